@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+// The user defaults: one typed JSON file, $XDG_CONFIG_HOME/Norvane/defaults.json,
+// rewritten atomically on every change. Keys are flat texts ("/" and "." mean nothing).
+// Values keep their types across a restart: text, bool, integer, double, data, date,
+// arrays and dictionaries. A "-key value" pair in the process arguments forms a volatile
+// layer in front of the file, never written to it. Safe to use from any thread; the
+// change signal is emitted on the thread that made the change.
+class Defaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    static Defaults &shared();
+
+    // A store backed by the given file (tests, tools). shared() uses the standard path.
+    explicit Defaults(const QString &filePath, QObject *parent = nullptr);
+    ~Defaults() override;
+
+    QString filePath() const;
+
+    // The raw value (argument layer first), or an invalid QVariant when absent.
+    // Types: QString, bool, qint64, double, QByteArray, QDateTime, QVariantList, QVariantMap.
+    QVariant value(const QString &key) const;
+    bool contains(const QString &key) const;
+
+    // Typed readers: none when absent or of another type. Values from the argument layer
+    // are texts; the bool and number readers parse them ("YES"/"true"/"1", "NO"/"false"/"0").
+    std::optional<QString> string(const QString &key) const;
+    std::optional<bool> boolean(const QString &key) const;
+    std::optional<qint64> integer(const QString &key) const;
+    std::optional<double> real(const QString &key) const; // integers read as doubles too
+    std::optional<QByteArray> data(const QString &key) const;
+    std::optional<QDateTime> date(const QString &key) const;
+    std::optional<QVariantList> array(const QString &key) const;
+    std::optional<QStringList> stringArray(const QString &key) const; // every element a text
+    std::optional<QVariantMap> dictionary(const QString &key) const;
+
+    // Writes at once. An invalid QVariant removes the key.
+    void set(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+
+    QStringList keys() const; // persistent keys, sorted
+
+    // The volatile layer from process arguments: every "-key value" pair.
+    void setArguments(const QStringList &arguments);
+
+    // Tests: point the shared store at a fresh file and clear the argument layer.
+    static void resetSharedForTests(const QString &filePath);
+
+Q_SIGNALS:
+    void changed(const QString &key);
+
+private:
+    void load();
+    bool persist();
+
+    QString m_path;
+    mutable QMutex m_mutex;
+    QVariantMap m_values;
+    QHash<QString, QString> m_arguments;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Where everything lies on disk: the storage root (one folder per meeting) and the
+// application-support folder ($XDG_DATA_HOME/Norvane). Nothing is cached: each read
+// looks at the defaults and the disk again. Paths are absolute, without a trailing "/".
+namespace Storage {
+
+// The user's per-user data folder ($XDG_DATA_HOME, by default ~/.local/share), created if needed.
+[[nodiscard]] std::optional<QString> userDataDirectory();
+
+[[nodiscard]] QString recordingsDirectory(); // runs the legacy migration on first use; created if missing
+[[nodiscard]] QString appSupportDirectory(); // created if missing
+[[nodiscard]] std::optional<QString> customFolder();
+[[nodiscard]] std::optional<QString> cloudFolderService();
+[[nodiscard]] std::optional<QString> migratedFrom();
+[[nodiscard]] std::optional<QString> iCloudDriveParent();
+[[nodiscard]] bool isUsingICloud();
+void adoptDefaultFolder(const QString &migratedFrom);
+
+// The rule behind cloudFolderService, for any path.
+[[nodiscard]] std::optional<QString> cloudServiceForPath(const QString &path);
+
+} // namespace Storage
+
+namespace Migration {
+
+// Moves the legacy "Velloro" data folder into the current one, once per process;
+// a concurrent caller waits until it has finished.
+void runOnce();
+
+// The migration itself, without the once-per-process guard.
+void migrateLegacyFolder();
+
+} // namespace Migration

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// SHA-256, HMAC-SHA256, AES-256-GCM and random bytes over OpenSSL libcrypto.
+namespace Crypto {
+
+[[nodiscard]] QByteArray sha256(const QByteArray &data);
+[[nodiscard]] QByteArray hmacSha256(const QByteArray &key, const QByteArray &data);
+
+// Cryptographically secure random bytes; empty on the (unexpected) failure of the generator.
+[[nodiscard]] QByteArray randomBytes(int count);
+
+inline constexpr int gcmNonceSize = 12;
+inline constexpr int gcmTagSize = 16;
+
+struct SealedBox {
+    QByteArray nonce; // 12 bytes
+    QByteArray ciphertext;
+    QByteArray tag; // 16 bytes
+
+    // The combined form: nonce, ciphertext, tag, with no header.
+    QByteArray combined() const { return nonce + ciphertext + tag; }
+    static std::optional<SealedBox> fromCombined(const QByteArray &combined);
+};
+
+// key: 32 bytes. A nonce is drawn at random unless given (12 bytes).
+[[nodiscard]] std::optional<SealedBox> aesGcmSeal(const QByteArray &key, const QByteArray &plaintext,
+    const QByteArray &nonce = {}, const QByteArray &aad = {});
+// None when the key is not 32 bytes or authentication fails.
+[[nodiscard]] std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const SealedBox &box,
+    const QByteArray &aad = {});
+
+} // namespace Crypto

@@ -1,0 +1,84 @@
+#include "tests/support/TestEnv.h"
+
+#include "Core/files/Defaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+void NorvaneTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_home = m_dir.path() + QStringLiteral("/home");
+    QDir().mkpath(m_home);
+    const QByteArray home = QFile::encodeName(m_home);
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    const QByteArray runtime = QFile::encodeName(m_dir.path()) + "/runtime";
+    QDir().mkpath(QFile::decodeName(runtime));
+    QFile::setPermissions(QFile::decodeName(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    Defaults::resetSharedForTests(configHome() + QStringLiteral("/Norvane/defaults.json"));
+}
+
+void NorvaneTest::TearDown()
+{
+    Defaults::resetSharedForTests(configHome() + QStringLiteral("/Norvane/defaults.json"));
+}
+
+QString NorvaneTest::dataHome() const
+{
+    return m_home + QStringLiteral("/.local/share");
+}
+
+QString NorvaneTest::configHome() const
+{
+    return m_home + QStringLiteral("/.config");
+}
+
+QString NorvaneTest::tempPath(const QString &name) const
+{
+    return m_dir.path() + QLatin1Char('/') + name;
+}
+
+void NorvaneTest::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray NorvaneTest::readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString NorvaneTest::makeMeetingFolder(const QString &root, const QString &id, const QMap<QString, QByteArray> &files)
+{
+    const QString folder = root + QLatin1Char('/') + id;
+    QDir().mkpath(folder);
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        writeFile(folder + QLatin1Char('/') + it.key(), it.value());
+    return folder;
+}
+
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
