@@ -1,0 +1,186 @@
+#include "Core/store/FoldersManifest.h"
+
+#include "Core/files/FileIO.h"
+#include "Core/files/Json.h"
+#include "Core/files/Log.h"
+#include "Core/files/Storage.h"
+#include "Core/files/TextKit.h"
+#include "Core/store/ProjectNames.h"
+#include "platform/crypto/Crypto.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QTimeZone>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString s_folders = QStringLiteral("folders");
+const QString s_tombstones = QStringLiteral("tombstones");
+const QString s_colors = QStringLiteral("colors");
+const QString s_colorTombstones = QStringLiteral("colorTombstones");
+const QString s_ids = QStringLiteral("ids");
+
+std::optional<QStringList> stringArray(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList out;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isString())
+            return std::nullopt;
+        out.append(TextKit::nfc(element.toString()));
+    }
+    return out;
+}
+
+QMap<QString, QString> stringMap(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return {};
+    const QJsonObject object = value.toObject();
+    QMap<QString, QString> out;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return {};
+        out.insert(TextKit::nfc(it.key()), it.value().toString());
+    }
+    return out;
+}
+
+QDateTime dateFromSeconds(double seconds)
+{
+    constexpr double limit = 1e14;
+    const double clamped = std::isfinite(seconds) ? std::clamp(seconds, -limit, limit) : 0.0;
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(clamped * 1000.0)), QTimeZone::utc());
+}
+
+double secondsFromDate(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0;
+}
+
+QMap<QString, QDateTime> dateMap(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return {};
+    const QJsonObject object = value.toObject();
+    QMap<QString, QDateTime> out;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isDouble())
+            return {};
+        out.insert(TextKit::nfc(it.key()), dateFromSeconds(it.value().toDouble()));
+    }
+    return out;
+}
+
+QVariantMap variantDates(const QMap<QString, QDateTime> &dates)
+{
+    QVariantMap out;
+    for (auto it = dates.cbegin(); it != dates.cend(); ++it)
+        out.insert(it.key(), QVariant(secondsFromDate(it.value())));
+    return out;
+}
+
+QVariantMap variantStrings(const QMap<QString, QString> &texts)
+{
+    QVariantMap out;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+} // namespace
+
+bool FoldersManifest::isLive(const QDateTime &tombstone, const QDateTime &now)
+{
+    return tombstone > now.addSecs(-tombstoneLifetimeSeconds);
+}
+
+QString FoldersManifest::path()
+{
+    return Storage::recordingsDirectory() + QStringLiteral("/_folders.json");
+}
+
+FoldersManifest FoldersManifest::read()
+{
+    const FileIO::DataRead file = FileIO::readData(path());
+    if (!file.ok())
+        return {};
+    return parse(file.data);
+}
+
+FoldersManifest FoldersManifest::parse(const QByteArray &bytes)
+{
+    FoldersManifest manifest;
+    if (const std::optional<QJsonObject> object = Json::parseObject(bytes)) {
+        manifest.folders = stringArray(object->value(s_folders)).value_or(QStringList());
+        manifest.tombstones = dateMap(object->value(s_tombstones));
+        manifest.colors = stringMap(object->value(s_colors));
+        manifest.colorTombstones = dateMap(object->value(s_colorTombstones));
+        manifest.ids = stringMap(object->value(s_ids));
+        return manifest;
+    }
+    if (const std::optional<QJsonArray> array = Json::parseArray(bytes))
+        manifest.folders = stringArray(QJsonValue(*array)).value_or(QStringList());
+    return manifest;
+}
+
+QByteArray FoldersManifest::bytes(const FoldersManifest &manifest)
+{
+    QVariantMap object;
+    object.insert(s_folders, QVariant(manifest.folders));
+    object.insert(s_tombstones, variantDates(manifest.tombstones));
+    if (!manifest.colors.isEmpty())
+        object.insert(s_colors, variantStrings(manifest.colors));
+    if (!manifest.colorTombstones.isEmpty())
+        object.insert(s_colorTombstones, variantDates(manifest.colorTombstones));
+    if (!manifest.ids.isEmpty())
+        object.insert(s_ids, variantStrings(manifest.ids));
+    return Json::writeVariant(object);
+}
+
+void FoldersManifest::write(FoldersManifest manifest)
+{
+    for (const QString &name : std::as_const(manifest.folders)) {
+        const QString key = ProjectNames::key(name);
+        if (manifest.ids.contains(key))
+            continue;
+        manifest.ids.insert(key, stableProjectID(name));
+        Log::line(Log::Area::sync,
+            QStringLiteral("identità coniata per il progetto «") + name
+                + QStringLiteral("» (se non è nuovo, qualcuno ha perso il suo id)"));
+    }
+
+    const QByteArray data = bytes(manifest);
+    if (data.isEmpty())
+        return;
+    const QString file = path();
+    const FileIO::DataRead current = FileIO::readData(file);
+    if (current.ok() && current.data == data)
+        return; // unchanged: no new modification time, nothing for sync to notice
+    (void)FileIO::writeData(file, data);
+}
+
+QString FoldersManifest::stableProjectID(const QString &name)
+{
+    const QByteArray digest = Crypto::sha256(ProjectNames::key(name).toUtf8());
+    const QString hex = QString::fromLatin1(digest.left(16).toHex().toUpper());
+    return hex.left(8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20, 12);
+}
+
+QString FoldersManifest::projectID(const QString &forFolder)
+{
+    FoldersManifest manifest = read();
+    const QString key = ProjectNames::key(forFolder);
+    if (const auto found = manifest.ids.constFind(key); found != manifest.ids.cend())
+        return found.value();
+    const QString id = stableProjectID(forFolder);
+    manifest.ids.insert(key, id);
+    write(std::move(manifest));
+    return id;
+}
