@@ -4,6 +4,7 @@
 #include "Core/ai/AINetwork.h"
 #include "Core/ai/SecretStore.h"
 #include "Core/files/Defaults.h"
+#include "Core/files/FileIO.h"
 #include "Core/files/Json.h"
 #include "Core/files/TextKit.h"
 
@@ -54,7 +55,7 @@ QCoro::Task<std::optional<QJsonArray>> fetchList(QNetworkRequest request, QStrin
 {
     const std::optional<AINetwork::Response> response = co_await AINetwork::get(std::move(request));
     // The body decides whatever the status: an error object simply has no list.
-    if (!response)
+    if (!response || !FileIO::decodeUtf8(response->body))
         co_return std::nullopt;
     const std::optional<QJsonObject> object = Json::parseObject(response->body);
     if (!object)
