@@ -14,7 +14,7 @@ std::optional<QUrl> testOverride()
     const QHostAddress host(url.host());
     if (!url.isValid() || !scheme || !host.isLoopback() || !url.userInfo().isEmpty())
         return std::nullopt;
-    return url.adjusted(QUrl::StripTrailingSlash);
+    return url;
 }
 
 } // namespace
@@ -45,7 +45,10 @@ QUrl url(AIProvider provider, const QString &path, const QString &query)
     QUrl url = baseUrl(provider);
     if (url.isEmpty())
         return {};
-    url.setPath(url.path() + path);
+    QString base = url.path();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    url.setPath(base + path);
     if (!query.isEmpty())
         url.setQuery(query);
     return url;

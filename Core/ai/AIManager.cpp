@@ -79,17 +79,17 @@ bool passesOpenAIFilter(const QString &id)
         return false;
     return !containsAny(lower,
         {"audio",
-         "realtime",
-         "transcribe",
-         "tts",
-         "image",
-         "embedding",
-         "moderation",
-         "search",
-         "instruct",
-         "dall",
-         "whisper",
-         "codex"});
+            "realtime",
+            "transcribe",
+            "tts",
+            "image",
+            "embedding",
+            "moderation",
+            "search",
+            "instruct",
+            "dall",
+            "whisper",
+            "codex"});
 }
 
 } // namespace
@@ -304,9 +304,8 @@ QList<AIModel> AIManager::sortByPower(QList<AIModel> models)
 
 QCoro::Task<QList<AIModel>> AIManager::fetchAnthropic(QString key)
 {
-    QNetworkRequest request = listRequest(AIEndpoints::url(AIProvider::anthropic,
-        QStringLiteral("/v1/models"),
-        QStringLiteral("limit=100")));
+    QNetworkRequest request = listRequest(
+        AIEndpoints::url(AIProvider::anthropic, QStringLiteral("/v1/models"), QStringLiteral("limit=100")));
     request.setRawHeader("x-api-key", key.toUtf8());
     request.setRawHeader("anthropic-version", "2023-06-01");
     const std::optional<QJsonArray> data = co_await fetchList(std::move(request), QStringLiteral("data"));
@@ -349,7 +348,8 @@ QCoro::Task<QList<AIModel>> AIManager::fetchGemini(QString key)
         const std::optional<QString> name = Json::string(object, QStringLiteral("name"));
         if (!name)
             continue;
-        const QJsonArray methods = Json::array(object, QStringLiteral("supportedGenerationMethods")).value_or(QJsonArray());
+        const QJsonArray methods
+            = Json::array(object, QStringLiteral("supportedGenerationMethods")).value_or(QJsonArray());
         if (!methods.contains(QJsonValue(QStringLiteral("generateContent"))))
             continue;
         if (!name->contains(QLatin1String("gemini")))

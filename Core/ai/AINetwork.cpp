@@ -18,8 +18,8 @@ QNetworkAccessManager &shared()
 
 QCoro::Task<std::optional<Response>> get(QNetworkRequest request)
 {
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        shared().get(request), [](QNetworkReply *r) { r->deleteLater(); });
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(shared().get(request),
+        [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())

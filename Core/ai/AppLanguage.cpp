@@ -73,7 +73,7 @@ QString resolvedCode(AppLanguage language)
         return UiLanguage::resolvedCode();
     const QStringList preferred = UiLanguage::preferredLanguages();
     return !preferred.isEmpty() && preferred.first().startsWith(QLatin1String("en")) ? QStringLiteral("en")
-                                                                                      : QStringLiteral("it");
+                                                                                     : QStringLiteral("it");
 }
 
 QString whisperCode(AppLanguage language)

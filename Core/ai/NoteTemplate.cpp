@@ -29,7 +29,8 @@ QString lessonRule()
 {
     return QStringLiteral(
         "Resta sul contenuto DIDATTICO: appello, avvisi organizzativi, richiami all'ordine e chiacchiere fuori tema "
-        "vanno OMESSI. ⚠️ ECCEZIONE IMPORTANTE: tutto ciò che l'insegnante dice su verifiche, interrogazioni, compiti, "
+        "vanno OMESSI. ⚠️ ECCEZIONE IMPORTANTE: tutto ciò che l'insegnante dice su verifiche, interrogazioni, "
+        "compiti, "
         "scadenze e su cosa verrà chiesto va SEMPRE riportato, anche se detto di passaggio, fuori dal filo della "
         "lezione o dentro una digressione, perché in una lezione queste frasi sono la cosa più utile che viene detta: "
         "vanno sempre cercate attivamente.");
@@ -58,8 +59,8 @@ QList<NoteTemplate> builtIns()
     const QString meeting = QStringLiteral("una riunione");
     return {
         {QStringLiteral("generale"),
-         QCoreApplication::translate("NoteTemplate", "Generale"),
-         lines({u"# Titolo breve della riunione",
+            QCoreApplication::translate("NoteTemplate", "Generale"),
+            lines({u"# Titolo breve della riunione",
                 u"**Riassunto:** sintesi della call (la lunghezza segue il livello di dettaglio richiesto).",
                 u"## Punti chiave",
                 u"- i punti discussi",
@@ -67,11 +68,11 @@ QList<NoteTemplate> builtIns()
                 u"- le decisioni prese (ometti la sezione se non ce ne sono)",
                 u"## Azioni",
                 u"- [ ] cosa va fatto (indica la persona responsabile se identificabile)"}),
-         meeting,
-         workRule()},
+            meeting,
+            workRule()},
         {QStringLiteral("riunione"),
-         QCoreApplication::translate("NoteTemplate", "Riunione interna"),
-         lines({u"# Titolo della riunione",
+            QCoreApplication::translate("NoteTemplate", "Riunione interna"),
+            lines({u"# Titolo della riunione",
                 u"**Riassunto:** sintesi della riunione (la lunghezza segue il livello di dettaglio richiesto).",
                 u"## Temi discussi",
                 u"- i punti all'ordine del giorno trattati",
@@ -81,11 +82,11 @@ QList<NoteTemplate> builtIns()
                 u"- [ ] attività da fare (responsabile e scadenza se citati)",
                 u"## Prossimi passi",
                 u"- cosa succede dopo"}),
-         meeting,
-         workRule()},
+            meeting,
+            workRule()},
         {QStringLiteral("lezione"),
-         QCoreApplication::translate("NoteTemplate", "Lezione"),
-         lines({u"# Materia — argomento della lezione",
+            QCoreApplication::translate("NoteTemplate", "Lezione"),
+            lines({u"# Materia — argomento della lezione",
                 u"**Riassunto:** di cosa ha parlato la lezione (la lunghezza segue il livello di dettaglio richiesto).",
                 u"## Concetti chiave",
                 u"- i concetti spiegati, ognuno con la definizione data a lezione",
@@ -103,11 +104,11 @@ QList<NoteTemplate> builtIns()
                 u"- [ ] cosa è stato assegnato, con la data di consegna se citata (questa sezione NON va mai omessa: "
                 u"se non è stato assegnato niente, sotto il titolo scrivi soltanto la frase «Nessun compito detto "
                 u"durante la registrazione.» come testo semplice, senza casella e senza trattino)"}),
-         QStringLiteral("una lezione scolastica"),
-         lessonRule()},
+            QStringLiteral("una lezione scolastica"),
+            lessonRule()},
         {QStringLiteral("commerciale"),
-         QCoreApplication::translate("NoteTemplate", "Commerciale"),
-         lines({u"# Cliente / Opportunità",
+            QCoreApplication::translate("NoteTemplate", "Commerciale"),
+            lines({u"# Cliente / Opportunità",
                 u"**Riassunto:** situazione e obiettivo della call.",
                 u"## Esigenze del cliente",
                 u"- bisogni, problemi e obiettivi emersi",
@@ -119,11 +120,11 @@ QList<NoteTemplate> builtIns()
                 u"- le decisioni prese (ometti la sezione se non ce ne sono)",
                 u"## Prossimi passi commerciali",
                 u"- [ ] follow-up, proposta, materiale da inviare (con responsabile)"}),
-         meeting,
-         workRule()},
+            meeting,
+            workRule()},
         {QStringLiteral("intervista"),
-         QCoreApplication::translate("NoteTemplate", "Intervista"),
-         lines({u"# Intervista (indica l'intervistato se citato)",
+            QCoreApplication::translate("NoteTemplate", "Intervista"),
+            lines({u"# Intervista (indica l'intervistato se citato)",
                 u"**Riassunto:** chi è stato intervistato e di cosa si è parlato.",
                 u"## Contesto / Profilo",
                 u"- background e ruolo dell'intervistato",
@@ -135,11 +136,11 @@ QList<NoteTemplate> builtIns()
                 u"- osservazioni dell'intervistatore",
                 u"## Decisioni",
                 u"- le decisioni prese (ometti la sezione se non ce ne sono)"}),
-         meeting,
-         workRule()},
+            meeting,
+            workRule()},
         {QStringLiteral("uno-a-uno"),
-         QStringLiteral("1:1"),
-         lines({u"# 1:1 (indica la persona se citata)",
+            QStringLiteral("1:1"),
+            lines({u"# 1:1 (indica la persona se citata)",
                 u"**Riassunto:** umore generale e temi principali.",
                 u"## Aggiornamenti",
                 u"- su cosa si sta lavorando",
@@ -151,8 +152,8 @@ QList<NoteTemplate> builtIns()
                 u"- le decisioni prese (ometti la sezione se non ce ne sono)",
                 u"## Azioni",
                 u"- [ ] impegni presi (di entrambe le parti)"}),
-         meeting,
-         workRule()},
+            meeting,
+            workRule()},
     };
 }
 

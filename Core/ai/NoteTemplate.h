@@ -27,5 +27,6 @@ struct NoteTemplate {
 
     // For the lesson template: the first "# " line gets " · " and the date ("d MMMM" in the
     // interface language) unless it already carries it. Any other text comes back unchanged.
-    [[nodiscard]] static QString datingLessonTitle(const QString &text, const QString &templateID, const QDateTime &date);
+    [[nodiscard]] static QString datingLessonTitle(
+        const QString &text, const QString &templateID, const QDateTime &date);
 };

@@ -25,7 +25,8 @@ bool ensurePrivateFolder(const QByteArray &path)
 {
     if (::mkdir(path.constData(), folderMode) != 0 && errno != EEXIST)
         return false;
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     if ((info.st_mode & 07777) != folderMode && ::chmod(path.constData(), folderMode) != 0)

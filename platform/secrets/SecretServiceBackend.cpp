@@ -76,8 +76,14 @@ std::optional<QString> SecretServiceBackend::load(const QString &account)
 {
     const QByteArray name = account.toUtf8();
     GError *error = nullptr;
-    gchar *found = secret_password_lookup_sync(
-        schema(), nullptr, &error, "application", application, "account", name.constData(), nullptr);
+    gchar *found = secret_password_lookup_sync(schema(),
+        nullptr,
+        &error,
+        "application",
+        application,
+        "account",
+        name.constData(),
+        nullptr);
     drop(error);
     if (!found)
         return std::nullopt;
@@ -90,7 +96,13 @@ void SecretServiceBackend::remove(const QString &account)
 {
     const QByteArray name = account.toUtf8();
     GError *error = nullptr;
-    (void)secret_password_clear_sync(
-        schema(), nullptr, &error, "application", application, "account", name.constData(), nullptr);
+    (void)secret_password_clear_sync(schema(),
+        nullptr,
+        &error,
+        "application",
+        application,
+        "account",
+        name.constData(),
+        nullptr);
     drop(error);
 }

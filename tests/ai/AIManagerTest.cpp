@@ -1,9 +1,10 @@
-#include "Core/ai/AIEndpoints.h"
 #include "Core/ai/AIManager.h"
+#include "Core/ai/AIEndpoints.h"
 #include "Core/ai/SecretFileStore.h"
 #include "Core/ai/SecretStore.h"
 #include "Core/files/Defaults.h"
 #include "Core/files/Log.h"
+#include "tests/ai/QtPrinters.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TestEnv.h"
 
@@ -40,8 +41,8 @@ protected:
     {
         NorvaneTest::SetUp();
         writeFile(tempPath(QStringLiteral("machine-id")), "feedfacefeedfacefeedfacefeedface\n");
-        SecretStore::setBackendForTests(
-            std::make_unique<SecretFileStore>(tempPath(QStringLiteral("keys")), tempPath(QStringLiteral("machine-id"))));
+        SecretStore::setBackendForTests(std::make_unique<SecretFileStore>(tempPath(QStringLiteral("keys")),
+            tempPath(QStringLiteral("machine-id"))));
         ASSERT_TRUE(m_server.start());
         qputenv("NORVANE_TEST_AI_BASE_URL", m_server.baseUrl().toString().toUtf8());
         s_messages.clear();
@@ -83,6 +84,8 @@ struct Startup {
     QList<QPair<AIProvider, QString>> keys;
     AIProvider provider;
     QString model;
+
+    friend void PrintTo(const Startup &c, std::ostream *out) { *out << c.name; }
 };
 
 class AIManagerStartupTest : public AIManagerTest, public ::testing::WithParamInterface<Startup>
@@ -110,20 +113,33 @@ INSTANTIATE_TEST_SUITE_P(Cases,
     AIManagerStartupTest,
     ::testing::Values(Startup{"nothing", {}, {}, AIProvider::norvane, QStringLiteral("claude-sonnet-4-6")},
         Startup{"openaiKey", {}, {{AIProvider::openai, openaiKey}}, AIProvider::openai, QStringLiteral("gpt-4.1")},
-        Startup{"geminiKey", {}, {{AIProvider::gemini, geminiKey}}, AIProvider::gemini, QStringLiteral("gemini-2.5-flash")},
+        Startup{
+            "geminiKey", {}, {{AIProvider::gemini, geminiKey}}, AIProvider::gemini, QStringLiteral("gemini-2.5-flash")},
         Startup{"anthropicFirst",
             {},
             {{AIProvider::gemini, geminiKey}, {AIProvider::anthropic, anthropicKey}},
             AIProvider::anthropic,
             QStringLiteral("claude-sonnet-5")},
-        Startup{"blankKey", {}, {{AIProvider::openai, QStringLiteral(" \n")}}, AIProvider::norvane, QStringLiteral("claude-sonnet-4-6")},
+        Startup{"blankKey",
+            {},
+            {{AIProvider::openai, QStringLiteral(" \n")}},
+            AIProvider::norvane,
+            QStringLiteral("claude-sonnet-4-6")},
         Startup{"stored",
             QStringLiteral("gemini"),
             {{AIProvider::openai, openaiKey}},
             AIProvider::gemini,
             QStringLiteral("gemini-2.5-flash")},
-        Startup{"storedNorvane", QStringLiteral("norvane"), {{AIProvider::openai, openaiKey}}, AIProvider::norvane, QStringLiteral("claude-sonnet-4-6")},
-        Startup{"wrongCase", QStringLiteral("OpenAI"), {{AIProvider::openai, openaiKey}}, AIProvider::openai, QStringLiteral("gpt-4.1")},
+        Startup{"storedNorvane",
+            QStringLiteral("norvane"),
+            {{AIProvider::openai, openaiKey}},
+            AIProvider::norvane,
+            QStringLiteral("claude-sonnet-4-6")},
+        Startup{"wrongCase",
+            QStringLiteral("OpenAI"),
+            {{AIProvider::openai, openaiKey}},
+            AIProvider::openai,
+            QStringLiteral("gpt-4.1")},
         Startup{"notText", true, {}, AIProvider::norvane, QStringLiteral("claude-sonnet-4-6")}),
     [](const ::testing::TestParamInfo<Startup> &info) { return std::string(info.param.name); });
 
@@ -131,6 +147,11 @@ struct StoredModelCase {
     AIProvider provider;
     QVariant stored;
     QString expected;
+
+    friend void PrintTo(const StoredModelCase &c, std::ostream *out)
+    {
+        *out << AIProviders::rawValue(c.provider).toStdString() << '|' << c.stored.toString().toStdString();
+    }
 };
 
 class StoredModelTest : public AIManagerTest, public ::testing::WithParamInterface<StoredModelCase>
@@ -157,17 +178,32 @@ INSTANTIATE_TEST_SUITE_P(Cases,
         StoredModelCase{AIProvider::gemini, {}, QStringLiteral("gemini-2.5-flash")},
         // Ids that would change the request's path are never used.
         StoredModelCase{AIProvider::gemini, QStringLiteral("../files"), QStringLiteral("gemini-2.5-flash")},
-        StoredModelCase{AIProvider::gemini, QStringLiteral("gemini-pro:generateContent?x=1"), QStringLiteral("gemini-2.5-flash")},
+        StoredModelCase{
+            AIProvider::gemini, QStringLiteral("gemini-pro:generateContent?x=1"), QStringLiteral("gemini-2.5-flash")},
         StoredModelCase{AIProvider::anthropic, QStringLiteral("claude sonnet"), QStringLiteral("claude-sonnet-5")},
         StoredModelCase{AIProvider::anthropic, QStringLiteral(""), QStringLiteral("claude-sonnet-5")}));
 
 TEST(AIModelTest, OnlyPlainTokensAreValidIds)
 {
-    for (const char16_t *good : {u"gpt-4.1", u"claude-sonnet-4-6", u"gemini-2.5-pro", u"o3", u"ft:gpt-4o:org:x", u"a_b"})
+    for (const char16_t *good :
+        {u"gpt-4.1", u"claude-sonnet-4-6", u"gemini-2.5-pro", u"o3", u"ft:gpt-4o:org:x", u"a_b"})
         EXPECT_TRUE(AIModel::isValidID(QString::fromUtf16(good))) << QString::fromUtf16(good).toStdString();
-    for (const char16_t *bad : {u"", u".", u"..", u"a/b", u"a?b", u"a#b", u"a%2Fb", u"a\\b", u"a b", u"a\tb", u"a\nb",
-             u"a\u0000b", u"a\u200Bb", u"a\u2028b", u"\u00A0x"})
+    for (const char16_t *bad : {u"",
+             u".",
+             u"..",
+             u"a/b",
+             u"a?b",
+             u"a#b",
+             u"a%2Fb",
+             u"a\\b",
+             u"a b",
+             u"a\tb",
+             u"a\nb",
+             u"a\u200Bb",
+             u"a\u2028b",
+             u"\u00A0x"})
         EXPECT_FALSE(AIModel::isValidID(QString::fromUtf16(bad))) << QString::fromUtf16(bad).toStdString();
+    EXPECT_FALSE(AIModel::isValidID(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
     EXPECT_FALSE(AIModel::isValidID(QString(201, QLatin1Char('a'))));
 }
 
@@ -370,6 +406,8 @@ TEST_F(AIManagerTest, GeminiListKeepsGenerativeModelsOnceAndSendsTheKeyInAHeader
 struct FailedReply {
     const char *name;
     HttpTestServer::Reply reply;
+
+    friend void PrintTo(const FailedReply &c, std::ostream *out) { *out << c.name; }
 };
 
 class ModelListFailureTest : public AIManagerTest, public ::testing::WithParamInterface<FailedReply>
@@ -397,12 +435,13 @@ TEST_P(ModelListFailureTest, KeepsTheListsAndClearsTheLoadingMark)
 
 INSTANTIATE_TEST_SUITE_P(Replies,
     ModelListFailureTest,
-    ::testing::Values(
-        FailedReply{"unauthorized",
-            HttpTestServer::Reply::json(R"({"error":{"message":"Incorrect API key","type":"invalid_request_error"}})", 401)},
+    ::testing::Values(FailedReply{"unauthorized",
+                          HttpTestServer::Reply::json(
+                              R"({"error":{"message":"Incorrect API key","type":"invalid_request_error"}})", 401)},
         FailedReply{"html", HttpTestServer::Reply::html("<html><body>Bad gateway</body></html>", 502)},
         FailedReply{"htmlOk", HttpTestServer::Reply::html("<!doctype html><p>{\"data\":[]}</p>")},
-        FailedReply{"notUtf8", HttpTestServer::Reply::bytes("{\"data\":[{\"id\":\"gpt-\xff\xfe\"}]}", "application/json")},
+        FailedReply{"notUtf8",
+            HttpTestServer::Reply::bytes("{\"data\":[{\"id\":\"gpt-\xff\xfe\"}]}", "application/json")},
         FailedReply{"array", HttpTestServer::Reply::json(R"([{"id":"gpt-4.1"}])")},
         FailedReply{"dataNotArray", HttpTestServer::Reply::json(R"({"data":{"id":"gpt-4.1"}})")},
         FailedReply{"emptyList", HttpTestServer::Reply::json(R"({"data":[]})")},
@@ -475,14 +514,22 @@ TEST(SortByPower, LargerModelsFirstThenDescendingIds)
             models.append({id, id});
         return ids(AIManager::sortByPower(models)).join(QLatin1Char(','));
     };
-    EXPECT_EQ(sorted({QStringLiteral("gpt-4.1"), QStringLiteral("gpt-4o-mini"), QStringLiteral("gpt-4o"), QStringLiteral("o3")}),
+    EXPECT_EQ(
+        sorted(
+            {QStringLiteral("gpt-4.1"), QStringLiteral("gpt-4o-mini"), QStringLiteral("gpt-4o"), QStringLiteral("o3")}),
         QStringLiteral("o3,gpt-4o,gpt-4.1,gpt-4o-mini"));
-    EXPECT_EQ(sorted({QStringLiteral("claude-haiku-4-5"), QStringLiteral("claude-opus-4-8"), QStringLiteral("claude-sonnet-5")}),
+    EXPECT_EQ(
+        sorted(
+            {QStringLiteral("claude-haiku-4-5"), QStringLiteral("claude-opus-4-8"), QStringLiteral("claude-sonnet-5")}),
         QStringLiteral("claude-sonnet-5,claude-opus-4-8,claude-haiku-4-5"));
-    EXPECT_EQ(sorted({QStringLiteral("llama-8B"), QStringLiteral("x-Tiny"), QStringLiteral("gemini-Flash-Lite"), QStringLiteral("big")}),
+    EXPECT_EQ(sorted({QStringLiteral("llama-8B"),
+                  QStringLiteral("x-Tiny"),
+                  QStringLiteral("gemini-Flash-Lite"),
+                  QStringLiteral("big")}),
         QStringLiteral("big,x-Tiny,llama-8B,gemini-Flash-Lite"));
     // Equal lower-cased ids keep the provider's order.
-    QList<AIModel> same{{QStringLiteral("GPT-4o"), QStringLiteral("first")}, {QStringLiteral("gpt-4o"), QStringLiteral("second")}};
+    QList<AIModel> same{{QStringLiteral("GPT-4o"), QStringLiteral("first")},
+        {QStringLiteral("gpt-4o"), QStringLiteral("second")}};
     EXPECT_EQ(AIManager::sortByPower(same), same);
 }
 
@@ -492,15 +539,18 @@ TEST(AIEndpointsTest, FixedHostsUnlessALoopbackTestAddressIsSet)
     EXPECT_EQ(AIEndpoints::url(AIProvider::anthropic, QStringLiteral("/v1/models"), QStringLiteral("limit=100")),
         QUrl(QStringLiteral("https://api.anthropic.com/v1/models?limit=100")));
     EXPECT_EQ(AIEndpoints::baseUrl(AIProvider::openai), QUrl(QStringLiteral("https://api.openai.com")));
-    EXPECT_EQ(AIEndpoints::baseUrl(AIProvider::gemini), QUrl(QStringLiteral("https://generativelanguage.googleapis.com")));
+    EXPECT_EQ(AIEndpoints::baseUrl(AIProvider::gemini),
+        QUrl(QStringLiteral("https://generativelanguage.googleapis.com")));
     EXPECT_TRUE(AIEndpoints::baseUrl(AIProvider::norvane).isEmpty());
 
-    for (const char *ignored : {"https://evil.example", "http://10.0.0.1:8080", "http://user:pw@127.0.0.1:1", "ftp://127.0.0.1", ""}) {
+    for (const char *ignored :
+        {"https://evil.example", "http://10.0.0.1:8080", "http://user:pw@127.0.0.1:1", "ftp://127.0.0.1", ""}) {
         qputenv("NORVANE_TEST_AI_BASE_URL", ignored);
         EXPECT_EQ(AIEndpoints::baseUrl(AIProvider::openai), QUrl(QStringLiteral("https://api.openai.com"))) << ignored;
     }
     qputenv("NORVANE_TEST_AI_BASE_URL", "http://127.0.0.1:4567/");
-    EXPECT_EQ(AIEndpoints::url(AIProvider::openai, QStringLiteral("/v1/models")), QUrl(QStringLiteral("http://127.0.0.1:4567/v1/models")));
+    EXPECT_EQ(AIEndpoints::url(AIProvider::openai, QStringLiteral("/v1/models")),
+        QUrl(QStringLiteral("http://127.0.0.1:4567/v1/models")));
 
     // Neither the defaults nor the argument layer can move the hosts.
     qunsetenv("NORVANE_TEST_AI_BASE_URL");

@@ -2,6 +2,7 @@
 #include "Core/ai/AppVersion.h"
 #include "Core/ai/TranscriptionLanguage.h"
 #include "Core/files/Defaults.h"
+#include "tests/ai/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@ namespace {
 struct StoredLanguage {
     QVariant stored; // invalid: absent
     AppLanguage expected;
+
+    friend void PrintTo(const StoredLanguage &c, std::ostream *out) { *out << c.stored.toString().toStdString(); }
 };
 
 class AppLanguageCurrentTest : public NorvaneTest, public ::testing::WithParamInterface<StoredLanguage>
@@ -40,6 +43,11 @@ struct Resolution {
     QString appLanguage; // empty: absent
     QStringList preferred;
     QString expected;
+
+    friend void PrintTo(const Resolution &c, std::ostream *out)
+    {
+        *out << c.appLanguage.toStdString() << '|' << c.preferred.join(QLatin1Char(',')).toStdString();
+    }
 };
 
 class ResolvedCodeTest : public NorvaneTest, public ::testing::WithParamInterface<Resolution>
@@ -111,6 +119,8 @@ struct TranscriptionCase {
     std::optional<QString> whisper;
     std::optional<QString> locale;
     QString label;
+
+    friend void PrintTo(const TranscriptionCase &c, std::ostream *out) { *out << c.stored.toString().toStdString(); }
 };
 
 class TranscriptionLanguageTest : public NorvaneTest, public ::testing::WithParamInterface<TranscriptionCase>

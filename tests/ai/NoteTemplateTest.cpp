@@ -1,9 +1,10 @@
-#include "Core/ai/AIManager.h"
 #include "Core/ai/NoteTemplate.h"
+#include "Core/ai/AIManager.h"
 #include "Core/ai/RecordingUse.h"
 #include "Core/ai/SummaryDetail.h"
 #include "Core/files/Defaults.h"
 #include "Core/files/TextKit.h"
+#include "tests/ai/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 
 #include <QTimeZone>
@@ -57,12 +58,14 @@ TEST(NoteTemplates, StructuresAreHeadingSkeletonsWithoutFinalLineFeed)
             EXPECT_TRUE(lines.at(i + 1).startsWith(QLatin1String("- "))) << lines.at(i + 1).toStdString();
         }
         EXPECT_EQ(t.sourceNoun,
-            t.id == QLatin1String("lezione") ? QStringLiteral("una lezione scolastica") : QStringLiteral("una riunione"));
+            t.id == QLatin1String("lezione") ? QStringLiteral("una lezione scolastica")
+                                             : QStringLiteral("una riunione"));
     }
     EXPECT_EQ(NoteTemplate::lezione().structure.split(QLatin1Char('\n')).last(),
-        QStringLiteral("- [ ] cosa è stato assegnato, con la data di consegna se citata (questa sezione NON va mai "
-                       "omessa: se non è stato assegnato niente, sotto il titolo scrivi soltanto la frase «Nessun "
-                       "compito detto durante la registrazione.» come testo semplice, senza casella e senza trattino)"));
+        QStringLiteral(
+            "- [ ] cosa è stato assegnato, con la data di consegna se citata (questa sezione NON va mai "
+            "omessa: se non è stato assegnato niente, sotto il titolo scrivi soltanto la frase «Nessun "
+            "compito detto durante la registrazione.» come testo semplice, senza casella e senza trattino)"));
 }
 
 TEST(NoteTemplates, FocusRulesHaveTheirLengthAndOpenings)
@@ -96,7 +99,8 @@ TEST(NoteTemplates, SystemPromptIsAssembledInOrder)
     EXPECT_TRUE(rules.startsWith(QLatin1Char('\n')));
     EXPECT_TRUE(rules.endsWith(QLatin1Char('\n')));
     EXPECT_TRUE(rules.contains(QStringLiteral(
-        "\nOgni riga con la casella «- [ ]» diventa un'attività da fare nell'app: usala SOLO per cose concrete da fare. "
+        "\nOgni riga con la casella «- [ ]» diventa un'attività da fare nell'app: usala SOLO per cose concrete da "
+        "fare. "
         "Se in una sezione con le caselle non c'è niente da mettere, dillo con una sola riga di testo semplice (per "
         "esempio «Nessuna azione emersa.»), senza casella e senza trattino.\n")));
     const QString quotation = prompt.mid(focusStart + t.focusRule.size());
@@ -141,10 +145,7 @@ TEST(SummaryDetailTest, LabelsDirectivesAndRawValues)
 class DatingLessonTitleTest : public NorvaneTest
 {
 protected:
-    static QDateTime lessonDay()
-    {
-        return QDateTime(QDate(2024, 12, 14), QTime(10, 30), QTimeZone("Europe/Rome"));
-    }
+    static QDateTime lessonDay() { return QDateTime(QDate(2024, 12, 14), QTime(10, 30), QTimeZone("Europe/Rome")); }
 };
 
 TEST_F(DatingLessonTitleTest, DatesTheFirstTitleInTheInterfaceLanguage)

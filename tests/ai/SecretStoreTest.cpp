@@ -1,6 +1,7 @@
-#include "Core/ai/SecretFileStore.h"
 #include "Core/ai/SecretStore.h"
+#include "Core/ai/SecretFileStore.h"
 #include "platform/crypto/Crypto.h"
+#include "tests/ai/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -18,7 +19,8 @@ const QString machine = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & 07777;
