@@ -1,6 +1,7 @@
 #include "Core/ai/SecretStore.h"
 #include "Core/ai/SecretFileStore.h"
 #include "platform/crypto/Crypto.h"
+#include "platform/secrets/SecretServiceBackend.h"
 #include "tests/ai/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 
@@ -190,6 +191,24 @@ TEST_F(SecretFileStoreTest, StandardFolderIsKeysInTheApplicationSupportFolder)
     EXPECT_TRUE(QFileInfo::exists(expected));
     EXPECT_EQ(modeOf(dataHome() + QStringLiteral("/Norvane/keys")), 0700u);
     EXPECT_EQ(s.load(QStringLiteral("apikey-gemini")), QStringLiteral("v"));
+}
+
+class SecretStoreFallbackTest : public NorvaneTest
+{
+};
+
+TEST_F(SecretStoreFallbackTest, WithoutASecretServiceTheKeyFilesAreUsed)
+{
+    // No session bus: the test's runtime folder has none and no address is given.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_FALSE(SecretServiceBackend::isAvailable());
+    SecretStore::setBackendForTests(nullptr);
+    SecretStore::save(QStringLiteral("sk-file"), QStringLiteral("apikey-openai"));
+    const QString path = dataHome() + QStringLiteral("/Norvane/keys/apikey-openai.dat");
+    EXPECT_EQ(readFile(path).size(), 12 + 7 + 16);
+    EXPECT_EQ(SecretStore::load(QStringLiteral("apikey-openai")), QStringLiteral("sk-file"));
+    SecretStore::remove(QStringLiteral("apikey-openai"));
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 } // namespace
