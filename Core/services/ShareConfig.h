@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class ShareTokenStore;
+
+// Where notes are published and with which client token. The endpoint is a user default
+// ("shareEndpoint"); the token is a credential kept in a ShareTokenStore. Built without a
+// default token, so sharing reads as not configured until the user enters one.
+namespace ShareConfig {
+
+// The service's own host, its bare domain (the host without its first label) and the
+// endpoint used when none is set.
+inline constexpr char16_t defaultHostText[] = u"share.norvane.app";
+[[nodiscard]] QString defaultHost();
+[[nodiscard]] QString bareDomain();
+[[nodiscard]] QString defaultEndpoint();
+[[nodiscard]] QString defaultToken(); // empty in this build
+
+// "shareEndpoint", or the default endpoint when absent or empty; "://" + bare domain is
+// read as "://" + default host.
+[[nodiscard]] QString endpoint();
+// The stored token, or the default token when none is stored. A token that an older
+// version left in the user defaults ("shareToken") is moved into the token store first.
+[[nodiscard]] QString token();
+[[nodiscard]] bool configured();
+
+// Stores both, trimmed of spaces and tabs. An empty value means the default from then on.
+void set(const QString &endpoint, const QString &token);
+
+// The token store; the secret store unless replaced (tests).
+[[nodiscard]] ShareTokenStore &tokenStore();
+void setTokenStoreForTests(std::shared_ptr<ShareTokenStore> store);
+
+// The token left in the user defaults, moved into the token store. The defaults entry is
+// removed only once the store holds the value.
+void migrateLegacyToken();
+
+} // namespace ShareConfig
