@@ -39,6 +39,9 @@ std::expected<QJsonObject, LoadError> load(const QString &folder)
         return QJsonObject();
     if (!read.ok() || !FileIO::decodeUtf8(read.data))
         return std::unexpected(LoadError::damaged);
+    // An empty file holds no keys that a writer could lose.
+    if (read.data.trimmed().isEmpty())
+        return QJsonObject();
     std::optional<QJsonObject> object = Json::parseObject(read.data);
     if (!object)
         return std::unexpected(LoadError::damaged);
