@@ -24,7 +24,8 @@ const QString kIgnoredInterrupted = QStringLiteral("ignoredInterrupted");
 // the trash and the notebook alike.
 bool nameTaken(const QString &root, const QString &name)
 {
-    for (const QString &parent : {root, root + QStringLiteral("/_Cestino"), root + QStringLiteral("/_Taccuino")})
+    const QStringList parents = {root, root + QStringLiteral("/_Cestino"), root + QStringLiteral("/_Taccuino")};
+    for (const QString &parent : parents)
         if (FileIO::exists(parent + QLatin1Char('/') + name))
             return true;
     return false;

@@ -65,7 +65,7 @@ TEST_F(MeetingDraftsTest, UnwritableRootStillReturnsAMeeting)
 {
     const QString blocker = tempPath(QStringLiteral("file"));
     writeFile(blocker, "x");
-    Defaults::shared().set(QStringLiteral("recordingsFolder"), blocker + QStringLiteral("/root"));
+    Defaults::shared().set(QStringLiteral("recordingsFolder"), QString(blocker + QStringLiteral("/root")));
     const Meeting m = m_store.newDraft(QStringLiteral(" Titolo "), QStringLiteral("E"), QString());
     EXPECT_EQ(m.id, u"2025-03-04_10-00-00");
     EXPECT_EQ(m.folder, blocker + QStringLiteral("/root/2025-03-04_10-00-00"));

@@ -292,7 +292,8 @@ TEST_F(MeetingMetaTest, FormattedProgress)
     EXPECT_EQ(metaBytes(m.folder), R"({"title":"T"})");
 
     // A failed text write leaves "meta.json" alone.
-    QDir().mkpath(m.folder + QStringLiteral("/transcript-formatted.txt"));
+    ASSERT_TRUE(QFile::remove(m.folder + QStringLiteral("/transcript-formatted.txt")));
+    ASSERT_TRUE(QDir().mkpath(m.folder + QStringLiteral("/transcript-formatted.txt")));
     EXPECT_FALSE(MeetingStore::saveFormattedProgress(QStringLiteral("testo"), 2, 4, 250, m));
     EXPECT_EQ(metaBytes(m.folder), R"({"title":"T"})");
 }

@@ -288,7 +288,7 @@ TEST_F(MeetingStoreTest, UnreadableRootPublishesAnEmptyLibrary)
 
     const QString notAFolder = tempPath(QStringLiteral("file"));
     writeFile(notAFolder, "x");
-    Defaults::shared().set(QStringLiteral("recordingsFolder"), notAFolder + QStringLiteral("/root"));
+    Defaults::shared().set(QStringLiteral("recordingsFolder"), QString(notAFolder + QStringLiteral("/root")));
     store.reload();
     EXPECT_TRUE(store.meetings().isEmpty());
 }
