@@ -290,7 +290,6 @@ QString ShareServiceHttp::friendly(const Exchange &exchange)
 {
     switch (exchange.error) {
     case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::SslInvalidUserDataError:
         return tr("connessione sicura bloccata. Probabilmente la rete o un firewall aziendale filtra %1. Prova "
                   "un'altra rete (es. hotspot del telefono) oppure imposta un endpoint personale in Impostazioni → "
                   "Condivisione note.")

@@ -55,7 +55,7 @@ TEST_F(PendingUnpublishTest, RetryKeepsOnlyTheWithdrawalsThatFailed)
 {
     HttpTestServer server;
     ASSERT_TRUE(server.start());
-    Defaults::shared().set(u"shareEndpoint"_qs, server.baseUrl().toString() + u"/api.php");
+    Defaults::shared().set(u"shareEndpoint"_qs, QString(server.baseUrl().toString() + u"/api.php"));
     const QString keyB = ShareServiceHttp::keyText(QByteArray(32, 'b'));
     server.setHandler([&](const HttpTestServer::Request &request) {
         const QJsonObject body = Json::parseObject(request.body).value_or(QJsonObject());

@@ -42,8 +42,8 @@ TEST_F(ShareConfigTest, EndpointIsTrimmedAndTheBareDomainGoesToTheServiceHost)
         {u" \thttps://norvane.app/api.php  "_qs, u"https://share.norvane.app/api.php"_qs},
         {u"https://share.norvane.app/x"_qs, u"https://share.norvane.app/x"_qs},
         {u"https://example.org/norvane.app"_qs, u"https://example.org/norvane.app"_qs},
-        {u"   "_qs, u"https://share.norvane.app/api.php"_qs},
         {u"https://mine.example/api\n"_qs, u"https://mine.example/api\n"_qs}, // line breaks are kept
+        {u"   "_qs, u"https://share.norvane.app/api.php"_qs},
     };
     for (const Case &c : cases) {
         ShareConfig::set(c.stored, u"0123456789abcdef0123456789abcdef"_qs);

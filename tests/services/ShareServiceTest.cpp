@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <QCoro/QCoroTask>
 
@@ -38,7 +39,7 @@ protected:
         m_tokens = std::make_shared<FakeTokenStore>();
         m_tokens->token = s_token;
         ShareConfig::setTokenStoreForTests(m_tokens);
-        setEndpoint(m_server.baseUrl().toString() + u"/api.php");
+        setEndpoint(QString(m_server.baseUrl().toString() + u"/api.php"));
         s_printed.clear();
         m_previousHandler = qInstallMessageHandler(capture);
         Log::setSinkForTests([](Log::Area area, const QString &text) { s_printed.append(Log::prefix(area) + text); });
@@ -96,9 +97,10 @@ TEST_F(ShareServiceTest, KeyTextsDecodeOnlyToThirtyTwoBytes)
 
     const QString tooShort = ShareServiceHttp::keyText(key.left(31));
     const QString tooLong = ShareServiceHttp::keyText(key + 'x');
-    for (const QString &bad : {QString(), tooShort, tooLong, text.left(42) + u'*', text + u"=="_qs, text.left(41),
-             QString(text).replace(0, 1, QStringLiteral("\u00e9"))})
-        EXPECT_EQ(ShareServiceHttp::decodeKey(bad), std::nullopt) << bad.toStdString();
+    const QStringList bad{QString(), tooShort, tooLong, QString(text.left(42) + u'*'), QString(text + u"=="), text.left(41),
+        QString(text).replace(0, 1, QStringLiteral("\u00e9"))};
+    for (const QString &candidate : bad)
+        EXPECT_EQ(ShareServiceHttp::decodeKey(candidate), std::nullopt) << candidate.toStdString();
 }
 
 TEST_F(ShareServiceTest, TranscriptParagraphsAreEscapedAndTrimmed)
@@ -128,7 +130,8 @@ TEST_F(ShareServiceTest, PublishSendsOnlyCiphertextThatTheLinkFragmentOpens)
     EXPECT_EQ(request.path, u"/api.php");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     const QJsonObject sent = body(0);
-    EXPECT_EQ(QSet<QString>(sent.keys().begin(), sent.keys().end()),
+    const QStringList sentKeys = sent.keys();
+    EXPECT_EQ(QSet<QString>(sentKeys.begin(), sentKeys.end()),
         (QSet<QString>{u"action"_qs, u"token"_qs, u"cipher"_qs, u"edit"_qs, u"edit_strict"_qs}));
     EXPECT_EQ(sent.value(u"action"_qs).toString(), u"publish");
     EXPECT_EQ(sent.value(u"token"_qs).toString(), s_token);
@@ -255,7 +258,7 @@ TEST_F(ShareServiceTest, UnusableSettingsAreNotConfiguredAndSendNothing)
         EXPECT_EQ(unpublish(u"p"_qs, std::nullopt).error().kind, Kind::notConfigured);
     }
 
-    setEndpoint(m_server.baseUrl().toString() + u"/api.php");
+    setEndpoint(QString(m_server.baseUrl().toString() + u"/api.php"));
     m_tokens->token.reset();
     const auto result = unpublish(u"p"_qs, std::nullopt);
     ASSERT_FALSE(result);
@@ -333,12 +336,25 @@ TEST_F(ShareServiceTest, UnreachableServiceAndRefusedTlsAreNetworkErrors)
     EXPECT_EQ(refused.error().kind, Kind::network);
     EXPECT_EQ(refused.error().reason, u"impossibile raggiungere norvane.app (rete o firewall). Riprova o cambia rete.");
 
-    // TLS to a server that speaks plain HTTP fails the handshake, which is not retried.
-    setEndpoint(QStringLiteral("https://127.0.0.1:%1/api.php").arg(m_server.port()));
+    // TLS to a server that answers in plain text fails the handshake, which is not retried.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&] {
+        while (QTcpSocket *socket = plain.nextPendingConnection()) {
+            ++connections;
+            socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+        }
+    });
+    setEndpoint(QStringLiteral("https://127.0.0.1:%1/api.php").arg(plain.serverPort()));
     const auto insecure = unpublish(u"p"_qs, std::nullopt);
     ASSERT_FALSE(insecure);
     EXPECT_EQ(insecure.error().kind, Kind::network);
-    EXPECT_TRUE(insecure.error().reason.startsWith(u"connessione sicura bloccata")) << insecure.error().reason.toStdString();
+    EXPECT_TRUE(insecure.error().reason.startsWith(u"connessione sicura bloccata. Probabilmente"))
+        << insecure.error().reason.toStdString();
+    EXPECT_TRUE(insecure.error().reason.contains(u"filtra norvane.app."));
+    EXPECT_EQ(connections, 1);
 }
 
 } // namespace
