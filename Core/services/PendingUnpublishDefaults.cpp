@@ -39,6 +39,11 @@ QMap<QString, QString> PendingUnpublishDefaults::keys()
     return out;
 }
 
+bool PendingUnpublishDefaults::isEmpty() const
+{
+    return ids().isEmpty();
+}
+
 void PendingUnpublishDefaults::queue(const QString &id, const std::optional<QString> &key)
 {
     if (key) {

@@ -13,6 +13,7 @@ class PendingUnpublishDefaults : public PendingUnpublish
 {
 public:
     void queue(const QString &id, const std::optional<QString> &key) override;
+    [[nodiscard]] bool isEmpty() const override;
     // Reads the list and the keys once, then withdraws each id in order, one at a time;
     // ids queued meanwhile wait for the next run.
     QCoro::Task<void> retry(ShareService &service) override;

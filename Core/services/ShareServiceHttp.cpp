@@ -96,13 +96,16 @@ std::optional<QByteArray> ShareServiceHttp::decodeKey(const QString &keyText)
 QString ShareServiceHttp::transcriptHTML(const QString &text)
 {
     QString escaped = text;
-    escaped.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+    escaped.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
     QStringList paragraphs;
     for (const QString &part : escaped.split(QStringLiteral("\n\n"))) {
         QString trimmed = TextKit::trimWhitespaceAndNewlines(part);
         if (trimmed.isEmpty())
             continue;
-        paragraphs.append(QStringLiteral("<p>") + trimmed.replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</p>"));
+        paragraphs.append(
+            QStringLiteral("<p>") + trimmed.replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</p>"));
     }
     return paragraphs.join(u'\n');
 }
@@ -203,8 +206,7 @@ QCoro::Task<std::expected<void, ShareService::ShareError>> ShareServiceHttp::unp
     co_return {};
 }
 
-QCoro::Task<std::expected<QJsonObject, ShareService::ShareError>> ShareServiceHttp::post(QUrl url,
-    QJsonObject payload)
+QCoro::Task<std::expected<QJsonObject, ShareService::ShareError>> ShareServiceHttp::post(QUrl url, QJsonObject payload)
 {
     using Kind = ShareError::Kind;
     const Exchange exchange = co_await sendWithRetry(url, Json::write(payload));
@@ -235,7 +237,8 @@ QCoro::Task<ShareServiceHttp::Exchange> ShareServiceHttp::sendWithRetry(QUrl url
     co_return exchange;
 }
 
-QCoro::Task<ShareServiceHttp::Exchange> ShareServiceHttp::send(QNetworkAccessManager &manager, QUrl url, QByteArray body)
+QCoro::Task<ShareServiceHttp::Exchange> ShareServiceHttp::send(
+    QNetworkAccessManager &manager, QUrl url, QByteArray body)
 {
     QUrl target = url;
     for (int redirects = 0;; ++redirects) {
@@ -302,7 +305,8 @@ QString ShareServiceHttp::friendly(const Exchange &exchange)
         return tr("tempo scaduto. Riprova.");
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
-        return tr("impossibile raggiungere %1 (rete o firewall). Riprova o cambia rete.").arg(ShareConfig::bareDomain());
+        return tr("impossibile raggiungere %1 (rete o firewall). Riprova o cambia rete.")
+            .arg(ShareConfig::bareDomain());
     default:
         return exchange.errorText;
     }

@@ -133,12 +133,6 @@ void MeetingStore::setMeetings(QList<Meeting> meetings)
     publish(m_meetings, std::move(meetings), &MeetingStore::meetingsChanged);
 }
 
-QStringList MeetingStore::foldersAtLaunch()
-{
-    // The project manifest reader fills this in.
-    return {};
-}
-
 MeetingStore::StringMap MeetingStore::folderColorsAtLaunch()
 {
     const std::optional<QVariantMap> stored = Defaults::shared().dictionary(QStringLiteral("folderColors"));
@@ -173,16 +167,6 @@ void MeetingStore::reload()
 void MeetingStore::loadPeopleAliases()
 {
     // Name variants from "_people.json": filled in with the people features.
-}
-
-void MeetingStore::adoptFoldersFromMeetings()
-{
-    // Reconciling the project list with the meetings' projects: filled in with the projects.
-}
-
-void MeetingStore::retryPendingUnpublish()
-{
-    // Retrying failed withdrawals of web copies: filled in with publishing.
 }
 
 void MeetingStore::syncIndex()

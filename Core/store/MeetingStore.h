@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Core/ai/SummaryDetail.h"
+#include "Core/store/FoldersManifest.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/ProjectFiles.h"
 #include "Core/store/StoreServices.h"
 
 #include <QDateTime>
@@ -24,6 +26,10 @@
 //   MeetingStore.cpp        the object, published fields, reload() and its steps, reading folders
 //   MeetingStoreMeta.cpp    "meta.json" keys of one meeting
 //   MeetingStoreDrafts.cpp  new meetings, event meetings, interrupted sessions
+//   MeetingStoreProjects.cpp  the project list, its manifest, adoption and project operations
+//   MeetingStoreTrash.cpp   trash, final deletions, withdrawal of web copies
+//   MeetingStoreNotebook.cpp  notebook entries
+//   MeetingStoreKnowledge.cpp  project dictionary, synthesis, known names, digest
 class MeetingStore : public QObject
 {
     Q_OBJECT
@@ -112,11 +118,8 @@ public:
     SummaryDetail detail(const Meeting &meeting) const;
     static void setDetail(SummaryDetail detail, const Meeting &meeting);
     static std::optional<FormattedProgress> formattedProgress(const Meeting &meeting);
-    [[nodiscard]] static bool saveFormattedProgress(const QString &text,
-        qint64 done,
-        qint64 total,
-        qint64 rawLen,
-        const Meeting &meeting);
+    [[nodiscard]] static bool saveFormattedProgress(
+        const QString &text, qint64 done, qint64 total, qint64 rawLen, const Meeting &meeting);
     static void clearFormattedProgress(const Meeting &meeting);
     [[nodiscard]] static bool saveFormattedTranscript(const QString &text, const Meeting &meeting);
     static bool summaryTruncated(const Meeting &meeting);
@@ -146,6 +149,68 @@ public:
     static QStringList interruptedSessions();
     static void ignoreInterrupted(const QStringList &folders);
 
+    // ---- Project manifest ("_folders.json") and the marks sync reads
+
+    using FoldersManifest = ::FoldersManifest;
+    static FoldersManifest readFoldersManifest();
+    static void writeFoldersManifest(const FoldersManifest &manifest);
+    static QString stableProjectID(const QString &fromName);
+    static QString projectID(const QString &forFolder);
+    static void markProjectRenamed(const QString &projectID);
+    static void markProjectColored(const QString &projectID);
+    static void clearProjectRenamed(const QString &projectID);
+    static void clearProjectColored(const QString &projectID);
+    static std::optional<QDateTime> projectRenamedAt(const QString &projectID);
+    static std::optional<QDateTime> projectColoredAt(const QString &projectID);
+
+    // ---- Project operations (refused ones change nothing and say nothing)
+
+    void createFolder(const QString &name);
+    void renameFolder(const QString &oldName, const QString &newName);
+    void moveFolder(const QString &name, bool up);
+    void sortFoldersAlphabetically();
+    void reorderFolder(const QString &name, const QString &before);
+    void setFolderColor(const QString &name, const std::optional<QString> &color);
+    void deleteFolder(const QString &name);
+    void assign(const Meeting &meeting, const std::optional<QString> &project);
+    // The meetings of a project, newest first; without one, those outside every listed project.
+    QList<Meeting> meetingsIn(const std::optional<QString> &project) const;
+    // A rename made on another computer: sync has already updated the manifest.
+    void applyRemoteRename(const QString &from, const QString &to);
+
+    // ---- Trash ("_Cestino") and final deletions
+
+    QList<Meeting> trashedMeetings() const;
+    void trash(const Meeting &meeting);
+    void restore(const Meeting &meeting);
+    void deleteForever(const Meeting &meeting);
+    void emptyTrash();
+    static void markNoteDeleted(const QString &meetingID);
+    static std::optional<QDateTime> noteDeletedAt(const QString &meetingID);
+    static void clearNoteDeleted(const QString &meetingID);
+    // Withdraws a web copy in the background; a failure is queued for a later reload.
+    void revokePublication(const QString &id, const std::optional<QString> &key);
+
+    // ---- Notebook ("_Taccuino")
+
+    QList<Meeting> taccuinoMeetings() const;
+    Meeting saveToTaccuino(const QString &title, const QString &markdown, bool isDebrief);
+    void promoteFromTaccuino(const Meeting &entry, const std::optional<QString> &project);
+
+    // ---- Project knowledge
+
+    using ProjectSynthesis = ProjectFiles::ProjectSynthesis;
+    struct ProjectDigest {
+        QString context;
+        QString sig;
+    };
+    void saveProjectDictionary(const QString &project, const QStringList &terms);
+    QStringList knownNames(const std::optional<QString> &forFolder) const;
+    QStringList autoKnownNames(const std::optional<QString> &forFolder) const;
+    ProjectDigest projectDigest(const QString &folder) const;
+    static void saveProjectSynthesis(const QString &project, const QString &text, const QString &sig);
+    static void migrateSynthesisToFileIfNeeded();
+
 Q_SIGNALS:
     // Before any published field changes (and when views must re-evaluate anyway).
     void objectWillChange();
@@ -163,6 +228,18 @@ private:
     // Creation.
     static QStringList foldersAtLaunch();
     static StringMap folderColorsAtLaunch();
+
+    // Every assignment is stored in the user defaults at once, also one that changes nothing.
+    void assignFolders(QStringList folders);
+    void assignFolderColors(StringMap colors);
+    // Rewrites "folder" in a meeting's "meta.json" (or removes it when none).
+    static void writeFolderKey(const QString &meetingFolder, const std::optional<QString> &project);
+    static void moveProjectFiles(const QString &from, const QString &to);
+
+    // Reminders of a folder's dated actions, around trash and restore.
+    void removeReminders(const QString &folder, const QString &meetingID);
+    void restoreReminders(const QString &folder, const QString &meetingID);
+    void deleteTrashedFolder(const Meeting &meeting);
 
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases();

@@ -16,6 +16,8 @@ public:
     virtual ~PendingUnpublish() = default;
 
     virtual void queue(const QString &id, const std::optional<QString> &key) = 0;
+    // Whether no withdrawal is waiting: then a reload starts no retry.
+    [[nodiscard]] virtual bool isEmpty() const = 0;
     // Tries every listed withdrawal once, in list order; never fails.
     virtual QCoro::Task<void> retry(ShareService &service) = 0;
 };

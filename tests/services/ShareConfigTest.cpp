@@ -1,7 +1,7 @@
+#include "Core/services/ShareConfig.h"
 #include "Core/ai/SecretStore.h"
 #include "Core/files/Defaults.h"
 #include "Core/services/SecretShareTokenStore.h"
-#include "Core/services/ShareConfig.h"
 #include "tests/services/ShareTestSupport.h"
 #include "tests/support/TestEnv.h"
 

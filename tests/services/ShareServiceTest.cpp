@@ -97,7 +97,12 @@ TEST_F(ShareServiceTest, KeyTextsDecodeOnlyToThirtyTwoBytes)
 
     const QString tooShort = ShareServiceHttp::keyText(key.left(31));
     const QString tooLong = ShareServiceHttp::keyText(key + 'x');
-    const QStringList bad{QString(), tooShort, tooLong, QString(text.left(42) + u'*'), QString(text + u"=="), text.left(41),
+    const QStringList bad{QString(),
+        tooShort,
+        tooLong,
+        QString(text.left(42) + u'*'),
+        QString(text + u"=="),
+        text.left(41),
         QString(text).replace(0, 1, QStringLiteral("\u00e9"))};
     for (const QString &candidate : bad)
         EXPECT_EQ(ShareServiceHttp::decodeKey(candidate), std::nullopt) << candidate.toStdString();
@@ -176,7 +181,8 @@ TEST_F(ShareServiceTest, PublishSendsOnlyCiphertextThatTheLinkFragmentOpens)
     EXPECT_FALSE(Json::parseObject(*reopened)->contains(u"tmd"_qs));
 
     for (const QString &line : std::as_const(s_printed)) {
-        EXPECT_FALSE(line.contains(fragment) || line.contains(s_token) || line.contains(sent.value(u"edit"_qs).toString()))
+        EXPECT_FALSE(
+            line.contains(fragment) || line.contains(s_token) || line.contains(sent.value(u"edit"_qs).toString()))
             << line.toStdString();
     }
 }
@@ -248,8 +254,8 @@ TEST_F(ShareServiceTest, WithdrawalSendsTheProofOnlyForAKeyThatDecodes)
 
 TEST_F(ShareServiceTest, UnusableSettingsAreNotConfiguredAndSendNothing)
 {
-    const QString cases[] = {u"http://example.com/api.php"_qs, u"ftp://127.0.0.1/api"_qs, u"::nonsense"_qs,
-        u"https://"_qs};
+    const QString cases[]
+        = {u"http://example.com/api.php"_qs, u"ftp://127.0.0.1/api"_qs, u"::nonsense"_qs, u"https://"_qs};
     for (const QString &endpoint : cases) {
         setEndpoint(endpoint);
         const auto result = publish(u"x"_qs);

@@ -56,12 +56,14 @@ public:
         if (key)
             keys.insert(id, *key);
     }
+    bool isEmpty() const override { return ids.isEmpty(); }
     QCoro::Task<void> retry(ShareService &service) override
     {
         ++retries;
         const QStringList pending = ids;
         for (const QString &id : pending) {
-            const auto done = co_await service.unpublish(id, keys.contains(id) ? std::optional(keys.value(id)) : std::nullopt);
+            const auto done
+                = co_await service.unpublish(id, keys.contains(id) ? std::optional(keys.value(id)) : std::nullopt);
             if (done) {
                 ids.removeAll(id);
                 keys.remove(id);

@@ -1,0 +1,104 @@
+#include "Core/store/MeetingStore.h"
+
+#include "Core/files/DateText.h"
+#include "Core/files/TextKit.h"
+#include "Core/store/ProjectFiles.h"
+#include "Core/store/UserProfile.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Adds a proper name when it is 2 to 40 characters long and not yet present in folded form.
+struct NameList {
+    QStringList names;
+    QSet<QString> folded;
+
+    bool add(const QString &name)
+    {
+        const QString trimmed = TextKit::trimSpacesAndTabs(name);
+        const int length = TextKit::graphemeCount(trimmed);
+        if (length < 2 || length > 40)
+            return false;
+        const QString key = TextKit::fold(trimmed);
+        if (folded.contains(key))
+            return false;
+        folded.insert(key);
+        names.append(trimmed);
+        return true;
+    }
+};
+
+} // namespace
+
+void MeetingStore::saveProjectDictionary(const QString &project, const QStringList &terms)
+{
+    ProjectFiles::saveDictionary(project, terms);
+    Q_EMIT objectWillChange();
+}
+
+void MeetingStore::saveProjectSynthesis(const QString &project, const QString &text, const QString &sig)
+{
+    ProjectFiles::saveSynthesis(project, text, sig);
+}
+
+void MeetingStore::migrateSynthesisToFileIfNeeded()
+{
+    ProjectFiles::migrateSynthesisToFileIfNeeded();
+}
+
+QStringList MeetingStore::knownNames(const std::optional<QString> &forFolder) const
+{
+    NameList list;
+    if (forFolder && !forFolder->isEmpty()) {
+        for (const QString &term : ProjectFiles::readDictionary().value(*forFolder))
+            list.add(term);
+    }
+    for (const QString &name : autoKnownNames(forFolder))
+        list.add(name);
+    return list.names.mid(0, 40);
+}
+
+QStringList MeetingStore::autoKnownNames(const std::optional<QString> &forFolder) const
+{
+    NameList list;
+    if (m_services.profile) {
+        const QString me = TextKit::trimWhitespaceAndNewlines(m_services.profile->name());
+        if (!me.isEmpty())
+            list.add(me);
+    }
+    // The owners of the action lines in the project's notes join here with the action grammar.
+    Q_UNUSED(forFolder);
+    return list.names;
+}
+
+MeetingStore::ProjectDigest MeetingStore::projectDigest(const QString &folder) const
+{
+    QList<Meeting> meetings = meetingsIn(folder);
+    std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting &a, const Meeting &b) {
+        return a.date > b.date;
+    });
+
+    ProjectDigest digest;
+    digest.context = QStringLiteral("Riunioni:\n");
+    for (const Meeting &meeting : std::as_const(meetings)) {
+        digest.context += QStringLiteral("- ") + meeting.title + QStringLiteral(" (")
+            + DateText::format(meeting.date, QStringLiteral("d MMM yyyy")) + QStringLiteral(")\n");
+    }
+    // The decisions and open actions of the project's meetings join here with those lists.
+    const qsizetype decisions = 0;
+    const qsizetype openActions = 0;
+
+    for (const Meeting &meeting : std::as_const(meetings)) {
+        digest.sig += meeting.id;
+        const QFileInfo notes(meeting.folder + QStringLiteral("/notes.md"));
+        if (notes.exists())
+            digest.sig += u':' + QString::number(notes.lastModified().toSecsSinceEpoch());
+        digest.sig += u'|';
+    }
+    digest.sig += u'd' + QString::number(decisions) + u'a' + QString::number(openActions);
+    return digest;
+}

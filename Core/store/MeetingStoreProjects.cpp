@@ -1,0 +1,514 @@
+#include "Core/store/MeetingStore.h"
+
+#include "Core/files/Defaults.h"
+#include "Core/files/TextKit.h"
+#include "Core/store/FoldersManifest.h"
+#include "Core/store/LibraryFolders.h"
+#include "Core/store/MetaFile.h"
+#include "Core/store/ProjectFiles.h"
+#include "Core/store/ProjectMarks.h"
+#include "Core/store/ProjectNames.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+const QString s_folderKey = QStringLiteral("folder");
+
+bool isListedLoosely(const QStringList &list, const QString &name)
+{
+    return std::any_of(list.cbegin(), list.cend(), [&](const QString &n) {
+        return ProjectNames::looseEquals(n, name);
+    });
+}
+
+QStringList withoutLoose(const QStringList &list, const QString &name)
+{
+    QStringList out;
+    for (const QString &n : list)
+        if (!ProjectNames::looseEquals(n, name))
+            out.append(n);
+    return out;
+}
+
+template <typename Map> void removeLooseKeys(Map &map, const QString &name)
+{
+    for (auto it = map.begin(); it != map.end();) {
+        if (ProjectNames::looseEquals(it.key(), name))
+            it = map.erase(it);
+        else
+            ++it;
+    }
+}
+
+// The spelling map, in first-insertion order so that the new names sort stably.
+struct Spellings {
+    QHash<QString, QString> byKey;
+    QStringList keys;
+
+    void set(const QString &name)
+    {
+        if (name.isEmpty())
+            return;
+        const QString key = ProjectNames::key(name);
+        if (!byKey.contains(key))
+            keys.append(key);
+        byKey.insert(key, name);
+    }
+    void remove(const QString &key)
+    {
+        if (byKey.remove(key) > 0)
+            keys.removeAll(key);
+    }
+};
+
+} // namespace
+
+// ---- Manifest and marks
+
+MeetingStore::FoldersManifest MeetingStore::readFoldersManifest()
+{
+    return FoldersManifest::read();
+}
+
+void MeetingStore::writeFoldersManifest(const FoldersManifest &manifest)
+{
+    FoldersManifest::write(manifest);
+}
+
+QString MeetingStore::stableProjectID(const QString &fromName)
+{
+    return FoldersManifest::stableProjectID(fromName);
+}
+
+QString MeetingStore::projectID(const QString &forFolder)
+{
+    return FoldersManifest::projectID(forFolder);
+}
+
+void MeetingStore::markProjectRenamed(const QString &projectID)
+{
+    ProjectMarks::markRenamed(projectID);
+}
+
+void MeetingStore::markProjectColored(const QString &projectID)
+{
+    ProjectMarks::markColored(projectID);
+}
+
+void MeetingStore::clearProjectRenamed(const QString &projectID)
+{
+    ProjectMarks::clearRenamed(projectID);
+}
+
+void MeetingStore::clearProjectColored(const QString &projectID)
+{
+    ProjectMarks::clearColored(projectID);
+}
+
+std::optional<QDateTime> MeetingStore::projectRenamedAt(const QString &projectID)
+{
+    return ProjectMarks::renamedAt(projectID);
+}
+
+std::optional<QDateTime> MeetingStore::projectColoredAt(const QString &projectID)
+{
+    return ProjectMarks::coloredAt(projectID);
+}
+
+QStringList MeetingStore::foldersAtLaunch()
+{
+    const FoldersManifest manifest = FoldersManifest::read();
+    if (!manifest.folders.isEmpty())
+        return manifest.folders;
+    return Defaults::shared().stringArray(QStringLiteral("folders")).value_or(QStringList());
+}
+
+void MeetingStore::assignFolders(QStringList folders)
+{
+    Defaults::shared().set(QStringLiteral("folders"), folders);
+    if (m_folders == folders)
+        return;
+    Q_EMIT objectWillChange();
+    m_folders = std::move(folders);
+    Q_EMIT foldersChanged();
+}
+
+void MeetingStore::assignFolderColors(StringMap colors)
+{
+    QVariantMap stored;
+    for (auto it = colors.cbegin(); it != colors.cend(); ++it)
+        stored.insert(it.key(), it.value());
+    Defaults::shared().set(QStringLiteral("folderColors"), stored);
+    if (m_folderColors == colors)
+        return;
+    Q_EMIT objectWillChange();
+    m_folderColors = std::move(colors);
+    Q_EMIT folderColorsChanged();
+}
+
+void MeetingStore::writeFolderKey(const QString &meetingFolder, const std::optional<QString> &project)
+{
+    // A damaged "meta.json" is left alone rather than replaced by the one key.
+    (void)MetaFile::update(meetingFolder, [&](QJsonObject &meta) {
+        if (project && !project->isEmpty()) {
+            if (meta.value(s_folderKey) == QJsonValue(*project))
+                return false;
+            meta.insert(s_folderKey, *project);
+            return true;
+        }
+        if (!meta.contains(s_folderKey))
+            return false;
+        meta.remove(s_folderKey);
+        return true;
+    });
+}
+
+void MeetingStore::moveProjectFiles(const QString &from, const QString &to)
+{
+    ProjectFiles::moveProjectFiles(from, to);
+}
+
+// ---- Adoption, on every reload
+
+void MeetingStore::adoptFoldersFromMeetings()
+{
+    migrateSynthesisToFileIfNeeded();
+
+    FoldersManifest manifest = FoldersManifest::read();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    QMap<QString, QDateTime> tombstones;
+    for (auto it = manifest.tombstones.cbegin(); it != manifest.tombstones.cend(); ++it)
+        if (FoldersManifest::isLive(it.value(), now))
+            tombstones.insert(it.key(), it.value());
+
+    QSet<QString> inUse;
+    for (const Meeting &meeting : std::as_const(m_meetings)) {
+        if (meeting.folderName) {
+            const QString key = ProjectNames::key(*meeting.folderName);
+            if (!key.isEmpty())
+                inUse.insert(key);
+        }
+    }
+    // A project that meetings still name cannot stay deleted.
+    for (const QString &key : std::as_const(inUse))
+        tombstones.remove(key);
+
+    // The newest meeting's spelling wins, then the manifest's, then the published list's.
+    Spellings spellings;
+    for (const QString &name : std::as_const(m_folders))
+        spellings.set(name);
+    for (const QString &name : std::as_const(manifest.folders))
+        spellings.set(name);
+    QList<const Meeting *> oldestFirst;
+    for (const Meeting &meeting : std::as_const(m_meetings))
+        if (meeting.folderName && !meeting.folderName->isEmpty())
+            oldestFirst.append(&meeting);
+    std::stable_sort(oldestFirst.begin(), oldestFirst.end(), [](const Meeting *a, const Meeting *b) {
+        return a->date < b->date;
+    });
+    for (const Meeting *meeting : std::as_const(oldestFirst))
+        spellings.set(*meeting->folderName);
+    for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it)
+        spellings.remove(it.key());
+
+    bool respelled = false;
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        const Meeting &meeting = m_meetings.at(i);
+        if (!meeting.folderName || meeting.folderName->isEmpty())
+            continue;
+        const auto found = spellings.byKey.constFind(ProjectNames::key(*meeting.folderName));
+        if (found == spellings.byKey.cend() || found.value() == *meeting.folderName)
+            continue;
+        writeFolderKey(meeting.folder, found.value());
+        if (!respelled)
+            Q_EMIT objectWillChange();
+        respelled = true;
+        m_meetings[i].folderName = found.value();
+    }
+    if (respelled)
+        Q_EMIT meetingsChanged();
+
+    QStringList kept;
+    QSet<QString> seen;
+    for (const QString &name : std::as_const(m_folders)) {
+        const QString key = ProjectNames::key(name);
+        const auto found = spellings.byKey.constFind(key);
+        if (found == spellings.byKey.cend() || seen.contains(key))
+            continue;
+        kept.append(found.value());
+        seen.insert(key);
+    }
+    QStringList added;
+    for (const QString &key : std::as_const(spellings.keys))
+        if (!seen.contains(key))
+            added.append(spellings.byKey.value(key));
+    added = ProjectNames::looseSorted(added);
+
+    // A list the user keeps alphabetical stays so; a hand-made order keeps its order.
+    QStringList result;
+    if (kept == ProjectNames::looseSorted(kept))
+        result = ProjectNames::looseSorted(kept + added);
+    else
+        result = kept + added;
+    if (result != m_folders)
+        assignFolders(result);
+
+    QMap<QString, QDateTime> colorTombstones;
+    for (auto it = manifest.colorTombstones.cbegin(); it != manifest.colorTombstones.cend(); ++it)
+        if (FoldersManifest::isLive(it.value(), now))
+            colorTombstones.insert(it.key(), it.value());
+    StringMap colors = manifest.colors;
+    for (auto it = m_folderColors.cbegin(); it != m_folderColors.cend(); ++it)
+        if (!colors.contains(it.key()) && !colorTombstones.contains(ProjectNames::key(it.key())))
+            colors.insert(it.key(), it.value());
+    for (auto it = colors.begin(); it != colors.end();) {
+        if (colorTombstones.contains(ProjectNames::key(it.key())))
+            it = colors.erase(it);
+        else
+            ++it;
+    }
+    if (colors != m_folderColors)
+        assignFolderColors(colors);
+
+    QSet<QString> listedKeys;
+    for (const QString &name : std::as_const(result))
+        listedKeys.insert(ProjectNames::key(name));
+    QMap<QString, QString> ids;
+    for (auto it = manifest.ids.cbegin(); it != manifest.ids.cend(); ++it)
+        if (listedKeys.contains(it.key()))
+            ids.insert(it.key(), it.value());
+
+    FoldersManifest::write({result, tombstones, colors, colorTombstones, ids});
+}
+
+// ---- Project operations
+
+void MeetingStore::createFolder(const QString &name)
+{
+    const QString trimmed = TextKit::nfc(TextKit::trimWhitespaceAndNewlines(name));
+    if (trimmed.isEmpty() || isListedLoosely(m_folders, trimmed))
+        return;
+    QStringList list = m_folders;
+    const auto after
+        = std::find_if(list.begin(), list.end(), [&](const QString &n) { return ProjectNames::looseLess(trimmed, n); });
+    list.insert(after, trimmed);
+    assignFolders(list);
+
+    FoldersManifest manifest = FoldersManifest::read();
+    manifest.folders = m_folders;
+    const QString key = ProjectNames::key(trimmed);
+    manifest.tombstones.remove(key);
+    manifest.colorTombstones.remove(key);
+    FoldersManifest::write(manifest);
+}
+
+void MeetingStore::renameFolder(const QString &oldName, const QString &newName)
+{
+    const QString trimmed = TextKit::nfc(TextKit::trimWhitespaceAndNewlines(newName));
+    if (trimmed.isEmpty() || trimmed == oldName)
+        return;
+    for (const QString &listed : std::as_const(m_folders))
+        if (listed != oldName && ProjectNames::looseEquals(listed, trimmed))
+            return;
+
+    QStringList list = m_folders;
+    std::replace(list.begin(), list.end(), oldName, trimmed);
+    assignFolders(list);
+
+    if (const auto color = m_folderColors.constFind(oldName); color != m_folderColors.cend()) {
+        const QString value = color.value();
+        StringMap colors = m_folderColors;
+        colors.remove(oldName);
+        assignFolderColors(colors);
+        colors.insert(trimmed, value);
+        assignFolderColors(colors);
+    }
+
+    FoldersManifest manifest = FoldersManifest::read();
+    manifest.folders = withoutLoose(manifest.folders, oldName);
+    if (!isListedLoosely(manifest.folders, trimmed))
+        manifest.folders.append(trimmed);
+    const QString oldKey = ProjectNames::key(oldName);
+    const QString newKey = ProjectNames::key(trimmed);
+    manifest.tombstones.remove(newKey);
+    manifest.colorTombstones.remove(newKey);
+    if (oldKey != newKey)
+        manifest.tombstones.insert(oldKey, QDateTime::currentDateTimeUtc());
+    QMap<QString, QString> moved;
+    for (auto it = manifest.colors.begin(); it != manifest.colors.end();) {
+        if (ProjectNames::looseEquals(it.key(), oldName)) {
+            moved.insert(trimmed, it.value());
+            it = manifest.colors.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    manifest.colors.insert(moved);
+    if (const auto id = manifest.ids.constFind(oldKey); id != manifest.ids.cend()) {
+        const QString projectID = id.value();
+        manifest.ids.remove(oldKey);
+        manifest.ids.insert(newKey, projectID);
+        ProjectMarks::markRenamed(projectID);
+    }
+    FoldersManifest::write(manifest);
+
+    for (const Meeting &meeting : std::as_const(m_meetings))
+        if (meeting.folderName == oldName)
+            writeFolderKey(meeting.folder, trimmed);
+    for (const Meeting &meeting : trashedMeetings())
+        if (meeting.folderName == oldName)
+            writeFolderKey(meeting.folder, trimmed);
+    moveProjectFiles(oldName, trimmed);
+    reload();
+}
+
+void MeetingStore::moveFolder(const QString &name, bool up)
+{
+    const qsizetype index = m_folders.indexOf(name);
+    if (index < 0)
+        return;
+    const qsizetype target = up ? index - 1 : index + 1;
+    if (target < 0 || target >= m_folders.size())
+        return;
+    QStringList list = m_folders;
+    list.swapItemsAt(index, target);
+    assignFolders(list);
+
+    FoldersManifest manifest = FoldersManifest::read();
+    manifest.folders = m_folders;
+    FoldersManifest::write(manifest);
+}
+
+void MeetingStore::sortFoldersAlphabetically()
+{
+    assignFolders(ProjectNames::looseSorted(m_folders));
+    FoldersManifest manifest = FoldersManifest::read();
+    manifest.folders = m_folders;
+    FoldersManifest::write(manifest);
+}
+
+void MeetingStore::reorderFolder(const QString &name, const QString &before)
+{
+    if (name == before || !m_folders.contains(name) || !m_folders.contains(before))
+        return;
+    QStringList list = m_folders;
+    list.removeAll(name);
+    list.insert(list.indexOf(before), name);
+    assignFolders(list);
+
+    FoldersManifest manifest = FoldersManifest::read();
+    manifest.folders = m_folders;
+    FoldersManifest::write(manifest);
+}
+
+void MeetingStore::setFolderColor(const QString &name, const std::optional<QString> &color)
+{
+    ProjectMarks::markColored(FoldersManifest::projectID(name));
+    FoldersManifest manifest = FoldersManifest::read();
+    StringMap colors = m_folderColors;
+    const QString key = ProjectNames::key(name);
+    if (color && !color->isEmpty()) {
+        colors.insert(name, *color);
+        assignFolderColors(colors);
+        manifest.colors.insert(name, *color);
+        manifest.colorTombstones.remove(key);
+    } else {
+        colors.remove(name);
+        assignFolderColors(colors);
+        removeLooseKeys(manifest.colors, name);
+        // The removal wins over colours other computers still hold, for the tombstone's life.
+        manifest.colorTombstones.insert(key, QDateTime::currentDateTimeUtc());
+    }
+    FoldersManifest::write(manifest);
+}
+
+void MeetingStore::deleteFolder(const QString &name)
+{
+    QStringList list = m_folders;
+    list.removeAll(name);
+    assignFolders(list);
+    StringMap colors = m_folderColors;
+    colors.remove(name);
+    assignFolderColors(colors);
+
+    for (const Meeting &meeting : std::as_const(m_meetings))
+        if (meeting.folderName == name)
+            writeFolderKey(meeting.folder, std::nullopt);
+    for (const Meeting &meeting : trashedMeetings())
+        if (meeting.folderName == name)
+            writeFolderKey(meeting.folder, std::nullopt);
+
+    FoldersManifest manifest = FoldersManifest::read();
+    const QString key = ProjectNames::key(name);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    manifest.folders = withoutLoose(manifest.folders, name);
+    manifest.tombstones.insert(key, now);
+    removeLooseKeys(manifest.colors, name);
+    manifest.colorTombstones.insert(key, now);
+    if (const auto id = manifest.ids.constFind(key); id != manifest.ids.cend()) {
+        ProjectMarks::clearRenamed(id.value());
+        manifest.ids.remove(key);
+    }
+    FoldersManifest::write(manifest);
+    reload();
+}
+
+void MeetingStore::assign(const Meeting &meeting, const std::optional<QString> &project)
+{
+    writeFolderKey(meeting.folder, project);
+    reload();
+}
+
+QList<Meeting> MeetingStore::meetingsIn(const std::optional<QString> &project) const
+{
+    QList<Meeting> out;
+    for (const Meeting &meeting : m_meetings) {
+        if (project) {
+            if (meeting.folderName == *project)
+                out.append(meeting);
+        } else if (!meeting.folderName || !m_folders.contains(*meeting.folderName)) {
+            out.append(meeting);
+        }
+    }
+    return out;
+}
+
+void MeetingStore::applyRemoteRename(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || to.isEmpty() || from == to)
+        return;
+    QStringList list = m_folders;
+    for (QString &name : list)
+        if (ProjectNames::looseEquals(name, from))
+            name = to;
+    assignFolders(list);
+
+    if (const auto color = m_folderColors.constFind(from); color != m_folderColors.cend()) {
+        const QString value = color.value();
+        StringMap colors = m_folderColors;
+        colors.remove(from);
+        assignFolderColors(colors);
+        colors.insert(to, value);
+        assignFolderColors(colors);
+    }
+
+    QList<Meeting> touched = m_meetings;
+    touched.append(trashedMeetings());
+    for (const Meeting &meeting : std::as_const(touched))
+        if (meeting.folderName && ProjectNames::looseEquals(*meeting.folderName, from))
+            writeFolderKey(meeting.folder, to);
+
+    QList<Meeting> meetings = m_meetings;
+    for (Meeting &meeting : meetings)
+        if (meeting.folderName && ProjectNames::looseEquals(*meeting.folderName, from))
+            meeting.folderName = to;
+    setMeetings(std::move(meetings));
+
+    moveProjectFiles(from, to);
+}
