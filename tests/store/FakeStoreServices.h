@@ -62,8 +62,11 @@ public:
         ++retries;
         const QStringList pending = ids;
         for (const QString &id : pending) {
-            const auto done
-                = co_await service.unpublish(id, keys.contains(id) ? std::optional(keys.value(id)) : std::nullopt);
+            // A named key: GCC 12 destroys a conditional's temporary twice across co_await.
+            std::optional<QString> key;
+            if (keys.contains(id))
+                key = keys.value(id);
+            const auto done = co_await service.unpublish(id, key);
             if (done) {
                 ids.removeAll(id);
                 keys.remove(id);
