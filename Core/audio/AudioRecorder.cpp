@@ -149,6 +149,13 @@ std::expected<void, AudioError> AudioRecorder::start(bool micOnly)
 
     CaptureBackend::Handlers handlers;
     handlers.buffer = [this](CaptureBackend::Track track, const PcmBuffer &buffer) {
+        // Audio that arrives while paused is dropped at once, however long the queue is.
+        {
+            std::lock_guard lock(m_soundLock);
+            if (m_paused) {
+                return;
+            }
+        }
         if (track == CaptureBackend::Track::mic) {
             m_micQueue.async([this, buffer] { writePCM(buffer, true); });
         } else {
@@ -395,7 +402,13 @@ void AudioRecorder::reportLost(bool isMic, const QString &whenAlone, const QStri
 void AudioRecorder::captureStopped(const QString &description)
 {
     const bool micWasUp = loseSource(true).has_value();
-    const bool systemWasUp = loseSource(false).has_value();
+    bool hasSystem = false;
+    {
+        std::lock_guard lock(m_soundLock);
+        hasSystem = m_hasSystemSource;
+    }
+    // A microphone-only session has no system track that could still be up.
+    const bool systemWasUp = hasSystem && loseSource(false).has_value();
     if (!micWasUp && !systemWasUp) {
         return;
     }

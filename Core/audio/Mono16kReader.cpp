@@ -21,7 +21,7 @@ namespace {
 void quietLibraries()
 {
     static const bool once = [] {
-        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_level(AV_LOG_FATAL); // failures are reported through our own results
         return true;
     }();
     (void)once;
@@ -121,6 +121,10 @@ bool Mono16kReader::ensureResampler(const AVFrame *frame)
                                         0,
                                         nullptr);
     av_channel_layout_uninit(&inLayout);
+    // Channels are averaged: a full-scale stereo track stays full scale instead of clipping.
+    if (ret >= 0) {
+        av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0);
+    }
     if (ret < 0 || swr_init(m_swr) < 0) {
         swr_free(&m_swr);
         return false;

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
@@ -82,6 +83,9 @@ bool PcmConverter::prepare(const PcmFormat &from, const PcmFormat &to)
                                         nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
+    if (ret >= 0) {
+        av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0); // down-mixes average instead of clipping
+    }
     if (ret < 0 || swr_init(m_swr) < 0) {
         swr_free(&m_swr);
         return false;
