@@ -21,8 +21,11 @@ void NorvaneTest::SetUp()
     qputenv("XDG_CACHE_HOME", home + "/.cache");
     const QByteArray runtime = QFile::encodeName(m_dir.path()) + "/runtime";
     QDir().mkpath(QFile::decodeName(runtime));
-    QFile::setPermissions(QFile::decodeName(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(QFile::decodeName(runtime),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime);
+    // No test reaches the desktop session: D-Bus tests start a private bus of their own.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     Defaults::resetSharedForTests(configHome() + QStringLiteral("/Norvane/defaults.json"));
 }
 
