@@ -52,7 +52,8 @@ void writeTrack(const QString &path, int channels, double minutes, double freque
         for (qint64 i = 0; i < n; ++i) {
             const double t = double(at + i) / 48000.0;
             const double v = 0.3 * (0.6 + 0.4 * std::sin(2 * std::numbers::pi * 0.5 * t))
-                * (std::sin(2 * std::numbers::pi * frequency * t) + 0.3 * std::sin(2 * std::numbers::pi * 3.1 * frequency * t));
+                * (std::sin(2 * std::numbers::pi * frequency * t)
+                    + 0.3 * std::sin(2 * std::numbers::pi * 3.1 * frequency * t));
             for (int c = 0; c < channels; ++c) {
                 out[i * channels + c] = float(v);
             }
@@ -123,7 +124,9 @@ bool runFfmpeg(const QStringList &arguments)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+    p.start(QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")}
+            + arguments);
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         return false;
     }
@@ -146,14 +149,34 @@ void BM_FfmpegCli(benchmark::State &state)
     for (auto _ : state) {
         bool ok = true;
         if (amix) {
-            ok = runFfmpeg({QStringLiteral("-i"), in.system, QStringLiteral("-i"), in.mic, QStringLiteral("-filter_complex"),
-                            QStringLiteral("amix=inputs=2:normalize=0"), QStringLiteral("-ar"), rate, QStringLiteral("-ac"),
-                            QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), dir + QStringLiteral("/ff_mix.wav")});
+            ok = runFfmpeg({QStringLiteral("-i"),
+                in.system,
+                QStringLiteral("-i"),
+                in.mic,
+                QStringLiteral("-filter_complex"),
+                QStringLiteral("amix=inputs=2:normalize=0"),
+                QStringLiteral("-ar"),
+                rate,
+                QStringLiteral("-ac"),
+                QStringLiteral("1"),
+                QStringLiteral("-c:a"),
+                QStringLiteral("pcm_s16le"),
+                dir + QStringLiteral("/ff_mix.wav")});
         } else {
-            ok = runFfmpeg({QStringLiteral("-i"), in.system, QStringLiteral("-ar"), rate, QStringLiteral("-ac"), QStringLiteral("1"),
-                            dir + QStringLiteral("/ff_system.wav")})
-                && runFfmpeg({QStringLiteral("-i"), in.mic, QStringLiteral("-ar"), rate, QStringLiteral("-ac"), QStringLiteral("1"),
-                              dir + QStringLiteral("/ff_mic.wav")});
+            ok = runFfmpeg({QStringLiteral("-i"),
+                     in.system,
+                     QStringLiteral("-ar"),
+                     rate,
+                     QStringLiteral("-ac"),
+                     QStringLiteral("1"),
+                     dir + QStringLiteral("/ff_system.wav")})
+                && runFfmpeg({QStringLiteral("-i"),
+                    in.mic,
+                    QStringLiteral("-ar"),
+                    rate,
+                    QStringLiteral("-ac"),
+                    QStringLiteral("1"),
+                    dir + QStringLiteral("/ff_mic.wav")});
         }
         if (!ok) {
             state.SkipWithError("ffmpeg failed");

@@ -10,8 +10,14 @@ struct AudioError {
     int code = 0;
     QString localizedDescription;
 
-    [[nodiscard]] static AudioError norvane(int code, const QString &text) { return {QStringLiteral("Norvane"), code, text}; }
-    [[nodiscard]] static AudioError platform(const QString &domain, int code, const QString &text) { return {domain, code, text}; }
+    [[nodiscard]] static AudioError norvane(int code, const QString &text)
+    {
+        return {QStringLiteral("Norvane"), code, text};
+    }
+    [[nodiscard]] static AudioError platform(const QString &domain, int code, const QString &text)
+    {
+        return {domain, code, text};
+    }
 
     bool operator==(const AudioError &) const = default;
 };

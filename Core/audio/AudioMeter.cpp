@@ -23,8 +23,7 @@ struct Accumulator {
     }
 };
 
-template<typename T>
-T load(const char *p)
+template <typename T> T load(const char *p)
 {
     T value;
     std::memcpy(&value, p, sizeof value);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace AudioMixer {
 
@@ -56,8 +58,8 @@ std::expected<void, AudioError> mixInto(Mono16kReader *system, Mono16kReader *mi
 
 } // namespace
 
-std::expected<void, AudioError>
-mix(const std::optional<QString> &system, const std::optional<QString> &mic, const QString &output)
+std::expected<void, AudioError> mix(
+    const std::optional<QString> &system, const std::optional<QString> &mic, const QString &output)
 {
     auto systemReader = openTrack(system);
     auto micReader = openTrack(mic);
@@ -80,7 +82,8 @@ mix(const std::optional<QString> &system, const std::optional<QString> &mic, con
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(output).constData()) != 0) {
         const int error = errno;
         QFile::remove(part);
-        return std::unexpected(AudioError::platform(QStringLiteral("POSIX"), error, QString::fromLocal8Bit(std::strerror(error))));
+        return std::unexpected(
+            AudioError::platform(QStringLiteral("POSIX"), error, QString::fromLocal8Bit(std::strerror(error))));
     }
     return {};
 }

@@ -17,7 +17,7 @@ namespace AudioMixer {
 // existing `output` is left as it was.
 // Errors: code 2 "Nessun audio registrato." (no track opens, or none yields a sample),
 // code 5 "Formato output non valido.", or the file system's error.
-[[nodiscard]] std::expected<void, AudioError>
-mix(const std::optional<QString> &system, const std::optional<QString> &mic, const QString &output);
+[[nodiscard]] std::expected<void, AudioError> mix(
+    const std::optional<QString> &system, const std::optional<QString> &mic, const QString &output);
 
 } // namespace AudioMixer

@@ -102,9 +102,7 @@ std::expected<void, AudioError> AudioRecorder::prepareSession()
 
     m_sessionDir = folder;
     dropFiles();
-    m_audioQueue.sync([&] {
-        m_system.url = folder + QStringLiteral("/system.wav");
-    });
+    m_audioQueue.sync([&] { m_system.url = folder + QStringLiteral("/system.wav"); });
     m_micQueue.sync([&] {
         m_mic.url = folder + QStringLiteral("/mic.wav");
         m_micWriteFormat.reset();
@@ -171,8 +169,8 @@ std::expected<void, AudioError> AudioRecorder::start(bool micOnly)
         } else {
             m_audioQueue.async([this, description] {
                 reportLost(false,
-                           tr("La registrazione si è interrotta e non è ripartita."),
-                           QStringLiteral("cattura interrotta: ") + description);
+                    tr("La registrazione si è interrotta e non è ripartita."),
+                    QStringLiteral("cattura interrotta: ") + description);
             });
         }
     };
@@ -340,11 +338,11 @@ void AudioRecorder::writePCM(const PcmBuffer &buffer, bool isMic)
             }
             (void)track.file.close();
             reportLost(true,
-                       micChangedText(),
-                       QStringLiteral("conversione impossibile (") + decimal(buffer.format.sampleRate)
-                           + QStringLiteral(" Hz/") + QString::number(buffer.format.channels) + QStringLiteral("ch → ")
-                           + decimal(m_micWriteFormat->sampleRate) + QStringLiteral(" Hz/")
-                           + QString::number(m_micWriteFormat->channels) + QStringLiteral("ch)"));
+                micChangedText(),
+                QStringLiteral("conversione impossibile (") + decimal(buffer.format.sampleRate) + QStringLiteral(" Hz/")
+                    + QString::number(buffer.format.channels) + QStringLiteral("ch → ")
+                    + decimal(m_micWriteFormat->sampleRate) + QStringLiteral(" Hz/")
+                    + QString::number(m_micWriteFormat->channels) + QStringLiteral("ch)"));
             return;
         }
     }

@@ -112,14 +112,14 @@ bool Mono16kReader::ensureResampler(const AVFrame *frame)
     }
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     const int ret = swr_alloc_set_opts2(&m_swr,
-                                        &mono,
-                                        AV_SAMPLE_FMT_FLT,
-                                        outRate,
-                                        &inLayout,
-                                        AVSampleFormat(frame->format),
-                                        frame->sample_rate,
-                                        0,
-                                        nullptr);
+        &mono,
+        AV_SAMPLE_FMT_FLT,
+        outRate,
+        &inLayout,
+        AVSampleFormat(frame->format),
+        frame->sample_rate,
+        0,
+        nullptr);
     av_channel_layout_uninit(&inLayout);
     // Channels are averaged: a full-scale stereo track stays full scale instead of clipping.
     if (ret >= 0) {
@@ -159,7 +159,8 @@ void Mono16kReader::convertFrame(const AVFrame *frame)
     const std::size_t at = m_pending.size();
     m_pending.resize(at + std::size_t(capacity));
     uint8_t *out[1] = {reinterpret_cast<uint8_t *>(m_pending.data() + at)};
-    const int made = swr_convert(m_swr, out, capacity, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
+    const int made
+        = swr_convert(m_swr, out, capacity, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
     if (made < 0) {
         m_pending.resize(at);
         appendSilence(seconds);
@@ -241,7 +242,7 @@ std::span<const float> Mono16kReader::next()
     const std::size_t available = m_pending.size() - m_pendingStart;
     const std::size_t take = std::min(available, std::size_t(chunkFrames));
     m_chunk.assign(m_pending.begin() + std::ptrdiff_t(m_pendingStart),
-                   m_pending.begin() + std::ptrdiff_t(m_pendingStart + take));
+        m_pending.begin() + std::ptrdiff_t(m_pendingStart + take));
     m_pendingStart += take;
     // Move the rest to the front now and then, so m_pending stays about one chunk long.
     if (m_pendingStart >= std::size_t(chunkFrames)) {

@@ -13,5 +13,8 @@ struct PcmBuffer {
     qint64 frameLength = 0;
     std::vector<QByteArray> planes;
 
-    [[nodiscard]] double duration() const { return format.sampleRate > 0 ? double(frameLength) / format.sampleRate : 0; }
+    [[nodiscard]] double duration() const
+    {
+        return format.sampleRate > 0 ? double(frameLength) / format.sampleRate : 0;
+    }
 };

@@ -73,14 +73,14 @@ bool PcmConverter::prepare(const PcmFormat &from, const PcmFormat &to)
     av_channel_layout_default(&inLayout, from.channels);
     av_channel_layout_default(&outLayout, to.channels);
     const int ret = swr_alloc_set_opts2(&m_swr,
-                                        &outLayout,
-                                        *sampleFormat(to),
-                                        int(std::lround(to.sampleRate)),
-                                        &inLayout,
-                                        *sampleFormat(from),
-                                        int(std::lround(from.sampleRate)),
-                                        0,
-                                        nullptr);
+        &outLayout,
+        *sampleFormat(to),
+        int(std::lround(to.sampleRate)),
+        &inLayout,
+        *sampleFormat(from),
+        int(std::lround(from.sampleRate)),
+        0,
+        nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     if (ret >= 0) {

@@ -97,11 +97,13 @@ std::expected<void, AudioError> WavWriter::open(const QString &path, const PcmFo
         (void)close();
     }
     const bool supported = format.isValid()
-        && (format.isFloat ? (format.bitsPerChannel == 32 || format.bitsPerChannel == 64)
-                           : (format.bitsPerChannel == 16 || format.bitsPerChannel == 24 || format.bitsPerChannel == 32))
+        && (format.isFloat
+                ? (format.bitsPerChannel == 32 || format.bitsPerChannel == 64)
+                : (format.bitsPerChannel == 16 || format.bitsPerChannel == 24 || format.bitsPerChannel == 32))
         && format.channels <= 0xFFFF && format.sampleRate < 4.0e9;
     if (!supported) {
-        return std::unexpected(AudioError::platform(QStringLiteral("WAV"), 0, QStringLiteral("unsupported sample format")));
+        return std::unexpected(
+            AudioError::platform(QStringLiteral("WAV"), 0, QStringLiteral("unsupported sample format")));
     }
     m_format = format;
     m_format.bigEndian = false;
@@ -193,7 +195,8 @@ std::expected<void, AudioError> WavWriter::write(const PcmBuffer &buffer)
     const PcmFormat &f = buffer.format;
     if (f.sampleRate != m_format.sampleRate || f.channels != m_format.channels || f.isFloat != m_format.isFloat
         || f.bitsPerChannel != m_format.bitsPerChannel) {
-        return std::unexpected(AudioError::platform(QStringLiteral("WAV"), 0, QStringLiteral("buffer format differs from the file's")));
+        return std::unexpected(
+            AudioError::platform(QStringLiteral("WAV"), 0, QStringLiteral("buffer format differs from the file's")));
     }
     const int width = f.bytesPerSample();
     const qint64 bytes = buffer.frameLength * f.bytesPerFrame();
@@ -218,8 +221,9 @@ std::expected<void, AudioError> WavWriter::write(const PcmBuffer &buffer)
     char *out = m_scratch.data();
     const qint64 samples = buffer.frameLength * f.channels;
     for (qint64 s = 0; s < samples; ++s) {
-        const char *in = f.interleaved ? buffer.planes.front().constData() + s * width
-                                       : buffer.planes[std::size_t(s % f.channels)].constData() + (s / f.channels) * width;
+        const char *in = f.interleaved
+            ? buffer.planes.front().constData() + s * width
+            : buffer.planes[std::size_t(s % f.channels)].constData() + (s / f.channels) * width;
         char *dst = out + s * width;
         if (f.bigEndian) {
             for (int b = 0; b < width; ++b) {

@@ -56,7 +56,7 @@ CaptureBackend::StartError CapturePulse::platformError(const QString &what) cons
 {
     const int error = m_context ? pa_context_errno(m_context) : PA_ERR_INTERNAL;
     return {StartFailure::platform,
-            AudioError::platform(QStringLiteral("PulseAudio"), error, what + QStringLiteral(": ") + pulseText(error))};
+        AudioError::platform(QStringLiteral("PulseAudio"), error, what + QStringLiteral(": ") + pulseText(error))};
 }
 
 void CapturePulse::contextState(pa_context *context, void *userdata)
@@ -120,7 +120,8 @@ bool CapturePulse::openStream(Stream &slot, Track track, const QString &device, 
     spec.format = PA_SAMPLE_FLOAT32LE;
     spec.rate = uint32_t(format.sampleRate);
     spec.channels = uint8_t(format.channels);
-    const QByteArray name = track == Track::mic ? QByteArrayLiteral("Microfono") : QByteArrayLiteral("Audio di sistema");
+    const QByteArray name
+        = track == Track::mic ? QByteArrayLiteral("Microfono") : QByteArrayLiteral("Audio di sistema");
     slot.stream = pa_stream_new(m_context, name.constData(), &spec, nullptr);
     if (!slot.stream) {
         return false;
@@ -178,7 +179,8 @@ std::expected<void, CaptureBackend::StartError> CapturePulse::start(bool micOnly
     }
     pa_context_set_state_callback(m_context, &CapturePulse::contextState, this);
     const QByteArray server = m_options.server.toUtf8();
-    if (pa_context_connect(m_context, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (pa_context_connect(m_context, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr)
+        < 0) {
         return fail(platformError(QStringLiteral("connect")));
     }
     for (;;) {
@@ -209,7 +211,10 @@ std::expected<void, CaptureBackend::StartError> CapturePulse::start(bool micOnly
     }
 
     if (!micOnly) {
-        if (!openStream(m_streams[systemSlot], Track::system, m_options.systemSource, PcmFormat::float32(systemRate, systemChannels))
+        if (!openStream(m_streams[systemSlot],
+                Track::system,
+                m_options.systemSource,
+                PcmFormat::float32(systemRate, systemChannels))
             || !waitReady(m_streams[systemSlot])) {
             return fail(platformError(QStringLiteral("system audio")));
         }

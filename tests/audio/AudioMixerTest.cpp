@@ -157,7 +157,8 @@ TEST_F(AudioMixerTest, OpensLocalMediaOnlyThroughRealDemuxers)
     const QString concat = tempPath(QStringLiteral("list.wav"));
     writeFile(concat, "ffconcat version 1.0\nfile '" + wav.toUtf8() + "'\n");
     const QString playlist = tempPath(QStringLiteral("list.m3u8"));
-    writeFile(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" + wav.toUtf8() + "\n#EXT-X-ENDLIST\n");
+    writeFile(playlist,
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" + wav.toUtf8() + "\n#EXT-X-ENDLIST\n");
     for (const QString &path : {concat, playlist}) {
         EXPECT_FALSE(AudioMixer::Mono16kReader::open(path)) << path.toStdString();
         const auto result = AudioMixer::mix(path, std::nullopt, out());
@@ -174,11 +175,19 @@ TEST_F(AudioMixerTest, ReadsCompressedFormats)
     }
     const QString source = tempPath(QStringLiteral("src.wav"));
     writeToneWav(source, PcmFormat::int16(44100, 2), 2.0, 700, 0.4);
-    for (const QString &ext : {QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("m4a"), QStringLiteral("mp3")}) {
+    for (const QString &ext :
+        {QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("m4a"), QStringLiteral("mp3")}) {
         const QString encoded = tempPath(QStringLiteral("enc.") + ext);
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(ffmpeg, {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), source, encoded});
+        p.start(ffmpeg,
+            {QStringLiteral("-nostdin"),
+                QStringLiteral("-v"),
+                QStringLiteral("error"),
+                QStringLiteral("-y"),
+                QStringLiteral("-i"),
+                source,
+                encoded});
         ASSERT_TRUE(p.waitForFinished(30000));
         if (p.exitCode() != 0) {
             continue; // an encoder this FFmpeg lacks

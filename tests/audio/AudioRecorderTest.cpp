@@ -19,12 +19,15 @@ using Trouble = AudioRecorder::Trouble;
 
 namespace {
 
-const QString micWarning = QStringLiteral("Il microfono non viene più registrato: continua solo l'audio dell'interlocutore. "
-                                          "Ferma la registrazione e riavviala per riprenderlo.");
-const QString systemWarning = QStringLiteral("L'audio dell'interlocutore non viene più registrato: continua solo il tuo "
-                                             "microfono. Ferma la registrazione e riavviala per riprenderlo.");
-const QString writeFatal = QStringLiteral("Scrittura audio non riuscita: la registrazione si è fermata. Controlla lo spazio "
-                                          "libero sul computer — quello che hai registrato fino a ora è salvo.");
+const QString micWarning
+    = QStringLiteral("Il microfono non viene più registrato: continua solo l'audio dell'interlocutore. "
+                     "Ferma la registrazione e riavviala per riprenderlo.");
+const QString systemWarning
+    = QStringLiteral("L'audio dell'interlocutore non viene più registrato: continua solo il tuo "
+                     "microfono. Ferma la registrazione e riavviala per riprenderlo.");
+const QString writeFatal
+    = QStringLiteral("Scrittura audio non riuscita: la registrazione si è fermata. Controlla lo spazio "
+                     "libero sul computer — quello che hai registrato fino a ora è salvo.");
 const QString micChanged = QStringLiteral("Il microfono è cambiato e la registrazione si è fermata. Quello che hai "
                                           "registrato fino a ora è salvo.");
 const QString stoppedFatal = QStringLiteral("La registrazione si è interrotta e non è ripartita.");
@@ -109,7 +112,8 @@ TEST_F(AudioRecorderTest, FailedStartRemovesTheEmptyFolderItMade)
     // A platform error passes through; a chosen folder stays.
     const QString chosen = tempPath(QStringLiteral("meeting"));
     recorder->setTargetDir(chosen);
-    const AudioError platform = AudioError::platform(QStringLiteral("PulseAudio"), 6, QStringLiteral("connect: Connection refused"));
+    const AudioError platform
+        = AudioError::platform(QStringLiteral("PulseAudio"), 6, QStringLiteral("connect: Connection refused"));
     control->failNextStart = CaptureBackend::StartError{CaptureBackend::StartFailure::platform, platform};
     const auto second = recorder->start(false);
     ASSERT_FALSE(second);
@@ -268,13 +272,10 @@ TEST_F(AudioRecorderTest, MicrophoneLossFirstIsAWarningAndAloneIsFatal)
         // The whole capture ends while the system track is still up: always fatal.
         control->stopWithError(QStringLiteral("Connection terminated"));
         control->deliver(Track::mic, tone(mic, 440, 0.3, 4800));
-        recorder->setOnTrouble({});
-        recorder->stop();
-        recorder->setOnTrouble([this](const QString &message, Trouble trouble) {
-            std::lock_guard lock(mutex);
-            troubles.emplace_back(message, trouble);
-        });
-        EXPECT_EQ(troublesSeen(), c.expected) << c.name;
+        recorder->stop(); // drains the queues; nothing was written, so the mix fails too
+        auto expected = c.expected;
+        expected.emplace_back(QStringLiteral("L'audio non è stato unito."), Trouble::warning);
+        EXPECT_EQ(troublesSeen(), expected) << c.name;
     }
     EXPECT_TRUE(logsSeen().front().startsWith(QStringLiteral("il microfono non è ripartito: Entity killed")));
 }
@@ -332,7 +333,8 @@ TEST_F(AudioRecorderTest, StopWithoutSessionOrAudio)
     ASSERT_TRUE(recorder->start(false));
     const QString folder = *recorder->sessionDir();
     EXPECT_EQ(recorder->stop(), std::nullopt);
-    EXPECT_EQ(troublesSeen(), (std::vector<std::pair<QString, Trouble>>{{QStringLiteral("L'audio non è stato unito."), Trouble::warning}}));
+    EXPECT_EQ(troublesSeen(),
+        (std::vector<std::pair<QString, Trouble>>{{QStringLiteral("L'audio non è stato unito."), Trouble::warning}}));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/mixed_16k.wav")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/mixed_16k.wav.part")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/mic.wav")));

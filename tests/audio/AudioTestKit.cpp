@@ -59,7 +59,8 @@ PcmBuffer make(const PcmFormat &format, qint64 frames, const std::function<doubl
 
 } // namespace
 
-PcmBuffer tone(const PcmFormat &format, double frequency, double amplitude, qint64 frames, qint64 startFrame, bool square)
+PcmBuffer tone(
+    const PcmFormat &format, double frequency, double amplitude, qint64 frames, qint64 startFrame, bool square)
 {
     return make(format, frames, [&](qint64 i) {
         const double s = std::sin(2 * std::numbers::pi * frequency * double(startFrame + i) / format.sampleRate);
@@ -72,7 +73,8 @@ PcmBuffer constant(const PcmFormat &format, double value, qint64 frames)
     return make(format, frames, [&](qint64) { return value; });
 }
 
-void writeToneWav(const QString &path, const PcmFormat &format, double seconds, double frequency, double amplitude, bool square)
+void writeToneWav(
+    const QString &path, const PcmFormat &format, double seconds, double frequency, double amplitude, bool square)
 {
     WavWriter writer;
     ASSERT_TRUE(writer.open(path, format).has_value()) << path.toStdString();

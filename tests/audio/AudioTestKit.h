@@ -11,11 +11,21 @@
 namespace AudioTestKit {
 
 // A sine (or, with square = true, a square wave) in any supported format, interleaved.
-PcmBuffer tone(const PcmFormat &format, double frequency, double amplitude, qint64 frames, qint64 startFrame = 0, bool square = false);
+PcmBuffer tone(const PcmFormat &format,
+    double frequency,
+    double amplitude,
+    qint64 frames,
+    qint64 startFrame = 0,
+    bool square = false);
 PcmBuffer constant(const PcmFormat &format, double value, qint64 frames);
 
 // Writes a WAV of a tone through our writer; frequency 0 writes silence.
-void writeToneWav(const QString &path, const PcmFormat &format, double seconds, double frequency, double amplitude, bool square = false);
+void writeToneWav(const QString &path,
+    const PcmFormat &format,
+    double seconds,
+    double frequency,
+    double amplitude,
+    bool square = false);
 
 // Every sample of a file as 16 kHz mono floats, through the mixer's reader.
 std::vector<float> readMono16k(const QString &path);

@@ -96,7 +96,8 @@ protected:
             const double mine = toneAmplitude(samples.data() + at, 1600, 16000, frequency);
             bool strongest = mine > 0.1;
             for (const double other : among) {
-                strongest = strongest && (other == frequency || mine > toneAmplitude(samples.data() + at, 1600, 16000, other));
+                strongest = strongest
+                    && (other == frequency || mine > toneAmplitude(samples.data() + at, 1600, 16000, other));
             }
             count += strongest ? 1 : 0;
         }
@@ -220,7 +221,8 @@ TEST_F(CapturePulseTest, KilledMicrophoneStreamLeavesTheSystemTrackRecording)
 
     const auto source = devices->sourceIndex(devices->micSource);
     ASSERT_TRUE(source);
-    const auto outputs = PulseTestServer::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    const auto outputs
+        = PulseTestServer::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
     ASSERT_TRUE(outputs);
     QString ours;
     for (const QString &line : outputs->split(u'\n')) {

@@ -162,10 +162,18 @@ PulseTestServer::Devices::Devices()
     micSink = stem + QStringLiteral("_micsink");
     micSource = stem + QStringLiteral("_mic");
     const QStringList loads[] = {
-        {QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + sink, QStringLiteral("rate=48000"), QStringLiteral("channels=2")},
+        {QStringLiteral("module-null-sink"),
+            QStringLiteral("sink_name=") + sink,
+            QStringLiteral("rate=48000"),
+            QStringLiteral("channels=2")},
         // The microphone at 44.1 kHz mono, so its file shows the source's own format.
-        {QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + micSink, QStringLiteral("rate=44100"), QStringLiteral("channels=1")},
-        {QStringLiteral("module-remap-source"), QStringLiteral("master=") + micSink + QStringLiteral(".monitor"), QStringLiteral("source_name=") + micSource},
+        {QStringLiteral("module-null-sink"),
+            QStringLiteral("sink_name=") + micSink,
+            QStringLiteral("rate=44100"),
+            QStringLiteral("channels=1")},
+        {QStringLiteral("module-remap-source"),
+            QStringLiteral("master=") + micSink + QStringLiteral(".monitor"),
+            QStringLiteral("source_name=") + micSource},
     };
     for (const QStringList &load : loads) {
         const auto index = pactl(QStringList{QStringLiteral("load-module")} + load);
@@ -181,7 +189,7 @@ PulseTestServer::Devices::Devices()
         auto listener = std::make_unique<QProcess>();
         listener->setProcessEnvironment(environment(address().value_or(QString())));
         listener->start(QStringLiteral("parec"),
-                        {QStringLiteral("--device=") + source, QStringLiteral("--latency-msec=10"), QStringLiteral("--raw")});
+            {QStringLiteral("--device=") + source, QStringLiteral("--latency-msec=10"), QStringLiteral("--raw")});
         // Wait for real-time data rather than the first render-ahead burst.
         QElapsedTimer waited;
         waited.start();
