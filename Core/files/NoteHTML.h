@@ -10,9 +10,7 @@ namespace NoteHTML {
 
 // Wraps the text between every pair of `marker`s in <tag>…</tag>. A marker left without a
 // partner is written as `unpaired` (the marker itself when that is empty).
-[[nodiscard]] QString replacePairs(const QString &text,
-    const QString &marker,
-    const QString &tag,
-    const QString &unpaired = {});
+[[nodiscard]] QString replacePairs(
+    const QString &text, const QString &marker, const QString &tag, const QString &unpaired = {});
 
 } // namespace NoteHTML

@@ -112,11 +112,8 @@ public:
     SummaryDetail detail(const Meeting &meeting) const;
     static void setDetail(SummaryDetail detail, const Meeting &meeting);
     static std::optional<FormattedProgress> formattedProgress(const Meeting &meeting);
-    [[nodiscard]] static bool saveFormattedProgress(const QString &text,
-        qint64 done,
-        qint64 total,
-        qint64 rawLen,
-        const Meeting &meeting);
+    [[nodiscard]] static bool saveFormattedProgress(
+        const QString &text, qint64 done, qint64 total, qint64 rawLen, const Meeting &meeting);
     static void clearFormattedProgress(const Meeting &meeting);
     [[nodiscard]] static bool saveFormattedTranscript(const QString &text, const Meeting &meeting);
     static bool summaryTruncated(const Meeting &meeting);

@@ -59,9 +59,8 @@ std::optional<QDate> occurrenceDay(const QString &seconds)
 
 } // namespace
 
-Meeting MeetingStore::newDraft(const QString &title,
-    const std::optional<QString> &eventId,
-    const std::optional<QString> &meetingURL)
+Meeting MeetingStore::newDraft(
+    const QString &title, const std::optional<QString> &eventId, const std::optional<QString> &meetingURL)
 {
     const QString root = Storage::recordingsDirectory();
     QDateTime now = m_clock();
@@ -100,9 +99,8 @@ Meeting MeetingStore::newDraft(const QString &title,
     return fallback;
 }
 
-Meeting MeetingStore::draftForRecording(const QString &title,
-    const std::optional<QString> &eventId,
-    const std::optional<QString> &meetingURL)
+Meeting MeetingStore::draftForRecording(
+    const QString &title, const std::optional<QString> &eventId, const std::optional<QString> &meetingURL)
 {
     if (eventId && !eventId->isEmpty()) {
         const QList<Meeting> ofEvent = meetings(*eventId);
@@ -169,7 +167,8 @@ QStringList MeetingStore::interruptedSessions()
 {
     const QSet<QString> ignored = ignoredNames();
     QStringList sessions;
-    QDirIterator it(Storage::recordingsDirectory(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QDirIterator it(Storage::recordingsDirectory(),
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString location = it.next();
         const QString name = it.fileName();

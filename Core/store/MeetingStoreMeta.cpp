@@ -154,11 +154,8 @@ std::optional<MeetingStore::FormattedProgress> MeetingStore::formattedProgress(c
     return FormattedProgress{*done, *total, *rawLen};
 }
 
-bool MeetingStore::saveFormattedProgress(const QString &text,
-    qint64 done,
-    qint64 total,
-    qint64 rawLen,
-    const Meeting &meeting)
+bool MeetingStore::saveFormattedProgress(
+    const QString &text, qint64 done, qint64 total, qint64 rawLen, const Meeting &meeting)
 {
     if (!saveFormattedTranscript(text, meeting))
         return false;

@@ -61,7 +61,8 @@ public:
         ++retries;
         const QStringList pending = ids;
         for (const QString &id : pending) {
-            const auto done = co_await service.unpublish(id, keys.contains(id) ? std::optional(keys.value(id)) : std::nullopt);
+            const auto done
+                = co_await service.unpublish(id, keys.contains(id) ? std::optional(keys.value(id)) : std::nullopt);
             if (done) {
                 ids.removeAll(id);
                 keys.remove(id);

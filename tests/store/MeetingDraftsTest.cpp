@@ -84,8 +84,7 @@ TEST_F(MeetingDraftsTest, MeetingsOfAnEvent)
     const qint64 occurrence = QDateTime(QDate(2025, 3, 4), QTime(9, 0)).toSecsSinceEpoch();
     const qint64 otherOccurrence = occurrence + 7 * 86400;
     const auto stored = [&](const char *id, const QString &eventId) {
-        meeting(QString::fromLatin1(id),
-            {{QStringLiteral("meta.json"), "{\"eventId\":\"" + eventId.toUtf8() + "\"}"}});
+        meeting(QString::fromLatin1(id), {{QStringLiteral("meta.json"), "{\"eventId\":\"" + eventId.toUtf8() + "\"}"}});
     };
     stored("2025-03-06_10-00-00", QStringLiteral("CAL-B:EV1"));
     stored("2025-03-05_10-00-00", QStringLiteral("EV1"));
@@ -154,7 +153,8 @@ TEST_F(MeetingDraftsTest, RecordingAndBriefPresence)
 
     EXPECT_TRUE(MeetingStore::hasRecording(at("b", {{QStringLiteral("audio.m4a"), ""}})));
     EXPECT_TRUE(MeetingStore::hasRecording(at("c", {{QStringLiteral("transcript.txt"), " "}})));
-    EXPECT_FALSE(MeetingStore::hasRecording(at("d", {{QStringLiteral("notes.md"), ""}, {QStringLiteral("mic.wav"), "x"}})));
+    EXPECT_FALSE(
+        MeetingStore::hasRecording(at("d", {{QStringLiteral("notes.md"), ""}, {QStringLiteral("mic.wav"), "x"}})));
     EXPECT_FALSE(MeetingStore::hasRecording(at("e", {{QStringLiteral("notes.md"), "\xff"}})));
 
     EXPECT_TRUE(MeetingStore::hasBrief(at("f", {{QStringLiteral("mynotes.md"), "x\n## Brief pre-meeting\n- punto"}})));

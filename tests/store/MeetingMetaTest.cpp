@@ -80,7 +80,8 @@ QByteArray box(const char *type, const QByteArray &payload)
 // The least an MPEG-4 audio file needs for its length: a sound track's media header.
 QByteArray m4a(quint32 timescale, quint32 duration)
 {
-    const QByteArray mdhd = box("mdhd", QByteArray(4, '\0') + be32(0) + be32(0) + be32(timescale) + be32(duration) + be32(0));
+    const QByteArray mdhd
+        = box("mdhd", QByteArray(4, '\0') + be32(0) + be32(0) + be32(timescale) + be32(duration) + be32(0));
     const QByteArray hdlr = box("hdlr", QByteArray(8, '\0') + "soun" + QByteArray(12, '\0') + '\0');
     const QByteArray videoHdlr = box("hdlr", QByteArray(8, '\0') + "vide" + QByteArray(13, '\0'));
     const QByteArray videoTrak = box("trak", box("mdia", videoHdlr + mdhd));
@@ -137,7 +138,10 @@ TEST_F(MeetingMetaTest, DamagedFileIsNeverReplaced)
         {"setSummaryTruncated", [](const Meeting &m) { MeetingStore::setSummaryTruncated(true, m.folder); }},
         {"clearPublished", [&](const Meeting &m) { store.clearPublished(m); }},
         {"clearFormattedProgress", [](const Meeting &m) { MeetingStore::clearFormattedProgress(m); }},
-        {"writeMeta", [](const Meeting &m) { MeetingStore::writeMeta(m.folder, {{QStringLiteral("a"), 1}}); }},
+        {"writeMeta",
+            [](const Meeting &m) {
+                MeetingStore::writeMeta(m.folder, {{QStringLiteral("a"), 1}});
+            }},
         {"writeMeta empty", [](const Meeting &m) { MeetingStore::writeMeta(m.folder, {}); }},
     };
     for (const QByteArray &bytes : damaged) {

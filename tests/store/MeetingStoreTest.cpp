@@ -56,7 +56,8 @@ TEST_F(MeetingStoreTest, ReloadSortsNewestFirstWithUndatedFoldersLast)
     meeting(QStringLiteral("beta"));
     meeting(QStringLiteral("2024-12-31_23-59-59"));
     // An override wins over the name, in both directions.
-    meeting(QStringLiteral("2020-01-01_00-00-00"), {{QStringLiteral("meta.json"), R"({"dateOverride":1767225600.25})"}});
+    meeting(QStringLiteral("2020-01-01_00-00-00"),
+        {{QStringLiteral("meta.json"), R"({"dateOverride":1767225600.25})"}});
     meeting(QStringLiteral("gamma"), {{QStringLiteral("meta.json"), R"({"dateOverride":1704103200})"}});
 
     MeetingStore store;
@@ -90,8 +91,8 @@ TEST_F(MeetingStoreTest, MeetingFieldsFollowTheKeyRules)
         std::function<void(const Meeting &)> check;
     };
     const QString id = QStringLiteral("2025-03-04_10-00-00");
-    const QString fallback = QStringLiteral("Riunione del ")
-        + MeetingStore::dateFormatter(QDateTime(QDate(2025, 3, 4), QTime(10, 0)));
+    const QString fallback
+        = QStringLiteral("Riunione del ") + MeetingStore::dateFormatter(QDateTime(QDate(2025, 3, 4), QTime(10, 0)));
     const Case cases[] = {
         {"no file",
             QByteArray(),
@@ -237,7 +238,8 @@ TEST_F(MeetingStoreTest, CreationReadsDefaultsButNoMeetingFolder)
         EXPECT_FALSE(store.retryingUnpublish());
     }
     Defaults::shared().set(QStringLiteral("folderColors"),
-        QVariantMap{{QStringLiteral("Clienti"), QStringLiteral("blue")}, {QStringLiteral("Interni"), QStringLiteral("red")}});
+        QVariantMap{{QStringLiteral("Clienti"), QStringLiteral("blue")},
+            {QStringLiteral("Interni"), QStringLiteral("red")}});
     EXPECT_EQ(MeetingStore().folderColors(),
         (MeetingStore::StringMap{{QStringLiteral("Clienti"), QStringLiteral("blue")},
             {QStringLiteral("Interni"), QStringLiteral("red")}}));

@@ -74,8 +74,9 @@ TEST_F(RecordingGuardTest, FirstFreeFolder)
 TEST_F(RecordingGuardTest, PlayableAudioPrefersTheMix)
 {
     const QString root = tempPath(QStringLiteral("root"));
-    const QString both = makeMeetingFolder(
-        root, QStringLiteral("a"), {{QStringLiteral("audio.m4a"), "x"}, {QStringLiteral("mixed_16k.wav"), ""}});
+    const QString both = makeMeetingFolder(root,
+        QStringLiteral("a"),
+        {{QStringLiteral("audio.m4a"), "x"}, {QStringLiteral("mixed_16k.wav"), ""}});
     const QString m4a = makeMeetingFolder(root, QStringLiteral("b"), {{QStringLiteral("audio.m4a"), "x"}});
     const QString raw = makeMeetingFolder(root, QStringLiteral("c"), {{QStringLiteral("mic.wav"), "x"}});
     EXPECT_EQ(MeetingAudio::playable(both), both + QStringLiteral("/mixed_16k.wav"));

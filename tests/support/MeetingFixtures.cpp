@@ -16,10 +16,9 @@ QByteArray notes(int i, const QString &title)
 {
     const QByteArray n = QByteArray::number(i);
     return "# " + title.toUtf8() + "\n\n## Sintesi\nDiscussione sullo stato del progetto " + n
-        + ", con i numeri del trimestre e i rischi principali.\n\n## Azioni\n"
-        + "- [ ] **Marco** preparare il budget Q" + QByteArray::number(i % 4 + 1) + " \xF0\x9F\x93\x85 2025-07-"
-        + QByteArray::number(i % 28 + 1).rightJustified(2, '0') + "\n"
-        + "- [x] **Giulia** inviare il verbale [12:05]\n"
+        + ", con i numeri del trimestre e i rischi principali.\n\n## Azioni\n" + "- [ ] **Marco** preparare il budget Q"
+        + QByteArray::number(i % 4 + 1) + " \xF0\x9F\x93\x85 2025-07-"
+        + QByteArray::number(i % 28 + 1).rightJustified(2, '0') + "\n" + "- [x] **Giulia** inviare il verbale [12:05]\n"
         + "- [ ] chiamare il fornitore per la revisione del contratto\n\n## Decisioni\n"
         + "- Si rinvia il rilascio di due settimane\n- Il budget resta invariato\n";
 }
