@@ -65,6 +65,8 @@ Q_SIGNALS:
     void changed(const QString &key);
 
 private:
+    // The value and whether it came from the argument layer.
+    QVariant lookup(const QString &key, bool *fromArguments) const;
     void load();
     bool persist();
 

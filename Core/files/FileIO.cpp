@@ -17,7 +17,8 @@ DataRead readData(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        struct stat st {};
+        struct stat st {
+        };
         const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
         return {present ? ReadStatus::unreadable : ReadStatus::missing, {}};
     }
@@ -82,7 +83,8 @@ std::expected<void, QString> writeText(const QString &path, const QString &text)
 
 bool exists(const QString &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -90,7 +92,8 @@ namespace {
 
 bool removeAt(int parentFd, const char *name)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     if (!S_ISDIR(st.st_mode))

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -22,7 +23,16 @@ struct WriteOptions {
 [[nodiscard]] QByteArray write(const QJsonObject &object, const WriteOptions &options = {});
 [[nodiscard]] QByteArray write(const QJsonArray &array, const WriteOptions &options = {});
 
+// Qt stores a whole double up to 2^53 in a QJsonValue as an integer, so through the writers
+// above 3.0 prints as "3". A QVariant keeps the two apart: QMetaType::Double prints as a double
+// (with wholeDoubleFraction, "3.0"), the integer types as integers. Maps, hashes, lists, string
+// lists, texts, bools, invalid/null and JSON values are written as such; anything else goes
+// through QJsonValue::fromVariant.
+[[nodiscard]] QByteArray writeVariant(const QVariant &value, const WriteOptions &options = {});
+
 // Shortest round-trip text of a double; with keepFraction a whole value ends in ".0".
+// Plain decimals from 1e-4 up to 2^54, exponent form outside ("1e-07", "1e+21");
+// NaN and infinities give "null", as the writers put them.
 [[nodiscard]] QString number(double value, bool keepFraction = true);
 
 // Readers: none for invalid JSON or a value of another type.

@@ -156,7 +156,8 @@ void migrateLegacyFolder()
     QDir legacyDir(legacy);
     if (!legacyDir.exists())
         return;
-    const QStringList children = legacyDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList children
+        = legacyDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     bool allMoved = true;
     for (const QString &child : children) {
         const QString target = current + QLatin1Char('/') + child;

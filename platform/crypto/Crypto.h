@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringBuilder> // operator+ on QByteArray under QT_USE_QSTRINGBUILDER
 
 #include <optional>
 
@@ -27,10 +28,10 @@ struct SealedBox {
 };
 
 // key: 32 bytes. A nonce is drawn at random unless given (12 bytes).
-[[nodiscard]] std::optional<SealedBox> aesGcmSeal(const QByteArray &key, const QByteArray &plaintext,
-    const QByteArray &nonce = {}, const QByteArray &aad = {});
+[[nodiscard]] std::optional<SealedBox> aesGcmSeal(
+    const QByteArray &key, const QByteArray &plaintext, const QByteArray &nonce = {}, const QByteArray &aad = {});
 // None when the key is not 32 bytes or authentication fails.
-[[nodiscard]] std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const SealedBox &box,
-    const QByteArray &aad = {});
+[[nodiscard]] std::optional<QByteArray> aesGcmOpen(
+    const QByteArray &key, const SealedBox &box, const QByteArray &aad = {});
 
 } // namespace Crypto

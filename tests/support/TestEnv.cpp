@@ -21,7 +21,8 @@ void NorvaneTest::SetUp()
     qputenv("XDG_CACHE_HOME", home + "/.cache");
     const QByteArray runtime = QFile::encodeName(m_dir.path()) + "/runtime";
     QDir().mkpath(QFile::decodeName(runtime));
-    QFile::setPermissions(QFile::decodeName(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(QFile::decodeName(runtime),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime);
     Defaults::resetSharedForTests(configHome() + QStringLiteral("/Norvane/defaults.json"));
 }

@@ -28,7 +28,8 @@ protected:
     static QByteArray readFile(const QString &path);
 
     // A meeting folder under `root` with the given files (name -> bytes).
-    static QString makeMeetingFolder(const QString &root, const QString &id, const QMap<QString, QByteArray> &files = {});
+    static QString makeMeetingFolder(
+        const QString &root, const QString &id, const QMap<QString, QByteArray> &files = {});
 
 private:
     QTemporaryDir m_dir;

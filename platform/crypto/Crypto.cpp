@@ -1,0 +1,187 @@
+#include "platform/crypto/Crypto.h"
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace Crypto {
+
+namespace {
+
+constexpr int aesKeySize = 32;
+
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+struct MacFree {
+    void operator()(EVP_MAC *mac) const { EVP_MAC_free(mac); }
+};
+struct MacCtxFree {
+    void operator()(EVP_MAC_CTX *ctx) const { EVP_MAC_CTX_free(ctx); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+using Mac = std::unique_ptr<EVP_MAC, MacFree>;
+using MacCtx = std::unique_ptr<EVP_MAC_CTX, MacCtxFree>;
+
+const unsigned char *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
+unsigned char *bytes(QByteArray &data)
+{
+    return reinterpret_cast<unsigned char *>(data.data());
+}
+
+// The EVP update calls take int lengths: feed larger inputs in pieces.
+constexpr qsizetype chunkSize = qsizetype(1) << 30;
+
+template <typename Update> bool feedInChunks(const QByteArray &data, Update update)
+{
+    for (qsizetype offset = 0; offset < data.size(); offset += chunkSize) {
+        const int length = static_cast<int>(std::min(chunkSize, data.size() - offset));
+        if (!update(bytes(data) + offset, length, offset))
+            return false;
+    }
+    return true;
+}
+
+// Runs the GCM cipher over `input` into `output` (same size), with the AAD first.
+bool gcmUpdate(EVP_CIPHER_CTX *ctx, bool encrypt, const QByteArray &aad, const QByteArray &input, QByteArray &output)
+{
+    auto update = encrypt ? EVP_EncryptUpdate : EVP_DecryptUpdate;
+    const bool aadOk = feedInChunks(aad, [&](const unsigned char *in, int length, qsizetype) {
+        int written = 0;
+        return update(ctx, nullptr, &written, in, length) == 1;
+    });
+    if (!aadOk)
+        return false;
+    output.resize(input.size());
+    return feedInChunks(input, [&](const unsigned char *in, int length, qsizetype offset) {
+        int written = 0;
+        return update(ctx, bytes(output) + offset, &written, in, length) == 1 && written == length;
+    });
+}
+
+} // namespace
+
+QByteArray sha256(const QByteArray &data)
+{
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), bytes(digest), &length, EVP_sha256(), nullptr)
+        != 1)
+        return {};
+    digest.resize(static_cast<qsizetype>(length));
+    return digest;
+}
+
+QByteArray hmacSha256(const QByteArray &key, const QByteArray &data)
+{
+    const Mac mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+    if (!mac)
+        return {};
+    const MacCtx ctx(EVP_MAC_CTX_new(mac.get()));
+    if (!ctx)
+        return {};
+    char digestName[] = "SHA256";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+        OSSL_PARAM_construct_end(),
+    };
+    // A null key means "keep the previous key" to OpenSSL and fails on a fresh context: pass a real pointer.
+    static const unsigned char emptyKey = 0;
+    const unsigned char *keyBytes = key.isEmpty() ? &emptyKey : bytes(key);
+    if (EVP_MAC_init(ctx.get(), keyBytes, static_cast<size_t>(key.size()), params) != 1)
+        return {};
+    if (EVP_MAC_update(ctx.get(), bytes(data), static_cast<size_t>(data.size())) != 1)
+        return {};
+    QByteArray out(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    size_t length = 0;
+    if (EVP_MAC_final(ctx.get(), bytes(out), &length, static_cast<size_t>(out.size())) != 1)
+        return {};
+    out.resize(static_cast<qsizetype>(length));
+    return out;
+}
+
+QByteArray randomBytes(int count)
+{
+    if (count <= 0)
+        return {};
+    QByteArray out(count, Qt::Uninitialized);
+    if (RAND_bytes(bytes(out), count) != 1)
+        return {};
+    return out;
+}
+
+std::optional<SealedBox> SealedBox::fromCombined(const QByteArray &combined)
+{
+    if (combined.size() < gcmNonceSize + gcmTagSize)
+        return std::nullopt;
+    SealedBox box;
+    box.nonce = combined.left(gcmNonceSize);
+    box.ciphertext = combined.mid(gcmNonceSize, combined.size() - gcmNonceSize - gcmTagSize);
+    box.tag = combined.right(gcmTagSize);
+    return box;
+}
+
+std::optional<SealedBox> aesGcmSeal(
+    const QByteArray &key, const QByteArray &plaintext, const QByteArray &nonce, const QByteArray &aad)
+{
+    if (key.size() != aesKeySize)
+        return std::nullopt;
+    if (!nonce.isEmpty() && nonce.size() != gcmNonceSize)
+        return std::nullopt;
+
+    SealedBox box;
+    box.nonce = nonce.isEmpty() ? randomBytes(gcmNonceSize) : nonce;
+    if (box.nonce.size() != gcmNonceSize)
+        return std::nullopt;
+
+    const CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx)
+        return std::nullopt;
+    // The default GCM IV length is 12 bytes, which is the nonce size.
+    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(box.nonce)) != 1)
+        return std::nullopt;
+    if (!gcmUpdate(ctx.get(), true, aad, plaintext, box.ciphertext))
+        return std::nullopt;
+    unsigned char last[16];
+    int written = 0;
+    if (EVP_EncryptFinal_ex(ctx.get(), last, &written) != 1 || written != 0)
+        return std::nullopt;
+    box.tag = QByteArray(gcmTagSize, Qt::Uninitialized);
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, gcmTagSize, box.tag.data()) != 1)
+        return std::nullopt;
+    return box;
+}
+
+std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const SealedBox &box, const QByteArray &aad)
+{
+    if (key.size() != aesKeySize || box.nonce.size() != gcmNonceSize || box.tag.size() != gcmTagSize)
+        return std::nullopt;
+
+    const CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx)
+        return std::nullopt;
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(box.nonce)) != 1)
+        return std::nullopt;
+    QByteArray plaintext;
+    if (!gcmUpdate(ctx.get(), false, aad, box.ciphertext, plaintext))
+        return std::nullopt;
+    // OpenSSL reads the expected tag from a non-const buffer but does not change it.
+    QByteArray tag = box.tag;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, gcmTagSize, tag.data()) != 1)
+        return std::nullopt;
+    unsigned char last[16];
+    int written = 0;
+    if (EVP_DecryptFinal_ex(ctx.get(), last, &written) != 1 || written != 0)
+        return std::nullopt;
+    return plaintext;
+}
+
+} // namespace Crypto

@@ -1,0 +1,144 @@
+#include "Core/files/Storage.h"
+
+#include "Core/files/Defaults.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class StorageTest : public NorvaneTest
+{
+protected:
+    QString support() const { return dataHome() + QStringLiteral("/Norvane"); }
+    QString legacy() const { return dataHome() + QStringLiteral("/Velloro"); }
+    void setRoot(const QString &path) { Defaults::shared().set(QStringLiteral("recordingsFolder"), path); }
+};
+
+TEST_F(StorageTest, DefaultRootLiesInTheSupportFolder)
+{
+    for (const QVariant &stored : {QVariant(), QVariant(QString()), QVariant(42)}) {
+        Defaults::shared().set(QStringLiteral("recordingsFolder"), stored);
+        EXPECT_EQ(Storage::appSupportDirectory(), support());
+        EXPECT_EQ(Storage::recordingsDirectory(), support() + QStringLiteral("/Recordings"));
+        EXPECT_TRUE(QFileInfo(support() + QStringLiteral("/Recordings")).isDir());
+        EXPECT_FALSE(Storage::customFolder());
+        EXPECT_FALSE(Storage::cloudFolderService());
+        EXPECT_FALSE(Storage::isUsingICloud());
+    }
+}
+
+TEST_F(StorageTest, CustomRootIsUsedAsStoredAndCreated)
+{
+    const QString custom = tempPath(QStringLiteral("elsewhere/Notes"));
+    setRoot(custom + QStringLiteral("/"));
+    EXPECT_EQ(Storage::recordingsDirectory(), custom);
+    EXPECT_TRUE(QFileInfo(custom).isDir());
+    EXPECT_EQ(Storage::customFolder(), custom);
+}
+
+TEST(StorageCloudTest, RecognisesCloudFolders)
+{
+    const struct {
+        const char *path;
+        const char *service; // nullptr: none
+    } cases[] = {
+        {"/Users/u/Library/CloudStorage/GoogleDrive-u.example/Notes", "Google Drive"},
+        {"/Users/u/Library/CloudStorage/Dropbox-Team/Notes", "Dropbox"},
+        {"/Users/u/Library/CloudStorage/OneDrive-Personal", "OneDrive"},
+        {"/Users/u/Library/CloudStorage/Box-Box/Notes", "Box-Box"},
+        {"/Users/u/Library/CloudStorage", nullptr},
+        {"/Users/u/Library/CloudStorage/", nullptr},
+        {"/Users/u/Dropbox", "Dropbox"},
+        {"/Users/u/Dropbox/Meetings", "Dropbox"},
+        {"/Users/u/Dropboxes", nullptr},
+        {"/Users/u/dropbox/x", nullptr},
+        {"/home/u/Google Drive/Notes", "Google Drive"},
+        {"/home/u/OneDrive - Work", "OneDrive"},
+        {"/Users/u/Library/Mobile Documents/com~apple~CloudDocs/Library/CloudStorage/Box/x", "iCloud Drive"},
+        {"/home/u/Notes", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> service = Storage::cloudServiceForPath(QString::fromUtf8(c.path));
+        if (c.service) {
+            EXPECT_EQ(service, QString::fromUtf8(c.service)) << c.path;
+        } else {
+            EXPECT_FALSE(service) << c.path << " gave " << service.value_or(QString()).toStdString();
+        }
+    }
+}
+
+TEST_F(StorageTest, ICloudDriveIsJudgedOnTheStoredText)
+{
+    const QString drive = home() + QStringLiteral("/Library/Mobile Documents/com~apple~CloudDocs");
+    setRoot(drive + QStringLiteral("/Norvane"));
+    EXPECT_FALSE(Storage::isUsingICloud()) << "no iCloud Drive folder on this computer";
+    QDir().mkpath(drive);
+    EXPECT_EQ(Storage::iCloudDriveParent(), drive);
+    EXPECT_TRUE(Storage::isUsingICloud());
+    EXPECT_EQ(Storage::cloudFolderService(), QStringLiteral("iCloud Drive"));
+    setRoot(tempPath(QStringLiteral("plain")));
+    EXPECT_FALSE(Storage::isUsingICloud());
+}
+
+TEST_F(StorageTest, AdoptingTheDefaultRemembersTheOldRootWhileItExists)
+{
+    const QString old = tempPath(QStringLiteral("Dropbox/Norvane"));
+    setRoot(old);
+    ASSERT_EQ(Storage::recordingsDirectory(), old);
+    Storage::adoptDefaultFolder(old);
+    EXPECT_EQ(Storage::recordingsDirectory(), support() + QStringLiteral("/Recordings"));
+    EXPECT_FALSE(Defaults::shared().contains(QStringLiteral("recordingsFolder")));
+    EXPECT_EQ(Storage::migratedFrom(), old);
+    ASSERT_TRUE(QDir(old).removeRecursively());
+    EXPECT_FALSE(Storage::migratedFrom());
+    EXPECT_EQ(Defaults::shared().string(QStringLiteral("migratedFromFolder")), old);
+}
+
+TEST_F(StorageTest, LegacyFolderMovesWholeWhenNoCurrentFolder)
+{
+    writeFile(legacy() + QStringLiteral("/index.sqlite"), "db");
+    writeFile(legacy() + QStringLiteral("/Recordings/2024-01-01_10-00-00/notes.md"), "# Nota");
+    writeFile(legacy() + QStringLiteral("/.hidden"), "h");
+    Migration::migrateLegacyFolder();
+    EXPECT_FALSE(QFileInfo::exists(legacy()));
+    EXPECT_EQ(readFile(support() + QStringLiteral("/index.sqlite")), QByteArray("db"));
+    EXPECT_EQ(readFile(support() + QStringLiteral("/Recordings/2024-01-01_10-00-00/notes.md")), QByteArray("# Nota"));
+    EXPECT_EQ(readFile(support() + QStringLiteral("/.hidden")), QByteArray("h"));
+}
+
+TEST_F(StorageTest, LegacyFolderMergesWithoutLosingAnything)
+{
+    writeFile(legacy() + QStringLiteral("/keys/apikey-openai.dat"), "legacy key");
+    writeFile(legacy() + QStringLiteral("/History/m/notes.md/1__edit.md"), "old");
+    writeFile(support() + QStringLiteral("/History/current.md"), "current");
+
+    Migration::migrateLegacyFolder();
+
+    EXPECT_EQ(readFile(support() + QStringLiteral("/keys/apikey-openai.dat")), QByteArray("legacy key"));
+    EXPECT_EQ(readFile(support() + QStringLiteral("/History/current.md")), QByteArray("current"));
+    EXPECT_FALSE(QFileInfo::exists(support() + QStringLiteral("/History/m")));
+    // The clashing child stays where it was, whole.
+    EXPECT_EQ(readFile(legacy() + QStringLiteral("/History/m/notes.md/1__edit.md")), QByteArray("old"));
+}
+
+TEST_F(StorageTest, DistinctChildrenMergeAndTheLegacyFolderGoes)
+{
+    writeFile(legacy() + QStringLiteral("/a.txt"), "a");
+    writeFile(support() + QStringLiteral("/b.txt"), "b");
+    Migration::migrateLegacyFolder();
+    EXPECT_FALSE(QFileInfo::exists(legacy()));
+    EXPECT_EQ(readFile(support() + QStringLiteral("/a.txt")), QByteArray("a"));
+    EXPECT_EQ(readFile(support() + QStringLiteral("/b.txt")), QByteArray("b"));
+}
+
+TEST_F(StorageTest, NoLegacyFolderChangesNothing)
+{
+    writeFile(support() + QStringLiteral("/b.txt"), "b");
+    Migration::migrateLegacyFolder();
+    EXPECT_EQ(QDir(support()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("b.txt")});
+    EXPECT_FALSE(QFileInfo::exists(legacy()));
+}
+
+} // namespace
