@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <limits>
@@ -105,8 +104,12 @@ std::optional<QString> text(const QString &path)
     }
 
     // Without a reader for legacy documents nothing is cached, so installing one helps at once.
-    if (ext == u"doc" && docReader().isEmpty() && QStandardPaths::findExecutable(QStringLiteral("catdoc")).isEmpty())
-        return std::nullopt;
+    if (ext == u"doc") {
+        LegacyDocText::Options options;
+        options.program = docReader();
+        if (LegacyDocText::reader(options).isEmpty())
+            return std::nullopt;
+    }
 
     const QString cleaned = tidy(extract(path).value_or(QString()));
     QDir().mkpath(cacheFolder());

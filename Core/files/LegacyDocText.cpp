@@ -1,15 +1,23 @@
 #include "Core/files/LegacyDocText.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace LegacyDocText {
 
+QString reader(const Options &options)
+{
+    if (options.program.isEmpty())
+        return QStandardPaths::findExecutable(QStringLiteral("catdoc"));
+    const QFileInfo info(options.program);
+    return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+}
+
 std::optional<QString> extract(const QString &path, const Options &options)
 {
-    const QString program
-        = options.program.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("catdoc")) : options.program;
+    const QString program = reader(options);
     if (program.isEmpty())
         return std::nullopt;
 

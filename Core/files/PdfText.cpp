@@ -54,7 +54,12 @@ std::optional<QString> extract(const QByteArray &data, const Limits &limits)
         std::unique_ptr<poppler::page> page(document->create_page(i));
         if (!page)
             continue;
-        const QString pageText = toQString(page->text());
+        QString pageText = toQString(page->text());
+        // Poppler ends every page with a line end and a form feed; the page break is ours to add.
+        while (pageText.endsWith(u'\f'))
+            pageText.chop(1);
+        if (pageText.endsWith(u'\n'))
+            pageText.chop(1);
         if (pageText.isEmpty())
             continue;
         text += pageText + QLatin1Char('\n');

@@ -37,8 +37,9 @@ protected:
     {
         const QString path = tempPath(QStringLiteral("source/") + name);
         writeFile(path, QByteArray("abc").left(int(qMin<qint64>(size, 3))));
-        if (size > 3)
+        if (size > 3) {
             EXPECT_TRUE(QFile::resize(path, size)); // sparse: no real bytes needed
+        }
         return path;
     }
 

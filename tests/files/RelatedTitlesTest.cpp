@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 QSet<QString> set(std::initializer_list<const char16_t *> items)
@@ -23,6 +25,11 @@ struct ScoreCase {
     QStringList projects;
     std::optional<RelatedTitles::Score> expected;
 };
+
+void PrintTo(const ScoreCase &c, std::ostream *os)
+{
+    *os << QString::fromUtf16(c.a).toStdString() << " / " << QString::fromUtf16(c.b).toStdString();
+}
 
 class RelatedTitlesScore : public ::testing::TestWithParam<ScoreCase>
 {

@@ -5,6 +5,8 @@
 
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
