@@ -31,8 +31,8 @@ QStringList visibleNames(const QString &meetingFolder)
     const QDir dir(folder(meetingFolder));
     if (!dir.exists())
         return {};
-    QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Unsorted);
+    QStringList names
+        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     names.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
     return names;
 }
@@ -49,8 +49,9 @@ QStringList list(const QString &meetingFolder)
     QStringList names = visibleNames(meetingFolder);
     QCollator collator(QLocale::system());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(),
-        [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+        return collator.compare(a, b) < 0;
+    });
     const QString base = folder(meetingFolder) + QLatin1Char('/');
     for (QString &name : names)
         name.prepend(base);
@@ -90,7 +91,8 @@ AddResult add(const QString &source, const QString &meetingFolder)
         copyError = QCoreApplication::translate("AttachmentFolder", "nome di file non valido");
     } else {
         reached = true;
-        struct stat st {};
+        struct stat st {
+        };
         // A pipe or a device would never finish copying.
         if (::stat(QFile::encodeName(source).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
             copyError = QCoreApplication::translate("AttachmentFolder", "non è un file regolare");

@@ -62,10 +62,21 @@ qint64 wholeSeconds(const struct timespec &time)
 
 const QSet<QString> &readableExtensions()
 {
-    static const QSet<QString> extensions = {QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("text"),
-        QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("rtf"), QStringLiteral("csv"),
-        QStringLiteral("tsv"), QStringLiteral("log"), QStringLiteral("json"), QStringLiteral("vtt"),
-        QStringLiteral("srt"), QStringLiteral("docx"), QStringLiteral("doc"), QStringLiteral("odt")};
+    static const QSet<QString> extensions = {QStringLiteral("pdf"),
+        QStringLiteral("txt"),
+        QStringLiteral("text"),
+        QStringLiteral("md"),
+        QStringLiteral("markdown"),
+        QStringLiteral("rtf"),
+        QStringLiteral("csv"),
+        QStringLiteral("tsv"),
+        QStringLiteral("log"),
+        QStringLiteral("json"),
+        QStringLiteral("vtt"),
+        QStringLiteral("srt"),
+        QStringLiteral("docx"),
+        QStringLiteral("doc"),
+        QStringLiteral("odt")};
     return extensions;
 }
 
@@ -76,7 +87,8 @@ QString cacheFolder()
 
 QString cacheFileName(const QString &path, qint64 size, qint64 mtimeSeconds)
 {
-    const QString key = path + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + QString::number(mtimeSeconds);
+    const QString key
+        = path + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + QString::number(mtimeSeconds);
     const QByteArray hex = Crypto::sha256(key.toUtf8()).toHex();
     return QString::fromLatin1(hex.left(32)) + QStringLiteral(".txt");
 }
@@ -87,7 +99,8 @@ std::optional<QString> text(const QString &path)
     if (!readableExtensions().contains(ext))
         return std::nullopt;
 
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     // Only regular files: reading a pipe or a device named like a document would never end.
@@ -206,14 +219,16 @@ void prune()
     entries.reserve(names.size());
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
-        struct stat st {};
+        struct stat st {
+        };
         const bool dated = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
         entries.append({path,
             dated ? qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec
                   : std::numeric_limits<qint64>::min()});
     }
-    std::stable_sort(
-        entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.nanoseconds > b.nanoseconds; });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.nanoseconds > b.nanoseconds;
+    });
     for (qsizetype i = maxCacheEntries; i < entries.size(); ++i)
         QFile::remove(entries[i].path);
 }

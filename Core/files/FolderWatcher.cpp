@@ -22,7 +22,10 @@ FolderWatcher::~FolderWatcher()
     disconnect(m_worker, nullptr, this, nullptr);
     // The watches and the timer belong to the thread: drop them there, then end the thread,
     // before anything of this object is released.
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker] { worker->stop(); },
+        Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_worker;
@@ -32,14 +35,18 @@ void FolderWatcher::start(const QString &folder)
 {
     Q_ASSERT(QThread::currentThread() != m_thread.get());
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, folder] { worker->watch(folder); }, Qt::BlockingQueuedConnection);
+        m_worker,
+        [worker = m_worker, folder] { worker->watch(folder); },
+        Qt::BlockingQueuedConnection);
 }
 
 QStringList FolderWatcher::watchedPaths() const
 {
     QStringList paths;
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, &paths] { paths = worker->watchedPaths(); }, Qt::BlockingQueuedConnection);
+        m_worker,
+        [worker = m_worker, &paths] { paths = worker->watchedPaths(); },
+        Qt::BlockingQueuedConnection);
     return paths;
 }
 

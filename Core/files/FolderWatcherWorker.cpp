@@ -33,10 +33,10 @@ void FolderWatcherWorker::watch(const QString &root)
     if (!QFileInfo(m_root).isDir())
         return; // nothing to watch: stay silent
     m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
-        [this](const QString &path) { onChanged(path, true); });
-    connect(
-        m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) { onChanged(path, false); });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
+        onChanged(path, true);
+    });
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) { onChanged(path, false); });
     QStringList paths;
     addTree(m_root, 0, paths);
     if (!paths.isEmpty())
@@ -120,8 +120,9 @@ void FolderWatcherWorker::addMissing(const QString &folder, QSet<QString> &watch
         }
         return;
     }
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    const QFileInfoList entries
+        = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+            QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
         const QString path = entry.absoluteFilePath();
         if (watched.contains(path))

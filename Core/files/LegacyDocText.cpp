@@ -25,7 +25,8 @@ std::optional<QString> extract(const QString &path, const Options &options)
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
     // -w: no line wrapping; -d utf-8: output charset. "--" keeps a name starting with "-" a file.
-    process.start(program, {QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("--"), path});
+    process.start(program,
+        {QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("--"), path});
     if (!process.waitForStarted(int(options.timeout.count())))
         return std::nullopt;
 

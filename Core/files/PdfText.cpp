@@ -19,7 +19,7 @@ void quietPoppler()
 {
     // Damaged files make Poppler complain on standard error; the caller only needs "no text".
     static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string &, void *) { }, nullptr); });
+    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string &, void *) {}, nullptr); });
 }
 
 QString toQString(const poppler::ustring &text)
@@ -35,7 +35,8 @@ std::optional<QString> extract(const QByteArray &data, const Limits &limits)
     quietPoppler();
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(data.constData(), int(data.size())));
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(data.constData(), int(data.size())));
     if (!document || document->is_locked())
         return std::nullopt;
 

@@ -29,16 +29,17 @@ QString excerpt(const MeetingRef &meeting, int maxChars)
     return QStringLiteral("### ") + meeting.title + QStringLiteral(" \u2014 ") + date + QLatin1Char('\n') + body;
 }
 
-Result build(const std::optional<QStringList> &hitIds, const QList<MeetingRef> &meetings, int maxNotes,
-    int maxCharsPerNote)
+Result build(
+    const std::optional<QStringList> &hitIds, const QList<MeetingRef> &meetings, int maxNotes, int maxCharsPerNote)
 {
     Result result;
     if (hitIds) {
         for (const QString &id : *hitIds) {
             if (result.meetings.size() >= maxNotes)
                 break;
-            const auto found = std::find_if(
-                meetings.cbegin(), meetings.cend(), [&](const MeetingRef &meeting) { return meeting.id == id; });
+            const auto found = std::find_if(meetings.cbegin(), meetings.cend(), [&](const MeetingRef &meeting) {
+                return meeting.id == id;
+            });
             if (found != meetings.cend())
                 result.meetings.append(found - meetings.cbegin());
         }

@@ -18,8 +18,8 @@ struct Result {
 
 // `hitIds`: the meeting ids the full-text index found, in its order, or none when the index
 // gave no list. `meetings` in the store's order (newest first).
-[[nodiscard]] Result build(const std::optional<QStringList> &hitIds, const QList<MeetingRef> &meetings,
-    int maxNotes, int maxCharsPerNote);
+[[nodiscard]] Result build(
+    const std::optional<QStringList> &hitIds, const QList<MeetingRef> &meetings, int maxNotes, int maxCharsPerNote);
 
 // One excerpt: "### title — dd/MM/yyyy\n" and the first `maxChars` characters of the meeting's text.
 [[nodiscard]] QString excerpt(const MeetingRef &meeting, int maxChars);

@@ -26,7 +26,9 @@ bool hasContent(const MeetingRef &meeting, const std::function<bool(const QStrin
 
 } // namespace
 
-QList<qsizetype> select(const Query &query, const QList<MeetingRef> &meetings, const QStringList &projects,
+QList<qsizetype> select(const Query &query,
+    const QList<MeetingRef> &meetings,
+    const QStringList &projects,
     const std::function<bool(const QString &folder)> &hasPlayableAudio)
 {
     if (RelatedTitles::tokens(query.title).isEmpty() || query.limit <= 0)

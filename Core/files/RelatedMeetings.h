@@ -21,7 +21,9 @@ struct Query {
 // `meetings` in the store's order (newest first); `projects` the store's project names;
 // `hasPlayableAudio` tells whether a meeting folder holds audio that plays.
 // The result holds positions in `meetings`.
-[[nodiscard]] QList<qsizetype> select(const Query &query, const QList<MeetingRef> &meetings,
-    const QStringList &projects, const std::function<bool(const QString &folder)> &hasPlayableAudio);
+[[nodiscard]] QList<qsizetype> select(const Query &query,
+    const QList<MeetingRef> &meetings,
+    const QStringList &projects,
+    const std::function<bool(const QString &folder)> &hasPlayableAudio);
 
 } // namespace RelatedMeetings

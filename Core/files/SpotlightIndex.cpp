@@ -68,14 +68,14 @@ void reindexAll(const QList<MeetingRef> &meetings)
     QTimer::singleShot(0, QCoreApplication::instance(), [items = std::move(items)] {
         backend().deleteDomain(domain(), [items](bool ok) {
             if (ok)
-                backend().indexItems(items, [](bool) { });
+                backend().indexItems(items, [](bool) {});
         });
     });
 }
 
 void index(const QString &id, const QString &title, const QString &folder)
 {
-    backend().indexItems({searchableItem(id, title, folder)}, [](bool) { });
+    backend().indexItems({searchableItem(id, title, folder)}, [](bool) {});
 }
 
 } // namespace SpotlightIndex

@@ -25,8 +25,9 @@ void SearchIndexLocal::indexItems(const QList<SearchItem> &items, std::function<
     {
         QMutexLocker lock(&m_mutex);
         for (const SearchItem &item : items) {
-            const auto existing = std::find_if(m_items.begin(), m_items.end(),
-                [&](const SearchItem &kept) { return kept.uniqueIdentifier == item.uniqueIdentifier; });
+            const auto existing = std::find_if(m_items.begin(), m_items.end(), [&](const SearchItem &kept) {
+                return kept.uniqueIdentifier == item.uniqueIdentifier;
+            });
             if (existing != m_items.end())
                 *existing = item;
             else

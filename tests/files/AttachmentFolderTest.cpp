@@ -1,5 +1,5 @@
-#include "Core/files/Attachment.h"
 #include "Core/files/AttachmentFolder.h"
+#include "Core/files/Attachment.h"
 
 #include "Core/files/Log.h"
 
@@ -68,8 +68,12 @@ TEST_F(AttachmentFolderTest, copiesUnderFreeNamesAndLogsEachCopy)
     EXPECT_EQ(AttachmentFolder::add(source(QStringLiteral("dati.tar.gz")), meeting).kind, Kind::added);
 
     EXPECT_EQ(names(AttachmentFolder::list(meeting)),
-        QStringList({QStringLiteral("dati.tar 1.gz"), QStringLiteral("dati.tar.gz"), QStringLiteral("Note"),
-            QStringLiteral("Note 1"), QStringLiteral("Relazione 1.pdf"), QStringLiteral("Relazione 2.pdf"),
+        QStringList({QStringLiteral("dati.tar 1.gz"),
+            QStringLiteral("dati.tar.gz"),
+            QStringLiteral("Note"),
+            QStringLiteral("Note 1"),
+            QStringLiteral("Relazione 1.pdf"),
+            QStringLiteral("Relazione 2.pdf"),
             QStringLiteral("Relazione.pdf")}));
     EXPECT_EQ(readFile(AttachmentFolder::folder(meeting) + QStringLiteral("/Relazione 2.pdf")), "abc");
     ASSERT_EQ(lines.size(), 7);
@@ -109,7 +113,8 @@ TEST_F(AttachmentFolderTest, listsVisibleEntriesSorted)
     writeFile(folder + QStringLiteral("/b.pdf"), "x");
     writeFile(folder + QStringLiteral("/A.txt"), "x");
     EXPECT_TRUE(AttachmentFolder::hasAny(meeting));
-    EXPECT_EQ(AttachmentFolder::list(meeting), QStringList({folder + QStringLiteral("/A.txt"), folder + QStringLiteral("/b.pdf")}));
+    EXPECT_EQ(AttachmentFolder::list(meeting),
+        QStringList({folder + QStringLiteral("/A.txt"), folder + QStringLiteral("/b.pdf")}));
 }
 
 TEST_F(AttachmentFolderTest, removesOnlyAttachments)
@@ -128,9 +133,15 @@ TEST_F(AttachmentFolderTest, removesOnlyAttachments)
 
 TEST(Attachment, iconsAndNames)
 {
-    const std::pair<const char *, const char *> cases[] = {{"FOTO.JPG", "photo"}, {"a.webp", "photo"},
-        {"x.pdf", "doc.richtext"}, {"v.M4A", "waveform"}, {"clip.mov", "film"}, {"a.zip", "doc.zipper"},
-        {"archivio.tar.gz", "doc"}, {"LEGGIMI", "doc"}, {".png", "doc"}};
+    const std::pair<const char *, const char *> cases[] = {{"FOTO.JPG", "photo"},
+        {"a.webp", "photo"},
+        {"x.pdf", "doc.richtext"},
+        {"v.M4A", "waveform"},
+        {"clip.mov", "film"},
+        {"a.zip", "doc.zipper"},
+        {"archivio.tar.gz", "doc"},
+        {"LEGGIMI", "doc"},
+        {".png", "doc"}};
     for (const auto &[name, icon] : cases)
         EXPECT_EQ(Attachment::icon(QStringLiteral("/x/") + QLatin1String(name)), QLatin1String(icon)) << name;
     EXPECT_EQ(Attachment::extension(QStringLiteral("dati.tar.gz")), QStringLiteral("gz"));

@@ -9,12 +9,12 @@
 
 #include "tests/support/TestEnv.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -92,7 +92,7 @@ QByteArray docxWith(const QByteArray &body)
         {"word/document.xml",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
-            + body + "</w:body></w:document>"}});
+                + body + "</w:body></w:document>"}});
 }
 
 class AttachmentTextTest : public NorvaneTest
@@ -105,10 +105,7 @@ protected:
         return path;
     }
 
-    static QStringList cacheEntries()
-    {
-        return QDir(AttachmentText::cacheFolder()).entryList(QDir::Files);
-    }
+    static QStringList cacheEntries() { return QDir(AttachmentText::cacheFolder()).entryList(QDir::Files); }
 
     static void setMtime(const QString &path, const QDateTime &time)
     {
@@ -137,8 +134,7 @@ TEST_F(AttachmentTextTest, tidyCleansAndCaps)
     QString emoji;
     for (int i = 0; i < 6'000; ++i)
         emoji += QStringLiteral("👍🏽\n");
-    EXPECT_EQ(AttachmentText::tidy(emoji + QStringLiteral("fine")),
-        TextKit::graphemePrefix(emoji, 12'000) + marker);
+    EXPECT_EQ(AttachmentText::tidy(emoji + QStringLiteral("fine")), TextKit::graphemePrefix(emoji, 12'000) + marker);
     EXPECT_EQ(AttachmentText::tidy(emoji), TextKit::trimWhitespaceAndNewlines(emoji));
 }
 
@@ -146,7 +142,8 @@ TEST_F(AttachmentTextTest, readsPlainTextInUtf8OrLatin1)
 {
     EXPECT_EQ(AttachmentText::text(file(QStringLiteral("a.md"), "# Titolo\n\n\n\nperché  \n")),
         QStringLiteral("# Titolo\n\nperché"));
-    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("b.csv"), "citt\xe0;caff\xe8\n")), QStringLiteral("città;caffè"));
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("b.csv"), "citt\xe0;caff\xe8\n")),
+        QStringLiteral("città;caffè"));
     EXPECT_EQ(AttachmentText::text(file(QStringLiteral("Sub.SRT"), "1\n00:00:01 --> 00:00:02\nCiao\n")),
         QStringLiteral("1\n00:00:01 --> 00:00:02\nCiao"));
 }
@@ -185,7 +182,7 @@ TEST_F(AttachmentTextTest, cachesByPathSizeAndTime)
 
     const QString name = AttachmentText::cacheFileName(QFileInfo(path).absoluteFilePath(), 5, 1'700'000'000);
     EXPECT_EQ(AttachmentText::cacheFolder(), Storage::appSupportDirectory() + QStringLiteral("/attachment-text"));
-    EXPECT_EQ(cacheEntries(), QStringList {name});
+    EXPECT_EQ(cacheEntries(), QStringList{name});
     EXPECT_EQ(name.size(), 36);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.txt$")).match(name).hasMatch());
 
@@ -234,8 +231,8 @@ TEST_F(AttachmentTextTest, prunesTheOldestEntriesPast300)
 
 TEST_F(AttachmentTextTest, readsPdfPageByPage)
 {
-    const std::optional<QString> text
-        = AttachmentText::text(file(QStringLiteral("Slides.PDF"), makePdf({QStringLiteral("Prima pagina"), QStringLiteral("Seconda pagina")})));
+    const std::optional<QString> text = AttachmentText::text(file(QStringLiteral("Slides.PDF"),
+        makePdf({QStringLiteral("Prima pagina"), QStringLiteral("Seconda pagina")})));
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->contains(u"Prima pagina")) << text->toStdString();
     EXPECT_LT(text->indexOf(u"Prima pagina"), text->indexOf(u"Seconda pagina"));
@@ -271,11 +268,12 @@ TEST_F(AttachmentTextTest, longPdfStopsOnceTheTextPassesTheLimit)
 
 TEST_F(AttachmentTextTest, readsWordAndOpenDocumentText)
 {
-    const QByteArray docx = docxWith("<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
-                                     "<w:r><w:t>Ordine</w:t></w:r><w:r><w:tab/><w:t xml:space=\"preserve\"> del </w:t></w:r>"
-                                     "<w:r><w:t>giorno</w:t><w:br/><w:t>caffè &amp; co</w:t></w:r></w:p>"
-                                     "<w:p/><w:p/><w:p><w:r><w:delText>tolto</w:delText><w:instrText>PAGE</w:instrText>"
-                                     "<w:t>Fine</w:t></w:r></w:p>");
+    const QByteArray docx
+        = docxWith("<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
+                   "<w:r><w:t>Ordine</w:t></w:r><w:r><w:tab/><w:t xml:space=\"preserve\"> del </w:t></w:r>"
+                   "<w:r><w:t>giorno</w:t><w:br/><w:t>caffè &amp; co</w:t></w:r></w:p>"
+                   "<w:p/><w:p/><w:p><w:r><w:delText>tolto</w:delText><w:instrText>PAGE</w:instrText>"
+                   "<w:t>Fine</w:t></w:r></w:p>");
     EXPECT_EQ(AttachmentText::text(file(QStringLiteral("verbale.docx"), docx)),
         QStringLiteral("Ordine\t del giorno\ncaffè & co\n\nFine"));
 
@@ -315,16 +313,28 @@ TEST_F(AttachmentTextTest, zipBombGivesNoTextQuickly)
         }
     }
     EXPECT_EQ(OfficeText::docx(lying, 1024), std::nullopt);
+
+    // entities that expand without end are refused by the XML reader
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i < 12; ++i)
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \""
+            + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    laughs
+        += "]><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r>"
+           "<w:t>&l11;</w:t></w:r></w:p></w:body></w:document>";
+    EXPECT_EQ(OfficeText::docx(makeZip({{"word/document.xml", laughs}})), std::nullopt);
 }
 
 TEST_F(AttachmentTextTest, readsRtf)
 {
-    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Helvetica;}}{\\colortbl;\\red0\\green0\\blue0;}"
-                           "{\\*\\generator Writer;}{\\info{\\title Nascosto}}\\f0\\fs24 Caff\\'e8 \\b forte\\b0\\par\n"
-                           "Prezzo \\'80 5\\tab ok\\line nuova\\par\\par\\par\n"
-                           "Emoji \\u-10179?\\u-8704? e \\uc0\\u8212 fine \\{graffe\\} \\\\ "
-                           "{\\pict\\pngblip 89504e47}{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}";
-    EXPECT_EQ(RtfText::toPlain(rtf), QStringLiteral("Caffè forte\nPrezzo € 5\tok\nnuova\n\n\nEmoji 😀 e —fine {graffe} \\ link"));
+    const QByteArray rtf
+        = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Helvetica;}}{\\colortbl;\\red0\\green0\\blue0;}"
+          "{\\*\\generator Writer;}{\\info{\\title Nascosto}}\\f0\\fs24 Caff\\'e8 \\b forte\\b0\\par\n"
+          "Prezzo \\'80 5\\tab ok\\line nuova\\par\\par\\par\n"
+          "Emoji \\u-10179?\\u-8704? e \\uc0\\u8212 fine \\{graffe\\} \\\\ "
+          "{\\pict\\pngblip 89504e47}{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}";
+    EXPECT_EQ(RtfText::toPlain(rtf),
+        QStringLiteral("Caffè forte\nPrezzo € 5\tok\nnuova\n\n\nEmoji 😀 e —fine {graffe} \\ link"));
     EXPECT_EQ(AttachmentText::text(file(QStringLiteral("a.rtf"), rtf)),
         QStringLiteral("Caffè forte\nPrezzo € 5\tok\nnuova\n\nEmoji 😀 e —fine {graffe} \\ link"));
     EXPECT_EQ(RtfText::toPlain("niente rtf"), std::nullopt);

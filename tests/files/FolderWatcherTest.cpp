@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,16 @@ protected:
     {
         NorvaneTest::SetUp();
         root = tempPath(QStringLiteral("root"));
-        meeting = makeMeetingFolder(root, QStringLiteral("2025-03-03_10-00-00"), {{QStringLiteral("notes.md"), "nota"}});
+        meeting
+            = makeMeetingFolder(root, QStringLiteral("2025-03-03_10-00-00"), {{QStringLiteral("notes.md"), "nota"}});
     }
 
     std::unique_ptr<FolderWatcher> makeWatcher(std::chrono::milliseconds debounce = 150ms)
     {
-        return std::make_unique<FolderWatcher>(debounce, [this] { ++reports; });
+        return std::make_unique<FolderWatcher>(debounce, [this] {
+            ++reports;
+            onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
     }
 
     // Nothing more arrives within a few quiet periods.
@@ -38,6 +43,7 @@ protected:
     QString root;
     QString meeting;
     int reports = 0;
+    bool onMainThread = true;
 };
 
 TEST_F(FolderWatcherTest, foldsABurstIntoOneReport)
@@ -61,6 +67,7 @@ TEST_F(FolderWatcherTest, foldsABurstIntoOneReport)
     writeFile(root + QStringLiteral("/_folders.json"), "{}");
     ASSERT_TRUE(waitUntil([&] { return reports == 2; }));
     EXPECT_TRUE(staysAt(2));
+    EXPECT_TRUE(onMainThread);
 }
 
 TEST_F(FolderWatcherTest, manyEventsStillGiveOneReport)

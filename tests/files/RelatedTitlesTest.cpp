@@ -1,5 +1,5 @@
-#include "Core/files/RelatedMeetings.h"
 #include "Core/files/RelatedTitles.h"
+#include "Core/files/RelatedMeetings.h"
 
 #include "tests/support/TestEnv.h"
 
@@ -45,28 +45,29 @@ TEST_P(RelatedTitlesScore, scoresBothWays)
     EXPECT_EQ(RelatedTitles::score(b, a, words), c.expected) << "reversed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Titles, RelatedTitlesScore,
+INSTANTIATE_TEST_SUITE_P(Titles,
+    RelatedTitlesScore,
     ::testing::Values(
         // one shared ordinary word is not enough
-        ScoreCase {u"Call settimanale", u"Riunione settimanale", {}, std::nullopt},
+        ScoreCase{u"Call settimanale", u"Riunione settimanale", {}, std::nullopt},
         // team, vendite, teamvendite; settimanaleteam only in the first
-        ScoreCase {u"Call settimanale team vendite", u"Riunione team vendite", {}, RelatedTitles::Score {0, 3}},
+        ScoreCase{u"Call settimanale team vendite", u"Riunione team vendite", {}, RelatedTitles::Score{0, 3}},
         // a capitalised later word of a title not in title case
-        ScoreCase {u"Demo con Acme", u"Follow-up con Acme", {}, RelatedTitles::Score {1, 1}},
+        ScoreCase{u"Demo con Acme", u"Follow-up con Acme", {}, RelatedTitles::Score{1, 1}},
         // a first word is strong only through the projects
-        ScoreCase {u"Acme kickoff", u"Acme review", {}, std::nullopt},
-        ScoreCase {u"Acme kickoff", u"Acme review", {QStringLiteral("Acme")}, RelatedTitles::Score {1, 1}},
+        ScoreCase{u"Acme kickoff", u"Acme review", {}, std::nullopt},
+        ScoreCase{u"Acme kickoff", u"Acme review", {QStringLiteral("Acme")}, RelatedTitles::Score{1, 1}},
         // an acronym is strong even as the first word
-        ScoreCase {u"Revisione KPI", u"KPI Q4", {}, RelatedTitles::Score {1, 1}},
+        ScoreCase{u"Revisione KPI", u"KPI Q4", {}, RelatedTitles::Score{1, 1}},
         // stopwords and short words give no token
-        ScoreCase {u"Call con il", u"Call con il", {}, std::nullopt},
-        ScoreCase {u"Call con noi", u"Call con noi", {}, std::nullopt},
-        ScoreCase {u"Riunione con il CdA", u"CdA", {}, RelatedTitles::Score {1, 1}},
+        ScoreCase{u"Call con il", u"Call con il", {}, std::nullopt},
+        ScoreCase{u"Call con noi", u"Call con noi", {}, std::nullopt},
+        ScoreCase{u"Riunione con il CdA", u"CdA", {}, RelatedTitles::Score{1, 1}},
         // case never matters for matching
-        ScoreCase {u"BUDGET Marketing", u"budget marketing", {}, RelatedTitles::Score {2, 3}},
+        ScoreCase{u"BUDGET Marketing", u"budget marketing", {}, RelatedTitles::Score{2, 3}},
         // accented words stay whole
-        ScoreCase {u"Perché la qualità", u"qualità perché", {}, RelatedTitles::Score {0, 2}},
-        ScoreCase {u"Sprint planning", u"Retro", {}, std::nullopt}));
+        ScoreCase{u"Perché la qualità", u"qualità perché", {}, RelatedTitles::Score{0, 2}},
+        ScoreCase{u"Sprint planning", u"Retro", {}, std::nullopt}));
 
 TEST(RelatedTitles, tokensAndStrongWords)
 {
@@ -81,7 +82,10 @@ TEST(RelatedTitles, tokensAndStrongWords)
     // CdA and DeMarchi hold two capitals; Q3 and Roma do not
     EXPECT_EQ(RelatedTitles::strong(QStringLiteral("DeMarchi Roma Q3")), set({u"demarchi", u"demarchiroma"}));
     EXPECT_EQ(RelatedTitles::words(QStringLiteral("Follow-up: Q4/2025 — ok")),
-        QStringList({QStringLiteral("Follow"), QStringLiteral("up"), QStringLiteral("Q4"), QStringLiteral("2025"),
+        QStringList({QStringLiteral("Follow"),
+            QStringLiteral("up"),
+            QStringLiteral("Q4"),
+            QStringLiteral("2025"),
             QStringLiteral("ok")}));
     EXPECT_EQ(RelatedTitles::projectWords({QStringLiteral("Progetto per Acme"), QStringLiteral("AI")}),
         set({u"progetto", u"acme", u"ai"}));
@@ -91,16 +95,19 @@ TEST(RelatedTitles, tokensAndStrongWords)
 TEST(RelatedTitles, scoresOrderStrongThenTotal)
 {
     using S = RelatedTitles::Score;
-    EXPECT_GT((S {2, 2}), (S {1, 5}));
-    EXPECT_GT((S {1, 5}), (S {1, 3}));
-    EXPECT_GT((S {1, 3}), (S {0, 4}));
-    EXPECT_EQ((S {1, 3}), (S {1, 3}));
+    EXPECT_GT((S{2, 2}), (S{1, 5}));
+    EXPECT_GT((S{1, 5}), (S{1, 3}));
+    EXPECT_GT((S{1, 3}), (S{0, 4}));
+    EXPECT_EQ((S{1, 3}), (S{1, 3}));
 }
 
 class RelatedMeetingsTest : public NorvaneTest
 {
 protected:
-    MeetingRef meeting(const QString &id, const QString &title, int day, const QMap<QString, QByteArray> &files,
+    MeetingRef meeting(const QString &id,
+        const QString &title,
+        int day,
+        const QMap<QString, QByteArray> &files,
         const QString &eventId = {})
     {
         MeetingRef ref;
@@ -123,7 +130,7 @@ protected:
 
 TEST_F(RelatedMeetingsTest, selectsSortsAndCuts)
 {
-    const QMap<QString, QByteArray> note {{QStringLiteral("notes.md"), "nota"}};
+    const QMap<QString, QByteArray> note{{QStringLiteral("notes.md"), "nota"}};
     const QList<MeetingRef> meetings = {
         meeting(QStringLiteral("m6"), QStringLiteral("Demo Acme vendite"), 9, {}), // audio only
         meeting(QStringLiteral("m5"), QStringLiteral("Demo con Acme"), 8, note, QStringLiteral("ev1")),
@@ -147,7 +154,8 @@ TEST_F(RelatedMeetingsTest, selectsSortsAndCuts)
     query.excludingEventId = QStringLiteral("ev1");
     query.excludingMeetingId = QStringLiteral("m2");
     query.limit = 1;
-    EXPECT_EQ(ids(RelatedMeetings::select(query, meetings, {}, hasAudio), meetings), QStringList({QStringLiteral("m6")}));
+    EXPECT_EQ(ids(RelatedMeetings::select(query, meetings, {}, hasAudio), meetings),
+        QStringList({QStringLiteral("m6")}));
 
     query.title = QStringLiteral("Call con il");
     EXPECT_TRUE(RelatedMeetings::select(query, meetings, {}, hasAudio).isEmpty());

@@ -49,8 +49,9 @@ protected:
 
 TEST_F(SpotlightIndexTest, buildsTheItemOfAMeeting)
 {
-    const SearchItem item = SpotlightIndex::searchableItem(
-        QStringLiteral("2025-03-03_10-00-00"), {}, folder(QStringLiteral("a"), {{QStringLiteral("notes.md"), "\n# Nota"}}));
+    const SearchItem item = SpotlightIndex::searchableItem(QStringLiteral("2025-03-03_10-00-00"),
+        {},
+        folder(QStringLiteral("a"), {{QStringLiteral("notes.md"), "\n# Nota"}}));
     EXPECT_EQ(item.uniqueIdentifier, QStringLiteral("2025-03-03_10-00-00"));
     EXPECT_EQ(item.domainIdentifier, QStringLiteral("norvane.notes"));
     EXPECT_EQ(item.contentType, QStringLiteral("public.plain-text"));
@@ -64,7 +65,8 @@ TEST_F(SpotlightIndexTest, snippetTakesTheFirstFileWithText)
 {
     const QByteArray blank = " \n\n\t\n";
     EXPECT_EQ(SpotlightIndex::snippet(folder(QStringLiteral("a"),
-                  {{QStringLiteral("notes.md"), blank}, {QStringLiteral("mynotes.md"), "mie"},
+                  {{QStringLiteral("notes.md"), blank},
+                      {QStringLiteral("mynotes.md"), "mie"},
                       {QStringLiteral("transcript.txt"), "tr"}})),
         QStringLiteral("mie"));
     EXPECT_EQ(SpotlightIndex::snippet(folder(QStringLiteral("b"),
@@ -76,7 +78,8 @@ TEST_F(SpotlightIndexTest, snippetTakesTheFirstFileWithText)
     QByteArray longNote;
     for (int i = 0; i < 2'000; ++i)
         longNote += "è👍🏽 ";
-    const QString snippet = SpotlightIndex::snippet(folder(QStringLiteral("d"), {{QStringLiteral("notes.md"), longNote}}));
+    const QString snippet
+        = SpotlightIndex::snippet(folder(QStringLiteral("d"), {{QStringLiteral("notes.md"), longNote}}));
     EXPECT_EQ(snippet, QString::fromUtf8(longNote).left(100 * 6)); // 300 characters: 100 × (è, 👍🏽, space)
 }
 
@@ -85,7 +88,11 @@ TEST_F(SpotlightIndexTest, reindexAllReplacesTheDomainLater)
     RecordingBackend backend;
     SpotlightIndex::setBackendForTests(&backend);
     const QList<MeetingRef> meetings = {
-        {QStringLiteral("m1"), QStringLiteral("Uno"), {}, folder(QStringLiteral("m1"), {{QStringLiteral("notes.md"), "n1"}}), {}},
+        {QStringLiteral("m1"),
+            QStringLiteral("Uno"),
+            {},
+            folder(QStringLiteral("m1"), {{QStringLiteral("notes.md"), "n1"}}),
+            {}},
         {QStringLiteral("m2"), QString(), {}, folder(QStringLiteral("m2"), {}), {}},
     };
     SpotlightIndex::reindexAll(meetings);
@@ -117,7 +124,7 @@ TEST_F(SpotlightIndexTest, localIndexKeepsOneItemPerMeeting)
     EXPECT_EQ(local.item(QStringLiteral("m1"))->title, QStringLiteral("Uno bis"));
     EXPECT_EQ(local.item(QStringLiteral("m1"))->description, QStringLiteral("dopo"));
 
-    local.indexItems({SearchItem {QStringLiteral("other"), QStringLiteral("other.domain"), {}, {}, {}}}, {});
+    local.indexItems({SearchItem{QStringLiteral("other"), QStringLiteral("other.domain"), {}, {}, {}}}, {});
     SpotlightIndex::reindexAll({{QStringLiteral("m3"), QStringLiteral("Tre"), {}, f, {}}});
     ASSERT_TRUE(waitUntil([&] { return local.item(QStringLiteral("m3")).has_value(); }));
     EXPECT_FALSE(local.item(QStringLiteral("m1")));
