@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -34,6 +35,41 @@ inline std::optional<SummaryDetail> fromRaw(const QString &raw)
         if (rawValue(detail) == raw)
             return detail;
     return std::nullopt;
+}
+
+// The name shown in pickers (translated; the keys are the Italian labels).
+inline QString label(SummaryDetail detail)
+{
+    switch (detail) {
+    case SummaryDetail::sintetico:
+        return QCoreApplication::translate("SummaryDetail", "Sintetico");
+    case SummaryDetail::standard:
+        return QCoreApplication::translate("SummaryDetail", "Standard");
+    case SummaryDetail::dettagliato:
+        return QCoreApplication::translate("SummaryDetail", "Dettagliato");
+    }
+    return QCoreApplication::translate("SummaryDetail", "Standard");
+}
+
+// The instruction on length that the note writer appends to a template's system prompt.
+inline QString directive(SummaryDetail detail)
+{
+    switch (detail) {
+    case SummaryDetail::sintetico:
+        return QStringLiteral("\n\nLIVELLO DI DETTAGLIO: sintetico. Note brevi e di alto livello: un riassunto di 2-4 "
+                              "frasi e solamente i punti più importanti.");
+    case SummaryDetail::standard:
+        return QStringLiteral(
+            "\n\nLIVELLO DI DETTAGLIO: standard. Riporta TUTTI i punti rilevanti, non solo i principali: espandi le "
+            "sezioni quanto serve e non omettere alcuna decisione, cifra, nome, scadenza o azione citata nella "
+            "trascrizione. Le indicazioni di lunghezza nella struttura sono indicative: la completezza viene prima.");
+    case SummaryDetail::dettagliato:
+        return QStringLiteral(
+            "\n\nLIVELLO DI DETTAGLIO: massimo. Sii esaustivo: riporta ogni tema, decisione, cifra, scadenza ed "
+            "esempio emerso, con sotto-punti dove utili. Non riassumere a scapito della completezza: nelle note non "
+            "deve andare perso nulla di importante.");
+    }
+    return directive(SummaryDetail::standard);
 }
 
 } // namespace SummaryDetails

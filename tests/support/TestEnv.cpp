@@ -24,6 +24,8 @@ void NorvaneTest::SetUp()
     QFile::setPermissions(QFile::decodeName(runtime),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime);
+    // No test reaches the desktop session: D-Bus tests start a private bus of their own.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     Defaults::resetSharedForTests(configHome() + QStringLiteral("/Norvane/defaults.json"));
 }
 

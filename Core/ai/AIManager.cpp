@@ -1,0 +1,367 @@
+#include "Core/ai/AIManager.h"
+
+#include "Core/ai/AIEndpoints.h"
+#include "Core/ai/AINetwork.h"
+#include "Core/ai/SecretStore.h"
+#include "Core/files/Defaults.h"
+#include "Core/files/FileIO.h"
+#include "Core/files/Json.h"
+#include "Core/files/TextKit.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+const QString providerKey = QStringLiteral("aiProvider");
+const QString templateKey = QStringLiteral("noteTemplate");
+const QString detailKey = QStringLiteral("summaryDetail");
+const QString transcriptionKey = QStringLiteral("transcriptionLanguage");
+
+constexpr int listTimeoutMs = 60'000;
+
+QString modelKey(AIProvider provider)
+{
+    return QStringLiteral("aiModel_") + AIProviders::rawValue(provider);
+}
+
+bool keyStored(AIProvider provider)
+{
+    const std::optional<QString> key = SecretStore::load(AIProviders::keyAccount(provider));
+    return key && !key->isEmpty();
+}
+
+AIProvider initialProvider()
+{
+    if (const std::optional<QString> stored = Defaults::shared().string(providerKey))
+        if (const std::optional<AIProvider> provider = AIProviders::fromRaw(*stored))
+            return *provider;
+    for (AIProvider provider : {AIProvider::anthropic, AIProvider::openai, AIProvider::gemini})
+        if (keyStored(provider))
+            return provider;
+    return AIProvider::norvane;
+}
+
+QNetworkRequest listRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(listTimeoutMs);
+    return request;
+}
+
+QCoro::Task<std::optional<QJsonArray>> fetchList(QNetworkRequest request, QString listKey)
+{
+    const std::optional<AINetwork::Response> response = co_await AINetwork::get(std::move(request));
+    // The body decides whatever the status: an error object simply has no list.
+    if (!response || !FileIO::decodeUtf8(response->body))
+        co_return std::nullopt;
+    const std::optional<QJsonObject> object = Json::parseObject(response->body);
+    if (!object)
+        co_return std::nullopt;
+    co_return Json::array(*object, listKey);
+}
+
+bool containsAny(const QString &text, std::initializer_list<const char *> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const char *word) {
+        return text.contains(QLatin1String(word));
+    });
+}
+
+bool passesOpenAIFilter(const QString &id)
+{
+    const QString lower = id.toLower();
+    const bool reasoning = lower.size() >= 2 && lower.at(0) == QLatin1Char('o') && lower.at(1) >= QLatin1Char('0')
+        && lower.at(1) <= QLatin1Char('9');
+    if (!lower.startsWith(QLatin1String("gpt")) && !lower.startsWith(QLatin1String("chatgpt")) && !reasoning)
+        return false;
+    return !containsAny(lower,
+        {"audio",
+            "realtime",
+            "transcribe",
+            "tts",
+            "image",
+            "embedding",
+            "moderation",
+            "search",
+            "instruct",
+            "dall",
+            "whisper",
+            "codex"});
+}
+
+} // namespace
+
+AIManager &AIManager::shared()
+{
+    static AIManager *instance = new AIManager();
+    return *instance;
+}
+
+AIManager::AIManager(QObject *parent)
+    : QObject(parent)
+    , m_provider(initialProvider())
+    , m_model(storedModel(m_provider))
+    , m_templateID(Defaults::shared().string(templateKey).value_or(QStringLiteral("generale")))
+    , m_transcriptionLanguage(TranscriptionLanguages::current())
+{
+    if (const std::optional<QString> detail = Defaults::shared().string(detailKey))
+        m_summaryDetail = SummaryDetails::fromRaw(*detail).value_or(SummaryDetail::standard);
+}
+
+AIManager::~AIManager() = default;
+
+void AIManager::setProvider(AIProvider provider)
+{
+    // Every choice is written, also one equal to the inferred provider.
+    Defaults::shared().set(providerKey, AIProviders::rawValue(provider));
+    if (provider != m_provider) {
+        m_provider = provider;
+        Q_EMIT providerChanged();
+        Q_EMIT changed();
+    }
+    (void)setModel(storedModel(provider));
+}
+
+bool AIManager::setModel(const QString &model)
+{
+    if (!AIModel::isValidID(model))
+        return false;
+    // Written even when unchanged, like every setting here: a choice is stored as made.
+    Defaults::shared().set(modelKey(m_provider), model);
+    if (model == m_model)
+        return true;
+    m_model = model;
+    Q_EMIT modelChanged();
+    Q_EMIT changed();
+    return true;
+}
+
+void AIManager::setTemplateID(const QString &templateID)
+{
+    Defaults::shared().set(templateKey, templateID);
+    if (templateID == m_templateID)
+        return;
+    m_templateID = templateID;
+    Q_EMIT templateIDChanged();
+    Q_EMIT changed();
+}
+
+void AIManager::setSummaryDetail(SummaryDetail detail)
+{
+    Defaults::shared().set(detailKey, SummaryDetails::rawValue(detail));
+    if (detail == m_summaryDetail)
+        return;
+    m_summaryDetail = detail;
+    Q_EMIT summaryDetailChanged();
+    Q_EMIT changed();
+}
+
+void AIManager::setTranscriptionLanguage(TranscriptionLanguage language)
+{
+    Defaults::shared().set(transcriptionKey, TranscriptionLanguages::rawValue(language));
+    if (language == m_transcriptionLanguage)
+        return;
+    m_transcriptionLanguage = language;
+    Q_EMIT transcriptionLanguageChanged();
+    Q_EMIT changed();
+}
+
+RecordingUse AIManager::recordingUse() const
+{
+    return RecordingUses::fromTemplateID(m_templateID);
+}
+
+void AIManager::setRecordingUse(RecordingUse use)
+{
+    setTemplateID(RecordingUses::templateID(use));
+}
+
+std::optional<QString> AIManager::keyForCurrentProvider() const
+{
+    if (m_provider == AIProvider::norvane)
+        return QString();
+    return SecretStore::load(AIProviders::keyAccount(m_provider));
+}
+
+bool AIManager::hasKey(AIProvider provider) const
+{
+    return provider == AIProvider::norvane || keyStored(provider);
+}
+
+void AIManager::saveKey(const QString &key, AIProvider provider)
+{
+    const QString trimmed = TextKit::trimWhitespaceAndNewlines(key);
+    if (trimmed.isEmpty())
+        return;
+    SecretStore::save(trimmed, AIProviders::keyAccount(provider));
+    Q_EMIT changed();
+}
+
+void AIManager::deleteKey(AIProvider provider)
+{
+    SecretStore::remove(AIProviders::keyAccount(provider));
+    if (m_fetchedModels.remove(AIProviders::rawValue(provider)) > 0)
+        Q_EMIT fetchedModelsChanged();
+    Q_EMIT changed();
+}
+
+QList<AIModel> AIManager::models(AIProvider provider) const
+{
+    const QList<AIModel> fetched = m_fetchedModels.value(AIProviders::rawValue(provider));
+    return fetched.isEmpty() ? AIProviders::models(provider) : fetched;
+}
+
+void AIManager::refreshModels(AIProvider provider)
+{
+    if (provider == AIProvider::norvane)
+        return;
+    const std::optional<QString> key = SecretStore::load(AIProviders::keyAccount(provider));
+    if (!key || key->isEmpty())
+        return;
+    const QString raw = AIProviders::rawValue(provider);
+    if (m_loadingModels.contains(raw))
+        return;
+    m_loadingModels.insert(raw);
+    Q_EMIT loadingModelsChanged();
+    Q_EMIT changed();
+
+    // The task outlives a destroyed instance only to drop its result.
+    [](QPointer<AIManager> self, AIProvider provider, QString key) -> QCoro::Task<> {
+        QList<AIModel> list;
+        switch (provider) {
+        case AIProvider::anthropic:
+            list = co_await fetchAnthropic(std::move(key));
+            break;
+        case AIProvider::openai:
+            list = co_await fetchOpenAI(std::move(key));
+            break;
+        case AIProvider::gemini:
+            list = co_await fetchGemini(std::move(key));
+            break;
+        case AIProvider::norvane:
+            break;
+        }
+        if (self)
+            self->applyFetched(provider, list);
+    }(QPointer<AIManager>(this), provider, *key);
+}
+
+void AIManager::applyFetched(AIProvider provider, const QList<AIModel> &list)
+{
+    const QString raw = AIProviders::rawValue(provider);
+    m_loadingModels.remove(raw);
+    Q_EMIT loadingModelsChanged();
+    Q_EMIT changed();
+    if (list.isEmpty())
+        return;
+    m_fetchedModels.insert(raw, list);
+    Q_EMIT fetchedModelsChanged();
+    Q_EMIT changed();
+    if (provider != m_provider)
+        return;
+    const bool present = std::any_of(list.begin(), list.end(), [&](const AIModel &m) { return m.id == m_model; });
+    if (!present)
+        (void)setModel(list.first().id);
+}
+
+QString AIManager::storedModel(AIProvider provider)
+{
+    std::optional<QString> stored = Defaults::shared().string(modelKey(provider));
+    if (stored && !AIModel::isValidID(*stored))
+        stored.reset();
+    switch (provider) {
+    case AIProvider::norvane:
+        return AIProviders::models(AIProvider::norvane).first().id;
+    case AIProvider::anthropic:
+        return stored.value_or(QStringLiteral("claude-sonnet-5"));
+    case AIProvider::openai:
+        return stored.value_or(AIProviders::models(AIProvider::openai).first().id);
+    case AIProvider::gemini:
+        return stored.value_or(QStringLiteral("gemini-2.5-flash"));
+    }
+    return AIProviders::models(AIProvider::norvane).first().id;
+}
+
+QList<AIModel> AIManager::sortByPower(QList<AIModel> models)
+{
+    const auto small = [](const QString &lower) {
+        return containsAny(lower, {"mini", "nano", "flash", "lite", "haiku", "8b", "small", "tiny"});
+    };
+    std::stable_sort(models.begin(), models.end(), [&](const AIModel &a, const AIModel &b) {
+        const QString la = a.id.toLower();
+        const QString lb = b.id.toLower();
+        const bool sa = small(la);
+        const bool sb = small(lb);
+        if (sa != sb)
+            return !sa;
+        return la > lb;
+    });
+    return models;
+}
+
+QCoro::Task<QList<AIModel>> AIManager::fetchAnthropic(QString key)
+{
+    QNetworkRequest request = listRequest(
+        AIEndpoints::url(AIProvider::anthropic, QStringLiteral("/v1/models"), QStringLiteral("limit=100")));
+    request.setRawHeader("x-api-key", key.toUtf8());
+    request.setRawHeader("anthropic-version", "2023-06-01");
+    const std::optional<QJsonArray> data = co_await fetchList(std::move(request), QStringLiteral("data"));
+    QList<AIModel> models;
+    for (const QJsonValue &entry : data.value_or(QJsonArray())) {
+        const QJsonObject object = entry.toObject();
+        const std::optional<QString> id = Json::string(object, QStringLiteral("id"));
+        if (!id || !AIModel::isValidID(*id))
+            continue;
+        models.append({*id, Json::string(object, QStringLiteral("display_name")).value_or(*id)});
+    }
+    co_return sortByPower(std::move(models));
+}
+
+QCoro::Task<QList<AIModel>> AIManager::fetchOpenAI(QString key)
+{
+    QNetworkRequest request = listRequest(AIEndpoints::url(AIProvider::openai, QStringLiteral("/v1/models")));
+    request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+    const std::optional<QJsonArray> data = co_await fetchList(std::move(request), QStringLiteral("data"));
+    QList<AIModel> models;
+    for (const QJsonValue &entry : data.value_or(QJsonArray())) {
+        const std::optional<QString> id = Json::string(entry.toObject(), QStringLiteral("id"));
+        if (!id || !passesOpenAIFilter(*id) || !AIModel::isValidID(*id))
+            continue;
+        models.append({*id, *id});
+    }
+    co_return sortByPower(std::move(models));
+}
+
+QCoro::Task<QList<AIModel>> AIManager::fetchGemini(QString key)
+{
+    // The key goes in a header, not in the query, so it never appears in a URL.
+    QNetworkRequest request = listRequest(AIEndpoints::url(AIProvider::gemini, QStringLiteral("/v1beta/models")));
+    request.setRawHeader("x-goog-api-key", key.toUtf8());
+    const std::optional<QJsonArray> data = co_await fetchList(std::move(request), QStringLiteral("models"));
+    QList<AIModel> models;
+    QSet<QString> seen;
+    for (const QJsonValue &entry : data.value_or(QJsonArray())) {
+        const QJsonObject object = entry.toObject();
+        const std::optional<QString> name = Json::string(object, QStringLiteral("name"));
+        if (!name)
+            continue;
+        const QJsonArray methods
+            = Json::array(object, QStringLiteral("supportedGenerationMethods")).value_or(QJsonArray());
+        if (!methods.contains(QJsonValue(QStringLiteral("generateContent"))))
+            continue;
+        if (!name->contains(QLatin1String("gemini")))
+            continue;
+        QString id = *name;
+        id.remove(QStringLiteral("models/"));
+        if (containsAny(id.toLower(), {"embedding", "aqa", "vision"}) || seen.contains(id))
+            continue;
+        seen.insert(id);
+        if (!AIModel::isValidID(id))
+            continue;
+        models.append({id, Json::string(object, QStringLiteral("displayName")).value_or(id)});
+    }
+    co_return sortByPower(std::move(models));
+}

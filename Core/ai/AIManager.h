@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Core/ai/AIModel.h"
+#include "Core/ai/AIProvider.h"
+#include "Core/ai/RecordingUse.h"
+#include "Core/ai/SummaryDetail.h"
+#include "Core/ai/TranscriptionLanguage.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The AI settings: which provider and model the application uses, the default note
+// template and detail level, the transcription language, the keys' state and the
+// per-provider model lists. Lives on the main thread; every change is written to the
+// user defaults at once and announced by its signal and by changed().
+class AIManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QString templateID READ templateID WRITE setTemplateID NOTIFY templateIDChanged)
+
+public:
+    static AIManager &shared();
+
+    // A fresh instance reading the shared defaults (tests; the application uses shared()).
+    explicit AIManager(QObject *parent = nullptr);
+    ~AIManager() override;
+
+    AIProvider provider() const { return m_provider; }
+    void setProvider(AIProvider provider);
+
+    QString model() const { return m_model; }
+    // An id that is not a plain token is refused (false) and never stored or sent.
+    bool setModel(const QString &model);
+
+    QString templateID() const { return m_templateID; }
+    void setTemplateID(const QString &templateID);
+
+    SummaryDetail summaryDetail() const { return m_summaryDetail; }
+    void setSummaryDetail(SummaryDetail detail);
+
+    TranscriptionLanguage transcriptionLanguage() const { return m_transcriptionLanguage; }
+    void setTranscriptionLanguage(TranscriptionLanguage language);
+
+    // The usage profile, a view of templateID.
+    RecordingUse recordingUse() const;
+    void setRecordingUse(RecordingUse use);
+
+    // Provider raw value → the list that provider reported.
+    QHash<QString, QList<AIModel>> fetchedModels() const { return m_fetchedModels; }
+    QSet<QString> loadingModels() const { return m_loadingModels; }
+
+    // The key of the chosen provider, read from the secret store now: empty for `norvane`,
+    // none when no key is stored.
+    [[nodiscard]] std::optional<QString> keyForCurrentProvider() const;
+    [[nodiscard]] bool hasKey(AIProvider provider) const;
+    void saveKey(const QString &key, AIProvider provider);
+    void deleteKey(AIProvider provider);
+
+    [[nodiscard]] QList<AIModel> models(AIProvider provider) const;
+    // Starts fetching the provider's model list when it has a key and none is running.
+    void refreshModels(AIProvider provider);
+
+    // "aiModel_<provider>" with the per-provider default; ids that are not plain tokens read as absent.
+    [[nodiscard]] static QString storedModel(AIProvider provider);
+    // Larger models first, then by descending lower-cased id; stable.
+    [[nodiscard]] static QList<AIModel> sortByPower(QList<AIModel> models);
+
+Q_SIGNALS:
+    void providerChanged();
+    void modelChanged();
+    void templateIDChanged();
+    void summaryDetailChanged();
+    void transcriptionLanguageChanged();
+    void fetchedModelsChanged();
+    void loadingModelsChanged();
+    // Any change of the settings above, and every key stored or deleted.
+    void changed();
+
+private:
+    void applyFetched(AIProvider provider, const QList<AIModel> &models);
+
+    // Each returns the list ordered by sortByPower, or an empty one on any failure.
+    static QCoro::Task<QList<AIModel>> fetchAnthropic(QString key);
+    static QCoro::Task<QList<AIModel>> fetchOpenAI(QString key);
+    static QCoro::Task<QList<AIModel>> fetchGemini(QString key);
+
+    AIProvider m_provider = AIProvider::norvane;
+    QString m_model;
+    QString m_templateID;
+    SummaryDetail m_summaryDetail = SummaryDetail::standard;
+    TranscriptionLanguage m_transcriptionLanguage = TranscriptionLanguage::auto_;
+    QHash<QString, QList<AIModel>> m_fetchedModels;
+    QSet<QString> m_loadingModels;
+};

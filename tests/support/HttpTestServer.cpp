@@ -1,0 +1,201 @@
+#include "tests/support/HttpTestServer.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+const char *reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+constexpr const char *bufferProperty = "httpTestBuffer";
+
+} // namespace
+
+QByteArray HttpTestServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+bool HttpTestServer::Request::hasHeader(const QByteArray &name) const
+{
+    for (const auto &header : headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+HttpTestServer::Reply HttpTestServer::Reply::json(const QByteArray &body, int status)
+{
+    return bytes(body, "application/json", status);
+}
+
+HttpTestServer::Reply HttpTestServer::Reply::html(const QByteArray &body, int status)
+{
+    return bytes(body, "text/html; charset=utf-8", status);
+}
+
+HttpTestServer::Reply HttpTestServer::Reply::bytes(const QByteArray &body, const QByteArray &contentType, int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.headers.append({"Content-Type", contentType});
+    return reply;
+}
+
+HttpTestServer::Reply HttpTestServer::Reply::dropped()
+{
+    Reply reply;
+    reply.dropConnection = true;
+    return reply;
+}
+
+HttpTestServer::HttpTestServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
+}
+
+HttpTestServer::~HttpTestServer() = default;
+
+bool HttpTestServer::start()
+{
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 HttpTestServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QUrl HttpTestServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+void HttpTestServer::setHandler(std::function<Reply(const Request &)> handler)
+{
+    m_handler = std::move(handler);
+}
+
+void HttpTestServer::enqueue(const Reply &reply)
+{
+    m_queue.append(reply);
+}
+
+void HttpTestServer::route(const QByteArray &method, const QString &path, const Reply &reply)
+{
+    m_routes.append({method, path, reply});
+}
+
+void HttpTestServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void HttpTestServer::onReadyRead(QTcpSocket *socket)
+{
+    QByteArray buffer = socket->property(bufferProperty).toByteArray() + socket->readAll();
+    // One request per connection: every reply closes it.
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        socket->setProperty(bufferProperty, buffer);
+        return;
+    }
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    Request request;
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    const QByteArray target = requestLine.value(1);
+    const qsizetype question = target.indexOf('?');
+    request.path = QUrl::fromPercentEncoding(question < 0 ? target : target.left(question));
+    request.query = question < 0 ? QString() : QString::fromLatin1(target.mid(question + 1));
+    qsizetype contentLength = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers.append({name, value});
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0)
+            contentLength = value.toLongLong();
+    }
+    if (buffer.size() - (headerEnd + 4) < contentLength) {
+        socket->setProperty(bufferProperty, buffer);
+        return;
+    }
+    request.body = buffer.mid(headerEnd + 4, contentLength);
+    socket->setProperty(bufferProperty, QByteArray());
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+
+    m_requests.append(request);
+    const Reply reply = replyFor(request);
+    Q_EMIT requestReceived();
+    if (reply.delay.count() > 0) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.delay, this, [guard, reply] {
+            if (guard)
+                send(guard, reply);
+        });
+    } else {
+        send(socket, reply);
+    }
+}
+
+HttpTestServer::Reply HttpTestServer::replyFor(const Request &request)
+{
+    if (m_handler)
+        return m_handler(request);
+    if (!m_queue.isEmpty())
+        return m_queue.takeFirst();
+    for (const Route &route : m_routes)
+        if (route.method == request.method && route.path == request.path)
+            return route.reply;
+    return Reply::json(R"({"error":"not found"})", 404);
+}
+
+void HttpTestServer::send(QTcpSocket *socket, const Reply &reply)
+{
+    if (reply.dropConnection) {
+        socket->abort();
+        return;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    socket->write(head + reply.body);
+    socket->disconnectFromHost();
+}
