@@ -1,0 +1,63 @@
+#include "Core/files/Timecode.h"
+
+#include "Core/files/IcuRegex.h"
+#include "Core/files/TextKit.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+qint64 wholeSeconds(double seconds)
+{
+    const double rounded = std::round(seconds); // halves away from zero
+    if (std::isnan(rounded) || rounded < 0)
+        return 0;
+    if (rounded >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(rounded);
+}
+
+qint64 groupValue(const QString &group)
+{
+    bool ok = false;
+    const qint64 value = group.toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+namespace Timecode {
+
+const IcuRegex &regex()
+{
+    static const IcuRegex re = *IcuRegex::make(QStringLiteral("\\[(?:(\\d+):)?(\\d{1,2}):(\\d{2})\\]"));
+    return re;
+}
+
+QString label(double seconds)
+{
+    const qint64 total = wholeSeconds(seconds);
+    const QLatin1Char zero('0');
+    if (total < 3600)
+        return QStringLiteral("[%1:%2]").arg(total / 60).arg(total % 60, 2, 10, zero);
+    return QStringLiteral("[%1:%2:%3]")
+        .arg(total / 3600)
+        .arg(total % 3600 / 60, 2, 10, zero)
+        .arg(total % 60, 2, 10, zero);
+}
+
+Split split(const QString &text)
+{
+    const std::optional<IcuRegex::Match> match = regex().firstMatch(text);
+    if (!match)
+        return {text, std::nullopt};
+    const double at = double(groupValue(match->group(1))) * 3600 + double(groupValue(match->group(2))) * 60
+        + double(groupValue(match->group(3)));
+    QString rest = text;
+    rest.remove(match->start, match->length);
+    rest.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return {TextKit::trimSpacesAndTabs(rest), at};
+}
+
+} // namespace Timecode

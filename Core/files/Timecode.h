@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class IcuRegex;
+
+// Bracketed time labels of notes and transcripts: "[m:ss]" below one hour, "[h:mm:ss]" from then on.
+namespace Timecode {
+
+struct Split {
+    QString text;
+    std::optional<double> at; // seconds; none when the text holds no label
+};
+
+// "\[(?:(\d+):)?(\d{1,2}):(\d{2})\]": hours, minutes, seconds.
+[[nodiscard]] const IcuRegex &regex();
+
+[[nodiscard]] QString label(double seconds);
+
+// The text without its first label, and that label's time.
+[[nodiscard]] Split split(const QString &text);
+
+} // namespace Timecode

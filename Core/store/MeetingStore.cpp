@@ -1,0 +1,271 @@
+#include "Core/store/MeetingStore.h"
+
+#include "Core/files/DateText.h"
+#include "Core/files/Dates.h"
+#include "Core/files/Defaults.h"
+#include "Core/files/FileIO.h"
+#include "Core/files/Json.h"
+#include "Core/files/Storage.h"
+#include "Core/files/TextKit.h"
+#include "Core/store/MetaFile.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString defaultTemplateID()
+{
+    return Defaults::shared().string(QStringLiteral("noteTemplate")).value_or(QStringLiteral("generale"));
+}
+
+SummaryDetail defaultDetail()
+{
+    const std::optional<QString> raw = Defaults::shared().string(QStringLiteral("summaryDetail"));
+    return raw ? SummaryDetails::fromRaw(*raw).value_or(SummaryDetail::standard) : SummaryDetail::standard;
+}
+
+QDateTime dateFromUnixSeconds(double seconds)
+{
+    // Beyond what a date can hold, the value is clamped rather than left to overflow.
+    constexpr double limit = 1e14;
+    const double clamped = std::isfinite(seconds) ? std::clamp(seconds, -limit, limit) : 0.0;
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(clamped * 1000.0)), QTimeZone::utc());
+}
+
+bool isStoreEntry(QStringView name)
+{
+    return name.startsWith(u'_') || name.startsWith(u'.');
+}
+
+// A symbolic link is not a meeting folder: the library never reaches outside its root.
+std::optional<Meeting> meetingFromEntry(const QString &location, const QString &name, const QFileInfo &info)
+{
+    if (!info.isDir() || info.isSymLink() || isStoreEntry(name))
+        return std::nullopt;
+
+    Meeting meeting;
+    meeting.id = name;
+    meeting.folder = location;
+    meeting.date = Dates::parseFolderID(name).value_or(MeetingStore::distantPast());
+
+    // One pass over the keys: lookups by name would scan the object once per key.
+    const QJsonObject meta = MetaFile::read(location);
+    std::optional<QString> title;
+    for (auto it = meta.constBegin(); it != meta.constEnd(); ++it) {
+        const QJsonValue value = it.value();
+        const QString key = it.key();
+        if (value.isString()) {
+            std::optional<QString> *field = nullptr;
+            if (key == u"title")
+                field = &title;
+            else if (key == u"folder")
+                field = &meeting.folderName;
+            else if (key == u"publishedId")
+                field = &meeting.publishedId;
+            else if (key == u"publishedURL")
+                field = &meeting.publishedURL;
+            else if (key == u"publishedKey")
+                field = &meeting.publishedKey;
+            else if (key == u"eventId")
+                field = &meeting.eventId;
+            else if (key == u"meetingURL")
+                field = &meeting.meetingURL;
+            if (field)
+                *field = value.toString();
+        } else if (value.isDouble()) {
+            if (key == u"dateOverride")
+                meeting.date = dateFromUnixSeconds(value.toDouble());
+            else if (key == u"duration")
+                meeting.duration = value.toDouble();
+        } else if (value.isBool() && key == u"debrief") {
+            meeting.isDebrief = value.toBool();
+        }
+    }
+    meeting.title = title && !title->isEmpty() ? *title : MeetingStore::title(location, meeting.date);
+    return meeting;
+}
+
+std::optional<QString> nonEmptyText(const QString &meetingDir, const QString &key)
+{
+    std::optional<QString> text = Json::string(MetaFile::read(meetingDir), key);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+MeetingStore::MeetingStore(QObject *parent)
+    : QObject(parent)
+    , m_folders(foldersAtLaunch())
+    , m_folderColors(folderColorsAtLaunch())
+    , m_templateID(defaultTemplateID)
+    , m_detail(defaultDetail)
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
+
+MeetingStore::~MeetingStore() = default;
+
+MeetingStore &MeetingStore::shared()
+{
+    static MeetingStore *store = new MeetingStore; // kept until the process ends
+    return *store;
+}
+
+void MeetingStore::setServices(StoreServices services)
+{
+    m_services = std::move(services);
+}
+
+void MeetingStore::setDefaultTemplateIDProvider(TemplateIDProvider provider)
+{
+    m_templateID = provider ? std::move(provider) : TemplateIDProvider(defaultTemplateID);
+}
+
+void MeetingStore::setDefaultDetailProvider(DetailProvider provider)
+{
+    m_detail = provider ? std::move(provider) : DetailProvider(defaultDetail);
+}
+
+void MeetingStore::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
+}
+
+template <typename T, typename Signal> void MeetingStore::publish(T &field, T value, Signal changed)
+{
+    if (field == value)
+        return;
+    Q_EMIT objectWillChange();
+    field = std::move(value);
+    Q_EMIT(this->*changed)();
+}
+
+void MeetingStore::setMeetings(QList<Meeting> meetings)
+{
+    publish(m_meetings, std::move(meetings), &MeetingStore::meetingsChanged);
+}
+
+QStringList MeetingStore::foldersAtLaunch()
+{
+    // The project manifest reader fills this in.
+    return {};
+}
+
+MeetingStore::StringMap MeetingStore::folderColorsAtLaunch()
+{
+    const std::optional<QVariantMap> stored = Defaults::shared().dictionary(QStringLiteral("folderColors"));
+    if (!stored)
+        return {};
+    StringMap colors;
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            return {};
+        colors.insert(it.key(), it.value().toString());
+    }
+    return colors;
+}
+
+// ---- Library loading
+
+void MeetingStore::reload()
+{
+    const QString root = Storage::recordingsDirectory();
+    QList<Meeting> found = list(root);
+    std::stable_sort(found.begin(), found.end(), [](const Meeting &a, const Meeting &b) { return a.date > b.date; });
+    setMeetings(std::move(found));
+
+    loadPeopleAliases();
+    adoptFoldersFromMeetings();
+    retryPendingUnpublish();
+    syncIndex();
+    reloadActions();
+    Q_EMIT meetingsReloaded();
+}
+
+void MeetingStore::loadPeopleAliases()
+{
+    // Name variants from "_people.json": filled in with the people features.
+}
+
+void MeetingStore::adoptFoldersFromMeetings()
+{
+    // Reconciling the project list with the meetings' projects: filled in with the projects.
+}
+
+void MeetingStore::retryPendingUnpublish()
+{
+    // Retrying failed withdrawals of web copies: filled in with publishing.
+}
+
+void MeetingStore::syncIndex()
+{
+    // Handing every meeting to the full-text index: filled in with search.
+}
+
+void MeetingStore::reloadActions()
+{
+    // Rebuilding the action list from the notes: filled in with the actions.
+}
+
+QList<Meeting> MeetingStore::list(const QString &directory)
+{
+    QList<Meeting> meetings;
+    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString location = it.next();
+        if (std::optional<Meeting> meeting = meetingFromEntry(location, it.fileName(), it.fileInfo()))
+            meetings.append(std::move(*meeting));
+    }
+    return meetings;
+}
+
+std::optional<Meeting> MeetingStore::meeting(const QString &location)
+{
+    const QFileInfo info(location);
+    return meetingFromEntry(location, info.fileName(), info);
+}
+
+QString MeetingStore::title(const QString &folder, const QDateTime &date)
+{
+    if (const std::optional<QString> notes = FileIO::textOrNone(folder + QStringLiteral("/notes.md"))) {
+        for (const QStringView line : QStringView(*notes).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString trimmed = TextKit::trimSpacesAndTabs(line.toString());
+            if (trimmed.startsWith(u"# "))
+                return trimmed.mid(2);
+        }
+    }
+    return QStringLiteral("Riunione del ") + dateFormatter(date);
+}
+
+std::optional<QString> MeetingStore::folderName(const QString &meetingDir)
+{
+    return nonEmptyText(meetingDir, QStringLiteral("folder"));
+}
+
+std::optional<QString> MeetingStore::title(const QString &meetingDir)
+{
+    return nonEmptyText(meetingDir, QStringLiteral("title"));
+}
+
+QString MeetingStore::folderID(const QDateTime &date)
+{
+    return Dates::folderID(date);
+}
+
+QString MeetingStore::dateFormatter(const QDateTime &date)
+{
+    return DateText::formatStyle(date, DateText::Style::medium, DateText::Style::short_);
+}
+
+QDateTime MeetingStore::distantPast()
+{
+    static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return past;
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "Core/ai/SummaryDetail.h"
+#include "Core/store/Meeting.h"
+#include "Core/store/StoreServices.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The single store of the meeting library. Views, the recording controller, the AI
+// services and sync read and change the library through it; every change to the folders
+// is followed by reload(), which rebuilds the picture from disk. Main thread only.
+//
+// The implementation is split by concern:
+//   MeetingStore.cpp        the object, published fields, reload() and its steps, reading folders
+//   MeetingStoreMeta.cpp    "meta.json" keys of one meeting
+//   MeetingStoreDrafts.cpp  new meetings, event meetings, interrupted sessions
+class MeetingStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<Meeting> meetings READ meetings NOTIFY meetingsChanged)
+    Q_PROPERTY(QStringList folders READ folders NOTIFY foldersChanged)
+    Q_PROPERTY(StringMap folderColors READ folderColors NOTIFY folderColorsChanged)
+    Q_PROPERTY(PersonGroups personGroups READ personGroups NOTIFY personGroupsChanged)
+
+public:
+    using StringMap = QMap<QString, QString>;
+    using PersonGroups = QMap<QString, QStringList>;
+    using TemplateIDProvider = std::function<QString()>;
+    using DetailProvider = std::function<SummaryDetail()>;
+    using Clock = std::function<QDateTime()>;
+
+    struct FormattedProgress {
+        qint64 done = 0;
+        qint64 total = 0;
+        qint64 rawLen = 0;
+
+        friend bool operator==(const FormattedProgress &, const FormattedProgress &) = default;
+    };
+
+    // A store of its own (tests, tools); the application uses shared().
+    explicit MeetingStore(QObject *parent = nullptr);
+    ~MeetingStore() override;
+
+    static MeetingStore &shared();
+
+    // Published state.
+    const QList<Meeting> &meetings() const { return m_meetings; }
+    const QStringList &folders() const { return m_folders; }
+    const StringMap &folderColors() const { return m_folderColors; }
+    const PersonGroups &personGroups() const { return m_personGroups; }
+    const QHash<QString, QString> &personAliasMap() const { return m_personAliasMap; }
+    bool retryingUnpublish() const { return m_retryingUnpublish; }
+
+    // Services of other subsystems, handed in by the application (fakes in tests).
+    const StoreServices &services() const { return m_services; }
+    void setServices(StoreServices services);
+
+    // Defaults of a meeting's note options; by default read from the AI settings' keys.
+    void setDefaultTemplateIDProvider(TemplateIDProvider provider);
+    void setDefaultDetailProvider(DetailProvider provider);
+    // The time new meetings are named after.
+    void setClock(Clock clock);
+
+    // ---- Library loading
+
+    // Rebuilds the library from the storage root, then brings the derived state up to date.
+    void reload();
+
+    // The meetings of a directory's immediate subfolders, in listing order.
+    static QList<Meeting> list(const QString &directory);
+    // None when the location is not a meeting folder.
+    static std::optional<Meeting> meeting(const QString &location);
+    // The first "# " heading of "notes.md", else "Riunione del " and the formatted date.
+    static QString title(const QString &folder, const QDateTime &date);
+    // The "folder" and "title" texts of a folder's "meta.json" when not empty.
+    static std::optional<QString> folderName(const QString &meetingDir);
+    static std::optional<QString> title(const QString &meetingDir);
+
+    // "yyyy-MM-dd_HH-mm-ss" in local time: names meeting folders and notebook entries.
+    static QString folderID(const QDateTime &date);
+    // Medium date, short time, in the interface's locale: the dates shown for meetings.
+    static QString dateFormatter(const QDateTime &date);
+    // The date of a folder whose name is not a time: earlier than any meeting.
+    static QDateTime distantPast();
+
+    // ---- "meta.json"
+
+    // Writes the object (compact, sorted keys, "\/"), or deletes the file when it is empty.
+    // A damaged file on disk is kept and the write refused.
+    static void writeMeta(const QString &folder, const QJsonObject &object);
+    static void setSummaryTruncated(bool truncated, const QString &folder);
+    static void setAudioHeld(bool held, const QString &folder);
+    static std::optional<double> wavDuration(const QString &file);
+    static QString contentHash(const QString &text);
+
+    void setDate(const Meeting &meeting, const QDateTime &date);
+    void rename(const Meeting &meeting, const QString &title);
+    static void setDuration(double seconds, const QString &folder);
+    static std::optional<double> duration(const Meeting &meeting);
+    QString templateID(const Meeting &meeting) const;
+    static void setTemplate(const QString &templateID, const Meeting &meeting);
+    SummaryDetail detail(const Meeting &meeting) const;
+    static void setDetail(SummaryDetail detail, const Meeting &meeting);
+    static std::optional<FormattedProgress> formattedProgress(const Meeting &meeting);
+    [[nodiscard]] static bool saveFormattedProgress(
+        const QString &text, qint64 done, qint64 total, qint64 rawLen, const Meeting &meeting);
+    static void clearFormattedProgress(const Meeting &meeting);
+    [[nodiscard]] static bool saveFormattedTranscript(const QString &text, const Meeting &meeting);
+    static bool summaryTruncated(const Meeting &meeting);
+    static bool audioHeldElsewhere(const Meeting &meeting);
+    void clearPublished(const Meeting &meeting);
+    static bool publishedIsStale(const Meeting &meeting, const QString &currentMarkdown);
+
+    // ---- New meetings, event meetings, interrupted sessions
+
+    // Makes a meeting folder named after now (a second later while the name is taken),
+    // reloads and returns the meeting; always returns one, even when the folder failed.
+    Meeting newDraft(const QString &title,
+        const std::optional<QString> &eventId = std::nullopt,
+        const std::optional<QString> &meetingURL = std::nullopt);
+    // A meeting of the event that holds no recording yet, else a new one.
+    Meeting draftForRecording(const QString &title,
+        const std::optional<QString> &eventId = std::nullopt,
+        const std::optional<QString> &meetingURL = std::nullopt);
+    // The meetings of an event, newest first; a repeating event's occurrence also finds
+    // meetings stored under the series on the occurrence's day.
+    QList<Meeting> meetings(const QString &forEvent) const;
+    // The part after the first ":" when there is one, else the identifier; none when empty.
+    static std::optional<QString> eventKey(const std::optional<QString> &identifier);
+    static bool hasRecording(const Meeting &meeting);
+    static bool hasBrief(const Meeting &meeting);
+    // Folders with raw audio and no transcript that the user has not dismissed.
+    static QStringList interruptedSessions();
+    static void ignoreInterrupted(const QStringList &folders);
+
+Q_SIGNALS:
+    // Before any published field changes (and when views must re-evaluate anyway).
+    void objectWillChange();
+    void meetingsChanged();
+    void foldersChanged();
+    void folderColorsChanged();
+    void personGroupsChanged();
+    // After every reload(), whether or not the list changed.
+    void meetingsReloaded();
+
+private:
+    template <typename T, typename Signal> void publish(T &field, T value, Signal changed);
+    void setMeetings(QList<Meeting> meetings);
+
+    // Creation.
+    static QStringList foldersAtLaunch();
+    static StringMap folderColorsAtLaunch();
+
+    // reload(), after the meeting list is published, in this order.
+    void loadPeopleAliases();
+    void adoptFoldersFromMeetings();
+    void retryPendingUnpublish();
+    void syncIndex();
+    void reloadActions();
+
+    QList<Meeting> m_meetings;
+    QStringList m_folders;
+    StringMap m_folderColors;
+    bool m_retryingUnpublish = false;
+    PersonGroups m_personGroups;
+    QHash<QString, QString> m_personAliasMap;
+
+    StoreServices m_services;
+    TemplateIDProvider m_templateID;
+    DetailProvider m_detail;
+    Clock m_clock;
+};

@@ -1,0 +1,208 @@
+#include "Core/store/MeetingStore.h"
+
+#include "Core/files/FileIO.h"
+#include "Core/files/Json.h"
+#include "Core/files/TextKit.h"
+#include "Core/store/AudioFileLength.h"
+#include "Core/store/MeetingAudio.h"
+#include "Core/store/MetaFile.h"
+#include "platform/crypto/Crypto.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kSummaryTruncated = QStringLiteral("summaryTruncated");
+const QString kAudioHeld = QStringLiteral("audioHeld");
+const QString kFormatDone = QStringLiteral("formatDone");
+const QString kFormatTotal = QStringLiteral("formatTotal");
+const QString kFormatRawLen = QStringLiteral("formatRawLen");
+
+// Keys stored only as true: set, or removed, never written false.
+void setOrRemove(const QString &folder, const QString &key, bool value)
+{
+    MetaFile::update(folder, [&](QJsonObject &meta) {
+        const std::optional<bool> current = Json::boolean(meta, key);
+        if (current ? *current == value : !value)
+            return false;
+        if (value)
+            meta.insert(key, true);
+        else
+            meta.remove(key);
+        return true;
+    });
+}
+
+void setKey(const QString &folder, const QString &key, const QJsonValue &value)
+{
+    MetaFile::update(folder, [&](QJsonObject &meta) {
+        meta.insert(key, value);
+        return true;
+    });
+}
+
+void removeKeys(const QString &folder, const QStringList &keys)
+{
+    MetaFile::update(folder, [&](QJsonObject &meta) {
+        bool changed = false;
+        for (const QString &key : keys) {
+            changed = changed || meta.contains(key);
+            meta.remove(key);
+        }
+        return changed;
+    });
+}
+
+} // namespace
+
+void MeetingStore::writeMeta(const QString &folder, const QJsonObject &object)
+{
+    MetaFile::write(folder, object);
+}
+
+void MeetingStore::setSummaryTruncated(bool truncated, const QString &folder)
+{
+    setOrRemove(folder, kSummaryTruncated, truncated);
+}
+
+void MeetingStore::setAudioHeld(bool held, const QString &folder)
+{
+    setOrRemove(folder, kAudioHeld, held);
+}
+
+std::optional<double> MeetingStore::wavDuration(const QString &file)
+{
+    if (!QFile::exists(file))
+        return std::nullopt;
+    const std::optional<AudioFileLength::Length> length = AudioFileLength::read(file);
+    if (!length || !(length->sampleRate > 0))
+        return std::nullopt;
+    return double(length->frames) / length->sampleRate;
+}
+
+QString MeetingStore::contentHash(const QString &text)
+{
+    return QString::fromLatin1(Crypto::sha256(text.toUtf8()).toHex());
+}
+
+void MeetingStore::setDate(const Meeting &meeting, const QDateTime &date)
+{
+    setKey(meeting.folder, QStringLiteral("dateOverride"), double(date.toMSecsSinceEpoch()) / 1000.0);
+    reload();
+    // Decisions carry the meeting's date; their rebuild comes with the decisions list.
+}
+
+void MeetingStore::rename(const Meeting &meeting, const QString &title)
+{
+    const QString trimmed = TextKit::trimWhitespaceAndNewlines(title);
+    if (trimmed.isEmpty())
+        return;
+    setKey(meeting.folder, QStringLiteral("title"), trimmed);
+    reload();
+}
+
+void MeetingStore::setDuration(double seconds, const QString &folder)
+{
+    if (!(seconds > 0))
+        return;
+    setKey(folder, QStringLiteral("duration"), seconds);
+}
+
+std::optional<double> MeetingStore::duration(const Meeting &meeting)
+{
+    if (meeting.duration && *meeting.duration > 0)
+        return meeting.duration;
+    const std::optional<QString> audio = MeetingAudio::playable(meeting.folder);
+    if (!audio)
+        return std::nullopt;
+    return wavDuration(*audio);
+}
+
+QString MeetingStore::templateID(const Meeting &meeting) const
+{
+    if (std::optional<QString> chosen = Json::string(MetaFile::read(meeting.folder), QStringLiteral("template")))
+        return *chosen;
+    return m_templateID();
+}
+
+void MeetingStore::setTemplate(const QString &templateID, const Meeting &meeting)
+{
+    setKey(meeting.folder, QStringLiteral("template"), templateID);
+}
+
+SummaryDetail MeetingStore::detail(const Meeting &meeting) const
+{
+    const std::optional<QString> raw = Json::string(MetaFile::read(meeting.folder), QStringLiteral("detail"));
+    if (!raw)
+        return m_detail();
+    return SummaryDetails::fromRaw(*raw).value_or(SummaryDetail::standard);
+}
+
+void MeetingStore::setDetail(SummaryDetail detail, const Meeting &meeting)
+{
+    setKey(meeting.folder, QStringLiteral("detail"), SummaryDetails::rawValue(detail));
+}
+
+std::optional<MeetingStore::FormattedProgress> MeetingStore::formattedProgress(const Meeting &meeting)
+{
+    const QJsonObject meta = MetaFile::read(meeting.folder);
+    const std::optional<qint64> done = Json::integer(meta, kFormatDone);
+    const std::optional<qint64> total = Json::integer(meta, kFormatTotal);
+    const std::optional<qint64> rawLen = Json::integer(meta, kFormatRawLen);
+    if (!done || !total || !rawLen || *done >= *total)
+        return std::nullopt;
+    return FormattedProgress{*done, *total, *rawLen};
+}
+
+bool MeetingStore::saveFormattedProgress(
+    const QString &text, qint64 done, qint64 total, qint64 rawLen, const Meeting &meeting)
+{
+    if (!saveFormattedTranscript(text, meeting))
+        return false;
+    MetaFile::update(meeting.folder, [&](QJsonObject &meta) {
+        meta.insert(kFormatDone, done);
+        meta.insert(kFormatTotal, total);
+        meta.insert(kFormatRawLen, rawLen);
+        return true;
+    });
+    return true;
+}
+
+void MeetingStore::clearFormattedProgress(const Meeting &meeting)
+{
+    removeKeys(meeting.folder, {kFormatDone, kFormatTotal, kFormatRawLen});
+}
+
+bool MeetingStore::saveFormattedTranscript(const QString &text, const Meeting &meeting)
+{
+    return FileIO::writeText(meeting.folder + QStringLiteral("/transcript-formatted.txt"), text).has_value();
+}
+
+bool MeetingStore::summaryTruncated(const Meeting &meeting)
+{
+    return Json::boolean(MetaFile::read(meeting.folder), kSummaryTruncated).value_or(false);
+}
+
+bool MeetingStore::audioHeldElsewhere(const Meeting &meeting)
+{
+    return Json::boolean(MetaFile::read(meeting.folder), kAudioHeld).value_or(false);
+}
+
+void MeetingStore::clearPublished(const Meeting &meeting)
+{
+    removeKeys(meeting.folder,
+        {QStringLiteral("publishedId"),
+            QStringLiteral("publishedURL"),
+            QStringLiteral("publishedKey"),
+            QStringLiteral("publishedHash"),
+            QStringLiteral("publishedTranscript")});
+    reload();
+}
+
+bool MeetingStore::publishedIsStale(const Meeting &meeting, const QString &currentMarkdown)
+{
+    if (!meeting.publishedId)
+        return false;
+    const std::optional<QString> hash = Json::string(MetaFile::read(meeting.folder), QStringLiteral("publishedHash"));
+    return hash && contentHash(currentMarkdown) != *hash;
+}

@@ -1,0 +1,86 @@
+#include "Core/store/MetaFile.h"
+
+#include "Core/files/FileIO.h"
+#include "Core/files/Json.h"
+#include "Core/files/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+void logRefused(const QString &folder)
+{
+    Log::line(Log::Area::sync,
+        QStringLiteral("meta.json illeggibile in «%1»: scrittura rifiutata").arg(QFileInfo(folder).fileName()));
+}
+
+bool store(const QString &folder, const QJsonObject &object)
+{
+    const QString file = MetaFile::path(folder);
+    if (object.isEmpty())
+        return !QFile::exists(file) || QFile::remove(file);
+    return FileIO::writeData(file, MetaFile::bytes(object)).has_value();
+}
+
+} // namespace
+
+namespace MetaFile {
+
+QString path(const QString &folder)
+{
+    return folder + QStringLiteral("/meta.json");
+}
+
+std::expected<QJsonObject, LoadError> load(const QString &folder)
+{
+    const FileIO::DataRead read = FileIO::readData(path(folder));
+    if (read.status == FileIO::ReadStatus::missing)
+        return QJsonObject();
+    if (!read.ok())
+        return std::unexpected(LoadError::damaged);
+    // Qt's JSON parser rejects bytes that are not UTF-8, so parsing is the whole test.
+    if (std::optional<QJsonObject> object = Json::parseObject(read.data))
+        return *object;
+    // An empty file holds no keys that a writer could lose.
+    if (std::all_of(read.data.cbegin(), read.data.cend(), [](char c) { return QChar::isSpace(uchar(c)); }))
+        return QJsonObject();
+    return std::unexpected(LoadError::damaged);
+}
+
+QJsonObject read(const QString &folder)
+{
+    return load(folder).value_or(QJsonObject());
+}
+
+QByteArray bytes(const QJsonObject &object)
+{
+    Json::WriteOptions options;
+    options.escapeSlash = true;
+    return Json::write(object, options);
+}
+
+bool write(const QString &folder, const QJsonObject &object)
+{
+    if (!load(folder)) {
+        logRefused(folder);
+        return false;
+    }
+    return store(folder, object);
+}
+
+bool update(const QString &folder, const std::function<bool(QJsonObject &)> &change)
+{
+    std::expected<QJsonObject, LoadError> object = load(folder);
+    if (!object) {
+        logRefused(folder);
+        return false;
+    }
+    if (!change(*object))
+        return false;
+    return store(folder, *object);
+}
+
+} // namespace MetaFile

@@ -1,0 +1,86 @@
+// reload() of a generated library against the floor of listing the root and reading
+// every "meta.json" once.
+#include "Core/files/Defaults.h"
+#include "Core/files/FileIO.h"
+#include "Core/store/MeetingStore.h"
+#include "tests/support/MeetingFixtures.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+QTemporaryDir &workspace()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// One generated library per size, made once and kept for the whole run.
+QString libraryOf(int count)
+{
+    static QMap<int, QString> roots;
+    if (!roots.contains(count)) {
+        const QString root = workspace().path() + QStringLiteral("/lib%1").arg(count);
+        MeetingFixtures::generate(root, count);
+        roots.insert(count, root);
+    }
+    Defaults::shared().set(QStringLiteral("recordingsFolder"), roots.value(count));
+    return roots.value(count);
+}
+
+void floorListAndReadMeta(benchmark::State &state)
+{
+    const QString root = libraryOf(int(state.range(0)));
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString folder = it.next();
+            bytes += FileIO::readData(folder + QStringLiteral("/meta.json")).data.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void storeReload(benchmark::State &state)
+{
+    libraryOf(int(state.range(0)));
+    MeetingStore store;
+    for (auto _ : state) {
+        store.reload();
+        benchmark::DoNotOptimize(store.meetings().size());
+    }
+    if (store.meetings().size() != state.range(0))
+        state.SkipWithError("wrong number of meetings");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(floorListAndReadMeta)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(storeReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!workspace().isValid())
+        return 1;
+    // Keep the user's own settings and folders out of the run.
+    const QByteArray home = QFile::encodeName(workspace().path() + QStringLiteral("/home"));
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    Defaults::resetSharedForTests(workspace().path() + QStringLiteral("/defaults.json"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

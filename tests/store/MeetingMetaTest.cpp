@@ -1,0 +1,359 @@
+#include "Core/store/MeetingStore.h"
+
+#include "Core/files/Defaults.h"
+#include "Core/files/Log.h"
+#include "Core/store/MetaFile.h"
+#include "tests/store/StoreFixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MeetingMetaTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        Log::setSinkForTests([this](Log::Area area, const QString &text) { m_log.append(Log::prefix(area) + text); });
+    }
+    void TearDown() override
+    {
+        Log::setSinkForTests({});
+        StoreTest::TearDown();
+    }
+
+    Meeting make(const QByteArray &meta = {})
+    {
+        const QString id = QStringLiteral("2025-03-04_10-00-00");
+        QDir(folder(id)).removeRecursively();
+        if (meta.isNull())
+            meeting(id);
+        else
+            meeting(id, {{QStringLiteral("meta.json"), meta}});
+        return *MeetingStore::meeting(folder(id));
+    }
+
+    QStringList m_log;
+};
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+QByteArray wav(quint32 rate, quint16 channels, quint32 frames)
+{
+    const quint16 align = channels * 2;
+    const QByteArray data(qsizetype(frames) * align, '\0');
+    QByteArray fmt = le16(1) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(16);
+    QByteArray body = "WAVE" + QByteArray("fmt ") + le32(16) + fmt + "LIST" + le32(3) + "abc" + '\0' + "data"
+        + le32(quint32(data.size())) + data;
+    return "RIFF" + le32(quint32(body.size())) + body;
+}
+
+QByteArray box(const char *type, const QByteArray &payload)
+{
+    return be32(quint32(8 + payload.size())) + QByteArray(type, 4) + payload;
+}
+
+// The least an MPEG-4 audio file needs for its length: a sound track's media header.
+QByteArray m4a(quint32 timescale, quint32 duration)
+{
+    const QByteArray mdhd
+        = box("mdhd", QByteArray(4, '\0') + be32(0) + be32(0) + be32(timescale) + be32(duration) + be32(0));
+    const QByteArray hdlr = box("hdlr", QByteArray(8, '\0') + "soun" + QByteArray(12, '\0') + '\0');
+    const QByteArray videoHdlr = box("hdlr", QByteArray(8, '\0') + "vide" + QByteArray(13, '\0'));
+    const QByteArray videoTrak = box("trak", box("mdia", videoHdlr + mdhd));
+    const QByteArray trak = box("trak", box("mdia", hdlr + mdhd));
+    return box("ftyp", QByteArray("M4A ") + be32(0)) + box("mdat", QByteArray(32, 'x'))
+        + box("moov", box("mvhd", QByteArray(100, '\0')) + videoTrak + trak);
+}
+
+TEST_F(MeetingMetaTest, WriterByteForm)
+{
+    const Meeting m = make();
+    QJsonObject object{{QStringLiteral("title"), QStringLiteral("Riunione è/ok")},
+        {QStringLiteral("folder"), QStringLiteral("Clienti")},
+        {QStringLiteral("publishedURL"), QStringLiteral("https://s.it/a/b")},
+        {QStringLiteral("duration"), 12.5},
+        {QStringLiteral("formatDone"), 3},
+        {QStringLiteral("audioHeld"), true}};
+    MeetingStore::writeMeta(m.folder, object);
+    EXPECT_EQ(metaBytes(m.folder),
+        QByteArray(R"({"audioHeld":true,"duration":12.5,"folder":"Clienti","formatDone":3,)"
+                   R"("publishedURL":"https:\/\/s.it\/a\/b","title":"Riunione )")
+            + "\xC3\xA8" + R"(\/ok"})");
+    EXPECT_EQ(MetaFile::read(m.folder), object);
+
+    // Removing the last key removes the file; a later read is the empty object.
+    MeetingStore::writeMeta(m.folder, QJsonObject{{QStringLiteral("title"), QStringLiteral("x")}});
+    MetaFile::update(m.folder, [](QJsonObject &meta) {
+        meta.remove(QStringLiteral("title"));
+        return true;
+    });
+    EXPECT_FALSE(hasMeta(m.folder));
+    EXPECT_TRUE(MetaFile::read(m.folder).isEmpty());
+    EXPECT_TRUE(m_log.isEmpty());
+}
+
+TEST_F(MeetingMetaTest, DamagedFileIsNeverReplaced)
+{
+    MeetingStore store;
+    const QList<QByteArray> damaged = {
+        R"([{"title":"x"}])",
+        "non è JSON",
+        "{\"title\":\"\xff\xfe\",\"duration\":5}",
+        R"({"title":)",
+    };
+    struct Writer {
+        const char *name;
+        std::function<void(const Meeting &)> write;
+    };
+    const Writer writers[] = {
+        {"rename", [&](const Meeting &m) { store.rename(m, QStringLiteral("Nuovo")); }},
+        {"setDate", [&](const Meeting &m) { store.setDate(m, QDateTime::fromSecsSinceEpoch(1)); }},
+        {"setDuration", [](const Meeting &m) { MeetingStore::setDuration(30, m.folder); }},
+        {"setTemplate", [](const Meeting &m) { MeetingStore::setTemplate(QStringLiteral("t"), m); }},
+        {"setSummaryTruncated", [](const Meeting &m) { MeetingStore::setSummaryTruncated(true, m.folder); }},
+        {"clearPublished", [&](const Meeting &m) { store.clearPublished(m); }},
+        {"clearFormattedProgress", [](const Meeting &m) { MeetingStore::clearFormattedProgress(m); }},
+        {"writeMeta",
+            [](const Meeting &m) {
+                MeetingStore::writeMeta(m.folder, {{QStringLiteral("a"), 1}});
+            }},
+        {"writeMeta empty", [](const Meeting &m) { MeetingStore::writeMeta(m.folder, {}); }},
+    };
+    for (const QByteArray &bytes : damaged) {
+        for (const Writer &w : writers) {
+            SCOPED_TRACE(std::string(w.name) + " over " + bytes.toStdString());
+            const Meeting m = make(bytes);
+            m_log.clear();
+            w.write(m);
+            EXPECT_EQ(metaBytes(m.folder), bytes);
+            ASSERT_EQ(m_log.size(), 1);
+            EXPECT_TRUE(m_log[0].startsWith(u"[sync] ")) << m_log[0].toStdString();
+            // Readers see the empty object.
+            EXPECT_TRUE(MetaFile::read(m.folder).isEmpty());
+        }
+    }
+}
+
+TEST_F(MeetingMetaTest, MissingOrEmptyFileStartsFromTheEmptyObject)
+{
+    for (const QByteArray &bytes : {QByteArray(), QByteArray(""), QByteArray(" \n")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        const Meeting m = make(bytes);
+        MeetingStore::setDuration(12.5, m.folder);
+        EXPECT_EQ(metaBytes(m.folder), R"({"duration":12.5})");
+    }
+    EXPECT_TRUE(m_log.isEmpty());
+}
+
+TEST_F(MeetingMetaTest, WritersKeepKeysTheyDoNotKnow)
+{
+    const Meeting m = make(R"({"zeta":{"a":[1,2]},"trashed":true,"title":"Vecchio","duration":"7"})");
+    MeetingStore store;
+    store.rename(m, QStringLiteral("  Nuovo titolo \n"));
+    MeetingStore::setDuration(90, m.folder);
+    EXPECT_EQ(metaBytes(m.folder), R"({"duration":90,"title":"Nuovo titolo","trashed":true,"zeta":{"a":[1,2]}})");
+    ASSERT_EQ(store.meetings().size(), 1);
+    EXPECT_EQ(store.meetings()[0].title, u"Nuovo titolo");
+}
+
+TEST_F(MeetingMetaTest, RenameAndDurationIgnoreEmptyValues)
+{
+    const Meeting m = make();
+    MeetingStore store;
+    int reloads = 0;
+    QObject::connect(&store, &MeetingStore::meetingsReloaded, &store, [&] { ++reloads; });
+    store.rename(m, QStringLiteral(" \n\t "));
+    EXPECT_EQ(reloads, 0);
+    MeetingStore::setDuration(0, m.folder);
+    MeetingStore::setDuration(-4, m.folder);
+    EXPECT_FALSE(hasMeta(m.folder));
+
+    store.setDate(m, QDateTime::fromMSecsSinceEpoch(1735732800500));
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(metaBytes(m.folder), R"({"dateOverride":1735732800.5})");
+    EXPECT_EQ(store.meetings()[0].date.toMSecsSinceEpoch(), 1735732800500);
+}
+
+TEST_F(MeetingMetaTest, TrueOnlyFlags)
+{
+    // A non-canonical byte form shows whether a call rewrote the file.
+    const QByteArray loose = R"({ "title" : "x" })";
+    Meeting m = make(loose);
+    MeetingStore::setSummaryTruncated(false, m.folder);
+    MeetingStore::setAudioHeld(false, m.folder);
+    EXPECT_EQ(metaBytes(m.folder), loose);
+
+    m = make();
+    MeetingStore::setSummaryTruncated(false, m.folder);
+    EXPECT_FALSE(hasMeta(m.folder));
+
+    const QByteArray alreadyTrue = R"({ "summaryTruncated" : true })";
+    m = make(alreadyTrue);
+    MeetingStore::setSummaryTruncated(true, m.folder);
+    EXPECT_EQ(metaBytes(m.folder), alreadyTrue);
+    EXPECT_TRUE(MeetingStore::summaryTruncated(m));
+    MeetingStore::setSummaryTruncated(false, m.folder);
+    EXPECT_FALSE(hasMeta(m.folder));
+    EXPECT_FALSE(MeetingStore::summaryTruncated(m));
+
+    m = make(R"({"audioHeld":"yes"})");
+    MeetingStore::setAudioHeld(false, m.folder);
+    EXPECT_EQ(metaBytes(m.folder), R"({"audioHeld":"yes"})");
+    EXPECT_FALSE(MeetingStore::audioHeldElsewhere(m));
+    MeetingStore::setAudioHeld(true, m.folder);
+    EXPECT_EQ(metaBytes(m.folder), R"({"audioHeld":true})");
+    EXPECT_TRUE(MeetingStore::audioHeldElsewhere(m));
+}
+
+TEST_F(MeetingMetaTest, TemplateAndDetailFallBackToTheSettings)
+{
+    MeetingStore store;
+    EXPECT_EQ(store.templateID(make()), u"generale");
+    EXPECT_EQ(store.detail(make()), SummaryDetail::standard);
+    Defaults::shared().set(QStringLiteral("noteTemplate"), QStringLiteral("cliente"));
+    Defaults::shared().set(QStringLiteral("summaryDetail"), QStringLiteral("sintetico"));
+    EXPECT_EQ(store.templateID(make()), u"cliente");
+    EXPECT_EQ(store.detail(make()), SummaryDetail::sintetico);
+
+    store.setDefaultTemplateIDProvider([] { return QStringLiteral("riunione"); });
+    store.setDefaultDetailProvider([] { return SummaryDetail::dettagliato; });
+    struct Case {
+        QByteArray meta;
+        QString templateID;
+        SummaryDetail detail;
+    };
+    const Case cases[] = {
+        {QByteArray(), QStringLiteral("riunione"), SummaryDetail::dettagliato},
+        {R"({"template":"","detail":"sintetico"})", QString(), SummaryDetail::sintetico},
+        {R"({"template":"colloquio","detail":"dettagliato"})", QStringLiteral("colloquio"), SummaryDetail::dettagliato},
+        {R"({"template":3,"detail":"Sintetico"})", QStringLiteral("riunione"), SummaryDetail::standard},
+        {R"({"detail":2})", QStringLiteral("riunione"), SummaryDetail::dettagliato},
+        {R"({"detail":"standard"})", QStringLiteral("riunione"), SummaryDetail::standard},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.meta.toStdString());
+        const Meeting m = make(c.meta);
+        EXPECT_EQ(store.templateID(m), c.templateID);
+        EXPECT_EQ(store.detail(m), c.detail);
+    }
+
+    const Meeting m = make();
+    MeetingStore::setTemplate(QStringLiteral("breve"), m);
+    MeetingStore::setDetail(SummaryDetail::sintetico, m);
+    EXPECT_EQ(metaBytes(m.folder), R"({"detail":"sintetico","template":"breve"})");
+}
+
+TEST_F(MeetingMetaTest, FormattedProgress)
+{
+    using P = MeetingStore::FormattedProgress;
+    struct Case {
+        QByteArray meta;
+        std::optional<P> progress;
+    };
+    const Case cases[] = {
+        {R"({"formatDone":5,"formatTotal":5,"formatRawLen":100})", std::nullopt},
+        {R"({"formatDone":2,"formatTotal":5})", std::nullopt},
+        {R"({"formatDone":2,"formatTotal":5,"formatRawLen":100})", P{2, 5, 100}},
+        {R"({"formatDone":2,"formatTotal":5,"formatRawLen":100.0})", P{2, 5, 100}},
+        {R"({"formatDone":2.5,"formatTotal":5,"formatRawLen":100})", std::nullopt},
+        {R"({"formatDone":"2","formatTotal":5,"formatRawLen":100})", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.meta.toStdString());
+        EXPECT_EQ(MeetingStore::formattedProgress(make(c.meta)), c.progress);
+    }
+
+    const Meeting m = make(R"({"title":"T"})");
+    ASSERT_TRUE(MeetingStore::saveFormattedProgress(QStringLiteral("testo"), 1, 4, 250, m));
+    EXPECT_EQ(readFile(m.folder + QStringLiteral("/transcript-formatted.txt")), "testo");
+    EXPECT_EQ(MeetingStore::formattedProgress(m), (P{1, 4, 250}));
+    MeetingStore::clearFormattedProgress(m);
+    EXPECT_EQ(metaBytes(m.folder), R"({"title":"T"})");
+
+    // A failed text write leaves "meta.json" alone.
+    ASSERT_TRUE(QFile::remove(m.folder + QStringLiteral("/transcript-formatted.txt")));
+    ASSERT_TRUE(QDir().mkpath(m.folder + QStringLiteral("/transcript-formatted.txt")));
+    EXPECT_FALSE(MeetingStore::saveFormattedProgress(QStringLiteral("testo"), 2, 4, 250, m));
+    EXPECT_EQ(metaBytes(m.folder), R"({"title":"T"})");
+}
+
+TEST_F(MeetingMetaTest, PublicationState)
+{
+    EXPECT_EQ(MeetingStore::contentHash(QStringLiteral("abc")),
+        QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    const QString note = QStringLiteral("# Nota");
+    const QString hash = MeetingStore::contentHash(note);
+    struct Case {
+        QByteArray meta;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"{\"publishedHash\":\"" + hash.toLatin1() + "0\"}", false}, // no publishedId
+        {R"({"publishedId":"p"})", false}, // no hash
+        {"{\"publishedId\":\"p\",\"publishedHash\":\"" + hash.toLatin1() + "\"}", false},
+        {R"({"publishedId":"p","publishedHash":"0"})", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.meta.toStdString());
+        EXPECT_EQ(MeetingStore::publishedIsStale(make(c.meta), note), c.stale);
+    }
+
+    MeetingStore store;
+    const Meeting m = make(
+        R"({"publishedId":"p","publishedURL":"u","publishedKey":"k","publishedHash":"h","publishedTranscript":true,"title":"T"})");
+    store.clearPublished(m);
+    EXPECT_EQ(metaBytes(m.folder), R"({"title":"T"})");
+    ASSERT_EQ(store.meetings().size(), 1);
+    EXPECT_FALSE(store.meetings()[0].publishedId);
+}
+
+TEST_F(MeetingMetaTest, DurationFromMetaOrAudio)
+{
+    Meeting m = make(R"({"duration":42.5})");
+    EXPECT_EQ(MeetingStore::duration(m), 42.5);
+
+    m = make(R"({"duration":0})");
+    EXPECT_FALSE(MeetingStore::duration(m));
+    writeFile(m.folder + QStringLiteral("/audio.m4a"), m4a(44100, 441000 * 3));
+    EXPECT_DOUBLE_EQ(MeetingStore::duration(m).value_or(-1), 30.0);
+    writeFile(m.folder + QStringLiteral("/mixed_16k.wav"), wav(16000, 1, 16000 * 2 + 8000));
+    EXPECT_DOUBLE_EQ(MeetingStore::duration(m).value_or(-1), 2.5);
+
+    const QString stereo = tempPath(QStringLiteral("stereo.wav"));
+    writeFile(stereo, wav(48000, 2, 24000));
+    EXPECT_DOUBLE_EQ(MeetingStore::wavDuration(stereo).value_or(-1), 0.5);
+    const QString garbage = tempPath(QStringLiteral("rumore.wav"));
+    writeFile(garbage, "RIFF....WAVEdata");
+    EXPECT_FALSE(MeetingStore::wavDuration(garbage));
+    EXPECT_FALSE(MeetingStore::wavDuration(tempPath(QStringLiteral("manca.wav"))));
+    const QString zeroRate = tempPath(QStringLiteral("zero.wav"));
+    writeFile(zeroRate, wav(0, 1, 10));
+    EXPECT_FALSE(MeetingStore::wavDuration(zeroRate));
+}
+
+} // namespace
