@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/ai/SummaryDetail.h"
+#include "Core/files/AttachmentFolder.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/StoreServices.h"
 
@@ -24,6 +25,7 @@
 //   MeetingStore.cpp        the object, published fields, reload() and its steps, reading folders
 //   MeetingStoreMeta.cpp    "meta.json" keys of one meeting
 //   MeetingStoreDrafts.cpp  new meetings, event meetings, interrupted sessions
+//   MeetingStoreLookup.cpp  attachments, related meetings, question context
 class MeetingStore : public QObject
 {
     Q_OBJECT
@@ -143,6 +145,28 @@ public:
     static QStringList interruptedSessions();
     static void ignoreInterrupted(const QStringList &folders);
 
+    // ---- Attachments, related meetings, question context
+
+    using AttachmentResult = AttachmentFolder::AddResult;
+    static QStringList attachments(const Meeting &meeting);
+    static bool hasAttachments(const Meeting &meeting);
+    static AttachmentResult addAttachment(const QString &source, const Meeting &meeting);
+    static void removeAttachment(const QString &attachment);
+
+    struct AskContext {
+        QString context;
+        QList<Meeting> meetings; // in the order of their excerpts
+    };
+    // The full-text search with any term allowed: meeting ids in rank order, or none when
+    // the index gives no list.
+    using SearchAny = std::function<std::optional<QStringList>(const QString &question, int limit)>;
+    void setSearchAny(SearchAny search);
+    AskContext askContext(const QString &question, int maxNotes, int maxCharsPerNote) const;
+    QList<Meeting> relatedMeetings(const QString &toTitle,
+        const std::optional<QString> &excludingEventId,
+        const std::optional<QString> &excludingMeetingId,
+        int limit) const;
+
 Q_SIGNALS:
     // Before any published field changes (and when views must re-evaluate anyway).
     void objectWillChange();
@@ -179,4 +203,5 @@ private:
     TemplateIDProvider m_templateID;
     DetailProvider m_detail;
     Clock m_clock;
+    SearchAny m_searchAny;
 };
