@@ -53,21 +53,40 @@ std::optional<Meeting> meetingFromEntry(const QString &location, const QString &
     meeting.folder = location;
     meeting.date = Dates::parseFolderID(name).value_or(MeetingStore::distantPast());
 
+    // One pass over the keys: lookups by name would scan the object once per key.
     const QJsonObject meta = MetaFile::read(location);
-    if (const std::optional<double> override = Json::number(meta, QStringLiteral("dateOverride")))
-        meeting.date = dateFromUnixSeconds(*override);
-
-    const std::optional<QString> title = Json::string(meta, QStringLiteral("title"));
+    std::optional<QString> title;
+    for (auto it = meta.constBegin(); it != meta.constEnd(); ++it) {
+        const QJsonValue value = it.value();
+        const QString key = it.key();
+        if (value.isString()) {
+            std::optional<QString> *field = nullptr;
+            if (key == u"title")
+                field = &title;
+            else if (key == u"folder")
+                field = &meeting.folderName;
+            else if (key == u"publishedId")
+                field = &meeting.publishedId;
+            else if (key == u"publishedURL")
+                field = &meeting.publishedURL;
+            else if (key == u"publishedKey")
+                field = &meeting.publishedKey;
+            else if (key == u"eventId")
+                field = &meeting.eventId;
+            else if (key == u"meetingURL")
+                field = &meeting.meetingURL;
+            if (field)
+                *field = value.toString();
+        } else if (value.isDouble()) {
+            if (key == u"dateOverride")
+                meeting.date = dateFromUnixSeconds(value.toDouble());
+            else if (key == u"duration")
+                meeting.duration = value.toDouble();
+        } else if (value.isBool() && key == u"debrief") {
+            meeting.isDebrief = value.toBool();
+        }
+    }
     meeting.title = title && !title->isEmpty() ? *title : MeetingStore::title(location, meeting.date);
-
-    meeting.folderName = Json::string(meta, QStringLiteral("folder"));
-    meeting.publishedId = Json::string(meta, QStringLiteral("publishedId"));
-    meeting.publishedURL = Json::string(meta, QStringLiteral("publishedURL"));
-    meeting.publishedKey = Json::string(meta, QStringLiteral("publishedKey"));
-    meeting.eventId = Json::string(meta, QStringLiteral("eventId"));
-    meeting.meetingURL = Json::string(meta, QStringLiteral("meetingURL"));
-    meeting.duration = Json::number(meta, QStringLiteral("duration"));
-    meeting.isDebrief = Json::boolean(meta, QStringLiteral("debrief")).value_or(false);
     return meeting;
 }
 

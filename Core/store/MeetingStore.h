@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/ai/SummaryDetail.h"
+#include "Core/files/AttachmentFolder.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/ProjectFiles.h"
@@ -30,6 +31,7 @@
 //   MeetingStoreTrash.cpp   trash, final deletions, withdrawal of web copies
 //   MeetingStoreNotebook.cpp  notebook entries
 //   MeetingStoreKnowledge.cpp  project dictionary, synthesis, known names, digest
+//   MeetingStoreLookup.cpp  attachments, related meetings, question context
 class MeetingStore : public QObject
 {
     Q_OBJECT
@@ -210,6 +212,27 @@ public:
     ProjectDigest projectDigest(const QString &folder) const;
     static void saveProjectSynthesis(const QString &project, const QString &text, const QString &sig);
     static void migrateSynthesisToFileIfNeeded();
+    // ---- Attachments, related meetings, question context
+
+    using AttachmentResult = AttachmentFolder::AddResult;
+    static QStringList attachments(const Meeting &meeting);
+    static bool hasAttachments(const Meeting &meeting);
+    static AttachmentResult addAttachment(const QString &source, const Meeting &meeting);
+    static void removeAttachment(const QString &attachment);
+
+    struct AskContext {
+        QString context;
+        QList<Meeting> meetings; // in the order of their excerpts
+    };
+    // The full-text search with any term allowed: meeting ids in rank order, or none when
+    // the index gives no list.
+    using SearchAny = std::function<std::optional<QStringList>(const QString &question, int limit)>;
+    void setSearchAny(SearchAny search);
+    AskContext askContext(const QString &question, int maxNotes, int maxCharsPerNote) const;
+    QList<Meeting> relatedMeetings(const QString &toTitle,
+        const std::optional<QString> &excludingEventId,
+        const std::optional<QString> &excludingMeetingId,
+        int limit) const;
 
 Q_SIGNALS:
     // Before any published field changes (and when views must re-evaluate anyway).
@@ -259,4 +282,5 @@ private:
     TemplateIDProvider m_templateID;
     DetailProvider m_detail;
     Clock m_clock;
+    SearchAny m_searchAny;
 };

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 void logRefused(const QString &folder)
@@ -37,15 +39,15 @@ std::expected<QJsonObject, LoadError> load(const QString &folder)
     const FileIO::DataRead read = FileIO::readData(path(folder));
     if (read.status == FileIO::ReadStatus::missing)
         return QJsonObject();
-    if (!read.ok() || !FileIO::decodeUtf8(read.data))
+    if (!read.ok())
         return std::unexpected(LoadError::damaged);
+    // Qt's JSON parser rejects bytes that are not UTF-8, so parsing is the whole test.
+    if (std::optional<QJsonObject> object = Json::parseObject(read.data))
+        return *object;
     // An empty file holds no keys that a writer could lose.
-    if (read.data.trimmed().isEmpty())
+    if (std::all_of(read.data.cbegin(), read.data.cend(), [](char c) { return QChar::isSpace(uchar(c)); }))
         return QJsonObject();
-    std::optional<QJsonObject> object = Json::parseObject(read.data);
-    if (!object)
-        return std::unexpected(LoadError::damaged);
-    return *object;
+    return std::unexpected(LoadError::damaged);
 }
 
 QJsonObject read(const QString &folder)

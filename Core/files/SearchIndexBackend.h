@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Core/files/SearchItem.h"
+
+#include <QList>
+
+#include <functional>
+
+// The desktop's search index as the meeting files see it. Completions may run later, on the
+// thread that made the request.
+class SearchIndexBackend
+{
+public:
+    virtual ~SearchIndexBackend() = default;
+
+    // Removes every item of the domain.
+    virtual void deleteDomain(const QString &domain, std::function<void(bool ok)> done) = 0;
+    // Adds the items, replacing those with the same identifier.
+    virtual void indexItems(const QList<SearchItem> &items, std::function<void(bool ok)> done) = 0;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Core/audio/CaptureBackend.h"
+
+#include <QString>
+
+#include <array>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+
+// Capture through the PulseAudio client API (which PipeWire serves too): the system audio
+// is the monitor of the default sink, the microphone the default source. Both streams run
+// on one PulseAudio mainloop thread; buffers are copied out there and handed on at once.
+// When the default device changes the server moves the streams, keeping their format.
+class CapturePulse final : public CaptureBackend
+{
+public:
+    struct Options {
+        QString server; // empty: $PULSE_SERVER, else the session's server
+        QString systemSource = QStringLiteral("@DEFAULT_MONITOR@");
+        QString micSource = QStringLiteral("@DEFAULT_SOURCE@");
+        QString clientName = QStringLiteral("Norvane");
+    };
+
+    CapturePulse();
+    explicit CapturePulse(Options options);
+    ~CapturePulse() override;
+
+    [[nodiscard]] std::expected<void, StartError> start(bool micOnly, Handlers handlers) override;
+    void stop() override;
+
+    // The system track: 48 kHz stereo float, whatever the sink runs at.
+    static constexpr int systemRate = 48000;
+    static constexpr int systemChannels = 2;
+
+private:
+    struct Stream {
+        CapturePulse *owner = nullptr;
+        Track track = Track::system;
+        pa_stream *stream = nullptr;
+        PcmFormat format;
+        bool reported = false;
+    };
+
+    static void contextState(pa_context *context, void *userdata);
+    static void streamState(pa_stream *stream, void *userdata);
+    static void streamRead(pa_stream *stream, size_t bytes, void *userdata);
+
+    [[nodiscard]] StartError platformError(const QString &what) const;
+    [[nodiscard]] bool openStream(Stream &slot, Track track, const QString &device, const PcmFormat &format);
+    [[nodiscard]] bool waitReady(const Stream &slot);
+    void teardownLocked();
+
+    Options m_options;
+    Handlers m_handlers;
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    std::array<Stream, 2> m_streams; // system, mic
+    bool m_running = false; // start succeeded: failures now count as losses
+    bool m_contextReported = false;
+};

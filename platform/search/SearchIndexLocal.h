@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Core/files/SearchIndexBackend.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <optional>
+
+// The desktop's search index on Linux: the items are kept here, in the process, for the
+// desktop's search provider to answer from. Safe on any thread; completions run at once.
+class SearchIndexLocal : public SearchIndexBackend
+{
+public:
+    static SearchIndexLocal &shared();
+
+    void deleteDomain(const QString &domain, std::function<void(bool ok)> done) override;
+    void indexItems(const QList<SearchItem> &items, std::function<void(bool ok)> done) override;
+
+    [[nodiscard]] QList<SearchItem> items() const; // in the order they were first added
+    [[nodiscard]] std::optional<SearchItem> item(const QString &uniqueIdentifier) const;
+
+private:
+    mutable QMutex m_mutex;
+    QList<SearchItem> m_items;
+};

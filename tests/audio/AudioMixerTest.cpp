@@ -1,0 +1,201 @@
+#include "Core/audio/AudioMixer.h"
+
+#include "Core/audio/Mono16kReader.h"
+#include "tests/audio/AudioTestKit.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+using namespace AudioTestKit;
+
+class AudioMixerTest : public NorvaneTest
+{
+protected:
+    QString out() const { return tempPath(QStringLiteral("mixed_16k.wav")); }
+    bool partLeft() const { return QFile::exists(out() + QStringLiteral(".part")); }
+};
+
+TEST_F(AudioMixerTest, NothingToReadIsCodeTwoWithoutAFile)
+{
+    const QString missing = tempPath(QStringLiteral("none.wav"));
+    const QString empty = tempPath(QStringLiteral("empty.wav"));
+    writeToneWav(empty, PcmFormat::float32(48000, 2), 0, 0, 0);
+    const QString garbage = tempPath(QStringLiteral("garbage.wav"));
+    writeFile(garbage, QByteArray(5000, 'x'));
+
+    struct Case {
+        const char *name;
+        std::optional<QString> system;
+        std::optional<QString> mic;
+    };
+    const Case cases[] = {
+        {"no URLs", std::nullopt, std::nullopt},
+        {"both missing", missing, missing},
+        {"both hold no frames", empty, empty},
+        {"unreadable and missing", garbage, missing},
+    };
+    for (const Case &c : cases) {
+        const auto result = AudioMixer::mix(c.system, c.mic, out());
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error().domain, QStringLiteral("Norvane")) << c.name;
+        EXPECT_EQ(result.error().code, 2) << c.name;
+        EXPECT_EQ(result.error().localizedDescription, QStringLiteral("Nessun audio registrato.")) << c.name;
+        EXPECT_FALSE(QFile::exists(out())) << c.name << ": no empty mix passes for a good one";
+        EXPECT_FALSE(partLeft()) << c.name;
+    }
+}
+
+TEST_F(AudioMixerTest, OneTrackAloneIsResampledToSixteenKilohertzMono)
+{
+    const QString mic = tempPath(QStringLiteral("mic.wav"));
+    writeToneWav(mic, PcmFormat::float32(44100, 1), 3.0, 1000, 0.5);
+    ASSERT_TRUE(AudioMixer::mix(std::nullopt, mic, out()));
+
+    const auto info = readWavInfo(out());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->riff, "RIFF");
+    EXPECT_EQ(info->formatTag, 1);
+    EXPECT_EQ(info->channels, 1);
+    EXPECT_EQ(info->sampleRate, 16000);
+    EXPECT_EQ(info->bits, 16);
+    const auto samples = readInt16Samples(out());
+    EXPECT_NEAR(double(samples.size()), 48000, 4);
+    std::vector<float> f(samples.begin() + 1000, samples.end() - 1000);
+    for (float &x : f) {
+        x /= 32767.0f;
+    }
+    EXPECT_NEAR(toneAmplitude(f, 16000, 1000), 0.5, 0.02);
+    EXPECT_FALSE(partLeft());
+}
+
+TEST_F(AudioMixerTest, TracksAreSummedAlignedAtTheStartAndTheLongerOneContinues)
+{
+    const QString system = tempPath(QStringLiteral("system.wav"));
+    const QString mic = tempPath(QStringLiteral("mic.wav"));
+    writeToneWav(system, PcmFormat::float32(48000, 2), 4.0, 440, 0.3);
+    writeToneWav(mic, PcmFormat::int16(44100, 1), 1.5, 1000, 0.3);
+    ASSERT_TRUE(AudioMixer::mix(system, mic, out()));
+
+    const auto mixed = readMono16k(out());
+    ASSERT_NEAR(double(mixed.size()), 64000, 4) << "as long as the longer track";
+    const float *begin = mixed.data();
+    // First second: both tones; from 2 s on: the system tone alone.
+    EXPECT_NEAR(toneAmplitude(begin + 1600, 12800, 16000, 440), 0.3, 0.03);
+    EXPECT_NEAR(toneAmplitude(begin + 1600, 12800, 16000, 1000), 0.3, 0.03);
+    EXPECT_NEAR(toneAmplitude(begin + 32000, 16000, 16000, 440), 0.3, 0.03);
+    EXPECT_LT(toneAmplitude(begin + 32000, 16000, 16000, 1000), 0.01);
+}
+
+TEST_F(AudioMixerTest, SumClipsAtFullScaleWithoutMinus32768)
+{
+    const QString a = tempPath(QStringLiteral("a.wav"));
+    const QString b = tempPath(QStringLiteral("b.wav"));
+    writeToneWav(a, PcmFormat::float32(16000, 1), 1.0, 50, 1.0, true);
+    writeToneWav(b, PcmFormat::float32(16000, 1), 1.0, 50, 1.0, true);
+    ASSERT_TRUE(AudioMixer::mix(a, b, out()));
+    const auto samples = readInt16Samples(out());
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 32767);
+    EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), -32767);
+}
+
+TEST_F(AudioMixerTest, ReaderYieldsOneSecondChunks)
+{
+    const QString path = tempPath(QStringLiteral("stereo.wav"));
+    writeToneWav(path, PcmFormat::float32(48000, 2), 2.5, 300, 0.5);
+    auto reader = AudioMixer::Mono16kReader::open(path);
+    ASSERT_TRUE(reader);
+    std::vector<std::size_t> sizes;
+    for (auto chunk = reader->next(); !chunk.empty(); chunk = reader->next()) {
+        sizes.push_back(chunk.size());
+    }
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[0], 16000u);
+    EXPECT_EQ(sizes[1], 16000u);
+    EXPECT_NEAR(double(sizes[2]), 8000, 4);
+    EXPECT_TRUE(reader->next().empty());
+}
+
+TEST_F(AudioMixerTest, ReplacesAnOldMixOnlyOnSuccess)
+{
+    const QString mic = tempPath(QStringLiteral("mic.wav"));
+    writeToneWav(mic, PcmFormat::int16(16000, 1), 1.0, 500, 0.5);
+    writeFile(out(), "old mix");
+
+    // A failure leaves the old file as it was and no part file.
+    EXPECT_FALSE(AudioMixer::mix(std::nullopt, tempPath(QStringLiteral("gone.wav")), out()));
+    EXPECT_EQ(readFile(out()), "old mix");
+
+    ASSERT_TRUE(AudioMixer::mix(std::nullopt, mic, out()));
+    EXPECT_EQ(readWavInfo(out())->dataBytes, 32000u);
+    EXPECT_FALSE(partLeft());
+}
+
+TEST_F(AudioMixerTest, UncreatableOutputIsTheFileSystemsError)
+{
+    const QString mic = tempPath(QStringLiteral("mic.wav"));
+    writeToneWav(mic, PcmFormat::int16(16000, 1), 0.5, 500, 0.5);
+    const QString output = tempPath(QStringLiteral("no/such/folder/mixed_16k.wav"));
+    const auto result = AudioMixer::mix(std::nullopt, mic, output);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().domain, QStringLiteral("Norvane"));
+    EXPECT_FALSE(result.error().localizedDescription.isEmpty());
+}
+
+TEST_F(AudioMixerTest, OpensLocalMediaOnlyThroughRealDemuxers)
+{
+    const QString wav = tempPath(QStringLiteral("odd:name.wav"));
+    writeToneWav(wav, PcmFormat::int16(16000, 1), 1.0, 500, 0.5);
+    EXPECT_EQ(readMono16k(wav).size(), 16000u) << "a colon in the name is not a protocol";
+
+    // Lists that would make FFmpeg open other files or URLs are refused.
+    const QString concat = tempPath(QStringLiteral("list.wav"));
+    writeFile(concat, "ffconcat version 1.0\nfile '" + wav.toUtf8() + "'\n");
+    const QString playlist = tempPath(QStringLiteral("list.m3u8"));
+    writeFile(playlist,
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" + wav.toUtf8() + "\n#EXT-X-ENDLIST\n");
+    for (const QString &path : {concat, playlist}) {
+        EXPECT_FALSE(AudioMixer::Mono16kReader::open(path)) << path.toStdString();
+        const auto result = AudioMixer::mix(path, std::nullopt, out());
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, 2);
+    }
+}
+
+TEST_F(AudioMixerTest, ReadsCompressedFormats)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/setup installs it)";
+    }
+    const QString source = tempPath(QStringLiteral("src.wav"));
+    writeToneWav(source, PcmFormat::int16(44100, 2), 2.0, 700, 0.4);
+    for (const QString &ext :
+        {QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("m4a"), QStringLiteral("mp3")}) {
+        const QString encoded = tempPath(QStringLiteral("enc.") + ext);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(ffmpeg,
+            {QStringLiteral("-nostdin"),
+                QStringLiteral("-v"),
+                QStringLiteral("error"),
+                QStringLiteral("-y"),
+                QStringLiteral("-i"),
+                source,
+                encoded});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        if (p.exitCode() != 0) {
+            continue; // an encoder this FFmpeg lacks
+        }
+        const QString output = tempPath(QStringLiteral("mixed_") + ext + QStringLiteral(".wav"));
+        ASSERT_TRUE(AudioMixer::mix(encoded, std::nullopt, output)) << ext.toStdString();
+        const auto mixed = readMono16k(output);
+        EXPECT_NEAR(double(mixed.size()), 32000, 1200) << ext.toStdString(); // encoder padding
+        EXPECT_NEAR(toneAmplitude(mixed.data() + 4000, 16000, 16000, 700), 0.4, 0.05) << ext.toStdString();
+    }
+}

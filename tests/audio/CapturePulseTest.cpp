@@ -1,0 +1,277 @@
+#include "platform/audio/CapturePulse.h"
+
+#include "Core/audio/AudioRecorder.h"
+#include "Core/audio/WavWriter.h"
+#include "Core/files/Storage.h"
+#include "tests/audio/AudioTestKit.h"
+#include "tests/audio/PulseTestServer.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <mutex>
+
+using namespace AudioTestKit;
+using Trouble = AudioRecorder::Trouble;
+
+class CapturePulseTest : public NorvaneTest
+{
+protected:
+    void SetUp() override
+    {
+        NorvaneTest::SetUp();
+        QString why;
+        server = PulseTestServer::address(&why);
+        if (!server) {
+            GTEST_SKIP() << why.toStdString();
+        }
+        devices = std::make_unique<PulseTestServer::Devices>();
+        ASSERT_TRUE(devices->ok()) << "could not load the test's own null sinks";
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        devices.reset();
+        NorvaneTest::TearDown();
+    }
+
+    CapturePulse::Options ownDevices() const
+    {
+        CapturePulse::Options o;
+        o.server = *server;
+        o.systemSource = devices->monitor;
+        o.micSource = devices->micSource;
+        return o;
+    }
+
+    void makeRecorder(const CapturePulse::Options &options)
+    {
+        recorder = std::make_unique<AudioRecorder>(std::make_unique<CapturePulse>(options));
+        recorder->setOnTrouble([this](const QString &message, Trouble trouble) {
+            std::lock_guard lock(mutex);
+            troubles.emplace_back(message, trouble);
+        });
+    }
+
+    // A tone file for paplay: 48 kHz stereo 16-bit, one frequency after another.
+    QString toneFile(const QString &name, const std::vector<std::pair<double, double>> &parts)
+    {
+        const QString path = tempPath(name);
+        const PcmFormat format = PcmFormat::int16(48000, 2);
+        WavWriter writer;
+        EXPECT_TRUE(writer.open(path, format));
+        qint64 at = 0;
+        for (const auto &[frequency, seconds] : parts) {
+            const auto frames = qint64(seconds * 48000);
+            EXPECT_TRUE(writer.write(tone(format, frequency, 0.5, frames, at)));
+            at += frames;
+        }
+        EXPECT_TRUE(writer.close());
+        return path;
+    }
+
+    static void finish(QProcess &player)
+    {
+        ASSERT_TRUE(player.waitForFinished(20000));
+        EXPECT_EQ(player.exitCode(), 0) << "paplay failed";
+    }
+
+    // Lets the last audio through the server's buffers before stopping.
+    static void pauseFor(int ms) { QThread::msleep(ulong(ms)); }
+
+    std::vector<std::pair<QString, Trouble>> troublesSeen()
+    {
+        std::lock_guard lock(mutex);
+        return troubles;
+    }
+
+    // 0.1-second windows of a 16 kHz track in which `frequency` is the strongest of `among`.
+    static int windowsWhere(const std::vector<float> &samples, double frequency, const std::vector<double> &among)
+    {
+        int count = 0;
+        for (std::size_t at = 0; at + 1600 <= samples.size(); at += 1600) {
+            const double mine = toneAmplitude(samples.data() + at, 1600, 16000, frequency);
+            bool strongest = mine > 0.1;
+            for (const double other : among) {
+                strongest = strongest
+                    && (other == frequency || mine > toneAmplitude(samples.data() + at, 1600, 16000, other));
+            }
+            count += strongest ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::optional<QString> server;
+    std::unique_ptr<PulseTestServer::Devices> devices;
+    std::unique_ptr<AudioRecorder> recorder;
+    std::mutex mutex;
+    std::vector<std::pair<QString, Trouble>> troubles;
+};
+
+TEST_F(CapturePulseTest, RecordsTheDefaultMonitorAndSourceIntoTheirOwnTracks)
+{
+    // This test alone relies on the defaults, pointed at its own devices.
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("set-default-sink"), devices->sink}));
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("set-default-source"), devices->micSource}));
+    CapturePulse::Options defaults;
+    defaults.server = *server;
+    makeRecorder(defaults);
+    const QString folder = tempPath(QStringLiteral("meeting"));
+    recorder->setTargetDir(folder);
+
+    const QString other = toneFile(QStringLiteral("other.wav"), {{440, 1.5}});
+    const QString me = toneFile(QStringLiteral("me.wav"), {{1000, 1.5}});
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(recorder->start(false));
+    auto p1 = PulseTestServer::play(devices->sink, other);
+    auto p2 = PulseTestServer::play(devices->micSink, me);
+    ASSERT_TRUE(waitUntil([&] { return recorder->audioLevel() > 0.3f; })) << "no level from the live tracks";
+    finish(*p1);
+    finish(*p2);
+    pauseFor(400);
+    const auto mixed = recorder->stop();
+    const double elapsed = double(timer.elapsed()) / 1000.0;
+    ASSERT_EQ(mixed, folder + QStringLiteral("/mixed_16k.wav"));
+    EXPECT_TRUE(troublesSeen().empty());
+
+    const auto systemInfo = readWavInfo(folder + QStringLiteral("/system.wav"));
+    const auto micInfo = readWavInfo(folder + QStringLiteral("/mic.wav"));
+    ASSERT_TRUE(systemInfo && micInfo);
+    EXPECT_EQ(systemInfo->sampleRate, 48000);
+    EXPECT_EQ(systemInfo->channels, 2);
+    EXPECT_EQ(systemInfo->formatTag, 3);
+    EXPECT_EQ(micInfo->sampleRate, 44100) << "the microphone keeps its own format";
+    EXPECT_EQ(micInfo->channels, 1);
+    EXPECT_NEAR(recorder->systemSeconds(), elapsed, 0.6);
+    EXPECT_NEAR(recorder->micSeconds(), elapsed, 0.6);
+    EXPECT_NEAR(double(systemInfo->dataBytes) / (48000 * 8), recorder->systemSeconds(), 0.01);
+
+    const auto system = readMono16k(folder + QStringLiteral("/system.wav"));
+    const auto mic = readMono16k(folder + QStringLiteral("/mic.wav"));
+    const auto all = readMono16k(*mixed);
+    EXPECT_GE(windowsWhere(system, 440, {440, 1000}), 12);
+    EXPECT_EQ(windowsWhere(system, 1000, {440, 1000}), 0);
+    EXPECT_GE(windowsWhere(mic, 1000, {440, 1000}), 12);
+    EXPECT_EQ(windowsWhere(mic, 440, {440, 1000}), 0);
+    EXPECT_NEAR(double(all.size()) / 16000, std::max(recorder->systemSeconds(), recorder->micSeconds()), 0.05);
+    EXPECT_GT(toneAmplitude(all, 16000, 440), 0.05);
+    EXPECT_GT(toneAmplitude(all, 16000, 1000), 0.05);
+}
+
+TEST_F(CapturePulseTest, PausedSpanIsMissingFromTheFile)
+{
+    makeRecorder(ownDevices());
+    recorder->setTargetDir(tempPath(QStringLiteral("meeting")));
+    const QString sequence = toneFile(QStringLiteral("seq.wav"), {{440, 1.5}, {660, 2.0}, {880, 1.5}});
+    ASSERT_TRUE(recorder->start(false));
+    auto player = PulseTestServer::play(devices->sink, sequence);
+    // Time from the moment the tone is heard, not from the player's start.
+    ASSERT_TRUE(waitUntil([&] { return recorder->audioLevel() > 0.3f; }));
+    QElapsedTimer sinceSound;
+    sinceSound.start();
+    pauseFor(1100);
+    recorder->setPaused(true);
+    const double secondsAtPause = recorder->systemSeconds();
+    pauseFor(500);
+    EXPECT_EQ(recorder->audioLevel(), 0.0f);
+    EXPECT_NEAR(recorder->systemSeconds(), secondsAtPause, 0.06) << "nothing is counted while paused";
+    while (sinceSound.elapsed() < 3800) {
+        pauseFor(10);
+    }
+    recorder->setPaused(false);
+    finish(*player);
+    pauseFor(300);
+    ASSERT_TRUE(recorder->stop());
+
+    const auto system = readMono16k(*recorder->sessionDir() + QStringLiteral("/system.wav"));
+    const std::vector<double> tones = {440, 660, 880};
+    EXPECT_GE(windowsWhere(system, 440, tones), 8);
+    EXPECT_GE(windowsWhere(system, 880, tones), 8);
+    EXPECT_LE(windowsWhere(system, 660, tones), 1) << "the paused span is missing";
+    EXPECT_NEAR(double(system.size()) / 16000, recorder->systemSeconds(), 0.02);
+}
+
+TEST_F(CapturePulseTest, MicrophoneOnlySessionRecordsTheMicrophoneAlone)
+{
+    makeRecorder(ownDevices());
+    const QString me = toneFile(QStringLiteral("me.wav"), {{1000, 1.0}});
+    ASSERT_TRUE(recorder->start(true));
+    auto player = PulseTestServer::play(devices->micSink, me);
+    finish(*player);
+    pauseFor(300);
+    const auto mixed = recorder->stop();
+    ASSERT_TRUE(mixed);
+    const QString folder = *recorder->sessionDir();
+    EXPECT_TRUE(folder.startsWith(Storage::recordingsDirectory() + u'/')) << "its own folder in the storage root";
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/system.wav")));
+    EXPECT_EQ(recorder->systemSeconds(), 0.0);
+    EXPECT_GE(windowsWhere(readMono16k(*mixed), 1000, {1000}), 8);
+}
+
+TEST_F(CapturePulseTest, KilledMicrophoneStreamLeavesTheSystemTrackRecording)
+{
+    makeRecorder(ownDevices());
+    recorder->setTargetDir(tempPath(QStringLiteral("meeting")));
+    ASSERT_TRUE(recorder->start(false));
+    ASSERT_TRUE(waitUntil([&] { return recorder->micSeconds() > 0.3; }));
+
+    const auto source = devices->sourceIndex(devices->micSource);
+    ASSERT_TRUE(source);
+    const auto outputs
+        = PulseTestServer::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    ASSERT_TRUE(outputs);
+    QString ours;
+    for (const QString &line : outputs->split(u'\n')) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() > 1 && fields[1].toInt() == *source) {
+            ours = fields[0];
+        }
+    }
+    ASSERT_FALSE(ours.isEmpty());
+    ASSERT_TRUE(PulseTestServer::killSourceOutput(ours.toInt()));
+
+    ASSERT_TRUE(waitUntil([&] { return !troublesSeen().empty(); }));
+    EXPECT_EQ(troublesSeen().front().second, Trouble::warning);
+    EXPECT_TRUE(troublesSeen().front().first.startsWith(QStringLiteral("Il microfono non viene più registrato")));
+    const double micAtLoss = recorder->micSeconds();
+    const double systemAtLoss = recorder->systemSeconds();
+    pauseFor(600);
+    EXPECT_EQ(recorder->micSeconds(), micAtLoss);
+    EXPECT_GT(recorder->systemSeconds(), systemAtLoss + 0.3);
+    EXPECT_TRUE(recorder->stop());
+    EXPECT_EQ(troublesSeen().size(), 1u);
+}
+
+TEST_F(CapturePulseTest, StartFailuresLeaveNoFolderBehind)
+{
+    struct Case {
+        const char *name;
+        CapturePulse::Options options;
+        QString domain;
+        int code;
+    };
+    CapturePulse::Options noMic = ownDevices();
+    noMic.micSource = QStringLiteral("nv_no_such_source");
+    CapturePulse::Options noServer = ownDevices();
+    noServer.server = QStringLiteral("unix:") + tempPath(QStringLiteral("nothing/native"));
+    const Case cases[] = {
+        {"missing microphone", noMic, QStringLiteral("Norvane"), 1},
+        {"unreachable server", noServer, QStringLiteral("PulseAudio"), -1},
+    };
+    for (const Case &c : cases) {
+        makeRecorder(c.options);
+        const auto result = recorder->start(false);
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error().domain, c.domain) << c.name;
+        if (c.code >= 0) {
+            EXPECT_EQ(result.error().code, c.code);
+            EXPECT_EQ(result.error().localizedDescription, QStringLiteral("Microfono non disponibile."));
+        }
+        EXPECT_TRUE(QDir(Storage::recordingsDirectory()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)) << c.name;
+        EXPECT_FALSE(recorder->stop());
+    }
+}

@@ -1,0 +1,373 @@
+#include "Core/files/AttachmentText.h"
+
+#include "Core/files/LegacyDocText.h"
+#include "Core/files/OfficeText.h"
+#include "Core/files/PdfText.h"
+#include "Core/files/RtfText.h"
+#include "Core/files/Storage.h"
+#include "Core/files/TextKit.h"
+
+#include "tests/support/TestEnv.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A zip archive with the given members, deflated.
+QByteArray makeZip(const QList<std::pair<const char *, QByteArray>> &members)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t *archive = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    zip_source_keep(out);
+    QList<QByteArray> keep; // the sources read the bytes only at close
+    for (const auto &[name, data] : members) {
+        keep.append(data);
+        zip_source_t *source = zip_source_buffer(archive, keep.last().constData(), zip_uint64_t(data.size()), 0);
+        EXPECT_GE(zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8), 0);
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    QByteArray bytes;
+    zip_stat_t stat;
+    EXPECT_EQ(zip_source_stat(out, &stat), 0);
+    EXPECT_EQ(zip_source_open(out), 0);
+    bytes.resize(qsizetype(stat.size));
+    EXPECT_EQ(zip_source_read(out, bytes.data(), stat.size), zip_int64_t(stat.size));
+    zip_source_close(out);
+    zip_source_free(out);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+// A PDF with one page per text, in Helvetica, with a correct cross-reference table.
+QByteArray makePdf(const QStringList &pages)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const auto object = [&](const QByteArray &body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const int n = int(pages.size());
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int i = 0; i < n; ++i)
+        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 0; i < n; ++i) {
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents "
+            + QByteArray::number(5 + 2 * i) + " 0 R >>");
+        const QByteArray stream = "BT /F1 10 Tf 36 720 Td (" + pages[i].toLatin1() + ") Tj ET";
+        object("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray docxWith(const QByteArray &body)
+{
+    return makeZip({{"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
+        {"word/document.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+                + body + "</w:body></w:document>"}});
+}
+
+class AttachmentTextTest : public NorvaneTest
+{
+protected:
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = tempPath(QStringLiteral("files/") + name);
+        writeFile(path, bytes);
+        return path;
+    }
+
+    static QStringList cacheEntries() { return QDir(AttachmentText::cacheFolder()).entryList(QDir::Files); }
+
+    static void setMtime(const QString &path, const QDateTime &time)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+};
+
+TEST_F(AttachmentTextTest, tidyCleansAndCaps)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("uno\n\n\n\ndue"), QStringLiteral("uno\n\ndue")},
+        {QStringLiteral("\n\n  uno  \t\n due\t\n\n"), QStringLiteral("uno\ndue")},
+        {QStringLiteral("a\r\nb\rc\u2028d"), QStringLiteral("a\nb\nc\nd")},
+        {QStringLiteral("a\r\n\r\n\r\nb"), QStringLiteral("a\n\nb")},
+        {QStringLiteral(" \n\t\n"), QString()},
+    };
+    for (const auto &[raw, tidy] : cases)
+        EXPECT_EQ(AttachmentText::tidy(raw), tidy) << raw.toStdString();
+
+    const QString marker = QStringLiteral("\n[…allegato troncato]");
+    EXPECT_EQ(AttachmentText::tidy(QString(15'000, u'x')), QString(12'000, u'x') + marker);
+    EXPECT_EQ(AttachmentText::tidy(QString(12'000, u'x')), QString(12'000, u'x'));
+    // characters are grapheme clusters, and the cap also holds when the text goes on in lines
+    QString emoji;
+    for (int i = 0; i < 6'000; ++i)
+        emoji += QStringLiteral("👍🏽\n");
+    EXPECT_EQ(AttachmentText::tidy(emoji + QStringLiteral("fine")), TextKit::graphemePrefix(emoji, 12'000) + marker);
+    EXPECT_EQ(AttachmentText::tidy(emoji), TextKit::trimWhitespaceAndNewlines(emoji));
+}
+
+TEST_F(AttachmentTextTest, readsPlainTextInUtf8OrLatin1)
+{
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("a.md"), "# Titolo\n\n\n\nperché  \n")),
+        QStringLiteral("# Titolo\n\nperché"));
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("b.csv"), "citt\xe0;caff\xe8\n")),
+        QStringLiteral("città;caffè"));
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("Sub.SRT"), "1\n00:00:01 --> 00:00:02\nCiao\n")),
+        QStringLiteral("1\n00:00:01 --> 00:00:02\nCiao"));
+}
+
+TEST_F(AttachmentTextTest, refusesOtherKindsEmptyAndOversizedFiles)
+{
+    for (const char *name : {"a.pages", "a.key", "a.xlsx", "LEGGIMI"})
+        EXPECT_EQ(AttachmentText::text(file(QString::fromLatin1(name), "testo")), std::nullopt) << name;
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("vuoto.txt"), {})), std::nullopt);
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("bianco.txt"), " \n \n")), std::nullopt);
+    EXPECT_EQ(AttachmentText::text(tempPath(QStringLiteral("assente.txt"))), std::nullopt);
+    QDir().mkpath(tempPath(QStringLiteral("cartella.txt")));
+    EXPECT_EQ(AttachmentText::text(tempPath(QStringLiteral("cartella.txt"))), std::nullopt);
+    const QString fifo = tempPath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(AttachmentText::text(fifo), std::nullopt); // would block on read
+
+    // exactly 40 MiB is read, one byte more is not
+    const QByteArray line = "riga\n";
+    const QString limit = file(QStringLiteral("grande.log"), line.repeated(41'943'040 / line.size()));
+    ASSERT_EQ(QFileInfo(limit).size(), 41'943'040);
+    const std::optional<QString> big = AttachmentText::text(limit);
+    ASSERT_TRUE(big);
+    EXPECT_TRUE(big->startsWith(u"riga\nriga\n"));
+    EXPECT_TRUE(big->endsWith(u"\n[…allegato troncato]"));
+    const QString over = file(QStringLiteral("troppo.log"), line.repeated(41'943'040 / line.size()) + "x");
+    EXPECT_EQ(AttachmentText::text(over), std::nullopt);
+}
+
+TEST_F(AttachmentTextTest, cachesByPathSizeAndTime)
+{
+    const QString path = file(QStringLiteral("Note.TXT"), "prima");
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    setMtime(path, time);
+    EXPECT_EQ(AttachmentText::text(path), QStringLiteral("prima"));
+
+    const QString name = AttachmentText::cacheFileName(QFileInfo(path).absoluteFilePath(), 5, 1'700'000'000);
+    EXPECT_EQ(AttachmentText::cacheFolder(), Storage::appSupportDirectory() + QStringLiteral("/attachment-text"));
+    EXPECT_EQ(cacheEntries(), QStringList{name});
+    EXPECT_EQ(name.size(), 36);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.txt$")).match(name).hasMatch());
+
+    // a cached entry is used as it stands while the file keeps its size and time
+    writeFile(AttachmentText::cacheFolder() + QLatin1Char('/') + name, "dalla cache");
+    writeFile(path, "dopo!");
+    setMtime(path, time);
+    EXPECT_EQ(AttachmentText::text(path), QStringLiteral("dalla cache"));
+
+    // an edit (new time) makes a new entry and parses again
+    setMtime(path, time.addSecs(1));
+    EXPECT_EQ(AttachmentText::text(path), QStringLiteral("dopo!"));
+    EXPECT_EQ(cacheEntries().size(), 2);
+
+    // an empty entry records "no text"
+    writeFile(AttachmentText::cacheFolder() + QLatin1Char('/')
+            + AttachmentText::cacheFileName(QFileInfo(path).absoluteFilePath(), 5, 1'700'000'001),
+        "");
+    EXPECT_EQ(AttachmentText::text(path), std::nullopt);
+}
+
+TEST_F(AttachmentTextTest, cacheNameIsTheDigestOfTheKey)
+{
+    // SHA-256("/a/b.pdf|10|20"), first 16 bytes in hex
+    EXPECT_EQ(AttachmentText::cacheFileName(QStringLiteral("/a/b.pdf"), 10, 20),
+        QString::fromLatin1(QCryptographicHash::hash("/a/b.pdf|10|20", QCryptographicHash::Sha256).toHex().left(32))
+            + QStringLiteral(".txt"));
+}
+
+TEST_F(AttachmentTextTest, prunesTheOldestEntriesPast300)
+{
+    const QString cache = AttachmentText::cacheFolder();
+    QDir().mkpath(cache);
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(1'600'000'000);
+    for (int i = 0; i < 300; ++i) {
+        const QString entry = cache + QStringLiteral("/old%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        writeFile(entry, "x");
+        setMtime(entry, base.addSecs(i == 7 ? -100 : i));
+    }
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("nuovo.txt"), "nuovo")), QStringLiteral("nuovo"));
+    const QStringList entries = cacheEntries();
+    EXPECT_EQ(entries.size(), 300);
+    EXPECT_FALSE(entries.contains(QStringLiteral("old007.txt")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("old000.txt")));
+}
+
+TEST_F(AttachmentTextTest, readsPdfPageByPage)
+{
+    const std::optional<QString> text = AttachmentText::text(file(QStringLiteral("Slides.PDF"),
+        makePdf({QStringLiteral("Prima pagina"), QStringLiteral("Seconda pagina")})));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(u"Prima pagina")) << text->toStdString();
+    EXPECT_LT(text->indexOf(u"Prima pagina"), text->indexOf(u"Seconda pagina"));
+
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("rotto.pdf"), "%PDF-1.4 niente")), std::nullopt);
+}
+
+TEST_F(AttachmentTextTest, longPdfStopsOnceTheTextPassesTheLimit)
+{
+    QStringList pages;
+    for (int i = 1; i <= 200; ++i)
+        pages.append(QStringLiteral("Pagina %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(89, u'a'));
+    const QByteArray pdf = makePdf(pages);
+
+    const std::optional<QString> raw = PdfText::extract(pdf);
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(raw->contains(u"Pagina 117"));
+    EXPECT_FALSE(raw->contains(u"Pagina 121"));
+    // the page that passed the limit was the last one read
+    EXPECT_LE(TextKit::graphemeCount(raw->left(raw->lastIndexOf(u"Pagina "))), 11'999);
+    EXPECT_GT(TextKit::graphemeCount(*raw), 11'999);
+
+    const std::optional<QString> text = AttachmentText::text(file(QStringLiteral("lungo.pdf"), pdf));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(TextKit::graphemeCount(*text), 12'000 + 21);
+    EXPECT_TRUE(text->endsWith(u"\n[…allegato troncato]"));
+
+    // a document with more pages than are looked at stops there
+    PdfText::Limits limits;
+    limits.maxPages = 3;
+    EXPECT_FALSE(PdfText::extract(pdf, limits)->contains(u"Pagina 004"));
+}
+
+TEST_F(AttachmentTextTest, readsWordAndOpenDocumentText)
+{
+    const QByteArray docx
+        = docxWith("<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
+                   "<w:r><w:t>Ordine</w:t></w:r><w:r><w:tab/><w:t xml:space=\"preserve\"> del </w:t></w:r>"
+                   "<w:r><w:t>giorno</w:t><w:br/><w:t>caffè &amp; co</w:t></w:r></w:p>"
+                   "<w:p/><w:p/><w:p><w:r><w:delText>tolto</w:delText><w:instrText>PAGE</w:instrText>"
+                   "<w:t>Fine</w:t></w:r></w:p>");
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("verbale.docx"), docx)),
+        QStringLiteral("Ordine\t del giorno\ncaffè & co\n\nFine"));
+
+    const QByteArray content
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+          "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+          "<text:h>Titolo</text:h><text:p>  uno\n   due<text:s text:c=\"3\"/>tre<text:tab/>quattro"
+          "<office:annotation><text:p>commento</text:p></office:annotation></text:p>"
+          "<text:p>riga<text:line-break/>nuova</text:p></office:text></office:body></office:document-content>";
+    const QByteArray odt = makeZip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", content}});
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("testo.odt"), odt)),
+        QStringLiteral("Titolo\nuno due   tre\tquattro\nriga\nnuova"));
+
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("finto.docx"), "not a zip")), std::nullopt);
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("vuoto.docx"), makeZip({{"a.txt", "x"}}))), std::nullopt);
+    EXPECT_EQ(OfficeText::docx(docxWith("<w:p><w:r><w:t>rotto</w:p>")), std::nullopt);
+}
+
+TEST_F(AttachmentTextTest, zipBombGivesNoTextQuickly)
+{
+    // 48 MiB of XML inflate from a few dozen KiB
+    const QByteArray filler = QByteArray(48 * 1024 * 1024, ' ');
+    const QByteArray bomb = docxWith("<w:p><w:r><w:t>x</w:t></w:r></w:p>" + filler);
+    ASSERT_LT(bomb.size(), 1024 * 1024);
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("bomba.docx"), bomb)), std::nullopt);
+
+    // the declared size is not trusted: a member that lies about it is cut off at the limit too
+    const QByteArray small = docxWith("<w:p><w:r><w:t>" + QByteArray(4096, 'a') + "</w:t></w:r></w:p>");
+    EXPECT_TRUE(OfficeText::docx(small, 1 << 20));
+    EXPECT_EQ(OfficeText::docx(small, 1024), std::nullopt);
+    QByteArray lying = small;
+    for (qsizetype at = lying.indexOf("PK\x01\x02"); at >= 0; at = lying.indexOf("PK\x01\x02", at + 4)) {
+        if (lying.mid(at + 46, 17) == "word/document.xml") {
+            lying[at + 24] = 10; // uncompressed size: 10 bytes
+            lying[at + 25] = lying[at + 26] = lying[at + 27] = 0;
+        }
+    }
+    EXPECT_EQ(OfficeText::docx(lying, 1024), std::nullopt);
+
+    // entities that expand without end are refused by the XML reader
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i < 12; ++i)
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \""
+            + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    laughs
+        += "]><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r>"
+           "<w:t>&l11;</w:t></w:r></w:p></w:body></w:document>";
+    EXPECT_EQ(OfficeText::docx(makeZip({{"word/document.xml", laughs}})), std::nullopt);
+}
+
+TEST_F(AttachmentTextTest, readsRtf)
+{
+    const QByteArray rtf
+        = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Helvetica;}}{\\colortbl;\\red0\\green0\\blue0;}"
+          "{\\*\\generator Writer;}{\\info{\\title Nascosto}}\\f0\\fs24 Caff\\'e8 \\b forte\\b0\\par\n"
+          "Prezzo \\'80 5\\tab ok\\line nuova\\par\\par\\par\n"
+          "Emoji \\u-10179?\\u-8704? e \\uc0\\u8212 fine \\{graffe\\} \\\\ "
+          "{\\pict\\pngblip 89504e47}{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}";
+    EXPECT_EQ(RtfText::toPlain(rtf),
+        QStringLiteral("Caffè forte\nPrezzo € 5\tok\nnuova\n\n\nEmoji 😀 e —fine {graffe} \\ link"));
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("a.rtf"), rtf)),
+        QStringLiteral("Caffè forte\nPrezzo € 5\tok\nnuova\n\nEmoji 😀 e —fine {graffe} \\ link"));
+    EXPECT_EQ(RtfText::toPlain("niente rtf"), std::nullopt);
+    EXPECT_EQ(RtfText::toPlain("{\\rtf1 " + QByteArray(100'000, '{')), std::nullopt);
+    EXPECT_EQ(RtfText::toPlain("{\\rtf1 a\\bin999999999 "), QStringLiteral("a"));
+}
+
+TEST_F(AttachmentTextTest, legacyWordThroughTheExternalReader)
+{
+    // The reader is optional: without it a .doc gives no text and nothing is cached.
+    AttachmentText::setDocReaderForTests(tempPath(QStringLiteral("no-such-reader")));
+    const QString doc = file(QStringLiteral("vecchio.doc"), "Testo del documento\n");
+    EXPECT_EQ(AttachmentText::text(doc), std::nullopt);
+
+    // A reader that hangs is stopped at its time-out.
+    const QString hanging = tempPath(QStringLiteral("hanging-reader"));
+    writeFile(hanging, "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(hanging, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    {
+        LegacyDocText::Options options;
+        options.program = hanging;
+        options.timeout = std::chrono::milliseconds(300);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(LegacyDocText::extract(doc, options), std::nullopt);
+        EXPECT_LT(clock.elapsed(), 30'000); // far below the reader's own 60 s
+    }
+
+    AttachmentText::setDocReaderForTests({});
+    if (QStandardPaths::findExecutable(QStringLiteral("catdoc")).isEmpty())
+        GTEST_SKIP() << "catdoc is not installed";
+    // catdoc prints files that are not Word documents as plain text
+    EXPECT_EQ(AttachmentText::text(doc), QStringLiteral("Testo del documento"));
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "Core/files/SpotlightIndex.h"
+
+#include "Core/files/SearchIndexBackend.h"
+#include "platform/search/SearchIndexLocal.h"
+
+#include "tests/support/TestEnv.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the requests and answers them as told.
+class RecordingBackend : public SearchIndexBackend
+{
+public:
+    void deleteDomain(const QString &domain, std::function<void(bool)> done) override
+    {
+        calls.append(QStringLiteral("delete ") + domain);
+        done(deleteSucceeds);
+    }
+    void indexItems(const QList<SearchItem> &items, std::function<void(bool)> done) override
+    {
+        calls.append(QStringLiteral("index %1").arg(items.size()));
+        indexed += items;
+        done(true);
+    }
+
+    bool deleteSucceeds = true;
+    QStringList calls;
+    QList<SearchItem> indexed;
+};
+
+class SpotlightIndexTest : public NorvaneTest
+{
+protected:
+    void TearDown() override
+    {
+        SpotlightIndex::setBackendForTests(nullptr);
+        NorvaneTest::TearDown();
+    }
+
+    QString folder(const QString &id, const QMap<QString, QByteArray> &files)
+    {
+        return makeMeetingFolder(tempPath(QStringLiteral("root")), id, files);
+    }
+};
+
+TEST_F(SpotlightIndexTest, buildsTheItemOfAMeeting)
+{
+    const SearchItem item = SpotlightIndex::searchableItem(QStringLiteral("2025-03-03_10-00-00"),
+        {},
+        folder(QStringLiteral("a"), {{QStringLiteral("notes.md"), "\n# Nota"}}));
+    EXPECT_EQ(item.uniqueIdentifier, QStringLiteral("2025-03-03_10-00-00"));
+    EXPECT_EQ(item.domainIdentifier, QStringLiteral("norvane.notes"));
+    EXPECT_EQ(item.contentType, QStringLiteral("public.plain-text"));
+    EXPECT_EQ(item.title, QStringLiteral("Nota Norvane"));
+    EXPECT_EQ(item.description, QStringLiteral("\n# Nota")); // as it stands, not trimmed
+    EXPECT_EQ(SpotlightIndex::searchableItem(QStringLiteral("x"), QStringLiteral("Kickoff"), {}).title,
+        QStringLiteral("Kickoff"));
+}
+
+TEST_F(SpotlightIndexTest, snippetTakesTheFirstFileWithText)
+{
+    const QByteArray blank = " \n\n\t\n";
+    EXPECT_EQ(SpotlightIndex::snippet(folder(QStringLiteral("a"),
+                  {{QStringLiteral("notes.md"), blank},
+                      {QStringLiteral("mynotes.md"), "mie"},
+                      {QStringLiteral("transcript.txt"), "tr"}})),
+        QStringLiteral("mie"));
+    EXPECT_EQ(SpotlightIndex::snippet(folder(QStringLiteral("b"),
+                  {{QStringLiteral("notes.md"), "\xff\xfe"}, {QStringLiteral("transcript.txt"), "trascrizione"}})),
+        QStringLiteral("trascrizione"));
+    EXPECT_EQ(SpotlightIndex::snippet(folder(QStringLiteral("c"), {{QStringLiteral("notes.md"), blank}})), QString());
+    EXPECT_EQ(SpotlightIndex::snippet(tempPath(QStringLiteral("nowhere"))), QString());
+
+    QByteArray longNote;
+    for (int i = 0; i < 2'000; ++i)
+        longNote += "è👍🏽 ";
+    const QString snippet
+        = SpotlightIndex::snippet(folder(QStringLiteral("d"), {{QStringLiteral("notes.md"), longNote}}));
+    EXPECT_EQ(snippet, QString::fromUtf8(longNote).left(100 * 6)); // 300 characters: 100 × (è, 👍🏽, space)
+}
+
+TEST_F(SpotlightIndexTest, reindexAllReplacesTheDomainLater)
+{
+    RecordingBackend backend;
+    SpotlightIndex::setBackendForTests(&backend);
+    const QList<MeetingRef> meetings = {
+        {QStringLiteral("m1"),
+            QStringLiteral("Uno"),
+            {},
+            folder(QStringLiteral("m1"), {{QStringLiteral("notes.md"), "n1"}}),
+            {}},
+        {QStringLiteral("m2"), QString(), {}, folder(QStringLiteral("m2"), {}), {}},
+    };
+    SpotlightIndex::reindexAll(meetings);
+    EXPECT_TRUE(backend.calls.isEmpty()); // returns before the replacement runs
+    ASSERT_TRUE(waitUntil([&] { return backend.calls.size() == 2; }));
+    EXPECT_EQ(backend.calls, QStringList({QStringLiteral("delete norvane.notes"), QStringLiteral("index 2")}));
+    EXPECT_EQ(backend.indexed[0].description, QStringLiteral("n1"));
+    EXPECT_EQ(backend.indexed[1].title, QStringLiteral("Nota Norvane"));
+
+    // a failed deletion adds nothing
+    backend.calls.clear();
+    backend.deleteSucceeds = false;
+    SpotlightIndex::reindexAll(meetings);
+    ASSERT_TRUE(waitUntil([&] { return !backend.calls.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.calls, QStringList({QStringLiteral("delete norvane.notes")}));
+}
+
+TEST_F(SpotlightIndexTest, localIndexKeepsOneItemPerMeeting)
+{
+    SearchIndexLocal local;
+    SpotlightIndex::setBackendForTests(&local);
+    const QString f = folder(QStringLiteral("m1"), {{QStringLiteral("notes.md"), "prima"}});
+    SpotlightIndex::index(QStringLiteral("m1"), QStringLiteral("Uno"), f);
+    writeFile(f + QStringLiteral("/notes.md"), "dopo");
+    SpotlightIndex::index(QStringLiteral("m1"), QStringLiteral("Uno bis"), f);
+    SpotlightIndex::index(QStringLiteral("m2"), QStringLiteral("Due"), f);
+    ASSERT_EQ(local.items().size(), 2);
+    EXPECT_EQ(local.item(QStringLiteral("m1"))->title, QStringLiteral("Uno bis"));
+    EXPECT_EQ(local.item(QStringLiteral("m1"))->description, QStringLiteral("dopo"));
+
+    local.indexItems({SearchItem{QStringLiteral("other"), QStringLiteral("other.domain"), {}, {}, {}}}, {});
+    SpotlightIndex::reindexAll({{QStringLiteral("m3"), QStringLiteral("Tre"), {}, f, {}}});
+    ASSERT_TRUE(waitUntil([&] { return local.item(QStringLiteral("m3")).has_value(); }));
+    EXPECT_FALSE(local.item(QStringLiteral("m1")));
+    EXPECT_TRUE(local.item(QStringLiteral("other"))); // other domains are left alone
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Core/audio/CaptureBackend.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// A capture backend for tests: the test delivers buffers and failures by hand, from its own
+// thread, as the platform's thread would. The control outlives the backend handed to the recorder.
+class CaptureFake final : public CaptureBackend
+{
+public:
+    struct Control {
+        std::mutex mutex;
+        Handlers handlers;
+        bool running = false;
+        bool micOnly = false;
+        int starts = 0;
+        int stops = 0;
+        std::optional<StartError> failNextStart;
+
+        void deliver(Track track, const PcmBuffer &buffer);
+        void loseTrack(Track track, const QString &description);
+        void stopWithError(const QString &description);
+    };
+
+    CaptureFake();
+    explicit CaptureFake(std::shared_ptr<Control> control);
+
+    [[nodiscard]] std::shared_ptr<Control> control() const { return m_control; }
+
+    [[nodiscard]] std::expected<void, StartError> start(bool micOnly, Handlers handlers) override;
+    void stop() override;
+
+private:
+    std::shared_ptr<Control> m_control;
+};
