@@ -183,21 +183,6 @@ void MeetingStore::reload()
     Q_EMIT meetingsReloaded();
 }
 
-void MeetingStore::loadPeopleAliases()
-{
-    // Name variants from "_people.json": filled in with the people features.
-}
-
-void MeetingStore::syncIndex()
-{
-    // Handing every meeting to the full-text index: filled in with search.
-}
-
-void MeetingStore::reloadActions()
-{
-    // Rebuilding the action list from the notes: filled in with the actions.
-}
-
 QList<Meeting> MeetingStore::list(const QString &directory)
 {
     QList<Meeting> meetings;

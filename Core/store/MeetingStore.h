@@ -2,6 +2,7 @@
 
 #include "Core/ai/SummaryDetail.h"
 #include "Core/files/AttachmentFolder.h"
+#include "Core/files/MeetingIndex.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/ProjectFiles.h"
@@ -212,6 +213,28 @@ public:
     ProjectDigest projectDigest(const QString &folder) const;
     static void saveProjectSynthesis(const QString &project, const QString &text, const QString &sig);
     static void migrateSynthesisToFileIfNeeded();
+    // ---- Note saving, search and index input
+
+    struct SearchResult {
+        Meeting meeting;
+        QString snippet; // empty when the result comes from the file scan
+    };
+    // Writes "notes.md" after offering the old text to the note history; false when the
+    // write failed (the user is told, the old file stays).
+    bool saveNotes(const QString &text, const Meeting &meeting, bool force);
+    void appendPersonalNote(const QString &text, const Meeting &meeting);
+    QList<SearchResult> searchResults(const QString &query) const;
+    QList<Meeting> search(const QString &query) const;
+    static QString fingerprint(const Meeting &meeting);
+    static MeetingIndexInput indexInput(const Meeting &meeting);
+
+    // ---- Actions
+
+    // ---- People, name variants and decisions
+
+    // The person a name stands for: the canonical name of a known variant, else the name.
+    QString canonicalPersonName(const QString &name) const;
+
     // ---- Attachments, related meetings, question context
 
     using AttachmentResult = AttachmentFolder::AddResult;
