@@ -4,17 +4,10 @@
 
 namespace {
 
-std::optional<QUrl> testOverride()
+std::optional<QUrl> &testBase()
 {
-    static const char *variable = "NORVANE_TEST_AI_BASE_URL";
-    if (!qEnvironmentVariableIsSet(variable))
-        return std::nullopt;
-    const QUrl url(qEnvironmentVariable(variable), QUrl::StrictMode);
-    const bool scheme = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-    const QHostAddress host(url.host());
-    if (!url.isValid() || !scheme || !host.isLoopback() || !url.userInfo().isEmpty())
-        return std::nullopt;
-    return url;
+    static std::optional<QUrl> base;
+    return base;
 }
 
 } // namespace
@@ -25,7 +18,7 @@ QUrl baseUrl(AIProvider provider)
 {
     if (provider == AIProvider::norvane)
         return {};
-    if (const std::optional<QUrl> override = testOverride())
+    if (const std::optional<QUrl> &override = testBase())
         return *override;
     switch (provider) {
     case AIProvider::anthropic:
@@ -38,6 +31,19 @@ QUrl baseUrl(AIProvider provider)
         break;
     }
     return {};
+}
+
+bool setBaseUrlForTests(const std::optional<QUrl> &base)
+{
+    if (!base) {
+        testBase().reset();
+        return true;
+    }
+    const bool scheme = base->scheme() == QLatin1String("http") || base->scheme() == QLatin1String("https");
+    if (!base->isValid() || !scheme || !QHostAddress(base->host()).isLoopback() || !base->userInfo().isEmpty())
+        return false;
+    testBase() = *base;
+    return true;
 }
 
 QUrl url(AIProvider provider, const QString &path, const QString &query)

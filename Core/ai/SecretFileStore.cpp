@@ -4,6 +4,7 @@
 #include "Core/files/Storage.h"
 #include "platform/crypto/Crypto.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -107,10 +108,12 @@ std::optional<QString> SecretFileStore::baseDir() const
     if (folder.isEmpty()) {
         // Key files kept in the former product's folder are moved over first.
         Migration::runOnce();
-        const QString support = Storage::appSupportDirectory();
-        if (support.isEmpty())
+        // Without a data folder there is nowhere to keep a key: absent, never fatal.
+        const std::optional<QString> data = Storage::userDataDirectory();
+        if (!data)
             return std::nullopt;
-        folder = support + QStringLiteral("/keys");
+        folder = *data + QStringLiteral("/Norvane/keys");
+        QDir().mkpath(*data + QStringLiteral("/Norvane"));
     }
     if (!ensurePrivateFolder(QFile::encodeName(folder)))
         return std::nullopt;
@@ -119,7 +122,11 @@ std::optional<QString> SecretFileStore::baseDir() const
 
 QString SecretFileStore::filePath(const QString &account) const
 {
-    const QString folder = m_folder.isEmpty() ? Storage::appSupportDirectory() + QStringLiteral("/keys") : m_folder;
+    QString folder = m_folder;
+    if (folder.isEmpty()) {
+        const std::optional<QString> data = Storage::userDataDirectory();
+        folder = data ? *data + QStringLiteral("/Norvane/keys") : QString();
+    }
     return folder + QLatin1Char('/') + fileName(account);
 }
 

@@ -98,12 +98,15 @@ void CapturePulse::streamRead(pa_stream *stream, size_t, void *userdata)
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
             return;
         }
-        // A hole (no data) means the server lost audio; there is nothing to copy.
-        if (data && frameBytes > 0 && slot->owner->m_handlers.buffer) {
+        if (frameBytes > 0 && slot->owner->m_handlers.buffer) {
             PcmBuffer buffer;
             buffer.format = slot->format;
             buffer.frameLength = qint64(bytes) / frameBytes;
-            buffer.planes.emplace_back(static_cast<const char *>(data), qsizetype(buffer.frameLength * frameBytes));
+            const qsizetype length = qsizetype(buffer.frameLength * frameBytes);
+            if (data)
+                buffer.planes.emplace_back(static_cast<const char *>(data), length);
+            else // a hole: the server lost audio; silence of the same length keeps the timeline
+                buffer.planes.emplace_back(length, '\0');
             slot->owner->m_handlers.buffer(slot->track, buffer);
         }
         pa_stream_drop(stream);

@@ -44,7 +44,7 @@ protected:
         SecretStore::setBackendForTests(std::make_unique<SecretFileStore>(tempPath(QStringLiteral("keys")),
             tempPath(QStringLiteral("machine-id"))));
         ASSERT_TRUE(m_server.start());
-        qputenv("NORVANE_TEST_AI_BASE_URL", m_server.baseUrl().toString().toUtf8());
+        ASSERT_TRUE(AIEndpoints::setBaseUrlForTests(m_server.baseUrl()));
         s_messages.clear();
         m_previousHandler = qInstallMessageHandler(captureMessage);
         Log::setSinkForTests([](Log::Area, const QString &text) { s_messages.append(text); });
@@ -57,7 +57,7 @@ protected:
         for (const QString &message : s_messages)
             for (const QString &key : {openaiKey, anthropicKey, geminiKey})
                 EXPECT_FALSE(message.contains(key)) << "a key reached the log";
-        qunsetenv("NORVANE_TEST_AI_BASE_URL");
+        AIEndpoints::setBaseUrlForTests(std::nullopt);
         SecretStore::setBackendForTests(nullptr);
         NorvaneTest::TearDown();
     }
@@ -535,7 +535,7 @@ TEST(SortByPower, LargerModelsFirstThenDescendingIds)
 
 TEST(AIEndpointsTest, FixedHostsUnlessALoopbackTestAddressIsSet)
 {
-    qunsetenv("NORVANE_TEST_AI_BASE_URL");
+    AIEndpoints::setBaseUrlForTests(std::nullopt);
     EXPECT_EQ(AIEndpoints::url(AIProvider::anthropic, QStringLiteral("/v1/models"), QStringLiteral("limit=100")),
         QUrl(QStringLiteral("https://api.anthropic.com/v1/models?limit=100")));
     EXPECT_EQ(AIEndpoints::baseUrl(AIProvider::openai), QUrl(QStringLiteral("https://api.openai.com")));
@@ -543,17 +543,20 @@ TEST(AIEndpointsTest, FixedHostsUnlessALoopbackTestAddressIsSet)
         QUrl(QStringLiteral("https://generativelanguage.googleapis.com")));
     EXPECT_TRUE(AIEndpoints::baseUrl(AIProvider::norvane).isEmpty());
 
-    for (const char *ignored :
+    for (const char *refused :
         {"https://evil.example", "http://10.0.0.1:8080", "http://user:pw@127.0.0.1:1", "ftp://127.0.0.1", ""}) {
-        qputenv("NORVANE_TEST_AI_BASE_URL", ignored);
-        EXPECT_EQ(AIEndpoints::baseUrl(AIProvider::openai), QUrl(QStringLiteral("https://api.openai.com"))) << ignored;
+        EXPECT_FALSE(AIEndpoints::setBaseUrlForTests(QUrl(QString::fromLatin1(refused)))) << refused;
+        EXPECT_EQ(AIEndpoints::baseUrl(AIProvider::openai), QUrl(QStringLiteral("https://api.openai.com"))) << refused;
     }
+    // The environment moves nothing.
     qputenv("NORVANE_TEST_AI_BASE_URL", "http://127.0.0.1:4567/");
+    EXPECT_EQ(AIEndpoints::baseUrl(AIProvider::openai), QUrl(QStringLiteral("https://api.openai.com")));
+    qunsetenv("NORVANE_TEST_AI_BASE_URL");
+
+    ASSERT_TRUE(AIEndpoints::setBaseUrlForTests(QUrl(QStringLiteral("http://127.0.0.1:4567/"))));
     EXPECT_EQ(AIEndpoints::url(AIProvider::openai, QStringLiteral("/v1/models")),
         QUrl(QStringLiteral("http://127.0.0.1:4567/v1/models")));
-
-    // Neither the defaults nor the argument layer can move the hosts.
-    qunsetenv("NORVANE_TEST_AI_BASE_URL");
+    AIEndpoints::setBaseUrlForTests(std::nullopt);
     EXPECT_EQ(AIEndpoints::baseUrl(AIProvider::openai), QUrl(QStringLiteral("https://api.openai.com")));
 }
 
