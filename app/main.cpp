@@ -1,5 +1,7 @@
 #include "Core/files/Defaults.h"
 #include "Core/files/Storage.h"
+#include "Core/services/StoreServicesSetup.h"
+#include "Core/store/MeetingStore.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +13,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Norvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NORVANE_VERSION));
     Defaults::shared().setArguments(QCoreApplication::arguments());
+    MeetingStore::shared().setServices(applicationStoreServices());
 
     const QByteArray text = QStringLiteral("Norvane %1\nstorage root: %2\n")
                                 .arg(QCoreApplication::applicationVersion(), Storage::recordingsDirectory())

@@ -1,12 +1,45 @@
 #include "Core/files/LocalNotice.h"
 
 #include "Core/files/Log.h"
+#include "platform/notifications/NotificationsDBus.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 
 namespace LocalNotice {
 
-void show(const QString &title, const QString &body)
+namespace {
+
+void logNotice(const QString &title, const QString &body)
 {
     Log::line(Log::Area::norvane, title + QStringLiteral(": ") + body);
+}
+
+void post(const QString &title, const QString &body)
+{
+    if (!NotificationsDBus::notify(QStringLiteral("Norvane"), title, body))
+        logNotice(title, body);
+}
+
+} // namespace
+
+void show(const QString &title, const QString &body)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        logNotice(title, body);
+        return;
+    }
+    if (QThread::currentThread() == app->thread()) {
+        post(title, body);
+        return;
+    }
+    // The bus connection belongs to the main thread; a worker or foreign thread hands over.
+    QMetaObject::invokeMethod(
+        app,
+        [title, body] { post(title, body); },
+        Qt::QueuedConnection);
 }
 
 } // namespace LocalNotice

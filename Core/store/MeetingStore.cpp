@@ -107,6 +107,7 @@ MeetingStore::MeetingStore(QObject *parent)
     , m_templateID(defaultTemplateID)
     , m_detail(defaultDetail)
     , m_clock([] { return QDateTime::currentDateTime(); })
+    , m_searchAny(indexSearchAny())
 {
 }
 

@@ -3,8 +3,14 @@
 #include "Core/ai/SummaryDetail.h"
 #include "Core/files/AttachmentFolder.h"
 #include "Core/files/MeetingIndex.h"
+#include "Core/store/ActionItem.h"
+#include "Core/store/ActionLine.h"
+#include "Core/store/AnalyticsDigest.h"
+#include "Core/store/Decision.h"
+#include "Core/store/DeletedTodo.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/StoreServices.h"
 
@@ -19,6 +25,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The single store of the meeting library. Views, the recording controller, the AI
 // services and sync read and change the library through it; every change to the folders
@@ -33,6 +40,10 @@
 //   MeetingStoreNotebook.cpp  notebook entries
 //   MeetingStoreKnowledge.cpp  project dictionary, synthesis, known names, digest
 //   MeetingStoreLookup.cpp  attachments, related meetings, question context
+//   MeetingStoreActions.cpp  the action list, line editors, manual and deleted actions
+//   MeetingStorePeople.cpp  name variants ("_people.json") and the decisions list
+//   MeetingStoreDoneMarks.cpp  done marks carried into regenerated notes, "Azioni" bullets
+//   MeetingStoreDigests.cpp  open actions per person, people summaries
 class MeetingStore : public QObject
 {
     Q_OBJECT
@@ -40,6 +51,9 @@ class MeetingStore : public QObject
     Q_PROPERTY(QStringList folders READ folders NOTIFY foldersChanged)
     Q_PROPERTY(StringMap folderColors READ folderColors NOTIFY folderColorsChanged)
     Q_PROPERTY(PersonGroups personGroups READ personGroups NOTIFY personGroupsChanged)
+    Q_PROPERTY(QList<ActionItem> actions READ actions NOTIFY actionsChanged)
+    Q_PROPERTY(QList<DeletedTodo> deletedTodos READ deletedTodos WRITE setDeletedTodos NOTIFY deletedTodosChanged)
+    Q_PROPERTY(QList<Decision> decisions READ decisions NOTIFY decisionsChanged)
 
 public:
     using StringMap = QMap<QString, QString>;
@@ -230,10 +244,98 @@ public:
 
     // ---- Actions
 
+    using ActionItem = ::ActionItem;
+    using ActionState = ::ActionState;
+    using ParsedTodo = ActionLine::Todo;
+    using DeletedTodo = ::DeletedTodo;
+    // A dated action of a meeting folder, with the key its reminder is mirrored under.
+    struct DatedTodo {
+        QString key;
+        QString title;
+        QDateTime due;
+        bool hasTime = false;
+        bool done = false;
+
+        friend bool operator==(const DatedTodo &, const DatedTodo &) = default;
+    };
+
+    // The grammar of action lines (see ActionLine.h).
+    static std::optional<ParsedTodo> parseTodo(const QString &line) { return ActionLine::parseTodo(line); }
+    static std::optional<ActionLine::DueDate> extractDueDate(QString &text) { return ActionLine::extractDueDate(text); }
+    static QString cleanAfterDate(const QString &text) { return ActionLine::cleanAfterDate(text); }
+    static QStringList owners(const QString &text) { return ActionLine::owners(text); }
+    static bool isGenericOwnerLabel(const QString &name) { return ActionLine::isGenericOwnerLabel(name); }
+
+    // Every action of the notes, newest meeting first, "notes.md" before "mynotes.md".
+    const QList<ActionItem> &actions() const { return m_actions; }
+    // Every distinct owner under its canonical name, sorted.
+    QStringList actionOwners() const;
+    // Open actions due before tomorrow, earliest first.
+    QList<ActionItem> todayActions() const;
+    // The count the application icon shows (today's actions).
+    int dockBadgeCount() const { return m_dockBadgeCount; }
+    // Recounts today's actions for the application icon; also at every change of day.
+    void updateDockBadge();
+
+    // Editors of one line of a meeting's note file; the other bytes stay as they are.
+    void toggleTodoLine(const Meeting &meeting, const QString &file, int line);
+    void setDueOnLine(
+        const Meeting &meeting, const QString &file, int line, const std::optional<QDateTime> &date, bool hasTime);
+    void setOwnerOnLine(const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner);
+    // The same through an item of the list; ignored when its meeting or its line is gone.
+    void toggleAction(const ActionItem &item);
+    void setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime);
+    void setOwner(const ActionItem &item, const std::optional<QString> &owner);
+    void deleteAction(const ActionItem &item);
+    void setActionState(const ActionItem &item, ActionState state);
+
+    // Adds an open action under "## Azioni" of "mynotes.md"; false when empty or not written.
+    bool addManualAction(const QString &text,
+        const Meeting &meeting,
+        const std::optional<QString> &owner,
+        const std::optional<QDateTime> &due,
+        bool hasTime);
+
+    // Deleted actions, newest first; every assignment is stored in the user defaults.
+    const QList<DeletedTodo> &deletedTodos() const { return m_deletedTodos; }
+    void setDeletedTodos(QList<DeletedTodo> todos);
+    void deleteTodoLine(const Meeting &meeting, const QString &file, int line);
+    void restoreTodo(const DeletedTodo &todo);
+    void purgeTodo(const DeletedTodo &todo);
+
     // ---- People, name variants and decisions
 
     // The person a name stands for: the canonical name of a known variant, else the name.
     QString canonicalPersonName(const QString &name) const;
+    // Makes the name and its variants variants of the person the target stands for.
+    void mergePerson(const QString &name, const QString &into);
+    // Detaches a variant from the first group that holds it.
+    void unmergePerson(const QString &alias);
+    // The name followed by the variants stored under exactly that name.
+    QStringList personVariants(const QString &name) const;
+
+    using Decision = ::Decision;
+    using DecisionItem = ::Decision;
+    // Every decision bullet of the AI notes, newest meeting first; rebuilt only by reloadDecisions().
+    const QList<Decision> &decisions() const { return m_decisions; }
+    void reloadDecisions();
+
+    // Plain bullets of the "Azioni" sections become open to-do lines.
+    static QString normalizeActionCheckboxes(const QString &text);
+    // The new note with the done marks of the previous note file: each done action ticks its
+    // best match, the unmatched ones are carried into the "Azioni" section.
+    static QString mergeDoneState(const QString &newText, const QString &oldFile);
+
+    // ---- Digests
+
+    // Open actions per person under the canonical names, most first.
+    QList<AnalyticsSlice> actionsByPerson(const QList<ActionItem> &actions) const;
+    // The summary of a canonical name from the published lists and name variants.
+    PersonSummary personSummary(const QString &name) const;
+    // One summary per action owner, in display order.
+    QList<PersonSummary> sortedPersonSummaries() const;
+    // One summary per action owner, in the order of those shown now; new people last.
+    QList<PersonSummary> refreshedPersonSummaries(const QList<PersonSummary> &keepingOrderOf) const;
 
     // ---- Attachments, related meetings, question context
 
@@ -264,6 +366,11 @@ Q_SIGNALS:
     void foldersChanged();
     void folderColorsChanged();
     void personGroupsChanged();
+    void actionsChanged();
+    void deletedTodosChanged();
+    // After every recount, whether or not the count changed.
+    void dockBadgeChanged();
+    void decisionsChanged();
     // After every reload(), whether or not the list changed.
     void meetingsReloaded();
 
@@ -289,10 +396,43 @@ private:
 
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases();
+    // Writes "_people.json" (never over a damaged one) and rebuilds the alias map.
+    void savePeopleAliases();
+    void storePersonGroups(PersonGroups groups);
     void adoptFoldersFromMeetings();
     void retryPendingUnpublish();
     void syncIndex();
     void reloadActions();
+    // The question context's default search: the full-text index, any term, hits as ids.
+    static SearchAny indexSearchAny();
+
+    // Actions.
+    static QList<DatedTodo> datedTodos(const QString &folder, const QString &meetingID);
+    static QList<DeletedTodo> deletedTodosAtLaunch();
+    // One editor's change of one action line (defined with the editors). With an expected
+    // text, the line must still hold that action, or it is looked for again.
+    struct LineEdit;
+    void editActionLine(const Meeting &meeting,
+        const QString &file,
+        int line,
+        const std::optional<QString> &expectedText,
+        const LineEdit &edit);
+    std::optional<Meeting> meetingOf(const ActionItem &item) const;
+    void toggleTodoLine(
+        const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText);
+    void setDueOnLine(const Meeting &meeting,
+        const QString &file,
+        int line,
+        const std::optional<QDateTime> &date,
+        bool hasTime,
+        const std::optional<QString> &expectedText);
+    void setOwnerOnLine(const Meeting &meeting,
+        const QString &file,
+        int line,
+        const std::optional<QString> &owner,
+        const std::optional<QString> &expectedText);
+    void deleteTodoLine(
+        const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText);
 
     QList<Meeting> m_meetings;
     QStringList m_folders;
@@ -300,6 +440,10 @@ private:
     bool m_retryingUnpublish = false;
     PersonGroups m_personGroups;
     QHash<QString, QString> m_personAliasMap;
+    QList<ActionItem> m_actions;
+    QList<DeletedTodo> m_deletedTodos = deletedTodosAtLaunch();
+    int m_dockBadgeCount = 0;
+    QList<Decision> m_decisions;
 
     StoreServices m_services;
     TemplateIDProvider m_templateID;

@@ -1,4 +1,673 @@
-// The action list and the editors of action lines.
+// The action list, the editors of action lines, manual actions and deleted actions.
 #include "Core/store/MeetingStore.h"
 
-void MeetingStore::reloadActions() { }
+#include "Core/files/Defaults.h"
+#include "Core/files/FileIO.h"
+#include "Core/files/Json.h"
+#include "Core/files/LocalNotice.h"
+#include "Core/files/MarkdownText.h"
+#include "Core/files/MeetingIndex.h"
+#include "Core/files/NoteHistory.h"
+#include "Core/files/TextKit.h"
+#include "Core/store/RemindersMirror.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDate>
+#include <QJsonArray>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+const QString notesFile = QStringLiteral("notes.md");
+const QString myNotesFile = QStringLiteral("mynotes.md");
+const QString deletedTodosKey = QStringLiteral("deletedTodos");
+const QString actionsHeading = QStringLiteral("## Azioni");
+const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MeetingStore", text);
+}
+
+void showActionNotSaved()
+{
+    LocalNotice::show(tr("Norvane · Azione non salvata"),
+        tr("Non sono riuscito a salvare l'azione (disco pieno o cartella non scrivibile)."));
+}
+
+QString notePath(const Meeting &meeting, const QString &file)
+{
+    return meeting.folder + u'/' + file;
+}
+
+// A note file as text. A leading byte-order mark is remembered so that a rewrite keeps it.
+struct Note {
+    FileIO::ReadStatus status = FileIO::ReadStatus::missing;
+    QString text;
+    bool byteOrderMark = false;
+};
+
+Note readNote(const QString &path)
+{
+    FileIO::DataRead raw = FileIO::readData(path);
+    if (!raw.ok())
+        return {raw.status, {}, false};
+    std::optional<QString> text = FileIO::decodeUtf8(raw.data);
+    if (!text)
+        return {FileIO::ReadStatus::unreadable, {}, false};
+    return {FileIO::ReadStatus::ok, std::move(*text), raw.data.startsWith(byteOrderMark)};
+}
+
+bool writeNote(const QString &path, const QString &text, bool withByteOrderMark)
+{
+    return FileIO::writeText(path, withByteOrderMark ? QChar(0xFEFF) + text : text).has_value();
+}
+
+// The empty text has no lines at all; any other text one per "\n" plus one.
+QStringList linesOf(const QString &text)
+{
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+bool isSpacesAndTabs(const QString &line)
+{
+    return std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+// Line breaks of every kind become spaces, so one text stays one note line.
+QString oneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (const QChar breakChar : {QChar(u'\n'),
+             QChar(u'\r'),
+             QChar(u'\v'),
+             QChar(u'\f'),
+             QChar(0x0085),
+             QChar(QChar::LineSeparator),
+             QChar(QChar::ParagraphSeparator)})
+        line.replace(breakChar, u' ');
+    return line;
+}
+
+// The trimmed owner when there is one worth writing.
+std::optional<QString> ownerName(const std::optional<QString> &owner)
+{
+    if (!owner)
+        return std::nullopt;
+    const QString trimmed = TextKit::trimSpacesAndTabs(oneLine(*owner));
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+QString ownerPrefix(const QString &owner)
+{
+    return QStringLiteral("**") + owner + QStringLiteral("** \u2013 ");
+}
+
+// The action text with its owner replaced (or removed).
+QString withOwner(const QString &text, const std::optional<QString> &owner)
+{
+    const QString core = ActionLine::coreText(text);
+    const std::optional<QString> name = ownerName(owner);
+    return name ? ownerPrefix(*name) + core : core;
+}
+
+struct FoundLine {
+    int index = 0;
+    ActionLine::Todo todo;
+};
+
+// The action at `line`; with an expected text, the action line that holds that text, at
+// `line` when it still stands there, else the first one of the file.
+std::optional<FoundLine> findActionLine(const QStringList &lines, int line, const std::optional<QString> &expectedText)
+{
+    const auto actionAt = [&lines](qsizetype index) -> std::optional<ActionLine::Todo> {
+        if (index < 0 || index >= lines.size())
+            return std::nullopt;
+        return ActionLine::parseTodo(lines[index]);
+    };
+    if (!expectedText) {
+        if (auto todo = actionAt(line))
+            return FoundLine{line, std::move(*todo)};
+        return std::nullopt;
+    }
+    const QString expected = TextKit::nfc(*expectedText);
+    const auto holds = [&expected](const std::optional<ActionLine::Todo> &todo) {
+        return todo && TextKit::nfc(todo->text) == expected;
+    };
+    if (auto todo = actionAt(line); holds(todo))
+        return FoundLine{line, std::move(*todo)};
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (auto todo = actionAt(i); holds(todo))
+            return FoundLine{int(i), std::move(*todo)};
+    return std::nullopt;
+}
+
+const Meeting *meetingWithID(const QList<Meeting> &meetings, const QString &id)
+{
+    for (const Meeting &meeting : meetings)
+        if (meeting.id == id)
+            return &meeting;
+    return nullptr;
+}
+
+QString dueKeyPart(const std::optional<QDateTime> &due)
+{
+    return Json::number(due ? double(due->toMSecsSinceEpoch()) / 1000.0 : 0.0, true);
+}
+
+} // namespace
+
+// One editor's change of one action line.
+struct MeetingStore::LineEdit {
+    // The line that takes the place of the action's line; none removes the line.
+    std::function<std::optional<QString>(const QString &line, const ParsedTodo &todo)> rewrite;
+    // Offer the old file to the note history first.
+    bool snapshot = false;
+    QString failureTitle;
+    QString failureBody;
+    // After the write and the index update, before the list is rebuilt.
+    std::function<void(const QString &oldLine, int index)> written;
+    // After the list is rebuilt; only when there is a reminders mirror.
+    std::function<void(RemindersMirror &reminders, const ParsedTodo &todo)> mirror;
+};
+
+// ---- The action list
+
+void MeetingStore::reloadActions()
+{
+    QList<ActionItem> found;
+    QSet<QString> seen;
+    for (const Meeting &meeting : std::as_const(m_meetings)) {
+        for (const QString &file : {notesFile, myNotesFile}) {
+            const std::optional<QString> text = FileIO::textOrNone(notePath(meeting, file));
+            if (!text)
+                continue;
+            const QStringList lines = text->split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                std::optional<ParsedTodo> todo = ActionLine::parseTodo(lines[i]);
+                if (!todo)
+                    continue;
+                const QString key = ActionLine::actionKey(meeting.id, todo->text) + u'|' + dueKeyPart(todo->due);
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+
+                ActionItem item;
+                item.id = meeting.id + u'|' + file + u'|' + QString::number(i);
+                item.meetingID = meeting.id;
+                item.meetingTitle = meeting.title;
+                item.meetingDate = meeting.date;
+                item.folderName = meeting.folderName;
+                item.file = file;
+                item.line = int(i);
+                item.owners = ActionLine::owners(todo->text);
+                item.text = std::move(todo->text);
+                item.done = todo->done;
+                item.due = todo->due;
+                item.hasTime = todo->hasTime;
+                item.state = todo->state;
+                found.append(std::move(item));
+            }
+        }
+    }
+    if (found != m_actions) {
+        Q_EMIT objectWillChange();
+        m_actions = std::move(found);
+        Q_EMIT actionsChanged();
+    }
+    updateDockBadge();
+}
+
+QStringList MeetingStore::actionOwners() const
+{
+    QHash<QString, qsizetype> byFolded;
+    QStringList names;
+    for (const ActionItem &item : m_actions) {
+        for (const QString &owner : item.owners) {
+            const QString canonical = canonicalPersonName(owner);
+            const QString folded = TextKit::fold(canonical);
+            if (byFolded.contains(folded))
+                continue;
+            byFolded.insert(folded, names.size());
+            names.append(canonical);
+        }
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+        return collator(a, b);
+    });
+    return names;
+}
+
+QList<MeetingStore::ActionItem> MeetingStore::todayActions() const
+{
+    const QDateTime limit = QDate::currentDate().addDays(1).startOfDay();
+    QList<ActionItem> today;
+    for (const ActionItem &item : m_actions)
+        if (!item.done && item.due && *item.due < limit)
+            today.append(item);
+    std::stable_sort(today.begin(), today.end(), [](const ActionItem &a, const ActionItem &b) {
+        return *a.due < *b.due;
+    });
+    return today;
+}
+
+void MeetingStore::updateDockBadge()
+{
+    m_dockBadgeCount = int(todayActions().size());
+    Q_EMIT dockBadgeChanged();
+}
+
+// ---- Editors
+
+void MeetingStore::editActionLine(const Meeting &meeting,
+    const QString &file,
+    int line,
+    const std::optional<QString> &expectedText,
+    const LineEdit &edit)
+{
+    const QString path = notePath(meeting, file);
+    const Note note = readNote(path);
+    if (note.status != FileIO::ReadStatus::ok)
+        return;
+    QStringList lines = note.text.split(u'\n');
+    const std::optional<FoundLine> found = findActionLine(lines, line, expectedText);
+    if (!found)
+        return;
+
+    const QString oldLine = lines[found->index];
+    const std::optional<QString> newLine = edit.rewrite(oldLine, found->todo);
+    if (newLine)
+        lines[found->index] = *newLine;
+    else
+        lines.removeAt(found->index);
+
+    if (edit.snapshot)
+        NoteHistory::snapshotBeforeWriting(path, meeting.id, NoteHistory::Reason::edit, false);
+    if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
+        if (edit.failureTitle.isEmpty())
+            showActionNotSaved();
+        else
+            LocalNotice::show(edit.failureTitle, edit.failureBody);
+        return;
+    }
+
+    MeetingIndex::shared().update(indexInput(meeting));
+    if (edit.written)
+        edit.written(oldLine, found->index);
+    reloadActions();
+    if (edit.mirror && m_services.reminders)
+        edit.mirror(*m_services.reminders, found->todo);
+}
+
+std::optional<Meeting> MeetingStore::meetingOf(const ActionItem &item) const
+{
+    if (const Meeting *meeting = meetingWithID(m_meetings, item.meetingID))
+        return *meeting; // a copy: the rebuild after the write replaces the list
+    return std::nullopt;
+}
+
+void MeetingStore::toggleTodoLine(
+    const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
+{
+    LineEdit edit;
+    edit.rewrite = [](const QString &line, const ParsedTodo &) -> std::optional<QString> {
+        return MarkdownText::toggledTodo(line, 0);
+    };
+    edit.mirror = [id = meeting.id](RemindersMirror &reminders, const ParsedTodo &todo) {
+        if (todo.due)
+            reminders.setCompleted(ActionLine::actionKey(id, todo.text), !todo.done);
+    };
+    editActionLine(meeting, file, line, expectedText, edit);
+}
+
+void MeetingStore::setDueOnLine(const Meeting &meeting,
+    const QString &file,
+    int line,
+    const std::optional<QDateTime> &date,
+    bool hasTime,
+    const std::optional<QString> &expectedText)
+{
+    const bool timed = date && hasTime;
+    LineEdit edit;
+    edit.rewrite = [&date, timed](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
+        return ActionLine::standardLine(ActionLine::indentation(line), todo.done, todo.text, todo.state, date, timed);
+    };
+    edit.mirror = [&date, timed, id = meeting.id](RemindersMirror &reminders, const ParsedTodo &todo) {
+        const QString key = ActionLine::actionKey(id, todo.text);
+        if (date)
+            reminders.upsert(key, ActionLine::reminderTitle(todo.text), *date, timed);
+        else
+            reminders.remove(key);
+    };
+    editActionLine(meeting, file, line, expectedText, edit);
+}
+
+void MeetingStore::setOwnerOnLine(const Meeting &meeting,
+    const QString &file,
+    int line,
+    const std::optional<QString> &owner,
+    const std::optional<QString> &expectedText)
+{
+    LineEdit edit;
+    edit.rewrite = [&owner](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
+        return ActionLine::standardLine(ActionLine::indentation(line),
+            todo.done,
+            withOwner(todo.text, owner),
+            todo.state,
+            todo.due,
+            todo.hasTime);
+    };
+    edit.snapshot = true;
+    edit.failureTitle = tr("Norvane · Modifica non salvata");
+    edit.failureBody = tr("Non sono riuscito a salvare il responsabile (disco pieno o cartella non scrivibile).");
+    edit.mirror = [&owner, id = meeting.id](RemindersMirror &reminders, const ParsedTodo &todo) {
+        const QString newText = withOwner(todo.text, owner);
+        if (todo.due && newText != todo.text)
+            reminders.rekey(ActionLine::actionKey(id, todo.text),
+                ActionLine::actionKey(id, newText),
+                ActionLine::reminderTitle(newText));
+    };
+    editActionLine(meeting, file, line, expectedText, edit);
+}
+
+void MeetingStore::toggleTodoLine(const Meeting &meeting, const QString &file, int line)
+{
+    toggleTodoLine(meeting, file, line, std::nullopt);
+}
+
+void MeetingStore::setDueOnLine(
+    const Meeting &meeting, const QString &file, int line, const std::optional<QDateTime> &date, bool hasTime)
+{
+    setDueOnLine(meeting, file, line, date, hasTime, std::nullopt);
+}
+
+void MeetingStore::setOwnerOnLine(
+    const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner)
+{
+    setOwnerOnLine(meeting, file, line, owner, std::nullopt);
+}
+
+void MeetingStore::toggleAction(const ActionItem &item)
+{
+    if (const std::optional<Meeting> meeting = meetingOf(item))
+        toggleTodoLine(*meeting, item.file, item.line, item.text);
+}
+
+void MeetingStore::setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime)
+{
+    if (const std::optional<Meeting> meeting = meetingOf(item))
+        setDueOnLine(*meeting, item.file, item.line, date, hasTime, item.text);
+}
+
+void MeetingStore::setOwner(const ActionItem &item, const std::optional<QString> &owner)
+{
+    if (const std::optional<Meeting> meeting = meetingOf(item))
+        setOwnerOnLine(*meeting, item.file, item.line, owner, item.text);
+}
+
+void MeetingStore::setActionState(const ActionItem &item, ActionState state)
+{
+    const std::optional<Meeting> meeting = meetingOf(item);
+    if (!meeting)
+        return;
+    LineEdit edit;
+    edit.rewrite = [state](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
+        return ActionLine::standardLine(ActionLine::indentation(line),
+            todo.done,
+            todo.text,
+            state,
+            todo.due,
+            todo.hasTime);
+    };
+    editActionLine(*meeting, item.file, item.line, item.text, edit);
+}
+
+QList<MeetingStore::DatedTodo> MeetingStore::datedTodos(const QString &folder, const QString &meetingID)
+{
+    QList<DatedTodo> dated;
+    QSet<QString> seen;
+    for (const QString &file : {notesFile, myNotesFile}) {
+        const std::optional<QString> text = FileIO::textOrNone(folder + u'/' + file);
+        if (!text)
+            continue;
+        for (const QString &line : text->split(u'\n')) {
+            const std::optional<ParsedTodo> todo = ActionLine::parseTodo(line);
+            if (!todo || !todo->due)
+                continue;
+            const QString key = ActionLine::actionKey(meetingID, todo->text);
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            dated.append({key, ActionLine::reminderTitle(todo->text), *todo->due, todo->hasTime, todo->done});
+        }
+    }
+    return dated;
+}
+
+void MeetingStore::removeReminders(const QString &folder, const QString &meetingID)
+{
+    if (!m_services.reminders)
+        return;
+    for (const DatedTodo &todo : datedTodos(folder, meetingID))
+        m_services.reminders->remove(todo.key);
+}
+
+void MeetingStore::restoreReminders(const QString &folder, const QString &meetingID)
+{
+    if (!m_services.reminders)
+        return;
+    for (const DatedTodo &todo : datedTodos(folder, meetingID))
+        if (!todo.done)
+            m_services.reminders->upsert(todo.key, todo.title, todo.due, todo.hasTime);
+}
+
+// ---- Manual actions
+
+bool MeetingStore::addManualAction(const QString &text,
+    const Meeting &meeting,
+    const std::optional<QString> &owner,
+    const std::optional<QDateTime> &due,
+    bool hasTime)
+{
+    const QString actionText = oneLine(TextKit::trimWhitespaceAndNewlines(text));
+    if (TextKit::trimWhitespaceAndNewlines(actionText).isEmpty())
+        return false;
+
+    const std::optional<QString> name = ownerName(owner);
+    const QString todoText = (name ? ownerPrefix(*name) : QString()) + actionText;
+    QString actionLine = QStringLiteral("- [ ] ") + todoText;
+    if (due)
+        actionLine += QStringLiteral(" \U0001F4C5 ") + ActionLine::dueText(*due, hasTime);
+
+    const QString path = notePath(meeting, myNotesFile);
+    const Note note = readNote(path);
+    // Notes that exist but cannot be read are never replaced by the new section alone.
+    if (note.status == FileIO::ReadStatus::unreadable) {
+        showActionNotSaved();
+        return false;
+    }
+    QStringList lines = linesOf(note.text);
+
+    const auto trimmedAt = [&lines](qsizetype i) { return TextKit::trimSpacesAndTabs(lines[i]); };
+    qsizetype heading = -1;
+    for (qsizetype i = 0; i < lines.size() && heading < 0; ++i)
+        if (trimmedAt(i) == actionsHeading)
+            heading = i;
+
+    if (heading >= 0) {
+        qsizetype end = heading + 1;
+        while (end < lines.size()) {
+            const QString trimmed = trimmedAt(end);
+            if (trimmed.startsWith(QStringLiteral("# ")) || trimmed.startsWith(QStringLiteral("## "))
+                || trimmed.startsWith(QStringLiteral("### ")))
+                break;
+            ++end;
+        }
+        qsizetype at = end;
+        while (at > heading + 1 && isSpacesAndTabs(lines[at - 1]))
+            --at;
+        lines.insert(at, actionLine);
+    } else {
+        while (!lines.isEmpty() && isSpacesAndTabs(lines.last()))
+            lines.removeLast();
+        if (!lines.isEmpty())
+            lines.append(QString());
+        lines << actionsHeading << QString() << actionLine;
+    }
+
+    NoteHistory::snapshotBeforeWriting(path, meeting.id, NoteHistory::Reason::edit, false);
+    if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
+        showActionNotSaved();
+        return false;
+    }
+
+    MeetingIndex::shared().update(indexInput(meeting));
+    if (due && m_services.reminders) {
+        // Keyed as the editors will key the line later, when they read it back.
+        const std::optional<ParsedTodo> written = ActionLine::parseTodo(actionLine);
+        const QString keyText = written ? written->text : todoText;
+        m_services.reminders->upsert(ActionLine::actionKey(meeting.id, keyText),
+            ActionLine::reminderTitle(keyText),
+            *due,
+            hasTime);
+    }
+    reloadActions();
+    return true;
+}
+
+// ---- Deleted actions
+
+QList<MeetingStore::DeletedTodo> MeetingStore::deletedTodosAtLaunch()
+{
+    const std::optional<QByteArray> data = Defaults::shared().data(deletedTodosKey);
+    if (!data)
+        return {};
+    const std::optional<QJsonArray> array = Json::parseArray(*data);
+    if (!array)
+        return {};
+    QList<DeletedTodo> todos;
+    todos.reserve(array->size());
+    for (const QJsonValue &value : *array) {
+        std::optional<DeletedTodo> todo = DeletedTodo::fromJson(value);
+        if (!todo)
+            return {}; // one bad entry and the list is not trusted
+        todos.append(std::move(*todo));
+    }
+    return todos;
+}
+
+void MeetingStore::setDeletedTodos(QList<DeletedTodo> todos)
+{
+    const bool changed = todos != m_deletedTodos;
+    if (changed) {
+        Q_EMIT objectWillChange();
+        m_deletedTodos = std::move(todos);
+    }
+
+    // Stored on every assignment, also one that changes nothing.
+    QJsonArray array;
+    bool encodable = true;
+    for (const DeletedTodo &todo : std::as_const(m_deletedTodos)) {
+        encodable = encodable && todo.deletedAt.isValid();
+        array.append(todo.toJson());
+    }
+    if (encodable)
+        Defaults::shared().set(deletedTodosKey, Json::write(array));
+    else
+        Defaults::shared().remove(deletedTodosKey);
+    if (changed)
+        Q_EMIT deletedTodosChanged();
+}
+
+void MeetingStore::deleteTodoLine(const Meeting &meeting, const QString &file, int line)
+{
+    deleteTodoLine(meeting, file, line, std::nullopt);
+}
+
+void MeetingStore::deleteAction(const ActionItem &item)
+{
+    if (const std::optional<Meeting> meeting = meetingOf(item))
+        deleteTodoLine(*meeting, item.file, item.line, item.text);
+}
+
+void MeetingStore::deleteTodoLine(
+    const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
+{
+    LineEdit edit;
+    edit.rewrite = [](const QString &, const ParsedTodo &) -> std::optional<QString> { return std::nullopt; };
+    edit.written = [this, &meeting, &file](const QString &oldLine, int index) {
+        DeletedTodo todo;
+        todo.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        todo.meetingID = meeting.id;
+        todo.meetingTitle = meeting.title;
+        todo.file = file;
+        todo.rawLine = oldLine;
+        todo.originalLine = index;
+        todo.deletedAt = QDateTime::currentDateTime();
+        QList<DeletedTodo> todos = m_deletedTodos;
+        todos.prepend(std::move(todo));
+        setDeletedTodos(std::move(todos));
+    };
+    const QString meetingID = meeting.id;
+    edit.mirror = [meetingID](RemindersMirror &reminders, const ParsedTodo &todo) {
+        if (todo.due)
+            reminders.remove(ActionLine::actionKey(meetingID, todo.text));
+    };
+    editActionLine(meeting, file, line, expectedText, edit);
+}
+
+void MeetingStore::restoreTodo(const DeletedTodo &todo)
+{
+    const auto withoutEntry = [this, &todo] {
+        QList<DeletedTodo> todos = m_deletedTodos;
+        todos.removeIf([&todo](const DeletedTodo &entry) { return entry.id == todo.id; });
+        return todos;
+    };
+    const Meeting *found = meetingWithID(m_meetings, todo.meetingID);
+    if (!found) {
+        // The meeting is gone (deleted or in the trash): so is the action.
+        setDeletedTodos(withoutEntry());
+        return;
+    }
+    const Meeting meeting = *found;
+
+    // A missing file is created; one that cannot be read keeps the entry and is left alone.
+    const QString path = notePath(meeting, todo.file);
+    const Note note = readNote(path);
+    if (note.status == FileIO::ReadStatus::unreadable) {
+        showActionNotSaved();
+        return;
+    }
+    QStringList lines = linesOf(note.text);
+    lines.insert(std::clamp<qsizetype>(todo.originalLine, 0, lines.size()), todo.rawLine);
+    if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
+        showActionNotSaved();
+        return;
+    }
+
+    setDeletedTodos(withoutEntry());
+    MeetingIndex::shared().update(indexInput(meeting));
+    reloadActions();
+    const std::optional<ParsedTodo> parsed = ActionLine::parseTodo(todo.rawLine);
+    if (parsed && parsed->due && m_services.reminders)
+        m_services.reminders->upsert(ActionLine::actionKey(meeting.id, parsed->text),
+            ActionLine::reminderTitle(parsed->text),
+            *parsed->due,
+            parsed->hasTime);
+}
+
+void MeetingStore::purgeTodo(const DeletedTodo &todo)
+{
+    QList<DeletedTodo> todos = m_deletedTodos;
+    todos.removeIf([&todo](const DeletedTodo &entry) { return entry.id == todo.id; });
+    setDeletedTodos(std::move(todos));
+}

@@ -1,11 +1,214 @@
 // People, their name variants ("_people.json") and the decisions list.
 #include "Core/store/MeetingStore.h"
 
+#include "Core/files/FileIO.h"
+#include "Core/files/Json.h"
+#include "Core/files/Log.h"
+#include "Core/files/MarkdownText.h"
+#include "Core/files/Storage.h"
 #include "Core/files/TextKit.h"
 
-void MeetingStore::loadPeopleAliases() { }
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+
+QString peopleFile()
+{
+    return Storage::recordingsDirectory() + QStringLiteral("/_people.json");
+}
+
+// None unless the object's every value is an array of texts.
+std::optional<MeetingStore::PersonGroups> groupsFrom(const QJsonObject &object)
+{
+    MeetingStore::PersonGroups groups;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!it.value().isArray())
+            return std::nullopt;
+        QStringList variants;
+        for (const QJsonValue &variant : it.value().toArray()) {
+            if (!variant.isString())
+                return std::nullopt;
+            variants.append(variant.toString());
+        }
+        groups.insert(it.key(), variants);
+    }
+    return groups;
+}
+
+// A file whose bytes cannot be read as JSON at all may be a half-synced or broken copy of
+// groups we never saw: writing over it would lose them. A readable JSON value of the wrong
+// shape holds nothing we could keep and is replaced.
+bool isDamaged(const FileIO::DataRead &read)
+{
+    if (read.status == FileIO::ReadStatus::missing)
+        return false;
+    if (!read.ok())
+        return true;
+    QJsonParseError error;
+    (void)QJsonDocument::fromJson(read.data, &error);
+    if (error.error == QJsonParseError::NoError)
+        return false;
+    return !std::all_of(read.data.cbegin(), read.data.cend(), [](char c) { return QChar::isSpace(uchar(c)); });
+}
+
+QHash<QString, QString> aliasMapOf(const MeetingStore::PersonGroups &groups)
+{
+    QHash<QString, QString> map;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        for (const QString &variant : it.value())
+            map.insert(TextKit::fold(variant), it.key());
+    return map;
+}
+
+bool isDecisionsHeading(const QString &trimmedLine)
+{
+    qsizetype hashes = 0;
+    while (hashes < trimmedLine.size() && trimmedLine[hashes] == QLatin1Char('#'))
+        ++hashes;
+    const QString rest = TextKit::trimSpacesAndTabs(trimmedLine.mid(hashes));
+    return TextKit::fold(rest).startsWith(QLatin1StringView("decision"));
+}
+
+} // namespace
+
+// ---- Name variants
+
+void MeetingStore::loadPeopleAliases()
+{
+    PersonGroups groups;
+    const FileIO::DataRead read = FileIO::readData(peopleFile());
+    if (read.ok())
+        if (const std::optional<QJsonObject> object = Json::parseObject(read.data))
+            groups = groupsFrom(*object).value_or(PersonGroups());
+
+    // The lookup is ready before observers hear of the new groups.
+    m_personAliasMap = aliasMapOf(groups);
+    if (groups == m_personGroups)
+        return;
+    Q_EMIT objectWillChange();
+    m_personGroups = std::move(groups);
+    Q_EMIT personGroupsChanged();
+}
+
+void MeetingStore::savePeopleAliases()
+{
+    const QString file = peopleFile();
+    if (isDamaged(FileIO::readData(file))) {
+        Log::line(Log::Area::norvane, QStringLiteral("_people.json illeggibile: scrittura rifiutata"));
+    } else {
+        QJsonObject object;
+        for (auto it = m_personGroups.cbegin(); it != m_personGroups.cend(); ++it)
+            object.insert(it.key(), QJsonArray::fromStringList(it.value()));
+        (void)FileIO::writeData(file, Json::write(object));
+    }
+    m_personAliasMap = aliasMapOf(m_personGroups);
+}
+
+void MeetingStore::storePersonGroups(PersonGroups groups)
+{
+    // Observers are told even when nothing changed: the people page re-evaluates anyway.
+    Q_EMIT objectWillChange();
+    const bool changed = groups != m_personGroups;
+    m_personGroups = std::move(groups);
+    savePeopleAliases();
+    if (changed)
+        Q_EMIT personGroupsChanged();
+}
 
 QString MeetingStore::canonicalPersonName(const QString &name) const
 {
     return m_personAliasMap.value(TextKit::fold(name), name);
+}
+
+void MeetingStore::mergePerson(const QString &name, const QString &into)
+{
+    const QString target = canonicalPersonName(into);
+    if (TextKit::foldedEquals(name, target))
+        return;
+
+    PersonGroups groups = m_personGroups;
+    QStringList moving{name};
+    moving += groups.take(name);
+
+    QStringList variants = groups.value(target);
+    for (const QString &candidate : std::as_const(moving)) {
+        const QString folded = TextKit::fold(candidate);
+        const bool known = std::any_of(variants.cbegin(), variants.cend(), [&](const QString &variant) {
+            return TextKit::fold(variant) == folded;
+        });
+        if (!known)
+            variants.append(candidate);
+    }
+    groups.insert(target, variants);
+    storePersonGroups(std::move(groups));
+}
+
+void MeetingStore::unmergePerson(const QString &alias)
+{
+    const QString folded = TextKit::fold(alias);
+    PersonGroups groups = m_personGroups;
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+        const auto matches = [&](const QString &variant) { return TextKit::fold(variant) == folded; };
+        if (std::none_of(it.value().cbegin(), it.value().cend(), matches))
+            continue;
+        it.value().removeIf(matches);
+        if (it.value().isEmpty())
+            groups.erase(it);
+        break;
+    }
+    storePersonGroups(std::move(groups));
+}
+
+QStringList MeetingStore::personVariants(const QString &name) const
+{
+    return QStringList{name} + m_personGroups.value(name);
+}
+
+// ---- Decisions
+
+void MeetingStore::reloadDecisions()
+{
+    QList<Decision> found;
+    for (const Meeting &meeting : std::as_const(m_meetings)) {
+        const std::optional<QString> notes = FileIO::textOrNone(meeting.folder + QStringLiteral("/notes.md"));
+        if (!notes)
+            continue;
+        const QStringList lines = notes->split(QLatin1Char('\n'));
+        bool inSection = false;
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            const QString line = TextKit::trimSpacesAndTabs(lines[index]);
+            if (line.startsWith(QLatin1Char('#'))) {
+                inSection = isDecisionsHeading(line);
+                continue;
+            }
+            if (!inSection)
+                continue;
+            const bool bullet = line.startsWith(QLatin1StringView("- ")) || line.startsWith(QLatin1StringView("* "));
+            if (!bullet || line.startsWith(QLatin1StringView("- [")))
+                continue;
+            const QString text = MarkdownText::plain(line.mid(2));
+            if (text.isEmpty())
+                continue;
+            found.append(Decision{
+                .id = meeting.id + QLatin1Char('|') + QString::number(index),
+                .meetingID = meeting.id,
+                .meetingTitle = meeting.title,
+                .meetingDate = meeting.date,
+                .folderName = meeting.folderName,
+                .text = text,
+                .line = int(index),
+            });
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Decision &a, const Decision &b) {
+        return a.meetingDate > b.meetingDate;
+    });
+    if (found == m_decisions)
+        return;
+    Q_EMIT objectWillChange();
+    m_decisions = std::move(found);
+    Q_EMIT decisionsChanged();
 }

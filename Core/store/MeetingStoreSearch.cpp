@@ -1,31 +1,197 @@
 // Note saving, the store's search and the input it hands to the full-text index.
 #include "Core/store/MeetingStore.h"
 
-bool MeetingStore::saveNotes(const QString &, const Meeting &, bool)
+#include "Core/files/FileIO.h"
+#include "Core/files/Json.h"
+#include "Core/files/LocalNotice.h"
+#include "Core/files/NoteHistory.h"
+#include "Core/files/PathComponent.h"
+#include "Core/files/TextKit.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kSearchLimit = 200;
+
+QString noteFile(const QString &folder, const char16_t *name)
 {
-    return false;
+    return folder + QLatin1Char('/') + QString::fromUtf16(name);
 }
 
-void MeetingStore::appendPersonalNote(const QString &, const Meeting &) { }
-
-QList<MeetingStore::SearchResult> MeetingStore::searchResults(const QString &) const
+QString notesNotSavedTitle()
 {
-    return {};
+    return QCoreApplication::translate("MeetingStore", "Norvane · Modifica non salvata");
 }
 
-QList<Meeting> MeetingStore::search(const QString &) const
+QString notesNotSavedBody()
 {
-    return {};
+    return QCoreApplication::translate("MeetingStore",
+        "Non sono riuscito a salvare le note (disco pieno o cartella non scrivibile). "
+        "Copia il testo altrove per non perderlo.");
 }
 
-QString MeetingStore::fingerprint(const Meeting &)
+QString noteNotAppendedTitle()
 {
-    return {};
+    return QCoreApplication::translate("MeetingStore", "Norvane · Appunto non salvato");
 }
 
-MeetingIndexInput MeetingStore::indexInput(const Meeting &)
+QString noteNotAppendedBody()
 {
-    return {};
+    return QCoreApplication::translate("MeetingStore",
+        "Non sono riuscito a scrivere l'appunto (disco pieno o cartella non scrivibile).");
 }
 
-void MeetingStore::syncIndex() { }
+// Seconds since 1970 with the nanoseconds of the file system; 0 when it cannot be read.
+double modificationTime(const QString &path)
+{
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0.0;
+    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+}
+
+// The text of a file for the scan: unreadable counts as empty.
+QString lowerText(const QString &path)
+{
+    return FileIO::textOrNone(path).value_or(QString()).toLower();
+}
+
+} // namespace
+
+bool MeetingStore::saveNotes(const QString &text, const Meeting &meeting, bool force)
+{
+    // The id names the history folder: it must be one path component.
+    if (!PathComponent::isValid(meeting.id)) {
+        LocalNotice::show(notesNotSavedTitle(), notesNotSavedBody());
+        return false;
+    }
+    const QString target = noteFile(meeting.folder, u"notes.md");
+    NoteHistory::snapshotBeforeWriting(target, meeting.id, NoteHistory::Reason::edit, force);
+    if (!FileIO::writeText(target, text)) {
+        LocalNotice::show(notesNotSavedTitle(), notesNotSavedBody());
+        return false;
+    }
+    MeetingIndex::shared().update(indexInput(meeting));
+    return true;
+}
+
+void MeetingStore::appendPersonalNote(const QString &text, const Meeting &meeting)
+{
+    if (!PathComponent::isValid(meeting.id)) {
+        LocalNotice::show(noteNotAppendedTitle(), noteNotAppendedBody());
+        return;
+    }
+    const QString target = noteFile(meeting.folder, u"mynotes.md");
+    const FileIO::TextRead present = FileIO::readText(target);
+    // Notes that exist but cannot be read are kept as they are: appending to "nothing"
+    // would replace them with the new text alone.
+    if (present.status == FileIO::ReadStatus::unreadable) {
+        LocalNotice::show(noteNotAppendedTitle(), noteNotAppendedBody());
+        return;
+    }
+    const QString trimmed = present.ok() ? TextKit::trimWhitespaceAndNewlines(present.text) : QString();
+    const QString updated = trimmed.isEmpty() ? text : trimmed + QStringLiteral("\n\n") + text;
+    if (!FileIO::writeText(target, updated)) {
+        LocalNotice::show(noteNotAppendedTitle(), noteNotAppendedBody());
+        return;
+    }
+    MeetingIndex::shared().update(indexInput(meeting));
+}
+
+QList<MeetingStore::SearchResult> MeetingStore::searchResults(const QString &query) const
+{
+    const QString trimmed = TextKit::trimSpacesAndTabs(query);
+    if (trimmed.isEmpty())
+        return {};
+
+    QList<SearchResult> results;
+    const std::optional<QList<MeetingIndex::Hit>> hits = MeetingIndex::shared().search(trimmed, kSearchLimit);
+    if (!hits) {
+        for (const Meeting &meeting : search(trimmed))
+            results.append(SearchResult{meeting, QString()});
+        return results;
+    }
+
+    // When two meetings share an id, the first one wins.
+    QHash<QString, qsizetype> byID;
+    byID.reserve(m_meetings.size());
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        if (!byID.contains(m_meetings.at(i).id))
+            byID.insert(m_meetings.at(i).id, i);
+    }
+
+    for (const MeetingIndex::Hit &hit : *hits) {
+        const auto found = byID.constFind(hit.id);
+        if (found != byID.cend())
+            results.append(SearchResult{m_meetings.at(*found), hit.snippet});
+    }
+    return results;
+}
+
+QList<Meeting> MeetingStore::search(const QString &query) const
+{
+    const QString needle = TextKit::trimSpacesAndTabs(query.toLower());
+    if (needle.isEmpty())
+        return {};
+    QList<Meeting> found;
+    for (const Meeting &meeting : m_meetings) {
+        if (meeting.title.toLower().contains(needle)
+            || lowerText(noteFile(meeting.folder, u"notes.md")).contains(needle)
+            || lowerText(noteFile(meeting.folder, u"transcript.txt")).contains(needle))
+            found.append(meeting);
+    }
+    return found;
+}
+
+QString MeetingStore::fingerprint(const Meeting &meeting)
+{
+    const auto time = [&meeting](const char16_t *name) {
+        return Json::number(modificationTime(noteFile(meeting.folder, name)), true);
+    };
+    return meeting.title + u'|' + meeting.folderName.value_or(QString()) + u'|' + QStringLiteral("notes.md:")
+        + time(u"notes.md") + u'|' + QStringLiteral("mynotes.md:") + time(u"mynotes.md") + u'|'
+        + QStringLiteral("transcript.txt:") + time(u"transcript.txt");
+}
+
+MeetingIndexInput MeetingStore::indexInput(const Meeting &meeting)
+{
+    // The body runs later on the index's own thread: it holds the folder's location only.
+    return MeetingIndexInput{meeting.id, meeting.title, fingerprint(meeting), [folder = meeting.folder] {
+                                 QStringList texts;
+                                 for (const char16_t *name : {u"notes.md", u"mynotes.md", u"transcript.txt"}) {
+                                     std::optional<QString> text = FileIO::textOrNone(noteFile(folder, name));
+                                     if (text && !text->isEmpty())
+                                         texts.append(std::move(*text));
+                                 }
+                                 return texts.join(QStringLiteral("\n\n"));
+                             }};
+}
+
+MeetingStore::SearchAny MeetingStore::indexSearchAny()
+{
+    return [](const QString &question, int limit) -> std::optional<QStringList> {
+        const std::optional<QList<MeetingIndex::Hit>> hits = MeetingIndex::shared().searchAny(question, limit);
+        if (!hits)
+            return std::nullopt;
+        QStringList ids;
+        ids.reserve(hits->size());
+        for (const MeetingIndex::Hit &hit : *hits)
+            ids.append(hit.id);
+        return ids;
+    };
+}
+
+void MeetingStore::syncIndex()
+{
+    QList<MeetingIndexInput> inputs;
+    inputs.reserve(m_meetings.size());
+    for (const Meeting &meeting : m_meetings)
+        inputs.append(indexInput(meeting));
+    MeetingIndex::shared().sync(std::move(inputs));
+}

@@ -157,17 +157,3 @@ void MeetingStore::clearNoteDeleted(const QString &meetingID)
 {
     NoteDeletions::clearNoteDeleted(meetingID);
 }
-
-void MeetingStore::removeReminders(const QString &folder, const QString &meetingID)
-{
-    // The reminders of the folder's dated actions go with the actions' reader.
-    Q_UNUSED(folder);
-    Q_UNUSED(meetingID);
-}
-
-void MeetingStore::restoreReminders(const QString &folder, const QString &meetingID)
-{
-    // The reminders of the folder's open dated actions come back with the actions' reader.
-    Q_UNUSED(folder);
-    Q_UNUSED(meetingID);
-}

@@ -14,6 +14,8 @@ struct Options {
     int untitledEvery = 10; // every n-th meeting has no stored title (its title comes from notes.md)
     int projectEvery = 3; // every n-th meeting belongs to a project
     int projects = 12;
+    int publishedEvery = 0; // every n-th meeting has a web copy; 0: none
+    int ownerPeople = 0; // the first action's owner cycles through this many people; 0: always "Marco"
 };
 
 // Creates `count` meeting folders under `root`, newest first; returns their names.

@@ -1,6 +1,7 @@
 #include "tests/support/TestEnv.h"
 
 #include "Core/files/Defaults.h"
+#include "Core/files/MeetingIndex.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,6 +32,9 @@ void NorvaneTest::SetUp()
 
 void NorvaneTest::TearDown()
 {
+    // The shared full-text index lives in this test's data folder: close it before the
+    // folder goes, so the next test opens its own.
+    MeetingIndex::resetSharedForTests();
     Defaults::resetSharedForTests(configHome() + QStringLiteral("/Norvane/defaults.json"));
 }
 

@@ -1,0 +1,12 @@
+#include "Core/services/StoreServicesSetup.h"
+
+#include "Core/services/PendingUnpublishDefaults.h"
+#include "Core/services/ShareServiceHttp.h"
+
+StoreServices applicationStoreServices()
+{
+    StoreServices services;
+    services.share = std::make_shared<ShareServiceHttp>();
+    services.pendingUnpublish = std::make_shared<PendingUnpublishDefaults>();
+    return services;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The state of an action, written in its line as a marker; the raw text is what callers store.
+enum class ActionState { none, waiting, delegated };
+
+namespace ActionStates {
+
+inline QList<ActionState> allCases()
+{
+    return {ActionState::none, ActionState::waiting, ActionState::delegated};
+}
+
+QString rawValue(ActionState state);
+std::optional<ActionState> fromRaw(const QString &raw);
+// The name shown in pickers (translated; the keys are the Italian labels).
+QString label(ActionState state);
+// "⏳", "📨", or empty for none.
+QString marker(ActionState state);
+
+} // namespace ActionStates
+
+// One action found in a note line, as the action list holds it.
+struct ActionItem {
+    QString id; // meeting id "|" file "|" line index
+    QString meetingID;
+    QString meetingTitle;
+    QDateTime meetingDate;
+    std::optional<QString> folderName;
+    QString file; // "notes.md" or "mynotes.md"
+    int line = 0; // 0-based, the file split at "\n"
+    QString text; // owner prefix included, state marker and first due date removed
+    bool done = false;
+    std::optional<QDateTime> due;
+    bool hasTime = false;
+    QStringList owners; // as written, not yet canonical
+    ActionState state = ActionState::none;
+
+    // The display text: no owner prefix, placeholder owner, time labels or double spaces.
+    QString body() const;
+
+    friend bool operator==(const ActionItem &, const ActionItem &) = default;
+};
+
+size_t qHash(const ActionItem &item, size_t seed = 0) noexcept;
+
+Q_DECLARE_METATYPE(ActionItem)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+
+// One decision bullet of a meeting's AI note: a plain value, compared and hashed over all fields.
+struct Decision {
+    QString id; // meeting id, "|", line index
+    QString meetingID;
+    QString meetingTitle;
+    QDateTime meetingDate;
+    std::optional<QString> folderName; // the meeting's project
+    QString text; // plain text of the bullet
+    int line = 0; // 0-based line index in "notes.md"
+
+    friend bool operator==(const Decision &, const Decision &) = default;
+};
+
+size_t qHash(const Decision &decision, size_t seed = 0) noexcept;
+
+Q_DECLARE_METATYPE(Decision)

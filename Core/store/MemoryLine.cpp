@@ -1,0 +1,168 @@
+#include "Core/store/MemoryLine.h"
+
+#include "Core/files/TextKit.h"
+#include "Core/store/DigestText.h"
+#include "Core/store/MeetingStore.h"
+#include "Core/store/UserProfile.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int maxCharacters = 72;
+
+// Open actions with an owner, in the store's order: only they give a memory line.
+QList<ActionItem> openActions(const MeetingStore &store)
+{
+    QList<ActionItem> out;
+    for (const ActionItem &action : store.actions())
+        if (!action.done && !action.owners.isEmpty())
+            out.append(action);
+    return out;
+}
+
+void sortNewestMeetingFirst(QList<ActionItem> &actions)
+{
+    DigestText::stableSortByDate(
+        actions,
+        [](const ActionItem &a) -> const QDateTime & { return a.meetingDate; },
+        true);
+}
+
+std::optional<ActionItem> openAction(const QList<ActionItem> &open, const Meeting &meeting)
+{
+    for (const ActionItem &action : open)
+        if (action.meetingID == meeting.id)
+            return action;
+    if (!meeting.folderName)
+        return std::nullopt;
+    QList<ActionItem> ofProject;
+    for (const ActionItem &action : open)
+        if (action.folderName && *action.folderName == *meeting.folderName)
+            ofProject.append(action);
+    if (ofProject.isEmpty())
+        return std::nullopt;
+    sortNewestMeetingFirst(ofProject);
+    return ofProject.constFirst();
+}
+
+// Whether the sentence speaks to the user: the first owner is the user, or there is none.
+bool isMine(const MeetingStore &store, const ActionItem &action)
+{
+    if (action.owners.isEmpty())
+        return true;
+    const auto &profile = store.services().profile;
+    return profile && profile->matchesMe(action.owners.constFirst());
+}
+
+MemoryLine::Line lineOf(const ActionItem &action, const QString &text)
+{
+    return MemoryLine::Line{text,
+        action.meetingID,
+        action.file,
+        action.line,
+        action.folderName.value_or(action.meetingTitle),
+        action.folderName};
+}
+
+} // namespace
+
+namespace MemoryLine {
+
+std::optional<Line> todayWithAPast(const MeetingStore &store, const QList<CalEvent> &events, const QDateTime &now)
+{
+    if (!now.isValid())
+        return std::nullopt;
+    const QDate today = now.toLocalTime().date();
+    QList<CalEvent> upcoming;
+    for (const CalEvent &event : events)
+        if (event.start.isValid() && event.start.toLocalTime().date() == today && event.end > now)
+            upcoming.append(event);
+    if (upcoming.isEmpty())
+        return std::nullopt;
+    std::stable_sort(upcoming.begin(), upcoming.end(), [](const CalEvent &a, const CalEvent &b) {
+        return a.start < b.start;
+    });
+    // Only the next event counts; the later ones of the day are not tried.
+    const CalEvent &event = upcoming.constFirst();
+
+    const QList<Meeting> related = store.relatedMeetings(event.title, event.id, std::nullopt, 1);
+    if (related.isEmpty())
+        return std::nullopt;
+    const Meeting &meeting = related.constFirst();
+
+    if (const std::optional<ActionItem> action = openAction(openActions(store), meeting)) {
+        const QString body = shorten(action->body());
+        const QString text = isMine(store, *action)
+            ? QCoreApplication::translate("MemoryLine", "Oggi ci torni. Avevi promesso: %1").arg(body)
+            : QCoreApplication::translate("MemoryLine", "Oggi ci torni. L'ultima volta toccava a %1: %2")
+                  .arg(action->owners.constFirst(), body);
+        return lineOf(*action, text);
+    }
+
+    const std::optional<qint64> days = daysAgo(meeting.date, now);
+    if (!days || *days <= 1)
+        return std::nullopt;
+    const QString text = QCoreApplication::translate("MemoryLine",
+        "Oggi ci torni: l'ultima riunione è di %n giorni fa.",
+        nullptr,
+        int(std::min<qint64>(*days, std::numeric_limits<int>::max())));
+    return Line{text,
+        meeting.id,
+        std::nullopt,
+        std::nullopt,
+        meeting.folderName.value_or(meeting.title),
+        meeting.folderName};
+}
+
+std::optional<Line> lastOpenPromise(const MeetingStore &store)
+{
+    QList<ActionItem> open = openActions(store);
+    if (open.isEmpty())
+        return std::nullopt;
+    sortNewestMeetingFirst(open);
+    const ActionItem &action = open.constFirst();
+    const QString body = shorten(action.body());
+    const QString text = isMine(store, action)
+        ? QCoreApplication::translate("MemoryLine", "Nell'ultima riunione avevi promesso: %1").arg(body)
+        : QCoreApplication::translate("MemoryLine", "Nell'ultima riunione toccava a %1: %2")
+              .arg(action.owners.constFirst(), body);
+    return lineOf(action, text);
+}
+
+QString shorten(const QString &text)
+{
+    const QString trimmed = TextKit::trimWhitespaceAndNewlines(text);
+    if (TextKit::graphemeCount(trimmed) <= maxCharacters)
+        return trimmed;
+    QString cut = TextKit::graphemePrefix(trimmed, maxCharacters);
+    const qsizetype space = cut.lastIndexOf(QLatin1Char(' '));
+    if (space >= 0)
+        cut.truncate(space);
+    QStringList pieces = cut.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // No unclosed parenthesis left dangling at the end.
+    if (!pieces.isEmpty() && pieces.constLast().contains(QLatin1Char('('))
+        && !pieces.constLast().contains(QLatin1Char(')')))
+        pieces.removeLast();
+    return TextKit::trimSpacesAndTabs(pieces.join(QLatin1Char(' '))) + QStringLiteral("\u2026");
+}
+
+std::optional<qint64> daysAgo(const QDateTime &date, const QDateTime &now)
+{
+    if (!date.isValid() || !now.isValid())
+        return std::nullopt;
+    const QDateTime from = date.toLocalTime();
+    const QDateTime to = now.toLocalTime();
+    qint64 days = from.date().daysTo(to.date());
+    // Whole days only: the same wall-clock time must have come round.
+    if (days > 0 && from.addDays(days) > to)
+        --days;
+    else if (days < 0 && from.addDays(days) < to)
+        ++days;
+    return days;
+}
+
+} // namespace MemoryLine

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Core/store/ActionItem.h"
+#include "Core/store/Decision.h"
+#include "Core/store/Meeting.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the library holds about one person; identified by `name`.
+struct PersonSummary {
+    QString name; // canonical name
+    QStringList aliases; // recorded name variants
+    QList<ActionItem> open; // not done, soonest due first, undated last
+    QList<Decision> decisions; // those whose text mentions the person, in list order
+    QList<Meeting> meetings; // with an action of the person or a decision naming them, newest first
+    std::optional<QDateTime> lastSeen; // date of the first of `meetings`
+
+    const QString &id() const { return name; }
+
+    friend bool operator==(const PersonSummary &, const PersonSummary &) = default;
+};
+
+// One summary per person from the store's flat lists. Pure. Names are matched in their
+// folded form (case and diacritics ignored): owners as whole texts, decisions as substrings.
+namespace PeopleDigest {
+
+// The lists a summary reads, with their folded texts made once so that many summaries over
+// the same lists do not fold them again.
+class Sources
+{
+public:
+    Sources(QList<ActionItem> actions, QList<Decision> decisions, QList<Meeting> meetings);
+
+    const QList<ActionItem> &actions() const { return m_actions; }
+    const QList<Decision> &decisions() const { return m_decisions; }
+    const QList<Meeting> &meetings() const { return m_meetings; }
+    const QList<QStringList> &foldedOwners() const { return m_foldedOwners; }
+    const QStringList &foldedDecisions() const { return m_foldedDecisions; }
+
+private:
+    QList<ActionItem> m_actions;
+    QList<Decision> m_decisions;
+    QList<Meeting> m_meetings;
+    QList<QStringList> m_foldedOwners; // per action
+    QStringList m_foldedDecisions; // per decision
+};
+
+// `variants` are matched; `aliases` are only reported.
+[[nodiscard]] PersonSummary summary(const QString &person,
+    const QStringList &variants,
+    const QStringList &aliases,
+    const QList<ActionItem> &actions,
+    const QList<Decision> &decisions,
+    const QList<Meeting> &meetings);
+[[nodiscard]] PersonSummary summary(
+    const QString &person, const QStringList &variants, const QStringList &aliases, const Sources &sources);
+
+// More open actions first, then the one seen most recently (never seen last); stable.
+[[nodiscard]] QList<PersonSummary> sorted(QList<PersonSummary> summaries);
+
+// The fresh summaries in the order of the shown ones; new people follow in collation order.
+[[nodiscard]] QList<PersonSummary> reordered(QList<PersonSummary> fresh, const QList<PersonSummary> &keepingOrderOf);
+
+} // namespace PeopleDigest

@@ -1,0 +1,372 @@
+#include "Core/files/MeetingIndex.h"
+
+#include "tests/ai/QtPrinters.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// ---- Query builders
+
+struct QueryCase {
+    const char *name;
+    QString text;
+    std::optional<QString> expected;
+};
+
+std::ostream &operator<<(std::ostream &out, const QueryCase &c)
+{
+    return out << c.name;
+}
+
+class FtsQueryTest : public ::testing::TestWithParam<QueryCase>
+{
+};
+
+TEST_P(FtsQueryTest, BuildsQuotedPrefixTermsJoinedByAnd)
+{
+    EXPECT_EQ(MeetingIndex::ftsQuery(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts,
+    FtsQueryTest,
+    ::testing::Values(QueryCase{"two_terms", QStringLiteral("Bilancio Q3"), QStringLiteral("\"Bilancio\"* \"Q3\"*")},
+        QueryCase{"empty", QString(), std::nullopt},
+        QueryCase{"punctuation_only", QStringLiteral(" ?!,.-\"* "), std::nullopt},
+        QueryCase{"accents_stay_in_words",
+            QStringLiteral("perché l'Università"),
+            QStringLiteral("\"perché\"* \"l\"* \"Università\"*")},
+        QueryCase{"combining_mark_stays", QStringLiteral("perche\u0301!"), QStringLiteral("\"perche\u0301\"*")},
+        // Nothing of the syntax survives: no column filter, operator, group or quote.
+        QueryCase{"operators_are_words",
+            QStringLiteral("title:x OR NEAR(a b) \"c\" -d^"),
+            QStringLiteral("\"title\"* \"x\"* \"OR\"* \"NEAR\"* \"a\"* \"b\"* \"c\"* \"d\"*")},
+        QueryCase{"other_scripts_and_emoji",
+            QStringLiteral("会议👍🏽Ωμέγα 2025"),
+            QStringLiteral("\"会议\"* \"Ωμέγα\"* \"2025\"*")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class FtsQueryAnyTest : public ::testing::TestWithParam<QueryCase>
+{
+};
+
+TEST_P(FtsQueryAnyTest, KeepsMeaningfulWordsJoinedByOr)
+{
+    EXPECT_EQ(MeetingIndex::ftsQueryAny(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions,
+    FtsQueryAnyTest,
+    ::testing::Values(QueryCase{"question",
+                          QStringLiteral("Che cosa abbiamo deciso sul budget?"),
+                          QStringLiteral("\"deciso\"* OR \"budget\"*")},
+        QueryCase{"only_stopwords_and_short", QStringLiteral("chi è?"), std::nullopt},
+        QueryCase{"perche_in_every_spelling",
+            QStringLiteral("Perché PERCHE perche\u0301 costi"),
+            QStringLiteral("\"costi\"*")},
+        QueryCase{"english_stopwords",
+            QStringLiteral("What did we decide with the vendor?"),
+            QStringLiteral("\"decide\"* OR \"vendor\"*")},
+        QueryCase{
+            "lower_cased_and_digits", QStringLiteral("Città del 2025 Q3"), QStringLiteral("\"città\"* OR \"2025\"*")},
+        // Two characters, though "è" written with a combining accent makes three code units.
+        QueryCase{"characters_not_code_units", QStringLiteral("e\u0300e ab città"), QStringLiteral("\"città\"*")},
+        QueryCase{"empty", QString(), std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- The index on a real database
+
+class MeetingIndexTest : public NorvaneTest
+{
+protected:
+    QString dbPath() const { return tempPath(QStringLiteral("index.sqlite")); }
+
+    MeetingIndexInput input(const QString &id, const QString &title, const QString &fingerprint, const QString &body)
+    {
+        return MeetingIndexInput{id, title, fingerprint, [this, body] {
+                                     ++m_bodyCalls;
+                                     return body;
+                                 }};
+    }
+
+    int takeBodyCalls() { return m_bodyCalls.exchange(0); }
+
+    static QStringList ids(const std::optional<QList<MeetingIndex::Hit>> &hits)
+    {
+        QStringList out;
+        if (hits)
+            for (const MeetingIndex::Hit &hit : *hits)
+                out.append(hit.id);
+        return out;
+    }
+
+    // What lies in the two tables, read straight from the file.
+    QStringList column(const char *sql) const
+    {
+        QStringList out;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(statement) == SQLITE_ROW)
+                    out.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        out.sort();
+        return out;
+    }
+
+    void execRaw(const char *sql) const
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &db), SQLITE_OK);
+        char *error = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+        const std::string message = error ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << message;
+    }
+
+    std::atomic<int> m_bodyCalls{0};
+};
+
+TEST_F(MeetingIndexTest, SyncWritesOnlyNewAndChangedMeetingsAndRemovesMissingOnes)
+{
+    MeetingIndex index(dbPath());
+    index.sync({input(QStringLiteral("a"), QStringLiteral("Alfa"), QStringLiteral("1"), QStringLiteral("budget")),
+        input(QStringLiteral("b"), QStringLiteral("Beta"), QStringLiteral("1"), QStringLiteral("fornitore vecchio")),
+        input(QStringLiteral("c"), QStringLiteral("Gamma"), QStringLiteral("1"), QStringLiteral("roadmap"))});
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 3);
+    EXPECT_EQ(column("SELECT id FROM docs;"), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
+
+    // Unchanged: not one body is read.
+    index.sync({input(QStringLiteral("a"), QStringLiteral("Alfa"), QStringLiteral("1"), QStringLiteral("x")),
+        input(QStringLiteral("b"), QStringLiteral("Beta"), QStringLiteral("1"), QStringLiteral("x")),
+        input(QStringLiteral("c"), QStringLiteral("Gamma"), QStringLiteral("1"), QStringLiteral("x"))});
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 0);
+    EXPECT_EQ(ids(index.search(QStringLiteral("budget"), 10)), QStringList{u"a"_qs});
+
+    // One changed, one gone, one new: written and removed in the same pass.
+    index.sync({input(QStringLiteral("a"), QStringLiteral("Alfa"), QStringLiteral("1"), QStringLiteral("x")),
+        input(QStringLiteral("b"), QStringLiteral("Beta"), QStringLiteral("2"), QStringLiteral("fornitore nuovo")),
+        input(QStringLiteral("d"), QStringLiteral("Delta"), QStringLiteral("1"), QStringLiteral("roadmap"))});
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 2);
+    EXPECT_EQ(column("SELECT id FROM docs;"), (QStringList{u"a"_qs, u"b"_qs, u"d"_qs}));
+    EXPECT_EQ(column("SELECT id FROM docs_fts;"), (QStringList{u"a"_qs, u"b"_qs, u"d"_qs}));
+    EXPECT_EQ(column("SELECT fingerprint FROM docs WHERE id = 'b';"), QStringList{u"2"_qs});
+    EXPECT_EQ(ids(index.search(QStringLiteral("fornitore nuovo"), 10)), QStringList{u"b"_qs});
+    EXPECT_EQ(ids(index.search(QStringLiteral("vecchio"), 10)), QStringList());
+    EXPECT_EQ(ids(index.search(QStringLiteral("roadmap"), 10)), QStringList{u"d"_qs});
+
+    index.sync({});
+    index.waitForIdle();
+    EXPECT_TRUE(column("SELECT id FROM docs;").isEmpty());
+    EXPECT_TRUE(column("SELECT id FROM docs_fts;").isEmpty());
+}
+
+TEST_F(MeetingIndexTest, UpdateAlwaysRewritesAndRunsInQueueOrder)
+{
+    MeetingIndex index(dbPath());
+    index.update(input(QStringLiteral("m"), QStringLiteral("Titolo"), QStringLiteral("f1"), QStringLiteral("prima")));
+    index.update(input(QStringLiteral("m"), QStringLiteral("Titolo"), QStringLiteral("f2"), QStringLiteral("seconda")));
+    // Same fingerprint as the last update: nothing to rewrite.
+    index.sync({input(QStringLiteral("m"), QStringLiteral("Titolo"), QStringLiteral("f2"), QStringLiteral("terza"))});
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 2);
+    EXPECT_EQ(column("SELECT id FROM docs_fts;"), QStringList{u"m"_qs}); // one row per id
+    EXPECT_EQ(ids(index.search(QStringLiteral("seconda"), 10)), QStringList{u"m"_qs});
+    EXPECT_EQ(ids(index.search(QStringLiteral("prima"), 10)), QStringList());
+    EXPECT_EQ(ids(index.search(QStringLiteral("terza"), 10)), QStringList());
+
+    // An update with an unchanged fingerprint still reads its body.
+    index.update(input(QStringLiteral("m"), QStringLiteral("Titolo"), QStringLiteral("f2"), QStringLiteral("quarta")));
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 1);
+    EXPECT_EQ(ids(index.search(QStringLiteral("quarta"), 10)), QStringList{u"m"_qs});
+}
+
+TEST_F(MeetingIndexTest, MatchesPrefixesOfEveryTermIgnoringCaseAndDiacritics)
+{
+    MeetingIndex index(dbPath());
+    index.sync({input(QStringLiteral("both"),
+                    QStringLiteral("Bilancio trimestrale"),
+                    QStringLiteral("1"),
+                    QStringLiteral("Chiusura del q3. Perché la Città?")),
+        input(QStringLiteral("short"),
+            QStringLiteral("Bilanci"),
+            QStringLiteral("1"),
+            QStringLiteral("Q3 e perche citta")),
+        input(QStringLiteral("accents"), QStringLiteral("Note"), QStringLiteral("1"), QStringLiteral("PERCHÉ CITTÀ"))});
+    index.waitForIdle();
+
+    EXPECT_EQ(ids(index.search(QStringLiteral("Bilancio Q3"), 10)), QStringList{u"both"_qs});
+    QStringList found = ids(index.search(QStringLiteral("perche citta"), 10));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{u"accents"_qs, u"both"_qs, u"short"_qs}));
+    EXPECT_EQ(ids(index.search(QStringLiteral("Città"), 10)).size(), 3);
+
+    // Syntax in the text is only words.
+    EXPECT_EQ(ids(index.search(QStringLiteral("title:Bilancio"), 10)), QStringList());
+    EXPECT_TRUE(index.search(QStringLiteral("\"NEAR(q3 OR"), 10).has_value());
+
+    // Blank text: an empty list, not "no answer".
+    EXPECT_EQ(index.search(QStringLiteral(" ?! "), 10), QList<MeetingIndex::Hit>());
+    EXPECT_EQ(index.searchAny(QStringLiteral("chi è?"), 10), QList<MeetingIndex::Hit>());
+
+    found = ids(index.searchAny(QStringLiteral("Quali bilanci per la chiusura?"), 10));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{u"both"_qs, u"short"_qs}));
+}
+
+TEST_F(MeetingIndexTest, SnippetsMarkMatchesInTheBodyAndHitsComeInRankOrder)
+{
+    MeetingIndex index(dbPath());
+    index.sync({input(QStringLiteral("once"),
+                    QStringLiteral("Riunione"),
+                    QStringLiteral("1"),
+                    QStringLiteral("Abbiamo parlato a lungo di molte cose diverse, tra cui una volta del budget, e "
+                                   "poi di tutto il resto che non c'entra nulla con l'argomento")),
+        input(QStringLiteral("often"),
+            QStringLiteral("Riunione"),
+            QStringLiteral("1"),
+            QStringLiteral("Budget, budget e ancora budget.")),
+        input(QStringLiteral("title"),
+            QStringLiteral("Budget"),
+            QStringLiteral("1"),
+            QStringLiteral("Nel testo la parola non compare.")),
+        input(QStringLiteral("none"), QStringLiteral("Altro"), QStringLiteral("1"), QStringLiteral("Niente"))});
+    index.waitForIdle();
+
+    const std::optional<QList<MeetingIndex::Hit>> hits = index.search(QStringLiteral("budget"), 10);
+    ASSERT_TRUE(hits);
+    ASSERT_EQ(ids(hits).size(), 3);
+    EXPECT_EQ(hits->at(0).id, u"often"_qs);
+    EXPECT_EQ(hits->at(0).snippet,
+        QStringLiteral("\u2068Budget\u2069, \u2068budget\u2069 e ancora \u2068budget\u2069."));
+
+    for (const MeetingIndex::Hit &hit : *hits) {
+        if (hit.id == u"title") {
+            // Matched in the title only: the snippet still comes from the body, without marks.
+            EXPECT_EQ(hit.snippet, QStringLiteral("Nel testo la parola non compare."));
+        } else if (hit.id == u"once") {
+            EXPECT_TRUE(hit.snippet.contains(QStringLiteral("del \u2068budget\u2069")));
+            EXPECT_TRUE(
+                hit.snippet.startsWith(QStringLiteral("\u2026")) || hit.snippet.endsWith(QStringLiteral("\u2026")))
+                << hit.snippet.toStdString();
+        }
+    }
+
+    EXPECT_EQ(ids(index.search(QStringLiteral("budget"), 1)), QStringList{u"often"_qs});
+}
+
+TEST_F(MeetingIndexTest, OtherSchemaVersionIsDroppedAndMissingTablesAreCreated)
+{
+    // An older file: version 0 and a table of another shape.
+    execRaw("CREATE TABLE docs (id TEXT, other TEXT); INSERT INTO docs VALUES ('old', 'x');");
+    {
+        MeetingIndex index(dbPath());
+        EXPECT_EQ(column("PRAGMA user_version;"), QStringList{u"1"_qs});
+        EXPECT_EQ(column("PRAGMA journal_mode;"), QStringList{u"wal"_qs});
+        EXPECT_TRUE(column("SELECT id FROM docs;").isEmpty());
+        // Nothing is stored, so every meeting is written again.
+        index.sync({input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("uno"))});
+        index.waitForIdle();
+        EXPECT_EQ(takeBodyCalls(), 1);
+    }
+
+    // Version 1 without the text table: created, the fingerprints kept.
+    execRaw("DROP TABLE docs_fts;");
+    {
+        MeetingIndex index(dbPath());
+        EXPECT_EQ(column("SELECT id FROM docs;"), QStringList{u"a"_qs});
+        EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE name = 'docs_fts';"), QStringList{u"docs_fts"_qs});
+        index.sync({input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("uno"))});
+        index.waitForIdle();
+        EXPECT_EQ(takeBodyCalls(), 0);
+    }
+
+    // A healthy file survives a restart as it is.
+    {
+        MeetingIndex index(dbPath());
+        index.sync({input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("uno due"))});
+        index.waitForIdle();
+    }
+    MeetingIndex index(dbPath());
+    EXPECT_EQ(ids(index.search(QStringLiteral("due"), 10)), QStringList{u"a"_qs});
+}
+
+TEST_F(MeetingIndexTest, EveryWriteLeavesOneTextRowPerMeeting)
+{
+    {
+        MeetingIndex index(dbPath());
+    }
+    // Rows of an update that never got its fingerprint written (the process ended between them).
+    execRaw("INSERT INTO docs_fts (id, title, body) VALUES ('a', 'A', 'vecchio'), ('a', 'A', 'vecchio');");
+    MeetingIndex index(dbPath());
+    index.sync({input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("nuovo")),
+        input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("ultimo"))});
+    index.waitForIdle();
+    EXPECT_EQ(column("SELECT body FROM docs_fts;"), QStringList{u"ultimo"_qs});
+    EXPECT_EQ(column("SELECT fingerprint FROM docs;"), QStringList{u"2"_qs});
+
+    index.update(input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("3"), QStringLiteral("aggiornato")));
+    index.waitForIdle();
+    EXPECT_EQ(column("SELECT body FROM docs_fts;"), QStringList{u"aggiornato"_qs});
+}
+
+TEST_F(MeetingIndexTest, AnIndexThatCannotOpenGivesNoAnswer)
+{
+    // A file where the folder should be: nothing can be created under it.
+    writeFile(tempPath(QStringLiteral("blocked")), "x");
+    MeetingIndex index(tempPath(QStringLiteral("blocked/index.sqlite")));
+    index.sync({input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("uno"))});
+    index.update(input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("uno")));
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 0);
+    EXPECT_EQ(index.search(QStringLiteral("uno"), 10), std::nullopt);
+    EXPECT_EQ(index.searchAny(QStringLiteral("uno dos tres"), 10), std::nullopt);
+    // No term: answered without the database.
+    EXPECT_EQ(index.search(QString(), 10), QList<MeetingIndex::Hit>());
+
+    // A folder in place of the file: opened, but no statement can run.
+    ASSERT_TRUE(QDir().mkpath(tempPath(QStringLiteral("dir/index.sqlite"))));
+    MeetingIndex folder(tempPath(QStringLiteral("dir/index.sqlite")));
+    EXPECT_EQ(folder.search(QStringLiteral("uno"), 10), std::nullopt);
+}
+
+TEST_F(MeetingIndexTest, ClosingDropsQueuedWritesAndTheNextSyncCatchesUp)
+{
+    QList<MeetingIndexInput> many;
+    for (int i = 0; i < 500; ++i)
+        many.append(input(QString::number(i), QStringLiteral("T"), QStringLiteral("1"), QStringLiteral("testo")));
+    {
+        MeetingIndex index(dbPath());
+        index.sync(many);
+        index.sync(many);
+    } // closed at once, whatever was still queued
+
+    MeetingIndex index(dbPath());
+    const int written = int(column("SELECT id FROM docs;").size());
+    takeBodyCalls();
+    index.sync(many);
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 500 - written);
+    EXPECT_EQ(column("SELECT id FROM docs;").size(), 500);
+    EXPECT_EQ(column("SELECT id FROM docs_fts;").size(), 500);
+}
+
+} // namespace

@@ -1,0 +1,619 @@
+#include "Core/files/Defaults.h"
+#include "Core/files/Json.h"
+#include "Core/files/Log.h"
+#include "Core/files/NoteHistory.h"
+#include "Core/store/MeetingStore.h"
+#include "platform/notifications/NotificationsDBus.h"
+#include "tests/ai/QtPrinters.h"
+#include "tests/store/FakeStoreServices.h"
+#include "tests/store/StoreFixture.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QUuid>
+
+#include <csignal>
+#include <sys/resource.h>
+
+inline void PrintTo(const ActionItem &item, std::ostream *out)
+{
+    *out << QString(item.id + u' ' + item.text).toStdString();
+}
+
+inline void PrintTo(const DeletedTodo &todo, std::ostream *out)
+{
+    *out << QString(todo.id + u' ' + todo.rawLine).toStdString();
+}
+
+namespace {
+
+const QString s_id = QStringLiteral("2025-03-04_10-00-00");
+const QString s_older = QStringLiteral("2025-02-01_10-00-00");
+
+QDateTime at(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime);
+}
+
+// Writes past a few bytes fail while it lives: a full disk, as far as the store can tell.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct rlimit m_saved {
+    };
+    void (*m_handler)(int) = nullptr;
+};
+
+class ActionEditorsTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        // No notification server: notices end up in the log, where the test reads them.
+        NotificationsDBus::setBusAddressForTests(u"unix:path=/nonexistent/norvane-test-bus"_qs);
+        Log::setSinkForTests([this](Log::Area, const QString &line) { m_log.append(line); });
+        m_services = fakeServices();
+        m_store = std::make_unique<MeetingStore>();
+        m_store->setServices(m_services);
+    }
+    void TearDown() override
+    {
+        m_store.reset();
+        Log::setSinkForTests({});
+        NotificationsDBus::setBusAddressForTests(QString());
+        StoreTest::TearDown();
+    }
+
+    MeetingStore &store() { return *m_store; }
+    QStringList &reminders() { return static_cast<FakeRemindersMirror &>(*m_services.reminders).calls; }
+    QStringList notices() const
+    {
+        QStringList found;
+        for (const QString &line : m_log)
+            if (line.startsWith(u"Norvane · "))
+                found.append(line);
+        return found;
+    }
+
+    // A meeting with these files, loaded into the store.
+    Meeting loaded(const QString &id, const QMap<QString, QByteArray> &files)
+    {
+        meeting(id, files);
+        store().reload();
+        const Meeting *found = find(store(), id);
+        EXPECT_TRUE(found);
+        return found ? *found : Meeting{};
+    }
+    QByteArray note(const QString &id, const QString &file = u"notes.md"_qs) const
+    {
+        return readFile(folder(id) + u'/' + file);
+    }
+    const ActionItem *item(const QString &text)
+    {
+        for (const ActionItem &action : store().actions())
+            if (action.text == text)
+                return &action;
+        return nullptr;
+    }
+
+    StoreServices m_services;
+    std::unique_ptr<MeetingStore> m_store;
+    QStringList m_log;
+};
+
+const QString s_notSaved
+    = u"Norvane · Azione non salvata: Non sono riuscito a salvare l'azione (disco pieno o cartella non scrivibile)."_qs;
+
+// ---- The action list
+
+TEST_F(ActionEditorsTest, ListsEachActionOncePerMeetingNewestFirst)
+{
+    meeting(s_id,
+        {{u"notes.md"_qs,
+             "# Nota\n- [ ] Chiamare Rossi [12:30]\n- [x] chiamare  rossi\n- [ ] **Didar** – Demo\n"
+             "- [ ] **Anna** – Demo\n  - [ ] Copia ⏳ 📅 2025-03-04\n"},
+            {u"mynotes.md"_qs, "- [x] Copia 📅 2025-03-04\n- [ ] Copia 📅 2025-03-05 10:00\n"},
+            {u"meta.json"_qs, R"({"title":"Lunedì","folder":"Alpha"})"}});
+    meeting(s_older, {{u"notes.md"_qs, "\xff\xfe not text"}, {u"mynotes.md"_qs, "- [x] chiamare  rossi"}});
+    store().reload();
+
+    QStringList listed;
+    for (const ActionItem &a : store().actions())
+        listed.append(a.id + u' ' + a.text);
+    EXPECT_EQ(listed,
+        QStringList({s_id + u"|notes.md|1 Chiamare Rossi [12:30]",
+            s_id + u"|notes.md|3 **Didar** – Demo",
+            s_id + u"|notes.md|4 **Anna** – Demo",
+            s_id + u"|notes.md|5 Copia",
+            s_id + u"|mynotes.md|1 Copia",
+            s_older + u"|mynotes.md|0 chiamare  rossi"}));
+
+    const ActionItem &copy = store().actions()[3];
+    EXPECT_EQ(copy.meetingID, s_id);
+    EXPECT_EQ(copy.meetingTitle, u"Lunedì");
+    EXPECT_EQ(copy.meetingDate, at(2025, 3, 4, 10));
+    EXPECT_EQ(copy.folderName, u"Alpha"_qs);
+    EXPECT_EQ(copy.file, u"notes.md");
+    EXPECT_EQ(copy.line, 5);
+    EXPECT_FALSE(copy.done);
+    EXPECT_EQ(copy.due, at(2025, 3, 4));
+    EXPECT_FALSE(copy.hasTime);
+    EXPECT_EQ(copy.state, ActionState::waiting);
+    EXPECT_EQ(store().actions()[4].due, at(2025, 3, 5, 10));
+    EXPECT_TRUE(store().actions()[4].hasTime);
+    EXPECT_EQ(store().actions()[1].owners, QStringList{u"Didar"_qs});
+}
+
+TEST_F(ActionEditorsTest, OwnersTodayAndBadge)
+{
+    const QDate today = QDate::currentDate();
+    const auto line = [](const char *text, const QDateTime &due, bool done = false) -> QByteArray {
+        return QByteArray(done ? "- [x] " : "- [ ] ") + text + " 📅 " + due.toString(u"yyyy-MM-dd HH:mm"_qs).toUtf8()
+            + '\n';
+    };
+    QByteArray newest = "- [ ] **élodie / Bruno** – Uno\n- [ ] Senza data\n";
+    newest += line("Oggi", QDateTime(today, QTime(9, 0)));
+    newest += line("Ieri", QDateTime(today.addDays(-1), QTime(18, 0)));
+    newest += line("Domani", today.addDays(1).startOfDay());
+    newest += line("Fatta oggi", QDateTime(today, QTime(8, 0)), true);
+    meeting(s_id, {{u"notes.md"_qs, newest}});
+    meeting(s_older, {{u"notes.md"_qs, "- [x] **Elodie** – Due\n- [ ] **anna** – Tre\n"}});
+
+    int changes = 0;
+    QObject::connect(&store(), &MeetingStore::actionsChanged, [&changes] { ++changes; });
+    store().reload();
+    store().reload(); // nothing changed
+    EXPECT_EQ(changes, 1);
+
+    EXPECT_EQ(store().actionOwners(), QStringList({u"anna"_qs, u"Bruno"_qs, u"élodie"_qs}));
+    // Variants of one person count once, under the canonical name.
+    store().mergePerson(u"Bruno"_qs, u"Bruno Bianchi"_qs);
+    store().mergePerson(u"ANNA"_qs, u"Bruno Bianchi"_qs);
+    EXPECT_EQ(store().actionOwners(), QStringList({u"Bruno Bianchi"_qs, u"élodie"_qs}));
+    QStringList today_;
+    for (const ActionItem &a : store().todayActions())
+        today_.append(a.text);
+    EXPECT_EQ(today_, QStringList({u"Ieri"_qs, u"Oggi"_qs}));
+    EXPECT_EQ(store().dockBadgeCount(), 2);
+}
+
+// ---- Editors by line
+
+TEST_F(ActionEditorsTest, LineEditorsRewriteOneLineAndKeepEveryOtherByte)
+{
+    const QByteArray head = "\xEF\xBB\xBF# Nota\n\n";
+    const QByteArray tail = "\n\n## Altro\r\ntesto  \n";
+    struct Case {
+        const char *name;
+        QByteArray line;
+        std::function<void(MeetingStore &, const Meeting &)> edit;
+        QByteArray written;
+        QStringList reminders;
+    };
+    const QString key = s_id + u"|inviare report";
+    const Case cases[] = {
+        {"tick",
+            "  - [ ] Inviare report 📅 2025-03-04",
+            [](MeetingStore &s, const Meeting &m) { s.toggleTodoLine(m, u"notes.md"_qs, 2); },
+            "  - [x] Inviare report 📅 2025-03-04",
+            {u"setCompleted " + key + u"|1"}},
+        {"untick keeps the inner box",
+            "- [X] Rivedere il piano - [ ] bozza",
+            [](MeetingStore &s, const Meeting &m) { s.toggleTodoLine(m, u"notes.md"_qs, 2); },
+            "- [ ] Rivedere il piano - [ ] bozza",
+            {}},
+        {"untick dated",
+            "\t- [x] inviare  report entro il 2025-03-04",
+            [](MeetingStore &s, const Meeting &m) { s.toggleTodoLine(m, u"notes.md"_qs, 2); },
+            "\t- [ ] inviare  report entro il 2025-03-04",
+            {u"setCompleted " + s_id + u"|inviare report|0"}},
+        {"due set",
+            "- [ ] Inviare report entro il 15/03 ⏳",
+            [](MeetingStore &s, const Meeting &m) { s.setDueOnLine(m, u"notes.md"_qs, 2, at(2025, 3, 20), false); },
+            "- [ ] Inviare report ⏳ 📅 2025-03-20",
+            {u"upsert " + key + u"|Inviare report|2025-03-20T00:00:00|0"}},
+        {"due with time",
+            " - [x] Inviare report",
+            [](MeetingStore &s, const Meeting &m) {
+                s.setDueOnLine(m, u"notes.md"_qs, 2, at(2025, 3, 20, 9, 5), true);
+            },
+            " - [x] Inviare report 📅 2025-03-20 09:05",
+            {u"upsert " + key + u"|Inviare report|2025-03-20T09:05:00|1"}},
+        {"due removed",
+            "- [ ] Inviare report ⏳ 📅 2025-03-20 09:30",
+            [](MeetingStore &s, const Meeting &m) { s.setDueOnLine(m, u"notes.md"_qs, 2, std::nullopt, true); },
+            "- [ ] Inviare report ⏳",
+            {u"remove " + key}},
+        {"owner replaced",
+            "- [ ] **Didar** – Inviare report 📅 2025-03-04",
+            [](MeetingStore &s, const Meeting &m) { s.setOwnerOnLine(m, u"notes.md"_qs, 2, u" Anna "_qs); },
+            "- [ ] **Anna** – Inviare report 📅 2025-03-04",
+            {u"rekey " + s_id + u"|**didar** – inviare report|" + s_id
+                + u"|**anna** – inviare report|Anna – Inviare report"}},
+        {"owner placeholder removed",
+            "- [ ] Da assegnare – Chiamare",
+            [](MeetingStore &s, const Meeting &m) { s.setOwnerOnLine(m, u"notes.md"_qs, 2, u"   "_qs); },
+            "- [ ] Chiamare",
+            {}},
+        {"owner none",
+            "- [ ] **Didar**: Chiamare ⏳",
+            [](MeetingStore &s, const Meeting &m) { s.setOwnerOnLine(m, u"notes.md"_qs, 2, std::nullopt); },
+            "- [ ] Chiamare ⏳",
+            {}},
+        {"owner on one line",
+            "- [ ] Chiamare",
+            [](MeetingStore &s, const Meeting &m) { s.setOwnerOnLine(m, u"notes.md"_qs, 2, u"Anna\nBianchi"_qs); },
+            "- [ ] **Anna Bianchi** – Chiamare",
+            {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root()).removeRecursively();
+        reminders().clear();
+        const Meeting m = loaded(s_id, {{u"notes.md"_qs, head + c.line + tail}});
+        c.edit(store(), m);
+        EXPECT_EQ(note(s_id), head + c.written + tail);
+        EXPECT_EQ(reminders(), c.reminders);
+        EXPECT_TRUE(notices().isEmpty());
+        // The list follows the file at once.
+        ASSERT_FALSE(store().actions().isEmpty());
+        EXPECT_EQ(store().actions().first().line, 2);
+    }
+}
+
+TEST_F(ActionEditorsTest, StateEditorAndOwnerSnapshot)
+{
+    const Meeting m = loaded(s_id, {{u"notes.md"_qs, "- [X] Inviare ⏳ 📅 2025-03-04 09:30"}});
+    store().setActionState(store().actions().first(), ActionState::delegated);
+    EXPECT_EQ(note(s_id), "- [x] Inviare 📨 📅 2025-03-04 09:30");
+    store().setActionState(store().actions().first(), ActionState::none);
+    EXPECT_EQ(note(s_id), "- [x] Inviare 📅 2025-03-04 09:30");
+    EXPECT_TRUE(reminders().isEmpty());
+    EXPECT_TRUE(NoteHistory::versions(s_id, u"notes.md"_qs).isEmpty());
+
+    // The owner editor keeps the old text in the history; undated, it leaves reminders alone.
+    const Meeting undated = loaded(s_older, {{u"notes.md"_qs, "- [ ] Chiamare"}});
+    store().setOwnerOnLine(undated, u"notes.md"_qs, 0, u"Anna"_qs);
+    EXPECT_EQ(note(s_older), "- [ ] **Anna** – Chiamare");
+    EXPECT_EQ(NoteHistory::versions(s_older, u"notes.md"_qs).size(), 1);
+    EXPECT_TRUE(reminders().isEmpty());
+}
+
+TEST_F(ActionEditorsTest, LinesThatAreNoActionsOrCannotBeReadAreLeftAlone)
+{
+    const QByteArray text = "# Nota\n- [ ]Chiamare\n* [ ] Altro\n";
+    const Meeting m = loaded(s_id, {{u"notes.md"_qs, text}, {u"mynotes.md"_qs, "- [ ] Chiamare 📅 2025-03-04\n\xff"}});
+    for (int line : {-1, 0, 1, 2, 3, 4}) {
+        store().toggleTodoLine(m, u"notes.md"_qs, line);
+        store().setDueOnLine(m, u"notes.md"_qs, line, at(2025, 3, 5), false);
+        store().setOwnerOnLine(m, u"notes.md"_qs, line, u"Anna"_qs);
+    }
+    // Not UTF-8: never rewritten, whatever its first line says.
+    store().toggleTodoLine(m, u"mynotes.md"_qs, 0);
+    store().setDueOnLine(m, u"mynotes.md"_qs, 0, std::nullopt, false);
+    store().setOwnerOnLine(m, u"mynotes.md"_qs, 0, u"Anna"_qs);
+    store().toggleTodoLine(m, u"assente.md"_qs, 0);
+
+    EXPECT_EQ(note(s_id), text);
+    EXPECT_EQ(note(s_id, u"mynotes.md"_qs), "- [ ] Chiamare 📅 2025-03-04\n\xff");
+    EXPECT_FALSE(QFile::exists(folder(s_id) + u"/assente.md"));
+    EXPECT_TRUE(reminders().isEmpty());
+    EXPECT_TRUE(notices().isEmpty());
+}
+
+// ---- Editors by item
+
+TEST_F(ActionEditorsTest, ItemEditorsFollowTheirActionWhenTheNoteChanged)
+{
+    loaded(s_id, {{u"notes.md"_qs, "# Nota\n- [ ] Primo 📅 2025-03-04\n- [ ] Secondo\n"}});
+    const ActionItem first = *item(u"Primo"_qs);
+    const ActionItem second = *item(u"Secondo"_qs);
+
+    // A line added above: the actions moved down by one.
+    writeFile(folder(s_id) + u"/notes.md", "# Nota\n- [ ] Nuovo\n- [ ] Primo 📅 2025-03-04\n- [ ] Secondo\n");
+    store().toggleAction(first);
+    EXPECT_EQ(note(s_id), "# Nota\n- [ ] Nuovo\n- [x] Primo 📅 2025-03-04\n- [ ] Secondo\n");
+    EXPECT_EQ(reminders(), QStringList{u"setCompleted " + s_id + u"|primo|1"});
+    store().setActionState(second, ActionState::waiting);
+    store().setOwner(second, u"Anna"_qs);
+    EXPECT_EQ(note(s_id), "# Nota\n- [ ] Nuovo\n- [x] Primo 📅 2025-03-04\n- [ ] **Anna** – Secondo ⏳\n");
+
+    // The action is gone: nothing is edited, not even what stands at its old line.
+    writeFile(folder(s_id) + u"/notes.md", "# Nota\n- [ ] Altro\n- [ ] Terzo\n");
+    reminders().clear();
+    store().toggleAction(first);
+    store().setDueDate(first, at(2025, 4, 1), false);
+    store().setOwner(second, u"Bruno"_qs);
+    store().setActionState(second, ActionState::delegated);
+    store().deleteAction(first);
+    EXPECT_EQ(note(s_id), "# Nota\n- [ ] Altro\n- [ ] Terzo\n");
+    EXPECT_TRUE(reminders().isEmpty());
+    EXPECT_TRUE(store().deletedTodos().isEmpty());
+
+    // A meeting that left the library is ignored.
+    ActionItem elsewhere = first;
+    elsewhere.meetingID = u"2020-01-01_00-00-00"_qs;
+    meeting(elsewhere.meetingID, {{u"notes.md"_qs, "- [ ] Primo 📅 2025-03-04"}});
+    store().toggleAction(elsewhere);
+    EXPECT_EQ(note(elsewhere.meetingID), "- [ ] Primo 📅 2025-03-04");
+}
+
+// ---- Failed writes
+
+TEST_F(ActionEditorsTest, AFailedWriteStopsEveryEditor)
+{
+    // Longer than the limit, so that any rewrite fails while the file reads fine.
+    const QByteArray filler = "\n" + QByteArray(200, 'x') + "\n";
+    const QByteArray text = "- [ ] **Didar** – Inviare 📅 2025-03-04" + filler;
+    const Meeting m = loaded(s_id, {{u"notes.md"_qs, text}});
+    const QList<ActionItem> before = store().actions();
+    {
+        FileSizeLimit limit(64);
+        store().toggleTodoLine(m, u"notes.md"_qs, 0);
+        store().setDueOnLine(m, u"notes.md"_qs, 0, std::nullopt, false);
+        store().setActionState(before.first(), ActionState::waiting);
+        store().deleteTodoLine(m, u"notes.md"_qs, 0);
+        store().setOwnerOnLine(m, u"notes.md"_qs, 0, u"Anna"_qs);
+        EXPECT_FALSE(store().addManualAction(u"Nuova azione, abbastanza lunga da superare il limite"_qs,
+            m,
+            std::nullopt,
+            at(2025, 3, 5),
+            false));
+    }
+    EXPECT_EQ(note(s_id), text);
+    EXPECT_FALSE(QFile::exists(folder(s_id) + u"/mynotes.md"));
+    EXPECT_TRUE(reminders().isEmpty());
+    EXPECT_TRUE(store().deletedTodos().isEmpty());
+    EXPECT_EQ(store().actions(), before);
+    EXPECT_EQ(notices(),
+        QStringList({s_notSaved,
+            s_notSaved,
+            s_notSaved,
+            s_notSaved,
+            u"Norvane · Modifica non salvata: Non sono riuscito a salvare il responsabile (disco pieno o cartella non "
+            "scrivibile)."_qs,
+            s_notSaved}));
+}
+
+// ---- Manual actions
+
+TEST_F(ActionEditorsTest, ManualActionsGoUnderTheActionsHeadingOfThePersonalNotes)
+{
+    struct Case {
+        const char *name;
+        std::optional<QByteArray> before; // none: no "mynotes.md"
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, "## Azioni\n\n- [ ] Fare"},
+        {"empty file", "", "## Azioni\n\n- [ ] Fare"},
+        {"blank tail", "Appunti\n\n  \t\n", "Appunti\n\n## Azioni\n\n- [ ] Fare"},
+        {"section then heading",
+            "## Azioni\n\n- [ ] Prima\n\n## Dopo\ntesto\n",
+            "## Azioni\n\n- [ ] Prima\n- [ ] Fare\n\n## Dopo\ntesto\n"},
+        {"deeper heading inside",
+            "  ## Azioni  \n- [ ] Prima\n#### Dettagli\nriga\n",
+            "  ## Azioni  \n- [ ] Prima\n#### Dettagli\nriga\n- [ ] Fare\n"},
+        {"empty section", "## Azioni\n\n\n# Fine", "## Azioni\n- [ ] Fare\n\n\n# Fine"},
+        {"other spellings", "### Azioni\n## azioni\n", "### Azioni\n## azioni\n\n## Azioni\n\n- [ ] Fare"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root()).removeRecursively();
+        QMap<QString, QByteArray> files{{u"notes.md"_qs, "# Nota"}};
+        if (c.before)
+            files.insert(u"mynotes.md"_qs, *c.before);
+        const Meeting m = loaded(s_id, files);
+        EXPECT_TRUE(store().addManualAction(u"\n Fare \n"_qs, m, u" \t "_qs, std::nullopt, true));
+        EXPECT_EQ(note(s_id, u"mynotes.md"_qs), c.after);
+        EXPECT_TRUE(item(u"Fare"_qs));
+    }
+    EXPECT_TRUE(reminders().isEmpty());
+}
+
+TEST_F(ActionEditorsTest, ManualActionWithOwnerAndDue)
+{
+    const Meeting m = loaded(s_id, {{u"mynotes.md"_qs, "Appunti"}});
+    EXPECT_FALSE(store().addManualAction(u" \n\t "_qs, m, u"Anna"_qs, at(2025, 3, 20), false));
+    EXPECT_EQ(note(s_id, u"mynotes.md"_qs), "Appunti");
+
+    EXPECT_TRUE(store().addManualAction(u"Inviare il verbale"_qs, m, u"Anna"_qs, at(2025, 3, 20, 9, 30), true));
+    EXPECT_EQ(note(s_id, u"mynotes.md"_qs),
+        "Appunti\n\n## Azioni\n\n- [ ] **Anna** – Inviare il verbale 📅 2025-03-20 09:30");
+    EXPECT_EQ(reminders(),
+        QStringList{
+            u"upsert " + s_id + u"|**anna** – inviare il verbale|Anna – Inviare il verbale|2025-03-20T09:30:00|1"});
+    EXPECT_EQ(NoteHistory::versions(s_id, u"mynotes.md"_qs).size(), 1);
+
+    // Line breaks inside the text never make lines of their own.
+    EXPECT_TRUE(store().addManualAction(u"Primo\n## Titolo\r\n- [ ] finto"_qs, m, std::nullopt, std::nullopt, false));
+    EXPECT_EQ(note(s_id, u"mynotes.md"_qs),
+        "Appunti\n\n## Azioni\n\n- [ ] **Anna** – Inviare il verbale 📅 2025-03-20 09:30\n"
+        "- [ ] Primo ## Titolo - [ ] finto");
+}
+
+TEST_F(ActionEditorsTest, ManualActionLeavesUnreadablePersonalNotesAlone)
+{
+    const Meeting m = loaded(s_id, {{u"mynotes.md"_qs, "Appunti \xff\xfe"}});
+    EXPECT_FALSE(store().addManualAction(u"Fare"_qs, m, std::nullopt, std::nullopt, false));
+    EXPECT_EQ(note(s_id, u"mynotes.md"_qs), "Appunti \xff\xfe");
+    EXPECT_EQ(notices(), QStringList{s_notSaved});
+}
+
+// ---- Deleted actions
+
+TEST_F(ActionEditorsTest, DeletingAndRestoringALine)
+{
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines.append(i == 5 ? u"  - [ ] **Anna** – Inviare il verbale ⏳ 📅 2025-03-20"_qs : u"riga %1"_qs.arg(i));
+    const Meeting m = loaded(s_id, {{u"notes.md"_qs, lines.join(u'\n').toUtf8() + '\n'}});
+    const QByteArray original = note(s_id);
+
+    store().deleteTodoLine(m, u"notes.md"_qs, 0); // not an action
+    store().deleteTodoLine(m, u"notes.md"_qs, 11); // outside the file
+    EXPECT_EQ(note(s_id), original);
+    EXPECT_TRUE(store().deletedTodos().isEmpty());
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    store().deleteTodoLine(m, u"notes.md"_qs, 5);
+    QStringList kept = lines;
+    kept.removeAt(5);
+    EXPECT_EQ(note(s_id), kept.join(u'\n').toUtf8() + '\n');
+    ASSERT_EQ(store().deletedTodos().size(), 1);
+    const DeletedTodo deleted = store().deletedTodos().first();
+    EXPECT_EQ(deleted.id.size(), 36);
+    EXPECT_EQ(deleted.meetingID, s_id);
+    EXPECT_EQ(deleted.meetingTitle, m.title);
+    EXPECT_EQ(deleted.file, u"notes.md");
+    EXPECT_EQ(deleted.rawLine, lines[5]);
+    EXPECT_EQ(deleted.originalLine, 5);
+    EXPECT_GE(deleted.deletedAt, before);
+    EXPECT_EQ(reminders(), QStringList{u"remove " + s_id + u"|**anna** – inviare il verbale"});
+    EXPECT_TRUE(store().actions().isEmpty());
+
+    // Two lines added above: the line goes back at its old index.
+    reminders().clear();
+    QStringList edited = kept;
+    edited.insert(1, u"nuova A"_qs);
+    edited.insert(2, u"nuova B"_qs);
+    writeFile(folder(s_id) + u"/notes.md", edited.join(u'\n').toUtf8() + '\n');
+    store().restoreTodo(deleted);
+    edited.insert(5, lines[5]);
+    EXPECT_EQ(note(s_id), edited.join(u'\n').toUtf8() + '\n');
+    EXPECT_TRUE(store().deletedTodos().isEmpty());
+    EXPECT_EQ(reminders(),
+        QStringList{
+            u"upsert " + s_id + u"|**anna** – inviare il verbale|Anna – Inviare il verbale|2025-03-20T00:00:00|0"});
+    EXPECT_EQ(store().actions().size(), 1);
+}
+
+TEST_F(ActionEditorsTest, RestoringIntoChangedFiles)
+{
+    const Meeting m = loaded(s_id, {{u"notes.md"_qs, "a\nb\nc"}});
+    const auto entry = [](const char *file, int line, const char *raw) {
+        DeletedTodo todo;
+        todo.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        todo.meetingID = s_id;
+        todo.meetingTitle = u"Nota"_qs;
+        todo.file = QString::fromUtf8(file);
+        todo.rawLine = QString::fromUtf8(raw);
+        todo.originalLine = line;
+        todo.deletedAt = QDateTime::currentDateTime();
+        return todo;
+    };
+    const DeletedTodo appended = entry("notes.md", 7, "- [ ] Fine");
+    const DeletedTodo created = entry("mynotes.md", 2, "- [x] Sola");
+    const DeletedTodo unreadable = entry("bad.md", 0, "- [ ] Resta 📅 2025-03-04");
+    const DeletedTodo elsewhere = [&] {
+        DeletedTodo todo = entry("notes.md", 0, "- [ ] Perduta");
+        todo.meetingID = u"2020-01-01_00-00-00"_qs;
+        return todo;
+    }();
+    writeFile(folder(s_id) + u"/bad.md", "\xff");
+    store().setDeletedTodos({appended, created, unreadable, elsewhere});
+
+    store().restoreTodo(appended);
+    EXPECT_EQ(note(s_id), "a\nb\nc\n- [ ] Fine");
+    store().restoreTodo(created);
+    EXPECT_EQ(note(s_id, u"mynotes.md"_qs), "- [x] Sola");
+    store().restoreTodo(elsewhere);
+    EXPECT_FALSE(QFile::exists(folder(elsewhere.meetingID)));
+    EXPECT_TRUE(reminders().isEmpty()); // undated lines bring back no reminder
+    EXPECT_EQ(store().deletedTodos(), QList<DeletedTodo>{unreadable});
+
+    // A file that is not UTF-8 is never replaced by the restored line; the entry stays.
+    store().restoreTodo(unreadable);
+    EXPECT_EQ(note(s_id, u"bad.md"_qs), "\xff");
+    EXPECT_EQ(store().deletedTodos(), QList<DeletedTodo>{unreadable});
+
+    // So does an entry whose write failed, and its reminder is not re-created.
+    const DeletedTodo dated = entry("notes.md", 0, "- [ ] Lunga 📅 2025-03-04");
+    store().setDeletedTodos({dated});
+    writeFile(folder(s_id) + u"/notes.md", QByteArray(200, 'x'));
+    {
+        FileSizeLimit limit(64);
+        store().restoreTodo(dated);
+    }
+    EXPECT_EQ(note(s_id), QByteArray(200, 'x'));
+    EXPECT_EQ(store().deletedTodos(), QList<DeletedTodo>{dated});
+    EXPECT_TRUE(reminders().isEmpty());
+    EXPECT_EQ(notices(), QStringList({s_notSaved, s_notSaved}));
+
+    store().purgeTodo(dated);
+    EXPECT_TRUE(store().deletedTodos().isEmpty());
+    EXPECT_EQ(note(s_id), QByteArray(200, 'x'));
+}
+
+TEST_F(ActionEditorsTest, DeletedActionsSurviveARestart)
+{
+    const Meeting m = loaded(s_id, {{u"notes.md"_qs, "- [ ] Uno\n- [ ] Due\n"}});
+    store().deleteTodoLine(m, u"notes.md"_qs, 0);
+    store().deleteTodoLine(m, u"notes.md"_qs, 0);
+    ASSERT_EQ(store().deletedTodos().size(), 2);
+    EXPECT_EQ(store().deletedTodos()[0].rawLine, u"- [ ] Due"); // newest first
+
+    const std::optional<QJsonArray> stored = Json::parseArray(*Defaults::shared().data(u"deletedTodos"_qs));
+    ASSERT_TRUE(stored);
+    const QJsonObject first = stored->at(0).toObject();
+    EXPECT_EQ(first.keys(),
+        QStringList({u"deletedAt"_qs,
+            u"file"_qs,
+            u"id"_qs,
+            u"meetingID"_qs,
+            u"meetingTitle"_qs,
+            u"originalLine"_qs,
+            u"rawLine"_qs}));
+    EXPECT_NEAR(first.value(u"deletedAt").toDouble(),
+        double(QDateTime::currentSecsSinceEpoch() - 978307200),
+        5.0); // seconds since 2001
+
+    EXPECT_EQ(MeetingStore().deletedTodos(), store().deletedTodos());
+
+    // One incomplete entry and the whole list reads as empty.
+    QJsonArray broken = *stored;
+    QJsonObject lacking = broken.at(1).toObject();
+    lacking.remove(u"deletedAt"_qs);
+    broken.replace(1, lacking);
+    Defaults::shared().set(u"deletedTodos"_qs, Json::write(broken));
+    EXPECT_TRUE(MeetingStore().deletedTodos().isEmpty());
+    Defaults::shared().set(u"deletedTodos"_qs, QByteArray("not json"));
+    EXPECT_TRUE(MeetingStore().deletedTodos().isEmpty());
+}
+
+// ---- Reminders around the trash
+
+TEST_F(ActionEditorsTest, TrashRemovesEveryDatedReminderAndRestoreBringsBackOpenOnes)
+{
+    const Meeting m = loaded(s_id,
+        {{u"notes.md"_qs, "- [ ] Chiamare 📅 2025-03-04\n- [x] Fatta 📅 2025-03-01 09:00\n- [ ] Senza data\n"},
+            {u"mynotes.md"_qs, "- [x] chiamare 📅 2025-03-05\n"}});
+    store().trash(m);
+    EXPECT_EQ(reminders(), QStringList({u"remove " + s_id + u"|chiamare", u"remove " + s_id + u"|fatta"}));
+
+    reminders().clear();
+    const QList<Meeting> trashed = store().trashedMeetings();
+    ASSERT_EQ(trashed.size(), 1);
+    store().restore(trashed.first());
+    EXPECT_EQ(reminders(), QStringList{u"upsert " + s_id + u"|chiamare|Chiamare|2025-03-04T00:00:00|0"});
+}
+
+} // namespace

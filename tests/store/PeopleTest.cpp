@@ -1,0 +1,255 @@
+#include "Core/files/Json.h"
+#include "Core/files/Log.h"
+#include "Core/store/MeetingStore.h"
+#include "tests/store/StoreFixture.h"
+
+#include <QJsonArray>
+
+namespace {
+
+using Groups = MeetingStore::PersonGroups;
+
+class PeopleTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        Log::setSinkForTests([this](Log::Area area, const QString &text) { m_log.append(Log::prefix(area) + text); });
+    }
+    void TearDown() override
+    {
+        Log::setSinkForTests({});
+        StoreTest::TearDown();
+    }
+
+    QString peopleFile() const { return folder(u"_people.json"_qs); }
+    void writePeople(const Groups &groups) const
+    {
+        QJsonObject object;
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+            object.insert(it.key(), QJsonArray::fromStringList(it.value()));
+        writeFile(peopleFile(), Json::write(object));
+    }
+    // The groups as the file holds them; none when it is not an object of string arrays.
+    std::optional<Groups> fileGroups() const
+    {
+        const std::optional<QJsonObject> object = Json::parseObject(readFile(peopleFile()));
+        if (!object)
+            return std::nullopt;
+        Groups groups;
+        for (auto it = object->constBegin(); it != object->constEnd(); ++it) {
+            if (!it.value().isArray())
+                return std::nullopt;
+            QStringList variants;
+            for (const QJsonValue &v : it.value().toArray())
+                variants.append(v.toString());
+            groups.insert(it.key(), variants);
+        }
+        return groups;
+    }
+
+    // Counts the store's notifications.
+    struct Signals {
+        int willChange = 0;
+        int groupsChanged = 0;
+    };
+    static std::shared_ptr<Signals> watch(MeetingStore &store)
+    {
+        auto seen = std::make_shared<Signals>();
+        QObject::connect(&store, &MeetingStore::objectWillChange, [seen] { ++seen->willChange; });
+        QObject::connect(&store, &MeetingStore::personGroupsChanged, [seen] { ++seen->groupsChanged; });
+        return seen;
+    }
+
+    QStringList m_log;
+};
+
+struct Step {
+    enum Kind { merge, unmerge } kind;
+    QString name;
+    QString into; // merge only
+};
+
+TEST_F(PeopleTest, MergingAndDetachingFollowTheGroups)
+{
+    struct Case {
+        const char *what;
+        Groups before;
+        QList<Step> steps;
+        Groups after;
+        QMap<QString, QString> canonical; // name -> expected canonical name afterwards
+    };
+    const Case cases[] = {
+        {"a name becomes a variant",
+            {},
+            {{Step::merge, u"Didar"_qs, u"Didar Rossi"_qs}},
+            {{u"Didar Rossi"_qs, {u"Didar"_qs}}},
+            {{u"DIDAR"_qs, u"Didar Rossi"_qs},
+                {u"didar"_qs, u"Didar Rossi"_qs},
+                {u"Didar Rossi"_qs, u"Didar Rossi"_qs},
+                {u"Anna"_qs, u"Anna"_qs}}},
+        {"merging the canonical name into its own variant does nothing",
+            {{u"Didar Rossi"_qs, {u"Didar"_qs}}},
+            {{Step::merge, u"Didar Rossi"_qs, u"Didar"_qs}},
+            {{u"Didar Rossi"_qs, {u"Didar"_qs}}},
+            {{u"didar"_qs, u"Didar Rossi"_qs}}},
+        {"merging into a variant joins that variant's person",
+            {{u"Didar Rossi"_qs, {u"Didar"_qs}}},
+            {{Step::merge, u"D. Rossi"_qs, u"DIDAR"_qs}},
+            {{u"Didar Rossi"_qs, {u"Didar"_qs, u"D. Rossi"_qs}}},
+            {{u"d. rossi"_qs, u"Didar Rossi"_qs}}},
+        {"a person with variants moves whole and stops being canonical",
+            {{u"Anna B"_qs, {u"Annina"_qs, u"AB"_qs}}, {u"Anna Bianchi"_qs, {u"A. Bianchi"_qs}}},
+            {{Step::merge, u"Anna B"_qs, u"Anna Bianchi"_qs}},
+            {{u"Anna Bianchi"_qs, {u"A. Bianchi"_qs, u"Anna B"_qs, u"Annina"_qs, u"AB"_qs}}},
+            {{u"annina"_qs, u"Anna Bianchi"_qs}, {u"Anna B"_qs, u"Anna Bianchi"_qs}}},
+        {"folded duplicates are not added, the merged key still goes",
+            {{u"Élodie Martin"_qs, {u"Élodie"_qs}}, {u"Elodie"_qs, {u"ELODIE"_qs}}},
+            {{Step::merge, u"Elodie"_qs, u"Élodie Martin"_qs}},
+            {{u"Élodie Martin"_qs, {u"Élodie"_qs}}},
+            {{u"elodie"_qs, u"Élodie Martin"_qs}}},
+        {"a person is never merged into itself",
+            {},
+            {{Step::merge, u"didar rossi"_qs, u"Didar Rossi"_qs}},
+            {},
+            {{u"didar rossi"_qs, u"didar rossi"_qs}}},
+        {"detaching the last variant removes the group",
+            {{u"Didar Rossi"_qs, {u"Didar"_qs}}},
+            {{Step::unmerge, u"didar"_qs, {}}},
+            {},
+            {{u"Didar"_qs, u"Didar"_qs}}},
+        {"detaching removes every folded spelling of the first group that holds one",
+            {{u"A"_qs, {u"Élodie"_qs, u"Elo"_qs, u"elodie"_qs}}, {u"B"_qs, {u"ELODIE"_qs}}},
+            {{Step::unmerge, u"Elodie"_qs, {}}},
+            {{u"A"_qs, {u"Elo"_qs}}, {u"B"_qs, {u"ELODIE"_qs}}},
+            {{u"elo"_qs, u"A"_qs}, {u"élodie"_qs, u"B"_qs}}},
+        {"merge then detach gives the name back",
+            {},
+            {{Step::merge, u"Didar"_qs, u"Didar Rossi"_qs},
+                {Step::merge, u"Dida"_qs, u"Didar Rossi"_qs},
+                {Step::unmerge, u"Didar"_qs, {}}},
+            {{u"Didar Rossi"_qs, {u"Dida"_qs}}},
+            {{u"Didar"_qs, u"Didar"_qs}, {u"dida"_qs, u"Didar Rossi"_qs}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(peopleFile());
+        if (!c.before.isEmpty())
+            writePeople(c.before);
+        MeetingStore store;
+        store.reload();
+        ASSERT_EQ(store.personGroups(), c.before);
+        for (const Step &step : c.steps) {
+            if (step.kind == Step::merge)
+                store.mergePerson(step.name, step.into);
+            else
+                store.unmergePerson(step.name);
+        }
+        EXPECT_EQ(store.personGroups(), c.after);
+        if (c.before != c.after) {
+            EXPECT_EQ(fileGroups(), c.after);
+        }
+        for (auto it = c.canonical.cbegin(); it != c.canonical.cend(); ++it)
+            EXPECT_EQ(store.canonicalPersonName(it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
+TEST_F(PeopleTest, ANoOpMergeSavesNothingWhileAnUnknownDetachRewritesAndNotifies)
+{
+    writePeople({{u"Didar Rossi"_qs, {u"Didar"_qs}}});
+    MeetingStore store;
+    store.reload();
+    const auto seen = watch(store);
+
+    QFile::remove(peopleFile());
+    store.mergePerson(u"Didar Rossi"_qs, u"didar"_qs);
+    EXPECT_FALSE(QFileInfo::exists(peopleFile()));
+    EXPECT_EQ(seen->willChange, 0);
+
+    store.unmergePerson(u"Nessuno"_qs);
+    EXPECT_EQ(fileGroups(), Groups({{u"Didar Rossi"_qs, {u"Didar"_qs}}}));
+    EXPECT_EQ(seen->willChange, 1);
+    EXPECT_EQ(seen->groupsChanged, 0);
+
+    store.mergePerson(u"Dida"_qs, u"Didar Rossi"_qs);
+    EXPECT_EQ(seen->willChange, 2);
+    EXPECT_EQ(seen->groupsChanged, 1);
+}
+
+TEST_F(PeopleTest, GroupsSurviveTheFileAndVariantsAreAnExactLookup)
+{
+    {
+        MeetingStore store;
+        store.reload();
+        store.mergePerson(u"Didar"_qs, u"Didar Rossi"_qs);
+        store.mergePerson(u"Élodie"_qs, u"Élodie Martin"_qs);
+        store.mergePerson(u"Elo"_qs, u"élodie"_qs);
+    }
+    const QByteArray bytes = readFile(peopleFile());
+    EXPECT_FALSE(bytes.contains('\n')) << "compact output";
+
+    MeetingStore store;
+    EXPECT_TRUE(store.personGroups().isEmpty()) << "filled by the first reload";
+    store.reload();
+    const Groups expected{{u"Didar Rossi"_qs, {u"Didar"_qs}}, {u"Élodie Martin"_qs, {u"Élodie"_qs, u"Elo"_qs}}};
+    EXPECT_EQ(store.personGroups(), expected);
+    EXPECT_EQ(store.canonicalPersonName(u"ELO"_qs), u"Élodie Martin");
+    EXPECT_EQ(store.canonicalPersonName(u"elodie"_qs), u"Élodie Martin");
+
+    EXPECT_EQ(store.personVariants(u"Didar Rossi"_qs), QStringList({u"Didar Rossi"_qs, u"Didar"_qs}));
+    EXPECT_EQ(store.personVariants(u"didar rossi"_qs), QStringList({u"didar rossi"_qs}));
+    EXPECT_EQ(store.personVariants(u"Anna"_qs), QStringList({u"Anna"_qs}));
+
+    // Changes another Mac writes arrive with the next reload.
+    writePeople({{u"Anna Bianchi"_qs, {u"Anna"_qs}}});
+    store.reload();
+    EXPECT_EQ(store.personGroups(), Groups({{u"Anna Bianchi"_qs, {u"Anna"_qs}}}));
+    EXPECT_EQ(store.canonicalPersonName(u"Didar"_qs), u"Didar");
+}
+
+TEST_F(PeopleTest, AFileOfTheWrongShapeLoadsEmptyAndIsReplaced)
+{
+    const QByteArray shapes[] = {
+        R"(["Didar"])",
+        R"({"Didar Rossi":"Didar"})",
+        R"({"Didar Rossi":["Didar", 3]})",
+        "",
+    };
+    for (const QByteArray &shape : shapes) {
+        SCOPED_TRACE(shape.constData());
+        writeFile(peopleFile(), shape);
+        MeetingStore store;
+        store.reload();
+        EXPECT_TRUE(store.personGroups().isEmpty());
+        store.mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs);
+        EXPECT_EQ(fileGroups(), Groups({{u"Anna Bianchi"_qs, {u"Anna"_qs}}}));
+    }
+    EXPECT_TRUE(m_log.isEmpty());
+}
+
+TEST_F(PeopleTest, ADamagedFileIsKeptAndTheWriteRefused)
+{
+    const QByteArray damaged[] = {
+        R"({"Didar Rossi":["Didar"],"Anna Bi)", // cut short
+        "{\"Didar Rossi\":[\"Did\xff\"]}", // not UTF-8
+    };
+    for (const QByteArray &bytes : damaged) {
+        m_log.clear();
+        writeFile(peopleFile(), bytes);
+        MeetingStore store;
+        store.reload();
+        EXPECT_TRUE(store.personGroups().isEmpty());
+
+        store.mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs);
+        store.unmergePerson(u"Anna"_qs);
+        store.mergePerson(u"Zore"_qs, u"Zore Neri"_qs);
+        EXPECT_EQ(readFile(peopleFile()), bytes);
+        EXPECT_EQ(m_log.size(), 3);
+        EXPECT_TRUE(m_log.value(0).contains(u"_people.json"));
+        // The change holds in memory until the next load.
+        EXPECT_EQ(store.canonicalPersonName(u"zore"_qs), u"Zore Neri");
+    }
+}
+
+} // namespace
