@@ -1,7 +1,10 @@
 #include "Core/store/MeetingStore.h"
 
 #include "Core/files/DateText.h"
+#include "Core/files/FileIO.h"
+#include "Core/files/MarkdownText.h"
 #include "Core/files/TextKit.h"
+#include "Core/store/ActionLine.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/UserProfile.h"
 
@@ -17,11 +20,15 @@ struct NameList {
     QStringList names;
     QSet<QString> folded;
 
+    bool skipGeneric = false;
+
     bool add(const QString &name)
     {
         const QString trimmed = TextKit::trimSpacesAndTabs(name);
         const int length = TextKit::graphemeCount(trimmed);
         if (length < 2 || length > 40)
+            return false;
+        if (skipGeneric && ActionLine::isGenericOwnerLabel(trimmed))
             return false;
         const QString key = TextKit::fold(trimmed);
         if (folded.contains(key))
@@ -65,13 +72,27 @@ QStringList MeetingStore::knownNames(const std::optional<QString> &forFolder) co
 QStringList MeetingStore::autoKnownNames(const std::optional<QString> &forFolder) const
 {
     NameList list;
+    list.skipGeneric = true;
     if (m_services.profile) {
         const QString me = TextKit::trimWhitespaceAndNewlines(m_services.profile->name());
         if (!me.isEmpty())
             list.add(me);
     }
-    // The owners of the action lines in the project's notes join here with the action grammar.
-    Q_UNUSED(forFolder);
+    if (!forFolder || forFolder->isEmpty())
+        return list.names;
+    for (const Meeting &meeting : meetingsIn(*forFolder)) {
+        for (const QString &file : {QStringLiteral("/notes.md"), QStringLiteral("/mynotes.md")}) {
+            const std::optional<QString> text = FileIO::textOrNone(meeting.folder + file);
+            if (!text)
+                continue;
+            for (const QString &line : text->split(u'\n')) {
+                if (const std::optional<ActionLine::Todo> todo = ActionLine::parseTodo(line)) {
+                    for (const QString &owner : ActionLine::owners(todo->text))
+                        list.add(owner);
+                }
+            }
+        }
+    }
     return list.names;
 }
 
@@ -88,9 +109,25 @@ MeetingStore::ProjectDigest MeetingStore::projectDigest(const QString &folder) c
         digest.context += QStringLiteral("- ") + meeting.title + QStringLiteral(" (")
             + DateText::format(meeting.date, QStringLiteral("d MMM yyyy")) + QStringLiteral(")\n");
     }
-    // The decisions and open actions of the project's meetings join here with those lists.
-    const qsizetype decisions = 0;
-    const qsizetype openActions = 0;
+    QSet<QString> ids;
+    for (const Meeting &meeting : std::as_const(meetings))
+        ids.insert(meeting.id);
+    qsizetype decisions = 0;
+    for (const Decision &decision : m_decisions) {
+        if (!ids.contains(decision.meetingID))
+            continue;
+        if (decisions++ == 0)
+            digest.context += QStringLiteral("\nDecisioni prese:\n");
+        digest.context += QStringLiteral("- ") + decision.text + u'\n';
+    }
+    qsizetype openActions = 0;
+    for (const ActionItem &action : actions()) {
+        if (action.done || !ids.contains(action.meetingID))
+            continue;
+        if (openActions++ == 0)
+            digest.context += QStringLiteral("\nAzioni ancora aperte:\n");
+        digest.context += QStringLiteral("- ") + MarkdownText::plain(action.text) + u'\n';
+    }
 
     for (const Meeting &meeting : std::as_const(meetings)) {
         digest.sig += meeting.id;

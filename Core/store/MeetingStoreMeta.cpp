@@ -89,7 +89,7 @@ void MeetingStore::setDate(const Meeting &meeting, const QDateTime &date)
 {
     setKey(meeting.folder, QStringLiteral("dateOverride"), double(date.toMSecsSinceEpoch()) / 1000.0);
     reload();
-    // Decisions carry the meeting's date; their rebuild comes with the decisions list.
+    reloadDecisions(); // decisions carry the meeting's date
 }
 
 void MeetingStore::rename(const Meeting &meeting, const QString &title)

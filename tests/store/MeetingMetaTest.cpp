@@ -193,10 +193,17 @@ TEST_F(MeetingMetaTest, RenameAndDurationIgnoreEmptyValues)
     MeetingStore::setDuration(-4, m.folder);
     EXPECT_FALSE(hasMeta(m.folder));
 
+    int decisionLists = 0;
+    QObject::connect(&store, &MeetingStore::decisionsChanged, &store, [&] { ++decisionLists; });
+    writeFile(m.folder + QStringLiteral("/notes.md"), "# T\n## Decisioni\n- Si parte\n");
     store.setDate(m, QDateTime::fromMSecsSinceEpoch(1735732800500));
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(metaBytes(m.folder), R"({"dateOverride":1735732800.5})");
     EXPECT_EQ(store.meetings()[0].date.toMSecsSinceEpoch(), 1735732800500);
+    // The decisions carry the new date at once.
+    EXPECT_EQ(decisionLists, 1);
+    ASSERT_EQ(store.decisions().size(), 1);
+    EXPECT_EQ(store.decisions()[0].meetingDate.toMSecsSinceEpoch(), 1735732800500);
 }
 
 TEST_F(MeetingMetaTest, TrueOnlyFlags)

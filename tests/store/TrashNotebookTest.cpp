@@ -250,4 +250,30 @@ TEST_F(TrashNotebookTest, KnownNamesAndTheProjectDigest)
     EXPECT_EQ(digest.sig, u"2025-03-10_10-00-00|2025-03-03_10-00-00:"_qs + QString::number(notesTime) + u"|d0a0");
 }
 
+TEST_F(TrashNotebookTest, TheDigestGathersTheProjectsDecisionsAndOpenActions)
+{
+    static_cast<FakeUserProfile &>(*m_services.profile).userName = u"Marta Rossi"_qs;
+    meeting(u"2025-03-03_10-00-00"_qs,
+        {{u"meta.json"_qs, R"({"folder":"P"})"},
+            {u"notes.md"_qs,
+                "# Kickoff\n## Decisioni\n- Budget **approvato**\n## Azioni\n"
+                "- [ ] **Luca** \xe2\x80\x93 Inviare il preventivo\n- [x] **Team** \xe2\x80\x93 Fatto\n"},
+            {u"mynotes.md"_qs, "- [ ] **tutti** \xe2\x80\x93 leggere\n- [ ] **luca** \xe2\x80\x93 ancora\n"}});
+    meeting(u"2025-03-04_10-00-00"_qs,
+        {{u"notes.md"_qs, "# Altro\n## Decisioni\n- Fuori progetto\n- [ ] **Anna** \xe2\x80\x93 altrove\n"}});
+    m_store.reload();
+    m_store.reloadDecisions();
+
+    // Generic labels never become names; the user's own name comes first.
+    EXPECT_EQ(m_store.autoKnownNames(u"P"_qs), (QStringList{u"Marta Rossi"_qs, u"Luca"_qs}));
+
+    const MeetingStore::ProjectDigest digest = m_store.projectDigest(u"P"_qs);
+    EXPECT_EQ(digest.context.toStdString(),
+        QString(
+            u"Riunioni:\n- Kickoff (3 mar 2025)\n\nDecisioni prese:\n- Budget approvato\n"
+            u"\nAzioni ancora aperte:\n- Luca \u2013 Inviare il preventivo\n- tutti \u2013 leggere\n- luca \u2013 ancora\n"_qs)
+            .toStdString());
+    EXPECT_TRUE(digest.sig.endsWith(u"|d1a3")) << digest.sig.toStdString();
+}
+
 } // namespace
