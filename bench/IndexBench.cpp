@@ -122,10 +122,10 @@ void indexSearchAny(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(indexFirstSync)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(indexUnchangedSync)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(indexSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(indexSearchAny)->Unit(benchmark::kMicrosecond);
+BENCHMARK(indexFirstSync)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(indexUnchangedSync)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(indexSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(indexSearchAny)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -141,12 +141,32 @@ void Mono16kReader::appendSilence(double seconds)
     m_pending.insert(m_pending.end(), samples, 0.0f);
 }
 
+void Mono16kReader::keepTimeLine(const AVFrame *frame)
+{
+    // A frame lost to damage (skipped by the parser or refused by the decoder) shows as a
+    // jump of the timestamps; the jump becomes silence. A hostile jump is capped.
+    constexpr double tolerance = 0.02;
+    constexpr double largestGap = 600;
+    const double duration = double(frame->nb_samples) / frame->sample_rate;
+    const int64_t stamp = frame->best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE) {
+        if (m_nextTime >= 0)
+            m_nextTime += duration;
+        return;
+    }
+    const double time = double(stamp) * av_q2d(m_format->streams[m_stream]->time_base);
+    if (m_nextTime >= 0 && time - m_nextTime > tolerance)
+        appendSilence(std::min(time - m_nextTime, largestGap));
+    m_nextTime = std::max(m_nextTime, time) + duration;
+}
+
 void Mono16kReader::convertFrame(const AVFrame *frame)
 {
     if (frame->nb_samples <= 0 || frame->sample_rate <= 0) {
         return;
     }
     const double seconds = double(frame->nb_samples) / frame->sample_rate;
+    keepTimeLine(frame);
     if (!ensureResampler(frame)) {
         // Keep the time line: an unconvertible frame becomes silence of its length.
         appendSilence(seconds);
@@ -221,7 +241,10 @@ void Mono16kReader::pump()
             // A packet the decoder rejects still takes its time on the line.
             const AVRational tb = m_format->streams[m_stream]->time_base;
             if (m_packet->duration > 0) {
-                appendSilence(double(m_packet->duration) * av_q2d(tb));
+                const double seconds = double(m_packet->duration) * av_q2d(tb);
+                appendSilence(seconds);
+                if (m_nextTime >= 0)
+                    m_nextTime += seconds;
             }
         } else {
             drainDecoder();

@@ -42,6 +42,8 @@ private:
     void drainDecoder();
     void convertFrame(const AVFrame *frame);
     void appendSilence(double seconds);
+    // Fills the time line up to a frame's timestamp, so lost frames keep their place.
+    void keepTimeLine(const AVFrame *frame);
     void finishResampler();
     [[nodiscard]] bool ensureResampler(const AVFrame *frame);
 
@@ -54,6 +56,7 @@ private:
     int m_swrRate = 0;
     int m_swrFormat = -1;
     int m_swrChannels = 0;
+    double m_nextTime = -1; // input seconds reached so far; below 0 until the first frame
     bool m_inputEOF = false;
     bool m_done = false;
     std::vector<float> m_pending; // converted samples not yet handed out

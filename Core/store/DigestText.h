@@ -42,11 +42,11 @@ private:
 };
 
 // Sorts stably by a date of each entry, each date converted once.
-template <typename T, typename DateOf> void stableSortByDate(QList<T> &list, DateOf dateOf, bool newestFirst)
+template <typename T, typename DateOf>
+void stableSortByDate(QList<T> &list, DateOf dateOf, bool newestFirst, EpochMSecs &epoch)
 {
     if (list.size() < 2)
         return;
-    EpochMSecs epoch;
     QList<std::pair<qint64, qsizetype>> keys;
     keys.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i)
@@ -59,6 +59,12 @@ template <typename T, typename DateOf> void stableSortByDate(QList<T> &list, Dat
     for (const auto &key : keys)
         sorted.append(list.at(key.second));
     list = std::move(sorted);
+}
+
+template <typename T, typename DateOf> void stableSortByDate(QList<T> &list, DateOf dateOf, bool newestFirst)
+{
+    EpochMSecs epoch;
+    stableSortByDate(list, dateOf, newestFirst, epoch);
 }
 
 } // namespace DigestText

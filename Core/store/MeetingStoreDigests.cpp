@@ -8,13 +8,11 @@ namespace {
 
 QList<PersonSummary> summariesOf(const MeetingStore &store, const QStringList &names)
 {
-    // The lists are folded once for all the people.
-    const PeopleDigest::Sources sources(store.actions(), store.decisions(), store.meetings());
-    QList<PersonSummary> out;
-    out.reserve(names.size());
+    QList<PeopleDigest::Person> people;
+    people.reserve(names.size());
     for (const QString &name : names)
-        out.append(PeopleDigest::summary(name, store.personVariants(name), store.personGroups().value(name), sources));
-    return out;
+        people.append({name, store.personVariants(name), store.personGroups().value(name)});
+    return PeopleDigest::summaries(people, PeopleDigest::Sources(store.actions(), store.decisions(), store.meetings()));
 }
 
 } // namespace

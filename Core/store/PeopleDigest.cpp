@@ -12,6 +12,13 @@
 
 namespace {
 
+// The folded form; plain ASCII text (most of it) needs only its letters lowered.
+QString foldedText(const QString &text)
+{
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? text.toLower() : TextKit::fold(text);
+}
+
 QStringList folded(const QStringList &names)
 {
     QStringList out;
@@ -37,12 +44,23 @@ Sources::Sources(QList<ActionItem> actions, QList<Decision> decisions, QList<Mee
     , m_decisions(std::move(decisions))
     , m_meetings(std::move(meetings))
 {
+    // The same few owners stand on many actions: fold each spelling once.
+    QHash<QString, QString> foldedOwner;
     m_foldedOwners.reserve(m_actions.size());
-    for (const ActionItem &action : m_actions)
-        m_foldedOwners.append(folded(action.owners));
+    for (const ActionItem &action : std::as_const(m_actions)) {
+        QStringList owners;
+        owners.reserve(action.owners.size());
+        for (const QString &owner : action.owners) {
+            auto found = foldedOwner.constFind(owner);
+            if (found == foldedOwner.constEnd())
+                found = foldedOwner.insert(owner, TextKit::fold(owner));
+            owners.append(*found);
+        }
+        m_foldedOwners.append(owners);
+    }
     m_foldedDecisions.reserve(m_decisions.size());
     for (const Decision &decision : m_decisions)
-        m_foldedDecisions.append(TextKit::fold(decision.text));
+        m_foldedDecisions.append(foldedText(decision.text));
 }
 
 PersonSummary summary(const QString &person,
@@ -58,63 +76,107 @@ PersonSummary summary(const QString &person,
 PersonSummary summary(
     const QString &person, const QStringList &variants, const QStringList &aliases, const Sources &sources)
 {
-    QStringList keys = folded(variants);
-    // An empty variant would be a substring of every decision.
-    keys.removeAll(QString());
-    const QSet<QString> keySet(keys.cbegin(), keys.cend());
+    return summaries({Person{person, variants, aliases}}, sources).constFirst();
+}
 
-    PersonSummary out;
-    out.name = person;
-    out.aliases = aliases;
-
-    QSet<QString> meetingIDs;
-    const QList<ActionItem> &actions = sources.actions();
-    for (qsizetype i = 0; i < actions.size(); ++i) {
-        const QStringList &owners = sources.foldedOwners().at(i);
-        const bool mine
-            = std::any_of(owners.cbegin(), owners.cend(), [&](const QString &o) { return keySet.contains(o); });
-        if (!mine)
-            continue;
-        meetingIDs.insert(actions.at(i).meetingID);
-        if (!actions.at(i).done)
-            out.open.append(actions.at(i));
-    }
-    // Undated actions count as the far future.
-    if (out.open.size() > 1) {
-        DigestText::EpochMSecs epoch;
-        QList<std::pair<qint64, ActionItem>> keyed;
-        keyed.reserve(out.open.size());
-        for (const ActionItem &action : std::as_const(out.open))
-            keyed.append({action.due && action.due->isValid() ? epoch(*action.due) : std::numeric_limits<qint64>::max(),
-                action});
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        out.open.clear();
-        for (const auto &entry : std::as_const(keyed))
-            out.open.append(entry.second);
+QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sources)
+{
+    // Each folded variant, with the people it stands for.
+    QHash<QString, QList<qsizetype>> peopleOfKey;
+    for (qsizetype p = 0; p < people.size(); ++p) {
+        for (const QString &key : folded(people.at(p).variants)) {
+            // An empty variant would be a substring of every decision.
+            if (key.isEmpty())
+                continue;
+            QList<qsizetype> &of = peopleOfKey[key];
+            if (!of.contains(p))
+                of.append(p);
+        }
     }
 
-    const QList<Decision> &decisions = sources.decisions();
-    for (qsizetype i = 0; i < decisions.size(); ++i) {
-        const QString &text = sources.foldedDecisions().at(i);
-        const bool mentions
-            = std::any_of(keys.cbegin(), keys.cend(), [&](const QString &key) { return text.contains(key); });
-        if (!mentions)
-            continue;
-        out.decisions.append(decisions.at(i));
-        meetingIDs.insert(decisions.at(i).meetingID);
+    // Positions in the input lists, per person, in input order and each taken once.
+    QList<QList<qsizetype>> actionsOf(people.size());
+    QList<QList<qsizetype>> decisionsOf(people.size());
+    const auto take = [](QList<qsizetype> &list, qsizetype index) {
+        if (list.isEmpty() || list.constLast() != index)
+            list.append(index);
+    };
+
+    // Owners match a variant as a whole folded text.
+    for (qsizetype i = 0; i < sources.actions().size(); ++i)
+        for (const QString &owner : sources.foldedOwners().at(i))
+            if (const auto found = peopleOfKey.constFind(owner); found != peopleOfKey.constEnd())
+                for (qsizetype p : *found)
+                    take(actionsOf[p], i);
+
+    // Decisions mention a variant anywhere in their folded text: one pass over each text,
+    // trying only the variants that begin with the character at hand.
+    QHash<QChar, QList<QString>> keysByFirst;
+    for (auto it = peopleOfKey.cbegin(); it != peopleOfKey.cend(); ++it)
+        keysByFirst[it.key().at(0)].append(it.key());
+    for (qsizetype d = 0; d < sources.decisions().size(); ++d) {
+        const QStringView text(sources.foldedDecisions().at(d));
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const auto candidates = keysByFirst.constFind(text.at(at));
+            if (candidates == keysByFirst.constEnd())
+                continue;
+            for (const QString &key : *candidates)
+                if (text.sliced(at).startsWith(key))
+                    for (qsizetype p : peopleOfKey.value(key))
+                        take(decisionsOf[p], d);
+        }
     }
 
-    if (!meetingIDs.isEmpty()) {
-        for (const Meeting &meeting : sources.meetings())
-            if (meetingIDs.contains(meeting.id))
-                out.meetings.append(meeting);
+    QHash<QString, QList<qsizetype>> meetingsByID;
+    if (!people.isEmpty())
+        for (qsizetype m = 0; m < sources.meetings().size(); ++m)
+            meetingsByID[sources.meetings().at(m).id].append(m);
+
+    QList<PersonSummary> out;
+    out.reserve(people.size());
+    DigestText::EpochMSecs epoch;
+    for (qsizetype p = 0; p < people.size(); ++p) {
+        PersonSummary summary;
+        summary.name = people.at(p).name;
+        summary.aliases = people.at(p).aliases;
+
+        QSet<QString> meetingIDs;
+        // Undated actions count as the far future.
+        QList<std::pair<qint64, qsizetype>> open;
+        for (qsizetype i : std::as_const(actionsOf.at(p))) {
+            const ActionItem &action = sources.actions().at(i);
+            meetingIDs.insert(action.meetingID);
+            if (!action.done)
+                open.append(
+                    {action.due && action.due->isValid() ? epoch(*action.due) : std::numeric_limits<qint64>::max(), i});
+        }
+        std::stable_sort(open.begin(), open.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        summary.open.reserve(open.size());
+        for (const auto &entry : std::as_const(open))
+            summary.open.append(sources.actions().at(entry.second));
+
+        const QList<qsizetype> &mentioned = decisionsOf.at(p);
+        summary.decisions.reserve(mentioned.size());
+        for (qsizetype d : mentioned) {
+            summary.decisions.append(sources.decisions().at(d));
+            meetingIDs.insert(sources.decisions().at(d).meetingID);
+        }
+
+        QList<qsizetype> positions;
+        for (const QString &id : std::as_const(meetingIDs))
+            positions.append(meetingsByID.value(id));
+        std::sort(positions.begin(), positions.end()); // the input order
+        for (qsizetype m : std::as_const(positions))
+            summary.meetings.append(sources.meetings().at(m));
         DigestText::stableSortByDate(
-            out.meetings,
+            summary.meetings,
             [](const Meeting &m) -> const QDateTime & { return m.date; },
-            true);
+            true,
+            epoch);
+        if (!summary.meetings.isEmpty())
+            summary.lastSeen = summary.meetings.constFirst().date;
+        out.append(std::move(summary));
     }
-    if (!out.meetings.isEmpty())
-        out.lastSeen = out.meetings.constFirst().date;
     return out;
 }
 

@@ -60,6 +60,14 @@ private:
 [[nodiscard]] PersonSummary summary(
     const QString &person, const QStringList &variants, const QStringList &aliases, const Sources &sources);
 
+struct Person {
+    QString name;
+    QStringList variants;
+    QStringList aliases;
+};
+// The summaries of many people over the same lists in one pass, in the order given.
+[[nodiscard]] QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sources);
+
 // More open actions first, then the one seen most recently (never seen last); stable.
 [[nodiscard]] QList<PersonSummary> sorted(QList<PersonSummary> summaries);
 

@@ -199,3 +199,43 @@ TEST_F(AudioMixerTest, ReadsCompressedFormats)
         EXPECT_NEAR(toneAmplitude(mixed.data() + 4000, 16000, 16000, 700), 0.4, 0.05) << ext.toStdString();
     }
 }
+
+TEST_F(AudioMixerTest, LostAudioKeepsItsPlaceOnTheTimeLine)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/setup installs it)";
+    }
+    // Noise, then a tone from the third second; half a second is missing after the first,
+    // as when a stretch of a file is lost: its timestamps jump.
+    const QString gapped = tempPath(QStringLiteral("gapped.mka"));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(ffmpeg,
+        {QStringLiteral("-nostdin"),
+            QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-y"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("aevalsrc='if(gte(t,3),0.4*sin(2*PI*700*t),0.2*(2*random(0)-1))':s=44100:d=4,"
+                           "asetpts='if(gte(T,1),PTS+0.5/TB,PTS)'"),
+            QStringLiteral("-c:a"),
+            QStringLiteral("flac"),
+            gapped});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+
+    const QString output = tempPath(QStringLiteral("mixed.wav"));
+    ASSERT_TRUE(AudioMixer::mix(gapped, std::nullopt, output));
+    const std::vector<float> mixed = readMono16k(output);
+    EXPECT_NEAR(double(mixed.size()), 72000, 800);
+    // The gap is silence and the tone begins at three and a half seconds, not earlier.
+    ASSERT_GT(mixed.size(), 70000u);
+    const auto level
+        = [&](double at) { return toneAmplitude(mixed.data() + std::size_t(at * 16000), 1600, 16000, 700); };
+    EXPECT_LT(*std::max_element(mixed.begin() + 17600, mixed.begin() + 24000), 0.001f);
+    EXPECT_LT(level(3.3), 0.05);
+    EXPECT_NEAR(level(3.6), 0.4, 0.05);
+}
