@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -42,12 +43,29 @@ bool isStoreEntry(QStringView name)
     return name.startsWith(u'_') || name.startsWith(u'.');
 }
 
-// A symbolic link is not a meeting folder: the library never reaches outside its root.
-std::optional<Meeting> meetingFromEntry(const QString &location, const QString &name, const QFileInfo &info)
+// The first "# " heading of a folder's "notes.md".
+std::optional<QString> headingTitle(const QString &folder)
 {
-    if (!info.isDir() || info.isSymLink() || isStoreEntry(name))
-        return std::nullopt;
+    if (const std::optional<QString> notes = FileIO::textOrNone(folder + QStringLiteral("/notes.md"))) {
+        for (const QStringView line : QStringView(*notes).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString trimmed = TextKit::trimSpacesAndTabs(line.toString());
+            if (trimmed.startsWith(u"# "))
+                return trimmed.mid(2);
+        }
+    }
+    return std::nullopt;
+}
 
+// A symbolic link is not a meeting folder: the library never reaches outside its root.
+bool isMeetingEntry(const QString &name, const QFileInfo &info)
+{
+    return info.isDir() && !info.isSymLink() && !isStoreEntry(name);
+}
+
+// Everything of a meeting folder but a fallback title, which needs the shared date
+// formatter: safe on any thread. `title` stays empty when the fallback applies.
+Meeting readMeetingFolder(const QString &location, const QString &name)
+{
     Meeting meeting;
     meeting.id = name;
     meeting.folder = location;
@@ -86,7 +104,25 @@ std::optional<Meeting> meetingFromEntry(const QString &location, const QString &
             meeting.isDebrief = value.toBool();
         }
     }
-    meeting.title = title && !title->isEmpty() ? *title : MeetingStore::title(location, meeting.date);
+    if (title && !title->isEmpty())
+        meeting.title = *title;
+    else if (std::optional<QString> heading = headingTitle(location))
+        meeting.title = std::move(*heading);
+    return meeting;
+}
+
+void fillFallbackTitle(Meeting &meeting)
+{
+    if (meeting.title.isNull())
+        meeting.title = QStringLiteral("Riunione del ") + MeetingStore::dateFormatter(meeting.date);
+}
+
+std::optional<Meeting> meetingFromEntry(const QString &location, const QString &name, const QFileInfo &info)
+{
+    if (!isMeetingEntry(name, info))
+        return std::nullopt;
+    Meeting meeting = readMeetingFolder(location, name);
+    fillFallbackTitle(meeting);
     return meeting;
 }
 
@@ -186,13 +222,18 @@ void MeetingStore::reload()
 
 QList<Meeting> MeetingStore::list(const QString &directory)
 {
-    QList<Meeting> meetings;
+    QList<std::pair<QString, QString>> entries; // location, name
     QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString location = it.next();
-        if (std::optional<Meeting> meeting = meetingFromEntry(location, it.fileName(), it.fileInfo()))
-            meetings.append(std::move(*meeting));
+        if (isMeetingEntry(it.fileName(), it.fileInfo()))
+            entries.append({location, it.fileName()});
     }
+    // The folders are read side by side; the listing order is kept.
+    QList<Meeting> meetings = QtConcurrent::blockingMapped(entries,
+        [](const std::pair<QString, QString> &entry) { return readMeetingFolder(entry.first, entry.second); });
+    for (Meeting &meeting : meetings)
+        fillFallbackTitle(meeting);
     return meetings;
 }
 
@@ -204,13 +245,8 @@ std::optional<Meeting> MeetingStore::meeting(const QString &location)
 
 QString MeetingStore::title(const QString &folder, const QDateTime &date)
 {
-    if (const std::optional<QString> notes = FileIO::textOrNone(folder + QStringLiteral("/notes.md"))) {
-        for (const QStringView line : QStringView(*notes).split(u'\n', Qt::SkipEmptyParts)) {
-            const QString trimmed = TextKit::trimSpacesAndTabs(line.toString());
-            if (trimmed.startsWith(u"# "))
-                return trimmed.mid(2);
-        }
-    }
+    if (std::optional<QString> heading = headingTitle(folder))
+        return std::move(*heading);
     return QStringLiteral("Riunione del ") + dateFormatter(date);
 }
 

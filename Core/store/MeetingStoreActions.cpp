@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QSet>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -182,9 +183,11 @@ struct MeetingStore::LineEdit {
 
 void MeetingStore::reloadActions()
 {
-    QList<ActionItem> found;
-    QSet<QString> seen;
-    for (const Meeting &meeting : std::as_const(m_meetings)) {
+    // Each meeting's two notes are read and parsed off the main thread. The key that drops
+    // repeated actions begins with the meeting's id, so repeats are found within a meeting.
+    const QList<QList<ActionItem>> perMeeting = QtConcurrent::blockingMapped(m_meetings, [](const Meeting &meeting) {
+        QList<ActionItem> items;
+        QSet<QString> seen;
         for (const QString &file : {notesFile, myNotesFile}) {
             const std::optional<QString> text = FileIO::textOrNone(notePath(meeting, file));
             if (!text)
@@ -213,10 +216,19 @@ void MeetingStore::reloadActions()
                 item.due = todo->due;
                 item.hasTime = todo->hasTime;
                 item.state = todo->state;
-                found.append(std::move(item));
+                items.append(std::move(item));
             }
         }
-    }
+        return items;
+    });
+
+    QList<ActionItem> found;
+    qsizetype total = 0;
+    for (const QList<ActionItem> &items : perMeeting)
+        total += items.size();
+    found.reserve(total);
+    for (const QList<ActionItem> &items : perMeeting)
+        found.append(items);
     if (found != m_actions) {
         Q_EMIT objectWillChange();
         m_actions = std::move(found);

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <sys/stat.h>
 
@@ -189,9 +190,7 @@ MeetingStore::SearchAny MeetingStore::indexSearchAny()
 
 void MeetingStore::syncIndex()
 {
-    QList<MeetingIndexInput> inputs;
-    inputs.reserve(m_meetings.size());
-    for (const Meeting &meeting : m_meetings)
-        inputs.append(indexInput(meeting));
+    // Three file times a meeting: looked up side by side.
+    QList<MeetingIndexInput> inputs = QtConcurrent::blockingMapped(m_meetings, &MeetingStore::indexInput);
     MeetingIndex::shared().sync(std::move(inputs));
 }
