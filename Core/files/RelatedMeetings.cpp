@@ -46,9 +46,9 @@ QList<qsizetype> select(const Query &query,
             continue;
         if (query.excludingMeetingId && meeting.id == *query.excludingMeetingId)
             continue;
-        if (!hasContent(meeting, hasPlayableAudio))
-            continue;
-        if (const auto score = RelatedTitles::score(query.title, meeting.title, projectWords))
+        // The title is scored first: only a related title is worth a look at the files.
+        const auto score = RelatedTitles::score(query.title, meeting.title, projectWords);
+        if (score && hasContent(meeting, hasPlayableAudio))
             kept.append({i, *score});
     }
 
