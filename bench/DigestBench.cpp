@@ -11,6 +11,7 @@
 #include "Core/store/MemoryLine.h"
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/SharedDigest.h"
+#include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"
 
 #include <QCoreApplication>
@@ -26,12 +27,6 @@ namespace {
 
 constexpr int meetingCount = 10000;
 
-QTemporaryDir &workspace()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 MeetingFixtures::Options libraryOptions()
 {
     MeetingFixtures::Options options;
@@ -43,7 +38,7 @@ MeetingFixtures::Options libraryOptions()
 QString library()
 {
     static const QString root = [] {
-        const QString path = workspace().path() + QStringLiteral("/lib");
+        const QString path = BenchWorkspace::folder().path() + QStringLiteral("/lib");
         MeetingFixtures::generate(path, meetingCount, libraryOptions());
         return path;
     }();
@@ -213,18 +208,5 @@ BENCHMARK(memoryLineLastPromise)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!workspace().isValid())
-        return 1;
-    // Keep the user's own settings and folders out of the run.
-    const QByteArray home = QFile::encodeName(workspace().path() + QStringLiteral("/home"));
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    Defaults::resetSharedForTests(workspace().path() + QStringLiteral("/defaults.json"));
-    DateText::setLocaleForTests(QStringLiteral("it_IT"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchWorkspace::run(argc, argv, [] { DateText::setLocaleForTests(QStringLiteral("it_IT")); });
 }

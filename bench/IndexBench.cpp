@@ -3,6 +3,7 @@
 #include "Core/files/Defaults.h"
 #include "Core/files/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
+#include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"
 
 #include <QCoreApplication>
@@ -16,18 +17,12 @@
 
 namespace {
 
-QTemporaryDir &workspace()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // The index inputs of one generated library per size, as reload() builds them.
 const QList<MeetingIndexInput> &inputsOf(int count)
 {
     static QMap<int, QList<MeetingIndexInput>> made;
     if (!made.contains(count)) {
-        const QString root = workspace().path() + QStringLiteral("/lib%1").arg(count);
+        const QString root = BenchWorkspace::folder().path() + QStringLiteral("/lib%1").arg(count);
         MeetingFixtures::generate(root, count);
         QList<MeetingIndexInput> inputs;
         for (const Meeting &meeting : MeetingStore::list(root))
@@ -40,7 +35,7 @@ const QList<MeetingIndexInput> &inputsOf(int count)
 QString freshDatabase()
 {
     static int serial = 0;
-    return workspace().path() + QStringLiteral("/index%1.sqlite").arg(++serial);
+    return BenchWorkspace::folder().path() + QStringLiteral("/index%1.sqlite").arg(++serial);
 }
 
 void removeDatabase(const QString &path)
@@ -129,17 +124,5 @@ BENCHMARK(indexSearchAny)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!workspace().isValid())
-        return 1;
-    // Keep the user's own settings and folders out of the run.
-    const QByteArray home = QFile::encodeName(workspace().path() + QStringLiteral("/home"));
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    Defaults::resetSharedForTests(workspace().path() + QStringLiteral("/defaults.json"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchWorkspace::run(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "Core/files/Defaults.h"
 #include "Core/files/FileIO.h"
 #include "Core/store/MeetingStore.h"
+#include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"
 
 #include <QCoreApplication>
@@ -16,18 +17,12 @@
 
 namespace {
 
-QTemporaryDir &workspace()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // One generated library per size, made once and kept for the whole run.
 QString libraryOf(int count)
 {
     static QMap<int, QString> roots;
     if (!roots.contains(count)) {
-        const QString root = workspace().path() + QStringLiteral("/lib%1").arg(count);
+        const QString root = BenchWorkspace::folder().path() + QStringLiteral("/lib%1").arg(count);
         MeetingFixtures::generate(root, count);
         roots.insert(count, root);
     }
@@ -70,17 +65,5 @@ BENCHMARK(storeReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!workspace().isValid())
-        return 1;
-    // Keep the user's own settings and folders out of the run.
-    const QByteArray home = QFile::encodeName(workspace().path() + QStringLiteral("/home"));
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    Defaults::resetSharedForTests(workspace().path() + QStringLiteral("/defaults.json"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchWorkspace::run(argc, argv);
 }
