@@ -4,7 +4,7 @@
 #include "Core/files/FileIO.h"
 #include "Core/files/LegacyDocText.h"
 #include "Core/files/OfficeText.h"
-#include "Core/files/PdfText.h"
+#include "Core/files/PdfTextProcess.h"
 #include "Core/files/RtfText.h"
 #include "Core/files/Storage.h"
 #include "Core/files/TextKit.h"
@@ -25,13 +25,22 @@ namespace AttachmentText {
 
 namespace {
 
-QMutex s_docReaderMutex;
+QMutex s_readersMutex;
 QString s_docReader;
+QString s_pdfReader;
 
 QString docReader()
 {
-    QMutexLocker lock(&s_docReaderMutex);
+    QMutexLocker lock(&s_readersMutex);
     return s_docReader;
+}
+
+PdfTextProcess::Options pdfReaderOptions()
+{
+    PdfTextProcess::Options options;
+    QMutexLocker lock(&s_readersMutex);
+    options.program = s_pdfReader;
+    return options;
 }
 
 bool isLineBreak(char16_t c)
@@ -123,6 +132,9 @@ std::optional<QString> text(const QString &path)
         if (LegacyDocText::reader(options).isEmpty())
             return std::nullopt;
     }
+    // The same for PDF documents without their helper program.
+    if (ext == u"pdf" && PdfTextProcess::helper(pdfReaderOptions()).isEmpty())
+        return std::nullopt;
 
     const QString cleaned = tidy(extract(path).value_or(QString()));
     QDir().mkpath(cacheFolder());
@@ -141,12 +153,13 @@ std::optional<QString> extract(const QString &path)
         options.program = docReader();
         return LegacyDocText::extract(path, options);
     }
+    // Poppler runs in a child process with hard limits; it reads the file itself.
+    if (ext == u"pdf")
+        return PdfTextProcess::extract(path, pdfReaderOptions());
 
     const FileIO::DataRead read = FileIO::readData(path);
     if (!read.ok())
         return std::nullopt;
-    if (ext == u"pdf")
-        return PdfText::extract(read.data);
     if (ext == u"rtf")
         return RtfText::toPlain(read.data);
     if (ext == u"docx")
@@ -235,8 +248,14 @@ void prune()
 
 void setDocReaderForTests(const QString &program)
 {
-    QMutexLocker lock(&s_docReaderMutex);
+    QMutexLocker lock(&s_readersMutex);
     s_docReader = program;
+}
+
+void setPdfReaderForTests(const QString &program)
+{
+    QMutexLocker lock(&s_readersMutex);
+    s_pdfReader = program;
 }
 
 } // namespace AttachmentText

@@ -34,5 +34,7 @@ void prune();
 
 // Tests: the program that reads legacy .doc files (empty: "catdoc" on PATH).
 void setDocReaderForTests(const QString &program);
+// Tests: the PDF helper program (empty: "norvane-pdftext" beside the running program, else on PATH).
+void setPdfReaderForTests(const QString &program);
 
 } // namespace AttachmentText

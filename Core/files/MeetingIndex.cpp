@@ -4,7 +4,9 @@
 #include "Core/files/TermSplit.h"
 #include "Core/files/TextKit.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -133,13 +135,29 @@ constexpr int kSchemaVersion = 1;
 // SQLite copies every bound text (SQLITE_TRANSIENT, written without its C cast).
 const sqlite3_destructor_type kTransient = reinterpret_cast<sqlite3_destructor_type>(intptr_t(-1));
 
-// A prepared statement, finalized when it goes out of scope.
+// SQLite's word for a file it cannot trust: rebuilding is the only way on.
+bool isDamage(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+int note(int rc, bool *damaged)
+{
+    if (damaged && isDamage(rc))
+        *damaged = true;
+    return rc;
+}
+
+// A prepared statement, finalized when it goes out of scope. Results that show a damaged
+// file are noted in `damaged`.
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const char *sql)
+    Statement(sqlite3 *db, const char *sql, bool *damaged)
+        : m_damaged(damaged)
     {
-        if (db && sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+        if (db && note(sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr), m_damaged) != SQLITE_OK) {
             sqlite3_finalize(m_statement);
             m_statement = nullptr;
         }
@@ -157,7 +175,8 @@ public:
         sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), kTransient, SQLITE_UTF8);
     }
     void bind(int index, int value) { sqlite3_bind_int(m_statement, index, value); }
-    int step() { return sqlite3_step(m_statement); }
+    int step() { return note(sqlite3_step(m_statement), m_damaged); }
+    void reset() { sqlite3_reset(m_statement); }
 
     bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
     QString text(int column) const
@@ -168,18 +187,20 @@ public:
 
 private:
     sqlite3_stmt *m_statement = nullptr;
+    bool *m_damaged;
 };
 
-void exec(sqlite3 *db, const char *sql)
+int exec(sqlite3 *db, const char *sql, bool *damaged)
 {
-    if (db)
-        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (!db)
+        return SQLITE_MISUSE;
+    return note(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), damaged);
 }
 
 // Prepared, bound with the id, stepped once and finalized; skipped when it cannot be prepared.
-void execWithID(sqlite3 *db, const char *sql, const QString &id)
+void execWithID(sqlite3 *db, const char *sql, const QString &id, bool *damaged)
 {
-    Statement statement(db, sql);
+    Statement statement(db, sql, damaged);
     if (!statement)
         return;
     statement.bind(1, id);
@@ -293,6 +314,7 @@ MeetingIndex::MeetingIndex(const QString &databasePath)
     m_queue->run<bool>(
         [this] {
             openAndPrepare();
+            replaceIfDamaged();
             return true;
         },
         false);
@@ -300,12 +322,7 @@ MeetingIndex::MeetingIndex(const QString &databasePath)
 
 MeetingIndex::~MeetingIndex()
 {
-    m_readQueue->shutdown(
-        [this] {
-            sqlite3_close(m_readDB);
-            m_readDB = nullptr;
-        },
-        false);
+    m_readQueue->shutdown([this] { closeReader(); }, false);
     m_queue->shutdown(
         [this] {
             sqlite3_close(m_db);
@@ -324,7 +341,12 @@ void MeetingIndex::update(MeetingIndexInput input)
     m_queue->post([this, input = std::move(input)] {
         if (!m_db)
             return;
-        upsert(input.id, input.title, input.body ? input.body() : QString(), input.fingerprint);
+        const QString body = input.body ? input.body() : QString();
+        upsert(input.id, input.title, body, input.fingerprint);
+        if (replaceIfDamaged() && m_db) {
+            upsert(input.id, input.title, body, input.fingerprint);
+            replaceIfDamaged();
+        }
     });
 }
 
@@ -381,29 +403,33 @@ void MeetingIndex::openAndPrepare()
         }
         m_db = db;
     }
-    exec(m_db, "PRAGMA journal_mode=WAL;");
-    exec(m_db, "PRAGMA synchronous=NORMAL;");
+    exec(m_db, "PRAGMA journal_mode=WAL;", &m_damaged);
+    exec(m_db, "PRAGMA synchronous=NORMAL;", &m_damaged);
+    if (m_damaged)
+        return;
 
     std::optional<int> version;
     {
-        Statement statement(m_db, "PRAGMA user_version;");
+        Statement statement(m_db, "PRAGMA user_version;", &m_damaged);
         if (statement && statement.step() == SQLITE_ROW)
             version = sqlite3_column_int(statement.get(), 0);
     }
+    if (m_damaged)
+        return;
 
     if (version == kSchemaVersion) {
-        Statement check(m_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='docs_fts';");
+        Statement check(m_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='docs_fts';", &m_damaged);
         if (check && check.step() == SQLITE_ROW)
             return;
-        exec(m_db, kCreateDocs);
-        exec(m_db, kCreateFts);
+        exec(m_db, kCreateDocs, &m_damaged);
+        exec(m_db, kCreateFts, &m_damaged);
         return;
     }
 
-    exec(m_db, "DROP TABLE IF EXISTS docs;");
-    exec(m_db, "DROP TABLE IF EXISTS docs_fts;");
-    exec(m_db, kCreateDocs);
-    exec(m_db, kCreateFts);
+    exec(m_db, "DROP TABLE IF EXISTS docs;", &m_damaged);
+    exec(m_db, "DROP TABLE IF EXISTS docs_fts;", &m_damaged);
+    exec(m_db, kCreateDocs, &m_damaged);
+    exec(m_db, kCreateFts, &m_damaged);
     setUserVersion(kSchemaVersion);
 }
 
@@ -411,13 +437,13 @@ void MeetingIndex::setUserVersion(int version)
 {
     // A pragma takes no parameters; the text is built from our own number only.
     const QByteArray sql = "PRAGMA user_version=" + QByteArray::number(version) + ';';
-    exec(m_db, sql.constData());
+    exec(m_db, sql.constData(), &m_damaged);
 }
 
 QHash<QString, QString> MeetingIndex::loadFingerprints()
 {
     QHash<QString, QString> stored;
-    Statement statement(m_db, "SELECT id, fingerprint FROM docs;");
+    Statement statement(m_db, "SELECT id, fingerprint FROM docs;", &m_damaged);
     if (!statement)
         return stored;
     while (statement.step() == SQLITE_ROW) {
@@ -431,7 +457,7 @@ QHash<QString, QString> MeetingIndex::loadFingerprints()
 MeetingIndex::TextRows MeetingIndex::loadTextRows()
 {
     TextRows rows;
-    Statement statement(m_db, "SELECT rowid, id FROM docs_fts;");
+    Statement statement(m_db, "SELECT rowid, id FROM docs_fts;", &m_damaged);
     if (!statement)
         return rows;
     while (statement.step() == SQLITE_ROW) {
@@ -441,41 +467,20 @@ MeetingIndex::TextRows MeetingIndex::loadTextRows()
     return rows;
 }
 
-void MeetingIndex::deleteText(const QString &id, TextRows *rows)
+void MeetingIndex::upsert(const QString &id, const QString &title, const QString &body, const QString &fingerprint)
 {
-    if (!rows) {
-        execWithID(m_db, "DELETE FROM docs_fts WHERE id = ?;", id);
-        return;
-    }
-    const QList<qint64> found = rows->take(id);
-    if (found.isEmpty())
-        return;
-    Statement statement(m_db, "DELETE FROM docs_fts WHERE rowid = ?;");
-    if (!statement)
-        return;
-    for (qint64 rowid : found) {
-        sqlite3_bind_int64(statement.get(), 1, rowid);
-        statement.step();
-        sqlite3_reset(statement.get());
-    }
-}
-
-void MeetingIndex::upsert(
-    const QString &id, const QString &title, const QString &body, const QString &fingerprint, TextRows *rows)
-{
-    deleteText(id, rows);
-    execWithID(m_db, "DELETE FROM docs WHERE id = ?;", id);
+    execWithID(m_db, "DELETE FROM docs_fts WHERE id = ?;", id, &m_damaged);
+    execWithID(m_db, "DELETE FROM docs WHERE id = ?;", id, &m_damaged);
     {
-        Statement insert(m_db, "INSERT INTO docs_fts (id, title, body) VALUES (?, ?, ?);");
+        Statement insert(m_db, "INSERT INTO docs_fts (id, title, body) VALUES (?, ?, ?);", &m_damaged);
         if (insert) {
             insert.bind(1, id);
             insert.bind(2, title);
             insert.bind(3, body);
-            if (insert.step() == SQLITE_DONE && rows)
-                (*rows)[id].append(sqlite3_last_insert_rowid(m_db));
+            insert.step();
         }
     }
-    Statement insert(m_db, "INSERT OR REPLACE INTO docs (id, fingerprint) VALUES (?, ?);");
+    Statement insert(m_db, "INSERT OR REPLACE INTO docs (id, fingerprint) VALUES (?, ?);", &m_damaged);
     if (insert) {
         insert.bind(1, id);
         insert.bind(2, fingerprint);
@@ -483,39 +488,155 @@ void MeetingIndex::upsert(
     }
 }
 
-void MeetingIndex::removeMeeting(const QString &id, TextRows *rows)
-{
-    deleteText(id, rows);
-    execWithID(m_db, "DELETE FROM docs WHERE id = ?;", id);
-}
-
 void MeetingIndex::syncNow(const QList<MeetingIndexInput> &inputs)
 {
     if (!m_db)
         return;
+    bool complete = syncPass(inputs);
+    // A damaged file found on the way is replaced; the fresh one is filled at once.
+    if (replaceIfDamaged() && m_db) {
+        complete = syncPass(inputs);
+        if (replaceIfDamaged())
+            complete = false; // damaged again: the next pass starts anew
+    }
+    if (complete)
+        m_rebuilding.store(false);
+}
+
+bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
+{
     const QHash<QString, QString> stored = loadFingerprints();
+    if (m_damaged)
+        return false;
     QSet<QString> listed;
     listed.reserve(inputs.size());
     for (const MeetingIndexInput &input : inputs)
         listed.insert(input.id);
 
-    // One transaction for the whole pass: writes first, then removals.
-    exec(m_db, "BEGIN;");
-    TextRows rows = loadTextRows();
+    // What the pass must do, known before any text row is read: an unchanged library reads
+    // no text at all.
+    QList<const MeetingIndexInput *> changed;
     for (const MeetingIndexInput &input : inputs) {
-        // At exit the rest is left to the next pass, which sees the old fingerprints.
-        if (m_queue->closing())
-            break;
         const auto found = stored.constFind(input.id);
-        if (found != stored.cend() && *found == input.fingerprint)
-            continue;
-        upsert(input.id, input.title, input.body ? input.body() : QString(), input.fingerprint, &rows);
+        if (found == stored.cend() || *found != input.fingerprint)
+            changed.append(&input);
     }
+    QStringList gone;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         if (!listed.contains(it.key()))
-            removeMeeting(it.key(), &rows);
+            gone.append(it.key());
     }
-    exec(m_db, "COMMIT;");
+
+    // One transaction for the whole pass: writes first, then removals.
+    exec(m_db, "BEGIN;", &m_damaged);
+    bool cut = false;
+    if (!changed.isEmpty() || !gone.isEmpty()) {
+        TextRows rows = loadTextRows();
+        // The statements of a meeting's write, prepared once for this pass and finalized with it.
+        Statement deleteText(m_db, "DELETE FROM docs_fts WHERE rowid = ?;", &m_damaged);
+        Statement deleteDoc(m_db, "DELETE FROM docs WHERE id = ?;", &m_damaged);
+        Statement insertText(m_db, "INSERT INTO docs_fts (id, title, body) VALUES (?, ?, ?);", &m_damaged);
+        Statement insertDoc(m_db, "INSERT OR REPLACE INTO docs (id, fingerprint) VALUES (?, ?);", &m_damaged);
+        const auto remove = [&](const QString &id) {
+            if (deleteText) {
+                for (qint64 rowid : rows.take(id)) {
+                    sqlite3_bind_int64(deleteText.get(), 1, rowid);
+                    deleteText.step();
+                    deleteText.reset();
+                }
+            }
+            if (deleteDoc) {
+                deleteDoc.bind(1, id);
+                deleteDoc.step();
+                deleteDoc.reset();
+            }
+        };
+        for (const MeetingIndexInput *input : changed) {
+            // At exit the rest is left to the next pass, which sees the old fingerprints.
+            if (m_damaged || m_queue->closing()) {
+                cut = true;
+                break;
+            }
+            const QString body = input->body ? input->body() : QString();
+            remove(input->id);
+            if (insertText) {
+                insertText.bind(1, input->id);
+                insertText.bind(2, input->title);
+                insertText.bind(3, body);
+                if (insertText.step() == SQLITE_DONE)
+                    rows[input->id].append(sqlite3_last_insert_rowid(m_db));
+                insertText.reset();
+            }
+            if (insertDoc) {
+                insertDoc.bind(1, input->id);
+                insertDoc.bind(2, input->fingerprint);
+                insertDoc.step();
+                insertDoc.reset();
+            }
+        }
+        for (const QString &id : gone) {
+            if (m_damaged)
+                break;
+            remove(id);
+        }
+    }
+    if (m_damaged)
+        return false; // rolled back when the file is replaced
+    return exec(m_db, "COMMIT;", &m_damaged) == SQLITE_OK && !cut && !m_damaged;
+}
+
+bool MeetingIndex::replaceIfDamaged()
+{
+    if (!m_damaged)
+        return false;
+    m_damaged = false;
+    m_rebuilding.store(true);
+    m_generation.fetch_add(1);
+    // The reader lets go of the file first, then the writer, keeping its write-ahead log
+    // as it is: the file moves aside whole.
+    m_readQueue->run<bool>(
+        [this] {
+            closeReader();
+            return true;
+        },
+        false);
+    if (m_db) {
+        if (!sqlite3_get_autocommit(m_db))
+            exec(m_db, "ROLLBACK;", nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    moveAside();
+    if (QFileInfo::exists(m_path) || QFileInfo::exists(m_path + QStringLiteral("-wal")))
+        return true; // could not be moved: left closed, searches give no answer
+    openAndPrepare();
+    if (m_damaged) {
+        // Not even a fresh file works here: give up until the next start.
+        m_damaged = false;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    return true;
+}
+
+void MeetingIndex::moveAside()
+{
+    const QFileInfo info(m_path);
+    if (!info.isFile())
+        return;
+    const QString stem = m_path + QStringLiteral(".damaged-") + QString::number(QDateTime::currentSecsSinceEpoch());
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo::exists(aside + QStringLiteral("-wal")); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    // The journal files go with it under SQLite's own names, so the pair still opens.
+    if (!QFile::rename(m_path, aside))
+        return;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QLatin1String tail(suffix);
+        if (QFileInfo::exists(m_path + tail))
+            QFile::rename(m_path + tail, aside + tail);
+    }
 }
 
 // ---- Read thread
@@ -529,7 +650,11 @@ std::optional<QList<MeetingIndex::Hit>> MeetingIndex::query(const std::optional<
 
 std::optional<QList<MeetingIndex::Hit>> MeetingIndex::hits(const QString &matching, int limit)
 {
+    // A fresh file not yet filled would answer "nothing found".
+    if (m_rebuilding.load())
+        return std::nullopt;
     if (!m_readDB) {
+        const int generation = m_generation.load();
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
             || !db) {
@@ -537,17 +662,39 @@ std::optional<QList<MeetingIndex::Hit>> MeetingIndex::hits(const QString &matchi
             return std::nullopt;
         }
         m_readDB = db;
+        m_readGeneration = generation;
     }
-    Statement statement(m_readDB, kSearch);
-    if (!statement)
-        return std::nullopt;
-    statement.bind(1, matching);
-    statement.bind(2, limit);
+    bool damaged = false;
     QList<Hit> found;
-    while (statement.step() == SQLITE_ROW) {
-        if (statement.isNull(0))
-            continue;
-        found.append(Hit{statement.text(0), statement.isNull(1) ? QString() : statement.text(1)});
+    {
+        Statement statement(m_readDB, kSearch, &damaged);
+        if (statement) {
+            statement.bind(1, matching);
+            statement.bind(2, limit);
+            while (statement.step() == SQLITE_ROW) {
+                if (statement.isNull(0))
+                    continue;
+                found.append(Hit{statement.text(0), statement.isNull(1) ? QString() : statement.text(1)});
+            }
+        } else if (!damaged) {
+            return std::nullopt;
+        }
     }
-    return found;
+    if (!damaged)
+        return found;
+    // The writer moves the file aside, unless it has already replaced the one read here.
+    closeReader();
+    m_queue->post([this, generation = m_readGeneration] {
+        if (generation != m_generation.load())
+            return;
+        m_damaged = true;
+        replaceIfDamaged();
+    });
+    return std::nullopt;
+}
+
+void MeetingIndex::closeReader()
+{
+    sqlite3_close(m_readDB);
+    m_readDB = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,23 +76,29 @@ private:
     // id reads the whole table; a library pass looks every row up once and deletes by rowid.
     using TextRows = QHash<QString, QList<qint64>>;
     TextRows loadTextRows();
-    void deleteText(const QString &id, TextRows *rows);
-    // The four statements that (re)write one meeting, and the two that remove one.
-    void upsert(const QString &id,
-        const QString &title,
-        const QString &body,
-        const QString &fingerprint,
-        TextRows *rows = nullptr);
-    void removeMeeting(const QString &id, TextRows *rows);
+    // The four statements that (re)write one meeting.
+    void upsert(const QString &id, const QString &title, const QString &body, const QString &fingerprint);
     void syncNow(const QList<MeetingIndexInput> &inputs);
+    // One pass in one transaction; true when it committed in full on a sound file.
+    bool syncPass(const QList<MeetingIndexInput> &inputs);
+    // A file SQLite calls corrupt or not a database is moved aside (never deleted) and a fresh,
+    // empty one takes its place; true when that happened. Searches give no answer until a sync
+    // has filled the fresh file, so the store scans the folders meanwhile.
+    bool replaceIfDamaged();
+    void moveAside();
 
     // Read thread.
     std::optional<QList<Hit>> hits(const QString &matching, int limit);
     std::optional<QList<Hit>> query(const std::optional<QString> &fts, int limit);
+    void closeReader();
 
     QString m_path;
     sqlite3 *m_db = nullptr; // write thread only
     sqlite3 *m_readDB = nullptr; // read thread only
+    bool m_damaged = false; // write thread only: a statement of m_db found the file damaged
+    int m_readGeneration = 0; // read thread only: the file generation m_readDB was opened on
+    std::atomic<int> m_generation{0}; // bumped each time a damaged file is moved aside
+    std::atomic<bool> m_rebuilding{false}; // a fresh file not yet filled by a sync
     std::unique_ptr<SerialQueue> m_queue;
     std::unique_ptr<SerialQueue> m_readQueue;
 };

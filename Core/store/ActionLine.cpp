@@ -54,9 +54,13 @@ struct DuePattern {
     std::optional<IcuRegex> regex;
 };
 
-const std::array<DuePattern, 4> &duePatterns()
+const std::array<DuePattern, 5> &duePatterns()
 {
-    static const std::array<DuePattern, 4> patterns = {
+    static const std::array<DuePattern, 5> patterns = {
+        // The place where the standard form writes the date, the end of the line, comes
+        // first: a line written back then reads the same even when its text holds dates.
+        DuePattern{DateForm::isoMarked,
+            IcuRegex::make(QStringLiteral("\U0001F4C5\\s*(\\d{4}-\\d{2}-\\d{2})(?:\\s+(\\d{1,2}:\\d{2}))?\\z"))},
         DuePattern{DateForm::isoMarked,
             IcuRegex::make(QStringLiteral("\U0001F4C5\\s*(\\d{4}-\\d{2}-\\d{2})(?:\\s+(\\d{1,2}:\\d{2}))?"))},
         DuePattern{DateForm::iso, IcuRegex::make(QStringLiteral("(\\d{4}-\\d{2}-\\d{2})(?:\\s+(\\d{1,2}:\\d{2}))?"))},
@@ -288,12 +292,20 @@ std::optional<DueDate> extractDueDate(QString &text)
 QString cleanAfterDate(const QString &text)
 {
     const QString tidied = TextKit::trimSpacesAndTabs(collapseSpaces(text));
-    QStringList words = tidied.split(u' ', Qt::SkipEmptyParts);
-    while (!words.isEmpty() && connectorWords().contains(trimPunctuation(words.last().toLower())))
-        words.removeLast();
-    if (words.isEmpty())
-        return tidied;
-    return words.join(u' ');
+    QString rest = tidied;
+    for (;;) {
+        QStringList words = rest.split(u' ', Qt::SkipEmptyParts);
+        while (!words.isEmpty() && connectorWords().contains(trimPunctuation(words.last().toLower())))
+            words.removeLast();
+        if (words.isEmpty())
+            return tidied;
+        // The word left last may end in a tab or another space character; trimmed, it may be
+        // a connector in turn, which the next reading of the line would drop.
+        const QString kept = TextKit::trimSpacesAndTabs(words.join(u' '));
+        if (kept == rest)
+            return kept;
+        rest = kept;
+    }
 }
 
 QStringList owners(const QString &text)
@@ -364,9 +376,18 @@ QString standardLine(const QString &indentation,
     const std::optional<QDateTime> &due,
     bool hasTime)
 {
-    QString line = indentation + (done ? doneBox : openBox) + text;
-    if (state != ActionState::none)
-        line += u' ' + ActionStates::marker(state);
+    QString line = indentation + (done ? doneBox : openBox);
+    const QString marker = ActionStates::marker(state);
+    // The reader takes the first marker of a line. When the text still holds the state's
+    // marker, the state's own goes just before it: written at the end, it would leave the
+    // text's marker to be taken and move it to the end of the text.
+    const qsizetype inner = marker.isEmpty() ? -1 : text.indexOf(marker);
+    if (inner >= 0)
+        line += QStringView(text).left(inner) + marker + QStringView(text).mid(inner);
+    else if (state != ActionState::none)
+        line += text + u' ' + marker;
+    else
+        line += text;
     if (due)
         line += u' ' + dueMark + u' ' + dueText(*due, hasTime);
     return line;

@@ -31,8 +31,9 @@ struct DueDate {
 
 // None when the line is not an action or its text is empty.
 [[nodiscard]] std::optional<Todo> parseTodo(const QString &line);
-// Finds the first due date in the text and removes it (and connector words before it);
-// the text is unchanged when there is none.
+// Finds the due date in the text and removes it (and connector words before it): a "📅"
+// date ending the text, where the standard form writes it, else the first one. The text is
+// unchanged when there is none.
 [[nodiscard]] std::optional<DueDate> extractDueDate(QString &text);
 // Tidies a text from which a date was just cut.
 [[nodiscard]] QString cleanAfterDate(const QString &text);

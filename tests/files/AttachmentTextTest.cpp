@@ -2,10 +2,11 @@
 
 #include "Core/files/LegacyDocText.h"
 #include "Core/files/OfficeText.h"
-#include "Core/files/PdfText.h"
+#include "Core/files/PdfTextProcess.h"
 #include "Core/files/RtfText.h"
 #include "Core/files/Storage.h"
 #include "Core/files/TextKit.h"
+#include "tools/pdftext/PdfText.h"
 
 #include "tests/support/TestEnv.h"
 
@@ -54,28 +55,15 @@ QByteArray makeZip(const QList<std::pair<const char *, QByteArray>> &members)
     return bytes;
 }
 
-// A PDF with one page per text, in Helvetica, with a correct cross-reference table.
-QByteArray makePdf(const QStringList &pages)
+// A PDF of the given objects, numbered from 1, the first being the catalogue, with a correct
+// cross-reference table.
+QByteArray assemblePdf(const QList<QByteArray> &objects)
 {
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
-    const auto object = [&](const QByteArray &body) {
+    for (const QByteArray &body : objects) {
         offsets.append(pdf.size());
         pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    const int n = int(pages.size());
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    QByteArray kids;
-    for (int i = 0; i < n; ++i)
-        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    for (int i = 0; i < n; ++i) {
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-               "/Contents "
-            + QByteArray::number(5 + 2 * i) + " 0 R >>");
-        const QByteArray stream = "BT /F1 10 Tf 36 720 Td (" + pages[i].toLatin1() + ") Tj ET";
-        object("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
     }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
@@ -84,6 +72,43 @@ QByteArray makePdf(const QStringList &pages)
     pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
         + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// A PDF with one page per text, in Helvetica.
+QByteArray makePdf(const QStringList &pages)
+{
+    const int n = int(pages.size());
+    QList<QByteArray> objects;
+    objects.append("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int i = 0; i < n; ++i)
+        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>");
+    objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 0; i < n; ++i) {
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                       "/Contents "
+            + QByteArray::number(5 + 2 * i) + " 0 R >>");
+        const QByteArray stream = "BT /F1 10 Tf 36 720 Td (" + pages[i].toLatin1() + ") Tj ET";
+        objects.append("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+    }
+    return assemblePdf(objects);
+}
+
+// A 10 KiB PDF with one page whose content is a deflated 1 MB stream named a thousand times:
+// a gigabyte of text operators, whose words Poppler keeps in memory.
+QByteArray makeInflatingPdf()
+{
+    const QByteArray line = "(" + QByteArray(500, 'x') + ") Tj 0 -1 Td ";
+    const QByteArray content = "BT /F1 10 Tf 36 720 Td " + line.repeated(2000) + "ET\n";
+    const QByteArray deflated = qCompress(content, 9).mid(4); // without Qt's length prefix: a zlib stream
+    return assemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents ["
+            + QByteArray("5 0 R ").repeated(1000) + "] >>",
+        "<< /Length " + QByteArray::number(deflated.size()) + " /Filter /FlateDecode >>\nstream\n" + deflated
+            + "\nendstream"});
 }
 
 QByteArray docxWith(const QByteArray &body)
@@ -98,6 +123,27 @@ QByteArray docxWith(const QByteArray &body)
 class AttachmentTextTest : public NorvaneTest
 {
 protected:
+    void SetUp() override
+    {
+        NorvaneTest::SetUp();
+        AttachmentText::setPdfReaderForTests(QStringLiteral(NORVANE_PDFTEXT_HELPER));
+    }
+
+    void TearDown() override
+    {
+        AttachmentText::setPdfReaderForTests({});
+        NorvaneTest::TearDown();
+    }
+
+    // An executable shell script in the test's folder.
+    QString script(const QString &name, const QByteArray &body)
+    {
+        const QString path = tempPath(name);
+        writeFile(path, "#!/bin/sh\n" + body + "\n");
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return path;
+    }
+
     QString file(const QString &name, const QByteArray &bytes)
     {
         const QString path = tempPath(QStringLiteral("files/") + name);
@@ -264,6 +310,78 @@ TEST_F(AttachmentTextTest, longPdfStopsOnceTheTextPassesTheLimit)
     PdfText::Limits limits;
     limits.maxPages = 3;
     EXPECT_FALSE(PdfText::extract(pdf, limits)->contains(u"Pagina 004"));
+}
+
+TEST_F(AttachmentTextTest, pdfWithoutItsHelperGivesNoTextAndIsNotCached)
+{
+    const QString pdf = file(QStringLiteral("a.pdf"), makePdf({QStringLiteral("Testo")}));
+    AttachmentText::setPdfReaderForTests(tempPath(QStringLiteral("no-such-helper")));
+    EXPECT_EQ(AttachmentText::text(pdf), std::nullopt);
+    EXPECT_TRUE(cacheEntries().isEmpty());
+    // installing the helper helps at once
+    AttachmentText::setPdfReaderForTests(QStringLiteral(NORVANE_PDFTEXT_HELPER));
+    EXPECT_EQ(AttachmentText::text(pdf), QStringLiteral("Testo"));
+
+    // without a helper beside the running program, the one on PATH
+    const QString helper = QFileInfo(QStringLiteral(NORVANE_PDFTEXT_HELPER)).absoluteFilePath();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QFileInfo(helper).absolutePath()) + ':' + path);
+    EXPECT_EQ(PdfTextProcess::helper(), helper);
+    qputenv("PATH", tempPath(QStringLiteral("empty")).toUtf8());
+    EXPECT_EQ(PdfTextProcess::helper(), QString());
+    qputenv("PATH", path);
+}
+
+TEST_F(AttachmentTextTest, pdfHelperRunsUnderLimitsAndItsFailuresGiveNoText)
+{
+    const QString pdf = file(QStringLiteral("a b.pdf"), makePdf({QStringLiteral("Testo")}));
+    PdfTextProcess::Options options;
+    options.program = script(QStringLiteral("limits"), "printf '%s|' \"$@\"; ulimit -v; ulimit -t; ulimit -c");
+    EXPECT_EQ(PdfTextProcess::extract(pdf, options),
+        QStringLiteral("--stop-after|11999|--|") + pdf + QStringLiteral("|1048576\n20\n0\n"));
+
+    const std::pair<const char *, QByteArray> failures[] = {
+        {"exits with an error", "echo Testo; exit 3"},
+        {"crashes", "echo Testo; kill -SEGV $$"},
+        {"prints too much", "exec yes"},
+        {"hangs", "echo Testo; exec sleep 60"},
+    };
+    options.timeout = std::chrono::milliseconds(500);
+    options.maxOutputBytes = 1 << 20;
+    for (const auto &[name, body] : failures) {
+        options.program = script(QString::fromLatin1(name).replace(u' ', u'-'), body);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(PdfTextProcess::extract(pdf, options), std::nullopt) << name;
+        EXPECT_LT(clock.elapsed(), 10'000) << name;
+    }
+}
+
+TEST_F(AttachmentTextTest, hostilePdfIsStoppedByTheHelpersLimits)
+{
+    const QByteArray bytes = makeInflatingPdf();
+    ASSERT_LT(bytes.size(), 64 * 1024);
+    const QString bomb = file(QStringLiteral("bomba.pdf"), bytes);
+    PdfTextProcess::Options options;
+    options.program = QStringLiteral(NORVANE_PDFTEXT_HELPER);
+
+    // memory: the helper runs out of its address space long before its time is up
+    options.maxAddressSpace = 256 * 1024 * 1024;
+    options.timeout = std::chrono::seconds(60);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(PdfTextProcess::extract(bomb, options), std::nullopt);
+    EXPECT_LT(clock.elapsed(), 30'000);
+    // while an ordinary document still fits
+    EXPECT_EQ(PdfTextProcess::extract(file(QStringLiteral("ok.pdf"), makePdf({QStringLiteral("Ciao")})), options),
+        QStringLiteral("Ciao\n"));
+
+    // time: with room to grow, it is killed at the time-out
+    options.maxAddressSpace = PdfTextProcess::Options().maxAddressSpace;
+    options.timeout = std::chrono::milliseconds(500);
+    clock.restart();
+    EXPECT_EQ(PdfTextProcess::extract(bomb, options), std::nullopt);
+    EXPECT_LT(clock.elapsed(), 10'000);
 }
 
 TEST_F(AttachmentTextTest, readsWordAndOpenDocumentText)

@@ -5,11 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 
 namespace {
@@ -367,6 +370,196 @@ TEST_F(MeetingIndexTest, ClosingDropsQueuedWritesAndTheNextSyncCatchesUp)
     EXPECT_EQ(takeBodyCalls(), 500 - written);
     EXPECT_EQ(column("SELECT id FROM docs;").size(), 500);
     EXPECT_EQ(column("SELECT id FROM docs_fts;").size(), 500);
+}
+
+// ---- A damaged file
+
+enum class Damage {
+    Garbage, // not a database at all
+    TextPages, // a sound database whose text-table pages were overwritten
+};
+
+struct DamageCase {
+    const char *name;
+    Damage damage;
+    bool searchFirst; // the reader meets the damage before any sync does
+};
+
+std::ostream &operator<<(std::ostream &out, const DamageCase &c)
+{
+    return out << c.name;
+}
+
+class DamagedIndexTest : public MeetingIndexTest, public ::testing::WithParamInterface<DamageCase>
+{
+protected:
+    // "rara" changes between the fill and the later passes: a sync finds the damage only in
+    // the pages it has to touch.
+    QList<MeetingIndexInput> library(const QString &rareFingerprint = QStringLiteral("2"))
+    {
+        QList<MeetingIndexInput> inputs;
+        for (int i = 0; i < 300; ++i)
+            inputs.append(input(QString::number(i),
+                QStringLiteral("Riunione %1").arg(i),
+                QStringLiteral("1"),
+                QStringLiteral("budget del progetto %1 con il fornitore ").arg(i).repeated(20)));
+        inputs.append(
+            input(QStringLiteral("rara"), QStringLiteral("Rara"), rareFingerprint, QStringLiteral("zafferano")));
+        return inputs;
+    }
+
+    // Overwrites the first page of every table behind the text index; the rest stays sound.
+    void overwriteTextPages()
+    {
+        const QStringList roots = column("SELECT rootpage FROM sqlite_master WHERE name LIKE 'docs_fts_%';");
+        const int pageSize = column("PRAGMA page_size;").value(0).toInt();
+        ASSERT_GE(roots.size(), 4);
+        ASSERT_GT(pageSize, 0);
+        ASSERT_FALSE(QFileInfo(dbPath() + QStringLiteral("-wal")).size() > 0); // all in the main file
+        QFile file(dbPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        for (const QString &root : roots) {
+            ASSERT_TRUE(file.seek(qint64(root.toInt() - 1) * pageSize));
+            file.write(QByteArray(pageSize, '\xAB'));
+        }
+    }
+
+    // The moved-aside databases, without the journal files that went with them.
+    QStringList asideFiles() const
+    {
+        QStringList files;
+        for (const QString &name :
+            QDir(tempPath(QString())).entryList({QStringLiteral("index.sqlite.damaged-*")}, QDir::Files, QDir::Name)) {
+            if (!name.endsWith(QStringLiteral("-wal")) && !name.endsWith(QStringLiteral("-shm")))
+                files.append(name);
+        }
+        return files;
+    }
+
+    // Open descriptors of this process that still point at a moved-aside file.
+    static QStringList openAsideHandles()
+    {
+        QStringList open;
+        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+            const QString target = fd.symLinkTarget();
+            if (target.contains(QStringLiteral(".damaged-")))
+                open.append(target);
+        }
+        return open;
+    }
+};
+
+TEST_P(DamagedIndexTest, IsMovedAsideAndRebuiltByTheNextSync)
+{
+    const DamageCase &c = GetParam();
+    if (c.damage == Damage::Garbage) {
+        writeFile(dbPath(), QByteArray("these bytes are no database\n").repeated(200));
+    } else {
+        {
+            MeetingIndex index(dbPath());
+            index.sync(library(QStringLiteral("1")));
+            index.waitForIdle();
+        }
+        overwriteTextPages();
+    }
+    const QByteArray damagedBytes = readFile(dbPath());
+    takeBodyCalls();
+
+    MeetingIndex index(dbPath());
+    if (c.searchFirst) {
+        // No answer, so the store scans the folders: neither the damaged file nor the fresh,
+        // still empty one can say what is not there.
+        EXPECT_EQ(index.search(QStringLiteral("zafferano"), 10), std::nullopt);
+        EXPECT_EQ(index.searchAny(QStringLiteral("zafferano budget"), 10), std::nullopt);
+        index.waitForIdle();
+        EXPECT_EQ(asideFiles().size(), 1);
+        EXPECT_EQ(index.search(QStringLiteral("zafferano"), 10), std::nullopt);
+    }
+
+    index.sync(library());
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 301); // every meeting written into the fresh file
+    EXPECT_EQ(ids(index.search(QStringLiteral("zafferano"), 10)), QStringList{u"rara"_qs});
+    EXPECT_EQ(ids(index.search(QStringLiteral("budget fornitore"), 500)).size(), 300);
+    EXPECT_EQ(column("PRAGMA user_version;"), QStringList{u"1"_qs});
+    EXPECT_EQ(column("SELECT id FROM docs;").size(), 301);
+
+    // The damaged file sits next to the new one, as it was, and nothing holds it open.
+    const QStringList aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+    EXPECT_TRUE(aside.first().startsWith(QStringLiteral("index.sqlite.damaged-")));
+    EXPECT_EQ(readFile(tempPath(aside.first())), damagedBytes);
+    EXPECT_EQ(openAsideHandles(), QStringList());
+
+    // Sound again: the next sync writes nothing and nothing more is moved.
+    index.sync(library());
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 0);
+    EXPECT_EQ(asideFiles().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages,
+    DamagedIndexTest,
+    ::testing::Values(DamageCase{"garbage_file", Damage::Garbage, true},
+        DamageCase{"text_pages_found_by_sync", Damage::TextPages, false},
+        DamageCase{"text_pages_found_by_search", Damage::TextPages, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MeetingIndexTest, AnUpdateIntoADamagedFileLandsInTheFreshOne)
+{
+    writeFile(dbPath(), QByteArray(8192, 'x'));
+    MeetingIndex index(dbPath());
+    index.update(input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("uno")));
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 1);
+    EXPECT_EQ(column("SELECT id FROM docs;"), QStringList{u"a"_qs});
+    // One meeting is no library: still no answer until a sync has run.
+    EXPECT_EQ(index.search(QStringLiteral("uno"), 10), std::nullopt);
+    index.sync({input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("uno"))});
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 0);
+    EXPECT_EQ(ids(index.search(QStringLiteral("uno"), 10)), QStringList{u"a"_qs});
+}
+
+// ---- Reading while a sync writes
+
+TEST_F(MeetingIndexTest, SearchAnswersFromTheLastCommitWhileASyncHoldsItsTransaction)
+{
+    MeetingIndex index(dbPath());
+    index.sync(
+        {input(QStringLiteral("old"), QStringLiteral("Vecchia"), QStringLiteral("1"), QStringLiteral("budget"))});
+    index.waitForIdle();
+
+    // The second new meeting's body waits, with a bound, until the test lets it go: by then the
+    // first one is written inside the open transaction.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::promise<void> entered;
+    std::atomic<bool> heldToTheEnd{false};
+    QList<MeetingIndexInput> inputs{
+        input(QStringLiteral("old"), QStringLiteral("Vecchia"), QStringLiteral("1"), QStringLiteral("budget"))};
+    for (int i = 0; i < 200; ++i)
+        inputs.append(input(QStringLiteral("new%1").arg(i),
+            QStringLiteral("Nuova"),
+            QStringLiteral("1"),
+            QStringLiteral("budget fornitore %1").arg(i)));
+    inputs[2].body = [&] {
+        entered.set_value();
+        heldToTheEnd = released.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return QStringLiteral("budget fornitore");
+    };
+    index.sync(inputs);
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    // Answered at once, from the state before the sync.
+    EXPECT_EQ(ids(index.search(QStringLiteral("budget"), 500)), QStringList{u"old"_qs});
+    EXPECT_EQ(ids(index.searchAny(QStringLiteral("fornitore"), 500)), QStringList());
+    release.set_value();
+    index.waitForIdle();
+    EXPECT_TRUE(heldToTheEnd) << "the search waited for the sync";
+
+    EXPECT_EQ(ids(index.search(QStringLiteral("budget"), 500)).size(), 201);
+    EXPECT_EQ(ids(index.searchAny(QStringLiteral("fornitore"), 500)).size(), 200);
 }
 
 } // namespace

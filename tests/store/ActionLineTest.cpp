@@ -66,6 +66,9 @@ TEST(ActionLineTest, ReadsLinesIntoTheirParts)
         // Due-date forms in order.
         {u"- [ ] Chiamare Rossi 📅 2025-03-04 9:30"_qs, todo(false, "Chiamare Rossi", at(2025, 3, 4, 9, 30), true)},
         {u"- [ ] Dal 2025-01-10 📅 2025-02-01"_qs, todo(false, "Dal 2025-01-10", at(2025, 2, 1))},
+        // A "📅" date ending the line, where the standard form writes it, wins over earlier dates.
+        {u"- [ ] Prima 📅 2025-01-01 poi 📅 2025-02-02"_qs, todo(false, "Prima 📅 2025-01-01 poi", at(2025, 2, 2))},
+        {u"- [ ] Lotto 2025-02-01 📅 2025-13-01"_qs, todo(false, "Lotto 📅 2025-13-01", at(2025, 2, 1))},
         {u"- [ ] Consegna 2025-05-06 14:05"_qs, todo(false, "Consegna", at(2025, 5, 6, 14, 5), true)},
         {u"- [ ] Fattura#2025-05-06"_qs, todo(false, "Fattura#", at(2025, 5, 6))},
         {u"- [ ] Consegna 04/03/2025 10:15"_qs, todo(false, "Consegna", at(2025, 3, 4, 10, 15), true)},
@@ -215,6 +218,52 @@ TEST(ActionLineTest, WritesTheStandardForm)
         = ActionLine::standardLine(QString(), true, u"Chiamare"_qs, ActionState::waiting, at(2025, 3, 4, 7, 5), true);
     EXPECT_EQ(ActionLine::parseTodo(line),
         (ActionLine::Todo{true, u"Chiamare"_qs, at(2025, 3, 4, 7, 5), true, ActionState::waiting}));
+}
+
+TEST(ActionLineTest, WrittenBackLinesReadTheSame)
+{
+    const int y = thisYear();
+    struct Case {
+        QString line;
+        QString standard; // the line written back in the standard form
+    };
+    const Case cases[] = {
+        {u"  - [X] **Didar** – Inviare entro il 📅 2025-03-04 9:30 ⏳"_qs,
+            u"  - [x] **Didar** – Inviare ⏳ 📅 2025-03-04 09:30"_qs},
+        // A second marker of the state stays where it stands in the text: the state's own is
+        // written just before it, as the first marker of the line is the one read.
+        {u"- [ ] ⏳ Attendere ⏳ conferma"_qs, u"- [ ] Attendere ⏳⏳ conferma"_qs},
+        {u"- [ ] Inviare 📨 a 📨 Bruno 📅 2025-03-04"_qs, u"- [ ] Inviare a 📨📨 Bruno 📅 2025-03-04"_qs},
+        // Dates left in the text do not take the place of the written one.
+        {u"- [ ] Prima 📅 2025-01-01 poi 📅 2025-02-02 25:00"_qs, u"- [ ] Prima 📅 2025-01-01 poi 📅 2025-02-02 00:00"_qs},
+        {u"- [ ] Lotto 2025-02-01 📅 2025-13-01"_qs, u"- [ ] Lotto 📅 2025-13-01 📅 2025-02-01"_qs},
+        // A connector word followed by a tab is dropped too once the words after it are gone.
+        {u"- [ ] Cal :05/06 14:00 la\t scadenza"_qs, QStringLiteral("- [ ] Cal : 📅 %1-06-05 14:00").arg(y)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const auto first = ActionLine::parseTodo(c.line);
+        ASSERT_TRUE(first);
+        const QString written = ActionLine::standardLine(ActionLine::indentation(c.line),
+            first->done,
+            first->text,
+            first->state,
+            first->due,
+            first->hasTime);
+        EXPECT_EQ(written, c.standard);
+        const auto second = ActionLine::parseTodo(written);
+        EXPECT_EQ(show(second), show(first));
+        ASSERT_TRUE(second);
+        EXPECT_EQ(ActionLine::standardLine(ActionLine::indentation(written),
+                      second->done,
+                      second->text,
+                      second->state,
+                      second->due,
+                      second->hasTime),
+            written);
+    }
+    EXPECT_EQ(ActionLine::cleanAfterDate(u"Cal : la\t scadenza"_qs), u"Cal :");
+    EXPECT_EQ(ActionLine::cleanAfterDate(u"il\t per"_qs), u"il\t per");
 }
 
 TEST(ActionLineTest, States)

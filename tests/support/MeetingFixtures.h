@@ -16,7 +16,11 @@ struct Options {
     int projects = 12;
     int publishedEvery = 0; // every n-th meeting has a web copy; 0: none
     int ownerPeople = 0; // the first action's owner cycles through this many people; 0: always "Marco"
+    int notesBytes = 0; // "notes.md" grows a discussion section to about this many bytes; 0: none
 };
+
+// Words of the generated discussions, most common first (queries in benchmarks draw on them).
+const QStringList &discussionWords();
 
 // Creates `count` meeting folders under `root`, newest first; returns their names.
 QStringList generate(const QString &root, int count, const Options &options = {});

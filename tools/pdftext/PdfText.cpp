@@ -1,12 +1,12 @@
-#include "Core/files/PdfText.h"
-
-#include "Core/files/TextKit.h"
+#include "tools/pdftext/PdfText.h"
 
 #include <QElapsedTimer>
 
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 
 #include <memory>
 #include <mutex>
@@ -28,6 +28,51 @@ QString toQString(const poppler::ustring &text)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
+// Characters as the application counts them: grapheme clusters, through ICU. The helper does
+// not link the application's text kit, which is built with the sanitizers in test builds.
+class GraphemeCounter
+{
+public:
+    GraphemeCounter()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            m_iterator.reset();
+    }
+
+    int count(const QString &text) const
+    {
+        const auto *p = reinterpret_cast<const char16_t *>(text.constData());
+        const int32_t n = int32_t(text.size());
+        if (!m_iterator) {
+            int codePoints = 0;
+            for (int32_t i = 0; i < n;) {
+                UChar32 c;
+                U16_NEXT(p, i, n, c);
+                ++codePoints;
+            }
+            return codePoints;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        UText *ut = utext_openUChars(nullptr, p, n, &status);
+        if (U_FAILURE(status))
+            return int(n);
+        int count = 0;
+        m_iterator->setText(ut, status);
+        if (U_SUCCESS(status)) {
+            m_iterator->first();
+            while (m_iterator->next() != icu::BreakIterator::DONE)
+                ++count;
+        }
+        utext_close(ut);
+        return count;
+    }
+
+private:
+    std::unique_ptr<icu::BreakIterator> m_iterator;
+};
+
 } // namespace
 
 std::optional<QString> extract(const QByteArray &data, const Limits &limits)
@@ -40,13 +85,14 @@ std::optional<QString> extract(const QByteArray &data, const Limits &limits)
     if (!document || document->is_locked())
         return std::nullopt;
 
+    const GraphemeCounter graphemes;
     QString text;
     int characters = 0;
     const int pages = qMin(document->pages(), limits.maxPages);
     for (int i = 0; i < pages; ++i) {
         if (characters > limits.stopAfterCharacters) {
             // The running count adds pages up; confirm on the joined text before stopping.
-            characters = TextKit::graphemeCount(text);
+            characters = graphemes.count(text);
             if (characters > limits.stopAfterCharacters)
                 break;
         }
@@ -64,7 +110,7 @@ std::optional<QString> extract(const QByteArray &data, const Limits &limits)
         if (pageText.isEmpty())
             continue;
         text += pageText + QLatin1Char('\n');
-        characters += TextKit::graphemeCount(pageText) + 1;
+        characters += graphemes.count(pageText) + 1;
     }
     if (clock.elapsed() > limits.timeBudget.count())
         return std::nullopt;

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <optional>
 
-// The text of a PDF document, page after page, through Poppler.
+// The text of a PDF document, page after page, through Poppler. Runs inside the norvane-pdftext
+// helper, under the limits the application sets for it; the application itself never loads Poppler.
 namespace PdfText {
 
 struct Limits {
