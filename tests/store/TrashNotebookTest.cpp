@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <memory>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -35,9 +37,11 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
+        // Made after the fresh defaults, so it starts from this test's own settings.
+        m_store = std::make_unique<MeetingStore>();
         m_services = fakeServices();
-        m_store.setServices(m_services);
-        m_store.setClock([] { return QDateTime(QDate(2025, 3, 3), QTime(9, 30, 0)); });
+        m_store->setServices(m_services);
+        m_store->setClock([] { return QDateTime(QDate(2025, 3, 3), QTime(9, 30, 0)); });
     }
 
     FakeShareService &share() { return static_cast<FakeShareService &>(*m_services.share); }
@@ -49,7 +53,7 @@ protected:
     }
 
     StoreServices m_services;
-    MeetingStore m_store;
+    std::unique_ptr<MeetingStore> m_store;
 };
 
 const QString s_id = QStringLiteral("2025-03-01_10-00-00");
@@ -61,11 +65,11 @@ TEST_F(TrashNotebookTest, TrashingReplacesAnOlderCopyAndWithdrawsTheWebCopy)
             {u"meta.json"_qs,
                 R"({"folder":"Alpha","publishedHash":"h","publishedId":"page1","publishedKey":"k","publishedTranscript":true,"publishedURL":"https://x/p#k"})"}});
     makeMeetingFolder(root() + u"/_Cestino", s_id, {{u"notes.md"_qs, "# Vecchia"}});
-    m_store.reload();
+    m_store->reload();
     share().failWith = ShareService::ShareError{ShareService::ShareError::Kind::network, u"giù"_qs};
 
-    m_store.trash(*find(m_store, s_id));
-    EXPECT_TRUE(m_store.meetings().isEmpty());
+    m_store->trash(*find(*m_store, s_id));
+    EXPECT_TRUE(m_store->meetings().isEmpty());
     EXPECT_EQ(readFile(trashPath(s_id) + u"/notes.md"), QByteArray("# Nuova"));
     EXPECT_EQ(metaBytes(trashPath(s_id)), QByteArray(R"({"folder":"Alpha"})"));
     EXPECT_EQ(entries(root() + u"/_Cestino"), QStringList{s_id});
@@ -73,16 +77,16 @@ TEST_F(TrashNotebookTest, TrashingReplacesAnOlderCopyAndWithdrawsTheWebCopy)
     EXPECT_EQ(share().unpublished, QStringList({u"page1|k"_qs, u"page1|k"_qs}));
     EXPECT_EQ(pending().ids, QStringList{u"page1"_qs});
     EXPECT_EQ(pending().keys.value(u"page1"_qs), u"k");
-    ASSERT_EQ(m_store.trashedMeetings().size(), 1);
+    ASSERT_EQ(m_store->trashedMeetings().size(), 1);
 }
 
 TEST_F(TrashNotebookTest, AFailedMoveToTheTrashLosesNothing)
 {
     meeting(s_id, {{u"notes.md"_qs, "# Riunione"}, {u"meta.json"_qs, R"({"publishedId":"p"})"}});
     writeFile(root() + u"/_Cestino", "a file where the trash folder should be");
-    m_store.reload();
-    m_store.trash(*find(m_store, s_id));
-    ASSERT_TRUE(find(m_store, s_id));
+    m_store->reload();
+    m_store->trash(*find(*m_store, s_id));
+    ASSERT_TRUE(find(*m_store, s_id));
     EXPECT_EQ(readFile(folder(s_id) + u"/notes.md"), QByteArray("# Riunione"));
     EXPECT_EQ(metaBytes(folder(s_id)), QByteArray(R"({"publishedId":"p"})"));
     EXPECT_EQ(readFile(root() + u"/_Cestino"), QByteArray("a file where the trash folder should be"));
@@ -92,28 +96,28 @@ TEST_F(TrashNotebookTest, RestoreRoundTrips)
 {
     meeting(s_id, {{u"meta.json"_qs, R"({"folder":"Alpha","title":"Con progetto"})"}});
     meeting(u"2025-03-02_10-00-00"_qs, {{u"meta.json"_qs, R"({"folder":"Gone","title":"Senza"})"}});
-    m_store.reload();
-    m_store.trash(*find(m_store, s_id));
-    m_store.trash(*find(m_store, u"2025-03-02_10-00-00"_qs));
-    m_store.deleteFolder(u"Gone"_qs); // also rewrites the trashed meeting
+    m_store->reload();
+    m_store->trash(*find(*m_store, s_id));
+    m_store->trash(*find(*m_store, u"2025-03-02_10-00-00"_qs));
+    m_store->deleteFolder(u"Gone"_qs); // also rewrites the trashed meeting
     EXPECT_EQ(metaBytes(trashPath(u"2025-03-02_10-00-00"_qs)), QByteArray(R"({"title":"Senza"})"));
     MeetingStore::writeMeta(trashPath(u"2025-03-02_10-00-00"_qs),
         QJsonObject{{u"folder"_qs, u"Gone"_qs}, {u"title"_qs, u"Senza"_qs}});
 
-    for (const Meeting &m : m_store.trashedMeetings())
-        m_store.restore(m);
-    EXPECT_EQ(m_store.meetings().size(), 2);
-    EXPECT_EQ(find(m_store, s_id)->folderName, u"Alpha"_qs);
+    for (const Meeting &m : m_store->trashedMeetings())
+        m_store->restore(m);
+    EXPECT_EQ(m_store->meetings().size(), 2);
+    EXPECT_EQ(find(*m_store, s_id)->folderName, u"Alpha"_qs);
     EXPECT_EQ(metaBytes(folder(u"2025-03-02_10-00-00"_qs)), QByteArray(R"({"title":"Senza"})"));
-    EXPECT_EQ(m_store.folders(), QStringList{u"Alpha"_qs});
+    EXPECT_EQ(m_store->folders(), QStringList{u"Alpha"_qs});
 
     // A meeting of the same id in the library: both stay where they are.
-    m_store.trash(*find(m_store, s_id));
+    m_store->trash(*find(*m_store, s_id));
     meeting(s_id, {{u"notes.md"_qs, "# Nuova"}});
-    m_store.reload();
-    m_store.restore(m_store.trashedMeetings().first());
+    m_store->reload();
+    m_store->restore(m_store->trashedMeetings().first());
     EXPECT_EQ(readFile(folder(s_id) + u"/notes.md"), QByteArray("# Nuova"));
-    EXPECT_EQ(m_store.trashedMeetings().size(), 1);
+    EXPECT_EQ(m_store->trashedMeetings().size(), 1);
 }
 
 TEST_F(TrashNotebookTest, EmptyingTheTrashRecordsEachDeletionAndKeepsLinkedFiles)
@@ -123,12 +127,12 @@ TEST_F(TrashNotebookTest, EmptyingTheTrashRecordsEachDeletionAndKeepsLinkedFiles
     meeting(u"2025-03-01_10-00-00"_qs, {{u"meta.json"_qs, R"({"publishedId":"p1","publishedKey":"k1"})"}});
     meeting(u"2025-03-02_10-00-00"_qs, {{u"meta.json"_qs, R"({"publishedId":"p2"})"}});
     ASSERT_TRUE(QFile::link(outside, folder(u"2025-03-02_10-00-00"_qs) + u"/link"));
-    m_store.reload();
-    for (const Meeting &m : QList<Meeting>(m_store.meetings()))
-        m_store.trash(m);
+    m_store->reload();
+    for (const Meeting &m : QList<Meeting>(m_store->meetings()))
+        m_store->trash(m);
     share().unpublished.clear();
     // Trashing withdrew the copies and cleared the keys, so emptying sends nothing more.
-    m_store.emptyTrash();
+    m_store->emptyTrash();
     EXPECT_TRUE(entries(root() + u"/_Cestino").isEmpty());
     EXPECT_TRUE(share().unpublished.isEmpty());
     EXPECT_TRUE(MeetingStore::noteDeletedAt(u"2025-03-01_10-00-00"_qs));
@@ -138,38 +142,38 @@ TEST_F(TrashNotebookTest, EmptyingTheTrashRecordsEachDeletionAndKeepsLinkedFiles
 
 TEST_F(TrashNotebookTest, ReloadRetriesPendingWithdrawalsOneRunAtATime)
 {
-    m_store.reload();
+    m_store->reload();
     EXPECT_EQ(pending().retries, 0);
-    EXPECT_FALSE(m_store.retryingUnpublish());
+    EXPECT_FALSE(m_store->retryingUnpublish());
 
     const auto slow = std::make_shared<SlowShareService>();
     StoreServices services = m_services;
     services.share = slow;
-    m_store.setServices(services);
+    m_store->setServices(services);
     pending().queue(u"a"_qs, u"ka"_qs);
     pending().queue(u"b"_qs, std::nullopt);
-    m_store.reload();
-    m_store.reload();
-    EXPECT_TRUE(m_store.retryingUnpublish());
+    m_store->reload();
+    m_store->reload();
+    EXPECT_TRUE(m_store->retryingUnpublish());
     EXPECT_EQ(pending().retries, 1);
-    ASSERT_TRUE(waitUntil([&] { return !m_store.retryingUnpublish(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_store->retryingUnpublish(); }));
     EXPECT_EQ(slow->calls, QStringList({u"a"_qs, u"b"_qs}));
     EXPECT_TRUE(pending().ids.isEmpty());
 }
 
 TEST_F(TrashNotebookTest, NotebookEntriesSavePromoteAndComeBackFromTheTrash)
 {
-    const Meeting first = m_store.saveToTaccuino(u"  Risposta \n"_qs, u"# Testo"_qs, false);
-    const Meeting second = m_store.saveToTaccuino(u"   "_qs, u"riflessione"_qs, true);
+    const Meeting first = m_store->saveToTaccuino(u"  Risposta \n"_qs, u"# Testo"_qs, false);
+    const Meeting second = m_store->saveToTaccuino(u"   "_qs, u"riflessione"_qs, true);
     EXPECT_EQ(first.id, u"2025-03-03_09-30-00");
     EXPECT_EQ(second.id, u"2025-03-03_09-30-01");
     EXPECT_EQ(metaBytes(first.folder), QByteArray(R"({"taccuino":true,"title":"Risposta"})"));
     EXPECT_EQ(metaBytes(second.folder), QByteArray(R"({"debrief":true,"taccuino":true})"));
     EXPECT_EQ(readFile(first.folder + u"/notes.md"), QByteArray("# Testo"));
     EXPECT_TRUE(second.title.startsWith(u"Riunione del "));
-    EXPECT_TRUE(m_store.meetings().isEmpty()); // the notebook is not the library
+    EXPECT_TRUE(m_store->meetings().isEmpty()); // the notebook is not the library
 
-    const QList<Meeting> entries = m_store.taccuinoMeetings();
+    const QList<Meeting> entries = m_store->taccuinoMeetings();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries.first().id, second.id);
     EXPECT_EQ(TaccuinoFilters::label(TaccuinoFilter::debrief), u"Mettiti in discussione");
@@ -177,20 +181,20 @@ TEST_F(TrashNotebookTest, NotebookEntriesSavePromoteAndComeBackFromTheTrash)
     EXPECT_FALSE(TaccuinoFilters::shows(TaccuinoFilter::notes, entries.first()));
     EXPECT_TRUE(TaccuinoFilters::shows(TaccuinoFilter::all, entries.first()));
 
-    m_store.trash(entries.first());
-    m_store.restore(m_store.trashedMeetings().first());
-    EXPECT_EQ(m_store.taccuinoMeetings().size(), 2);
+    m_store->trash(entries.first());
+    m_store->restore(m_store->trashedMeetings().first());
+    EXPECT_EQ(m_store->taccuinoMeetings().size(), 2);
 
     // Promoting: into the library, in a project; a taken name leaves the entry alone.
     meeting(second.id, {{u"notes.md"_qs, "# Occupato"}});
-    m_store.promoteFromTaccuino(second, u"Clienti"_qs);
-    EXPECT_EQ(m_store.taccuinoMeetings().size(), 2);
+    m_store->promoteFromTaccuino(second, u"Clienti"_qs);
+    EXPECT_EQ(m_store->taccuinoMeetings().size(), 2);
     EXPECT_EQ(readFile(folder(second.id) + u"/notes.md"), QByteArray("# Occupato"));
 
-    m_store.promoteFromTaccuino(first, u"Clienti"_qs);
+    m_store->promoteFromTaccuino(first, u"Clienti"_qs);
     EXPECT_EQ(metaBytes(folder(first.id)), QByteArray(R"({"folder":"Clienti","title":"Risposta"})"));
-    EXPECT_EQ(m_store.folders(), QStringList{u"Clienti"_qs});
-    EXPECT_EQ(m_store.taccuinoMeetings().size(), 1);
+    EXPECT_EQ(m_store->folders(), QStringList{u"Clienti"_qs});
+    EXPECT_EQ(m_store->taccuinoMeetings().size(), 1);
 }
 
 TEST_F(TrashNotebookTest, TranscriptChoiceOfAWebCopy)
@@ -199,8 +203,8 @@ TEST_F(TrashNotebookTest, TranscriptChoiceOfAWebCopy)
         {{u"meta.json"_qs, R"({"publishedId":"p","publishedTranscript":true})"},
             {u"transcript-formatted.txt"_qs, " \n\n "},
             {u"transcript.txt"_qs, "\n grezzo \n"}});
-    m_store.reload();
-    const Meeting published = *find(m_store, s_id);
+    m_store->reload();
+    const Meeting published = *find(*m_store, s_id);
     EXPECT_TRUE(NoteSharing::includesTranscript(published));
     EXPECT_EQ(NoteSharing::transcriptForShare(published), u"grezzo"_qs);
     Defaults::shared().set(u"share.transcript."_qs + s_id, false);
@@ -229,21 +233,21 @@ TEST_F(TrashNotebookTest, KnownNamesAndTheProjectDigest)
     meeting(u"2025-03-03_10-00-00"_qs,
         {{u"meta.json"_qs, R"({"folder":"P","title":"Kickoff"})"}, {u"notes.md"_qs, "x"}});
     meeting(u"2025-03-10_10-00-00"_qs, {{u"meta.json"_qs, R"({"folder":"P","title":"Review"})"}});
-    m_store.reload();
+    m_store->reload();
     QStringList terms;
     for (int i = 0; i < 45; ++i)
         terms.append(QStringLiteral("Termine %1").arg(i));
     int changes = 0;
-    QObject::connect(&m_store, &MeetingStore::objectWillChange, &m_store, [&] { ++changes; });
-    m_store.saveProjectDictionary(u"P"_qs, terms + QStringList{u"marta rossi"_qs});
+    QObject::connect(m_store.get(), &MeetingStore::objectWillChange, m_store.get(), [&] { ++changes; });
+    m_store->saveProjectDictionary(u"P"_qs, terms + QStringList{u"marta rossi"_qs});
     EXPECT_EQ(changes, 1);
-    const QStringList known = m_store.knownNames(u"P"_qs);
+    const QStringList known = m_store->knownNames(u"P"_qs);
     ASSERT_EQ(known.size(), 40);
     EXPECT_EQ(known.first(), u"Termine 0");
-    EXPECT_EQ(m_store.knownNames(std::nullopt), QStringList{u"Marta Rossi"_qs});
-    EXPECT_EQ(m_store.autoKnownNames(u"P"_qs).first(), u"Marta Rossi");
+    EXPECT_EQ(m_store->knownNames(std::nullopt), QStringList{u"Marta Rossi"_qs});
+    EXPECT_EQ(m_store->autoKnownNames(u"P"_qs).first(), u"Marta Rossi");
 
-    const MeetingStore::ProjectDigest digest = m_store.projectDigest(u"P"_qs);
+    const MeetingStore::ProjectDigest digest = m_store->projectDigest(u"P"_qs);
     EXPECT_EQ(digest.context, u"Riunioni:\n- Review (10 mar 2025)\n- Kickoff (3 mar 2025)\n");
     const qint64 notesTime
         = QFileInfo(folder(u"2025-03-03_10-00-00"_qs) + u"/notes.md").lastModified().toSecsSinceEpoch();
@@ -261,13 +265,13 @@ TEST_F(TrashNotebookTest, TheDigestGathersTheProjectsDecisionsAndOpenActions)
             {u"mynotes.md"_qs, "- [ ] **tutti** \xe2\x80\x93 leggere\n- [ ] **luca** \xe2\x80\x93 ancora\n"}});
     meeting(u"2025-03-04_10-00-00"_qs,
         {{u"notes.md"_qs, "# Altro\n## Decisioni\n- Fuori progetto\n- [ ] **Anna** \xe2\x80\x93 altrove\n"}});
-    m_store.reload();
-    m_store.reloadDecisions();
+    m_store->reload();
+    m_store->reloadDecisions();
 
     // Generic labels never become names; the user's own name comes first.
-    EXPECT_EQ(m_store.autoKnownNames(u"P"_qs), (QStringList{u"Marta Rossi"_qs, u"Luca"_qs}));
+    EXPECT_EQ(m_store->autoKnownNames(u"P"_qs), (QStringList{u"Marta Rossi"_qs, u"Luca"_qs}));
 
-    const MeetingStore::ProjectDigest digest = m_store.projectDigest(u"P"_qs);
+    const MeetingStore::ProjectDigest digest = m_store->projectDigest(u"P"_qs);
     EXPECT_EQ(digest.context.toStdString(),
         QString(
             u"Riunioni:\n- Kickoff (3 mar 2025)\n\nDecisioni prese:\n- Budget approvato\n"
