@@ -1,6 +1,7 @@
 #include "Core/files/LegacyDocText.h"
 
-#include <QDeadlineTimer>
+#include "Core/files/ChildOutput.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,37 +26,15 @@ std::optional<QString> extract(const QString &path, const Options &options)
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
     // -w: no line wrapping; -d utf-8: output charset. "--" keeps a name starting with "-" a file.
-    process.start(program,
-        {QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("--"), path});
-    if (!process.waitForStarted(int(options.timeout.count())))
-        return std::nullopt;
-
-    QByteArray output;
-    const QDeadlineTimer deadline(options.timeout);
-    bool failed = false;
-    while (process.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired()) {
-            failed = true;
-            break;
-        }
-        process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
-        output += process.readAllStandardOutput();
-        if (output.size() > options.maxOutputBytes) {
-            failed = true;
-            break;
-        }
-    }
-    if (failed) {
-        process.kill();
-        process.waitForFinished(1000);
-        return std::nullopt;
-    }
-    output += process.readAllStandardOutput();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
-        || output.size() > options.maxOutputBytes)
+    const std::optional<QByteArray> output = ChildOutput::run(process,
+        program,
+        {QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("--"), path},
+        options.timeout,
+        options.maxOutputBytes);
+    if (!output)
         return std::nullopt;
     // The whole output is decoded at once, so no character is split between reads.
-    return QString::fromUtf8(output);
+    return QString::fromUtf8(*output);
 }
 
 } // namespace LegacyDocText

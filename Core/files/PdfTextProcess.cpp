@@ -1,7 +1,8 @@
 #include "Core/files/PdfTextProcess.h"
 
+#include "Core/files/ChildOutput.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -68,38 +69,15 @@ std::optional<QString> extract(const QString &path, const Options &options)
             ::_exit(127);
     });
     // "--" keeps a name starting with "-" a file.
-    process.start(program,
+    const std::optional<QByteArray> output = ChildOutput::run(process,
+        program,
         {QStringLiteral("--stop-after"), QString::number(options.stopAfterCharacters), QStringLiteral("--"), path},
-        QIODevice::ReadOnly);
-    const QDeadlineTimer deadline(options.timeout);
-    if (!process.waitForStarted(int(std::max<qint64>(1, deadline.remainingTime()))))
-        return std::nullopt;
-
-    QByteArray output;
-    bool failed = false;
-    while (process.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired()) {
-            failed = true;
-            break;
-        }
-        process.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 200)));
-        output += process.readAllStandardOutput();
-        if (output.size() > options.maxOutputBytes) {
-            failed = true;
-            break;
-        }
-    }
-    if (failed) {
-        process.kill();
-        process.waitForFinished(1000);
-        return std::nullopt;
-    }
-    output += process.readAllStandardOutput();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
-        || output.size() > options.maxOutputBytes)
+        options.timeout,
+        options.maxOutputBytes);
+    if (!output)
         return std::nullopt;
     // The whole output is decoded at once, so no character is split between reads.
-    return QString::fromUtf8(output);
+    return QString::fromUtf8(*output);
 }
 
 } // namespace PdfTextProcess
