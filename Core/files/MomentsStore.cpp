@@ -3,6 +3,7 @@
 #include "Core/files/FileIO.h"
 #include "Core/files/Json.h"
 #include "Core/files/TextKit.h"
+#include "Core/files/Timecode.h"
 #include "Core/files/TranscriptSegmentsStore.h"
 
 #include <QFile>
@@ -120,16 +121,11 @@ std::optional<qsizetype> anchorIndex(double time, const QList<TranscriptSegment>
 
 QString clock(double seconds)
 {
+    // Truncated, where the note labels round.
     qint64 total = 0;
     if (seconds > 0)
         total = seconds >= 9.2e18 ? std::numeric_limits<qint64>::max() : static_cast<qint64>(seconds);
-    const QLatin1Char zero('0');
-    if (total < 3600)
-        return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, zero);
-    return QStringLiteral("%1:%2:%3")
-        .arg(total / 3600)
-        .arg(total % 3600 / 60, 2, 10, zero)
-        .arg(total % 60, 2, 10, zero);
+    return Timecode::clockText(total);
 }
 
 } // namespace MomentsStore

@@ -35,16 +35,20 @@ const IcuRegex &regex()
     return re;
 }
 
-QString label(double seconds)
+QString clockText(qint64 total)
 {
-    const qint64 total = wholeSeconds(seconds);
     const QLatin1Char zero('0');
     if (total < 3600)
-        return QStringLiteral("[%1:%2]").arg(total / 60).arg(total % 60, 2, 10, zero);
-    return QStringLiteral("[%1:%2:%3]")
+        return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2:%3")
         .arg(total / 3600)
         .arg(total % 3600 / 60, 2, 10, zero)
         .arg(total % 60, 2, 10, zero);
+}
+
+QString label(double seconds)
+{
+    return u'[' + clockText(wholeSeconds(seconds)) + u']';
 }
 
 Split split(const QString &text)

@@ -19,6 +19,9 @@ struct Split {
 
 [[nodiscard]] QString label(double seconds);
 
+// "m:ss" below one hour, "h:mm:ss" from then on, of a whole number of seconds.
+[[nodiscard]] QString clockText(qint64 totalSeconds);
+
 // The text without its first label, and that label's time.
 [[nodiscard]] Split split(const QString &text);
 

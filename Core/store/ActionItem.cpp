@@ -1,20 +1,10 @@
 #include "Core/store/ActionItem.h"
 
 #include "Core/store/ActionLine.h"
+#include "Core/store/HashOptional.h"
 
 #include <QCoreApplication>
 #include <QHashFunctions>
-
-namespace {
-
-template <typename T> size_t hashOptional(const std::optional<T> &value, size_t seed)
-{
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, value.has_value());
-    return value ? combine(seed, *value) : seed;
-}
-
-} // namespace
 
 namespace ActionStates {
 

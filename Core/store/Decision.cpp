@@ -1,5 +1,7 @@
 #include "Core/store/Decision.h"
 
+#include "Core/store/HashOptional.h"
+
 #include <QHashFunctions>
 
 size_t qHash(const Decision &decision, size_t seed) noexcept
@@ -9,10 +11,7 @@ size_t qHash(const Decision &decision, size_t seed) noexcept
     seed = combine(seed, decision.meetingID);
     seed = combine(seed, decision.meetingTitle);
     seed = combine(seed, decision.meetingDate);
-    // The presence flag goes in first, so an absent project never hashes like a present one.
-    seed = combine(seed, decision.folderName.has_value());
-    if (decision.folderName)
-        seed = combine(seed, *decision.folderName);
+    seed = hashOptional(decision.folderName, seed);
     seed = combine(seed, decision.text);
     return combine(seed, decision.line);
 }

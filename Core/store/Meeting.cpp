@@ -1,18 +1,8 @@
 #include "Core/store/Meeting.h"
 
+#include "Core/store/HashOptional.h"
+
 #include <QHashFunctions>
-
-namespace {
-
-// An absent value hashes as a marker no present value produces: the presence flag goes in first.
-template <typename T> size_t hashOptional(const std::optional<T> &value, size_t seed)
-{
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, value.has_value());
-    return value ? combine(seed, *value) : seed;
-}
-
-} // namespace
 
 size_t qHash(const Meeting &meeting, size_t seed) noexcept
 {
