@@ -25,6 +25,10 @@ namespace AttachmentText {
 
 namespace {
 
+// Office text is gathered up to a small multiple of what is kept (blank runs and line-end
+// spaces drop out in tidy()), so a document whose XML stands for gigabytes of text costs little.
+constexpr qsizetype officeTextLength = 8 * qsizetype(maxCharacters);
+
 QMutex s_readersMutex;
 QString s_docReader;
 QString s_pdfReader;
@@ -163,9 +167,9 @@ std::optional<QString> extract(const QString &path)
     if (ext == u"rtf")
         return RtfText::toPlain(read.data);
     if (ext == u"docx")
-        return OfficeText::docx(read.data);
+        return OfficeText::docx(read.data, OfficeText::defaultMaxXmlBytes, officeTextLength);
     if (ext == u"odt")
-        return OfficeText::odt(read.data);
+        return OfficeText::odt(read.data, OfficeText::defaultMaxXmlBytes, officeTextLength);
     if (std::optional<QString> utf8 = FileIO::decodeUtf8(read.data))
         return utf8;
     return QString::fromLatin1(read.data);

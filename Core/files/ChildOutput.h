@@ -20,4 +20,10 @@ namespace ChildOutput {
     std::chrono::milliseconds timeout,
     qint64 maxBytes);
 
+// Makes the child that `process` starts run under hard limits: an address space of
+// `maxAddressSpace` bytes, `cpuTime` of processor time (rounded up to whole seconds, at least
+// one) and no core file. A child whose limits cannot be set exits with code 127 before the
+// program runs, so an unbounded reader never runs.
+void limitResources(QProcess &process, qint64 maxAddressSpace, std::chrono::milliseconds cpuTime);
+
 } // namespace ChildOutput

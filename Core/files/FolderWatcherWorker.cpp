@@ -5,17 +5,24 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The storage root, its meeting folders and their subfolders (such as "attachments").
 constexpr int maxDepth = 2;
-// inotify watches are a per-user resource; a huge tree must not exhaust them.
-constexpr qsizetype maxWatches = 50'000;
+
+QFileInfoList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+        QDir::Unsorted);
+}
 
 } // namespace
 
-FolderWatcherWorker::FolderWatcherWorker(std::chrono::milliseconds debounce)
+FolderWatcherWorker::FolderWatcherWorker(std::chrono::milliseconds debounce, qsizetype maxWatches)
     : m_debounce(debounce)
+    , m_maxWatches(std::max<qsizetype>(1, maxWatches))
 {
 }
 
@@ -37,10 +44,17 @@ void FolderWatcherWorker::watch(const QString &root)
         onChanged(path, true);
     });
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) { onChanged(path, false); });
-    QStringList paths;
-    addTree(m_root, 0, paths);
-    if (!paths.isEmpty())
-        m_watcher->addPaths(paths);
+    // QFileSystemWatcher has no overflow signal, yet an overflow still gives one report: the
+    // queue overflows only once it is full of events, which Qt delivers. The overflow itself
+    // (descriptor -1) Qt reads as the directory of descriptor 1, the first watch of this fresh
+    // watcher: so the root stays the first path added, and the catch-up after the report finds
+    // the meeting folders made meanwhile. The owner rescans everything; files and subfolders that
+    // appeared inside meeting folders during the overflow get watches when their folder next changes.
+    QSet<QString> watched;
+    QStringList dirs;
+    QStringList files;
+    collect(m_root, 0, watched, dirs, files);
+    addWithinBudget(dirs, files);
 }
 
 void FolderWatcherWorker::stop()
@@ -70,71 +84,70 @@ void FolderWatcherWorker::onQuiet()
     // New folders and files get their watches, and so do files replaced by a rename, whose
     // watch went away with the old inode.
     if (m_watcher) {
-        const QStringList dirs = m_watcher->directories();
-        const QStringList files = m_watcher->files();
-        QSet<QString> watched(dirs.cbegin(), dirs.cend());
-        watched.unite(QSet<QString>(files.cbegin(), files.cend()));
-        QStringList missing;
+        const QStringList watchedDirs = m_watcher->directories();
+        const QStringList watchedFiles = m_watcher->files();
+        QSet<QString> watched(watchedDirs.cbegin(), watchedDirs.cend());
+        watched.unite(QSet<QString>(watchedFiles.cbegin(), watchedFiles.cend()));
+        QStringList dirs;
+        QStringList files;
         for (const QString &folder : std::as_const(m_dirty))
-            addMissing(folder, watched, missing);
-        if (!missing.isEmpty() && watched.size() + missing.size() <= maxWatches)
-            m_watcher->addPaths(missing);
+            collect(folder, depthOf(folder), watched, dirs, files);
+        addWithinBudget(dirs, files);
     }
     m_dirty.clear();
     Q_EMIT settled();
 }
 
-void FolderWatcherWorker::addTree(const QString &folder, int depth, QStringList &paths) const
+// The folders (breadth first: the root, then meeting folders, then their subfolders) and files
+// below `folder` that are not in `watched` yet. A folder that is watched already reports its own
+// events, so it is not entered again.
+void FolderWatcherWorker::collect(
+    const QString &folder, int depth, QSet<QString> &watched, QStringList &dirs, QStringList &files) const
 {
-    if (paths.size() >= maxWatches)
+    if (depth < 0 || depth > maxDepth || !QFileInfo(folder).isDir())
         return;
-    paths.append(folder);
-    const QDir dir(folder);
-    const QFileInfoList entries
-        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
-    for (const QFileInfo &entry : entries) {
-        if (paths.size() >= maxWatches)
-            return;
-        if (entry.isDir()) {
-            if (depth < maxDepth)
-                addTree(entry.absoluteFilePath(), depth + 1, paths);
-        } else {
-            paths.append(entry.absoluteFilePath());
+    QList<std::pair<QString, int>> queue{{folder, depth}};
+    for (qsizetype next = 0; next < queue.size(); ++next) {
+        const auto [current, level] = queue[next];
+        if (!watched.contains(current)) {
+            watched.insert(current);
+            dirs.append(current);
+        }
+        for (const QFileInfo &entry : entriesOf(current)) {
+            const QString path = entry.absoluteFilePath();
+            if (watched.contains(path))
+                continue;
+            if (entry.isDir()) {
+                if (level < maxDepth)
+                    queue.append({path, level + 1});
+            } else {
+                watched.insert(path);
+                files.append(path);
+            }
         }
     }
 }
 
-void FolderWatcherWorker::addMissing(const QString &folder, QSet<QString> &watched, QStringList &missing) const
+// Folders first, then files while the budget lasts. A folder's watch sees files appear, go and
+// be replaced in it, so it is worth more than a file's, which adds only in-place writes: when new
+// folders do not fit, watches of files make room.
+void FolderWatcherWorker::addWithinBudget(QStringList dirs, QStringList files)
 {
-    const int depth = depthOf(folder);
-    if (depth < 0 || depth > maxDepth || !QFileInfo(folder).isDir())
+    if (dirs.isEmpty() && files.isEmpty())
         return;
-    if (!watched.contains(folder)) {
-        QStringList tree;
-        addTree(folder, depth, tree);
-        for (const QString &path : std::as_const(tree)) {
-            if (!watched.contains(path)) {
-                watched.insert(path);
-                missing.append(path);
-            }
-        }
-        return;
+    QStringList watchedFiles = m_watcher->files();
+    qsizetype count = m_watcher->directories().size() + watchedFiles.size();
+    if (const qsizetype over = count + dirs.size() - m_maxWatches; over > 0 && !watchedFiles.isEmpty()) {
+        const qsizetype dropped = std::min(over, watchedFiles.size());
+        m_watcher->removePaths(watchedFiles.sliced(watchedFiles.size() - dropped));
+        count -= dropped;
     }
-    const QFileInfoList entries
-        = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-            QDir::Unsorted);
-    for (const QFileInfo &entry : entries) {
-        const QString path = entry.absoluteFilePath();
-        if (watched.contains(path))
-            continue;
-        if (entry.isDir()) {
-            if (depth < maxDepth)
-                addMissing(path, watched, missing);
-        } else {
-            watched.insert(path);
-            missing.append(path);
-        }
-    }
+    dirs.resize(std::clamp<qsizetype>(m_maxWatches - count, 0, dirs.size()));
+    count += dirs.size();
+    files.resize(std::clamp<qsizetype>(m_maxWatches - count, 0, files.size()));
+    const QStringList paths = dirs + files;
+    if (!paths.isEmpty())
+        m_watcher->addPaths(paths);
 }
 
 int FolderWatcherWorker::depthOf(const QString &folder) const

@@ -17,7 +17,11 @@ class FolderWatcherWorker : public QObject
     Q_OBJECT
 
 public:
-    explicit FolderWatcherWorker(std::chrono::milliseconds debounce);
+    // inotify watches are a per-user resource; a huge tree must not exhaust them.
+    static constexpr qsizetype defaultMaxWatches = 50'000;
+
+    // `maxWatches` bounds the folders and files watched at once (at least the root).
+    explicit FolderWatcherWorker(std::chrono::milliseconds debounce, qsizetype maxWatches = defaultMaxWatches);
 
     void watch(const QString &root); // replaces what was watched; nothing happened before is reported
     void stop(); // drops the watches and any pending report
@@ -29,11 +33,12 @@ Q_SIGNALS:
 private:
     void onChanged(const QString &path, bool isDirectory);
     void onQuiet();
-    void addTree(const QString &folder, int depth, QStringList &paths) const;
-    void addMissing(const QString &folder, QSet<QString> &watched, QStringList &missing) const;
+    void collect(const QString &folder, int depth, QSet<QString> &watched, QStringList &dirs, QStringList &files) const;
+    void addWithinBudget(QStringList dirs, QStringList files);
     [[nodiscard]] int depthOf(const QString &folder) const;
 
     std::chrono::milliseconds m_debounce;
+    qsizetype m_maxWatches;
     QString m_root;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_timer = nullptr;

@@ -25,6 +25,7 @@ std::optional<QString> extract(const QString &path, const Options &options)
     QProcess process;
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
+    ChildOutput::limitResources(process, options.maxAddressSpace, options.timeout);
     // -w: no line wrapping; -d utf-8: output charset. "--" keeps a name starting with "-" a file.
     const std::optional<QByteArray> output = ChildOutput::run(process,
         program,

@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace OfficeText {
@@ -60,14 +61,41 @@ std::optional<QByteArray> readMember(const QByteArray &archive, const char *name
     return data;
 }
 
+// The text being gathered, up to a length; what does not fit is dropped and ends the read.
+class BoundedText
+{
+public:
+    explicit BoundedText(qsizetype maxLength)
+        : m_max(std::max<qsizetype>(0, maxLength))
+    {
+    }
+
+    void append(QStringView text) { m_text += text.first(std::min(text.size(), room())); }
+    void append(QChar c, qsizetype count = 1) { m_text += QString(std::min(count, room()), c); }
+    [[nodiscard]] bool isFull() const { return room() == 0; }
+    [[nodiscard]] QString take()
+    {
+        // A cut never leaves half of a surrogate pair.
+        if (isFull() && !m_text.isEmpty() && m_text.back().isHighSurrogate())
+            m_text.chop(1);
+        return std::move(m_text);
+    }
+
+private:
+    [[nodiscard]] qsizetype room() const { return m_max - m_text.size(); }
+
+    qsizetype m_max;
+    QString m_text;
+};
+
 // docx: text runs of the body; tabs and breaks inside runs; a line feed after each paragraph.
-std::optional<QString> wordText(const QByteArray &xml)
+std::optional<QString> wordText(const QByteArray &xml, qsizetype maxLength)
 {
     QXmlStreamReader reader(xml);
-    QString out;
+    BoundedText out(maxLength);
     QList<QString> stack; // element names are copied: the reader's views die at the next token
     int inText = 0;
-    while (!reader.atEnd()) {
+    while (!reader.atEnd() && !out.isFull()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             const QStringView name = reader.name();
@@ -75,11 +103,11 @@ std::optional<QString> wordText(const QByteArray &xml)
             if (name == u"t")
                 ++inText;
             else if (parent == u"r" && name == u"tab")
-                out += QLatin1Char('\t');
+                out.append(QLatin1Char('\t'));
             else if (parent == u"r" && (name == u"br" || name == u"cr"))
-                out += QLatin1Char('\n');
+                out.append(QLatin1Char('\n'));
             else if (parent == u"r" && name == u"noBreakHyphen")
-                out += QChar(0x2011);
+                out.append(QChar(0x2011));
             stack.append(name.toString());
             break;
         }
@@ -87,34 +115,35 @@ std::optional<QString> wordText(const QByteArray &xml)
             if (reader.name() == u"t")
                 --inText;
             else if (reader.name() == u"p")
-                out += QLatin1Char('\n');
+                out.append(QLatin1Char('\n'));
             if (!stack.isEmpty())
                 stack.removeLast();
             break;
         case QXmlStreamReader::Characters:
             if (inText > 0)
-                out += reader.text();
+                out.append(reader.text());
             break;
         default:
             break;
         }
     }
-    if (reader.hasError())
+    // A full text ends the read early: the rest of the XML is never looked at.
+    if (!out.isFull() && reader.hasError())
         return std::nullopt;
-    return out;
+    return out.take();
 }
 
 // odt: paragraphs and headings of the body; runs of white space collapse as the format says;
 // <text:s text:c="n"/> stands for n spaces.
-std::optional<QString> openDocumentText(const QByteArray &xml)
+std::optional<QString> openDocumentText(const QByteArray &xml, qsizetype maxLength)
 {
     QXmlStreamReader reader(xml);
-    QString out;
+    BoundedText out(maxLength);
     int inParagraph = 0;
     int skipped = 0; // inside comments or recorded deletions
     bool lastWasSpace = false;
     const auto isSkipped = [](QStringView name) { return name == u"annotation" || name == u"tracked-changes"; };
-    while (!reader.atEnd()) {
+    while (!reader.atEnd() && !out.isFull()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             const QStringView name = reader.name();
@@ -130,15 +159,15 @@ std::optional<QString> openDocumentText(const QByteArray &xml)
                         bool ok = false;
                         const int value = attribute.name() == u"c" ? attribute.value().toInt(&ok) : 0;
                         if (ok)
-                            count = qBound(1, value, 1000); // a hostile count must not blow up the text
+                            count = qBound(1, value, 1000);
                     }
-                    out += QString(count, QLatin1Char(' '));
+                    out.append(QLatin1Char(' '), count);
                     lastWasSpace = false;
                 } else if (inParagraph > 0 && name == u"tab") {
-                    out += QLatin1Char('\t');
+                    out.append(QLatin1Char('\t'));
                     lastWasSpace = false;
                 } else if (inParagraph > 0 && name == u"line-break") {
-                    out += QLatin1Char('\n');
+                    out.append(QLatin1Char('\n'));
                     lastWasSpace = true;
                 }
             }
@@ -150,7 +179,7 @@ std::optional<QString> openDocumentText(const QByteArray &xml)
                 --skipped;
             } else if (skipped == 0 && (name == u"p" || name == u"h") && inParagraph > 0) {
                 --inParagraph;
-                out += QLatin1Char('\n');
+                out.append(QLatin1Char('\n'));
                 lastWasSpace = true;
             }
             break;
@@ -158,12 +187,14 @@ std::optional<QString> openDocumentText(const QByteArray &xml)
         case QXmlStreamReader::Characters:
             if (inParagraph > 0 && skipped == 0) {
                 for (QChar c : reader.text()) {
+                    if (out.isFull())
+                        break;
                     if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
                         if (!lastWasSpace)
-                            out += QLatin1Char(' ');
+                            out.append(QLatin1Char(' '));
                         lastWasSpace = true;
                     } else {
-                        out += c;
+                        out.append(c);
                         lastWasSpace = false;
                     }
                 }
@@ -173,27 +204,27 @@ std::optional<QString> openDocumentText(const QByteArray &xml)
             break;
         }
     }
-    if (reader.hasError())
+    if (!out.isFull() && reader.hasError())
         return std::nullopt;
-    return out;
+    return out.take();
 }
 
 } // namespace
 
-std::optional<QString> docx(const QByteArray &archive, qint64 maxXmlBytes)
+std::optional<QString> docx(const QByteArray &archive, qint64 maxXmlBytes, qsizetype maxTextLength)
 {
     const std::optional<QByteArray> xml = readMember(archive, "word/document.xml", maxXmlBytes);
     if (!xml)
         return std::nullopt;
-    return wordText(*xml);
+    return wordText(*xml, maxTextLength);
 }
 
-std::optional<QString> odt(const QByteArray &archive, qint64 maxXmlBytes)
+std::optional<QString> odt(const QByteArray &archive, qint64 maxXmlBytes, qsizetype maxTextLength)
 {
     const std::optional<QByteArray> xml = readMember(archive, "content.xml", maxXmlBytes);
     if (!xml)
         return std::nullopt;
-    return openDocumentText(*xml);
+    return openDocumentText(*xml, maxTextLength);
 }
 
 } // namespace OfficeText

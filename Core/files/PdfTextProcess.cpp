@@ -7,10 +7,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <algorithm>
-
-#include <sys/resource.h>
-
 namespace PdfTextProcess {
 
 namespace {
@@ -19,21 +15,6 @@ QString executable(const QString &path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
-}
-
-// Runs in the child between fork and exec: async-signal-safe calls only.
-bool lower(int resource, rlim_t value)
-{
-    struct rlimit limit {
-    };
-    if (::getrlimit(resource, &limit) != 0)
-        return false;
-    // Never above a hard limit already in place, which an unprivileged process cannot raise.
-    if (limit.rlim_max != RLIM_INFINITY)
-        value = std::min(value, limit.rlim_max);
-    limit.rlim_cur = value;
-    limit.rlim_max = value;
-    return ::setrlimit(resource, &limit) == 0;
 }
 
 } // namespace
@@ -57,17 +38,11 @@ std::optional<QString> extract(const QString &path, const Options &options)
     if (program.isEmpty())
         return std::nullopt;
 
-    const auto addressSpace = rlim_t(options.maxAddressSpace);
-    // Processor time bounds a helper that outlives us; the wall clock below normally stops it first.
-    const auto cpuSeconds = rlim_t(std::max<qint64>(1, (options.timeout.count() + 999) / 1000));
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.setChildProcessModifier([addressSpace, cpuSeconds] {
-        // A helper that cannot be bounded does not run. No core files of a killed helper either.
-        if (!lower(RLIMIT_AS, addressSpace) || !lower(RLIMIT_CPU, cpuSeconds) || !lower(RLIMIT_CORE, 0))
-            ::_exit(127);
-    });
+    // Processor time bounds a helper that outlives us; the wall clock below normally stops it first.
+    ChildOutput::limitResources(process, options.maxAddressSpace, options.timeout);
     // "--" keeps a name starting with "-" a file.
     const std::optional<QByteArray> output = ChildOutput::run(process,
         program,

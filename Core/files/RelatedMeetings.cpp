@@ -31,7 +31,8 @@ QList<qsizetype> select(const Query &query,
     const QStringList &projects,
     const std::function<bool(const QString &folder)> &hasPlayableAudio)
 {
-    if (RelatedTitles::tokens(query.title).isEmpty() || query.limit <= 0)
+    const RelatedTitles::Prepared title = RelatedTitles::prepare(query.title);
+    if (title.tokens.isEmpty() || query.limit <= 0)
         return {};
     const QSet<QString> projectWords = RelatedTitles::projectWords(projects);
 
@@ -42,13 +43,12 @@ QList<qsizetype> select(const Query &query,
     QList<Kept> kept;
     for (qsizetype i = 0; i < meetings.size(); ++i) {
         const MeetingRef &meeting = meetings[i];
-        if (query.excludingEventId && meeting.eventId == *query.excludingEventId)
+        // A meeting without an event (an empty `eventId`) is never one of the excluded event.
+        if (query.excludingEventId && !meeting.eventId.isEmpty() && meeting.eventId == *query.excludingEventId)
             continue;
         if (query.excludingMeetingId && meeting.id == *query.excludingMeetingId)
             continue;
-        // The title is scored first: only a related title is worth a look at the files.
-        const auto score = RelatedTitles::score(query.title, meeting.title, projectWords);
-        if (score && hasContent(meeting, hasPlayableAudio))
+        if (const auto score = RelatedTitles::score(title, meeting.title, projectWords))
             kept.append({i, *score});
     }
 
@@ -58,9 +58,11 @@ QList<qsizetype> select(const Query &query,
         return meetings[a.index].date > meetings[b.index].date;
     });
 
+    // Titles are scored and ordered first: the files are looked at only until the limit is met.
     QList<qsizetype> result;
-    for (qsizetype i = 0; i < kept.size() && i < query.limit; ++i)
-        result.append(kept[i].index);
+    for (qsizetype i = 0; i < kept.size() && result.size() < query.limit; ++i)
+        if (hasContent(meetings[kept[i].index], hasPlayableAudio))
+            result.append(kept[i].index);
     return result;
 }
 

@@ -111,6 +111,16 @@ QByteArray makeInflatingPdf()
             + "\nendstream"});
 }
 
+QByteArray odtWith(const QByteArray &text)
+{
+    return makeZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+        {"content.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                + text + "</office:text></office:body></office:document-content>"}});
+}
+
 QByteArray docxWith(const QByteArray &body)
 {
     return makeZip({{"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
@@ -395,14 +405,10 @@ TEST_F(AttachmentTextTest, readsWordAndOpenDocumentText)
     EXPECT_EQ(AttachmentText::text(file(QStringLiteral("verbale.docx"), docx)),
         QStringLiteral("Ordine\t del giorno\ncaffè & co\n\nFine"));
 
-    const QByteArray content
-        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-          "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
-          "<text:h>Titolo</text:h><text:p>  uno\n   due<text:s text:c=\"3\"/>tre<text:tab/>quattro"
-          "<office:annotation><text:p>commento</text:p></office:annotation></text:p>"
-          "<text:p>riga<text:line-break/>nuova</text:p></office:text></office:body></office:document-content>";
-    const QByteArray odt = makeZip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", content}});
+    const QByteArray odt
+        = odtWith("<text:h>Titolo</text:h><text:p>  uno\n   due<text:s text:c=\"3\"/>tre<text:tab/>quattro"
+                  "<office:annotation><text:p>commento</text:p></office:annotation></text:p>"
+                  "<text:p>riga<text:line-break/>nuova</text:p>");
     EXPECT_EQ(AttachmentText::text(file(QStringLiteral("testo.odt"), odt)),
         QStringLiteral("Titolo\nuno due   tre\tquattro\nriga\nnuova"));
 
@@ -441,6 +447,31 @@ TEST_F(AttachmentTextTest, zipBombGivesNoTextQuickly)
         += "]><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r>"
            "<w:t>&l11;</w:t></w:r></w:p></w:body></w:document>";
     EXPECT_EQ(OfficeText::docx(makeZip({{"word/document.xml", laughs}})), std::nullopt);
+
+    // A few bytes of OpenDocument XML stand for a thousand spaces: 23 MB of them would be a
+    // thousand million characters. The text stops growing at its bound, and reading stops there.
+    const QByteArray spaces = QByteArray("<text:s text:c=\"1000\"/>").repeated(1'000'000);
+    const QByteArray odtBomb = odtWith("<text:p>inizio" + spaces + "fine</text:p>");
+    ASSERT_LT(odtBomb.size(), 1024 * 1024);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("bomba.odt"), odtBomb)), QStringLiteral("inizio"));
+    const std::optional<QString> spaced = OfficeText::odt(odtBomb);
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(spaced->size(), OfficeText::defaultMaxTextLength);
+    EXPECT_LT(clock.elapsed(), 20'000);
+
+    // Both kinds give the text up to the bound, never half of a surrogate pair; an attachment
+    // keeps its usual capped text.
+    const QByteArray runs = "<w:p><w:r><w:t>" + QByteArray(200'000, 'a') + "</w:t></w:r></w:p>";
+    EXPECT_EQ(OfficeText::docx(docxWith(runs), OfficeText::defaultMaxXmlBytes, 1000), QString(1000, u'a'));
+    EXPECT_EQ(OfficeText::docx(docxWith("<w:p><w:r><w:t>a😀</w:t></w:r></w:p>"), OfficeText::defaultMaxXmlBytes, 2),
+        QStringLiteral("a"));
+    EXPECT_EQ(
+        OfficeText::odt(odtWith("<text:p>a<text:tab/>b</text:p><text:p>c</text:p>"), OfficeText::defaultMaxXmlBytes, 4),
+        QStringLiteral("a\tb\n"));
+    EXPECT_EQ(AttachmentText::text(file(QStringLiteral("lungo.docx"), docxWith(runs))),
+        QString(12'000, u'a') + QStringLiteral("\n[…allegato troncato]"));
 }
 
 TEST_F(AttachmentTextTest, readsRtf)
@@ -479,6 +510,13 @@ TEST_F(AttachmentTextTest, legacyWordThroughTheExternalReader)
         clock.start();
         EXPECT_EQ(LegacyDocText::extract(doc, options), std::nullopt);
         EXPECT_LT(clock.elapsed(), 30'000); // far below the reader's own 60 s
+    }
+
+    // It runs under the PDF helper's hard limits: address space, processor time, no core file.
+    {
+        LegacyDocText::Options options;
+        options.program = script(QStringLiteral("limits"), "ulimit -v; ulimit -t; ulimit -c");
+        EXPECT_EQ(LegacyDocText::extract(doc, options), QStringLiteral("1048576\n15\n0\n"));
     }
 
     AttachmentText::setDocReaderForTests({});

@@ -1,5 +1,6 @@
 #include "Core/files/FolderWatcher.h"
 
+#include "Core/files/FolderWatcherWorker.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -78,6 +83,71 @@ TEST_F(FolderWatcherTest, manyEventsStillGiveOneReport)
         writeFile(meeting + QStringLiteral("/n%1").arg(i), "x");
     ASSERT_TRUE(waitUntil([&] { return reports == 1; }));
     EXPECT_TRUE(staysAt(1, 900ms));
+}
+
+TEST_F(FolderWatcherTest, anOverflowOfEventsGivesOneReport)
+{
+    bool ok = false;
+    const int queueSize = readFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events")).trimmed().toInt(&ok);
+    if (!ok || queueSize <= 0 || queueSize > 200'000)
+        GTEST_SKIP() << "no inotify queue size to overflow";
+    // The worker runs on this thread: nothing reads the events while they pile up past the queue.
+    FolderWatcherWorker worker(150ms);
+    QObject::connect(&worker, &FolderWatcherWorker::settled, [this] { ++reports; });
+    worker.watch(root);
+    const QByteArray churn = QFile::encodeName(meeting + QStringLiteral("/churn"));
+    for (int i = 0; i < queueSize / 2 + 100; ++i) { // two events each: created, deleted
+        const int fd = ::open(churn.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ASSERT_EQ(::unlink(churn.constData()), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return reports == 1; }));
+    EXPECT_TRUE(staysAt(1));
+
+    // and the watches still work
+    writeFile(meeting + QStringLiteral("/dopo.txt"), "x");
+    ASSERT_TRUE(waitUntil([&] { return reports == 2; }));
+}
+
+TEST_F(FolderWatcherTest, watchesEveryFolderOfALibraryLargerThanTheBudget)
+{
+    // 41 meeting folders and 201 files for a budget of 100 paths
+    const QMap<QString, QByteArray> files{{QStringLiteral("meta.json"), "{}"},
+        {QStringLiteral("notes.md"), "nota"},
+        {QStringLiteral("transcript.txt"), "testo"},
+        {QStringLiteral("chat.json"), "[]"},
+        {QStringLiteral("moments.json"), "[]"}};
+    for (int day = 1; day <= 40; ++day)
+        makeMeetingFolder(root, QStringLiteral("2025-04-%1_10-00-00").arg(day, 2, 10, QLatin1Char('0')), files);
+    FolderWatcherWorker worker(150ms, 100);
+    QObject::connect(&worker, &FolderWatcherWorker::settled, [this] { ++reports; });
+    worker.watch(root);
+
+    QStringList watched = worker.watchedPaths();
+    EXPECT_EQ(watched.size(), 100);
+    EXPECT_TRUE(watched.contains(root));
+    QString unwatchedFiles; // a meeting folder none of whose files got a watch
+    for (const QString &name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = root + QLatin1Char('/') + name;
+        EXPECT_TRUE(watched.contains(folder)) << name.toStdString();
+        if (std::none_of(watched.cbegin(), watched.cend(), [&](const QString &p) {
+                return p.startsWith(folder + u'/');
+            }))
+            unwatchedFiles = folder;
+    }
+    ASSERT_FALSE(unwatchedFiles.isEmpty());
+    writeFile(unwatchedFiles + QStringLiteral("/nuovo.txt"), "x");
+    ASSERT_TRUE(waitUntil([&] { return reports == 1; }));
+
+    // a meeting folder made later gets its watch too, within the budget
+    const QString later = makeMeetingFolder(root, QStringLiteral("2025-05-01_10-00-00"), files);
+    ASSERT_TRUE(waitUntil([&] { return reports == 2; }));
+    watched = worker.watchedPaths();
+    EXPECT_TRUE(watched.contains(later));
+    EXPECT_EQ(watched.size(), 100);
+    writeFile(later + QStringLiteral("/altro.txt"), "x");
+    ASSERT_TRUE(waitUntil([&] { return reports == 3; }));
 }
 
 TEST_F(FolderWatcherTest, watchesFoldersMadeAfterTheStart)

@@ -75,6 +75,9 @@ TEST(RelatedTitles, tokensAndStrongWords)
         set({u"settimanale", u"team", u"vendite", u"settimanaleteam", u"teamvendite"}));
     EXPECT_EQ(RelatedTitles::tokens(QStringLiteral("Riunione con il CdA")), set({u"cda"}));
     EXPECT_TRUE(RelatedTitles::tokens(QStringLiteral("Call con il")).isEmpty());
+    // characters, not code units: "la" with a combining grave accent is two characters long
+    EXPECT_EQ(RelatedTitles::tokens(QString::fromUtf16(u"Piano la\u0300 e\u0301te\u0301")),
+        set({u"piano", u"e\u0301te\u0301"}));
     EXPECT_EQ(RelatedTitles::strong(QStringLiteral("Revisione budget con Didar Rossi")),
         set({u"didar", u"rossi", u"didarrossi"}));
     EXPECT_EQ(RelatedTitles::strong(QStringLiteral("Revisione Budget Con Didar Rossi")), set({}));
@@ -150,6 +153,16 @@ TEST_F(RelatedMeetingsTest, selectsSortsAndCuts)
     const QList<qsizetype> all = RelatedMeetings::select(query, meetings, {}, hasAudio);
     EXPECT_EQ(ids(all, meetings),
         QStringList({QStringLiteral("m6"), QStringLiteral("m5"), QStringLiteral("m2"), QStringLiteral("m4")}));
+
+    // a meeting with nothing to recall takes no place within the limit: m3 ranks between m5 and m2
+    query.limit = 3;
+    EXPECT_EQ(ids(RelatedMeetings::select(query, meetings, {}, hasAudio), meetings),
+        QStringList({QStringLiteral("m6"), QStringLiteral("m5"), QStringLiteral("m2")}));
+    query.limit = 10;
+
+    // an empty event id to exclude is no event: the meetings without one stay in
+    query.excludingEventId = QString();
+    EXPECT_EQ(ids(RelatedMeetings::select(query, meetings, {}, hasAudio), meetings), ids(all, meetings));
 
     query.excludingEventId = QStringLiteral("ev1");
     query.excludingMeetingId = QStringLiteral("m2");
