@@ -1,6 +1,7 @@
 #include "Core/services/SecretShareTokenStore.h"
 
 #include "Core/ai/SecretStore.h"
+#include "Core/files/TextKit.h"
 
 std::optional<QString> SecretShareTokenStore::load()
 {
@@ -9,9 +10,13 @@ std::optional<QString> SecretShareTokenStore::load()
 
 bool SecretShareTokenStore::save(const QString &token)
 {
-    SecretStore::save(token, account);
+    // Stored as it reads back: the secret store trims white space and line breaks.
+    const QString value = TextKit::trimWhitespaceAndNewlines(token);
+    if (value.isEmpty())
+        return false;
+    SecretStore::save(value, account);
     // The secret store reports no failure: reading back tells whether it holds the token.
-    return SecretStore::load(account) == token;
+    return SecretStore::load(account) == value;
 }
 
 void SecretShareTokenStore::remove()

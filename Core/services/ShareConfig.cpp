@@ -1,10 +1,13 @@
 #include "Core/services/ShareConfig.h"
 
 #include "Core/files/Defaults.h"
+#include "Core/files/Log.h"
 #include "Core/files/TextKit.h"
 #include "Core/services/SecretShareTokenStore.h"
 
 #include <QMutex>
+
+#include <optional>
 
 namespace {
 
@@ -13,6 +16,9 @@ const QString s_legacyTokenKey = QStringLiteral("shareToken");
 
 QMutex s_storeMutex;
 std::shared_ptr<ShareTokenStore> s_store;
+bool s_migrationTried = false;
+// A token the store refused: still in the defaults, used until the process ends.
+std::optional<QString> s_sessionToken;
 
 std::shared_ptr<ShareTokenStore> currentStore()
 {
@@ -20,6 +26,31 @@ std::shared_ptr<ShareTokenStore> currentStore()
     if (!s_store)
         s_store = std::make_shared<SecretShareTokenStore>();
     return s_store;
+}
+
+std::optional<QString> sessionToken()
+{
+    const QMutexLocker lock(&s_storeMutex);
+    return s_sessionToken;
+}
+
+void setSessionToken(std::optional<QString> token)
+{
+    const QMutexLocker lock(&s_storeMutex);
+    s_sessionToken = std::move(token);
+}
+
+// The secret store hands secrets back trimmed of line breaks as well, so the token is trimmed
+// the same way before it is stored: what was saved then reads back equal.
+QString tokenText(const QString &raw)
+{
+    return TextKit::trimWhitespaceAndNewlines(raw);
+}
+
+void logRefusedToken()
+{
+    Log::line(Log::Area::norvane,
+        QStringLiteral("token di condivisione rifiutato dal portachiavi: vale solo per questa sessione"));
 }
 
 } // namespace
@@ -59,7 +90,11 @@ QString token()
 {
     migrateLegacyToken();
     const std::optional<QString> stored = currentStore()->load();
-    return stored && !stored->isEmpty() ? *stored : defaultToken();
+    if (stored && !stored->isEmpty())
+        return *stored;
+    if (std::optional<QString> session = sessionToken())
+        return *session;
+    return defaultToken();
 }
 
 bool configured()
@@ -70,12 +105,15 @@ bool configured()
 void set(const QString &endpoint, const QString &token)
 {
     Defaults::shared().set(s_endpointKey, TextKit::trimSpacesAndTabs(endpoint));
-    const QString trimmed = TextKit::trimSpacesAndTabs(token);
+    const QString trimmed = tokenText(token);
     const std::shared_ptr<ShareTokenStore> store = currentStore();
-    if (trimmed.isEmpty())
+    setSessionToken(std::nullopt);
+    if (trimmed.isEmpty()) {
         store->remove();
-    else
-        (void)store->save(trimmed);
+    } else if (!store->save(trimmed)) {
+        setSessionToken(trimmed);
+        logRefusedToken();
+    }
     // A value an older version kept in clear goes too: the one just set replaces it.
     Defaults::shared().remove(s_legacyTokenKey);
 }
@@ -89,20 +127,33 @@ void setTokenStoreForTests(std::shared_ptr<ShareTokenStore> store)
 {
     const QMutexLocker lock(&s_storeMutex);
     s_store = std::move(store);
+    s_migrationTried = false;
+    s_sessionToken.reset();
 }
 
 void migrateLegacyToken()
 {
+    {
+        // Once per run: token() is read before every request.
+        const QMutexLocker lock(&s_storeMutex);
+        if (s_migrationTried)
+            return;
+        s_migrationTried = true;
+    }
     Defaults &defaults = Defaults::shared();
     if (!defaults.contains(s_legacyTokenKey))
         return;
-    const QString legacy = TextKit::trimSpacesAndTabs(defaults.string(s_legacyTokenKey).value_or(QString()));
+    const QString legacy = tokenText(defaults.string(s_legacyTokenKey).value_or(QString()));
     const std::shared_ptr<ShareTokenStore> store = currentStore();
     // A token already in the store is newer than the one left behind.
     const std::optional<QString> current = store->load();
-    const bool kept = legacy.isEmpty() || (current && !current->isEmpty()) || store->save(legacy);
-    if (kept)
+    if (legacy.isEmpty() || (current && !current->isEmpty()) || store->save(legacy)) {
         defaults.remove(s_legacyTokenKey);
+        return;
+    }
+    // Not lost: it stays in the defaults for the next launch to move, and serves this run.
+    setSessionToken(legacy);
+    logRefusedToken();
 }
 
 } // namespace ShareConfig

@@ -23,19 +23,23 @@ inline constexpr char16_t defaultHostText[] = u"share.norvane.app";
 // read as "://" + default host.
 [[nodiscard]] QString endpoint();
 // The stored token, or the default token when none is stored. A token that an older
-// version left in the user defaults ("shareToken") is moved into the token store first.
+// version left in the user defaults ("shareToken") is moved into the token store first;
+// one the store refuses is used for the rest of the run.
 [[nodiscard]] QString token();
 [[nodiscard]] bool configured();
 
-// Stores both, trimmed of spaces and tabs. An empty value means the default from then on.
+// Stores both, the endpoint trimmed of spaces and tabs, the token also of line breaks (the
+// secret store gives it back so). An empty value means the default from then on; a token
+// the store refuses is used for the rest of the run.
 void set(const QString &endpoint, const QString &token);
 
 // The token store; the secret store unless replaced (tests).
 [[nodiscard]] ShareTokenStore &tokenStore();
 void setTokenStoreForTests(std::shared_ptr<ShareTokenStore> store);
 
-// The token left in the user defaults, moved into the token store. The defaults entry is
-// removed only once the store holds the value.
+// The token left in the user defaults, moved into the token store, tried once per run (and
+// again after setTokenStoreForTests). The defaults entry is removed only once the store
+// holds the value.
 void migrateLegacyToken();
 
 } // namespace ShareConfig

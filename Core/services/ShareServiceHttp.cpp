@@ -211,7 +211,7 @@ QCoro::Task<std::expected<QJsonObject, ShareService::ShareError>> ShareServiceHt
     using Kind = ShareError::Kind;
     const Exchange exchange = co_await sendWithRetry(url, Json::write(payload));
     if (!exchange.status)
-        co_return std::unexpected(error(Kind::network, friendly(exchange)));
+        co_return std::unexpected(error(Kind::network, friendly(exchange.error, exchange.errorText)));
 
     const std::optional<QJsonObject> object = Json::parseObject(exchange.body);
     if (!object)
@@ -281,6 +281,7 @@ bool ShareServiceHttp::isTransient(QNetworkReply::NetworkError error)
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::UnknownNetworkError: // an unreachable network, among other socket failures
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         return true;
@@ -289,14 +290,16 @@ bool ShareServiceHttp::isTransient(QNetworkReply::NetworkError error)
     }
 }
 
-QString ShareServiceHttp::friendly(const Exchange &exchange)
+QString ShareServiceHttp::friendly(QNetworkReply::NetworkError error, const QString &description)
 {
-    switch (exchange.error) {
+    switch (error) {
     case QNetworkReply::SslHandshakeFailedError:
         return tr("connessione sicura bloccata. Probabilmente la rete o un firewall aziendale filtra %1. Prova "
                   "un'altra rete (es. hotspot del telefono) oppure imposta un endpoint personale in Impostazioni → "
                   "Condivisione note.")
             .arg(ShareConfig::bareDomain());
+    // Qt reports a missing network ("Network unreachable") as an unknown network error.
+    case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         return tr("nessuna connessione a Internet.");
@@ -308,6 +311,6 @@ QString ShareServiceHttp::friendly(const Exchange &exchange)
         return tr("impossibile raggiungere %1 (rete o firewall). Riprova o cambia rete.")
             .arg(ShareConfig::bareDomain());
     default:
-        return exchange.errorText;
+        return description;
     }
 }

@@ -58,6 +58,12 @@ public:
     // The sealed content: the JSON of the note and, when given and not blank, the transcript.
     [[nodiscard]] static QByteArray content(const QString &markdown, const std::optional<QString> &transcript);
 
+    // Whether a request that failed with this error is worth one more attempt.
+    [[nodiscard]] static bool isTransient(QNetworkReply::NetworkError error);
+    // The reason a network failure shows to the user; `description` (Qt's own text) for the
+    // errors without a text of ours.
+    [[nodiscard]] static QString friendly(QNetworkReply::NetworkError error, const QString &description);
+
 private:
     struct Exchange {
         QNetworkReply::NetworkError error = QNetworkReply::NoError;
@@ -69,9 +75,6 @@ private:
     QCoro::Task<std::expected<QJsonObject, ShareError>> post(QUrl url, QJsonObject payload);
     QCoro::Task<Exchange> sendWithRetry(QUrl url, QByteArray body);
     QCoro::Task<Exchange> send(QNetworkAccessManager &manager, QUrl url, QByteArray body);
-
-    static bool isTransient(QNetworkReply::NetworkError error);
-    static QString friendly(const Exchange &exchange);
 
     Options m_options;
 };

@@ -2,6 +2,7 @@
 
 #include "Core/files/FileIO.h"
 #include "Core/files/Json.h"
+#include "Core/files/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/MetaFile.h"
@@ -64,6 +65,9 @@ void MeetingStore::revokePublication(const QString &id, const std::optional<QStr
     if (!m_services.share) {
         if (m_services.pendingUnpublish)
             m_services.pendingUnpublish->queue(id, key);
+        else
+            Log::line(Log::Area::sync,
+                QStringLiteral("copia web non ritirata: nessun servizio di condivisione né coda dei ritiri"));
         return;
     }
     (void)withdraw(m_services.share, m_services.pendingUnpublish, id, key);
@@ -85,6 +89,9 @@ void MeetingStore::retryPendingUnpublish()
 
 void MeetingStore::trash(const Meeting &meeting)
 {
+    // With nowhere to send or queue the withdrawal, the publication keys are its only trace:
+    // they stay, so deleting the meeting for good can still withdraw the web copy.
+    const bool withdrawing = meeting.publishedId && (m_services.share || m_services.pendingUnpublish);
     if (meeting.publishedId)
         revokePublication(*meeting.publishedId, meeting.publishedKey);
     removeReminders(meeting.folder, meeting.id);
@@ -92,7 +99,7 @@ void MeetingStore::trash(const Meeting &meeting)
     // An older trashed copy of the same id goes only once this one is in its place.
     const QString destination = LibraryFolders::trashDir() + u'/' + meeting.id;
     const bool moved = LibraryFolders::moveReplacing(meeting.folder, destination);
-    if (moved && meeting.publishedId) {
+    if (moved && withdrawing) {
         (void)MetaFile::update(destination, [](QJsonObject &meta) {
             bool changed = false;
             for (const QString &key : s_publicationKeys) {

@@ -1,6 +1,7 @@
 #include "Core/services/ShareConfig.h"
 #include "Core/ai/SecretStore.h"
 #include "Core/files/Defaults.h"
+#include "Core/files/Log.h"
 #include "Core/services/SecretShareTokenStore.h"
 #include "tests/services/ShareTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -18,10 +19,20 @@ protected:
     }
     void TearDown() override
     {
+        Log::setSinkForTests({});
         ShareConfig::setTokenStoreForTests(nullptr);
         SecretStore::setBackendForTests(nullptr);
         NorvaneTest::TearDown();
     }
+
+    // The log lines of the test from now on.
+    void captureLog()
+    {
+        Log::setSinkForTests(
+            [this](Log::Area area, const QString &text) { m_logged.append(Log::prefix(area) + text); });
+    }
+
+    QStringList m_logged;
 };
 
 TEST_F(ShareConfigTest, NothingStoredMeansTheDefaultEndpointAndNoToken)
@@ -77,21 +88,66 @@ TEST_F(ShareConfigTest, ATokenLeftInTheDefaultsMovesIntoTheStoreOnce)
     EXPECT_EQ(ShareConfig::token(), u"legacy-token");
 }
 
+TEST_F(ShareConfigTest, ATokenEndingInALineBreakCountsAsSavedAndLeavesTheDefaults)
+{
+    // The secret store gives secrets back trimmed of line breaks: a save is judged on that.
+    SecretShareTokenStore secrets;
+    for (const QString &typed : {u"tok-1\n"_qs, u"tok-1\r\n"_qs, u" tok-1\t"_qs, u"tok-1"_qs}) {
+        EXPECT_TRUE(secrets.save(typed)) << typed.toStdString();
+        EXPECT_EQ(secrets.load(), u"tok-1"_qs) << typed.toStdString();
+    }
+    EXPECT_FALSE(secrets.save(u"\n"_qs));
+    secrets.remove();
+
+    Defaults::shared().set(u"shareToken"_qs, u"legacy-token\n"_qs);
+    EXPECT_EQ(ShareConfig::token(), u"legacy-token");
+    EXPECT_FALSE(Defaults::shared().contains(u"shareToken"_qs));
+    EXPECT_FALSE(readFile(Defaults::shared().filePath()).contains("legacy-token"));
+    EXPECT_EQ(SecretStore::load(SecretShareTokenStore::account), u"legacy-token");
+
+    // Only line breaks: nothing to move, and nothing left behind.
+    SecretStore::remove(SecretShareTokenStore::account);
+    ShareConfig::setTokenStoreForTests(nullptr);
+    Defaults::shared().set(u"shareToken"_qs, u"\r\n"_qs);
+    EXPECT_EQ(ShareConfig::token(), QString());
+    EXPECT_FALSE(Defaults::shared().contains(u"shareToken"_qs));
+}
+
 TEST_F(ShareConfigTest, TheLegacyTokenStaysWhenTheStoreCannotTakeIt)
 {
     const auto store = std::make_shared<FakeTokenStore>();
     store->failSaves = true;
     ShareConfig::setTokenStoreForTests(store);
     Defaults::shared().set(u"shareToken"_qs, u"legacy-token"_qs);
+    captureLog();
 
-    (void)ShareConfig::token();
+    // Kept in the defaults and used for this run: sharing stays configured. The move is
+    // tried once, not before every request.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ShareConfig::token(), u"legacy-token");
+    EXPECT_TRUE(ShareConfig::configured());
+    EXPECT_EQ(store->saveAttempts, 1);
     EXPECT_EQ(Defaults::shared().string(u"shareToken"_qs), u"legacy-token"_qs);
+    ASSERT_EQ(m_logged.size(), 1);
+    EXPECT_TRUE(m_logged.first().startsWith(u"[Norvane] "));
+    EXPECT_FALSE(m_logged.first().contains(u"legacy-token"));
 
-    // A token already in the store is the newer one: the old value is just dropped.
+    // The next run tries again. A token already in the store is the newer one: the old value
+    // is just dropped.
     store->failSaves = false;
     store->token = u"newer"_qs;
+    ShareConfig::setTokenStoreForTests(store);
     EXPECT_EQ(ShareConfig::token(), u"newer");
     EXPECT_FALSE(Defaults::shared().contains(u"shareToken"_qs));
+
+    // A token the user sets and the store refuses also serves the rest of the run.
+    store->failSaves = true;
+    store->token.reset();
+    ShareConfig::set(u"https://mine.example/api"_qs, u"typed"_qs);
+    EXPECT_EQ(ShareConfig::token(), u"typed");
+    EXPECT_EQ(m_logged.size(), 2);
+    EXPECT_FALSE(m_logged.last().contains(u"typed"));
+    EXPECT_FALSE(readFile(Defaults::shared().filePath()).contains("typed"));
 }
 
 } // namespace

@@ -363,4 +363,38 @@ TEST_F(ShareServiceTest, UnreachableServiceAndRefusedTlsAreNetworkErrors)
     EXPECT_EQ(connections, 1);
 }
 
+TEST_F(ShareServiceTest, NetworkFailuresMapToTheirTextAndRetryRule)
+{
+    using E = QNetworkReply;
+    const QString qtText = u"Qt's own description"_qs;
+    const QString unreachable = u"impossibile raggiungere norvane.app (rete o firewall). Riprova o cambia rete."_qs;
+    const QString offline = u"nessuna connessione a Internet."_qs;
+    const QString late = u"tempo scaduto. Riprova."_qs;
+    struct Case {
+        QNetworkReply::NetworkError error;
+        bool transient;
+        QString text;
+    };
+    // What Qt 6 reports on Linux for a service that cannot be reached: a refused connection,
+    // a failed name lookup, and "Network unreachable" as an unknown network error.
+    const Case cases[] = {
+        {E::ConnectionRefusedError, true, unreachable},
+        {E::HostNotFoundError, true, unreachable},
+        {E::UnknownNetworkError, true, offline},
+        {E::TemporaryNetworkFailureError, true, offline},
+        {E::NetworkSessionFailedError, true, offline},
+        {E::TimeoutError, true, late},
+        {E::OperationCanceledError, true, late},
+        {E::RemoteHostClosedError, true, qtText},
+        {E::ProxyConnectionRefusedError, false, qtText},
+        {E::ProtocolFailure, false, qtText},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ShareServiceHttp::isTransient(c.error), c.transient) << int(c.error);
+        EXPECT_EQ(ShareServiceHttp::friendly(c.error, qtText), c.text) << int(c.error);
+    }
+    EXPECT_FALSE(ShareServiceHttp::isTransient(E::SslHandshakeFailedError));
+    EXPECT_TRUE(ShareServiceHttp::friendly(E::SslHandshakeFailedError, qtText).startsWith(u"connessione sicura"));
+}
+
 } // namespace

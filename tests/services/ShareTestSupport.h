@@ -33,6 +33,7 @@ public:
     std::optional<QString> load() override { return token; }
     bool save(const QString &value) override
     {
+        ++saveAttempts;
         if (failSaves)
             return false;
         token = value;
@@ -42,4 +43,5 @@ public:
 
     std::optional<QString> token;
     bool failSaves = false;
+    int saveAttempts = 0;
 };

@@ -1,5 +1,6 @@
 #include "Core/files/Defaults.h"
 #include "Core/files/Json.h"
+#include "Core/files/Log.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/MetaFile.h"
 #include "Core/store/NoteSharing.h"
@@ -13,6 +14,8 @@
 #include <QCoro/QCoroTimer>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -138,6 +141,47 @@ TEST_F(TrashNotebookTest, EmptyingTheTrashRecordsEachDeletionAndKeepsLinkedFiles
     EXPECT_TRUE(MeetingStore::noteDeletedAt(u"2025-03-01_10-00-00"_qs));
     EXPECT_TRUE(MeetingStore::noteDeletedAt(u"2025-03-02_10-00-00"_qs));
     EXPECT_EQ(readFile(outside + u"/keep.txt"), QByteArray("keep"));
+}
+
+TEST_F(TrashNotebookTest, ThePublicationKeysGoOnlyWhenTheWithdrawalCanHappen)
+{
+    const QString plain = u"2025-03-02_10-00-00"_qs;
+    const QByteArray plainMeta = R"({"title":"Privata"})";
+    meeting(plain, {{u"meta.json"_qs, plainMeta}});
+    const QByteArray publishedMeta = R"({"publishedId":"p","publishedKey":"k","publishedURL":"https://x/p#k"})";
+    meeting(s_id, {{u"meta.json"_qs, publishedMeta}});
+    m_store->reload();
+    const auto mtime = [](const QString &path) {
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return qint64(-1);
+        return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    };
+
+    // An unpublished meeting's meta.json travels untouched.
+    const qint64 before = mtime(folder(plain) + u"/meta.json");
+    m_store->trash(*find(*m_store, plain));
+    EXPECT_EQ(metaBytes(trashPath(plain)), plainMeta);
+    EXPECT_EQ(mtime(trashPath(plain) + u"/meta.json"), before);
+
+    // A store that can neither withdraw nor queue keeps the keys, and says so once.
+    QStringList logged;
+    Log::setSinkForTests([&](Log::Area area, const QString &text) { logged.append(Log::prefix(area) + text); });
+    m_store->setServices({});
+    m_store->trash(*find(*m_store, s_id));
+    Log::setSinkForTests({});
+    EXPECT_EQ(metaBytes(trashPath(s_id)), publishedMeta);
+    EXPECT_EQ(logged.filter(u"copia web"_qs).size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_FALSE(logged.join(u'\n').contains(u"#k"));
+
+    // So the withdrawal still happens once the store can make it.
+    m_store->setServices(m_services);
+    for (const Meeting &m : m_store->trashedMeetings()) {
+        if (m.id == s_id)
+            m_store->deleteForever(m);
+    }
+    EXPECT_EQ(share().unpublished, QStringList{u"p|k"_qs});
 }
 
 TEST_F(TrashNotebookTest, ReloadRetriesPendingWithdrawalsOneRunAtATime)
