@@ -117,12 +117,14 @@ void AIManager::setProvider(AIProvider provider)
 {
     // Every choice is written, also one equal to the inferred provider.
     Defaults::shared().set(providerKey, AIProviders::rawValue(provider));
-    if (provider != m_provider) {
-        m_provider = provider;
+    const bool switched = provider != m_provider;
+    m_provider = provider;
+    // The model follows before the switch is announced: a listener reads the new provider's model.
+    (void)setModel(storedModel(provider));
+    if (switched) {
         Q_EMIT providerChanged();
         Q_EMIT changed();
     }
-    (void)setModel(storedModel(provider));
 }
 
 bool AIManager::setModel(const QString &model)

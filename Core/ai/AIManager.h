@@ -20,12 +20,22 @@
 // The AI settings: which provider and model the application uses, the default note
 // template and detail level, the transcription language, the keys' state and the
 // per-provider model lists. Lives on the main thread; every change is written to the
-// user defaults at once and announced by its signal and by changed().
+// user defaults at once and announced by its signal and by changed(). Every published
+// value is a property, so views bind to it directly.
 class AIManager : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(AIProviders::AIProvider provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString templateID READ templateID WRITE setTemplateID NOTIFY templateIDChanged)
+    Q_PROPERTY(SummaryDetails::SummaryDetail summaryDetail READ summaryDetail WRITE setSummaryDetail NOTIFY
+            summaryDetailChanged)
+    Q_PROPERTY(TranscriptionLanguages::TranscriptionLanguage transcriptionLanguage READ transcriptionLanguage WRITE
+            setTranscriptionLanguage NOTIFY transcriptionLanguageChanged)
+    Q_PROPERTY(
+        RecordingUses::RecordingUse recordingUse READ recordingUse WRITE setRecordingUse NOTIFY templateIDChanged)
+    Q_PROPERTY(QHash<QString, QList<AIModel>> fetchedModels READ fetchedModels NOTIFY fetchedModelsChanged)
+    Q_PROPERTY(QSet<QString> loadingModels READ loadingModels NOTIFY loadingModelsChanged)
 
 public:
     static AIManager &shared();
@@ -61,13 +71,13 @@ public:
     // The key of the chosen provider, read from the secret store now: empty for `norvane`,
     // none when no key is stored.
     [[nodiscard]] std::optional<QString> keyForCurrentProvider() const;
-    [[nodiscard]] bool hasKey(AIProvider provider) const;
-    void saveKey(const QString &key, AIProvider provider);
-    void deleteKey(AIProvider provider);
+    Q_INVOKABLE [[nodiscard]] bool hasKey(AIProviders::AIProvider provider) const;
+    Q_INVOKABLE void saveKey(const QString &key, AIProviders::AIProvider provider);
+    Q_INVOKABLE void deleteKey(AIProviders::AIProvider provider);
 
-    [[nodiscard]] QList<AIModel> models(AIProvider provider) const;
+    Q_INVOKABLE [[nodiscard]] QList<AIModel> models(AIProviders::AIProvider provider) const;
     // Starts fetching the provider's model list when it has a key and none is running.
-    void refreshModels(AIProvider provider);
+    Q_INVOKABLE void refreshModels(AIProviders::AIProvider provider);
 
     // "aiModel_<provider>" with the per-provider default; ids that are not plain tokens read as absent.
     [[nodiscard]] static QString storedModel(AIProvider provider);

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 // A selectable model: the id sent to the provider and the label of the model picker.
 struct AIModel {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString label MEMBER label)
+
+public:
     QString id;
     QString label;
 

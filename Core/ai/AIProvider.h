@@ -3,14 +3,17 @@
 #include "Core/ai/AIModel.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
+namespace AIProviders {
+Q_NAMESPACE
+
 // The AI services the application can use; `norvane` needs no key.
 enum class AIProvider { norvane, anthropic, openai, gemini };
-
-namespace AIProviders {
+Q_ENUM_NS(AIProvider)
 
 [[nodiscard]] QList<AIProvider> allCases();
 [[nodiscard]] QString rawValue(AIProvider provider);
@@ -23,3 +26,5 @@ namespace AIProviders {
 [[nodiscard]] QList<AIModel> models(AIProvider provider);
 
 } // namespace AIProviders
+
+using AIProvider = AIProviders::AIProvider;

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
+namespace AppLanguages {
+Q_NAMESPACE
+
 // The interface language; it also decides the language of AI replies and of written dates.
 enum class AppLanguage { system, it, en };
-
-namespace AppLanguages {
+Q_ENUM_NS(AppLanguage)
 
 [[nodiscard]] QList<AppLanguage> allCases();
 [[nodiscard]] QString rawValue(AppLanguage language);
@@ -26,3 +29,5 @@ void applyToInterface(AppLanguage language);
 [[nodiscard]] QString whisperCode(AppLanguage language);
 
 } // namespace AppLanguages
+
+using AppLanguage = AppLanguages::AppLanguage;

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
+namespace RecordingUses {
+Q_NAMESPACE
+
 // What the user records most (the onboarding's question): a view of the default template id.
 enum class RecordingUse { lezioni, riunioni, tutto };
-
-namespace RecordingUses {
+Q_ENUM_NS(RecordingUse)
 
 [[nodiscard]] QList<RecordingUse> allCases();
 [[nodiscard]] QString rawValue(RecordingUse use);
@@ -21,3 +24,5 @@ namespace RecordingUses {
 [[nodiscard]] QString templateID(RecordingUse use);
 
 } // namespace RecordingUses
+
+using RecordingUse = RecordingUses::RecordingUse;

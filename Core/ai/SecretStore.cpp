@@ -1,5 +1,6 @@
 #include "Core/ai/SecretStore.h"
 
+#include "Core/ai/PreferredSecretBackend.h"
 #include "Core/ai/SecretBackend.h"
 #include "Core/ai/SecretFileStore.h"
 #include "Core/files/TextKit.h"
@@ -10,50 +11,16 @@
 
 namespace {
 
-// The Secret Service first; the key files stay readable as a fallback, and a key found
-// only there moves into the service on its next save.
-class PreferredSecretBackend final : public SecretBackend
-{
-public:
-    bool save(const QString &secret, const QString &account) override
-    {
-        if (m_service.save(secret, account)) {
-            m_files.remove(account);
-            return true;
-        }
-        return m_files.save(secret, account);
-    }
-
-    std::optional<QString> load(const QString &account) override
-    {
-        if (std::optional<QString> secret = m_service.load(account))
-            return secret;
-        return m_files.load(account);
-    }
-
-    void remove(const QString &account) override
-    {
-        m_service.remove(account);
-        m_files.remove(account);
-    }
-
-private:
-    SecretServiceBackend m_service;
-    SecretFileStore m_files;
-};
-
 QMutex s_mutex;
 std::shared_ptr<SecretBackend> s_backend;
 
 std::shared_ptr<SecretBackend> backend()
 {
     QMutexLocker lock(&s_mutex);
-    if (!s_backend) {
-        if (SecretServiceBackend::isAvailable())
-            s_backend = std::make_shared<PreferredSecretBackend>();
-        else
-            s_backend = std::make_shared<SecretFileStore>();
-    }
+    if (!s_backend)
+        s_backend = SecretStore::automaticBackend(SecretServiceBackend::isAvailable(),
+            std::make_unique<SecretServiceBackend>(),
+            std::make_unique<SecretFileStore>());
     return s_backend;
 }
 
@@ -80,6 +47,14 @@ std::optional<QString> load(const QString &account)
 void remove(const QString &account)
 {
     backend()->remove(account);
+}
+
+std::unique_ptr<SecretBackend> automaticBackend(
+    bool serviceAvailable, std::unique_ptr<SecretBackend> service, std::unique_ptr<SecretBackend> files)
+{
+    if (!serviceAvailable)
+        return files;
+    return std::make_unique<PreferredSecretBackend>(std::move(service), std::move(files));
 }
 
 void setBackendForTests(std::unique_ptr<SecretBackend> replacement)

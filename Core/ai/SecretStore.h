@@ -19,6 +19,12 @@ void save(const QString &secret, const QString &account);
 // Removes the account's secret; a missing one is not an error.
 void remove(const QString &account);
 
+// The choice made on first use: the service in front of the key files when the session
+// offers it (`serviceAvailable`), the key files alone otherwise. A function of its own so
+// that tests can run it with stand-ins for both.
+[[nodiscard]] std::unique_ptr<SecretBackend> automaticBackend(
+    bool serviceAvailable, std::unique_ptr<SecretBackend> service, std::unique_ptr<SecretBackend> files);
+
 // Tests: replace the backend (an empty pointer returns to the automatic choice).
 void setBackendForTests(std::unique_ptr<SecretBackend> backend);
 

@@ -2,14 +2,17 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
+namespace SummaryDetails {
+Q_NAMESPACE
+
 // How long an AI note is; the raw text is what settings and "meta.json" store.
 enum class SummaryDetail { sintetico, standard, dettagliato };
-
-namespace SummaryDetails {
+Q_ENUM_NS(SummaryDetail)
 
 inline QList<SummaryDetail> allCases()
 {
@@ -73,3 +76,5 @@ inline QString directive(SummaryDetail detail)
 }
 
 } // namespace SummaryDetails
+
+using SummaryDetail = SummaryDetails::SummaryDetail;

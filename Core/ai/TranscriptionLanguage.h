@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
+namespace TranscriptionLanguages {
+Q_NAMESPACE
+
 // The language recordings are transcribed in; `auto` follows the interface language.
 enum class TranscriptionLanguage { auto_, it, en, es, fr, de, pt };
-
-namespace TranscriptionLanguages {
+Q_ENUM_NS(TranscriptionLanguage)
 
 [[nodiscard]] QList<TranscriptionLanguage> allCases();
 // "auto", "it", "en", "es", "fr", "de", "pt".
@@ -24,3 +27,5 @@ namespace TranscriptionLanguages {
 [[nodiscard]] std::optional<QString> speechLocale(TranscriptionLanguage language);
 
 } // namespace TranscriptionLanguages
+
+using TranscriptionLanguage = TranscriptionLanguages::TranscriptionLanguage;

@@ -1,5 +1,6 @@
 #include "Core/ai/AIManager.h"
 #include "Core/ai/AIEndpoints.h"
+#include "Core/ai/AppLanguage.h"
 #include "Core/ai/SecretFileStore.h"
 #include "Core/ai/SecretStore.h"
 #include "Core/files/Defaults.h"
@@ -8,6 +9,8 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TestEnv.h"
 
+#include <QMetaEnum>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -269,6 +272,101 @@ TEST_F(AIManagerTest, ChangesAreWrittenAtOnce)
     EXPECT_EQ(reread.provider(), AIProvider::gemini);
     EXPECT_EQ(reread.model(), QStringLiteral("gemini-2.5-pro"));
     EXPECT_EQ(reread.summaryDetail(), SummaryDetail::sintetico);
+}
+
+TEST_F(AIManagerTest, ProviderSwitchIsAnnouncedWithTheNewProvidersModel)
+{
+    Defaults::shared().set(QStringLiteral("aiModel_gemini"), QStringLiteral("gemini-2.5-pro"));
+    AIManager manager;
+    manager.setProvider(AIProvider::openai);
+    QStringList seen;
+    QObject::connect(&manager, &AIManager::providerChanged, &manager, [&] {
+        seen.append(AIProviders::rawValue(manager.provider()) + QLatin1Char(' ') + manager.model());
+        // A listener may pick another model for the new provider; nothing overwrites it afterwards.
+        if (manager.provider() == AIProvider::anthropic) {
+            EXPECT_TRUE(manager.setModel(QStringLiteral("claude-opus-4")));
+        }
+    });
+
+    manager.setProvider(AIProvider::gemini);
+    manager.setProvider(AIProvider::gemini); // no switch, nothing announced
+    manager.setProvider(AIProvider::anthropic);
+
+    EXPECT_EQ(seen,
+        QStringList({QStringLiteral("gemini gemini-2.5-pro"), QStringLiteral("anthropic claude-sonnet-5")}));
+    EXPECT_EQ(manager.model(), QStringLiteral("claude-opus-4"));
+    EXPECT_EQ(Defaults::shared().string(QStringLiteral("aiModel_anthropic")), QStringLiteral("claude-opus-4"));
+    EXPECT_EQ(Defaults::shared().string(QStringLiteral("aiModel_gemini")), QStringLiteral("gemini-2.5-pro"));
+}
+
+// Views reach the manager only through its meta-object: every published value is a
+// property with its change signal, the enums carry their case names, the operations are invocable.
+TEST_F(AIManagerTest, PublishedValuesAndOperationsAreInTheMetaObject)
+{
+    AIManager manager;
+    const QMetaObject *meta = manager.metaObject();
+    const struct {
+        const char *property;
+        const char *signal;
+        bool writable;
+    } properties[] = {
+        {"provider", "providerChanged", true},
+        {"model", "modelChanged", true},
+        {"templateID", "templateIDChanged", true},
+        {"summaryDetail", "summaryDetailChanged", true},
+        {"transcriptionLanguage", "transcriptionLanguageChanged", true},
+        {"recordingUse", "templateIDChanged", true},
+        {"fetchedModels", "fetchedModelsChanged", false},
+        {"loadingModels", "loadingModelsChanged", false},
+    };
+    for (const auto &p : properties) {
+        const int index = meta->indexOfProperty(p.property);
+        ASSERT_GE(index, 0) << p.property;
+        const QMetaProperty property = meta->property(index);
+        EXPECT_TRUE(property.hasNotifySignal()) << p.property;
+        EXPECT_EQ(property.notifySignal().name(), QByteArray(p.signal)) << p.property;
+        EXPECT_EQ(property.isWritable(), p.writable) << p.property;
+    }
+    for (const char *enumProperty : {"provider", "summaryDetail", "transcriptionLanguage", "recordingUse"})
+        EXPECT_TRUE(meta->property(meta->indexOfProperty(enumProperty)).isEnumType()) << enumProperty;
+
+    // A write through the meta-object is the setter's: stored and announced.
+    QSignalSpy providerSpy(&manager, &AIManager::providerChanged);
+    ASSERT_TRUE(manager.setProperty("provider", QVariant::fromValue(AIProvider::gemini)));
+    EXPECT_EQ(manager.provider(), AIProvider::gemini);
+    EXPECT_EQ(providerSpy.count(), 1);
+    EXPECT_EQ(manager.property("model").toString(), QStringLiteral("gemini-2.5-flash"));
+    EXPECT_EQ(Defaults::shared().string(QStringLiteral("aiProvider")), QStringLiteral("gemini"));
+    ASSERT_TRUE(manager.setProperty("summaryDetail", QVariant::fromValue(SummaryDetail::dettagliato)));
+    EXPECT_EQ(manager.summaryDetail(), SummaryDetail::dettagliato);
+
+    EXPECT_STREQ(QMetaEnum::fromType<AIProvider>().valueToKey(static_cast<int>(AIProvider::openai)), "openai");
+    EXPECT_STREQ(QMetaEnum::fromType<SummaryDetail>().valueToKey(static_cast<int>(SummaryDetail::sintetico)),
+        "sintetico");
+    EXPECT_STREQ(
+        QMetaEnum::fromType<TranscriptionLanguage>().valueToKey(static_cast<int>(TranscriptionLanguage::auto_)),
+        "auto_");
+    EXPECT_STREQ(QMetaEnum::fromType<AppLanguage>().valueToKey(static_cast<int>(AppLanguage::system)), "system");
+    EXPECT_STREQ(QMetaEnum::fromType<RecordingUse>().valueToKey(static_cast<int>(RecordingUse::riunioni)), "riunioni");
+
+    for (const char *method : {"hasKey(AIProviders::AIProvider)",
+             "saveKey(QString,AIProviders::AIProvider)",
+             "deleteKey(AIProviders::AIProvider)",
+             "models(AIProviders::AIProvider)",
+             "refreshModels(AIProviders::AIProvider)"})
+        EXPECT_GE(meta->indexOfMethod(method), 0) << method;
+    bool hasKey = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&manager,
+        "hasKey",
+        Q_RETURN_ARG(bool, hasKey),
+        Q_ARG(AIProviders::AIProvider, AIProvider::norvane)));
+    EXPECT_TRUE(hasKey);
+    QList<AIModel> models;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&manager,
+        "models",
+        Q_RETURN_ARG(QList<AIModel>, models),
+        Q_ARG(AIProviders::AIProvider, AIProvider::gemini)));
+    EXPECT_EQ(models, AIProviders::models(AIProvider::gemini));
 }
 
 TEST_F(AIManagerTest, KeysAreTrimmedStoredAndDeleted)

@@ -1,4 +1,5 @@
 #include "Core/ai/SecretStore.h"
+#include "Core/ai/SecretBackend.h"
 #include "Core/ai/SecretFileStore.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/secrets/SecretServiceBackend.h"
@@ -8,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -199,8 +203,7 @@ class SecretStoreFallbackTest : public NorvaneTest
 
 TEST_F(SecretStoreFallbackTest, WithoutASecretServiceTheKeyFilesAreUsed)
 {
-    // No session bus: the test's runtime folder has none and no address is given.
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No session bus: the harness's bus address leads nowhere.
     ASSERT_FALSE(SecretServiceBackend::isAvailable());
     SecretStore::setBackendForTests(nullptr);
     SecretStore::save(QStringLiteral("sk-file"), QStringLiteral("apikey-openai"));
@@ -209,6 +212,134 @@ TEST_F(SecretStoreFallbackTest, WithoutASecretServiceTheKeyFilesAreUsed)
     EXPECT_EQ(SecretStore::load(QStringLiteral("apikey-openai")), QStringLiteral("sk-file"));
     SecretStore::remove(QStringLiteral("apikey-openai"));
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// Stands in for the desktop's Secret Service; the test keeps the state to look into it.
+struct ServiceState {
+    QMap<QString, QString> items;
+    bool working = true; // false: every call fails, as with a locked keyring or a lost bus
+    int calls = 0;
+};
+
+class FakeSecretService final : public SecretBackend
+{
+public:
+    explicit FakeSecretService(std::shared_ptr<ServiceState> state)
+        : m_state(std::move(state))
+    {
+    }
+
+    bool save(const QString &secret, const QString &account) override
+    {
+        ++m_state->calls;
+        if (m_state->working)
+            m_state->items.insert(account, secret);
+        return m_state->working;
+    }
+
+    std::optional<QString> load(const QString &account) override
+    {
+        ++m_state->calls;
+        if (!m_state->working || !m_state->items.contains(account))
+            return std::nullopt;
+        return m_state->items.value(account);
+    }
+
+    void remove(const QString &account) override
+    {
+        ++m_state->calls;
+        if (m_state->working)
+            m_state->items.remove(account);
+    }
+
+private:
+    std::shared_ptr<ServiceState> m_state;
+};
+
+// The store's automatic choice with the fake service and key files in the test's folder.
+class SecretStorePreferenceTest : public SecretFileStoreTest
+{
+protected:
+    void TearDown() override
+    {
+        SecretStore::setBackendForTests(nullptr);
+        SecretFileStoreTest::TearDown();
+    }
+
+    void choose(bool serviceAvailable)
+    {
+        SecretStore::setBackendForTests(SecretStore::automaticBackend(serviceAvailable,
+            std::make_unique<FakeSecretService>(m_service),
+            std::make_unique<SecretFileStore>(m_folder, m_machineFile)));
+    }
+
+    QStringList keyFiles() const { return QDir(m_folder).entryList(QDir::Files | QDir::Hidden); }
+
+    std::shared_ptr<ServiceState> m_service = std::make_shared<ServiceState>();
+};
+
+const QString openaiAccount = QStringLiteral("apikey-openai");
+
+TEST_F(SecretStorePreferenceTest, WithTheServiceKeysLiveThereAndNoKeyFileIsWritten)
+{
+    choose(true);
+    SecretStore::save(QStringLiteral("sk-service"), openaiAccount);
+    EXPECT_EQ(m_service->items, (QMap<QString, QString>{{openaiAccount, QStringLiteral("sk-service")}}));
+    EXPECT_EQ(keyFiles(), QStringList());
+    EXPECT_EQ(SecretStore::load(openaiAccount), QStringLiteral("sk-service"));
+    SecretStore::remove(openaiAccount);
+    EXPECT_TRUE(m_service->items.isEmpty());
+    EXPECT_EQ(SecretStore::load(openaiAccount), std::nullopt);
+}
+
+TEST_F(SecretStorePreferenceTest, WithoutTheServiceKeysAreKeyFilesAndTheServiceIsNeverAsked)
+{
+    choose(false);
+    SecretStore::save(QStringLiteral("sk-file"), openaiAccount);
+    EXPECT_EQ(keyFiles(), QStringList{QStringLiteral("apikey-openai.dat")});
+    EXPECT_EQ(readFile(file(QStringLiteral("apikey-openai.dat"))).size(), 12 + 7 + 16);
+    EXPECT_EQ(store().load(openaiAccount), QStringLiteral("sk-file")); // the file form, read on its own
+    EXPECT_EQ(SecretStore::load(openaiAccount), QStringLiteral("sk-file"));
+    SecretStore::remove(openaiAccount);
+    EXPECT_EQ(keyFiles(), QStringList());
+    EXPECT_EQ(m_service->calls, 0);
+}
+
+TEST_F(SecretStorePreferenceTest, LoadAsksTheServiceFirstThenTheKeyFile)
+{
+    choose(true);
+    // A key file from before the service was there.
+    ASSERT_TRUE(store().save(QStringLiteral("sk-old-file"), openaiAccount));
+    EXPECT_EQ(SecretStore::load(openaiAccount), QStringLiteral("sk-old-file"));
+
+    m_service->items.insert(openaiAccount, QStringLiteral("sk-service"));
+    EXPECT_EQ(SecretStore::load(openaiAccount), QStringLiteral("sk-service"));
+
+    m_service->working = false;
+    EXPECT_EQ(SecretStore::load(openaiAccount), QStringLiteral("sk-old-file"));
+}
+
+TEST_F(SecretStorePreferenceTest, SavingMovesAKeyIntoTheServiceAndFallsBackToTheFileWhenItFails)
+{
+    choose(true);
+    ASSERT_TRUE(store().save(QStringLiteral("sk-old-file"), openaiAccount));
+    SecretStore::save(QStringLiteral("sk-new"), openaiAccount);
+    EXPECT_EQ(m_service->items.value(openaiAccount), QStringLiteral("sk-new"));
+    EXPECT_EQ(keyFiles(), QStringList()); // no stale copy stays behind
+
+    // The service refuses the save: the key is kept in a file rather than lost.
+    m_service->working = false;
+    SecretStore::save(QStringLiteral("sk-fallback"), QStringLiteral("apikey-gemini"));
+    EXPECT_EQ(store().load(QStringLiteral("apikey-gemini")), QStringLiteral("sk-fallback"));
+    m_service->working = true;
+    EXPECT_EQ(SecretStore::load(QStringLiteral("apikey-gemini")), QStringLiteral("sk-fallback"));
+
+    // Removing clears both places.
+    m_service->items.insert(QStringLiteral("apikey-gemini"), QStringLiteral("sk-service"));
+    SecretStore::remove(QStringLiteral("apikey-gemini"));
+    EXPECT_FALSE(m_service->items.contains(QStringLiteral("apikey-gemini")));
+    EXPECT_EQ(keyFiles(), QStringList());
+    EXPECT_EQ(SecretStore::load(QStringLiteral("apikey-gemini")), std::nullopt);
 }
 
 } // namespace

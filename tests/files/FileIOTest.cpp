@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,18 +128,35 @@ TEST_F(FileIOTest, KilledWriterLeavesOneWholeVersion)
     ASSERT_TRUE(FileIO::writeData(path, version(0)));
     QRandomGenerator random(20261216);
     for (int round = 0; round < 30; ++round) {
+        // The writer reports its first finished rewrite, so the kill falls among its later
+        // rewrites even on a loaded machine, never before it has written anything.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            for (int n = 1;; ++n)
-                (void)FileIO::writeData(path, version(n + round * 100000));
+            ::close(ready[0]);
+            for (int n = 1;; ++n) {
+                if (FileIO::writeData(path, version(n + round * 100000)) && ready[1] >= 0) {
+                    (void)!::write(ready[1], "w", 1);
+                    ::close(ready[1]);
+                    ready[1] = -1;
+                }
+            }
         }
-        ::usleep(1000 + random.bounded(20000));
+        ::close(ready[1]);
+        pollfd wait{ready[0], POLLIN, 0};
+        const bool wrote = ::poll(&wait, 1, 10'000) == 1;
+        ::close(ready[0]);
+        ::usleep(random.bounded(20000));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(wrote) << "round " << round << ": the writer finished no rewrite";
         const QByteArray bytes = readFile(path);
         ASSERT_TRUE(isWholeVersion(bytes)) << "round " << round << ": " << bytes.left(40).constData();
+        // Past the version the round started from: one of this writer's own.
+        EXPECT_GT(bytes.left(bytes.indexOf('\n')).toInt(), round * 100000) << "round " << round;
     }
 }
 

@@ -3,8 +3,10 @@
 #include "Core/files/Defaults.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -27,6 +29,20 @@ TEST_F(StorageTest, DefaultRootLiesInTheSupportFolder)
         EXPECT_FALSE(Storage::cloudFolderService());
         EXPECT_FALSE(Storage::isUsingICloud());
     }
+}
+
+// Outside the fixture the harness's private home stands in for the real one; the session
+// bus leads nowhere and the machine's language settings are gone.
+TEST(StorageHarnessTest, PlainTestsRunInAPrivateHome)
+{
+    const QString home = QDir::homePath();
+    ASSERT_TRUE(home.startsWith(QDir::tempPath() + QLatin1Char('/'))) << home.toStdString();
+    EXPECT_TRUE(Storage::appSupportDirectory().startsWith(home + QLatin1Char('/')));
+    EXPECT_TRUE(qEnvironmentVariable("XDG_CONFIG_HOME").startsWith(home + QLatin1Char('/')));
+    EXPECT_TRUE(qEnvironmentVariable("XDG_RUNTIME_DIR").startsWith(QFileInfo(home).path() + QLatin1Char('/')));
+    EXPECT_TRUE(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").endsWith(QLatin1String("/no-bus")));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("LANGUAGE"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("LC_MESSAGES"));
 }
 
 TEST_F(StorageTest, CustomRootIsUsedAsStoredAndCreated)
@@ -131,6 +147,41 @@ TEST_F(StorageTest, DistinctChildrenMergeAndTheLegacyFolderGoes)
     EXPECT_FALSE(QFileInfo::exists(legacy()));
     EXPECT_EQ(readFile(support() + QStringLiteral("/a.txt")), QByteArray("a"));
     EXPECT_EQ(readFile(support() + QStringLiteral("/b.txt")), QByteArray("b"));
+}
+
+// The migration runs once per process, and this process may have read the root already:
+// the read happens in a fresh run of this test binary, which gets the data folder through
+// the variable below and runs only this test.
+constexpr char childDataHome[] = "NORVANE_TEST_STORAGE_CHILD_DATA_HOME";
+
+TEST_F(StorageTest, FirstReadOfTheRootInAProcessMigratesTheLegacyFolder)
+{
+    if (const QByteArray data = qgetenv(childDataHome); !data.isEmpty()) {
+        qputenv("XDG_DATA_HOME", data);
+        (void)Storage::recordingsDirectory();
+        return;
+    }
+    writeFile(legacy() + QStringLiteral("/index.sqlite"), "db");
+    writeFile(legacy() + QStringLiteral("/Recordings/2024-01-01_10-00-00/notes.md"), "# Nota");
+
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childDataHome), dataHome());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=%1.%2")
+                .arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()))});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    const QByteArray output = child.readAll();
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
+    ASSERT_EQ(child.exitCode(), 0) << output.constData();
+    ASSERT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+
+    EXPECT_FALSE(QFileInfo::exists(legacy()));
+    EXPECT_EQ(readFile(support() + QStringLiteral("/index.sqlite")), QByteArray("db"));
+    EXPECT_EQ(readFile(support() + QStringLiteral("/Recordings/2024-01-01_10-00-00/notes.md")), QByteArray("# Nota"));
 }
 
 TEST_F(StorageTest, NoLegacyFolderChangesNothing)

@@ -10,23 +10,30 @@
 #include <QFileInfo>
 #include <QThread>
 
-void NorvaneTest::SetUp()
+void isolateEnvironment(const QString &folder)
 {
-    ASSERT_TRUE(m_dir.isValid());
-    m_home = m_dir.path() + QStringLiteral("/home");
-    QDir().mkpath(m_home);
-    const QByteArray home = QFile::encodeName(m_home);
+    const QByteArray base = QFile::encodeName(folder);
+    const QByteArray home = base + "/home";
+    QDir().mkpath(QFile::decodeName(home));
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", home + "/.config");
     qputenv("XDG_DATA_HOME", home + "/.local/share");
     qputenv("XDG_CACHE_HOME", home + "/.cache");
-    const QByteArray runtime = QFile::encodeName(m_dir.path()) + "/runtime";
+    const QByteArray runtime = base + "/runtime";
     QDir().mkpath(QFile::decodeName(runtime));
     QFile::setPermissions(QFile::decodeName(runtime),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime);
-    // No test reaches the desktop session: D-Bus tests start a private bus of their own.
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No test reaches the desktop session: an address that leads nowhere also rules out
+    // autolaunch through the display. D-Bus tests start a private bus of their own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/no-bus");
+}
+
+void NorvaneTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    isolateEnvironment(m_dir.path());
+    m_home = m_dir.path() + QStringLiteral("/home");
     Defaults::resetSharedForTests(configHome() + QStringLiteral("/Norvane/defaults.json"));
 }
 

@@ -36,5 +36,9 @@ private:
     QString m_home;
 };
 
+// Points HOME, the XDG folders (the runtime one 0700) and the session bus address into
+// `folder`; the bus address leads nowhere. Every test process and every fixture test runs so.
+void isolateEnvironment(const QString &folder);
+
 // Runs the event loop until `done` holds or the time runs out; returns whether it held.
 bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
