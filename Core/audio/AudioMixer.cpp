@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <cerrno>
@@ -40,8 +41,16 @@ std::expected<void, AudioError> mixInto(Mono16kReader *system, Mono16kReader *mi
         }
         const std::size_t length = std::max(a.size(), b.size());
         out.resize(length);
+        // A NaN from a float file counts as silence: it would pass the clamp, and turning it
+        // into an integer is undefined. Infinities of both signs add up to NaN too.
+        const auto sample = [](std::span<const float> track, std::size_t i) {
+            return i < track.size() && !std::isnan(track[i]) ? track[i] : 0.0f;
+        };
         for (std::size_t i = 0; i < length; ++i) {
-            const float sum = (i < a.size() ? a[i] : 0.0f) + (i < b.size() ? b[i] : 0.0f);
+            float sum = sample(a, i) + sample(b, i);
+            if (std::isnan(sum)) {
+                sum = 0.0f;
+            }
             // Truncation towards zero keeps the range at ±32,767.
             out[i] = qint16(std::clamp(sum, -1.0f, 1.0f) * 32767.0f);
         }

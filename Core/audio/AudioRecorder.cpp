@@ -106,6 +106,7 @@ std::expected<void, AudioError> AudioRecorder::prepareSession()
     m_micQueue.sync([&] {
         m_mic.url = folder + QStringLiteral("/mic.wav");
         m_micWriteFormat.reset();
+        m_micConverter.reset(); // it would carry the last session's tail into this one
     });
 
     std::lock_guard lock(m_soundLock);
@@ -117,6 +118,28 @@ std::expected<void, AudioError> AudioRecorder::prepareSession()
     m_systemDown = false;
     m_hasSystemSource = !m_micOnly;
     return {};
+}
+
+void AudioRecorder::abandonSession()
+{
+    // Buffers may have been queued while the start was still waiting for a stream. With both
+    // tracks marked lost they are dropped unwritten and unreported; a file one of them made
+    // already is removed.
+    {
+        std::lock_guard lock(m_soundLock);
+        m_micDown = true;
+        m_systemDown = true;
+    }
+    const auto discard = [](TrackFile &track) {
+        if (track.file.isOpen()) {
+            const QString path = track.file.path();
+            (void)track.file.close();
+            QFile::remove(path);
+        }
+        track.url.reset();
+    };
+    m_audioQueue.sync([&] { discard(m_system); });
+    m_micQueue.sync([&] { discard(m_mic); });
 }
 
 void AudioRecorder::removeFolderIfEmpty(const QString &folder)
@@ -161,13 +184,16 @@ std::expected<void, AudioError> AudioRecorder::start(bool micOnly)
         }
     };
     handlers.trackLost = [this](CaptureBackend::Track track, const QString &description) {
-        // Reported on the track's queue, after the buffers that came before the loss.
+        // Reported on the track's queue, after the buffers that came before the loss; the
+        // file is completed there and then, so it keeps what was written before it.
         if (track == CaptureBackend::Track::mic) {
             m_micQueue.async([this, description] {
+                (void)m_mic.file.close();
                 reportLost(true, micChangedText(), QStringLiteral("il microfono non è ripartito: ") + description);
             });
         } else {
             m_audioQueue.async([this, description] {
+                (void)m_system.file.close();
                 reportLost(false,
                     tr("La registrazione si è interrotta e non è ripartita."),
                     QStringLiteral("cattura interrotta: ") + description);
@@ -175,12 +201,16 @@ std::expected<void, AudioError> AudioRecorder::start(bool micOnly)
         }
     };
     handlers.stopped = [this](const QString &description) {
-        m_micQueue.async([this, description] { captureStopped(description); });
+        // Through the system queue first, so the system buffers that came before the end are
+        // written before the track is marked lost on the microphone queue.
+        m_audioQueue.async(
+            [this, description] { m_micQueue.async([this, description] { captureStopped(description); }); });
     };
 
     auto started = m_backend->start(micOnly, std::move(handlers));
     if (!started) {
         m_backend->stop();
+        abandonSession();
         const QString folder = *m_sessionDir;
         if (ownFolder) {
             removeFolderIfEmpty(folder);
@@ -407,6 +437,11 @@ void AudioRecorder::captureStopped(const QString &description)
     }
     // A microphone-only session has no system track that could still be up.
     const bool systemWasUp = hasSystem && loseSource(false).has_value();
+    // Both files are completed at the loss; the system buffers before it were written already.
+    (void)m_mic.file.close();
+    if (systemWasUp) {
+        m_audioQueue.async([this] { (void)m_system.file.close(); });
+    }
     if (!micWasUp && !systemWasUp) {
         return;
     }

@@ -77,6 +77,7 @@ private:
     void reportLost(bool isMic, const QString &whenAlone, const QString &log);
     void captureStopped(const QString &description);
     void dropFiles();
+    void abandonSession(); // after a failed start: drops what was queued, removes what it made
     void removeFolderIfEmpty(const QString &folder);
     [[nodiscard]] static QString folderName(double referenceSeconds, const QString &root);
     [[nodiscard]] static AudioError recError(const QString &text);

@@ -24,7 +24,7 @@ public:
     };
 
     enum class StartFailure {
-        micUnavailable, // no usable microphone (no source, or a source without rate or channels)
+        micUnavailable, // microphone-only, and no usable microphone
         platform, // the platform's own error, in `error`
     };
     struct StartError {
@@ -35,6 +35,7 @@ public:
     virtual ~CaptureBackend() = default;
 
     // Starts both tracks, or the microphone alone. Blocks until capture runs or has failed.
+    // With both tracks and no usable microphone only the system track runs.
     [[nodiscard]] virtual std::expected<void, StartError> start(bool micOnly, Handlers handlers) = 0;
 
     // Ends capture. When it returns no handler runs any more, and none will.

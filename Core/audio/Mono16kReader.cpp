@@ -71,10 +71,15 @@ std::unique_ptr<Mono16kReader> Mono16kReader::open(const QString &path)
             reader->m_format->streams[i]->discard = AVDISCARD_ALL;
         }
     }
+    const AVStream *stream = reader->m_format->streams[reader->m_stream];
     reader->m_codec = avcodec_alloc_context3(decoder);
-    if (!reader->m_codec
-        || avcodec_parameters_to_context(reader->m_codec, reader->m_format->streams[reader->m_stream]->codecpar) < 0
-        || avcodec_open2(reader->m_codec, decoder, nullptr) < 0) {
+    if (!reader->m_codec || avcodec_parameters_to_context(reader->m_codec, stream->codecpar) < 0) {
+        return nullptr;
+    }
+    // Lets a decoder that trims its priming samples (mp3, AAC) move the first timestamp along,
+    // so the trim is not taken for lost audio.
+    reader->m_codec->pkt_timebase = stream->time_base;
+    if (avcodec_open2(reader->m_codec, decoder, nullptr) < 0) {
         return nullptr;
     }
     reader->m_frame = av_frame_alloc();
@@ -141,6 +146,17 @@ void Mono16kReader::appendSilence(double seconds)
     m_pending.insert(m_pending.end(), samples, 0.0f);
 }
 
+void Mono16kReader::fillLost(double seconds)
+{
+    // Lost audio is filled from timestamps and durations the file states, so a crafted file
+    // could ask for days of silence. The fill is held to ten minutes beyond the audio decoded.
+    constexpr double spare = 600;
+    const double room = std::max(spare + m_decodedSeconds - m_lostSeconds, 0.0);
+    const double fill = std::clamp(seconds, 0.0, room);
+    appendSilence(fill);
+    m_lostSeconds += fill;
+}
+
 void Mono16kReader::keepTimeLine(const AVFrame *frame)
 {
     // A frame lost to damage (skipped by the parser or refused by the decoder) shows as a
@@ -156,7 +172,7 @@ void Mono16kReader::keepTimeLine(const AVFrame *frame)
     }
     const double time = double(stamp) * av_q2d(m_format->streams[m_stream]->time_base);
     if (m_nextTime >= 0 && time - m_nextTime > tolerance)
-        appendSilence(std::min(time - m_nextTime, largestGap));
+        fillLost(std::min(time - m_nextTime, largestGap));
     m_nextTime = std::max(m_nextTime, time) + duration;
 }
 
@@ -167,15 +183,19 @@ void Mono16kReader::convertFrame(const AVFrame *frame)
     }
     const double seconds = double(frame->nb_samples) / frame->sample_rate;
     keepTimeLine(frame);
+    m_decodedSeconds += seconds;
     if (!ensureResampler(frame)) {
         // Keep the time line: an unconvertible frame becomes silence of its length.
         appendSilence(seconds);
         return;
     }
     const int capacity = swr_get_out_samples(m_swr, frame->nb_samples);
-    if (capacity <= 0) {
+    if (capacity < 0) {
+        appendSilence(seconds);
         return;
     }
+    // A capacity of 0 is a frame too short to give a sample yet: the resampler keeps it
+    // and hands it out with the next one, so it still goes in.
     const std::size_t at = m_pending.size();
     m_pending.resize(at + std::size_t(capacity));
     uint8_t *out[1] = {reinterpret_cast<uint8_t *>(m_pending.data() + at)};
@@ -242,7 +262,7 @@ void Mono16kReader::pump()
             const AVRational tb = m_format->streams[m_stream]->time_base;
             if (m_packet->duration > 0) {
                 const double seconds = double(m_packet->duration) * av_q2d(tb);
-                appendSilence(seconds);
+                fillLost(seconds);
                 if (m_nextTime >= 0)
                     m_nextTime += seconds;
             }
@@ -267,8 +287,9 @@ std::span<const float> Mono16kReader::next()
     m_chunk.assign(m_pending.begin() + std::ptrdiff_t(m_pendingStart),
         m_pending.begin() + std::ptrdiff_t(m_pendingStart + take));
     m_pendingStart += take;
-    // Move the rest to the front now and then, so m_pending stays about one chunk long.
-    if (m_pendingStart >= std::size_t(chunkFrames)) {
+    // Move the rest to the front now and then, so m_pending stays about one chunk long; after
+    // a long stretch of silence only once half of it has gone, so it is not moved chunk by chunk.
+    if (m_pendingStart >= std::size_t(chunkFrames) && m_pendingStart * 2 >= m_pending.size()) {
         m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(m_pendingStart));
         m_pendingStart = 0;
     }

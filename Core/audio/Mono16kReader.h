@@ -42,6 +42,7 @@ private:
     void drainDecoder();
     void convertFrame(const AVFrame *frame);
     void appendSilence(double seconds);
+    void fillLost(double seconds); // silence for audio the file lost, within a total limit
     // Fills the time line up to a frame's timestamp, so lost frames keep their place.
     void keepTimeLine(const AVFrame *frame);
     void finishResampler();
@@ -57,6 +58,8 @@ private:
     int m_swrFormat = -1;
     int m_swrChannels = 0;
     double m_nextTime = -1; // input seconds reached so far; below 0 until the first frame
+    double m_decodedSeconds = 0;
+    double m_lostSeconds = 0; // silence added for lost audio so far
     bool m_inputEOF = false;
     bool m_done = false;
     std::vector<float> m_pending; // converted samples not yet handed out

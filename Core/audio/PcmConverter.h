@@ -36,9 +36,11 @@ public:
     // Whether the resampler can take this format (native-endian 16/32-bit integer, 32/64-bit float).
     [[nodiscard]] static bool canConvert(const PcmFormat &format);
 
+    // Drops the resampler and what it holds back, so the next buffer starts afresh.
+    void reset();
+
 private:
     [[nodiscard]] bool prepare(const PcmFormat &from, const PcmFormat &to);
-    void reset();
 
     SwrContext *m_swr = nullptr;
     std::optional<PcmFormat> m_from;

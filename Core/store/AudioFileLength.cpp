@@ -7,19 +7,27 @@ namespace {
 
 using AudioFileLength::Length;
 
-std::optional<Length> wavLength(QFile &file)
+std::optional<Length> wavLength(QFile &file, bool rf64)
 {
-    // RIFF header: "RIFF", size, "WAVE", then chunks of id + little-endian size.
+    // RIFF header: "RIFF", size, "WAVE", then chunks of id + little-endian size. RF64 (a
+    // track beyond 4 GiB) has "RF64" instead and keeps the 64-bit data size in a "ds64"
+    // chunk, the data chunk's own size being 0xFFFFFFFF.
     qint64 offset = 12;
     std::optional<double> rate;
     quint16 blockAlign = 0;
+    std::optional<quint64> ds64Data;
     while (file.seek(offset)) {
         const QByteArray header = file.read(8);
         if (header.size() < 8)
             break;
         const quint32 size = qFromLittleEndian<quint32>(header.constData() + 4);
         const QByteArray id = header.left(4);
-        if (id == "fmt ") {
+        if (rf64 && id == "ds64") {
+            const QByteArray ds64 = file.read(16); // RIFF size, then data size
+            if (ds64.size() < 16)
+                return std::nullopt;
+            ds64Data = qFromLittleEndian<quint64>(ds64.constData() + 8);
+        } else if (id == "fmt ") {
             const QByteArray fmt = file.read(16);
             if (fmt.size() < 16)
                 return std::nullopt;
@@ -30,7 +38,8 @@ std::optional<Length> wavLength(QFile &file)
                 return std::nullopt;
             // A writer that stopped early leaves a size larger than the file.
             const qint64 available = qMax<qint64>(0, file.size() - offset - 8);
-            const qint64 bytes = qMin<qint64>(size, available);
+            const quint64 stated = rf64 && size == 0xFFFFFFFFu && ds64Data ? *ds64Data : size;
+            const qint64 bytes = qint64(qMin<quint64>(stated, quint64(available)));
             return Length{bytes / blockAlign, *rate};
         }
         offset += 8 + qint64(size) + (size & 1);
@@ -135,8 +144,8 @@ std::optional<Length> read(const QString &path)
     const QByteArray head = file.read(12);
     if (head.size() < 12)
         return std::nullopt;
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE")
-        return wavLength(file);
+    if ((head.startsWith("RIFF") || head.startsWith("RF64")) && head.mid(8, 4) == "WAVE")
+        return wavLength(file, head.startsWith("RF64"));
     if (head.mid(4, 4) == "ftyp")
         return mp4Length(file);
     return std::nullopt;

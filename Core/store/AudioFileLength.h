@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// Length of a recording without decoding it: PCM WAV from its header, AAC in an MPEG-4
+// Length of a recording without decoding it: PCM WAV (RIFF or RF64) from its header, AAC in an MPEG-4
 // container from the media header of its sound track.
 namespace AudioFileLength {
 

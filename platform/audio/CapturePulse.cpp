@@ -1,5 +1,7 @@
 #include "platform/audio/CapturePulse.h"
 
+#include "Core/files/Log.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@ struct SourceInfo {
     bool done = false;
     uint32_t rate = 0;
     uint8_t channels = 0;
+    bool monitor = false; // the monitor of a sink: what the machine plays, not a microphone
 };
 
 void sourceInfo(pa_context *, const pa_source_info *info, int eol, void *userdata)
@@ -29,6 +32,7 @@ void sourceInfo(pa_context *, const pa_source_info *info, int eol, void *userdat
         out->found = true;
         out->rate = info->sample_spec.rate;
         out->channels = info->sample_spec.channels;
+        out->monitor = info->monitor_of_sink != PA_INVALID_INDEX;
         return;
     }
     out->done = true;
@@ -209,7 +213,10 @@ std::expected<void, CaptureBackend::StartError> CapturePulse::start(bool micOnly
         pa_threaded_mainloop_wait(m_loop);
     }
     pa_operation_unref(query);
-    if (!mic.found || mic.rate == 0 || mic.channels == 0) {
+    // Without an input device the server makes a monitor the default source; recording it
+    // would put the system audio into the microphone track a second time.
+    const bool micMissing = !mic.found || mic.rate == 0 || mic.channels == 0 || mic.monitor;
+    if (micMissing && micOnly) {
         return fail({StartFailure::micUnavailable, {}});
     }
 
@@ -222,7 +229,16 @@ std::expected<void, CaptureBackend::StartError> CapturePulse::start(bool micOnly
             return fail(platformError(QStringLiteral("system audio")));
         }
     }
-    if (!openStream(m_streams[micSlot], Track::mic, m_options.micSource, PcmFormat::float32(mic.rate, mic.channels))
+    if (micMissing) {
+        // The other party is still recorded; the microphone track simply gets no data.
+        Log::line(Log::Area::rec,
+            (mic.monitor ? QStringLiteral("il microfono è il monitor di un'uscita")
+                         : QStringLiteral("nessun microfono"))
+                + QStringLiteral(": si registra solo l'audio di sistema"));
+    } else if (!openStream(m_streams[micSlot],
+                   Track::mic,
+                   m_options.micSource,
+                   PcmFormat::float32(mic.rate, mic.channels))
         || !waitReady(m_streams[micSlot])) {
         return fail(platformError(QStringLiteral("microphone")));
     }

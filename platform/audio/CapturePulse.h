@@ -13,6 +13,7 @@ struct pa_stream;
 // Capture through the PulseAudio client API (which PipeWire serves too): the system audio
 // is the monitor of the default sink, the microphone the default source. Both streams run
 // on one PulseAudio mainloop thread; buffers are copied out there and handed on at once.
+// A monitor is never taken for the microphone.
 // When the default device changes the server moves the streams, keeping their format.
 class CapturePulse final : public CaptureBackend
 {

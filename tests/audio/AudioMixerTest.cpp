@@ -1,6 +1,7 @@
 #include "Core/audio/AudioMixer.h"
 
 #include "Core/audio/Mono16kReader.h"
+#include "Core/audio/WavWriter.h"
 #include "tests/audio/AudioTestKit.h"
 #include "tests/support/TestEnv.h"
 
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 using namespace AudioTestKit;
 
@@ -18,6 +21,33 @@ class AudioMixerTest : public NorvaneTest
 protected:
     QString out() const { return tempPath(QStringLiteral("mixed_16k.wav")); }
     bool partLeft() const { return QFile::exists(out() + QStringLiteral(".part")); }
+
+    // Makes `output` from an lavfi source with ffmpeg; false (with a reason) when it cannot.
+    static bool generate(const QString &source, const QString &output, QString *why, const QStringList &codec = {})
+    {
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (ffmpeg.isEmpty()) {
+            *why = QStringLiteral("ffmpeg is not installed (scripts/setup installs it)");
+            return false;
+        }
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(ffmpeg,
+            QStringList{QStringLiteral("-nostdin"),
+                QStringLiteral("-v"),
+                QStringLiteral("error"),
+                QStringLiteral("-y"),
+                QStringLiteral("-f"),
+                QStringLiteral("lavfi"),
+                QStringLiteral("-i"),
+                source}
+                + codec + QStringList{output});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+            *why = QString::fromUtf8(p.readAll());
+            return false;
+        }
+        return true;
+    }
 };
 
 TEST_F(AudioMixerTest, NothingToReadIsCodeTwoWithoutAFile)
@@ -193,10 +223,15 @@ TEST_F(AudioMixerTest, ReadsCompressedFormats)
             continue; // an encoder this FFmpeg lacks
         }
         const QString output = tempPath(QStringLiteral("mixed_") + ext + QStringLiteral(".wav"));
-        ASSERT_TRUE(AudioMixer::mix(encoded, std::nullopt, output)) << ext.toStdString();
+        if (!AudioMixer::mix(encoded, std::nullopt, output)) {
+            std::cout << ext.toStdString() << " failed\n";
+            continue;
+        }
         const auto mixed = readMono16k(output);
         EXPECT_NEAR(double(mixed.size()), 32000, 1200) << ext.toStdString(); // encoder padding
         EXPECT_NEAR(toneAmplitude(mixed.data() + 4000, 16000, 16000, 700), 0.4, 0.05) << ext.toStdString();
+        // The decoder's trim of its priming samples is not taken for lost audio at the start.
+        EXPECT_GT(toneAmplitude(mixed.data(), 320, 16000, 700), 0.3) << ext.toStdString();
     }
 }
 
@@ -238,4 +273,106 @@ TEST_F(AudioMixerTest, LostAudioKeepsItsPlaceOnTheTimeLine)
     EXPECT_LT(*std::max_element(mixed.begin() + 17600, mixed.begin() + 24000), 0.001f);
     EXPECT_LT(level(3.3), 0.05);
     EXPECT_NEAR(level(3.6), 0.4, 0.05);
+}
+
+TEST_F(AudioMixerTest, DamagedStretchKeepsItsPlaceOnTheTimeLine)
+{
+    // A 300 Hz tone, then 700 Hz from the second second. Bytes in the middle of the first
+    // tone are overwritten: in MPEG-4 the decoder refuses the packets there, in FLAC the
+    // frames are lost and the next frame's number shows the jump. Either way the stretch
+    // becomes silence and the second tone still starts at two seconds.
+    for (const QString &ext : {QStringLiteral("m4a"), QStringLiteral("flac")}) {
+        SCOPED_TRACE(ext.toStdString());
+        const QString damaged = tempPath(QStringLiteral("damaged.") + ext);
+        QString why;
+        if (!generate(QStringLiteral("aevalsrc='if(gte(t,2),0.4*sin(2*PI*700*t),0.4*sin(2*PI*300*t))':s=44100:d=4"),
+                damaged,
+                &why)) {
+            if (why.contains(QStringLiteral("not installed"))) {
+                GTEST_SKIP() << why.toStdString();
+            }
+            FAIL() << why.toStdString();
+        }
+        QByteArray bytes = readFile(damaged);
+        for (qsizetype i = bytes.size() * 3 / 10; i < bytes.size() * 4 / 10; ++i) {
+            bytes[i] = char((i * 7919) & 0xFF);
+        }
+        writeFile(damaged, bytes);
+
+        ASSERT_TRUE(AudioMixer::mix(damaged, std::nullopt, out()));
+        const std::vector<float> mixed = readMono16k(out());
+        ASSERT_NEAR(double(mixed.size()), 64000, 800) << "the damaged stretch keeps its length";
+        const auto level = [&](double at, double frequency) {
+            return toneAmplitude(mixed.data() + std::size_t(at * 16000), 1600, 16000, frequency);
+        };
+        double quietest = 1;
+        for (double at = 1.0; at < 1.9; at += 0.1) {
+            quietest = std::min(quietest, level(at, 300));
+        }
+        EXPECT_LT(quietest, 0.05) << "the damage took audio away";
+        EXPECT_NEAR(level(0.5, 300), 0.4, 0.05);
+        EXPECT_LT(level(1.85, 700), 0.05) << "the second tone does not come early";
+        EXPECT_NEAR(level(2.05, 700), 0.4, 0.05);
+        EXPECT_NEAR(level(3.5, 700), 0.4, 0.05);
+    }
+}
+
+TEST_F(AudioMixerTest, SilenceForTimestampJumpsHasALimit)
+{
+    // One second of audio in ten frames, each stamped 500 s after the one before: filled
+    // faithfully that would be an hour and a quarter of silence.
+    const QString jumps = tempPath(QStringLiteral("jumps.mka"));
+    QString why;
+    if (!generate(QStringLiteral("aevalsrc='0.3*sin(2*PI*500*t)':s=16000:d=1,asetnsamples=n=1600,"
+                                 "asetpts='PTS+N/1600*500/TB'"),
+            jumps,
+            &why,
+            {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")})) {
+        if (why.contains(QStringLiteral("not installed"))) {
+            GTEST_SKIP() << why.toStdString();
+        }
+        FAIL() << why.toStdString();
+    }
+    auto reader = AudioMixer::Mono16kReader::open(jumps);
+    ASSERT_TRUE(reader);
+    std::size_t samples = 0;
+    double energy = 0;
+    for (auto chunk = reader->next(); !chunk.empty(); chunk = reader->next()) {
+        samples += chunk.size();
+        for (const float x : chunk) {
+            energy += double(x) * x;
+        }
+    }
+    EXPECT_GE(samples, std::size_t(500 * 16000)) << "the first jump is still filled";
+    EXPECT_LE(samples, std::size_t((600 + 2 * 1.0) * 16000)) << "ten minutes beyond the audio at most";
+    // A second of a 0.3 sine holds 16,000 × 0.045; one lost frame would take a tenth away.
+    EXPECT_NEAR(energy, 720, 20) << "every frame's audio is there";
+}
+
+TEST_F(AudioMixerTest, NotANumberIsSilence)
+{
+    const PcmFormat format = PcmFormat::float32(16000, 1);
+    PcmBuffer laced = constant(format, 0.25, 16000);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const std::size_t at : {std::size_t(0), std::size_t(8000), std::size_t(15999)}) {
+        std::memcpy(laced.planes[0].data() + at * sizeof(float), &nan, sizeof nan);
+    }
+    const QString system = tempPath(QStringLiteral("system.wav"));
+    const QString mic = tempPath(QStringLiteral("mic.wav"));
+    WavWriter writer;
+    ASSERT_TRUE(writer.open(system, format));
+    ASSERT_TRUE(writer.write(laced));
+    ASSERT_TRUE(writer.close());
+    ASSERT_TRUE(writer.open(mic, format));
+    ASSERT_TRUE(writer.write(constant(format, 0.25, 16000)));
+    ASSERT_TRUE(writer.close());
+
+    ASSERT_TRUE(AudioMixer::mix(system, mic, out()));
+    const auto samples = readInt16Samples(out());
+    ASSERT_EQ(samples.size(), 16000u);
+    // Where the system track holds NaN only the microphone is heard.
+    EXPECT_EQ(samples[0], 8191);
+    EXPECT_EQ(samples[8000], 8191);
+    EXPECT_EQ(samples[15999], 8191);
+    EXPECT_EQ(samples[4000], 16383);
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 using namespace AudioTestKit;
@@ -41,13 +42,7 @@ protected:
     {
         NorvaneTest::SetUp();
         clock = Dates::toReferenceSeconds(QDateTime(QDate(2024, 3, 5), QTime(9, 30, 0)));
-        auto fake = std::make_unique<CaptureFake>();
-        control = fake->control();
-        recorder = std::make_unique<AudioRecorder>(std::move(fake), [this] { return clock.load(); });
-        recorder->setOnTrouble([this](const QString &message, Trouble trouble) {
-            std::lock_guard lock(mutex);
-            troubles.emplace_back(message, trouble);
-        });
+        makeRecorder();
         Log::setSinkForTests([this](Log::Area area, const QString &text) {
             std::lock_guard lock(mutex);
             if (area == Log::Area::rec) {
@@ -60,6 +55,19 @@ protected:
         recorder.reset();
         Log::setSinkForTests({});
         NorvaneTest::TearDown();
+    }
+
+    // A new recorder with a new fake; the old one first runs what its queues hold.
+    void makeRecorder()
+    {
+        recorder.reset();
+        auto fake = std::make_unique<CaptureFake>();
+        control = fake->control();
+        recorder = std::make_unique<AudioRecorder>(std::move(fake), [this] { return clock.load(); });
+        recorder->setOnTrouble([this](const QString &message, Trouble trouble) {
+            std::lock_guard lock(mutex);
+            troubles.emplace_back(message, trouble);
+        });
     }
 
     std::vector<std::pair<QString, Trouble>> troublesSeen()
@@ -120,6 +128,95 @@ TEST_F(AudioRecorderTest, FailedStartRemovesTheEmptyFolderItMade)
     EXPECT_EQ(second.error(), platform);
     EXPECT_TRUE(QDir(chosen).exists());
     EXPECT_FALSE(recorder->targetDir()) << "a target is used once";
+}
+
+TEST_F(AudioRecorderTest, FailedStartLeavesNothingOfTheAudioQueuedMeanwhile)
+{
+    // The system stream runs and delivers while the start still waits for the microphone,
+    // which then fails.
+    const AudioError micFailed
+        = AudioError::platform(QStringLiteral("PulseAudio"), 5, QStringLiteral("microphone: No such entity"));
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "chosen folder" : "own folder");
+        const QString target = tempPath(QStringLiteral("meeting"));
+        if (chosen) {
+            ASSERT_TRUE(QDir().mkpath(target));
+            recorder->setTargetDir(target);
+        }
+        for (int i = 0; i < 20; ++i) {
+            control->deliverDuringStart.emplace_back(Track::system, tone(sys, 440, 0.3, 4800, i * 4800));
+        }
+        control->failNextStart = CaptureBackend::StartError{CaptureBackend::StartFailure::platform, micFailed};
+        const auto result = recorder->start(false);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), micFailed);
+        makeRecorder(); // anything still queued runs now
+
+        const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+        EXPECT_TRUE(QDir(chosen ? target : root()).isEmpty(all)) << "no file, and no folder of its own";
+        EXPECT_TRUE(troublesSeen().empty()) << "a session that never started reports no loss";
+    }
+    EXPECT_TRUE(logsSeen().empty());
+}
+
+TEST_F(AudioRecorderTest, LostTrackKeepsItsQueuedAudioAndIsCompletedAtTheLoss)
+{
+    struct Case {
+        const char *name;
+        std::function<void(CaptureFake::Control &)> lose;
+        bool systemLost;
+        bool micLost;
+    };
+    const Case cases[] = {
+        {"microphone stream ends",
+            [](CaptureFake::Control &c) { c.loseTrack(Track::mic, QStringLiteral("Entity killed")); },
+            false,
+            true},
+        {"system stream ends",
+            [](CaptureFake::Control &c) { c.loseTrack(Track::system, QStringLiteral("Entity killed")); },
+            true,
+            false},
+        {"connection dies",
+            [](CaptureFake::Control &c) { c.stopWithError(QStringLiteral("Connection terminated")); },
+            true,
+            true},
+    };
+    constexpr int buffers = 30;
+    const quint64 systemBytes = buffers * 4800 * 8;
+    const quint64 micBytes = buffers * 4800 * 4;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeRecorder();
+        const QString folder = tempPath(QString::fromLatin1(c.name));
+        recorder->setTargetDir(folder);
+        ASSERT_TRUE(recorder->start(false));
+        // The system buffers last, so that their queue is still busy when the loss comes.
+        for (int i = 0; i < buffers; ++i) {
+            control->deliver(Track::mic, tone(mic, 1000, 0.3, 4800, i * 4800));
+        }
+        for (int i = 0; i < buffers; ++i) {
+            control->deliver(Track::system, tone(sys, 440, 0.3, 4800, i * 4800));
+        }
+        c.lose(*control);
+
+        // The header of a lost track's file is complete before stop, with every buffer
+        // that came before the loss.
+        const auto headerSays = [](const QString &path, quint64 bytes) {
+            return waitUntil([&] {
+                const auto info = readWavInfo(path);
+                return info && info->dataBytes == bytes;
+            });
+        };
+        if (c.systemLost) {
+            EXPECT_TRUE(headerSays(folder + QStringLiteral("/system.wav"), systemBytes));
+        }
+        if (c.micLost) {
+            EXPECT_TRUE(headerSays(folder + QStringLiteral("/mic.wav"), micBytes));
+        }
+        ASSERT_TRUE(recorder->stop());
+        EXPECT_EQ(readWavInfo(folder + QStringLiteral("/system.wav"))->dataBytes, systemBytes);
+        EXPECT_EQ(readWavInfo(folder + QStringLiteral("/mic.wav"))->dataBytes, micBytes);
+    }
 }
 
 TEST_F(AudioRecorderTest, WritesEachTrackInItsFirstFormatAndMixesAtStop)

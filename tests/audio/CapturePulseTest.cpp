@@ -2,6 +2,7 @@
 
 #include "Core/audio/AudioRecorder.h"
 #include "Core/audio/WavWriter.h"
+#include "Core/files/Log.h"
 #include "Core/files/Storage.h"
 #include "tests/audio/AudioTestKit.h"
 #include "tests/audio/PulseTestServer.h"
@@ -26,6 +27,10 @@ protected:
         QString why;
         server = PulseTestServer::address(&why);
         if (!server) {
+            // CI starts a server; a skip there would pass for a green run.
+            if (!qEnvironmentVariableIsEmpty("CI")) {
+                FAIL() << why.toStdString();
+            }
             GTEST_SKIP() << why.toStdString();
         }
         devices = std::make_unique<PulseTestServer::Devices>();
@@ -35,6 +40,7 @@ protected:
     {
         recorder.reset();
         devices.reset();
+        Log::setSinkForTests({});
         NorvaneTest::TearDown();
     }
 
@@ -166,20 +172,22 @@ TEST_F(CapturePulseTest, PausedSpanIsMissingFromTheFile)
 {
     makeRecorder(ownDevices());
     recorder->setTargetDir(tempPath(QStringLiteral("meeting")));
-    const QString sequence = toneFile(QStringLiteral("seq.wav"), {{440, 1.5}, {660, 2.0}, {880, 1.5}});
+    // The pause begins a second before the 660 Hz part and ends most of a second after it,
+    // so a busy machine's late wake-ups stay inside the margins.
+    const QString sequence = toneFile(QStringLiteral("seq.wav"), {{440, 2.0}, {660, 3.0}, {880, 2.0}});
     ASSERT_TRUE(recorder->start(false));
     auto player = PulseTestServer::play(devices->sink, sequence);
     // Time from the moment the tone is heard, not from the player's start.
     ASSERT_TRUE(waitUntil([&] { return recorder->audioLevel() > 0.3f; }));
     QElapsedTimer sinceSound;
     sinceSound.start();
-    pauseFor(1100);
+    pauseFor(1000);
     recorder->setPaused(true);
     const double secondsAtPause = recorder->systemSeconds();
     pauseFor(500);
     EXPECT_EQ(recorder->audioLevel(), 0.0f);
     EXPECT_NEAR(recorder->systemSeconds(), secondsAtPause, 0.06) << "nothing is counted while paused";
-    while (sinceSound.elapsed() < 3800) {
+    while (sinceSound.elapsed() < 5800) {
         pauseFor(10);
     }
     recorder->setPaused(false);
@@ -246,25 +254,80 @@ TEST_F(CapturePulseTest, KilledMicrophoneStreamLeavesTheSystemTrackRecording)
     EXPECT_EQ(troublesSeen().size(), 1u);
 }
 
+TEST_F(CapturePulseTest, WithoutAMicrophoneTheSystemAudioIsRecordedAlone)
+{
+    std::vector<QString> lines;
+    std::mutex linesMutex;
+    Log::setSinkForTests([&](Log::Area area, const QString &text) {
+        std::lock_guard lock(linesMutex);
+        if (area == Log::Area::rec) {
+            lines.push_back(text);
+        }
+    });
+    // With no input device the server makes a monitor the default source: taking it for the
+    // microphone would record the system audio twice.
+    struct Case {
+        const char *name;
+        QString source;
+    };
+    const Case cases[] = {
+        {"no source", QStringLiteral("nv_no_such_source")},
+        {"a monitor", devices->monitor},
+    };
+    const QString other = toneFile(QStringLiteral("other.wav"), {{440, 1.0}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(linesMutex);
+            lines.clear();
+        }
+        CapturePulse::Options options = ownDevices();
+        options.micSource = c.source;
+        makeRecorder(options);
+        const QString folder = tempPath(QString::fromLatin1(c.name));
+        recorder->setTargetDir(folder);
+        ASSERT_TRUE(recorder->start(false));
+        {
+            std::lock_guard lock(linesMutex);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": si registra solo l'audio di sistema")))
+                << lines[0].toStdString();
+        }
+        auto player = PulseTestServer::play(devices->sink, other);
+        finish(*player);
+        pauseFor(300);
+        const auto mixed = recorder->stop();
+        ASSERT_TRUE(mixed);
+        EXPECT_TRUE(troublesSeen().empty());
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/mic.wav")));
+        EXPECT_EQ(recorder->micSeconds(), 0.0);
+        EXPECT_GE(windowsWhere(readMono16k(*mixed), 440, {440}), 8);
+    }
+}
+
 TEST_F(CapturePulseTest, StartFailuresLeaveNoFolderBehind)
 {
     struct Case {
         const char *name;
         CapturePulse::Options options;
+        bool micOnly;
         QString domain;
         int code;
     };
     CapturePulse::Options noMic = ownDevices();
     noMic.micSource = QStringLiteral("nv_no_such_source");
+    CapturePulse::Options monitorMic = ownDevices();
+    monitorMic.micSource = devices->monitor;
     CapturePulse::Options noServer = ownDevices();
     noServer.server = QStringLiteral("unix:") + tempPath(QStringLiteral("nothing/native"));
     const Case cases[] = {
-        {"missing microphone", noMic, QStringLiteral("Norvane"), 1},
-        {"unreachable server", noServer, QStringLiteral("PulseAudio"), -1},
+        {"missing microphone", noMic, true, QStringLiteral("Norvane"), 1},
+        {"a monitor for the microphone", monitorMic, true, QStringLiteral("Norvane"), 1},
+        {"unreachable server", noServer, false, QStringLiteral("PulseAudio"), -1},
     };
     for (const Case &c : cases) {
         makeRecorder(c.options);
-        const auto result = recorder->start(false);
+        const auto result = recorder->start(c.micOnly);
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error().domain, c.domain) << c.name;
         if (c.code >= 0) {

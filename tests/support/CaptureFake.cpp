@@ -1,5 +1,7 @@
 #include "tests/support/CaptureFake.h"
 
+#include <utility>
+
 CaptureFake::CaptureFake()
     : m_control(std::make_shared<Control>())
 {
@@ -14,6 +16,11 @@ std::expected<void, CaptureBackend::StartError> CaptureFake::start(bool micOnly,
 {
     std::lock_guard lock(m_control->mutex);
     ++m_control->starts;
+    for (const auto &[track, buffer] : std::exchange(m_control->deliverDuringStart, {})) {
+        if (handlers.buffer && (track == Track::mic || !micOnly)) {
+            handlers.buffer(track, buffer);
+        }
+    }
     if (m_control->failNextStart) {
         auto error = *m_control->failNextStart;
         m_control->failNextStart.reset();

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // A capture backend for tests: the test delivers buffers and failures by hand, from its own
 // thread, as the platform's thread would. The control outlives the backend handed to the recorder.
@@ -19,6 +21,9 @@ public:
         int starts = 0;
         int stops = 0;
         std::optional<StartError> failNextStart;
+        // Handed to the buffer handler inside the next start, before it succeeds or fails, as
+        // the platform delivers one stream's audio while it still waits for the other.
+        std::vector<std::pair<Track, PcmBuffer>> deliverDuringStart;
 
         void deliver(Track track, const PcmBuffer &buffer);
         void loseTrack(Track track, const QString &description);
