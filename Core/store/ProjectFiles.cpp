@@ -3,9 +3,11 @@
 #include "Core/files/Defaults.h"
 #include "Core/files/FileIO.h"
 #include "Core/files/Json.h"
+#include "Core/files/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/files/TextKit.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -27,6 +29,46 @@ std::optional<ProjectFiles::ProjectSynthesis> synthesisFrom(const QJsonValue &va
     return ProjectFiles::ProjectSynthesis{*sig, *text};
 }
 
+std::optional<ProjectFiles::Dictionary> parseDictionary(const QByteArray &data)
+{
+    const std::optional<QJsonObject> object = Json::parseObject(data);
+    if (!object)
+        return std::nullopt;
+    ProjectFiles::Dictionary dictionary;
+    for (auto it = object->begin(); it != object->end(); ++it) {
+        if (!it.value().isArray())
+            return std::nullopt; // one undecodable entry makes the whole file undecodable
+        QStringList terms;
+        for (const QJsonValue &term : it.value().toArray()) {
+            if (!term.isString())
+                return std::nullopt;
+            terms.append(term.toString());
+        }
+        dictionary.insert(it.key(), terms);
+    }
+    return dictionary;
+}
+
+std::optional<ProjectFiles::Syntheses> parseSyntheses(const QByteArray &data)
+{
+    const std::optional<QJsonObject> object = Json::parseObject(data);
+    if (!object)
+        return std::nullopt;
+    ProjectFiles::Syntheses syntheses;
+    for (auto it = object->begin(); it != object->end(); ++it) {
+        const std::optional<ProjectFiles::ProjectSynthesis> synthesis = synthesisFrom(it.value());
+        if (!synthesis)
+            return std::nullopt;
+        syntheses.insert(it.key(), *synthesis);
+    }
+    return syntheses;
+}
+
+void refuseWrite(const QString &path)
+{
+    Log::line(Log::Area::sync, QStringLiteral("%1 illeggibile: scrittura rifiutata").arg(QFileInfo(path).fileName()));
+}
+
 } // namespace
 
 namespace ProjectFiles {
@@ -41,45 +83,48 @@ QString synthesisPath()
     return Storage::recordingsDirectory() + QStringLiteral("/_synthesis.json");
 }
 
+namespace {
+
+// What a writer may start from: a missing file is empty; a file that is present but cannot be
+// read or decoded is none, since writing over it would lose every other project's entry.
+std::optional<Dictionary> dictionaryForWriting()
+{
+    const FileIO::DataRead file = FileIO::readData(dictionaryPath());
+    if (file.status == FileIO::ReadStatus::missing)
+        return Dictionary{};
+    if (file.ok()) {
+        if (std::optional<Dictionary> dictionary = parseDictionary(file.data))
+            return dictionary;
+    }
+    refuseWrite(dictionaryPath());
+    return std::nullopt;
+}
+
+std::optional<Syntheses> synthesesForWriting()
+{
+    const FileIO::DataRead file = FileIO::readData(synthesisPath());
+    if (file.status == FileIO::ReadStatus::missing)
+        return Syntheses{};
+    if (file.ok()) {
+        if (std::optional<Syntheses> syntheses = parseSyntheses(file.data))
+            return syntheses;
+    }
+    refuseWrite(synthesisPath());
+    return std::nullopt;
+}
+
+} // namespace
+
 Dictionary readDictionary()
 {
     const FileIO::DataRead file = FileIO::readData(dictionaryPath());
-    if (!file.ok())
-        return {};
-    const std::optional<QJsonObject> object = Json::parseObject(file.data);
-    if (!object)
-        return {};
-    Dictionary dictionary;
-    for (auto it = object->begin(); it != object->end(); ++it) {
-        if (!it.value().isArray())
-            return {}; // one undecodable entry makes the whole file undecodable
-        QStringList terms;
-        for (const QJsonValue &term : it.value().toArray()) {
-            if (!term.isString())
-                return {};
-            terms.append(term.toString());
-        }
-        dictionary.insert(it.key(), terms);
-    }
-    return dictionary;
+    return file.ok() ? parseDictionary(file.data).value_or(Dictionary{}) : Dictionary{};
 }
 
 Syntheses readSyntheses()
 {
     const FileIO::DataRead file = FileIO::readData(synthesisPath());
-    if (!file.ok())
-        return {};
-    const std::optional<QJsonObject> object = Json::parseObject(file.data);
-    if (!object)
-        return {};
-    Syntheses syntheses;
-    for (auto it = object->begin(); it != object->end(); ++it) {
-        const std::optional<ProjectSynthesis> synthesis = synthesisFrom(it.value());
-        if (!synthesis)
-            return {};
-        syntheses.insert(it.key(), *synthesis);
-    }
-    return syntheses;
+    return file.ok() ? parseSyntheses(file.data).value_or(Syntheses{}) : Syntheses{};
 }
 
 bool writeDictionary(const Dictionary &dictionary)
@@ -121,19 +166,23 @@ QStringList cleanTerms(const QStringList &terms)
 void saveDictionary(const QString &project, const QStringList &terms)
 {
     const QStringList cleaned = cleanTerms(terms);
-    Dictionary dictionary = readDictionary();
+    std::optional<Dictionary> dictionary = dictionaryForWriting();
+    if (!dictionary)
+        return;
     if (cleaned.isEmpty())
-        dictionary.remove(project);
+        dictionary->remove(project);
     else
-        dictionary.insert(project, cleaned);
-    (void)writeDictionary(dictionary);
+        dictionary->insert(project, cleaned);
+    (void)writeDictionary(*dictionary);
 }
 
 void saveSynthesis(const QString &project, const QString &text, const QString &sig)
 {
-    Syntheses syntheses = readSyntheses();
-    syntheses.insert(project, ProjectSynthesis{sig, text});
-    (void)writeSyntheses(syntheses);
+    std::optional<Syntheses> syntheses = synthesesForWriting();
+    if (!syntheses)
+        return;
+    syntheses->insert(project, ProjectSynthesis{sig, text});
+    (void)writeSyntheses(*syntheses);
 }
 
 void moveProjectFiles(const QString &from, const QString &to)
@@ -141,23 +190,23 @@ void moveProjectFiles(const QString &from, const QString &to)
     if (from == to)
         return;
 
-    Dictionary dictionary = readDictionary();
-    if (dictionary.contains(from)) {
-        const QStringList moved = dictionary.take(from);
-        QStringList merged = dictionary.value(to);
+    std::optional<Dictionary> dictionary = dictionaryForWriting();
+    if (dictionary && dictionary->contains(from)) {
+        const QStringList moved = dictionary->take(from);
+        QStringList merged = dictionary->value(to);
         const QStringList existing = merged;
         for (const QString &term : moved) {
             if (!existing.contains(term))
                 merged.append(term);
         }
-        dictionary.insert(to, merged);
-        (void)writeDictionary(dictionary);
+        dictionary->insert(to, merged);
+        (void)writeDictionary(*dictionary);
     }
 
-    Syntheses syntheses = readSyntheses();
-    if (syntheses.contains(from)) {
-        syntheses.insert(to, syntheses.take(from));
-        (void)writeSyntheses(syntheses);
+    std::optional<Syntheses> syntheses = synthesesForWriting();
+    if (syntheses && syntheses->contains(from)) {
+        syntheses->insert(to, syntheses->take(from));
+        (void)writeSyntheses(*syntheses);
     }
 }
 
@@ -167,7 +216,11 @@ void migrateSynthesisToFileIfNeeded()
     if (defaults.boolean(s_syncedOnce).value_or(false))
         return;
 
-    Syntheses syntheses = readSyntheses();
+    // A damaged file is left alone; the move is tried again at a later reload.
+    std::optional<Syntheses> file = synthesesForWriting();
+    if (!file)
+        return;
+    Syntheses &syntheses = *file;
     for (const QString &key : defaults.keys()) {
         if (!key.startsWith(s_oldPrefix))
             continue;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The knowledge files of the projects at the storage root, keyed by the exact project name:
 // "_dictionary.json" (name to its terms) and "_synthesis.json" (name to its synthesis and the
 // signature of the material it was written from). Both are written whole and atomically.
@@ -22,7 +24,9 @@ using Syntheses = QMap<QString, ProjectSynthesis>;
 [[nodiscard]] QString dictionaryPath();
 [[nodiscard]] QString synthesisPath();
 
-// Missing or undecodable files read as empty.
+// Missing or undecodable files read as empty. The writers below start from a missing file as
+// empty but leave a file that is present and undecodable as it is (one log line), so a damaged
+// or half-synced copy never loses the other projects' entries.
 [[nodiscard]] Dictionary readDictionary();
 [[nodiscard]] Syntheses readSyntheses();
 [[nodiscard]] bool writeDictionary(const Dictionary &dictionary);

@@ -1,10 +1,13 @@
 #include "Core/store/ProjectFiles.h"
 #include "Core/files/Defaults.h"
 #include "Core/files/Json.h"
+#include "Core/files/Log.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QJsonObject>
+
+#include <functional>
 
 namespace {
 
@@ -101,6 +104,56 @@ TEST_F(ProjectFilesTest, OldSynthesesMoveIntoTheFileOnce)
     QFile::remove(ProjectFiles::synthesisPath());
     ProjectFiles::migrateSynthesisToFileIfNeeded();
     EXPECT_FALSE(QFile::exists(ProjectFiles::synthesisPath()));
+}
+
+TEST_F(ProjectFilesTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    QStringList log;
+    Log::setSinkForTests([&log](Log::Area area, const QString &text) { log.append(Log::prefix(area) + text); });
+    const QByteArray notJson("{\"Alpha\": [\"ACME\"");
+    const QByteArray notUtf8("{\"Alpha\": [\"\xC3\x28\"]}");
+    const QByteArray wrongShape(R"({"Alpha":"ACME"})");
+
+    struct Case {
+        const char *name;
+        QString (*path)();
+        std::function<void()> write;
+    };
+    const QList<Case> cases{
+        {"save terms", ProjectFiles::dictionaryPath, [] { ProjectFiles::saveDictionary(u"Beta"_qs, {u"Initech"_qs}); }},
+        {"move terms", ProjectFiles::dictionaryPath, [] { ProjectFiles::moveProjectFiles(u"Alpha"_qs, u"Beta"_qs); }},
+        {"save synthesis",
+            ProjectFiles::synthesisPath,
+            [] { ProjectFiles::saveSynthesis(u"Beta"_qs, u"testo"_qs, u"sig"_qs); }},
+        {"move synthesis",
+            ProjectFiles::synthesisPath,
+            [] { ProjectFiles::moveProjectFiles(u"Alpha"_qs, u"Beta"_qs); }},
+    };
+    for (const Case &c : cases) {
+        for (const QByteArray &damaged : {notJson, notUtf8, wrongShape}) {
+            SCOPED_TRACE(std::string(c.name) + ": " + damaged.toStdString());
+            writeFile(c.path(), damaged);
+            log.clear();
+            c.write();
+            EXPECT_EQ(readFile(c.path()), damaged);
+            // The move looks at both files: only the damaged one says so.
+            EXPECT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+            QFile::remove(c.path());
+        }
+    }
+
+    // The one-time move of old syntheses waits for a readable file, then runs.
+    Defaults::shared().set(u"proj.syn.Alpha"_qs,
+        Json::write(QJsonObject{{u"sig"_qs, u"s"_qs}, {u"text"_qs, u"vecchia"_qs}}));
+    writeFile(ProjectFiles::synthesisPath(), notJson);
+    ProjectFiles::migrateSynthesisToFileIfNeeded();
+    EXPECT_EQ(readFile(ProjectFiles::synthesisPath()), notJson);
+    EXPECT_FALSE(Defaults::shared().contains(u"synthesisSyncedOnce"_qs));
+    QFile::remove(ProjectFiles::synthesisPath());
+    ProjectFiles::migrateSynthesisToFileIfNeeded();
+    EXPECT_EQ(ProjectFiles::readSyntheses().value(u"Alpha"_qs), (ProjectSynthesis{u"s"_qs, u"vecchia"_qs}));
+
+    Log::setSinkForTests({});
 }
 
 } // namespace
