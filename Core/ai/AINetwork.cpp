@@ -18,6 +18,9 @@ QNetworkAccessManager &shared()
 
 QCoro::Task<std::optional<Response>> get(QNetworkRequest request)
 {
+    // The provider's key travels in a header, and a followed redirect sends the headers again:
+    // only the same scheme, host and port may receive them.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(shared().get(request),
         [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply.get();

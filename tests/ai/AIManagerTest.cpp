@@ -434,6 +434,35 @@ TEST_F(AIManagerTest, OpenAIListIsFilteredAndSortedByPower)
     EXPECT_EQ(manager.fetchedModels().value(QStringLiteral("openai")), models);
 }
 
+TEST_F(AIManagerTest, TheKeyFollowsRedirectsOnlyWithinTheSameOrigin)
+{
+    storeKey(AIProvider::openai, openaiKey);
+    HttpTestServer elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    elsewhere.enqueue(HttpTestServer::Reply::json(R"({"data":[{"id":"gpt-4o"}]})"));
+    const auto redirectTo = [](const QString &location) {
+        HttpTestServer::Reply reply = HttpTestServer::Reply::bytes({}, "text/plain", 302);
+        reply.headers.append({"Location", location.toUtf8()});
+        return reply;
+    };
+    AIManager manager;
+
+    // Another port is another origin: the redirect is not followed and the list stays as it was.
+    m_server.enqueue(redirectTo(elsewhere.baseUrl().toString() + QStringLiteral("/v1/models")));
+    refresh(manager, AIProvider::openai);
+    EXPECT_EQ(elsewhere.requestCount(), 0);
+    EXPECT_FALSE(manager.fetchedModels().contains(QStringLiteral("openai")));
+
+    // Within the same origin it is followed, key and all.
+    m_server.enqueue(redirectTo(QStringLiteral("/v2/models")));
+    m_server.enqueue(HttpTestServer::Reply::json(R"({"data":[{"id":"gpt-4o"}]})"));
+    refresh(manager, AIProvider::openai);
+    ASSERT_EQ(m_server.requestCount(), 3);
+    EXPECT_EQ(m_server.requests().last().path, QStringLiteral("/v2/models"));
+    EXPECT_EQ(m_server.requests().last().header("Authorization"), "Bearer " + openaiKey.toUtf8());
+    EXPECT_EQ(ids(manager.models(AIProvider::openai)), QStringList{QStringLiteral("gpt-4o")});
+}
+
 TEST_F(AIManagerTest, AnthropicListReplacesAModelItNoLongerOffers)
 {
     storeKey(AIProvider::anthropic, anthropicKey);
