@@ -181,6 +181,24 @@ void memoryLine(benchmark::State &state)
     }
 }
 
+// An event whose capitalised "Cliente" is a strong word shared with every generated title:
+// all 10,000 meetings are related, and the line comes from the most recent one.
+void memoryLineRelatedToAll(benchmark::State &state)
+{
+    const MeetingStore &store = loadedStore();
+    const QList<CalEvent> events = {CalEvent{QStringLiteral("EV-today"),
+        QStringLiteral("Visita dal Cliente"),
+        QDateTime(now.date(), QTime(18, 0)),
+        QDateTime(now.date(), QTime(19, 0))}};
+    std::optional<MemoryLine::Line> line;
+    for (auto _ : state) {
+        line = MemoryLine::todayWithAPast(store, events, now);
+        benchmark::DoNotOptimize(line);
+    }
+    if (!line)
+        state.SkipWithError("no memory line");
+}
+
 void memoryLineLastPromise(benchmark::State &state)
 {
     const MeetingStore &store = loadedStore();
@@ -190,8 +208,9 @@ void memoryLineLastPromise(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(floorListAndReadMeta)->Unit(benchmark::kMillisecond);
-BENCHMARK(storeReload)->Unit(benchmark::kMillisecond);
+// Wall time: reload() hands work to other threads, which the main thread's CPU time misses.
+BENCHMARK(floorListAndReadMeta)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(storeReload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(analyticsPage)
     ->ArgName("period")
     ->Arg(int(AnalyticsPeriod::day))
@@ -204,6 +223,7 @@ BENCHMARK(peopleRefreshed)->Unit(benchmark::kMillisecond);
 BENCHMARK(decisionsPage)->ArgName("project")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(sharedGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(memoryLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(memoryLineRelatedToAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(memoryLineLastPromise)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

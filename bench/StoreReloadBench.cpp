@@ -2,6 +2,7 @@
 // every "meta.json" once.
 #include "Core/files/Defaults.h"
 #include "Core/files/FileIO.h"
+#include "Core/files/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
 #include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"
@@ -49,9 +50,17 @@ void storeReload(benchmark::State &state)
 {
     libraryOf(int(state.range(0)));
     MeetingStore store;
+    // The first reload of a library fills the full-text index on its own thread; later ones
+    // only hand it their fingerprints. Neither belongs to reload()'s time, and left running
+    // they would share the machine with the next reload.
+    store.reload();
+    MeetingIndex::shared().waitForIdle();
     for (auto _ : state) {
         store.reload();
         benchmark::DoNotOptimize(store.meetings().size());
+        state.PauseTiming();
+        MeetingIndex::shared().waitForIdle();
+        state.ResumeTiming();
     }
     if (store.meetings().size() != state.range(0))
         state.SkipWithError("wrong number of meetings");
@@ -60,8 +69,10 @@ void storeReload(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(floorListAndReadMeta)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(storeReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Wall time: reload() reads folders on the thread pool, so the main thread's CPU time says
+// little about how long it takes.
+BENCHMARK(floorListAndReadMeta)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(storeReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

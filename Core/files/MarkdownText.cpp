@@ -39,10 +39,13 @@ bool isBlankLine(const QString &line)
     return TextKit::trimSpacesAndTabs(line).isEmpty();
 }
 
+// The indentation as the action reader trims it: tabs and every Unicode space separator
+// (U+00A0 too). Skipping less would leave the box of a line indented that way unfound, and
+// the fallback would flip a box inside its text.
 qsizetype leadingSpacesAndTabs(const QString &line)
 {
     qsizetype i = 0;
-    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t'))
+    while (i < line.size() && (line[i] == u'\t' || line[i].category() == QChar::Separator_Space))
         ++i;
     return i;
 }

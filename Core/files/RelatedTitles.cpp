@@ -2,12 +2,18 @@
 
 #include "Core/files/TextKit.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 namespace RelatedTitles {
 
 namespace {
 
 bool isAlphanumeric(char32_t c)
 {
+    if (c < 0x80)
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
     switch (QChar::category(c)) {
     case QChar::Letter_Uppercase:
     case QChar::Letter_Lowercase:
@@ -26,32 +32,157 @@ bool isAlphanumeric(char32_t c)
     }
 }
 
-bool isContentWord(const QString &word)
+// Calls `visit(codePoint)` for each code point; a lone surrogate is passed as it stands.
+template <typename Visit> void forEachCodePoint(QStringView text, Visit visit)
 {
-    return TextKit::graphemeCount(word) >= 3 && !stopwords().contains(word.toLower());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        char32_t c = text.at(i++).unicode();
+        if (QChar::isHighSurrogate(c) && i < n && text.at(i).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(i++).unicode());
+        if (!visit(c))
+            return;
+    }
 }
 
-char32_t firstCodePoint(const QString &word)
+// Most titles are ASCII, which lower-cases by arithmetic, faster than the general mapping.
+QString lowered(QStringView word)
 {
-    if (word.isEmpty())
-        return 0;
-    const auto points = QStringView(word).first(qMin<qsizetype>(2, word.size())).toUcs4();
-    return points.isEmpty() ? 0 : points.front();
+    if (!std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return word.toString().toLower();
+    QString out(word.size(), Qt::Uninitialized);
+    std::transform(word.cbegin(), word.cend(), out.begin(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+    });
+    return out;
 }
 
-bool startsUpper(const QString &word)
+// Below U+0300 there are no combining marks and no surrogates: one code unit is one character,
+// so most words are measured without the break iterator.
+bool hasThreeCharacters(QStringView word)
 {
-    return QChar::isUpper(firstCodePoint(word));
+    if (word.size() < 3)
+        return false;
+    if (std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() < 0x300; }))
+        return true;
+    return TextKit::graphemeCount(word.toString()) >= 3;
 }
 
-bool isAcronym(const QString &word)
+bool startsUpper(QStringView word)
+{
+    bool upper = false;
+    forEachCodePoint(word, [&upper](char32_t c) {
+        upper = QChar::isUpper(c);
+        return false;
+    });
+    return upper;
+}
+
+bool isAcronym(QStringView word)
 {
     int upper = 0;
-    for (char32_t c : word.toUcs4()) {
-        if (QChar::isUpper(c) && ++upper >= 2)
-            return true;
+    forEachCodePoint(word, [&upper](char32_t c) { return !(QChar::isUpper(c) && ++upper >= 2); });
+    return upper >= 2;
+}
+
+// The words of a title as pieces of it: a lone surrogate is no letter.
+template <typename Piece> void forEachWord(QStringView text, Piece piece)
+{
+    qsizetype start = -1;
+    qsizetype at = 0;
+    forEachCodePoint(text, [&](char32_t c) {
+        if (isAlphanumeric(c)) {
+            if (start < 0)
+                start = at;
+        } else if (start >= 0) {
+            piece(text.sliced(start, at - start));
+            start = -1;
+        }
+        at += QChar::requiresSurrogates(c) ? 2 : 1;
+        return true;
+    });
+    if (start >= 0)
+        piece(text.sliced(start));
+}
+
+// A title split once for its tokens and its strong words.
+struct Word {
+    QStringView text;
+    QString lowered;
+    bool content = false;
+};
+using Words = QVarLengthArray<Word, 16>;
+// Small sets: a title has a handful of tokens, so a list searched in turn beats a hash.
+using Tokens = QVarLengthArray<QString, 16>;
+
+Words split(QStringView title)
+{
+    Words out;
+    forEachWord(title, [&out](QStringView text) {
+        // Only a content word's lower-case form is ever used.
+        Word word{text, QString(), hasThreeCharacters(text)};
+        if (word.content) {
+            word.lowered = lowered(text);
+            word.content = !stopwords().contains(word.lowered);
+        }
+        out.append(std::move(word));
+    });
+    return out;
+}
+
+void add(Tokens &set, QString token)
+{
+    if (!set.contains(token))
+        set.append(std::move(token));
+}
+
+Tokens tokensOf(const Words &title)
+{
+    Tokens result;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (!title[i].content)
+            continue;
+        add(result, title[i].lowered);
+        if (i > 0 && title[i - 1].content)
+            add(result, title[i - 1].lowered + title[i].lowered);
     }
-    return false;
+    return result;
+}
+
+Tokens strongOf(const Words &title)
+{
+    bool anyLater = false;
+    bool allUpper = true;
+    for (qsizetype i = 1; i < title.size(); ++i) {
+        if (!hasThreeCharacters(title[i].text))
+            continue;
+        anyLater = true;
+        allUpper = allUpper && startsUpper(title[i].text);
+    }
+    const bool titleCase = anyLater && allUpper;
+
+    Tokens result;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (!title[i].content)
+            continue;
+        if (isAcronym(title[i].text) || (i > 0 && !titleCase && startsUpper(title[i].text)))
+            add(result, title[i].lowered);
+    }
+    for (qsizetype i = 1; i < title.size(); ++i) {
+        if (!title[i - 1].content || !title[i].content)
+            continue;
+        const QString &left = title[i - 1].lowered;
+        const QString &right = title[i].lowered;
+        if (result.contains(left) || result.contains(right))
+            add(result, left + right);
+    }
+    return result;
+}
+
+QSet<QString> toSet(const Tokens &tokens)
+{
+    return QSet<QString>(tokens.cbegin(), tokens.cend());
 }
 
 } // namespace
@@ -121,74 +252,18 @@ const QSet<QString> &stopwords()
 QStringList words(const QString &text)
 {
     QStringList result;
-    QString current;
-    for (char32_t c : text.toUcs4()) {
-        if (isAlphanumeric(c)) {
-            current += QString::fromUcs4(&c, 1);
-        } else if (!current.isEmpty()) {
-            result.append(current);
-            current.clear();
-        }
-    }
-    if (!current.isEmpty())
-        result.append(current);
+    forEachWord(text, [&result](QStringView word) { result.append(word.toString()); });
     return result;
 }
 
 QSet<QString> tokens(const QString &title)
 {
-    const QStringList list = words(title);
-    QSet<QString> result;
-    bool previousContent = false;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const bool content = isContentWord(list[i]);
-        if (content) {
-            result.insert(list[i].toLower());
-            if (previousContent)
-                result.insert(list[i - 1].toLower() + list[i].toLower());
-        }
-        previousContent = content;
-    }
-    return result;
+    return toSet(tokensOf(split(title)));
 }
 
 QSet<QString> strong(const QString &title)
 {
-    const QStringList list = words(title);
-
-    bool titleCase = false;
-    bool anyLater = false;
-    bool allUpper = true;
-    for (qsizetype i = 1; i < list.size(); ++i) {
-        if (TextKit::graphemeCount(list[i]) < 3)
-            continue;
-        anyLater = true;
-        allUpper = allUpper && startsUpper(list[i]);
-    }
-    titleCase = anyLater && allUpper;
-
-    QList<bool> content;
-    content.reserve(list.size());
-    for (const QString &word : list)
-        content.append(isContentWord(word));
-
-    QSet<QString> result;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (!content[i])
-            continue;
-        const QString &word = list[i];
-        if (isAcronym(word) || (i > 0 && !titleCase && startsUpper(word)))
-            result.insert(word.toLower());
-    }
-    for (qsizetype i = 1; i < list.size(); ++i) {
-        if (!content[i - 1] || !content[i])
-            continue;
-        const QString left = list[i - 1].toLower();
-        const QString right = list[i].toLower();
-        if (result.contains(left) || result.contains(right))
-            result.insert(left + right);
-    }
-    return result;
+    return toSet(strongOf(split(title)));
 }
 
 QSet<QString> projectWords(const QStringList &projects)
@@ -203,30 +278,38 @@ QSet<QString> projectWords(const QStringList &projects)
     return result;
 }
 
-std::optional<Score> score(const QString &a, const QString &b, const QSet<QString> &projectWords)
+Prepared prepare(const QString &title)
 {
-    const QSet<QString> tokensB = tokens(b);
-    QSet<QString> shared;
-    for (const QString &token : tokens(a)) {
-        if (tokensB.contains(token))
-            shared.insert(token);
-    }
+    const Words parts = split(title);
+    return Prepared{toSet(tokensOf(parts)), toSet(strongOf(parts))};
+}
+
+std::optional<Score> score(const Prepared &a, const QString &b, const QSet<QString> &projectWords)
+{
+    const Words partsB = split(b);
+    const Tokens tokensB = tokensOf(partsB);
+    Tokens shared;
+    for (const QString &token : tokensB)
+        if (a.tokens.contains(token))
+            shared.append(token);
     if (shared.isEmpty())
         return std::nullopt;
 
-    QSet<QString> strongSet = strong(a);
-    strongSet.unite(strong(b));
-    strongSet.unite(projectWords);
-
+    // Only a title that shares a token is worth its strong words.
+    const Tokens strongB = strongOf(partsB);
     Score result;
     result.total = int(shared.size());
-    for (const QString &token : shared) {
-        if (strongSet.contains(token))
+    for (const QString &token : shared)
+        if (a.strong.contains(token) || strongB.contains(token) || projectWords.contains(token))
             ++result.strong;
-    }
     if (result.strong == 0 && result.total == 1)
         return std::nullopt;
     return result;
+}
+
+std::optional<Score> score(const QString &a, const QString &b, const QSet<QString> &projectWords)
+{
+    return score(prepare(a), b, projectWords);
 }
 
 } // namespace RelatedTitles

@@ -36,4 +36,13 @@ struct Score {
 // None when the titles share no token, or share only one ordinary word. Symmetric.
 [[nodiscard]] std::optional<Score> score(const QString &a, const QString &b, const QSet<QString> &projectWords);
 
+// A title's tokens and strong words, made once to score it against many titles.
+struct Prepared {
+    QSet<QString> tokens;
+    QSet<QString> strong;
+};
+[[nodiscard]] Prepared prepare(const QString &title);
+// The same as score(a, b, projectWords), with `a` prepared.
+[[nodiscard]] std::optional<Score> score(const Prepared &a, const QString &b, const QSet<QString> &projectWords);
+
 } // namespace RelatedTitles

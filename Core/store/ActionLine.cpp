@@ -51,6 +51,7 @@ enum class DateForm { isoMarked, iso, dayMonthYear, dayMonth };
 
 struct DuePattern {
     DateForm form;
+    char16_t separator; // in every match: a text without it is not tried
     std::optional<IcuRegex> regex;
 };
 
@@ -60,20 +61,31 @@ const std::array<DuePattern, 5> &duePatterns()
         // The place where the standard form writes the date, the end of the line, comes
         // first: a line written back then reads the same even when its text holds dates.
         DuePattern{DateForm::isoMarked,
+            u'-',
             IcuRegex::make(QStringLiteral("\U0001F4C5\\s*(\\d{4}-\\d{2}-\\d{2})(?:\\s+(\\d{1,2}:\\d{2}))?\\z"))},
         DuePattern{DateForm::isoMarked,
+            u'-',
             IcuRegex::make(QStringLiteral("\U0001F4C5\\s*(\\d{4}-\\d{2}-\\d{2})(?:\\s+(\\d{1,2}:\\d{2}))?"))},
-        DuePattern{DateForm::iso, IcuRegex::make(QStringLiteral("(\\d{4}-\\d{2}-\\d{2})(?:\\s+(\\d{1,2}:\\d{2}))?"))},
+        DuePattern{DateForm::iso,
+            u'-',
+            IcuRegex::make(QStringLiteral("(\\d{4}-\\d{2}-\\d{2})(?:\\s+(\\d{1,2}:\\d{2}))?"))},
         DuePattern{DateForm::dayMonthYear,
+            u'/',
             IcuRegex::make(QStringLiteral("\\b(\\d{2}/\\d{2}/\\d{4})\\b(?:\\s+(\\d{1,2}:\\d{2}))?"))},
         DuePattern{DateForm::dayMonth,
+            u'/',
             IcuRegex::make(QStringLiteral("\\b(\\d{2}/\\d{2})\\b(?:\\s+(\\d{1,2}:\\d{2}))?"))},
     };
     return patterns;
 }
 
+// The readers here run on every action of every note at each rebuild: a text without the
+// characters a match needs is answered before a matcher is made for it (so are the date,
+// time-label and owner readers below).
 QString collapseSpaces(const QString &text)
 {
+    if (!text.contains(u"  "))
+        return text;
     const auto &re = multipleSpaces();
     return re ? re->replaceAll(text, QStringLiteral(" ")) : text;
 }
@@ -92,16 +104,24 @@ std::optional<int> asciiInteger(QStringView text)
     return value;
 }
 
-// The day a date group names, or none when it is no real date.
-std::optional<QDate> dayOf(DateForm form, const QString &group)
+// The start of the day a parsed local midnight falls on. Unless a time-zone gap moved it,
+// the parsed time is that start already: making it again would cost one more time-zone
+// lookup for every dated line of every note at each rebuild.
+QDateTime startOfParsedDay(const QDateTime &parsed)
+{
+    return parsed.time() == QTime(0, 0) ? parsed : parsed.date().startOfDay();
+}
+
+// The start of the day a date group names in local time, or none when it is no real date.
+std::optional<QDateTime> dayStart(DateForm form, const QString &group)
 {
     switch (form) {
     case DateForm::isoMarked:
     case DateForm::iso:
-        return Dates::parseDay(group);
     case DateForm::dayMonthYear: {
-        const auto parsed = Dates::parsePosix(group, QStringLiteral("dd/MM/yyyy"));
-        return parsed ? std::optional(parsed->date()) : std::nullopt;
+        const auto parsed = Dates::parsePosix(group,
+            form == DateForm::dayMonthYear ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("yyyy-MM-dd"));
+        return parsed ? std::optional(startOfParsedDay(*parsed)) : std::nullopt;
     }
     case DateForm::dayMonth: {
         // Read by hand: a day and month are valid when some year has them (29/02 included).
@@ -112,18 +132,19 @@ std::optional<QDate> dayOf(DateForm form, const QString &group)
         // This year; a 29 February outside a leap year carries over to 1 March, as the
         // calendar does with an overflowing day.
         const int year = QDate::currentDate().year();
-        return QDate(year, *month, 1).addDays(*day - 1);
+        return QDate(year, *month, 1).addDays(*day - 1).startOfDay();
     }
     }
     return std::nullopt;
 }
 
-// That day at the given time in local time; none when the time is no time of day.
-std::optional<QDateTime> atTime(const QDate &day, int hour, int minute)
+// The day that begins at `dayStart` at the given time in local time; none when the time is
+// no time of day.
+std::optional<QDateTime> atTime(const QDateTime &dayStart, int hour, int minute)
 {
     if (hour > 23 || minute > 59)
         return std::nullopt;
-    const QString text = Dates::posix(day.startOfDay(), QStringLiteral("yyyy-MM-dd"))
+    const QString text = Dates::posix(dayStart, QStringLiteral("yyyy-MM-dd"))
         + QStringLiteral(" %1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
     return Dates::parsePosix(text, QStringLiteral("yyyy-MM-dd HH:mm"));
 }
@@ -213,6 +234,8 @@ QString afterPrefix(const std::optional<IcuRegex> &re, const QString &text)
 
 QString withoutTimeLabels(const QString &text)
 {
+    if (!text.contains(u'['))
+        return text;
     return Timecode::regex().replaceAll(text, QString());
 }
 
@@ -226,7 +249,7 @@ std::optional<Todo> parseTodo(const QString &line)
     Todo todo;
     if (trimmed.startsWith(openBox))
         todo.done = false;
-    else if (trimmed.left(doneBox.size()).toLower() == doneBox)
+    else if (trimmed.startsWith(doneBox, Qt::CaseInsensitive))
         todo.done = true;
     else
         return std::nullopt;
@@ -261,16 +284,16 @@ std::optional<Todo> parseTodo(const QString &line)
 std::optional<DueDate> extractDueDate(QString &text)
 {
     for (const DuePattern &pattern : duePatterns()) {
-        if (!pattern.regex)
+        if (!pattern.regex || !text.contains(QChar(pattern.separator)))
             continue;
         const auto match = pattern.regex->firstMatch(text);
         if (!match)
             continue;
-        const std::optional<QDate> day = dayOf(pattern.form, match->group(1));
-        if (!day)
+        const std::optional<QDateTime> start = dayStart(pattern.form, match->group(1));
+        if (!start)
             continue;
 
-        DueDate due{day->startOfDay(), false};
+        DueDate due{*start, false};
         const QString time = match->group(2);
         if (!time.isNull()) {
             const QStringList pieces = time.split(u':', Qt::SkipEmptyParts);
@@ -278,7 +301,7 @@ std::optional<DueDate> extractDueDate(QString &text)
             const auto minute = pieces.size() == 2 ? asciiInteger(pieces[1]) : std::nullopt;
             if (hour && minute) {
                 due.hasTime = true;
-                if (const auto at = atTime(*day, *hour, *minute))
+                if (const auto at = atTime(*start, *hour, *minute))
                     due.date = *at;
             }
         }
@@ -311,7 +334,7 @@ QString cleanAfterDate(const QString &text)
 QStringList owners(const QString &text)
 {
     const auto &re = ownerNames();
-    const auto match = re ? re->firstMatch(text) : std::nullopt;
+    const auto match = re && text.contains(u"**") ? re->firstMatch(text) : std::nullopt;
     if (!match)
         return {};
     QStringList names;

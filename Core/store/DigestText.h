@@ -30,7 +30,8 @@ namespace DigestText {
 
 // Milliseconds since 1970 of many dates. Meeting dates are kept in local time, and each plain
 // conversion asks the system's time zone again; here a local day with one UTC offset from its
-// start to its end converts by arithmetic, and only the days of a clock change ask every time.
+// start to its end converts by arithmetic, that offset read once, and only the days of a clock
+// change ask every time.
 class EpochMSecs
 {
 public:
@@ -39,6 +40,7 @@ public:
 
 private:
     QHash<qint64, std::optional<qint64>> m_offsetOfDay; // julian day -> offset in ms, none when it changes
+    bool m_zoneLoaded = false;
 };
 
 // Sorts stably by a date of each entry, each date converted once.

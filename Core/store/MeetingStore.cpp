@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,35 @@ Meeting readMeetingFolder(const QString &location, const QString &name)
     else if (std::optional<QString> heading = headingTitle(location))
         meeting.title = std::move(*heading);
     return meeting;
+}
+
+// Newest first; equal dates keep their order. Qt compares two local times of different
+// daylight-saving status by converting both to UTC, a time-zone lookup each, at every
+// comparison: such pairs compare instants converted once per meeting instead. Every other
+// pair is compared as before, so the order is the same.
+void sortNewestFirst(QList<Meeting> &meetings)
+{
+    const QList<Meeting> &read = meetings;
+    std::vector<std::optional<qint64>> instants(read.size());
+    const auto instant = [&](qsizetype i) {
+        if (!instants[i])
+            instants[i] = read[i].date.toMSecsSinceEpoch();
+        return *instants[i];
+    };
+    std::vector<qsizetype> order(read.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const QDateTime &x = read[a].date;
+        const QDateTime &y = read[b].date;
+        const bool sameOffset = x.timeSpec() == y.timeSpec()
+            && (x.timeSpec() != Qt::LocalTime || x.isDaylightTime() == y.isDaylightTime());
+        return sameOffset ? x > y : instant(a) > instant(b);
+    });
+    QList<Meeting> sorted;
+    sorted.reserve(meetings.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(meetings[i]));
+    meetings = std::move(sorted);
 }
 
 void fillFallbackTitle(Meeting &meeting)
@@ -209,7 +240,7 @@ void MeetingStore::reload()
 {
     const QString root = Storage::recordingsDirectory();
     QList<Meeting> found = list(root);
-    std::stable_sort(found.begin(), found.end(), [](const Meeting &a, const Meeting &b) { return a.date > b.date; });
+    sortNewestFirst(found);
     setMeetings(std::move(found));
 
     loadPeopleAliases();
@@ -239,8 +270,10 @@ QList<Meeting> MeetingStore::list(const QString &directory)
 
 std::optional<Meeting> MeetingStore::meeting(const QString &location)
 {
-    const QFileInfo info(location);
-    return meetingFromEntry(location, info.fileName(), info);
+    // Cleaned first: "…/2025-03-04_10-00-00/" names its folder, "…/_Cestino/" is a store entry.
+    const QString cleaned = QDir::cleanPath(location);
+    const QFileInfo info(cleaned);
+    return meetingFromEntry(cleaned, info.fileName(), info);
 }
 
 QString MeetingStore::title(const QString &folder, const QDateTime &date)

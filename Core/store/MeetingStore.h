@@ -268,6 +268,9 @@ public:
 
     // Every action of the notes, newest meeting first, "notes.md" before "mynotes.md".
     const QList<ActionItem> &actions() const { return m_actions; }
+    // Rebuilds the list from the notes of every meeting, then recounts the badge. Observers
+    // hear of every rebuild, also one that finds the same list.
+    void reloadActions();
     // Every distinct owner under its canonical name, sorted.
     QStringList actionOwners() const;
     // Open actions due before tomorrow, earliest first.
@@ -318,6 +321,7 @@ public:
     using DecisionItem = ::Decision;
     // Every decision bullet of the AI notes, newest meeting first; rebuilt only by reloadDecisions().
     const QList<Decision> &decisions() const { return m_decisions; }
+    // Observers hear of every rebuild, also one that finds the same list.
     void reloadDecisions();
 
     // Plain bullets of the "Azioni" sections become open to-do lines.
@@ -402,7 +406,8 @@ private:
     void adoptFoldersFromMeetings();
     void retryPendingUnpublish();
     void syncIndex();
-    void reloadActions();
+    // ... and last reloadActions(), which is public: pages call it on their own too.
+
     // The question context's default search: the full-text index, any term, hits as ids.
     static SearchAny indexSearchAny();
 

@@ -16,10 +16,12 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QSet>
+#include <QTimeZone>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -158,10 +160,40 @@ const Meeting *meetingWithID(const QList<Meeting> &meetings, const QString &id)
     return nullptr;
 }
 
-QString dueKeyPart(const std::optional<QDateTime> &due)
+// Today's actions are the open ones due before the start of tomorrow, overdue ones included.
+QDateTime startOfTomorrow()
 {
-    return Json::number(due ? double(due->toMSecsSinceEpoch()) / 1000.0 : 0.0, true);
+    return QDate::currentDate().addDays(1).startOfDay();
 }
+
+bool isOpenAndDueBefore(const ActionItem &item, const QDateTime &limit)
+{
+    return !item.done && item.due && *item.due < limit;
+}
+
+// The repeats a meeting's actions are checked against: an action whose key (the meeting, the
+// cleaned text in lower case) was met with the same due date is a repeat. Dates are compared
+// as instants, no date counting as the instant 0. A key text holding the date's seconds would
+// cost a time-zone lookup for every dated action; local times of one daylight-saving status
+// compare without one.
+class SeenActions
+{
+public:
+    // True the first time the key is met with this due date.
+    bool insert(const QString &key, const std::optional<QDateTime> &due)
+    {
+        static const QDateTime noDue = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
+        QList<QDateTime> &dues = m_dues[key];
+        const QDateTime instant = due.value_or(noDue);
+        if (dues.contains(instant))
+            return false;
+        dues.append(instant);
+        return true;
+    }
+
+private:
+    QHash<QString, QList<QDateTime>> m_dues;
+};
 
 } // namespace
 
@@ -185,9 +217,9 @@ void MeetingStore::reloadActions()
 {
     // Each meeting's two notes are read and parsed off the main thread. The key that drops
     // repeated actions begins with the meeting's id, so repeats are found within a meeting.
-    const QList<QList<ActionItem>> perMeeting = QtConcurrent::blockingMapped(m_meetings, [](const Meeting &meeting) {
+    QList<QList<ActionItem>> perMeeting = QtConcurrent::blockingMapped(m_meetings, [](const Meeting &meeting) {
         QList<ActionItem> items;
-        QSet<QString> seen;
+        SeenActions seen;
         for (const QString &file : {notesFile, myNotesFile}) {
             const std::optional<QString> text = FileIO::textOrNone(notePath(meeting, file));
             if (!text)
@@ -197,10 +229,8 @@ void MeetingStore::reloadActions()
                 std::optional<ParsedTodo> todo = ActionLine::parseTodo(lines[i]);
                 if (!todo)
                     continue;
-                const QString key = ActionLine::actionKey(meeting.id, todo->text) + u'|' + dueKeyPart(todo->due);
-                if (seen.contains(key))
+                if (!seen.insert(ActionLine::actionKey(meeting.id, todo->text), todo->due))
                     continue;
-                seen.insert(key);
 
                 ActionItem item;
                 item.id = meeting.id + u'|' + file + u'|' + QString::number(i);
@@ -227,13 +257,13 @@ void MeetingStore::reloadActions()
     for (const QList<ActionItem> &items : perMeeting)
         total += items.size();
     found.reserve(total);
-    for (const QList<ActionItem> &items : perMeeting)
-        found.append(items);
-    if (found != m_actions) {
-        Q_EMIT objectWillChange();
-        m_actions = std::move(found);
-        Q_EMIT actionsChanged();
-    }
+    for (QList<ActionItem> &items : perMeeting)
+        std::move(items.begin(), items.end(), std::back_inserter(found));
+    // Published even when nothing changed: views of time-dependent subsets (today's actions)
+    // re-evaluate on every rebuild.
+    Q_EMIT objectWillChange();
+    m_actions = std::move(found);
+    Q_EMIT actionsChanged();
     updateDockBadge();
 }
 
@@ -241,8 +271,13 @@ QStringList MeetingStore::actionOwners() const
 {
     QHash<QString, qsizetype> byFolded;
     QStringList names;
+    // The same few spellings stand on many actions: each is resolved and folded once.
+    QSet<QString> spellings;
     for (const ActionItem &item : m_actions) {
         for (const QString &owner : item.owners) {
+            if (spellings.contains(owner))
+                continue;
+            spellings.insert(owner);
             const QString canonical = canonicalPersonName(owner);
             const QString folded = TextKit::fold(canonical);
             if (byFolded.contains(folded))
@@ -261,10 +296,10 @@ QStringList MeetingStore::actionOwners() const
 
 QList<MeetingStore::ActionItem> MeetingStore::todayActions() const
 {
-    const QDateTime limit = QDate::currentDate().addDays(1).startOfDay();
+    const QDateTime limit = startOfTomorrow();
     QList<ActionItem> today;
     for (const ActionItem &item : m_actions)
-        if (!item.done && item.due && *item.due < limit)
+        if (isOpenAndDueBefore(item, limit))
             today.append(item);
     std::stable_sort(today.begin(), today.end(), [](const ActionItem &a, const ActionItem &b) {
         return *a.due < *b.due;
@@ -274,7 +309,11 @@ QList<MeetingStore::ActionItem> MeetingStore::todayActions() const
 
 void MeetingStore::updateDockBadge()
 {
-    m_dockBadgeCount = int(todayActions().size());
+    // The count of todayActions(), without copying and sorting them.
+    const QDateTime limit = startOfTomorrow();
+    m_dockBadgeCount = int(std::count_if(m_actions.cbegin(), m_actions.cend(), [&limit](const ActionItem &item) {
+        return isOpenAndDueBefore(item, limit);
+    }));
     Q_EMIT dockBadgeChanged();
 }
 

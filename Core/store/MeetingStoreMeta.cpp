@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 namespace {
 
 const QString kSummaryTruncated = QStringLiteral("summaryTruncated");
@@ -103,7 +105,8 @@ void MeetingStore::rename(const Meeting &meeting, const QString &title)
 
 void MeetingStore::setDuration(double seconds, const QString &folder)
 {
-    if (!(seconds > 0))
+    // Infinity would be written as null over the earlier value.
+    if (!(seconds > 0) || !std::isfinite(seconds))
         return;
     setKey(folder, QStringLiteral("duration"), seconds);
 }

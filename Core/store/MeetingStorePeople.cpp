@@ -206,8 +206,7 @@ void MeetingStore::reloadDecisions()
     std::stable_sort(found.begin(), found.end(), [](const Decision &a, const Decision &b) {
         return a.meetingDate > b.meetingDate;
     });
-    if (found == m_decisions)
-        return;
+    // One change per rebuild, also when nothing changed.
     Q_EMIT objectWillChange();
     m_decisions = std::move(found);
     Q_EMIT decisionsChanged();

@@ -14,39 +14,41 @@ namespace {
 
 constexpr int maxCharacters = 72;
 
-// Open actions with an owner, in the store's order: only they give a memory line.
-QList<ActionItem> openActions(const MeetingStore &store)
+// Only open actions with an owner give a memory line.
+bool isOpen(const ActionItem &action)
 {
-    QList<ActionItem> out;
-    for (const ActionItem &action : store.actions())
-        if (!action.done && !action.owners.isEmpty())
-            out.append(action);
-    return out;
+    return !action.done && !action.owners.isEmpty();
 }
 
-void sortNewestMeetingFirst(QList<ActionItem> &actions)
+// The first, in the store's order, of the matching open actions of the newest meeting: what a
+// stable newest-first sort would put on top, found in one pass without copying the actions.
+template <typename Matches> const ActionItem *newestOpen(const QList<ActionItem> &actions, Matches matches)
 {
-    DigestText::stableSortByDate(
-        actions,
-        [](const ActionItem &a) -> const QDateTime & { return a.meetingDate; },
-        true);
+    DigestText::EpochMSecs epoch;
+    const ActionItem *best = nullptr;
+    qint64 bestKey = 0;
+    for (const ActionItem &action : actions) {
+        if (!isOpen(action) || !matches(action))
+            continue;
+        const qint64 key = epoch(action.meetingDate);
+        if (!best || key > bestKey) {
+            best = &action;
+            bestKey = key;
+        }
+    }
+    return best;
 }
 
-std::optional<ActionItem> openAction(const QList<ActionItem> &open, const Meeting &meeting)
+const ActionItem *openAction(const QList<ActionItem> &actions, const Meeting &meeting)
 {
-    for (const ActionItem &action : open)
-        if (action.meetingID == meeting.id)
-            return action;
+    for (const ActionItem &action : actions)
+        if (isOpen(action) && action.meetingID == meeting.id)
+            return &action;
     if (!meeting.folderName)
-        return std::nullopt;
-    QList<ActionItem> ofProject;
-    for (const ActionItem &action : open)
-        if (action.folderName && *action.folderName == *meeting.folderName)
-            ofProject.append(action);
-    if (ofProject.isEmpty())
-        return std::nullopt;
-    sortNewestMeetingFirst(ofProject);
-    return ofProject.constFirst();
+        return nullptr;
+    return newestOpen(actions, [&meeting](const ActionItem &action) {
+        return action.folderName && *action.folderName == *meeting.folderName;
+    });
 }
 
 // Whether the sentence speaks to the user: the first owner is the user, or there is none.
@@ -94,7 +96,7 @@ std::optional<Line> todayWithAPast(const MeetingStore &store, const QList<CalEve
         return std::nullopt;
     const Meeting &meeting = related.constFirst();
 
-    if (const std::optional<ActionItem> action = openAction(openActions(store), meeting)) {
+    if (const ActionItem *action = openAction(store.actions(), meeting)) {
         const QString body = shorten(action->body());
         const QString text = isMine(store, *action)
             ? QCoreApplication::translate("MemoryLine", "Oggi ci torni. Avevi promesso: %1").arg(body)
@@ -120,11 +122,10 @@ std::optional<Line> todayWithAPast(const MeetingStore &store, const QList<CalEve
 
 std::optional<Line> lastOpenPromise(const MeetingStore &store)
 {
-    QList<ActionItem> open = openActions(store);
-    if (open.isEmpty())
+    const ActionItem *newest = newestOpen(store.actions(), [](const ActionItem &) { return true; });
+    if (!newest)
         return std::nullopt;
-    sortNewestMeetingFirst(open);
-    const ActionItem &action = open.constFirst();
+    const ActionItem &action = *newest;
     const QString body = shorten(action.body());
     const QString text = isMine(store, action)
         ? QCoreApplication::translate("MemoryLine", "Nell'ultima riunione avevi promesso: %1").arg(body)

@@ -5,18 +5,27 @@
 #include "Core/store/ProjectNames.h"
 
 #include <QHash>
-#include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <tuple>
 
 namespace {
 
-// The folded form; plain ASCII text (most of it) needs only its letters lowered.
+// The folded form; plain ASCII text (most of it) needs only its letters lowered, which
+// arithmetic does faster than the general case mapping.
 QString foldedText(const QString &text)
 {
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    return ascii ? text.toLower() : TextKit::fold(text);
+    if (!std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return TextKit::fold(text);
+    QString out(text.size(), Qt::Uninitialized);
+    std::transform(text.cbegin(), text.cend(), out.begin(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+    });
+    return out;
 }
 
 QStringList folded(const QStringList &names)
@@ -28,11 +37,10 @@ QStringList folded(const QStringList &names)
     return out;
 }
 
-qint64 seenKey(const PersonSummary &summary)
+qint64 seenKey(const PersonSummary &summary, DigestText::EpochMSecs &epoch)
 {
     // Never seen counts as the distant past.
-    return summary.lastSeen && summary.lastSeen->isValid() ? summary.lastSeen->toMSecsSinceEpoch()
-                                                           : std::numeric_limits<qint64>::min();
+    return summary.lastSeen ? epoch(*summary.lastSeen) : std::numeric_limits<qint64>::min();
 }
 
 } // namespace
@@ -44,22 +52,19 @@ Sources::Sources(QList<ActionItem> actions, QList<Decision> decisions, QList<Mee
     , m_decisions(std::move(decisions))
     , m_meetings(std::move(meetings))
 {
-    // The same few owners stand on many actions: fold each spelling once.
-    QHash<QString, QString> foldedOwner;
+    // The same few owner lists stand on many actions: each is folded once, and its folded
+    // list shared by all of them.
+    QHash<QStringList, QStringList> foldedOwners;
     m_foldedOwners.reserve(m_actions.size());
     for (const ActionItem &action : std::as_const(m_actions)) {
-        QStringList owners;
-        owners.reserve(action.owners.size());
-        for (const QString &owner : action.owners) {
-            auto found = foldedOwner.constFind(owner);
-            if (found == foldedOwner.constEnd())
-                found = foldedOwner.insert(owner, TextKit::fold(owner));
-            owners.append(*found);
-        }
-        m_foldedOwners.append(owners);
+        auto found = foldedOwners.constFind(action.owners);
+        if (found == foldedOwners.constEnd())
+            found = foldedOwners.insert(action.owners, folded(action.owners));
+        m_foldedOwners.append(*found);
     }
     m_foldedDecisions.reserve(m_decisions.size());
-    for (const Decision &decision : m_decisions)
+    // Read through a const view: a shared list must not be copied to be read.
+    for (const Decision &decision : std::as_const(m_decisions))
         m_foldedDecisions.append(foldedText(decision.text));
 }
 
@@ -110,27 +115,47 @@ QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sourc
                     take(actionsOf[p], i);
 
     // Decisions mention a variant anywhere in their folded text: one pass over each text,
-    // trying only the variants that begin with the character at hand.
-    QHash<QChar, QList<QString>> keysByFirst;
-    for (auto it = peopleOfKey.cbegin(); it != peopleOfKey.cend(); ++it)
-        keysByFirst[it.key().at(0)].append(it.key());
+    // trying only the variants that begin with the code unit at hand (a table for ASCII, a
+    // hash beyond).
+    using Keys = QList<QHash<QString, QList<qsizetype>>::const_iterator>;
+    std::array<Keys, 128> asciiFirst;
+    QHash<QChar, Keys> otherFirst;
+    for (auto it = peopleOfKey.cbegin(); it != peopleOfKey.cend(); ++it) {
+        const char16_t first = it.key().at(0).unicode();
+        (first < asciiFirst.size() ? asciiFirst[first] : otherFirst[QChar(first)]).append(it);
+    }
     for (qsizetype d = 0; d < sources.decisions().size(); ++d) {
         const QStringView text(sources.foldedDecisions().at(d));
         for (qsizetype at = 0; at < text.size(); ++at) {
-            const auto candidates = keysByFirst.constFind(text.at(at));
-            if (candidates == keysByFirst.constEnd())
+            const char16_t c = text.at(at).unicode();
+            const Keys *candidates = nullptr;
+            if (c < asciiFirst.size()) {
+                candidates = &asciiFirst[c];
+            } else if (const auto found = otherFirst.constFind(QChar(c)); found != otherFirst.constEnd()) {
+                candidates = &*found;
+            }
+            if (!candidates)
                 continue;
-            for (const QString &key : *candidates)
-                if (text.sliced(at).startsWith(key))
-                    for (qsizetype p : peopleOfKey.value(key))
+            for (const auto &key : *candidates)
+                if (text.sliced(at).startsWith(key.key()))
+                    for (qsizetype p : key.value())
                         take(decisionsOf[p], d);
         }
     }
 
-    QHash<QString, QList<qsizetype>> meetingsByID;
-    if (!people.isEmpty())
+    // Ids are nearly always unique: one position is kept without an allocation of its own.
+    QHash<QString, QVarLengthArray<qsizetype, 1>> meetingsByID;
+    if (!people.isEmpty()) {
+        meetingsByID.reserve(sources.meetings().size());
         for (qsizetype m = 0; m < sources.meetings().size(); ++m)
             meetingsByID[sources.meetings().at(m).id].append(m);
+    }
+    // The positions of the meetings with an id, appended to `positions`.
+    const auto meetingsWithID = [&meetingsByID](const QString &id, QList<qsizetype> &positions) {
+        if (const auto found = meetingsByID.constFind(id); found != meetingsByID.constEnd())
+            for (qsizetype m : *found)
+                positions.append(m);
+    };
 
     QList<PersonSummary> out;
     out.reserve(people.size());
@@ -140,12 +165,13 @@ QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sourc
         summary.name = people.at(p).name;
         summary.aliases = people.at(p).aliases;
 
-        QSet<QString> meetingIDs;
+        // The meetings of the person's actions and decisions, each position once.
+        QList<qsizetype> positions;
         // Undated actions count as the far future.
         QList<std::pair<qint64, qsizetype>> open;
         for (qsizetype i : std::as_const(actionsOf.at(p))) {
             const ActionItem &action = sources.actions().at(i);
-            meetingIDs.insert(action.meetingID);
+            meetingsWithID(action.meetingID, positions);
             if (!action.done)
                 open.append(
                     {action.due && action.due->isValid() ? epoch(*action.due) : std::numeric_limits<qint64>::max(), i});
@@ -159,20 +185,22 @@ QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sourc
         summary.decisions.reserve(mentioned.size());
         for (qsizetype d : mentioned) {
             summary.decisions.append(sources.decisions().at(d));
-            meetingIDs.insert(sources.decisions().at(d).meetingID);
+            meetingsWithID(sources.decisions().at(d).meetingID, positions);
         }
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
 
-        QList<qsizetype> positions;
-        for (const QString &id : std::as_const(meetingIDs))
-            positions.append(meetingsByID.value(id));
-        std::sort(positions.begin(), positions.end()); // the input order
+        // Newest first, equal dates in the input order, each meeting copied once.
+        QList<std::pair<qint64, qsizetype>> dated;
+        dated.reserve(positions.size());
         for (qsizetype m : std::as_const(positions))
-            summary.meetings.append(sources.meetings().at(m));
-        DigestText::stableSortByDate(
-            summary.meetings,
-            [](const Meeting &m) -> const QDateTime & { return m.date; },
-            true,
-            epoch);
+            dated.append({epoch(sources.meetings().at(m).date), m});
+        std::sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        summary.meetings.reserve(dated.size());
+        for (const auto &entry : std::as_const(dated))
+            summary.meetings.append(sources.meetings().at(entry.second));
         if (!summary.meetings.isEmpty())
             summary.lastSeen = summary.meetings.constFirst().date;
         out.append(std::move(summary));
@@ -182,12 +210,22 @@ QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sourc
 
 QList<PersonSummary> sorted(QList<PersonSummary> summaries)
 {
-    std::stable_sort(summaries.begin(), summaries.end(), [](const PersonSummary &a, const PersonSummary &b) {
-        if (a.open.size() != b.open.size())
-            return a.open.size() > b.open.size();
-        return seenKey(a) > seenKey(b);
+    // Each key made once: a local date's conversion is costly, a comparison is not.
+    DigestText::EpochMSecs epoch;
+    QList<std::tuple<qsizetype, qint64, qsizetype>> keys; // open actions, last seen, position
+    keys.reserve(summaries.size());
+    for (qsizetype i = 0; i < summaries.size(); ++i)
+        keys.append({summaries.at(i).open.size(), seenKey(summaries.at(i), epoch), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+        if (std::get<0>(a) != std::get<0>(b))
+            return std::get<0>(a) > std::get<0>(b);
+        return std::get<1>(a) > std::get<1>(b);
     });
-    return summaries;
+    QList<PersonSummary> out;
+    out.reserve(summaries.size());
+    for (const auto &key : std::as_const(keys))
+        out.append(std::move(summaries[std::get<2>(key)]));
+    return out;
 }
 
 QList<PersonSummary> reordered(QList<PersonSummary> fresh, const QList<PersonSummary> &keepingOrderOf)

@@ -70,6 +70,11 @@ TEST(MarkdownTextTest, ToggledTodoFlipsOneBox)
         {u"- [x] primo - [ ] secondo", u"- [ ] primo - [ ] secondo"},
         {u"testo - [ ] dentro", u"testo - [x] dentro"},
         {u"testo - [X] dentro", u"testo - [ ] dentro"},
+        // Indentation is every space separator and tab, as the action reader trims it: the
+        // leading box flips, never one inside the text.
+        {u"\u00A0- [x] Rivedere - [ ] bozza", u"\u00A0- [ ] Rivedere - [ ] bozza"},
+        {u"\u3000\t\u2003- [ ] primo - [x] secondo", u"\u3000\t\u2003- [x] primo - [x] secondo"},
+        {u"\u200B- [x] primo - [ ] secondo", u"\u200B- [x] primo - [x] secondo"},
     };
     for (const Line &l : lines) {
         SCOPED_TRACE(q(l.line).toStdString());

@@ -180,8 +180,10 @@ TEST_F(ActionEditorsTest, OwnersTodayAndBadge)
     int changes = 0;
     QObject::connect(&store(), &MeetingStore::actionsChanged, [&changes] { ++changes; });
     store().reload();
-    store().reload(); // nothing changed
-    EXPECT_EQ(changes, 1);
+    // Every rebuild is heard, also one that finds the same list.
+    store().reload();
+    store().reloadActions();
+    EXPECT_EQ(changes, 3);
 
     EXPECT_EQ(store().actionOwners(), QStringList({u"anna"_qs, u"Bruno"_qs, u"élodie"_qs}));
     // Variants of one person count once, under the canonical name.
@@ -219,6 +221,11 @@ TEST_F(ActionEditorsTest, LineEditorsRewriteOneLineAndKeepEveryOtherByte)
             "- [X] Rivedere il piano - [ ] bozza",
             [](MeetingStore &s, const Meeting &m) { s.toggleTodoLine(m, u"notes.md"_qs, 2); },
             "- [ ] Rivedere il piano - [ ] bozza",
+            {}},
+        {"untick after a no-break space keeps the inner box",
+            "\xC2\xA0- [x] Rivedere - [ ] bozza",
+            [](MeetingStore &s, const Meeting &m) { s.toggleTodoLine(m, u"notes.md"_qs, 2); },
+            "\xC2\xA0- [ ] Rivedere - [ ] bozza",
             {}},
         {"untick dated",
             "\t- [x] inviare  report entro il 2025-03-04",

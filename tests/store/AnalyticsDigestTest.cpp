@@ -6,9 +6,11 @@
 #include "Core/store/MeetingStore.h"
 #include "tests/store/DigestFixtures.h"
 
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 using namespace DigestFixtures;
@@ -356,6 +358,37 @@ TEST_F(AnalyticsDigestTest, EpochOfLocalDatesMatchesTheTimeZone)
     EXPECT_EQ(epoch(QDateTime()), std::numeric_limits<qint64>::min());
 
     EXPECT_EQ(DigestText::capitalizedWords(u"lunedì 3 MARZO  dell'anno"_qs), u"Lunedì 3 Marzo  Dell'anno");
+}
+
+// Every day's shortcut against the system, in a zone with summer time and in one whose clock
+// once jumped at midnight (São Paulo, 4 November 2018, 00:00 → 01:00), and on days outside
+// the years the shortcut covers.
+TEST_F(AnalyticsDigestTest, EpochOfEveryLocalDayMatchesTheTimeZone)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&zone] {
+        qputenv("TZ", zone);
+        tzset();
+    });
+    const QList<QDate> outside = {QDate(1969, 12, 31), QDate(1970, 1, 1), QDate(1970, 7, 1), QDate(2040, 7, 1)};
+    for (const char *tz : {"Europe/Rome", "America/Sao_Paulo"}) {
+        qputenv("TZ", tz);
+        tzset();
+        DigestText::EpochMSecs epoch;
+        QList<QDate> days = outside;
+        for (QDate day(2018, 1, 1); day < QDate(2019, 1, 1); day = day.addDays(1))
+            days.append(day);
+        for (const QDate &day : std::as_const(days)) {
+            for (const QTime &time :
+                {QTime(0, 0), QTime(0, 30), QTime(2, 30), QTime(12, 0, 1), QTime(23, 30), QTime(23, 59, 59, 999)}) {
+                const QDateTime date(day, time);
+                if (!date.isValid()) // inside the jump: no such local time
+                    continue;
+                EXPECT_EQ(epoch(date), date.toMSecsSinceEpoch())
+                    << tz << " " << date.toString(Qt::ISODateWithMs).toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -149,8 +149,10 @@ TEST_F(DecisionsTest, ItemsCarryTheirMeetingAndSortNewestFirstStably)
     EXPECT_NE(store.decisions(), found);
     const qsizetype at = marchListedFirst ? 1 : 3;
     EXPECT_NE(qHash(store.decisions()[at]), qHash(found[at]));
+    const QList<Decision> decisionsBefore = store.decisions();
     store.reloadDecisions();
-    EXPECT_EQ(changes, 2) << "nothing new, nothing published";
+    EXPECT_EQ(changes, 3) << "every rebuild is published once, also one that finds the same list";
+    EXPECT_EQ(store.decisions(), decisionsBefore);
 }
 
 } // namespace

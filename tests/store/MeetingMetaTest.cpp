@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class MeetingMetaTest : public StoreTest
@@ -70,6 +72,26 @@ QByteArray wav(quint32 rate, quint16 channels, quint32 frames)
     QByteArray body = "WAVE" + QByteArray("fmt ") + le32(16) + fmt + "LIST" + le32(3) + "abc" + '\0' + "data"
         + le32(quint32(data.size())) + data;
     return "RIFF" + le32(quint32(body.size())) + body;
+}
+
+// The RF64 form a capture track beyond 4 GiB is finalised in: the sizes in "RF64" and
+// "data" are 0xFFFFFFFF, the real ones in "ds64". A chunk after the data shows that the
+// data size is read from "ds64", not guessed from the file's length.
+QByteArray rf64(quint32 rate, quint16 channels, quint32 frames)
+{
+    const quint16 align = channels * 2;
+    const QByteArray data(qsizetype(frames) * align, '\0');
+    const auto le64 = [](quint64 v) {
+        QByteArray b(8, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const QByteArray fmt = le16(1) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(16);
+    const QByteArray tail = "LIST" + le32(4) + "abcd";
+    const quint64 riffSize = 4 + 36 + 24 + 8 + quint64(data.size()) + quint64(tail.size());
+    const QByteArray ds64 = le64(riffSize) + le64(quint64(data.size())) + le64(frames) + le32(0);
+    return "RF64" + le32(0xFFFFFFFFu) + "WAVE" + "ds64" + le32(28) + ds64 + "fmt " + le32(16) + fmt + "data"
+        + le32(0xFFFFFFFFu) + data + tail;
 }
 
 QByteArray box(const char *type, const QByteArray &payload)
@@ -189,8 +211,9 @@ TEST_F(MeetingMetaTest, RenameAndDurationIgnoreEmptyValues)
     QObject::connect(&store, &MeetingStore::meetingsReloaded, &store, [&] { ++reloads; });
     store.rename(m, QStringLiteral(" \n\t "));
     EXPECT_EQ(reloads, 0);
-    MeetingStore::setDuration(0, m.folder);
-    MeetingStore::setDuration(-4, m.folder);
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    for (const double seconds : {0.0, -4.0, infinity, -infinity, std::numeric_limits<double>::quiet_NaN()})
+        MeetingStore::setDuration(seconds, m.folder);
     EXPECT_FALSE(hasMeta(m.folder));
 
     int decisionLists = 0;
@@ -204,6 +227,10 @@ TEST_F(MeetingMetaTest, RenameAndDurationIgnoreEmptyValues)
     EXPECT_EQ(decisionLists, 1);
     ASSERT_EQ(store.decisions().size(), 1);
     EXPECT_EQ(store.decisions()[0].meetingDate.toMSecsSinceEpoch(), 1735732800500);
+
+    // Infinity leaves a file that exists as it was: the writer would print it as null.
+    MeetingStore::setDuration(infinity, m.folder);
+    EXPECT_EQ(metaBytes(m.folder), R"({"dateOverride":1735732800.5})");
 }
 
 TEST_F(MeetingMetaTest, TrueOnlyFlags)
@@ -354,6 +381,9 @@ TEST_F(MeetingMetaTest, DurationFromMetaOrAudio)
     const QString stereo = tempPath(QStringLiteral("stereo.wav"));
     writeFile(stereo, wav(48000, 2, 24000));
     EXPECT_DOUBLE_EQ(MeetingStore::wavDuration(stereo).value_or(-1), 0.5);
+    const QString large = tempPath(QStringLiteral("rf64.wav"));
+    writeFile(large, rf64(8000, 1, 4000));
+    EXPECT_DOUBLE_EQ(MeetingStore::wavDuration(large).value_or(-1), 0.5);
     const QString garbage = tempPath(QStringLiteral("rumore.wav"));
     writeFile(garbage, "RIFF....WAVEdata");
     EXPECT_FALSE(MeetingStore::wavDuration(garbage));

@@ -41,9 +41,31 @@ TEST_F(MeetingStoreTest, ListingSkipsStoreFilesHiddenEntriesAndLinks)
     store.reload();
     EXPECT_EQ(ids(store.meetings()), QStringList{QStringLiteral("2025-03-04_10-00-00")});
 
-    EXPECT_FALSE(MeetingStore::meeting(folder(QStringLiteral("_Cestino"))));
-    EXPECT_FALSE(MeetingStore::meeting(folder(QStringLiteral("appunti.txt"))));
-    EXPECT_FALSE(MeetingStore::meeting(folder(QStringLiteral("manca"))));
+    // A location names the entry of its last path component once the path is cleaned.
+    const QString id = QStringLiteral("2025-03-04_10-00-00");
+    const struct {
+        QString location;
+        std::optional<QString> id;
+    } locations[] = {
+        {folder(id), id},
+        {folder(id) + u'/', id},
+        {folder(id) + QStringLiteral("//./"), id},
+        {folder(QStringLiteral("_Cestino")), std::nullopt},
+        {folder(QStringLiteral("_Cestino/")), std::nullopt},
+        {folder(QStringLiteral(".nascosta/")), std::nullopt},
+        {folder(QStringLiteral("appunti.txt")), std::nullopt},
+        {folder(QStringLiteral("manca")), std::nullopt},
+        {folder(QStringLiteral("2025-05-05_10-00-00/")), std::nullopt},
+    };
+    for (const auto &c : locations) {
+        SCOPED_TRACE(c.location.toStdString());
+        const std::optional<Meeting> m = MeetingStore::meeting(c.location);
+        ASSERT_EQ(m.has_value(), c.id.has_value());
+        if (m) {
+            EXPECT_EQ(m->id, *c.id);
+            EXPECT_EQ(m->folder, folder(id));
+        }
+    }
     EXPECT_EQ(MeetingStore::list(folder(QStringLiteral("_Cestino"))).size(), 1);
     EXPECT_TRUE(MeetingStore::list(folder(QStringLiteral("manca"))).isEmpty());
 }
@@ -59,25 +81,34 @@ TEST_F(MeetingStoreTest, ReloadSortsNewestFirstWithUndatedFoldersLast)
     meeting(QStringLiteral("2020-01-01_00-00-00"),
         {{QStringLiteral("meta.json"), R"({"dateOverride":1767225600.25})"}});
     meeting(QStringLiteral("gamma"), {{QStringLiteral("meta.json"), R"({"dateOverride":1704103200})"}});
+    // Summer time against winter time, and an override at the very moment of a summer folder.
+    meeting(QStringLiteral("2024-07-15_09-00-00"));
+    meeting(QStringLiteral("delta"), {{QStringLiteral("meta.json"), R"({"dateOverride":1721026800})"}});
+    meeting(QStringLiteral("2024-10-27_02-30-00"));
 
     MeetingStore store;
     store.reload();
     const QStringList order = ids(store.meetings());
-    ASSERT_EQ(order.size(), 7);
-    EXPECT_EQ(order.mid(0, 5),
+    ASSERT_EQ(order.size(), 10);
+    EXPECT_EQ(order.mid(0, 4),
         (QStringList{QStringLiteral("2020-01-01_00-00-00"),
             QStringLiteral("2025-03-01_18-30-00"),
             QStringLiteral("2024-12-31_23-59-59"),
-            QStringLiteral("2024-01-02_09-00-00"),
-            QStringLiteral("gamma")}));
+            QStringLiteral("2024-10-27_02-30-00")}));
+    EXPECT_EQ(order.mid(6, 2), (QStringList{QStringLiteral("2024-01-02_09-00-00"), QStringLiteral("gamma")}));
 
-    // The two undated folders share the distant past and keep their listing order.
-    QStringList undated;
-    for (const Meeting &m : MeetingStore::list(root()))
-        if (m.id == u"alfa" || m.id == u"beta")
-            undated.append(m.id);
-    EXPECT_EQ(order.mid(5), undated);
-    EXPECT_EQ(store.meetings()[5].date, MeetingStore::distantPast());
+    // Equal dates keep their listing order: the two of 15 July, and the two undated folders,
+    // which share the distant past.
+    const auto inListingOrder = [this](const QStringList &names) {
+        QStringList listed;
+        for (const Meeting &m : MeetingStore::list(root()))
+            if (names.contains(m.id))
+                listed.append(m.id);
+        return listed;
+    };
+    EXPECT_EQ(order.mid(4, 2), inListingOrder({QStringLiteral("2024-07-15_09-00-00"), QStringLiteral("delta")}));
+    EXPECT_EQ(order.mid(8), inListingOrder({QStringLiteral("alfa"), QStringLiteral("beta")}));
+    EXPECT_EQ(store.meetings()[8].date, MeetingStore::distantPast());
 
     const Meeting &overridden = store.meetings()[0];
     EXPECT_EQ(overridden.date.toMSecsSinceEpoch(), 1767225600250);
@@ -264,20 +295,26 @@ TEST_F(MeetingStoreTest, ReloadNotifiesOnceAndOnlyOnChange)
         EXPECT_EQ(store.meetings().size(), 2);
     });
     QObject::connect(&store, &MeetingStore::meetingsReloaded, &store, [&] { ++reloaded; });
+    // The action list is published at every rebuild, changed or not; the meetings only on change.
+    int actionLists = 0;
+    QObject::connect(&store, &MeetingStore::actionsChanged, &store, [&] { ++actionLists; });
 
     store.reload();
-    EXPECT_EQ(willChange, 1);
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(reloaded, 1);
+    EXPECT_EQ(actionLists, 1);
+    EXPECT_EQ(willChange, changed + actionLists);
 
     store.reload();
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(reloaded, 2);
+    EXPECT_EQ(actionLists, 2);
+    EXPECT_EQ(willChange, changed + actionLists);
 
     writeFile(folder(QStringLiteral("2025-03-04_10-00-00/meta.json")), R"({"title":"Nuovo"})");
     QObject::disconnect(&store, &MeetingStore::meetingsChanged, nullptr, nullptr);
     store.reload();
-    EXPECT_EQ(willChange, 2);
+    EXPECT_EQ(willChange, 2 + actionLists);
     EXPECT_EQ(store.meetings()[1].title, u"Nuovo");
 }
 
