@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -68,10 +69,16 @@ bool moveReplacing(const QString &from, const QString &to)
     return true;
 }
 
-QString freeTimeName(const QString &parent, QDateTime &time)
+QString freeMeetingName(QDateTime &time)
 {
+    const QStringList parents{Storage::recordingsDirectory(), trashDir(), taccuinoDir()};
+    const auto taken = [&parents](const QString &name) {
+        return std::any_of(parents.cbegin(), parents.cend(), [&name](const QString &parent) {
+            return FileIO::exists(parent + u'/' + name);
+        });
+    };
     QString name = Dates::folderID(time);
-    while (FileIO::exists(parent + u'/' + name)) {
+    while (taken(name)) {
         time = time.addSecs(1);
         name = Dates::folderID(time);
     }

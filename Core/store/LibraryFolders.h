@@ -21,8 +21,9 @@ namespace LibraryFolders {
 // it is put back, so nothing is lost.
 [[nodiscard]] bool moveReplacing(const QString &from, const QString &to);
 
-// The first "yyyy-MM-dd_HH-mm-ss" name from `time` on (one second more each time) that
-// nothing inside `parent` holds; `time` is advanced to the one used.
-[[nodiscard]] QString freeTimeName(const QString &parent, QDateTime &time);
+// The first "yyyy-MM-dd_HH-mm-ss" name from `time` on (one second more each time) that nothing
+// in the library, the trash or the notebook holds: a meeting's id is also its sync record name.
+// `time` is advanced to the one used.
+[[nodiscard]] QString freeMeetingName(QDateTime &time);
 
 } // namespace LibraryFolders

@@ -4,6 +4,7 @@
 #include "Core/files/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/files/TextKit.h"
+#include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingAudio.h"
 #include "Core/store/MetaFile.h"
 #include "Core/store/RecordingGuard.h"
@@ -19,17 +20,6 @@
 namespace {
 
 const QString kIgnoredInterrupted = QStringLiteral("ignoredInterrupted");
-
-// The id of a meeting is also its sync record name, so it must be free in the library,
-// the trash and the notebook alike.
-bool nameTaken(const QString &root, const QString &name)
-{
-    const QStringList parents = {root, root + QStringLiteral("/_Cestino"), root + QStringLiteral("/_Taccuino")};
-    for (const QString &parent : parents)
-        if (FileIO::exists(parent + QLatin1Char('/') + name))
-            return true;
-    return false;
-}
 
 bool nonEmptyFile(const QString &file)
 {
@@ -64,11 +54,7 @@ Meeting MeetingStore::newDraft(
 {
     const QString root = Storage::recordingsDirectory();
     QDateTime now = m_clock();
-    QString name = folderID(now);
-    while (nameTaken(root, name)) {
-        now = now.addSecs(1);
-        name = folderID(now);
-    }
+    const QString name = LibraryFolders::freeMeetingName(now);
     const QString folder = root + QLatin1Char('/') + name;
     QDir().mkpath(folder);
 

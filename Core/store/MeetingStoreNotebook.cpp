@@ -23,7 +23,7 @@ Meeting MeetingStore::saveToTaccuino(const QString &title, const QString &markdo
 {
     const QString notebook = LibraryFolders::taccuinoDir();
     QDateTime time = m_clock();
-    const QString name = LibraryFolders::freeTimeName(notebook, time);
+    const QString name = LibraryFolders::freeMeetingName(time);
     const QString folder = notebook + u'/' + name;
     (void)QDir().mkpath(folder);
 

@@ -79,14 +79,14 @@ TEST_F(LibraryFoldersTest, FailedReplacingMovePutsTheOlderCopyBack)
     EXPECT_EQ(readFile(trash + u"/m1/notes.md"), QByteArray("older"));
 }
 
-TEST_F(LibraryFoldersTest, FreeTimeNameSkipsTakenSeconds)
+TEST_F(LibraryFoldersTest, FreeMeetingNameSkipsSecondsTakenAnywhereInTheLibrary)
 {
-    const QString dir = tempPath(u"nb"_qs);
     QDateTime time(QDate(2025, 3, 3), QTime(10, 0, 0));
-    QDir().mkpath(dir + u"/2025-03-03_10-00-00");
-    writeFile(dir + u"/2025-03-03_10-00-01", "a file takes the name too");
-    EXPECT_EQ(LibraryFolders::freeTimeName(dir, time), u"2025-03-03_10-00-02");
-    EXPECT_EQ(time, QDateTime(QDate(2025, 3, 3), QTime(10, 0, 2)));
+    QDir().mkpath(Storage::recordingsDirectory() + u"/2025-03-03_10-00-00");
+    writeFile(LibraryFolders::trashDir() + u"/2025-03-03_10-00-01", "a file takes the name too");
+    QDir().mkpath(LibraryFolders::taccuinoDir() + u"/2025-03-03_10-00-02");
+    EXPECT_EQ(LibraryFolders::freeMeetingName(time), u"2025-03-03_10-00-03");
+    EXPECT_EQ(time, QDateTime(QDate(2025, 3, 3), QTime(10, 0, 3)));
 }
 
 } // namespace

@@ -241,6 +241,14 @@ TEST_F(TrashNotebookTest, NotebookEntriesSavePromoteAndComeBackFromTheTrash)
     EXPECT_EQ(m_store->taccuinoMeetings().size(), 1);
 }
 
+TEST_F(TrashNotebookTest, ANotebookEntryTakesANameNoMeetingHolds)
+{
+    // The id is also the sync record name: the library and the trash count as much as the notebook.
+    meeting(u"2025-03-03_09-30-00"_qs, {{u"notes.md"_qs, "# Riunione"}});
+    writeFile(trashPath(u"2025-03-03_09-30-01"_qs) + u"/notes.md", "# Nel cestino");
+    EXPECT_EQ(m_store->saveToTaccuino(u"Risposta"_qs, u"testo"_qs, false).id, u"2025-03-03_09-30-02");
+}
+
 TEST_F(TrashNotebookTest, TranscriptChoiceOfAWebCopy)
 {
     const QString f = meeting(s_id,
