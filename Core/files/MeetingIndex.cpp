@@ -5,13 +5,16 @@
 #include "Core/files/TextKit.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -124,40 +127,67 @@ constexpr const char *kCreateFts = "CREATE VIRTUAL TABLE IF NOT EXISTS docs_fts 
                                    "    body,\n"
                                    "    tokenize = 'unicode61 remove_diacritics 2'\n"
                                    ");";
+// Ranked by bm25 with the weights 10.0 on id and 1.0 on title, best first. Handed to FTS5 as
+// its rank function rather than written as "ORDER BY bm25(docs_fts, 10.0, 1.0)": the same rows
+// in the same order, but FTS5 sorts the matches itself and builds a snippet only for the rows
+// returned. Sorted by SQLite, every match that enters the running best `limit` gets one: with
+// 200 hits asked of thousands of matches, about five times as many.
 constexpr const char *kSearch = "SELECT id,\n"
                                 "       snippet(docs_fts, 2, '\u2068', '\u2069', '\u2026', 14) AS snip\n"
                                 "FROM docs_fts\n"
-                                "WHERE docs_fts MATCH ?\n"
-                                "ORDER BY bm25(docs_fts, 10.0, 1.0)\n"
+                                "WHERE docs_fts MATCH ? AND rank MATCH 'bm25(10.0, 1.0)'\n"
+                                "ORDER BY rank\n"
                                 "LIMIT ?;";
 constexpr int kSchemaVersion = 1;
+constexpr qsizetype kKeptCopies = 3; // damaged files kept next to the index
 
 // SQLite copies every bound text (SQLITE_TRANSIENT, written without its C cast).
 const sqlite3_destructor_type kTransient = reinterpret_cast<sqlite3_destructor_type>(intptr_t(-1));
 
-// SQLite's word for a file it cannot trust: rebuilding is the only way on.
-bool isDamage(int rc)
+// Where a connection notes the results that show a file it cannot go on with.
+struct Watch {
+    bool *flag = nullptr;
+    bool writer = false;
+};
+
+Watch reading(bool *flag)
 {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    return {flag, false};
 }
 
-int note(int rc, bool *damaged)
+Watch writing(bool *flag)
 {
-    if (damaged && isDamage(rc))
-        *damaged = true;
+    return {flag, true};
+}
+
+bool isDamage(int rc, bool writer)
+{
+    const int primary = rc & 0xff;
+    // SQLite's word for a file it cannot trust: rebuilding is the only way on.
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return true;
+    // The writer must also be able to open and change the file; one it cannot (another user's,
+    // read-only, failing reads) would leave searches answering from rows that never change. A
+    // busy file or a full disk is no fault of the file.
+    return writer && (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR);
+}
+
+int note(int rc, Watch watch)
+{
+    if (watch.flag && isDamage(rc, watch.writer))
+        *watch.flag = true;
     return rc;
 }
 
 // A prepared statement, finalized when it goes out of scope. Results that show a damaged
-// file are noted in `damaged`.
+// file are noted in the watch.
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const char *sql, bool *damaged)
-        : m_damaged(damaged)
+    Statement(sqlite3 *db, const char *sql, Watch watch)
+        : m_watch(watch)
     {
-        if (db && note(sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr), m_damaged) != SQLITE_OK) {
+        if (db && note(sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr), m_watch) != SQLITE_OK) {
             sqlite3_finalize(m_statement);
             m_statement = nullptr;
         }
@@ -175,7 +205,7 @@ public:
         sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), kTransient, SQLITE_UTF8);
     }
     void bind(int index, int value) { sqlite3_bind_int(m_statement, index, value); }
-    int step() { return note(sqlite3_step(m_statement), m_damaged); }
+    int step() { return note(sqlite3_step(m_statement), m_watch); }
     void reset() { sqlite3_reset(m_statement); }
 
     bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
@@ -187,20 +217,20 @@ public:
 
 private:
     sqlite3_stmt *m_statement = nullptr;
-    bool *m_damaged;
+    Watch m_watch;
 };
 
-int exec(sqlite3 *db, const char *sql, bool *damaged)
+int exec(sqlite3 *db, const char *sql, Watch watch)
 {
     if (!db)
         return SQLITE_MISUSE;
-    return note(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), damaged);
+    return note(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), watch);
 }
 
 // Prepared, bound with the id, stepped once and finalized; skipped when it cannot be prepared.
-void execWithID(sqlite3 *db, const char *sql, const QString &id, bool *damaged)
+void execWithID(sqlite3 *db, const char *sql, const QString &id, Watch watch)
 {
-    Statement statement(db, sql, damaged);
+    Statement statement(db, sql, watch);
     if (!statement)
         return;
     statement.bind(1, id);
@@ -397,20 +427,32 @@ void MeetingIndex::openAndPrepare()
 {
     if (!m_db) {
         sqlite3 *db = nullptr;
-        if (sqlite3_open(QFile::encodeName(m_path).constData(), &db) != SQLITE_OK) {
+        const int rc = sqlite3_open(QFile::encodeName(m_path).constData(), &db);
+        if (rc != SQLITE_OK) {
+            const int error = db ? sqlite3_system_errno(db) : 0;
             sqlite3_close(db); // a handle comes back even when the open fails
+            // A file that is there but cannot be opened (no permission for it) is set aside
+            // like a damaged one. Running out of descriptors or memory is no fault of the file.
+            if ((rc & 0xff) == SQLITE_CANTOPEN && QFileInfo(m_path).isFile() && error != EMFILE && error != ENFILE
+                && error != ENOMEM)
+                m_damaged = true;
             return;
         }
         m_db = db;
+        // SQLite falls back to reading when the file cannot be written (another user's, read-only).
+        if (sqlite3_db_readonly(m_db, "main") == 1) {
+            m_damaged = true;
+            return;
+        }
     }
-    exec(m_db, "PRAGMA journal_mode=WAL;", &m_damaged);
-    exec(m_db, "PRAGMA synchronous=NORMAL;", &m_damaged);
+    exec(m_db, "PRAGMA journal_mode=WAL;", writing(&m_damaged));
+    exec(m_db, "PRAGMA synchronous=NORMAL;", writing(&m_damaged));
     if (m_damaged)
         return;
 
     std::optional<int> version;
     {
-        Statement statement(m_db, "PRAGMA user_version;", &m_damaged);
+        Statement statement(m_db, "PRAGMA user_version;", writing(&m_damaged));
         if (statement && statement.step() == SQLITE_ROW)
             version = sqlite3_column_int(statement.get(), 0);
     }
@@ -418,18 +460,20 @@ void MeetingIndex::openAndPrepare()
         return;
 
     if (version == kSchemaVersion) {
-        Statement check(m_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='docs_fts';", &m_damaged);
+        Statement check(m_db,
+            "SELECT 1 FROM sqlite_master WHERE type='table' AND name='docs_fts';",
+            writing(&m_damaged));
         if (check && check.step() == SQLITE_ROW)
             return;
-        exec(m_db, kCreateDocs, &m_damaged);
-        exec(m_db, kCreateFts, &m_damaged);
+        exec(m_db, kCreateDocs, writing(&m_damaged));
+        exec(m_db, kCreateFts, writing(&m_damaged));
         return;
     }
 
-    exec(m_db, "DROP TABLE IF EXISTS docs;", &m_damaged);
-    exec(m_db, "DROP TABLE IF EXISTS docs_fts;", &m_damaged);
-    exec(m_db, kCreateDocs, &m_damaged);
-    exec(m_db, kCreateFts, &m_damaged);
+    exec(m_db, "DROP TABLE IF EXISTS docs;", writing(&m_damaged));
+    exec(m_db, "DROP TABLE IF EXISTS docs_fts;", writing(&m_damaged));
+    exec(m_db, kCreateDocs, writing(&m_damaged));
+    exec(m_db, kCreateFts, writing(&m_damaged));
     setUserVersion(kSchemaVersion);
 }
 
@@ -437,13 +481,13 @@ void MeetingIndex::setUserVersion(int version)
 {
     // A pragma takes no parameters; the text is built from our own number only.
     const QByteArray sql = "PRAGMA user_version=" + QByteArray::number(version) + ';';
-    exec(m_db, sql.constData(), &m_damaged);
+    exec(m_db, sql.constData(), writing(&m_damaged));
 }
 
 QHash<QString, QString> MeetingIndex::loadFingerprints()
 {
     QHash<QString, QString> stored;
-    Statement statement(m_db, "SELECT id, fingerprint FROM docs;", &m_damaged);
+    Statement statement(m_db, "SELECT id, fingerprint FROM docs;", writing(&m_damaged));
     if (!statement)
         return stored;
     while (statement.step() == SQLITE_ROW) {
@@ -457,7 +501,7 @@ QHash<QString, QString> MeetingIndex::loadFingerprints()
 MeetingIndex::TextRows MeetingIndex::loadTextRows()
 {
     TextRows rows;
-    Statement statement(m_db, "SELECT rowid, id FROM docs_fts;", &m_damaged);
+    Statement statement(m_db, "SELECT rowid, id FROM docs_fts;", writing(&m_damaged));
     if (!statement)
         return rows;
     while (statement.step() == SQLITE_ROW) {
@@ -469,18 +513,20 @@ MeetingIndex::TextRows MeetingIndex::loadTextRows()
 
 void MeetingIndex::upsert(const QString &id, const QString &title, const QString &body, const QString &fingerprint)
 {
-    execWithID(m_db, "DELETE FROM docs_fts WHERE id = ?;", id, &m_damaged);
-    execWithID(m_db, "DELETE FROM docs WHERE id = ?;", id, &m_damaged);
+    execWithID(m_db, "DELETE FROM docs_fts WHERE id = ?;", id, writing(&m_damaged));
+    execWithID(m_db, "DELETE FROM docs WHERE id = ?;", id, writing(&m_damaged));
     {
-        Statement insert(m_db, "INSERT INTO docs_fts (id, title, body) VALUES (?, ?, ?);", &m_damaged);
-        if (insert) {
-            insert.bind(1, id);
-            insert.bind(2, title);
-            insert.bind(3, body);
-            insert.step();
-        }
+        Statement insert(m_db, "INSERT INTO docs_fts (id, title, body) VALUES (?, ?, ?);", writing(&m_damaged));
+        if (!insert)
+            return;
+        insert.bind(1, id);
+        insert.bind(2, title);
+        insert.bind(3, body);
+        // Without its text the meeting keeps no fingerprint, so the next sync writes it again.
+        if (insert.step() != SQLITE_DONE)
+            return;
     }
-    Statement insert(m_db, "INSERT OR REPLACE INTO docs (id, fingerprint) VALUES (?, ?);", &m_damaged);
+    Statement insert(m_db, "INSERT OR REPLACE INTO docs (id, fingerprint) VALUES (?, ?);", writing(&m_damaged));
     if (insert) {
         insert.bind(1, id);
         insert.bind(2, fingerprint);
@@ -528,15 +574,15 @@ bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
     }
 
     // One transaction for the whole pass: writes first, then removals.
-    exec(m_db, "BEGIN;", &m_damaged);
+    exec(m_db, "BEGIN;", writing(&m_damaged));
     bool cut = false;
     if (!changed.isEmpty() || !gone.isEmpty()) {
         TextRows rows = loadTextRows();
         // The statements of a meeting's write, prepared once for this pass and finalized with it.
-        Statement deleteText(m_db, "DELETE FROM docs_fts WHERE rowid = ?;", &m_damaged);
-        Statement deleteDoc(m_db, "DELETE FROM docs WHERE id = ?;", &m_damaged);
-        Statement insertText(m_db, "INSERT INTO docs_fts (id, title, body) VALUES (?, ?, ?);", &m_damaged);
-        Statement insertDoc(m_db, "INSERT OR REPLACE INTO docs (id, fingerprint) VALUES (?, ?);", &m_damaged);
+        Statement deleteText(m_db, "DELETE FROM docs_fts WHERE rowid = ?;", writing(&m_damaged));
+        Statement deleteDoc(m_db, "DELETE FROM docs WHERE id = ?;", writing(&m_damaged));
+        Statement insertText(m_db, "INSERT INTO docs_fts (id, title, body) VALUES (?, ?, ?);", writing(&m_damaged));
+        Statement insertDoc(m_db, "INSERT OR REPLACE INTO docs (id, fingerprint) VALUES (?, ?);", writing(&m_damaged));
         const auto remove = [&](const QString &id) {
             if (deleteText) {
                 for (qint64 rowid : rows.take(id)) {
@@ -559,15 +605,18 @@ bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
             }
             const QString body = input->body ? input->body() : QString();
             remove(input->id);
+            bool written = false;
             if (insertText) {
                 insertText.bind(1, input->id);
                 insertText.bind(2, input->title);
                 insertText.bind(3, body);
-                if (insertText.step() == SQLITE_DONE)
+                written = insertText.step() == SQLITE_DONE;
+                if (written)
                     rows[input->id].append(sqlite3_last_insert_rowid(m_db));
                 insertText.reset();
             }
-            if (insertDoc) {
+            // Without its text the meeting keeps no fingerprint, so the next pass writes it again.
+            if (written && insertDoc) {
                 insertDoc.bind(1, input->id);
                 insertDoc.bind(2, input->fingerprint);
                 insertDoc.step();
@@ -582,7 +631,7 @@ bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
     }
     if (m_damaged)
         return false; // rolled back when the file is replaced
-    return exec(m_db, "COMMIT;", &m_damaged) == SQLITE_OK && !cut && !m_damaged;
+    return exec(m_db, "COMMIT;", writing(&m_damaged)) == SQLITE_OK && !cut && !m_damaged;
 }
 
 bool MeetingIndex::replaceIfDamaged()
@@ -602,7 +651,7 @@ bool MeetingIndex::replaceIfDamaged()
         false);
     if (m_db) {
         if (!sqlite3_get_autocommit(m_db))
-            exec(m_db, "ROLLBACK;", nullptr);
+            exec(m_db, "ROLLBACK;", {});
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -637,6 +686,41 @@ void MeetingIndex::moveAside()
         if (QFileInfo::exists(m_path + tail))
             QFile::rename(m_path + tail, aside + tail);
     }
+    removeOldCopies();
+}
+
+void MeetingIndex::removeOldCopies()
+{
+    // A disk that keeps damaging the file must not fill up with copies: the newest few stay.
+    const QFileInfo info(m_path);
+    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+    struct Copy {
+        qint64 seconds;
+        int n;
+        QString name;
+    };
+    QList<Copy> copies;
+    for (const QString &name : QDir(info.path()).entryList({prefix + u'*'}, QDir::Files)) {
+        // "<secs>" or "<secs>-<n>"; the journal files follow their database.
+        const QStringList parts = name.mid(prefix.size()).split(u'-');
+        bool secondsOK = false;
+        bool nOK = parts.size() == 1;
+        const qint64 seconds = parts.value(0).toLongLong(&secondsOK);
+        const int n = parts.size() == 2 ? parts.at(1).toInt(&nOK) : 1;
+        if (secondsOK && nOK && parts.size() <= 2)
+            copies.append({seconds, n, name});
+    }
+    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
+        return a.seconds != b.seconds ? a.seconds > b.seconds : a.n > b.n;
+    });
+    for (qsizetype i = kKeptCopies; i < copies.size(); ++i) {
+        const QString path = info.path() + u'/' + copies.at(i).name;
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            const QString file = path + QLatin1String(suffix);
+            if (QFileInfo(file).isFile())
+                QFile::remove(file);
+        }
+    }
 }
 
 // ---- Read thread
@@ -650,11 +734,14 @@ std::optional<QList<MeetingIndex::Hit>> MeetingIndex::query(const std::optional<
 
 std::optional<QList<MeetingIndex::Hit>> MeetingIndex::hits(const QString &matching, int limit)
 {
+    // The generation before the flag: the writer raises the flag before it moves to a new
+    // generation, so a reader that sees the new generation also sees the flag and never opens
+    // the old file under the new generation's number.
+    const int generation = m_generation.load();
     // A fresh file not yet filled would answer "nothing found".
     if (m_rebuilding.load())
         return std::nullopt;
     if (!m_readDB) {
-        const int generation = m_generation.load();
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
             || !db) {
@@ -667,7 +754,7 @@ std::optional<QList<MeetingIndex::Hit>> MeetingIndex::hits(const QString &matchi
     bool damaged = false;
     QList<Hit> found;
     {
-        Statement statement(m_readDB, kSearch, &damaged);
+        Statement statement(m_readDB, kSearch, reading(&damaged));
         if (statement) {
             statement.bind(1, matching);
             statement.bind(2, limit);

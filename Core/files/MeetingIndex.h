@@ -81,11 +81,13 @@ private:
     void syncNow(const QList<MeetingIndexInput> &inputs);
     // One pass in one transaction; true when it committed in full on a sound file.
     bool syncPass(const QList<MeetingIndexInput> &inputs);
-    // A file SQLite calls corrupt or not a database is moved aside (never deleted) and a fresh,
-    // empty one takes its place; true when that happened. Searches give no answer until a sync
-    // has filled the fresh file, so the store scans the folders meanwhile.
+    // A file SQLite calls corrupt or not a database, or one the writer cannot open or write, is
+    // moved aside and a fresh, empty one takes its place; true when that happened. Searches give
+    // no answer until a sync has filled the fresh file, so the store scans the folders meanwhile.
     bool replaceIfDamaged();
     void moveAside();
+    // Only the newest few copies moved aside are kept.
+    void removeOldCopies();
 
     // Read thread.
     std::optional<QList<Hit>> hits(const QString &matching, int limit);
@@ -95,7 +97,7 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr; // write thread only
     sqlite3 *m_readDB = nullptr; // read thread only
-    bool m_damaged = false; // write thread only: a statement of m_db found the file damaged
+    bool m_damaged = false; // write thread only: m_db found the file damaged or unusable
     int m_readGeneration = 0; // read thread only: the file generation m_readDB was opened on
     std::atomic<int> m_generation{0}; // bumped each time a damaged file is moved aside
     std::atomic<bool> m_rebuilding{false}; // a fresh file not yet filled by a sync

@@ -57,10 +57,17 @@ double modificationTime(const QString &path)
     return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
 }
 
-// The text of a file for the scan: unreadable counts as empty.
-QString lowerText(const QString &path)
+// A text as the scan compares it: lower-cased and composed, so that a word typed with a
+// precomposed "è" finds the same word stored with a combining accent.
+QString scanForm(const QString &text)
 {
-    return FileIO::textOrNone(path).value_or(QString()).toLower();
+    return TextKit::nfc(text.toLower());
+}
+
+// The text of a file for the scan: unreadable counts as empty.
+QString scanText(const QString &path)
+{
+    return scanForm(FileIO::textOrNone(path).value_or(QString()));
 }
 
 } // namespace
@@ -73,6 +80,12 @@ bool MeetingStore::saveNotes(const QString &text, const Meeting &meeting, bool f
         return false;
     }
     const QString target = noteFile(meeting.folder, u"notes.md");
+    // Notes that exist but do not decode showed as empty and get no history version: writing
+    // over them would lose text the user never saw, so they are left as they are.
+    if (FileIO::readText(target).status == FileIO::ReadStatus::unreadable) {
+        LocalNotice::show(notesNotSavedTitle(), notesNotSavedBody());
+        return false;
+    }
     NoteHistory::snapshotBeforeWriting(target, meeting.id, NoteHistory::Reason::edit, force);
     if (!FileIO::writeText(target, text)) {
         LocalNotice::show(notesNotSavedTitle(), notesNotSavedBody());
@@ -137,14 +150,13 @@ QList<MeetingStore::SearchResult> MeetingStore::searchResults(const QString &que
 
 QList<Meeting> MeetingStore::search(const QString &query) const
 {
-    const QString needle = TextKit::trimSpacesAndTabs(query.toLower());
+    const QString needle = scanForm(TextKit::trimSpacesAndTabs(query));
     if (needle.isEmpty())
         return {};
     QList<Meeting> found;
     for (const Meeting &meeting : m_meetings) {
-        if (meeting.title.toLower().contains(needle)
-            || lowerText(noteFile(meeting.folder, u"notes.md")).contains(needle)
-            || lowerText(noteFile(meeting.folder, u"transcript.txt")).contains(needle))
+        if (scanForm(meeting.title).contains(needle) || scanText(noteFile(meeting.folder, u"notes.md")).contains(needle)
+            || scanText(noteFile(meeting.folder, u"transcript.txt")).contains(needle))
             found.append(meeting);
     }
     return found;

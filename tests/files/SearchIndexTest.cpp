@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,6 +15,13 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -377,7 +385,37 @@ TEST_F(MeetingIndexTest, ClosingDropsQueuedWritesAndTheNextSyncCatchesUp)
 enum class Damage {
     Garbage, // not a database at all
     TextPages, // a sound database whose text-table pages were overwritten
+    ReadOnly, // a sound database the process may read but not write (another user's, mode 0444)
+    NoAccess, // a sound database the process may not open at all (mode 000)
 };
+
+struct OpenedIndex {
+    std::unique_ptr<MeetingIndex> index;
+    bool fileWritable = false; // to the index's threads, just before it opened
+};
+
+// Opens an index whose two threads meet the permission bits as an ordinary user does: root's
+// capabilities to pass over them are dropped on the thread that starts them, and threads
+// inherit that. Nothing changes for a user who has none.
+OpenedIndex openWithoutPermissionOverride(const QString &path)
+{
+    OpenedIndex opened;
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        if (::syscall(SYS_capget, &header, data) == 0) {
+            for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                data[cap / 32].effective &= ~(1u << (cap % 32));
+            ::syscall(SYS_capset, &header, data);
+        }
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        opened.fileWritable = fd >= 0;
+        if (fd >= 0)
+            ::close(fd);
+        opened.index = std::make_unique<MeetingIndex>(path);
+    }).join();
+    return opened;
+}
 
 struct DamageCase {
     const char *name;
@@ -460,12 +498,18 @@ TEST_P(DamagedIndexTest, IsMovedAsideAndRebuiltByTheNextSync)
             index.sync(library(QStringLiteral("1")));
             index.waitForIdle();
         }
-        overwriteTextPages();
+        if (c.damage == Damage::TextPages)
+            overwriteTextPages();
+        else
+            ASSERT_EQ(::chmod(QFile::encodeName(dbPath()).constData(), c.damage == Damage::ReadOnly ? 0444 : 0), 0);
     }
     const QByteArray damagedBytes = readFile(dbPath());
     takeBodyCalls();
 
-    MeetingIndex index(dbPath());
+    const OpenedIndex opened = openWithoutPermissionOverride(dbPath());
+    if (opened.fileWritable && (c.damage == Damage::ReadOnly || c.damage == Damage::NoAccess))
+        GTEST_SKIP() << "the permission bits cannot be made to apply here";
+    MeetingIndex &index = *opened.index;
     if (c.searchFirst) {
         // No answer, so the store scans the folders: neither the damaged file nor the fresh,
         // still empty one can say what is not there.
@@ -502,7 +546,10 @@ INSTANTIATE_TEST_SUITE_P(Damages,
     DamagedIndexTest,
     ::testing::Values(DamageCase{"garbage_file", Damage::Garbage, true},
         DamageCase{"text_pages_found_by_sync", Damage::TextPages, false},
-        DamageCase{"text_pages_found_by_search", Damage::TextPages, true}),
+        DamageCase{"text_pages_found_by_search", Damage::TextPages, true},
+        // Searches would otherwise answer from rows no write can change.
+        DamageCase{"read_only_file", Damage::ReadOnly, true},
+        DamageCase{"file_without_access", Damage::NoAccess, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MeetingIndexTest, AnUpdateIntoADamagedFileLandsInTheFreshOne)
@@ -519,6 +566,65 @@ TEST_F(MeetingIndexTest, AnUpdateIntoADamagedFileLandsInTheFreshOne)
     index.waitForIdle();
     EXPECT_EQ(takeBodyCalls(), 0);
     EXPECT_EQ(ids(index.search(QStringLiteral("uno"), 10)), QStringList{u"a"_qs});
+}
+
+TEST_F(MeetingIndexTest, OnlyTheNewestDamagedCopiesAreKept)
+{
+    // Older copies, one with its journal files, and a file that only looks like one.
+    const QStringList older{QStringLiteral("index.sqlite.damaged-1000"),
+        QStringLiteral("index.sqlite.damaged-1000-2"),
+        QStringLiteral("index.sqlite.damaged-1000-10"),
+        QStringLiteral("index.sqlite.damaged-2000")};
+    for (const QString &name : older)
+        writeFile(tempPath(name), "old");
+    writeFile(tempPath(QStringLiteral("index.sqlite.damaged-1000-2-wal")), "old");
+    writeFile(tempPath(QStringLiteral("index.sqlite.damaged-1000-2-shm")), "old");
+    writeFile(tempPath(QStringLiteral("index.sqlite.damaged-notes")), "mine");
+    writeFile(dbPath(), QByteArray(8192, 'x'));
+
+    MeetingIndex index(dbPath());
+    QStringList left = QDir(tempPath(QString())).entryList({QStringLiteral("index.sqlite.damaged-*")}, QDir::Files);
+    // The copy just made, under the time of the move.
+    const QStringList made = left.filter(QRegularExpression(QStringLiteral("^index\\.sqlite\\.damaged-\\d{10,}$")));
+    ASSERT_EQ(made.size(), 1) << left.join(u' ').toStdString();
+    EXPECT_EQ(readFile(tempPath(made.first())), QByteArray(8192, 'x'));
+    left.removeAll(made.first());
+    left.sort();
+    EXPECT_EQ(left,
+        (QStringList{QStringLiteral("index.sqlite.damaged-1000-10"),
+            QStringLiteral("index.sqlite.damaged-2000"),
+            QStringLiteral("index.sqlite.damaged-notes")}));
+}
+
+TEST_F(MeetingIndexTest, AMeetingWhoseTextCannotBeWrittenIsTriedAgain)
+{
+    {
+        MeetingIndex index(dbPath());
+    }
+    // The text table refuses one body, as a full disk would.
+    execRaw("CREATE TRIGGER refuse BEFORE INSERT ON docs_fts_content WHEN new.c2 LIKE '%rifiutato%' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    MeetingIndex index(dbPath());
+    const QList<MeetingIndexInput> library{
+        input(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("uno")),
+        input(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("testo rifiutato"))};
+    index.sync(library);
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 2);
+    EXPECT_EQ(column("SELECT id FROM docs;"), QStringList{u"a"_qs});
+    // Not damage: the file stays and answers.
+    EXPECT_EQ(ids(index.search(QStringLiteral("uno"), 10)), QStringList{u"a"_qs});
+
+    index.update(input(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("rifiutato")));
+    index.waitForIdle();
+    EXPECT_EQ(column("SELECT id FROM docs;"), QStringList{u"a"_qs});
+
+    takeBodyCalls();
+    execRaw("DROP TRIGGER refuse;");
+    index.sync(library);
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 1);
+    EXPECT_EQ(ids(index.search(QStringLiteral("rifiutato"), 10)), QStringList{u"b"_qs});
 }
 
 // ---- Reading while a sync writes

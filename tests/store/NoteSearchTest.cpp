@@ -207,6 +207,25 @@ TEST_F(NoteSearchTest, SavedNotesAreWrittenAndIndexed)
     EXPECT_EQ(ids(m_store.searchResults(QStringLiteral("zebra"))), QStringList{QStringLiteral("2025-03-04_10-00-00")});
 }
 
+TEST_F(NoteSearchTest, SavingKeepsNotesThatAreNotUtf8AndSaysSo)
+{
+    const QString dir = meeting(QStringLiteral("2025-03-04_10-00-00"));
+    const QByteArray damaged("# Note \xe8 importanti\n\xff\xfe");
+    writeFile(dir + QStringLiteral("/notes.md"), damaged);
+    reloadAndIndex();
+    const Meeting m = loaded(QStringLiteral("2025-03-04_10-00-00"));
+
+    // The autosave and a restore from the history alike.
+    for (const bool force : {false, true}) {
+        m_lines.clear();
+        EXPECT_FALSE(m_store.saveNotes(QStringLiteral("# Nuove\nzafferano"), m, force));
+        EXPECT_TRUE(noticed(kNotesTitle, kNotesBody));
+    }
+    EXPECT_EQ(readFile(dir + QStringLiteral("/notes.md")), damaged);
+    MeetingIndex::shared().waitForIdle();
+    EXPECT_TRUE(m_store.searchResults(QStringLiteral("zafferano")).isEmpty());
+}
+
 TEST_F(NoteSearchTest, SavingIntoAFolderThatIsGoneFailsAndSaysSo)
 {
     const QString dir = meeting(QStringLiteral("2025-03-04_10-00-00"));
@@ -290,6 +309,26 @@ TEST_F(NoteSearchTest, WithoutTheIndexTheSearchScansTheFiles)
         EXPECT_TRUE(result.snippet.isEmpty());
     EXPECT_TRUE(m_store.search(QStringLiteral(" \t")).isEmpty());
     EXPECT_EQ(m_store.search(QStringLiteral("IL BUDGET")).size(), 1);
+}
+
+TEST_F(NoteSearchTest, TheScanFindsTextsWrittenWithCombiningAccents)
+{
+    ASSERT_TRUE(QDir().mkpath(MeetingIndex::defaultDatabasePath()));
+    // Precomposed in the title, combining accents in the files.
+    meeting(QStringLiteral("2025-03-01_10-00-00"), {{QStringLiteral("meta.json"), R"({"title":"Visita in città"})"}});
+    meeting(QStringLiteral("2025-03-02_10-00-00"),
+        {{QStringLiteral("notes.md"), "# Note\nIl perche\xcc\x81 del ritardo"}});
+    meeting(QStringLiteral("2025-03-03_10-00-00"), {{QStringLiteral("transcript.txt"), "E\xcc\x80 deciso"}});
+    reloadAndIndex();
+
+    EXPECT_EQ(ids(m_store.searchResults(QStringLiteral("PERCHÉ del"))),
+        QStringList{QStringLiteral("2025-03-02_10-00-00")});
+    EXPECT_EQ(ids(m_store.searchResults(QStringLiteral("citta\u0300"))),
+        QStringList{QStringLiteral("2025-03-01_10-00-00")});
+    EXPECT_EQ(ids(m_store.searchResults(QStringLiteral("è deciso"))),
+        QStringList{QStringLiteral("2025-03-03_10-00-00")});
+    // Canonical equivalence only: a letter without its accent is another letter.
+    EXPECT_TRUE(m_store.search(QStringLiteral("perche del")).isEmpty());
 }
 
 TEST_F(NoteSearchTest, TheQuestionContextAsksTheIndexByDefault)
