@@ -237,30 +237,16 @@ TEST_F(AudioMixerTest, ReadsCompressedFormats)
 
 TEST_F(AudioMixerTest, LostAudioKeepsItsPlaceOnTheTimeLine)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty()) {
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/setup installs it)";
-    }
     // Noise, then a tone from the third second; half a second is missing after the first,
     // as when a stretch of a file is lost: its timestamps jump.
     const QString gapped = tempPath(QStringLiteral("gapped.mka"));
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(ffmpeg,
-        {QStringLiteral("-nostdin"),
-            QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-y"),
-            QStringLiteral("-f"),
-            QStringLiteral("lavfi"),
-            QStringLiteral("-i"),
-            QStringLiteral("aevalsrc='if(gte(t,3),0.4*sin(2*PI*700*t),0.2*(2*random(0)-1))':s=44100:d=4,"
-                           "asetpts='if(gte(T,1),PTS+0.5/TB,PTS)'"),
-            QStringLiteral("-c:a"),
-            QStringLiteral("flac"),
-            gapped});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    QString why;
+    ASSERT_TRUE(generate(QStringLiteral("aevalsrc='if(gte(t,3),0.4*sin(2*PI*700*t),0.2*(2*random(0)-1))':s=44100:d=4,"
+                                        "asetpts='if(gte(T,1),PTS+0.5/TB,PTS)'"),
+        gapped,
+        &why,
+        {QStringLiteral("-c:a"), QStringLiteral("flac")}))
+        << why.toStdString();
 
     const QString output = tempPath(QStringLiteral("mixed.wav"));
     ASSERT_TRUE(AudioMixer::mix(gapped, std::nullopt, output));
