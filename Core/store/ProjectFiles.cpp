@@ -87,30 +87,28 @@ namespace {
 
 // What a writer may start from: a missing file is empty; a file that is present but cannot be
 // read or decoded is none, since writing over it would lose every other project's entry.
+template <typename Entries>
+std::optional<Entries> forWriting(const QString &path, std::optional<Entries> (*parse)(const QByteArray &))
+{
+    const FileIO::DataRead file = FileIO::readData(path);
+    if (file.status == FileIO::ReadStatus::missing)
+        return Entries{};
+    if (file.ok()) {
+        if (std::optional<Entries> entries = parse(file.data))
+            return entries;
+    }
+    refuseWrite(path);
+    return std::nullopt;
+}
+
 std::optional<Dictionary> dictionaryForWriting()
 {
-    const FileIO::DataRead file = FileIO::readData(dictionaryPath());
-    if (file.status == FileIO::ReadStatus::missing)
-        return Dictionary{};
-    if (file.ok()) {
-        if (std::optional<Dictionary> dictionary = parseDictionary(file.data))
-            return dictionary;
-    }
-    refuseWrite(dictionaryPath());
-    return std::nullopt;
+    return forWriting(dictionaryPath(), parseDictionary);
 }
 
 std::optional<Syntheses> synthesesForWriting()
 {
-    const FileIO::DataRead file = FileIO::readData(synthesisPath());
-    if (file.status == FileIO::ReadStatus::missing)
-        return Syntheses{};
-    if (file.ok()) {
-        if (std::optional<Syntheses> syntheses = parseSyntheses(file.data))
-            return syntheses;
-    }
-    refuseWrite(synthesisPath());
-    return std::nullopt;
+    return forWriting(synthesisPath(), parseSyntheses);
 }
 
 } // namespace
