@@ -1,13 +1,24 @@
 #include "bench/BenchWorkspace.h"
 
 #include "Core/files/Defaults.h"
+#include "Core/files/FileIO.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
 namespace BenchWorkspace {
+
+qint64 listAndReadMeta(const QString &root)
+{
+    qint64 bytes = 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext())
+        bytes += FileIO::readData(it.next() + QStringLiteral("/meta.json")).data.size();
+    return bytes;
+}
 
 QTemporaryDir &folder()
 {

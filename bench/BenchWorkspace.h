@@ -14,4 +14,8 @@ QTemporaryDir &folder();
 // benchmarks named on the command line.
 int run(int argc, char **argv, const std::function<void()> &setUp = {});
 
+// The floor a library reload is measured against: list the root and read every "meta.json".
+// Returns the bytes read, so the work cannot be optimised away.
+qint64 listAndReadMeta(const QString &root);
+
 } // namespace BenchWorkspace

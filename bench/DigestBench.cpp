@@ -3,7 +3,6 @@
 // the root and reading every "meta.json" once.
 #include "Core/files/DateText.h"
 #include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
 #include "Core/files/MeetingIndex.h"
 #include "Core/store/AnalyticsDigest.h"
 #include "Core/store/DecisionsDigest.h"
@@ -15,7 +14,6 @@
 #include "tests/support/MeetingFixtures.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -68,15 +66,8 @@ const QDateTime now(QDate(2025, 6, 30), QTime(9, 0));
 void floorListAndReadMeta(benchmark::State &state)
 {
     const QString root = library();
-    for (auto _ : state) {
-        qint64 bytes = 0;
-        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            const QString folder = it.next();
-            bytes += FileIO::readData(folder + QStringLiteral("/meta.json")).data.size();
-        }
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BenchWorkspace::listAndReadMeta(root));
 }
 
 void storeReload(benchmark::State &state)

@@ -1,14 +1,12 @@
 // reload() of a generated library against the floor of listing the root and reading
 // every "meta.json" once.
 #include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
 #include "Core/files/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
 #include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -34,15 +32,8 @@ QString libraryOf(int count)
 void floorListAndReadMeta(benchmark::State &state)
 {
     const QString root = libraryOf(int(state.range(0)));
-    for (auto _ : state) {
-        qint64 bytes = 0;
-        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            const QString folder = it.next();
-            bytes += FileIO::readData(folder + QStringLiteral("/meta.json")).data.size();
-        }
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BenchWorkspace::listAndReadMeta(root));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
