@@ -1,4 +1,4 @@
-#include "Core/files/Defaults.h"
+#include "Core/base/Defaults.h"
 #include "Core/files/Storage.h"
 #include "Core/services/StoreServicesSetup.h"
 #include "Core/store/MeetingStore.h"

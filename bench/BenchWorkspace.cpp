@@ -1,7 +1,7 @@
 #include "bench/BenchWorkspace.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
 // The digests of the statistics, people, decisions and published-notes pages and the home
 // screen's memory line on a generated library, beside a full reload() and the floor of listing
 // the root and reading every "meta.json" once.
-#include "Core/files/DateText.h"
-#include "Core/files/Defaults.h"
-#include "Core/files/MeetingIndex.h"
+#include "Core/base/DateText.h"
+#include "Core/base/Defaults.h"
+#include "Core/files/index/MeetingIndex.h"
 #include "Core/store/AnalyticsDigest.h"
 #include "Core/store/DecisionsDigest.h"
 #include "Core/store/MeetingStore.h"

@@ -3,8 +3,8 @@
 // The "Notes5k" runs use notes of about 5 KB and measure the index against plain FTS5 work on
 // the same rows, with the same schema and pragmas, in the same run, once on the generator's own
 // note text and once on text with the word frequencies of real minutes.
-#include "Core/files/Defaults.h"
-#include "Core/files/MeetingIndex.h"
+#include "Core/base/Defaults.h"
+#include "Core/files/index/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
 #include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"

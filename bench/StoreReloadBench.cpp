@@ -1,7 +1,7 @@
 // reload() of a generated library against the floor of listing the root and reading
 // every "meta.json" once.
-#include "Core/files/Defaults.h"
-#include "Core/files/MeetingIndex.h"
+#include "Core/base/Defaults.h"
+#include "Core/files/index/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
 #include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"

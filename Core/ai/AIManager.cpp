@@ -3,10 +3,10 @@
 #include "Core/ai/AIEndpoints.h"
 #include "Core/ai/AINetwork.h"
 #include "Core/ai/SecretStore.h"
-#include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/TextKit.h"
 
 #include <QJsonArray>
 #include <QPointer>

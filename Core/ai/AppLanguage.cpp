@@ -1,7 +1,7 @@
 #include "Core/ai/AppLanguage.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/UiLanguage.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/UiLanguage.h"
 
 namespace {
 const QString appLanguageKey = QStringLiteral("appLanguage");

@@ -1,8 +1,8 @@
 #include "Core/ai/NoteTemplate.h"
 
 #include "Core/ai/AppLanguage.h"
-#include "Core/files/DateText.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/DateText.h"
+#include "Core/base/TextKit.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Core/ai/SecretFileStore.h"
 
-#include "Core/files/FileIO.h"
+#include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "platform/crypto/Crypto.h"
 

@@ -3,7 +3,7 @@
 #include "Core/ai/PreferredSecretBackend.h"
 #include "Core/ai/SecretBackend.h"
 #include "Core/ai/SecretFileStore.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/TextKit.h"
 #include "platform/secrets/SecretServiceBackend.h"
 
 #include <QMutex>

@@ -1,6 +1,6 @@
 #include "Core/ai/TranscriptionLanguage.h"
 
-#include "Core/files/Defaults.h"
+#include "Core/base/Defaults.h"
 
 #include <QCoreApplication>
 

@@ -3,9 +3,9 @@
 #include "Core/audio/AudioMeter.h"
 #include "Core/audio/AudioMixer.h"
 #include "Core/audio/PcmBuffer.h"
-#include "Core/files/Dates.h"
-#include "Core/files/FileIO.h"
-#include "Core/files/Log.h"
+#include "Core/base/Dates.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 
 #include <QCoreApplication>

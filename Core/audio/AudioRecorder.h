@@ -4,8 +4,8 @@
 #include "Core/audio/CaptureBackend.h"
 #include "Core/audio/PcmConverter.h"
 #include "Core/audio/PcmFormat.h"
-#include "Core/audio/SerialQueue.h"
 #include "Core/audio/WavWriter.h"
+#include "Core/base/SerialQueue.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "Core/files/ChatStore.h"
 
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "Core/files/HeadingMigration.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
-#include "Core/files/Log.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Log.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/files/Storage.h"
 

@@ -1,6 +1,6 @@
 #include "Core/files/NoteHTML.h"
 
-#include "Core/files/TextKit.h"
+#include "Core/base/TextKit.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "Core/files/NoteHistory.h"
 
-#include "Core/files/FileIO.h"
-#include "Core/files/PathComponent.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/PathComponent.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
-#include "Core/files/TextKit.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "Core/files/PersonalNotes.h"
 
-#include "Core/files/FileIO.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/NoteHistory.h"
-#include "Core/files/TextKit.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 #include "Core/files/QuestionContext.h"
 
-#include "Core/files/DateText.h"
-#include "Core/files/FileIO.h"
-#include "Core/files/TextKit.h"
-#include "Core/files/UiLanguage.h"
+#include "Core/base/DateText.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
+#include "Core/base/UiLanguage.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Core/files/RelatedMeetings.h"
 
-#include "Core/files/FileIO.h"
+#include "Core/base/FileIO.h"
 #include "Core/files/RelatedTitles.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Core/files/RelatedTitles.h"
 
-#include "Core/files/TextKit.h"
+#include "Core/base/TextKit.h"
 
 #include <QVarLengthArray>
 

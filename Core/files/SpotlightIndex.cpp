@@ -1,8 +1,8 @@
 #include "Core/files/SpotlightIndex.h"
 
-#include "Core/files/FileIO.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/SearchIndexBackend.h"
-#include "Core/files/TextKit.h"
 #include "platform/search/SearchIndexLocal.h"
 
 #include <QCoreApplication>

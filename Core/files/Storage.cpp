@@ -1,7 +1,7 @@
 #include "Core/files/Storage.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
 
 #include <QDir>
 #include <QFile>

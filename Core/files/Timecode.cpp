@@ -1,7 +1,7 @@
 #include "Core/files/Timecode.h"
 
-#include "Core/files/IcuRegex.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/IcuRegex.h"
+#include "Core/base/TextKit.h"
 
 #include <cmath>
 #include <limits>

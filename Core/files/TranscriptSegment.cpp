@@ -1,6 +1,6 @@
 #include "Core/files/TranscriptSegment.h"
 
-#include "Core/files/Json.h"
+#include "Core/base/Json.h"
 
 #include <QHashFunctions>
 #include <QJsonArray>

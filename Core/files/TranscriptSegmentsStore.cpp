@@ -1,7 +1,7 @@
 #include "Core/files/TranscriptSegmentsStore.h"
 
-#include "Core/files/FileIO.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/Timecode.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "Core/services/PendingUnpublishDefaults.h"
 
-#include "Core/files/Defaults.h"
+#include "Core/base/Defaults.h"
 #include "Core/store/ShareService.h"
 
 #include <QVariantMap>

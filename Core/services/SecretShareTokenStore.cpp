@@ -1,7 +1,7 @@
 #include "Core/services/SecretShareTokenStore.h"
 
 #include "Core/ai/SecretStore.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/TextKit.h"
 
 std::optional<QString> SecretShareTokenStore::load()
 {

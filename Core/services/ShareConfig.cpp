@@ -1,8 +1,8 @@
 #include "Core/services/ShareConfig.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/Log.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
+#include "Core/base/TextKit.h"
 #include "Core/services/SecretShareTokenStore.h"
 
 #include <QMutex>

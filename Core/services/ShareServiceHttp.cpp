@@ -1,8 +1,8 @@
 #include "Core/services/ShareServiceHttp.h"
 
-#include "Core/files/Json.h"
+#include "Core/base/Json.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/NoteHTML.h"
-#include "Core/files/TextKit.h"
 #include "Core/services/ShareConfig.h"
 #include "platform/crypto/Crypto.h"
 

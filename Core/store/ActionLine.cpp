@@ -1,9 +1,9 @@
 #include "Core/store/ActionLine.h"
 
-#include "Core/files/Dates.h"
-#include "Core/files/IcuRegex.h"
+#include "Core/base/Dates.h"
+#include "Core/base/IcuRegex.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
-#include "Core/files/TextKit.h"
 #include "Core/files/Timecode.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "Core/store/AnalyticsDigest.h"
 
-#include "Core/files/DateText.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/DateText.h"
+#include "Core/base/TextKit.h"
 #include "Core/store/DigestText.h"
 
 #include <QCoreApplication>

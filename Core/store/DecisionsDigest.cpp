@@ -1,6 +1,6 @@
 #include "Core/store/DecisionsDigest.h"
 
-#include "Core/files/DateText.h"
+#include "Core/base/DateText.h"
 #include "Core/store/DigestText.h"
 #include "Core/store/MeetingStore.h"
 

@@ -1,6 +1,6 @@
 #include "Core/store/DeletedTodo.h"
 
-#include "Core/files/Dates.h"
+#include "Core/base/Dates.h"
 
 #include <QHashFunctions>
 #include <QJsonValue>

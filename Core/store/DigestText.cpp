@@ -1,6 +1,6 @@
 #include "Core/store/DigestText.h"
 
-#include "Core/files/DateText.h"
+#include "Core/base/DateText.h"
 
 #include <QTimeZone>
 

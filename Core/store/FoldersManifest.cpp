@@ -1,10 +1,10 @@
 #include "Core/store/FoldersManifest.h"
 
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
-#include "Core/files/Log.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
-#include "Core/files/TextKit.h"
 #include "Core/store/ProjectNames.h"
 #include "platform/crypto/Crypto.h"
 

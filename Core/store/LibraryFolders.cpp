@@ -1,7 +1,7 @@
 #include "Core/store/LibraryFolders.h"
 
-#include "Core/files/Dates.h"
-#include "Core/files/FileIO.h"
+#include "Core/base/Dates.h"
+#include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "platform/crypto/Crypto.h"
 

@@ -1,12 +1,12 @@
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/DateText.h"
-#include "Core/files/Dates.h"
-#include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
+#include "Core/base/DateText.h"
+#include "Core/base/Dates.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
-#include "Core/files/TextKit.h"
 #include "Core/store/MetaFile.h"
 
 #include <QDirIterator>

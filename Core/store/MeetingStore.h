@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/ai/SummaryDetail.h"
-#include "Core/files/AttachmentFolder.h"
-#include "Core/files/MeetingIndex.h"
+#include "Core/files/documents/AttachmentFolder.h"
+#include "Core/files/index/MeetingIndex.h"
 #include "Core/store/ActionItem.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/AnalyticsDigest.h"

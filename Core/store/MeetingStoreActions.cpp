@@ -1,14 +1,14 @@
 // The action list, the editors of action lines, manual actions and deleted actions.
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/MarkdownText.h"
-#include "Core/files/MeetingIndex.h"
 #include "Core/files/NoteHistory.h"
-#include "Core/files/TextKit.h"
+#include "Core/files/index/MeetingIndex.h"
 #include "Core/store/RemindersMirror.h"
 
 #include <QCollator>

@@ -2,9 +2,9 @@
 // section rules the note writer relies on.
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/FileIO.h"
-#include "Core/files/IcuRegex.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/IcuRegex.h"
+#include "Core/base/TextKit.h"
 #include "Core/store/ActionLine.h"
 
 #include <QSet>

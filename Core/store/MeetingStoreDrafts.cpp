@@ -1,9 +1,9 @@
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
-#include "Core/files/TextKit.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingAudio.h"
 #include "Core/store/MetaFile.h"

@@ -1,9 +1,9 @@
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/DateText.h"
-#include "Core/files/FileIO.h"
+#include "Core/base/DateText.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
-#include "Core/files/TextKit.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/UserProfile.h"

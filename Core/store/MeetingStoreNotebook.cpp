@@ -1,8 +1,8 @@
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/FileIO.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
-#include "Core/files/TextKit.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/MetaFile.h"
 

@@ -1,12 +1,12 @@
 // People, their name variants ("_people.json") and the decisions list.
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
-#include "Core/files/Log.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
 #include "Core/files/Storage.h"
-#include "Core/files/TextKit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

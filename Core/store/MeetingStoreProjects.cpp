@@ -1,7 +1,7 @@
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/TextKit.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/MetaFile.h"

@@ -1,12 +1,12 @@
 // Note saving, the store's search and the input it hands to the full-text index.
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/PathComponent.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/NoteHistory.h"
-#include "Core/files/PathComponent.h"
-#include "Core/files/TextKit.h"
 
 #include <QCoreApplication>
 #include <QFile>

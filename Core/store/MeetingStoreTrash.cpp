@@ -1,8 +1,8 @@
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
-#include "Core/files/Log.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/MetaFile.h"

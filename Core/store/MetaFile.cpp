@@ -1,8 +1,8 @@
 #include "Core/store/MetaFile.h"
 
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
-#include "Core/files/Log.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
 
 #include <QFile>
 #include <QFileInfo>

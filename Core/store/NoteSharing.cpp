@@ -1,9 +1,9 @@
 #include "Core/store/NoteSharing.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/TextKit.h"
 #include "Core/store/MetaFile.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "Core/store/PeopleDigest.h"
 
-#include "Core/files/TextKit.h"
+#include "Core/base/TextKit.h"
 #include "Core/store/DigestText.h"
 #include "Core/store/ProjectNames.h"
 

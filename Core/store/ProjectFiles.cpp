@@ -1,11 +1,11 @@
 #include "Core/store/ProjectFiles.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
-#include "Core/files/Log.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
-#include "Core/files/TextKit.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

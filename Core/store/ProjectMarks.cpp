@@ -1,6 +1,6 @@
 #include "Core/store/ProjectMarks.h"
 
-#include "Core/files/Defaults.h"
+#include "Core/base/Defaults.h"
 
 #include <QTimeZone>
 #include <QVariantMap>

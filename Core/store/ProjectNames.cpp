@@ -1,8 +1,8 @@
 #include "Core/store/ProjectNames.h"
 
-#include "Core/files/IcuStrings.h"
-#include "Core/files/TextKit.h"
-#include "Core/files/UiLanguage.h"
+#include "Core/base/IcuStrings.h"
+#include "Core/base/TextKit.h"
+#include "Core/base/UiLanguage.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

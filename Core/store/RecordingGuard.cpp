@@ -1,8 +1,8 @@
 #include "Core/store/RecordingGuard.h"
 
-#include "Core/files/FileIO.h"
-#include "Core/files/Json.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/TextKit.h"
 #include "Core/store/MetaFile.h"
 
 #include <QFile>

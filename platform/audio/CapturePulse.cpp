@@ -1,6 +1,6 @@
 #include "platform/audio/CapturePulse.h"
 
-#include "Core/files/Log.h"
+#include "Core/base/Log.h"
 
 #include <pulse/pulseaudio.h>
 

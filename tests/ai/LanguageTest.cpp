@@ -1,7 +1,7 @@
 #include "Core/ai/AppLanguage.h"
 #include "Core/ai/AppVersion.h"
 #include "Core/ai/TranscriptionLanguage.h"
-#include "Core/files/Defaults.h"
+#include "Core/base/Defaults.h"
 #include "tests/ai/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 

@@ -2,8 +2,8 @@
 #include "Core/ai/AIManager.h"
 #include "Core/ai/RecordingUse.h"
 #include "Core/ai/SummaryDetail.h"
-#include "Core/files/Defaults.h"
-#include "Core/files/TextKit.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/TextKit.h"
 #include "tests/ai/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,7 +1,7 @@
 #include "Core/audio/AudioRecorder.h"
 
-#include "Core/files/Dates.h"
-#include "Core/files/Log.h"
+#include "Core/base/Dates.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "tests/audio/AudioTestKit.h"
 #include "tests/support/CaptureFake.h"

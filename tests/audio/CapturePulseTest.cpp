@@ -2,7 +2,7 @@
 
 #include "Core/audio/AudioRecorder.h"
 #include "Core/audio/WavWriter.h"
-#include "Core/files/Log.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "tests/audio/AudioTestKit.h"
 #include "tests/audio/PulseTestServer.h"

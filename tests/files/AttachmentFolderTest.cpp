@@ -1,7 +1,7 @@
-#include "Core/files/AttachmentFolder.h"
-#include "Core/files/Attachment.h"
+#include "Core/files/documents/AttachmentFolder.h"
+#include "Core/files/documents/Attachment.h"
 
-#include "Core/files/Log.h"
+#include "Core/base/Log.h"
 
 #include "tests/support/TestEnv.h"
 

@@ -1,11 +1,11 @@
-#include "Core/files/AttachmentText.h"
+#include "Core/files/documents/AttachmentText.h"
 
-#include "Core/files/LegacyDocText.h"
-#include "Core/files/OfficeText.h"
-#include "Core/files/PdfTextProcess.h"
-#include "Core/files/RtfText.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
-#include "Core/files/TextKit.h"
+#include "Core/files/documents/LegacyDocText.h"
+#include "Core/files/documents/OfficeText.h"
+#include "Core/files/documents/PdfTextProcess.h"
+#include "Core/files/documents/RtfText.h"
 #include "tools/pdftext/PdfText.h"
 
 #include "tests/support/TestEnv.h"

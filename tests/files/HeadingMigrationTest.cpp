@@ -1,7 +1,7 @@
 #include "Core/files/HeadingMigration.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/Log.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/files/Storage.h"
 #include "tests/support/TestEnv.h"

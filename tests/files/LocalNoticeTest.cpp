@@ -1,6 +1,6 @@
 #include "Core/files/LocalNotice.h"
 
-#include "Core/files/Log.h"
+#include "Core/base/Log.h"
 #include "platform/notifications/NotificationsDBus.h"
 #include "tests/support/TestEnv.h"
 

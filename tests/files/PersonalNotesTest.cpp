@@ -1,6 +1,6 @@
 #include "Core/files/PersonalNotes.h"
 
-#include "Core/files/Log.h"
+#include "Core/base/Log.h"
 #include "Core/files/NoteHistory.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "Core/files/SearchHighlight.h"
+#include "Core/files/index/SearchHighlight.h"
 
 #include "tests/ai/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "Core/files/MeetingIndex.h"
+#include "Core/files/index/MeetingIndex.h"
 
 #include "tests/ai/QtPrinters.h"
 #include "tests/support/TestEnv.h"

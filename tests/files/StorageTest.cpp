@@ -1,6 +1,6 @@
 #include "Core/files/Storage.h"
 
-#include "Core/files/Defaults.h"
+#include "Core/base/Defaults.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>

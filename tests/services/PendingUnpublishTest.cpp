@@ -1,5 +1,5 @@
-#include "Core/files/Defaults.h"
-#include "Core/files/Json.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Json.h"
 #include "Core/services/PendingUnpublishDefaults.h"
 #include "Core/services/ShareConfig.h"
 #include "Core/services/ShareServiceHttp.h"

@@ -2,7 +2,7 @@
 
 #include "Core/store/DigestText.h"
 
-#include "Core/files/Json.h"
+#include "Core/base/Json.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/store/DigestFixtures.h"
 

@@ -1,6 +1,6 @@
 #include "Core/store/FoldersManifest.h"
-#include "Core/files/Defaults.h"
-#include "Core/files/Log.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/store/ProjectMarks.h"
 #include "Core/store/ProjectNames.h"

@@ -1,4 +1,4 @@
-#include "Core/files/Defaults.h"
+#include "Core/base/Defaults.h"
 #include "Core/store/NoteDeletions.h"
 #include "tests/support/TestEnv.h"
 

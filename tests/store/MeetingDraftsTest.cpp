@@ -1,6 +1,6 @@
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/Defaults.h"
+#include "Core/base/Defaults.h"
 #include "Core/store/RecordingGuard.h"
 #include "tests/store/StoreFixture.h"
 

@@ -1,7 +1,7 @@
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/Log.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
 #include "Core/store/MetaFile.h"
 #include "tests/store/StoreFixture.h"
 

@@ -1,6 +1,6 @@
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/Defaults.h"
+#include "Core/base/Defaults.h"
 #include "tests/store/FakeStoreServices.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/MeetingFixtures.h"

@@ -1,7 +1,7 @@
 #include "Core/store/MeetingStore.h"
 
-#include "Core/files/Log.h"
-#include "Core/files/MeetingIndex.h"
+#include "Core/base/Log.h"
+#include "Core/files/index/MeetingIndex.h"
 #include "tests/ai/QtPrinters.h"
 #include "tests/store/StoreFixture.h"
 

@@ -1,6 +1,6 @@
 #include "Core/store/PeopleDigest.h"
 
-#include "Core/files/Json.h"
+#include "Core/base/Json.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/store/DigestFixtures.h"
 

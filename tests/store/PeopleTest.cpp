@@ -1,5 +1,5 @@
-#include "Core/files/Json.h"
-#include "Core/files/Log.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/store/StoreFixture.h"
 

@@ -1,7 +1,7 @@
 #include "Core/store/ProjectFiles.h"
-#include "Core/files/Defaults.h"
-#include "Core/files/Json.h"
-#include "Core/files/Log.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "Core/files/Defaults.h"
-#include "Core/files/Json.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Json.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/MetaFile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/files/DateText.h"
+#include "Core/base/DateText.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/support/TestEnv.h"

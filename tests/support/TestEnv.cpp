@@ -1,7 +1,7 @@
 #include "tests/support/TestEnv.h"
 
-#include "Core/files/Defaults.h"
-#include "Core/files/MeetingIndex.h"
+#include "Core/base/Defaults.h"
+#include "Core/files/index/MeetingIndex.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
