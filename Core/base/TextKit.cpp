@@ -9,6 +9,7 @@
 #include <unicode/utext.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -206,6 +207,21 @@ QString graphemePrefix(const QString &text, int count)
         return true;
     });
     return cut >= text.size() ? text : text.left(cut);
+}
+
+QString graphemeSuffix(const QString &text, int count)
+{
+    if (count <= 0)
+        return QString();
+    std::vector<int32_t> ends;
+    forEachGraphemeEnd(text, [&ends](int32_t boundary) {
+        ends.push_back(boundary);
+        return true;
+    });
+    if (size_t(count) >= ends.size())
+        return text;
+    // The suffix starts at the end of the cluster that precedes its first one.
+    return text.mid(ends[ends.size() - size_t(count) - 1]);
 }
 
 QString trimSpacesAndTabs(const QString &text)

@@ -14,6 +14,8 @@ namespace TextKit {
 [[nodiscard]] int graphemeCount(const QString &text);
 // The first `count` grapheme clusters (the whole text when it has fewer).
 [[nodiscard]] QString graphemePrefix(const QString &text, int count);
+// The last `count` grapheme clusters (the whole text when it has fewer).
+[[nodiscard]] QString graphemeSuffix(const QString &text, int count);
 
 // Trims Unicode space separators and tab only, not line breaks.
 [[nodiscard]] QString trimSpacesAndTabs(const QString &text);

@@ -10,6 +10,7 @@
 #include "Core/store/DeletedTodo.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/MeetingDossier.h"
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/StoreServices.h"
@@ -22,6 +23,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -40,6 +43,7 @@
 //   MeetingStoreNotebook.cpp  notebook entries
 //   MeetingStoreKnowledge.cpp  project dictionary, synthesis, known names, digest
 //   MeetingStoreLookup.cpp  attachments, related meetings, question context
+//   MeetingStoreDossier.cpp  dossiers of meetings and events, the note context
 //   MeetingStoreActions.cpp  the action list, line editors, manual and deleted actions
 //   MeetingStorePeople.cpp  name variants ("_people.json") and the decisions list
 //   MeetingStoreDoneMarks.cpp  done marks carried into regenerated notes, "Azioni" bullets
@@ -362,6 +366,17 @@ public:
         const std::optional<QString> &excludingEventId,
         const std::optional<QString> &excludingMeetingId,
         int limit) const;
+
+    // ---- Dossiers (built by DossierBuilder: the store's part here, the files on a worker thread)
+
+    QCoro::Task<MeetingDossier> dossier(const Meeting &meeting,
+        const QStringList &attendees,
+        bool includeTranscript,
+        const std::optional<CalEvent> &event) const;
+    QCoro::Task<MeetingDossier> dossier(const CalEvent &forEvent) const;
+    // Reads files: call it off the main thread.
+    static std::optional<QString> noteContext(
+        const QString &folder, const std::optional<QString> &project, int transcriptChars, int personalChars);
 
 Q_SIGNALS:
     // Before any published field changes (and when views must re-evaluate anyway).
