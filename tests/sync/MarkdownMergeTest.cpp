@@ -1,0 +1,170 @@
+#include "Core/sync/MarkdownMerge.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kConflict
+    = u"> \u26A0\uFE0F Conflitto: due versioni di questo passaggio, tenute entrambe. Cancella quella che non vuoi."_qs;
+const QString kOr = u"> \u2500\u2500 oppure \u2500\u2500"_qs;
+
+struct Case {
+    const char *what;
+    QString base;
+    QString mine;
+    QString theirs;
+    bool mineIsNewer;
+    QString expected;
+    int conflicts;
+};
+
+class MarkdownMergeTest : public ::testing::TestWithParam<Case>
+{
+};
+
+} // namespace
+
+TEST_P(MarkdownMergeTest, Merges)
+{
+    const Case &c = GetParam();
+    const MarkdownMerge::Result result = MarkdownMerge::merge(c.base, c.mine, c.theirs, c.mineIsNewer);
+    EXPECT_EQ(result.text, c.expected) << c.what << "\n" << qPrintable(result.text);
+    EXPECT_EQ(result.conflicts, c.conflicts) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+    MarkdownMergeTest,
+    ::testing::Values(
+        Case{"same on both sides: mine as given", u"a"_qs, u"- [X]  b"_qs, u"- [X]  b"_qs, false, u"- [X]  b"_qs, 0},
+        Case{"base equals mine: theirs as given", u"a\n"_qs, u"a\n"_qs, u"- [X]   x ⏳"_qs, true, u"- [X]   x ⏳"_qs, 0},
+        Case{"canonically equal texts count as equal",
+            u"caf\u00e9"_qs,
+            u"cafe\u0301"_qs,
+            u"nuovo"_qs,
+            false,
+            u"nuovo"_qs,
+            0},
+        Case{"two different to-dos ticked",
+            u"# A\n- [ ] uno\n- [ ] due\n"_qs,
+            u"# A\n- [x] uno\n- [ ] due\n"_qs,
+            u"# A\n- [ ] uno\n- [x] due\n"_qs,
+            false,
+            u"# A\n- [x] uno\n- [x] due\n"_qs,
+            0},
+        Case{"tick on one side, date on the other",
+            u"- [ ] Inviare il verbale"_qs,
+            u"- [x] Inviare il verbale"_qs,
+            u"- [ ] Inviare il verbale 📅2026-03-01"_qs,
+            false,
+            u"- [x] Inviare il verbale 📅 2026-03-01"_qs,
+            0},
+        Case{"two dates: the newer side's",
+            u"- [ ] T"_qs,
+            u"- [ ] T 📅 2026-01-01"_qs,
+            u"- [ ] T 📅 2026-02-02"_qs,
+            true,
+            u"- [ ] T 📅 2026-01-01"_qs,
+            0},
+        Case{"added on both sides without base: the dated one and either tick",
+            u"# X"_qs,
+            u"# X\n- [ ] Nuovo"_qs,
+            u"# X\n- [x] Nuovo 📅 2026-05-05"_qs,
+            true,
+            u"# X\n- [x] Nuovo 📅 2026-05-05"_qs,
+            0},
+        Case{"unticked on one side, left on the other",
+            u"- [x] T\nz"_qs,
+            u"- [ ] T\nz"_qs,
+            u"- [x] T\ny"_qs,
+            false,
+            u"- [ ] T\ny"_qs,
+            0},
+        Case{"one plain line changed differently",
+            u"a\nb\nc"_qs,
+            u"a\nB1\nc"_qs,
+            u"a\nB2\nc"_qs,
+            false,
+            u"a\n"_qs + kConflict + u"\nB1\n"_qs + kOr + u"\nB2\nc"_qs,
+            1},
+        Case{"two passages far apart",
+            u"a\nb\nc\nd\ne"_qs,
+            u"A1\nb\nc\nd\nE1"_qs,
+            u"A2\nb\nc\nd\nE2"_qs,
+            false,
+            kConflict + u"\nA1\n"_qs + kOr + u"\nA2\nb\nc\nd\n"_qs + kConflict + u"\nE1\n"_qs + kOr + u"\nE2"_qs,
+            2},
+        Case{"different tails",
+            u"a"_qs,
+            u"a\nm"_qs,
+            u"a\nt"_qs,
+            false,
+            u"a\n"_qs + kConflict + u"\nm\n"_qs + kOr + u"\nt"_qs,
+            1},
+        Case{"one tail", u"a\nb"_qs, u"a\nb\nm"_qs, u"A\nb"_qs, false, u"A\nb\nm"_qs, 0},
+        Case{"empty base, two one-line notes",
+            QString(),
+            u"mia"_qs,
+            u"tua"_qs,
+            false,
+            kConflict + u"\nmia\n"_qs + kOr + u"\ntua"_qs,
+            1},
+        Case{"passage deleted while the other side only ticked in it",
+            u"a\n- [ ] T\nb\nc"_qs,
+            u"a\n- [x] T\nb\nc"_qs,
+            u"a\nc"_qs,
+            false,
+            u"a\nc"_qs,
+            0},
+        Case{"passage reworded while the other side ticked: conflict showing the tick",
+            u"a\n- [ ] T\nb\nc"_qs,
+            u"a\n- [x] T\nb\nc"_qs,
+            u"a\n- [ ] T nuovo\nc"_qs,
+            false,
+            u"a\n"_qs + kConflict + u"\n- [x] T\nb\n"_qs + kOr + u"\n- [ ] T nuovo\nc"_qs,
+            1},
+        Case{"theirs changed only case, spacing and time labels: mine's wording",
+            u"- [ ] Chiama Anna\nx"_qs,
+            u"- [ ] Chiama Anna\ny"_qs,
+            u"- [ ] chiama  ANNA [01:02]\nx"_qs,
+            false,
+            u"- [ ] Chiama Anna\ny"_qs,
+            0},
+        Case{"the same to-do twice is carried as plain the second time",
+            u"x"_qs,
+            u"x\n- [ ] Uguale\n- [ ]  Uguale"_qs,
+            u"y"_qs,
+            false,
+            kConflict + u"\nx\n- [ ] Uguale\n- [ ]  Uguale\n"_qs + kOr + u"\ny"_qs,
+            1},
+        Case{"the normal form of a to-do line",
+            u"a"_qs,
+            u"b"_qs,
+            u"c\n\t- [X]  Fare   ⏳ la  cosa"_qs,
+            false,
+            kConflict + u"\nb\n"_qs + kOr + u"\nc\n\t- [x] Fare la cosa ⏳"_qs,
+            1},
+        Case{"a box with only a marker stays plain",
+            u"a"_qs,
+            u"a\nz"_qs,
+            u"- [ ] ⏳\n- [ ]\nb"_qs,
+            false,
+            kConflict + u"\na\nz\n"_qs + kOr + u"\n- [ ] ⏳\n- [ ]\nb"_qs,
+            1},
+        Case{"carriage returns stay in raw lines",
+            u"a\r\nm\r\nb\r\n"_qs,
+            u"A\r\nm\r\nb\r\n"_qs,
+            u"a\r\nm\r\n- [ ] B\r\n"_qs,
+            false,
+            u"A\r\nm\r\n- [ ] B\r\n"_qs,
+            0}));
+
+TEST(MarkdownMergeHomographTest, SameWordsWithAndWithoutADateAreTwoToDos)
+{
+    const QString base = u"- [ ] Rivedere\n- [ ] Rivedere 📅 2026-01-01"_qs;
+    const auto result = MarkdownMerge::merge(base,
+        u"- [x] Rivedere\n- [ ] Rivedere 📅 2026-01-01"_qs,
+        u"- [ ] Rivedere\n- [x] Rivedere 📅 2026-01-01"_qs,
+        false);
+    EXPECT_EQ(result.text, u"- [x] Rivedere\n- [x] Rivedere 📅 2026-01-01"_qs);
+    EXPECT_EQ(result.conflicts, 0);
+}
