@@ -160,10 +160,10 @@ void sharedGroups(benchmark::State &state)
 void memoryLine(benchmark::State &state)
 {
     const MeetingStore &store = loadedStore();
-    const QList<CalEvent> events = {CalEvent{QStringLiteral("EV-today"),
-        QStringLiteral("Riunione 42 con il cliente"),
-        QDateTime(now.date(), QTime(18, 0)),
-        QDateTime(now.date(), QTime(19, 0))}};
+    const QList<CalEvent> events = {CalEvent{.id = QStringLiteral("EV-today"),
+        .title = QStringLiteral("Riunione 42 con il cliente"),
+        .start = QDateTime(now.date(), QTime(18, 0)),
+        .end = QDateTime(now.date(), QTime(19, 0))}};
     for (auto _ : state) {
         std::optional<MemoryLine::Line> line = MemoryLine::todayWithAPast(store, events, now);
         if (!line)
@@ -177,10 +177,10 @@ void memoryLine(benchmark::State &state)
 void memoryLineRelatedToAll(benchmark::State &state)
 {
     const MeetingStore &store = loadedStore();
-    const QList<CalEvent> events = {CalEvent{QStringLiteral("EV-today"),
-        QStringLiteral("Visita dal Cliente"),
-        QDateTime(now.date(), QTime(18, 0)),
-        QDateTime(now.date(), QTime(19, 0))}};
+    const QList<CalEvent> events = {CalEvent{.id = QStringLiteral("EV-today"),
+        .title = QStringLiteral("Visita dal Cliente"),
+        .start = QDateTime(now.date(), QTime(18, 0)),
+        .end = QDateTime(now.date(), QTime(19, 0))}};
     std::optional<MemoryLine::Line> line;
     for (auto _ : state) {
         line = MemoryLine::todayWithAPast(store, events, now);

@@ -40,7 +40,7 @@ protected:
 
     static CalEvent event(const QString &title, const QDateTime &start, const QDateTime &end)
     {
-        return CalEvent{u"EV-"_qs + title, title, start, end};
+        return CalEvent{.id = u"EV-"_qs + title, .title = title, .start = start, .end = end};
     }
 
     std::shared_ptr<FakeUserProfile> profile;
