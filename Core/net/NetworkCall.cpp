@@ -81,10 +81,19 @@ QCoro::Task<Result> send(
     QNetworkAccessManager &manager, QByteArray verb, QNetworkRequest request, QByteArray body, Options options)
 {
     request.setTransferTimeout(int(options.timeout.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-        options.redirects == Redirects::manual ? QNetworkRequest::ManualRedirectPolicy
-                                               : QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkReply *reply = verb == "GET" ? manager.get(request) : manager.sendCustomRequest(request, verb, body);
+    QNetworkRequest::RedirectPolicy policy = QNetworkRequest::SameOriginRedirectPolicy;
+    if (options.redirects == Redirects::noLessSafe)
+        policy = QNetworkRequest::NoLessSafeRedirectPolicy;
+    else if (options.redirects == Redirects::manual)
+        policy = QNetworkRequest::ManualRedirectPolicy;
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy);
+    QNetworkReply *reply = nullptr;
+    if (verb == "GET")
+        reply = manager.get(request);
+    else if (verb == "POST")
+        reply = manager.post(request, body);
+    else
+        reply = manager.sendCustomRequest(request, verb, body);
     const QPointer<QNetworkReply> guard(reply);
 
     auto reading = std::make_shared<Reading>();

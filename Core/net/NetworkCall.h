@@ -23,6 +23,7 @@ namespace NetworkCall {
 
 enum class Redirects {
     sameOrigin, // followed only to the same scheme, host and port (requests carrying a key)
+    noLessSafe, // Qt's default: followed unless from https to http
     manual, // never followed; the caller reads `location`
 };
 

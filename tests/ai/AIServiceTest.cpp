@@ -28,11 +28,6 @@ void capture(QtMsgType, const QMessageLogContext &, const QString &message)
     s_printed.append(message);
 }
 
-QByteArray json(const QJsonObject &object)
-{
-    return Json::write(object);
-}
-
 class AIServiceTest : public NorvaneTest
 {
 protected:
@@ -134,10 +129,11 @@ TEST_F(AIServiceTest, NorvaneServiceBodyDecidesWhateverTheStatus)
         m_server.enqueue(c.reply);
         const auto result = call(AIProvider::norvane, u"norvane-standard"_qs, QString());
         EXPECT_EQ(messageOf(result), c.expected) << c.reply.body.toStdString();
-        if (result)
+        if (result) {
             EXPECT_EQ(result->truncated, c.truncated) << c.reply.body.toStdString();
-        else if (c.expected.startsWith(prefix))
+        } else if (c.expected.startsWith(prefix)) {
             EXPECT_EQ(result.error().kind, Kind::backend);
+        }
     }
     EXPECT_EQ(m_server.requestCount(), int(std::size(cases))); // never retried
 }
@@ -443,7 +439,8 @@ TEST_F(AIServiceTest, AKeyedProviderWithoutAKeySendsNothing)
         EXPECT_EQ(result.error().message(), u"Chiave API mancante per il provider scelto (Impostazioni).");
     }
     EXPECT_EQ(m_server.requestCount(), 0);
-    AIService::AIError truncated{.kind = Kind::formatTruncated};
+    AIService::AIError truncated;
+    truncated.kind = Kind::formatTruncated;
     EXPECT_TRUE(truncated.message().startsWith(u"La formattazione non è stata completata"));
 }
 

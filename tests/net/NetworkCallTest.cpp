@@ -52,8 +52,9 @@ TEST_F(NetworkCallTest, BodiesAreReadUpToTheCap)
         EXPECT_EQ(result.tooLarge, c.tooLarge) << c.size;
         EXPECT_EQ(result.answered(), !c.tooLarge) << c.size;
         EXPECT_EQ(result.body.size(), c.tooLarge ? 0 : c.size) << c.size;
-        if (!c.tooLarge)
+        if (!c.tooLarge) {
             EXPECT_EQ(result.status, 200);
+        }
     }
 }
 
@@ -124,6 +125,8 @@ TEST_F(NetworkCallTest, AManagerDroppedRightAfterATimeOutOutlivesQtsUse)
     for (int run = 0; run < 25; ++run) {
         const NetworkCall::Result result = QCoro::waitFor([&]() -> QCoro::Task<NetworkCall::Result> {
             const std::shared_ptr<QNetworkAccessManager> manager = NetworkCall::makeManager();
+            QNetworkRequest request(m_server.baseUrl());
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
             co_return co_await NetworkCall::send(*manager,
                 "POST",
                 QNetworkRequest(m_server.baseUrl()),

@@ -370,7 +370,10 @@ TEST_F(ShareServiceTest, UnreachableServiceAndRefusedTlsAreNetworkErrors)
         }
     });
     setEndpoint(QStringLiteral("https://127.0.0.1:%1/api.php").arg(plain.serverPort()));
-    const auto insecure = unpublish(u"p"_qs, std::nullopt);
+    // A long time-out: the first TLS use loads the certificate store, slow under valgrind, and a
+    // timed-out first attempt would be retried.
+    ShareServiceHttp patient({.timeout = 60s, .retryDelay = 20ms});
+    const auto insecure = QCoro::waitFor(patient.unpublish(u"p"_qs, std::nullopt));
     ASSERT_FALSE(insecure);
     EXPECT_EQ(insecure.error().kind, Kind::network);
     EXPECT_TRUE(insecure.error().reason.startsWith(u"connessione sicura bloccata. Probabilmente"))
