@@ -127,11 +127,7 @@ TEST_F(NetworkCallTest, AManagerDroppedRightAfterATimeOutOutlivesQtsUse)
             const std::shared_ptr<QNetworkAccessManager> manager = NetworkCall::makeManager();
             QNetworkRequest request(m_server.baseUrl());
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-            co_return co_await NetworkCall::send(*manager,
-                "POST",
-                QNetworkRequest(m_server.baseUrl()),
-                "{}",
-                {.timeout = 10ms});
+            co_return co_await NetworkCall::send(*manager, "POST", request, "{}", {.timeout = 10ms});
         }());
         ASSERT_EQ(result.error, QNetworkReply::TimeoutError);
     }
