@@ -296,8 +296,8 @@ QString AIService::knownNamesDirective(const QStringList &names)
     return u"\n\nNomi propri noti di questo contesto (persone/aziende ricorrenti): " + names.join(u", ")
         + QStringLiteral(
             ". La trascrizione è automatica e può storpiare i nomi: quando un nome storpiato corrisponde "
-            "chiaramente a uno di quelli elencati, scrivilo come è elencato. Non forzare la corrispondenza quando "
-            "il nome non c'entra con quelli elencati.");
+            "chiaramente a uno di quelli elencati, scrivilo come è elencato. Non forzare la corrispondenza se il "
+            "nome non c'entra.");
 }
 
 QString AIService::dateDirective(const std::optional<QDateTime> &date)
