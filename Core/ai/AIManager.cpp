@@ -20,7 +20,7 @@ const QString templateKey = QStringLiteral("noteTemplate");
 const QString detailKey = QStringLiteral("summaryDetail");
 const QString transcriptionKey = QStringLiteral("transcriptionLanguage");
 
-constexpr int listTimeoutMs = 60'000;
+constexpr std::chrono::milliseconds listTimeout{60'000};
 
 QString modelKey(AIProvider provider)
 {
@@ -44,16 +44,9 @@ AIProvider initialProvider()
     return AIProvider::norvane;
 }
 
-QNetworkRequest listRequest(const QUrl &url)
-{
-    QNetworkRequest request(url);
-    request.setTransferTimeout(listTimeoutMs);
-    return request;
-}
-
 QCoro::Task<std::optional<QJsonArray>> fetchList(QNetworkRequest request, QString listKey)
 {
-    const std::optional<AINetwork::Response> response = co_await AINetwork::get(std::move(request));
+    const std::optional<AINetwork::Response> response = co_await AINetwork::get(std::move(request), listTimeout);
     // The body decides whatever the status: an error object simply has no list.
     if (!response || !FileIO::decodeUtf8(response->body))
         co_return std::nullopt;
@@ -306,7 +299,7 @@ QList<AIModel> AIManager::sortByPower(QList<AIModel> models)
 
 QCoro::Task<QList<AIModel>> AIManager::fetchAnthropic(QString key)
 {
-    QNetworkRequest request = listRequest(
+    QNetworkRequest request = QNetworkRequest(
         AIEndpoints::url(AIProvider::anthropic, QStringLiteral("/v1/models"), QStringLiteral("limit=100")));
     request.setRawHeader("x-api-key", key.toUtf8());
     request.setRawHeader("anthropic-version", "2023-06-01");
@@ -324,7 +317,7 @@ QCoro::Task<QList<AIModel>> AIManager::fetchAnthropic(QString key)
 
 QCoro::Task<QList<AIModel>> AIManager::fetchOpenAI(QString key)
 {
-    QNetworkRequest request = listRequest(AIEndpoints::url(AIProvider::openai, QStringLiteral("/v1/models")));
+    QNetworkRequest request = QNetworkRequest(AIEndpoints::url(AIProvider::openai, QStringLiteral("/v1/models")));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     const std::optional<QJsonArray> data = co_await fetchList(std::move(request), QStringLiteral("data"));
     QList<AIModel> models;
@@ -340,7 +333,7 @@ QCoro::Task<QList<AIModel>> AIManager::fetchOpenAI(QString key)
 QCoro::Task<QList<AIModel>> AIManager::fetchGemini(QString key)
 {
     // The key goes in a header, not in the query, so it never appears in a URL.
-    QNetworkRequest request = listRequest(AIEndpoints::url(AIProvider::gemini, QStringLiteral("/v1beta/models")));
+    QNetworkRequest request = QNetworkRequest(AIEndpoints::url(AIProvider::gemini, QStringLiteral("/v1beta/models")));
     request.setRawHeader("x-goog-api-key", key.toUtf8());
     const std::optional<QJsonArray> data = co_await fetchList(std::move(request), QStringLiteral("models"));
     QList<AIModel> models;

@@ -1,12 +1,9 @@
 #include "Core/ai/AINetwork.h"
 
+#include "Core/net/NetworkCall.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-
-#include <qcoro/qcoronetworkreply.h>
-
-#include <memory>
 
 namespace AINetwork {
 
@@ -16,18 +13,15 @@ QNetworkAccessManager &shared()
     return *manager;
 }
 
-QCoro::Task<std::optional<Response>> get(QNetworkRequest request)
+QCoro::Task<std::optional<Response>> get(QNetworkRequest request, std::chrono::milliseconds timeout)
 {
     // The provider's key travels in a header, and a followed redirect sends the headers again:
-    // only the same scheme, host and port may receive them.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(shared().get(request),
-        [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    // only the same scheme, host and port may receive them (the call's default).
+    const NetworkCall::Result result
+        = co_await NetworkCall::send(shared(), "GET", std::move(request), {}, {.timeout = timeout});
+    if (!result.answered())
         co_return std::nullopt;
-    co_return Response{status.toInt(), reply->readAll()};
+    co_return Response{*result.status, result.body};
 }
 
 } // namespace AINetwork

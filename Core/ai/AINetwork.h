@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -18,8 +19,8 @@ struct Response {
     QByteArray body;
 };
 
-// Sends a GET; none on a transport failure (no connection, time-out, TLS). Nothing about
-// the request (its URL and headers may carry keys) is logged.
-QCoro::Task<std::optional<Response>> get(QNetworkRequest request);
+// Sends a GET; none on a transport failure (no connection, time-out, TLS) and for a body
+// larger than the cap. Nothing about the request (its URL and headers may carry keys) is logged.
+QCoro::Task<std::optional<Response>> get(QNetworkRequest request, std::chrono::milliseconds timeout);
 
 } // namespace AINetwork

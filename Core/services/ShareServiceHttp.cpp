@@ -3,6 +3,7 @@
 #include "Core/base/Json.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/NoteHTML.h"
+#include "Core/net/NetworkCall.h"
 #include "Core/services/ShareConfig.h"
 #include "platform/crypto/Crypto.h"
 
@@ -11,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 
 #include <memory>
@@ -227,12 +227,12 @@ QCoro::Task<std::expected<QJsonObject, ShareService::ShareError>> ShareServiceHt
 
 QCoro::Task<ShareServiceHttp::Exchange> ShareServiceHttp::sendWithRetry(QUrl url, QByteArray body)
 {
-    // A connection manager of its own for this one call.
-    QNetworkAccessManager manager;
-    Exchange exchange = co_await send(manager, url, body);
+    // A connection manager of its own for this one call; it goes only once Qt is done with it.
+    const std::shared_ptr<QNetworkAccessManager> manager = NetworkCall::makeManager();
+    Exchange exchange = co_await send(*manager, url, body);
     if (!exchange.status && isTransient(exchange.error)) {
         co_await QCoro::sleepFor(m_options.retryDelay);
-        exchange = co_await send(manager, url, body);
+        exchange = co_await send(*manager, url, body);
     }
     co_return exchange;
 }
@@ -240,33 +240,25 @@ QCoro::Task<ShareServiceHttp::Exchange> ShareServiceHttp::sendWithRetry(QUrl url
 QCoro::Task<ShareServiceHttp::Exchange> ShareServiceHttp::send(
     QNetworkAccessManager &manager, QUrl url, QByteArray body)
 {
+    // Redirects are followed here, keeping the method and the body whatever the status.
+    const NetworkCall::Options options{.timeout = m_options.timeout, .redirects = NetworkCall::Redirects::manual};
     QUrl target = url;
     for (int redirects = 0;; ++redirects) {
         QNetworkRequest request(target);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        request.setTransferTimeout(int(m_options.timeout.count()));
-        // Redirects are followed here, keeping the method and the body whatever the status.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-
-        const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(manager.post(request, body),
-            [](QNetworkReply *r) { r->deleteLater(); });
-        co_await reply.get();
+        const NetworkCall::Result result = co_await NetworkCall::send(manager, "POST", request, body, options);
 
         Exchange exchange;
-        exchange.error = reply->error();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            // errorString() names the address; it reaches the user's message only, never a log.
-            exchange.errorText = reply->errorString();
+        exchange.error = result.error;
+        if (!result.status) {
+            exchange.errorText = NetworkCall::describe(result.error);
             co_return exchange;
         }
-        exchange.status = status.toInt();
-        exchange.body = reply->readAll();
-
-        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (!isRedirect(*exchange.status) || location.isEmpty() || redirects == s_maxRedirects)
+        exchange.status = result.status;
+        exchange.body = result.body; // empty past the size cap: an unreadable answer
+        if (!isRedirect(*exchange.status) || result.location.isEmpty() || redirects == s_maxRedirects)
             co_return exchange;
-        const QUrl next = target.resolved(location);
+        const QUrl next = target.resolved(result.location);
         if (!sameOrigin(url, next))
             co_return exchange; // not followed: the redirect itself is the answer
         target = next;

@@ -60,8 +60,8 @@ public:
 
     // Whether a request that failed with this error is worth one more attempt.
     [[nodiscard]] static bool isTransient(QNetworkReply::NetworkError error);
-    // The reason a network failure shows to the user; `description` (Qt's own text) for the
-    // errors without a text of ours.
+    // The reason a network failure shows to the user; `description` (a fixed text, never Qt's, which names the address)
+    // for the errors without a text of ours.
     [[nodiscard]] static QString friendly(QNetworkReply::NetworkError error, const QString &description);
 
 private:

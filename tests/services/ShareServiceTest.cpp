@@ -329,6 +329,22 @@ TEST_F(ShareServiceTest, ATimedOutAttemptIsRetriedOnce)
     EXPECT_EQ(m_server.requestCount(), 4);
 }
 
+// After a transfer time-out Qt is still handling the reply when the call ends; the call's own
+// connection manager must not be freed under it. Run many times: the fault is intermittent
+// without valgrind.
+TEST_F(ShareServiceTest, TwoTimedOutAttemptsLeaveNothingFreedUnderQt)
+{
+    HttpTestServer::Reply never = HttpTestServer::Reply::json("{}");
+    never.delay = 60s;
+    m_server.setHandler([&](const HttpTestServer::Request &) { return never; });
+    for (int run = 0; run < 25; ++run) {
+        ShareServiceHttp share({.timeout = 15ms, .retryDelay = 1ms});
+        const auto result = QCoro::waitFor(share.unpublish(u"p"_qs, std::nullopt));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), u"Errore di rete: tempo scaduto. Riprova.");
+    }
+}
+
 TEST_F(ShareServiceTest, UnreachableServiceAndRefusedTlsAreNetworkErrors)
 {
     // A port nobody listens on: refused twice (it is worth one retry).
@@ -354,7 +370,10 @@ TEST_F(ShareServiceTest, UnreachableServiceAndRefusedTlsAreNetworkErrors)
         }
     });
     setEndpoint(QStringLiteral("https://127.0.0.1:%1/api.php").arg(plain.serverPort()));
-    const auto insecure = unpublish(u"p"_qs, std::nullopt);
+    // A long time-out: the first TLS use loads the certificate store, slow under valgrind, and a
+    // timed-out first attempt would be retried.
+    ShareServiceHttp patient({.timeout = 60s, .retryDelay = 20ms});
+    const auto insecure = QCoro::waitFor(patient.unpublish(u"p"_qs, std::nullopt));
     ASSERT_FALSE(insecure);
     EXPECT_EQ(insecure.error().kind, Kind::network);
     EXPECT_TRUE(insecure.error().reason.startsWith(u"connessione sicura bloccata. Probabilmente"))

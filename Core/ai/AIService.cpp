@@ -1,0 +1,330 @@
+#include "Core/ai/AIService.h"
+
+#include "Core/ai/AIEndpoints.h"
+#include "Core/ai/AINetwork.h"
+#include "Core/ai/NorvaneDevice.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
+#include "Core/base/TextKit.h"
+#include "Core/net/NetworkCall.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int s_bodyPrefix = 300;
+constexpr int s_shortLimit = 8000;
+constexpr int s_longLimit = 32000;
+constexpr std::chrono::seconds s_shortTimeout = 120s;
+constexpr std::chrono::seconds s_longTimeout = 600s;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("AIService", text);
+}
+
+using AIError = AIService::AIError;
+using Kind = AIError::Kind;
+
+AIError failure(Kind kind, QString reason = {})
+{
+    AIError error;
+    error.kind = kind;
+    error.reason = std::move(reason);
+    return error;
+}
+
+// A transport failure as one fixed text: Qt's own names the URL.
+AIError transportFailure(const NetworkCall::Result &result)
+{
+    if (result.tooLarge)
+        return failure(Kind::network, NetworkCall::tooLargeText());
+    if (result.error == QNetworkReply::NoError)
+        return failure(Kind::network, tr("risposta non valida"));
+    return failure(Kind::network, NetworkCall::describe(result.error));
+}
+
+QJsonObject userMessage(const QString &user)
+{
+    return QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), user}};
+}
+
+// The "text" values of the objects of `array` (those passing `keep`), joined with nothing between.
+template <typename Keep> QString joinedTexts(const QJsonArray &array, Keep keep)
+{
+    QString joined;
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        if (!keep(object))
+            continue;
+        if (const std::optional<QString> text = Json::string(object, QStringLiteral("text")))
+            joined += *text;
+    }
+    return joined;
+}
+
+QJsonObject firstObject(const QJsonObject &object, const QString &key)
+{
+    return Json::array(object, key).value_or(QJsonArray()).first().toObject();
+}
+
+} // namespace
+
+QString AIService::AIError::message() const
+{
+    switch (kind) {
+    case Kind::http:
+        if (status == 401 || status == 403)
+            return tr("Chiave API non valida (%1).").arg(status);
+        return tr("Errore dall'AI") + u" (" + QString::number(status) + u"): " + body;
+    case Kind::network:
+        return tr("Errore di connessione") + u": " + reason;
+    case Kind::backend:
+        return tr("Errore Norvane AI") + u": " + reason;
+    case Kind::noKey:
+        return tr("Chiave API mancante per il provider scelto (Impostazioni).");
+    case Kind::empty:
+        return tr("L'AI ha restituito una risposta vuota.");
+    case Kind::formatTruncated:
+        return tr("La formattazione non è stata completata: un tratto della trascrizione usciva incompleto. La "
+                  "trascrizione originale resta intatta.");
+    }
+    return {};
+}
+
+AIService::AIService()
+    : AIService(Options{})
+{
+}
+
+AIService::AIService(Options options)
+    : m_options(std::move(options))
+{
+}
+
+std::chrono::milliseconds AIService::timeoutFor(std::chrono::seconds asked) const
+{
+    return m_options.timeout ? m_options.timeout(asked) : std::chrono::milliseconds(asked);
+}
+
+std::expected<QString, AIService::AIError> AIService::requireText(const QString &text)
+{
+    QString trimmed = TextKit::trimWhitespaceAndNewlines(text);
+    if (trimmed.isEmpty())
+        return std::unexpected(failure(Kind::empty));
+    return trimmed;
+}
+
+AIService::Limits AIService::geminiLimits(const QString &model)
+{
+    const QString lower = model.toLower();
+    if (lower.startsWith(QLatin1String("gemini-1")) || lower.startsWith(QLatin1String("gemini-2.0")))
+        return {s_shortLimit, s_shortTimeout};
+    return {s_longLimit, s_longTimeout};
+}
+
+QCoro::Task<AIService::Result> AIService::reply(
+    AIProvider provider, QString model, QString apiKey, QString system, QString user, AIThinking::Use thinking)
+{
+    if (provider != AIProvider::norvane && apiKey.isEmpty())
+        co_return std::unexpected(failure(Kind::noKey));
+    switch (provider) {
+    case AIProvider::norvane:
+        co_return co_await norvaneReply(std::move(model), std::move(system), std::move(user));
+    case AIProvider::anthropic:
+        co_return co_await anthropicReply(std::move(model),
+            std::move(apiKey),
+            std::move(system),
+            std::move(user),
+            thinking);
+    case AIProvider::openai:
+        co_return co_await openaiReply(std::move(model), std::move(apiKey), std::move(system), std::move(user));
+    case AIProvider::gemini:
+        co_return co_await geminiReply(std::move(model), std::move(apiKey), std::move(system), std::move(user));
+    }
+    co_return std::unexpected(failure(Kind::empty));
+}
+
+QCoro::Task<std::expected<QJsonObject, AIService::AIError>> AIService::send(
+    QJsonObject body, QNetworkRequest request, std::chrono::seconds timeout)
+{
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const NetworkCall::Result result = co_await NetworkCall::send(AINetwork::shared(),
+        "POST",
+        std::move(request),
+        Json::write(body),
+        {.timeout = timeoutFor(timeout)});
+    if (!result.answered())
+        co_return std::unexpected(transportFailure(result));
+    if (*result.status != 200) {
+        AIError error = failure(Kind::http);
+        error.status = *result.status;
+        error.body = TextKit::graphemePrefix(FileIO::decodeUtf8(result.body).value_or(QString()), s_bodyPrefix);
+        co_return std::unexpected(std::move(error));
+    }
+    // A body without the expected shape leads to `empty`, never to an error of its own.
+    co_return Json::parseObject(result.body).value_or(QJsonObject());
+}
+
+QCoro::Task<AIService::Result> AIService::norvaneReply(QString model, QString system, QString user)
+{
+    const QUrl url = AIEndpoints::url(AIProvider::norvane, QStringLiteral("/ai/genera.php"));
+    if (url.isEmpty()) // a build without the service's address
+        co_return std::unexpected(failure(Kind::backend, tr("servizio non disponibile in questa versione.")));
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader("X-Norvane-Device", NorvaneDevice::token().toUtf8());
+    const QJsonObject body{
+        {QStringLiteral("model"), model},
+        {QStringLiteral("max_tokens"), s_shortLimit},
+        {QStringLiteral("system"), system},
+        {QStringLiteral("messages"), QJsonArray{userMessage(user)}},
+    };
+    const NetworkCall::Result result = co_await NetworkCall::send(AINetwork::shared(),
+        "POST",
+        std::move(request),
+        Json::write(body),
+        {.timeout = timeoutFor(s_shortTimeout)});
+    if (!result.answered())
+        co_return std::unexpected(transportFailure(result));
+
+    // The status is not examined: the body alone decides.
+    const QJsonObject object = Json::parseObject(result.body).value_or(QJsonObject());
+    if (Json::boolean(object, QStringLiteral("ok")).value_or(false)) {
+        const std::expected<QString, AIError> text
+            = requireText(Json::string(object, QStringLiteral("testo")).value_or(QString()));
+        if (!text)
+            co_return std::unexpected(text.error());
+        co_return Reply{*text, Json::boolean(object, QStringLiteral("troncato")).value_or(false)};
+    }
+    const std::optional<QString> code = Json::string(object, QStringLiteral("errore"));
+    if (!code)
+        co_return std::unexpected(failure(Kind::backend, tr("risposta non valida dal server.")));
+    if (*code == u"troppe_richieste")
+        co_return std::unexpected(failure(Kind::backend, tr("troppe richieste, riprova tra poco.")));
+    if (*code == u"input_troppo_grande")
+        co_return std::unexpected(failure(Kind::backend, tr("la trascrizione è troppo lunga.")));
+    QString composed = *code;
+    if (const std::optional<qint64> http = Json::integer(object, QStringLiteral("http")))
+        composed += u" (" + QString::number(*http) + u")";
+    if (const std::optional<QString> detail = Json::string(object, QStringLiteral("dettaglio")))
+        composed += u": " + *detail;
+    co_return std::unexpected(failure(Kind::backend, composed));
+}
+
+QCoro::Task<AIService::Result> AIService::anthropicReply(
+    QString model, QString key, QString system, QString user, AIThinking::Use use)
+{
+    std::optional<QJsonObject> thinking;
+    int limit = s_longLimit;
+    if (use == AIThinking::Use::off) {
+        thinking = AIThinking::anthropicOff(model);
+        limit = thinking ? s_shortLimit : s_longLimit;
+    }
+    for (int retries = 0;; ++retries) {
+        Result result = co_await anthropicCall(model, key, system, user, thinking, limit);
+        if (result || retries >= 2 || result.error().kind != Kind::http || result.error().status != 400)
+            co_return result;
+        const QString body = result.error().body.toLower();
+        if (limit > s_shortLimit && body.contains(QLatin1String("max_tokens"))) {
+            Log::line(Log::Area::ai,
+                QStringLiteral("%1 rifiuta max_tokens=%2: riprovo con %3").arg(model).arg(limit).arg(s_shortLimit));
+            limit = s_shortLimit;
+        } else if (thinking && body.contains(QLatin1String("thinking"))) {
+            Log::line(Log::Area::ai, QStringLiteral("%1 rifiuta il campo thinking: riprovo senza").arg(model));
+            thinking.reset();
+            limit = s_longLimit;
+        } else {
+            co_return result;
+        }
+    }
+}
+
+QCoro::Task<AIService::Result> AIService::anthropicCall(
+    QString model, QString key, QString system, QString user, std::optional<QJsonObject> thinking, int maxTokens)
+{
+    QNetworkRequest request(AIEndpoints::url(AIProvider::anthropic, QStringLiteral("/v1/messages")));
+    request.setRawHeader("x-api-key", key.toUtf8());
+    request.setRawHeader("anthropic-version", "2023-06-01");
+    QJsonObject body{
+        {QStringLiteral("model"), model},
+        {QStringLiteral("max_tokens"), maxTokens},
+        {QStringLiteral("system"), system},
+        {QStringLiteral("messages"), QJsonArray{userMessage(user)}},
+    };
+    if (thinking)
+        body.insert(QStringLiteral("thinking"), *thinking);
+    const std::expected<QJsonObject, AIError> object
+        = co_await send(body, std::move(request), thinking ? s_shortTimeout : s_longTimeout);
+    if (!object)
+        co_return std::unexpected(object.error());
+    const QJsonArray content = Json::array(*object, QStringLiteral("content")).value_or(QJsonArray());
+    const std::expected<QString, AIError> text = requireText(joinedTexts(content, [](const QJsonObject &block) {
+        return Json::string(block, QStringLiteral("type")) == QStringLiteral("text");
+    }));
+    if (!text)
+        co_return std::unexpected(text.error());
+    co_return Reply{*text, Json::string(*object, QStringLiteral("stop_reason")) == QStringLiteral("max_tokens")};
+}
+
+QCoro::Task<AIService::Result> AIService::openaiReply(QString model, QString key, QString system, QString user)
+{
+    QNetworkRequest request(AIEndpoints::url(AIProvider::openai, QStringLiteral("/v1/chat/completions")));
+    request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+    const QJsonObject body{
+        {QStringLiteral("model"), model},
+        {QStringLiteral("max_tokens"), s_shortLimit},
+        {QStringLiteral("messages"),
+            QJsonArray{
+                QJsonObject{{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), system}},
+                userMessage(user)}},
+    };
+    const std::expected<QJsonObject, AIError> object = co_await send(body, std::move(request), s_shortTimeout);
+    if (!object)
+        co_return std::unexpected(object.error());
+    const QJsonObject choice = firstObject(*object, QStringLiteral("choices"));
+    const QJsonObject message = Json::object(choice, QStringLiteral("message")).value_or(QJsonObject());
+    const std::expected<QString, AIError> text
+        = requireText(Json::string(message, QStringLiteral("content")).value_or(QString()));
+    if (!text)
+        co_return std::unexpected(text.error());
+    co_return Reply{*text, Json::string(choice, QStringLiteral("finish_reason")) == QStringLiteral("length")};
+}
+
+QCoro::Task<AIService::Result> AIService::geminiReply(QString model, QString key, QString system, QString user)
+{
+    // The model id becomes one path segment, and only a plain token does.
+    const QUrl url = AIEndpoints::modelUrl(AIProvider::gemini,
+        QStringLiteral("/v1beta/models/"),
+        model,
+        QStringLiteral(":generateContent"));
+    if (url.isEmpty())
+        co_return std::unexpected(failure(Kind::network, tr("modello non valido")));
+    QNetworkRequest request(url);
+    // In a header, never in the query: a URL ends up in error texts and logs.
+    request.setRawHeader("x-goog-api-key", key.toUtf8());
+    const Limits limits = geminiLimits(model);
+    const auto textPart = [](const QString &text) {
+        return QJsonObject{{QStringLiteral("parts"), QJsonArray{QJsonObject{{QStringLiteral("text"), text}}}}};
+    };
+    const QJsonObject body{
+        {QStringLiteral("system_instruction"), textPart(system)},
+        {QStringLiteral("contents"), QJsonArray{textPart(user)}},
+        {QStringLiteral("generationConfig"), QJsonObject{{QStringLiteral("maxOutputTokens"), limits.maxTokens}}},
+    };
+    const std::expected<QJsonObject, AIError> object = co_await send(body, std::move(request), limits.timeout);
+    if (!object)
+        co_return std::unexpected(object.error());
+    const QJsonObject candidate = firstObject(*object, QStringLiteral("candidates"));
+    const QJsonObject content = Json::object(candidate, QStringLiteral("content")).value_or(QJsonObject());
+    const QJsonArray parts = Json::array(content, QStringLiteral("parts")).value_or(QJsonArray());
+    const std::expected<QString, AIError> text
+        = requireText(joinedTexts(parts, [](const QJsonObject &) { return true; }));
+    if (!text)
+        co_return std::unexpected(text.error());
+    co_return Reply{*text, Json::string(candidate, QStringLiteral("finishReason")) == QStringLiteral("MAX_TOKENS")};
+}

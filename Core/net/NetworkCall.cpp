@@ -1,0 +1,172 @@
+#include "Core/net/NetworkCall.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+#include <coroutine>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("NetworkCall", text);
+}
+
+// Resumes the awaiting coroutine from a queued event after `finished`, so that whatever it does
+// next (deleting the manager included) happens outside Qt's own handling of the reply.
+class QueuedFinish
+{
+public:
+    explicit QueuedFinish(QNetworkReply *reply)
+        : m_reply(reply)
+    {
+    }
+
+    bool await_ready() const { return m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QObject::connect(
+            m_reply,
+            &QNetworkReply::finished,
+            m_reply,
+            [handle] { handle.resume(); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    void await_resume() const { }
+
+private:
+    QNetworkReply *m_reply;
+};
+
+struct Reading {
+    QByteArray body;
+    bool tooLarge = false;
+};
+
+// Appends what has arrived; past the cap the rest is refused and the transfer stopped (from a
+// queued call: aborting inside readyRead re-enters Qt's reply handling).
+void take(QNetworkReply *reply, Reading &reading, qint64 cap)
+{
+    if (!reply->isOpen()) // aborted or timed out: nothing more to read
+        return;
+    if (reading.tooLarge) {
+        reply->skip(reply->bytesAvailable());
+        return;
+    }
+    if (reading.body.size() + reply->bytesAvailable() > cap) {
+        reading.tooLarge = true;
+        reading.body.clear();
+        reading.body.squeeze();
+        reply->skip(reply->bytesAvailable());
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        return;
+    }
+    reading.body.append(reply->readAll());
+}
+
+} // namespace
+
+namespace NetworkCall {
+
+std::shared_ptr<QNetworkAccessManager> makeManager()
+{
+    // The application object is the parent only so that a deferred delete that never ran
+    // (an event loop that ended first) still frees the manager at exit.
+    return std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager(QCoreApplication::instance()),
+        [](QNetworkAccessManager *manager) { manager->deleteLater(); });
+}
+
+QCoro::Task<Result> send(
+    QNetworkAccessManager &manager, QByteArray verb, QNetworkRequest request, QByteArray body, Options options)
+{
+    request.setTransferTimeout(int(options.timeout.count()));
+    QNetworkRequest::RedirectPolicy policy = QNetworkRequest::SameOriginRedirectPolicy;
+    if (options.redirects == Redirects::noLessSafe)
+        policy = QNetworkRequest::NoLessSafeRedirectPolicy;
+    else if (options.redirects == Redirects::manual)
+        policy = QNetworkRequest::ManualRedirectPolicy;
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy);
+    QNetworkReply *reply = nullptr;
+    if (verb == "GET")
+        reply = manager.get(request);
+    else if (verb == "POST")
+        reply = manager.post(request, body);
+    else
+        reply = manager.sendCustomRequest(request, verb, body);
+    const QPointer<QNetworkReply> guard(reply);
+
+    auto reading = std::make_shared<Reading>();
+    const qint64 cap = options.maxBodyBytes;
+    const QMetaObject::Connection reads
+        = QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, reading, cap] {
+              take(reply, *reading, cap);
+          });
+
+    co_await QueuedFinish(reply);
+
+    Result result;
+    if (!guard) {
+        // The manager went first (the application is closing).
+        result.error = QNetworkReply::OperationCanceledError;
+        co_return result;
+    }
+    take(reply, *reading, cap);
+    QObject::disconnect(reads);
+
+    result.error = reply->error();
+    // Only the transfer time-out and our own cap abort a reply here.
+    if (result.error == QNetworkReply::OperationCanceledError && !reading->tooLarge)
+        result.error = QNetworkReply::TimeoutError;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        result.status = status.toInt();
+    result.tooLarge = reading->tooLarge;
+    if (!result.tooLarge)
+        result.body = std::move(reading->body);
+    result.location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    reply->deleteLater();
+    co_return result;
+}
+
+QString describe(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+        return {};
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return tr("tempo scaduto");
+    case QNetworkReply::ConnectionRefusedError:
+        return tr("connessione rifiutata dal server");
+    case QNetworkReply::RemoteHostClosedError:
+        return tr("connessione chiusa dal server");
+    case QNetworkReply::HostNotFoundError:
+        return tr("server non trovato");
+    case QNetworkReply::SslHandshakeFailedError:
+        return tr("connessione sicura non riuscita");
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return tr("nessuna connessione a Internet");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return tr("errore del proxy");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return tr("reindirizzamento non seguito");
+    default:
+        return tr("errore di rete (%1)").arg(int(error));
+    }
+}
+
+QString tooLargeText()
+{
+    return tr("risposta troppo grande");
+}
+
+} // namespace NetworkCall

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// One HTTP exchange, awaited. The caller resumes on a later turn of the event loop, never inside
+// the reply's own signals, and the reply (and a manager made here) go with deleteLater(): after a
+// transfer time-out Qt is still inside its time-out handling when the reply finishes, and freeing
+// either there crashes. Every exchange has a transfer time-out and reads at most a fixed number
+// of body bytes. Nothing of a request (URL, headers, body) or Qt's error text leaves here.
+namespace NetworkCall {
+
+enum class Redirects {
+    sameOrigin, // followed only to the same scheme, host and port (requests carrying a key)
+    noLessSafe, // Qt's default: followed unless from https to http
+    manual, // never followed; the caller reads `location`
+};
+
+struct Options {
+    std::chrono::milliseconds timeout{30000}; // transfer time-out: the longest pause without data
+    qint64 maxBodyBytes = 8 * 1024 * 1024;
+    Redirects redirects = Redirects::sameOrigin;
+};
+
+struct Result {
+    // TimeoutError when the transfer time-out ended the exchange.
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    std::optional<int> status; // none when no HTTP answer arrived
+    QByteArray body; // empty when the body was larger than the cap
+    bool tooLarge = false;
+    QUrl location; // the redirect target as sent, unresolved
+
+    [[nodiscard]] bool answered() const { return status.has_value() && !tooLarge; }
+};
+
+// A manager for one call (or a call and its retry); it goes with deleteLater() when the last
+// owner lets go, so no signal of one of its replies can outlive it.
+[[nodiscard]] std::shared_ptr<QNetworkAccessManager> makeManager();
+
+// Sends `verb` ("GET", "POST", …) with `body` (ignored for GET).
+QCoro::Task<Result> send(
+    QNetworkAccessManager &manager, QByteArray verb, QNetworkRequest request, QByteArray body, Options options);
+
+// A fixed text for a transport failure, in lower case so that it follows a prefix ("Errore …: ").
+// Never Qt's errorString(), which holds the whole URL with its query.
+[[nodiscard]] QString describe(QNetworkReply::NetworkError error);
+// The text of a reply whose body was larger than the cap.
+[[nodiscard]] QString tooLargeText();
+
+} // namespace NetworkCall
