@@ -1,8 +1,17 @@
 #include "Core/ai/writer/NoteWriter.h"
+#include "Core/ai/AIEndpoints.h"
+#include "Core/ai/NoteTemplate.h"
 #include "Core/ai/writer/NoteBrief.h"
 #include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
 #include "Core/files/NoteHistory.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/HttpTestServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -103,4 +112,165 @@ TEST_F(NoteWriterTest, PersistNeverWritesOverANoteThatCannotBeRead)
     EXPECT_EQ(readFile(folder + u"/notes.md"_qs), damaged);
     EXPECT_FALSE(hasMeta(folder));
     EXPECT_FALSE(QFileInfo::exists(folder + u"/mynotes-synced.md"_qs));
+}
+
+namespace {
+
+class NoteComposeTest : public NoteWriterTest
+{
+protected:
+    void SetUp() override
+    {
+        NoteWriterTest::SetUp();
+        ASSERT_TRUE(m_server.start());
+        ASSERT_TRUE(AIEndpoints::setBaseUrlForTests(m_server.baseUrl()));
+    }
+    void TearDown() override
+    {
+        AIEndpoints::setBaseUrlForTests(std::nullopt);
+        NoteWriterTest::TearDown();
+    }
+
+    static NoteWriter::Settings openai(std::optional<QString> key = u"sk-test"_qs)
+    {
+        return {key, AIProvider::openai, u"gpt-test"_qs, u"generale"_qs, SummaryDetail::standard};
+    }
+
+    std::expected<AIService::Reply, NoteWriter::ComposeError> compose(const MeetingStore &store,
+        NoteWriter::Settings settings,
+        const std::optional<QString> &folder,
+        const QString &transcript,
+        const std::optional<QString> &personal = std::nullopt,
+        const std::optional<QString> &templateID = std::nullopt)
+    {
+        return QCoro::waitFor(NoteWriter::compose(store,
+            std::move(settings),
+            nullptr,
+            folder,
+            transcript,
+            personal,
+            templateID,
+            std::nullopt,
+            AIService::Options{.timeout = [](std::chrono::seconds) { return std::chrono::milliseconds(5000); }}));
+    }
+
+    // The system prompt and the user message of the n-th request.
+    std::pair<QString, QString> sent(int n) const
+    {
+        const QJsonArray messages = Json::parseObject(m_server.requests().value(n).body)
+                                        .value_or(QJsonObject())
+                                        .value(u"messages"_qs)
+                                        .toArray();
+        return {messages.at(0).toObject().value(u"content"_qs).toString(),
+            messages.at(1).toObject().value(u"content"_qs).toString()};
+    }
+
+    static HttpTestServer::Reply answer(const QString &text, const char *finish = "stop")
+    {
+        return HttpTestServer::Reply::json(
+            QJsonDocument(QJsonObject{{u"choices"_qs,
+                              QJsonArray{QJsonObject{{u"message"_qs, QJsonObject{{u"content"_qs, text}}},
+                                  {u"finish_reason"_qs, QString::fromUtf8(finish)}}}}})
+                .toJson(QJsonDocument::Compact));
+    }
+
+    HttpTestServer m_server;
+};
+
+} // namespace
+
+TEST_F(NoteComposeTest, ATranscriptBecomesANoteOnDiskThroughARealExchange)
+{
+    const QString id = u"2026-03-03_10-00-00"_qs;
+    const QString folder = meeting(id,
+        {{u"meta.json"_qs, R"({"title":"Piano trimestrale"})"},
+            {u"transcript.json"_qs, R"([{"start":1.0,"end":3.0,"text":"Decidiamo il budget","speaker":"other"}])"},
+            {u"notes.md"_qs, "# Vecchia\n## Azioni\n- [x] Inviare il verbale\n"}});
+    MeetingStore store;
+    store.reload();
+    m_server.enqueue(answer(u"# Piano\n## Azioni\n- Inviare il verbale\n"_qs, "length"));
+
+    const auto reply = compose(store, openai(), folder, u"Decidiamo il budget"_qs, u"  \n "_qs);
+    ASSERT_TRUE(reply.has_value()) << reply.error().message().toStdString();
+    EXPECT_TRUE(reply->truncated);
+    const auto [system, user] = sent(0);
+    EXPECT_TRUE(system.startsWith(
+        NoteTemplate::generale().systemPrompt() + SummaryDetails::directive(SummaryDetail::standard)));
+    EXPECT_TRUE(system.contains(AIService::speakerAttributionDirective()));
+    EXPECT_TRUE(system.contains(AIService::timecodeDirective()));
+    EXPECT_FALSE(system.contains(AIService::highlightsDirective()));
+    EXPECT_FALSE(system.contains(AIService::attachedContextDirective()));
+    EXPECT_TRUE(system.endsWith(AIService::timecodeDirective()));
+    EXPECT_EQ(user,
+        u"Ecco la trascrizione di "_qs + NoteTemplate::generale().sourceNoun
+            + u" da trasformare in note:\n\n[0:01] Interlocutore: Decidiamo il budget"_qs)
+        << qPrintable(user);
+
+    const auto written = NoteWriter::persist(reply->text, folder, u"  \n "_qs, reply->truncated);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(readFile(folder + u"/notes.md"_qs), QByteArray("# Piano\n## Azioni\n- [x] Inviare il verbale"))
+        << readFile(folder + u"/notes.md"_qs).constData();
+    EXPECT_TRUE(metaBytes(folder).contains("\"summaryTruncated\":true"));
+    EXPECT_EQ(NoteHistory::versions(id, u"notes.md"_qs).size(), 1);
+}
+
+TEST_F(NoteComposeTest, RefusalsComeBeforeAnyRequest)
+{
+    MeetingStore store;
+    const struct {
+        const char *what;
+        NoteWriter::Settings settings;
+        QString transcript;
+        QString message;
+    } cases[] = {
+        {"no key, even without a transcript",
+            openai(std::nullopt),
+            u" "_qs,
+            u"Manca la chiave AI: aggiungila dalle Impostazioni."_qs},
+        {"no transcript", openai(), u" \n\t"_qs, u"Questa riunione non ha una trascrizione da riassumere."_qs},
+        {"a stored but empty key",
+            openai(QString()),
+            u"testo"_qs,
+            AIService::AIError{.kind = AIService::AIError::Kind::noKey}.message()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reply = compose(store, c.settings, std::nullopt, c.transcript);
+        ASSERT_FALSE(reply.has_value());
+        EXPECT_EQ(reply.error().message(), c.message);
+    }
+    EXPECT_EQ(m_server.requestCount(), 0);
+}
+
+TEST_F(NoteComposeTest, ContextBlocksAndAnUnknownTemplate)
+{
+    ASSERT_TRUE(
+        FileIO::writeText(root() + u"/_synthesis.json"_qs, uR"({"Alfa":{"sig":"s","text":"Sintesi"}})"_qs).has_value());
+    const QString folder = meeting(u"2026-03-03_10-00-00"_qs,
+        {{u"meta.json"_qs, R"({"folder":"Alfa"})"},
+            {u"moments.json"_qs, R"([{"id":"a","at":12.0,"note":"Importante"}])"}});
+    MeetingStore store;
+    store.reload();
+    m_server.enqueue(answer(u"nota"_qs));
+    const auto reply = compose(store, openai(), folder, u"solo testo"_qs, u"appunti\n"_qs, u"nessuno"_qs);
+    ASSERT_TRUE(reply.has_value()) << reply.error().message().toStdString();
+    const auto [system, user] = sent(0);
+    EXPECT_TRUE(system.startsWith(NoteTemplate::generale().systemPrompt()));
+    EXPECT_TRUE(system.endsWith(AIService::attachedContextDirective()));
+    EXPECT_TRUE(user.contains(u"\n\n---\nNote personali dell'utente (importanti, integrale):\nappunti\n"_qs));
+    EXPECT_TRUE(user.endsWith(
+        u"\n\n---\nMateriale di contesto (NON è stato detto in call: serve solo a capire i riferimenti):\n"
+        "## Il progetto «Alfa» in sintesi\nSintesi"_qs));
+}
+
+TEST_F(NoteComposeTest, AnEmptyReplyWritesNothingAndSaysSo)
+{
+    const QString folder = meeting(u"2026-03-03_10-00-00"_qs, {{u"notes.md"_qs, "# Vecchia"}});
+    MeetingStore store;
+    store.reload();
+    m_server.enqueue(answer(u" \n\t "_qs));
+    const auto reply = compose(store, openai(), folder, u"testo"_qs);
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().message(), AIService::AIError{.kind = AIService::AIError::Kind::empty}.message());
+    EXPECT_EQ(readFile(folder + u"/notes.md"_qs), QByteArray("# Vecchia"));
 }

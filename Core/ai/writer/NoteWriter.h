@@ -1,9 +1,20 @@
 #pragma once
 
+#include "Core/ai/AIProvider.h"
+#include "Core/ai/AIService.h"
+#include "Core/ai/SummaryDetail.h"
+
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <expected>
 #include <optional>
+#include <variant>
+
+class AIManager;
+class MeetingStore;
+class ProfileContext;
 
 // Turns a meeting's transcript into its AI note, "notes.md".
 namespace NoteWriter {
@@ -15,6 +26,36 @@ enum class Failure {
     notWritten,
 };
 [[nodiscard]] QString message(Failure failure);
+
+// A failure of the writer itself, or of the provider call.
+struct ComposeError {
+    std::variant<Failure, AIService::AIError> error;
+
+    [[nodiscard]] QString message() const;
+};
+
+// The AI settings a note is written with, read on the main thread.
+struct Settings {
+    std::optional<QString> key; // none when no key is stored; empty for the Norvane AI service
+    AIProvider provider = AIProvider::norvane;
+    QString model;
+    QString templateID;
+    SummaryDetail detail = SummaryDetail::standard;
+
+    [[nodiscard]] static Settings from(const AIManager &ai);
+};
+
+// Asks the provider for the note of a transcript. `templateID` and `detail` override the settings'
+// defaults. The meeting's files are read off the main thread; nothing is written.
+[[nodiscard]] QCoro::Task<std::expected<AIService::Reply, ComposeError>> compose(const MeetingStore &store,
+    Settings settings,
+    const ProfileContext *profile,
+    std::optional<QString> folder,
+    QString transcript,
+    std::optional<QString> personalNotes,
+    std::optional<QString> templateID,
+    std::optional<SummaryDetail> detail,
+    AIService::Options options = {});
 
 // Writes the note: a history version of the old one, action bullets normalised, the done marks
 // of the old note carried over, an atomic write, the truncated flag in "meta.json" and the
