@@ -6,7 +6,7 @@
 #include "Core/files/MarkdownText.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/ProjectFiles.h"
-#include "Core/store/UserProfile.h"
+#include "Core/store/ProfileView.h"
 
 #include <QFileInfo>
 #include <QSet>
