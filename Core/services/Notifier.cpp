@@ -133,8 +133,8 @@ void Notifier::postAskNotification()
 
 void Notifier::noteReady(const QString &meetingID, const std::optional<QString> &title)
 {
-    const QString body = presentAndNotEmpty(title) ? tr("«%1» è pronta.").arg(*title)
-                                                   : tr("Il riassunto della tua call è pronto.");
+    const QString body
+        = presentAndNotEmpty(title) ? tr("«%1» è pronta.").arg(*title) : tr("Il riassunto della tua call è pronto.");
     post(notePrefix + meetingID,
         tr("Norvane · Nota pronta"),
         body,
@@ -255,8 +255,9 @@ std::optional<QString> Notifier::knownMeeting(const std::optional<QString> &meet
     if (!meetingID || !PathComponent::isValid(*meetingID))
         return std::nullopt;
     const QList<Meeting> &meetings = m_store.meetings();
-    const bool known = std::any_of(
-        meetings.cbegin(), meetings.cend(), [&](const Meeting &meeting) { return meeting.id == *meetingID; });
+    const bool known = std::any_of(meetings.cbegin(), meetings.cend(), [&](const Meeting &meeting) {
+        return meeting.id == *meetingID;
+    });
     return known ? meetingID : std::nullopt;
 }
 
@@ -302,8 +303,8 @@ void Notifier::copyNote(const Answer &answer)
     if (!id)
         return;
     const QList<Meeting> &meetings = m_store.meetings();
-    const auto it = std::find_if(
-        meetings.cbegin(), meetings.cend(), [&](const Meeting &meeting) { return meeting.id == *id; });
+    const auto it
+        = std::find_if(meetings.cbegin(), meetings.cend(), [&](const Meeting &meeting) { return meeting.id == *id; });
     if (it == meetings.cend())
         return;
     if (const std::optional<QString> text = FileIO::textOrNone(it->folder + QStringLiteral("/notes.md")))

@@ -250,7 +250,9 @@ void NotificationCenterDBus::Private::queryActionsAvailable(QObject *context, st
 {
     if (!bus.isConnected()) {
         QMetaObject::invokeMethod(
-            context ? context : this, [done = std::move(done)] { done(false); }, Qt::QueuedConnection);
+            context ? context : this,
+            [done = std::move(done)] { done(false); },
+            Qt::QueuedConnection);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(s_service, s_path, s_service, QStringLiteral("GetCapabilities"));

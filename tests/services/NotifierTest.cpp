@@ -56,8 +56,7 @@ public:
 
     bool start()
     {
-        return m_bus.isConnected()
-            && m_bus.registerObject(s_path, this, QDBusConnection::ExportAllSlots)
+        return m_bus.isConnected() && m_bus.registerObject(s_path, this, QDBusConnection::ExportAllSlots)
             && m_bus.registerService(s_service);
     }
     void stop() { m_bus.unregisterService(s_service); }
@@ -160,8 +159,14 @@ protected:
     void startNotifier(TestNotificationServer *server)
     {
         m_center = std::make_unique<NotificationCenterDBus>(m_address);
-        m_notifier = std::make_unique<Notifier>(Notifier::Parts{
-            m_center.get(), &m_store, &m_actions, &m_alert, &m_events, &m_timer, &m_clock, &Defaults::shared()});
+        m_notifier = std::make_unique<Notifier>(Notifier::Parts{m_center.get(),
+            &m_store,
+            &m_actions,
+            &m_alert,
+            &m_events,
+            &m_timer,
+            &m_clock,
+            &Defaults::shared()});
         m_notifier->setup();
         // Answers to the probe notice stop here; all others go on to the notifier.
         m_center->setResponseHandler([this](const NotificationResponse &response) {
@@ -236,8 +241,12 @@ TEST_F(NotifierTest, EveryNoticeGoesOutWithItsTextsAndButtons)
     TestNotificationServer *server = startServer();
     startNotifier(server);
     const QStringList recordButtons{u"default"_qs, QString(), u"STOP"_qs, u"Termina"_qs};
-    const QStringList noteButtons{
-        u"default"_qs, QString(), u"OPEN_NOTE"_qs, u"Apri"_qs, u"COPY_SUMMARY"_qs, u"Copia riepilogo"_qs};
+    const QStringList noteButtons{u"default"_qs,
+        QString(),
+        u"OPEN_NOTE"_qs,
+        u"Apri"_qs,
+        u"COPY_SUMMARY"_qs,
+        u"Copia riepilogo"_qs};
     struct Case {
         std::function<void(Notifier &)> post;
         QString summary;

@@ -24,7 +24,10 @@ public:
     void openMeeting(const QString &meetingID) override { opened.append(meetingID); }
     void copyToClipboard(const QString &text) override { copied.append(text); }
 
-    bool untouched() const { return ends == 0 && autoBegins == 0 && started.isEmpty() && opened.isEmpty() && copied.isEmpty(); }
+    bool untouched() const
+    {
+        return ends == 0 && autoBegins == 0 && started.isEmpty() && opened.isEmpty() && copied.isEmpty();
+    }
 
     int ends = 0;
     int autoBegins = 0;

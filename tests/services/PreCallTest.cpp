@@ -16,7 +16,8 @@ namespace {
 
 const QDateTime s_now(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
 
-PreCallEvent callAt(const QString &id, const QDateTime &start, const QString &link = QStringLiteral("https://meet.example/abc"))
+PreCallEvent callAt(
+    const QString &id, const QDateTime &start, const QString &link = QStringLiteral("https://meet.example/abc"))
 {
     return {id, QStringLiteral("Riunione ") + id, start, link, link.isEmpty() ? QString() : QStringLiteral("Meet")};
 }
@@ -33,13 +34,21 @@ protected:
     void makeNotifier()
     {
         m_notifier.reset();
-        m_notifier = std::make_unique<Notifier>(Notifier::Parts{
-            &m_center, &m_store, &m_actions, &m_alert, &m_events, &m_timer, &m_clock, &Defaults::shared()});
+        m_notifier = std::make_unique<Notifier>(Notifier::Parts{&m_center,
+            &m_store,
+            &m_actions,
+            &m_alert,
+            &m_events,
+            &m_timer,
+            &m_clock,
+            &Defaults::shared()});
     }
 
     QStringList stored() const
     {
-        return Defaults::shared().stringArray(QStringLiteral("scheduledPreCallIDs")).value_or(QStringList{u"<none>"_qs});
+        return Defaults::shared()
+            .stringArray(QStringLiteral("scheduledPreCallIDs"))
+            .value_or(QStringList{u"<none>"_qs});
     }
     QStringList postedIds() const
     {

@@ -86,9 +86,10 @@ TEST_F(UserProfileTest, TheAIParagraphIsBuiltFromTheDefaults)
         bool addressByName;
         QString expected;
     };
-    const QString avoid = u"L'utente non vuole queste parole nei testi che scrivi: «sinergia», «resiliente». Usa al loro "
-                          u"posto un'espressione con lo stesso significato. Restano solo dentro una citazione fra "
-                          u"virgolette di ciò che qualcuno ha detto."_qs;
+    const QString avoid
+        = u"L'utente non vuole queste parole nei testi che scrivi: «sinergia», «resiliente». Usa al loro "
+          u"posto un'espressione con lo stesso significato. Restano solo dentro una citazione fra "
+          u"virgolette di ciò che qualcuno ha detto."_qs;
     const QList<Case> cases{
         {{}, true, QString()},
         {{{u"userCompany"_qs, u" Acme "_qs}}, true, u"Azienda: Acme."_qs},

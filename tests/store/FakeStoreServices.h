@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Core/store/PendingUnpublish.h"
+#include "Core/store/ProfileView.h"
 #include "Core/store/RemindersMirror.h"
 #include "Core/store/ShareService.h"
 #include "Core/store/StoreServices.h"
-#include "Core/store/ProfileView.h"
 
 #include <QStringList>
 
