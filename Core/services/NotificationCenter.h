@@ -47,6 +47,11 @@ class NotificationCenter
 public:
     static inline const QString defaultActionIdentifier = QStringLiteral("default");
 
+    struct Status {
+        bool authorized = false; // notices are shown: a server answers
+        bool actions = false; // and they can carry buttons the user answers
+    };
+
     virtual ~NotificationCenter() = default;
 
     // Replaces any earlier set.
@@ -55,9 +60,8 @@ public:
     virtual void add(const NotificationRequest &request) = 0;
     // Takes the shown notice with this identifier away, if there is one.
     virtual void removeDelivered(const QString &identifier) = 0;
-    // Whether a notice can carry buttons the user answers: a server answers and offers actions.
     // `done` runs later on the main thread, unless `context` has gone by then.
-    virtual void queryActionsAvailable(QObject *context, std::function<void(bool)> done) = 0;
+    virtual void queryStatus(QObject *context, std::function<void(Status)> done) = 0;
     // Where answers go; they arrive on the main thread.
     virtual void setResponseHandler(std::function<void(const NotificationResponse &)> handler) = 0;
 };

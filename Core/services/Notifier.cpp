@@ -149,8 +149,9 @@ void Notifier::notify(const QString &title, const QString &body)
 
 void Notifier::askToRecord()
 {
-    m_center.queryActionsAvailable(this, [this](bool allowed) {
-        if (allowed)
+    m_center.queryStatus(this, [this](NotificationCenter::Status status) {
+        // A notice the user cannot answer asks nothing: without buttons it takes the alert too.
+        if (status.authorized && status.actions)
             postAskNotification();
         else
             fallbackAskAlert();

@@ -32,7 +32,7 @@ public:
 
     void add(const NotificationRequest &request);
     void removeDelivered(const QString &identifier);
-    void queryActionsAvailable(QObject *context, std::function<void(bool)> done);
+    void queryStatus(QObject *context, std::function<void(Status)> done);
 
     QDBusConnection bus;
     QString connectionName; // empty for the session bus
@@ -246,12 +246,12 @@ void NotificationCenterDBus::Private::onNotificationClosed(const QDBusMessage &m
     forget(args.at(0).toUInt());
 }
 
-void NotificationCenterDBus::Private::queryActionsAvailable(QObject *context, std::function<void(bool)> done)
+void NotificationCenterDBus::Private::queryStatus(QObject *context, std::function<void(Status)> done)
 {
     if (!bus.isConnected()) {
         QMetaObject::invokeMethod(
             context ? context : this,
-            [done = std::move(done)] { done(false); },
+            [done = std::move(done)] { done({}); },
             Qt::QueuedConnection);
         return;
     }
@@ -267,8 +267,11 @@ void NotificationCenterDBus::Private::queryActionsAvailable(QObject *context, st
             if (hasContext && !guard)
                 return;
             const QDBusPendingReply<QStringList> reply = *w;
-            // No server, or one that cannot show buttons: the notice could not be answered.
-            done(reply.isValid() && reply.value().contains(QStringLiteral("actions")));
+            if (!reply.isValid()) {
+                done({});
+                return;
+            }
+            done({true, reply.value().contains(QStringLiteral("actions"))});
         });
 }
 
@@ -296,9 +299,9 @@ void NotificationCenterDBus::removeDelivered(const QString &identifier)
     d->removeDelivered(identifier);
 }
 
-void NotificationCenterDBus::queryActionsAvailable(QObject *context, std::function<void(bool)> done)
+void NotificationCenterDBus::queryStatus(QObject *context, std::function<void(Status)> done)
 {
-    d->queryActionsAvailable(context, std::move(done));
+    d->queryStatus(context, std::move(done));
 }
 
 void NotificationCenterDBus::setResponseHandler(std::function<void(const NotificationResponse &)> handler)

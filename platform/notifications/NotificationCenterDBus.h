@@ -20,7 +20,8 @@ public:
     void setCategories(const QList<NotificationCategory> &categories) override;
     void add(const NotificationRequest &request) override;
     void removeDelivered(const QString &identifier) override;
-    void queryActionsAvailable(QObject *context, std::function<void(bool)> done) override;
+    // Authorised whenever a server answers: the desktop asks no permission for notices.
+    void queryStatus(QObject *context, std::function<void(Status)> done) override;
     void setResponseHandler(std::function<void(const NotificationResponse &)> handler) override;
 
     // The unique bus name of the server whose answers count; empty while none is known.

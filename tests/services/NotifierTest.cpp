@@ -566,6 +566,13 @@ TEST_F(NotifierTest, ADetectedCallIsAskedWithANoticeOrWithTheAlert)
         TestNotificationServer *server = c.server ? startServer(*c.server) : nullptr;
         startNotifier(server);
 
+        // Notices count as allowed whenever a server answers.
+        std::optional<NotificationCenter::Status> status;
+        m_center->queryStatus(nullptr, [&](NotificationCenter::Status s) { status = s; });
+        ASSERT_TRUE(waitUntil([&] { return status.has_value(); }));
+        EXPECT_EQ(status->authorized, server != nullptr);
+        EXPECT_EQ(status->actions, c.notice);
+
         m_notifier->askToRecord();
         if (c.notice) {
             waitForNotices(server, 1);
