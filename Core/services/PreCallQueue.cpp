@@ -13,6 +13,13 @@ PreCallQueue::PreCallQueue(NotificationCenter &center, PreCallTimer &timer, cons
     m_timer.setHandler([this] { checkDue(); });
 }
 
+PreCallQueue::~PreCallQueue()
+{
+    // The timer may outlive the queue: it must not call back into it.
+    m_timer.stop();
+    m_timer.setHandler({});
+}
+
 void PreCallQueue::add(const NotificationRequest &request, const QDateTime &due)
 {
     m_pending.removeIf([&](const Pending &p) { return p.request.identifier == request.identifier; });

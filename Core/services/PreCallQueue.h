@@ -22,6 +22,7 @@ public:
     static constexpr std::chrono::seconds longestWait{30};
 
     PreCallQueue(NotificationCenter &center, PreCallTimer &timer, const Clock &clock);
+    ~PreCallQueue();
 
     // A pending reminder with the same identifier is replaced.
     void add(const NotificationRequest &request, const QDateTime &due);

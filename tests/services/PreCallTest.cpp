@@ -161,6 +161,12 @@ TEST_F(PreCallTest, TheFirstPassAfterALaunchReplacesWhatThePreviousRunKept)
     m_notifier->setup();
     EXPECT_EQ(stored(), QStringList{u"norvane.precall.new"_qs});
     EXPECT_EQ(m_center.categories, Notifier::categories());
+
+    // At quit the notifier goes first; a timer that still fires reaches nothing.
+    m_notifier.reset();
+    m_clock.advance(1h);
+    m_timer.fire();
+    EXPECT_TRUE(m_center.added.isEmpty());
 }
 
 TEST_F(PreCallTest, AfterTheMachineSleptEachDueReminderGoesOutOnce)
