@@ -64,11 +64,12 @@ public:
 
     // The user presses a button (or, with "default", clicks the notice).
     void invoke(uint id, const QString &key) { emitFrom(m_bus, id, key); }
-    void closed(uint id)
+    void closed(uint id) { closeFrom(m_bus, id); }
+    static void closeFrom(QDBusConnection &bus, uint id)
     {
         QDBusMessage signal = QDBusMessage::createSignal(s_path, s_service, QStringLiteral("NotificationClosed"));
         signal << id << uint(2);
-        m_bus.send(signal);
+        bus.send(signal);
     }
     static void emitFrom(QDBusConnection &bus, uint id, const QString &key)
     {
@@ -474,6 +475,13 @@ TEST_F(NotifierTest, AnswersCountOnlyFromTheServerAndForOurOwnNotices)
     server->invoke(recording + 100, u"STOP"_qs);
     settle(server);
     EXPECT_EQ(m_actions.ends, 0);
+
+    // A forged close does not make the notice a stranger: the server's own button still counts.
+    TestNotificationServer::closeFrom(forger, recording);
+    (void)forger.interface()->isServiceRegistered(s_service);
+    server->invoke(recording, u"STOP"_qs);
+    ASSERT_TRUE(waitUntil([&] { return m_actions.ends == 1; }));
+    m_actions.ends = 0;
 
     // A notice the server closed is no longer ours to answer.
     server->closed(recording);
