@@ -5,8 +5,8 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
 #include "Core/store/ActionLine.h"
+#include "Core/store/ProfileView.h"
 #include "Core/store/ProjectFiles.h"
-#include "Core/store/UserProfile.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "Core/base/TextKit.h"
 #include "Core/store/DigestText.h"
 #include "Core/store/MeetingStore.h"
-#include "Core/store/UserProfile.h"
+#include "Core/store/ProfileView.h"
 
 #include <QCoreApplication>
 

@@ -5,7 +5,7 @@
 class PendingUnpublish;
 class RemindersMirror;
 class ShareService;
-class UserProfile;
+class ProfileView;
 
 // The services of other subsystems that the store calls. Any of them may be missing
 // (tools, tests); the store then skips what needs it.
@@ -13,5 +13,5 @@ struct StoreServices {
     std::shared_ptr<RemindersMirror> reminders;
     std::shared_ptr<ShareService> share;
     std::shared_ptr<PendingUnpublish> pendingUnpublish;
-    std::shared_ptr<UserProfile> profile;
+    std::shared_ptr<ProfileView> profile;
 };

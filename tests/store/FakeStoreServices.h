@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Core/store/PendingUnpublish.h"
+#include "Core/store/ProfileView.h"
 #include "Core/store/RemindersMirror.h"
 #include "Core/store/ShareService.h"
 #include "Core/store/StoreServices.h"
-#include "Core/store/UserProfile.h"
 
 #include <QStringList>
 
@@ -79,7 +79,7 @@ public:
     int retries = 0;
 };
 
-class FakeUserProfile : public UserProfile
+class FakeUserProfile : public ProfileView
 {
 public:
     QString name() const override { return userName; }

@@ -3,10 +3,10 @@
 #include <QString>
 
 // The user's own profile, as far as the library uses it.
-class UserProfile
+class ProfileView
 {
 public:
-    virtual ~UserProfile() = default;
+    virtual ~ProfileView() = default;
 
     virtual QString name() const = 0; // empty when not set
     // Folded comparison with the name, its first word or an alias.
