@@ -37,10 +37,11 @@ QCoro::Task<std::optional<std::expected<void, QString>>> SystemSpeechLinux::down
     co_return std::nullopt;
 }
 
-std::expected<std::unique_ptr<SystemSpeechBackend::Analysis>, QString> SystemSpeechLinux::openAnalysis(
-    const QString &, const QString &)
+std::expected<std::unique_ptr<SystemSpeechBackend::Analysis>, QString> SystemSpeechLinux::openAnalysis(const QString &,
+    const QString &)
 {
-    return std::unexpected(QCoreApplication::translate("SystemSpeechLinux", "La trascrizione non è disponibile su questo computer."));
+    return std::unexpected(
+        QCoreApplication::translate("SystemSpeechLinux", "La trascrizione non è disponibile su questo computer."));
 }
 
 QCoro::Task<bool> SystemSpeechLinux::authorize()

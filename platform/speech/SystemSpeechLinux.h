@@ -14,8 +14,8 @@ public:
     [[nodiscard]] QCoro::Task<QStringList> reservedLocales() override;
     QCoro::Task<> release(QString locale) override;
     [[nodiscard]] QCoro::Task<std::optional<std::expected<void, QString>>> downloadAndInstall(QString locale) override;
-    [[nodiscard]] std::expected<std::unique_ptr<Analysis>, QString> openAnalysis(
-        const QString &locale, const QString &path) override;
+    [[nodiscard]] std::expected<std::unique_ptr<Analysis>, QString> openAnalysis(const QString &locale,
+        const QString &path) override;
     [[nodiscard]] QCoro::Task<bool> authorize() override;
     [[nodiscard]] std::unique_ptr<Recognizer> recognizer(const QString &localeIdentifier) override;
 };

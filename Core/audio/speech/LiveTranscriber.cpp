@@ -7,13 +7,14 @@ struct LiveRelay {
     LiveTranscriber *target = nullptr;
 
     // Runs `work(target)` on the target's thread, unless the target is gone by then.
-    template<typename Work>
-    void post(Work work)
+    template <typename Work> void post(Work work)
     {
         const std::lock_guard guard(lock);
         if (target)
             QMetaObject::invokeMethod(
-                target, [t = target, work = std::move(work)] { work(t); }, Qt::QueuedConnection);
+                target,
+                [t = target, work = std::move(work)] { work(t); },
+                Qt::QueuedConnection);
     }
 };
 

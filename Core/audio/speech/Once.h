@@ -10,8 +10,7 @@
 // One outcome for one waiting coroutine: the first `resolve` wins and later ones are dropped.
 // The waiter resumes on a later turn of the context's event loop, never inside the call that
 // resolved it.
-template<typename T>
-class Once
+template <typename T> class Once
 {
 public:
     explicit Once(QObject *context)

@@ -78,8 +78,8 @@ public:
         // Told whenever the availability changes; may be called on any thread.
         virtual void setAvailabilityHandler(std::function<void(bool available)> handler) = 0;
         // Starts a task that reports partial results; `handler` may be called on any thread.
-        [[nodiscard]] virtual std::unique_ptr<RecognitionTask> recognitionTask(
-            bool requiresOnDevice, std::function<void(const Outcome &)> handler)
+        [[nodiscard]] virtual std::unique_ptr<RecognitionTask> recognitionTask(bool requiresOnDevice,
+            std::function<void(const Outcome &)> handler)
             = 0;
     };
 
@@ -97,13 +97,12 @@ public:
     virtual QCoro::Task<> release(QString locale) = 0;
     // None when the system offers no installation for the locale's models; otherwise the result
     // of downloading and installing them (the platform's error text on failure).
-    [[nodiscard]] virtual QCoro::Task<std::optional<std::expected<void, QString>>> downloadAndInstall(
-        QString locale)
+    [[nodiscard]] virtual QCoro::Task<std::optional<std::expected<void, QString>>> downloadAndInstall(QString locale)
         = 0;
     // Opens `path` for an analysis with the locale's transcriber; the platform's error text when
     // the file cannot be opened.
-    [[nodiscard]] virtual std::expected<std::unique_ptr<Analysis>, QString> openAnalysis(
-        const QString &locale, const QString &path)
+    [[nodiscard]] virtual std::expected<std::unique_ptr<Analysis>, QString> openAnalysis(const QString &locale,
+        const QString &path)
         = 0;
 
     // Live recognition.

@@ -110,7 +110,8 @@ QCoro::Task<std::expected<SystemSpeechEngine::FileTranscript, SpeechError>> Syst
     const std::expected<QString, SpeechError> locale = co_await usableLocale(localeID);
     if (!locale)
         co_return std::unexpected(locale.error());
-    if (std::expected<void, SpeechError> installed = co_await install(*locale); !installed)
+    std::expected<void, SpeechError> installed = co_await install(*locale);
+    if (!installed)
         co_return std::unexpected(installed.error());
     std::expected<std::unique_ptr<SystemSpeechBackend::Analysis>, QString> opened
         = m_backend.openAnalysis(*locale, path);

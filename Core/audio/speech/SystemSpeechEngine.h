@@ -43,7 +43,8 @@ public:
     static constexpr std::chrono::seconds stallCheckInterval{2};
 
     // `clock` and `timers` default to the shared clock and Qt's timers.
-    explicit SystemSpeechEngine(SystemSpeechBackend &backend, const Clock *clock = nullptr, TimerSource *timers = nullptr);
+    explicit SystemSpeechEngine(
+        SystemSpeechBackend &backend, const Clock *clock = nullptr, TimerSource *timers = nullptr);
 
     [[nodiscard]] QCoro::Task<ModelState> modelState(QString localeID);
     // The supported locale equivalent to `localeID`.

@@ -16,7 +16,10 @@ public:
         m_timer->setTimerType(Qt::PreciseTimer);
         m_timer->moveToThread(context->thread());
         QObject::connect(m_timer, &QTimer::timeout, context, std::move(fire));
-        QMetaObject::invokeMethod(m_timer, [timer = m_timer, delay] { timer->start(delay); }, Qt::AutoConnection);
+        QMetaObject::invokeMethod(
+            m_timer,
+            [timer = m_timer, delay] { timer->start(delay); },
+            Qt::AutoConnection);
     }
     ~QtPending() override
     {

@@ -22,9 +22,8 @@ public:
 
     // Calls `fire` once, `delay` from now, on the thread of `context`, unless `context` is gone
     // or the returned handle was dropped first.
-    [[nodiscard]] virtual std::unique_ptr<Pending> after(
-        std::chrono::milliseconds delay, QObject *context, std::function<void()> fire)
-        = 0;
+    [[nodiscard]] virtual std::unique_ptr<Pending>
+    after(std::chrono::milliseconds delay, QObject *context, std::function<void()> fire) = 0;
 
     // Qt's timers on the event loop of the context's thread.
     static TimerSource &system();

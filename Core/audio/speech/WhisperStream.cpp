@@ -13,8 +13,7 @@ QString repeatKey(const QString &line)
 }
 
 // Copies runs shorter than four, and the first element for a longer run (merged by `merge`).
-template<typename T, typename Key, typename Merge>
-QList<T> collapse(const QList<T> &items, Key key, Merge merge)
+template <typename T, typename Key, typename Merge> QList<T> collapse(const QList<T> &items, Key key, Merge merge)
 {
     if (items.size() < 4)
         return items;

@@ -57,13 +57,14 @@ struct ProcessEnded {
             QTimer::singleShot(0, process, [awaiting] { awaiting.resume(); });
         };
         links->finished = QObject::connect(process, &QProcess::finished, process, resume);
-        links->failed = QObject::connect(process, &QProcess::errorOccurred, process, [resume](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart)
-                resume();
-        });
+        links->failed
+            = QObject::connect(process, &QProcess::errorOccurred, process, [resume](QProcess::ProcessError e) {
+                  if (e == QProcess::FailedToStart)
+                      resume();
+              });
     }
 
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 // Kills the child and everything it started (it leads its own process group). Only while Qt has
