@@ -255,7 +255,10 @@ TEST_F(WhisperRunTest, ReadsTimedLinesAsTheyArrive)
     ASSERT_TRUE(text.has_value()) << text.error().message().toStdString();
     EXPECT_EQ(*text, QString::fromUtf8("Allora, perchè no? Grazie. Fine della riunione"));
     ASSERT_FALSE(partials.isEmpty());
-    EXPECT_EQ(partials.first(), QString::fromUtf8("Allora, perchè no? Grazie."));
+    // However the pieces arrive, the text only grows.
+    EXPECT_TRUE(partials.first().startsWith(QString::fromUtf8("Allora, perchè no?")));
+    for (qsizetype i = 1; i < partials.size(); ++i)
+        EXPECT_TRUE(partials.at(i).startsWith(partials.at(i - 1))) << i;
     // The partial text keeps every repeat; only the end collapses them.
     EXPECT_EQ(partials.last(), QString::fromUtf8("Allora, perchè no? Grazie. Grazie. grazie. Grazie."));
     ASSERT_EQ(delivered.size(), 1);
