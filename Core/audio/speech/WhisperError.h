@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+// A failure of a whisper run, with its Italian message.
+struct WhisperError {
+    Q_DECLARE_TR_FUNCTIONS(WhisperError)
+
+public:
+    enum class Kind {
+        failed, // the child exited with a non-zero status (or was killed by a signal)
+        binaryMissing,
+        modelMissing,
+        noText,
+        launch, // the child could not be started; `launchError` is the system's text
+        cancelled, // stopped by the caller
+        timedOut, // outlived the run's time limit
+    };
+
+    Kind kind = Kind::failed;
+    int status = 0; // exit status of `failed`
+    QString launchError;
+
+    [[nodiscard]] static WhisperError make(Kind kind, int status = 0, QString launchError = {})
+    {
+        return WhisperError{kind, status, std::move(launchError)};
+    }
+
+    [[nodiscard]] QString message() const;
+
+    bool operator==(const WhisperError &) const = default;
+};

@@ -1,0 +1,110 @@
+#include "Core/audio/speech/WhisperStream.h"
+
+#include "Core/base/TextKit.h"
+#include "Core/files/TranscriptSegmentsStore.h"
+
+#include <functional>
+
+namespace {
+
+QString repeatKey(const QString &line)
+{
+    return TextKit::trimWhitespaceAndNewlines(line).toLower();
+}
+
+// Copies runs shorter than four, and the first element for a longer run (merged by `merge`).
+template <typename T, typename Key, typename Merge> QList<T> collapse(const QList<T> &items, Key key, Merge merge)
+{
+    if (items.size() < 4)
+        return items;
+    QList<T> out;
+    qsizetype i = 0;
+    while (i < items.size()) {
+        const QString runKey = key(items.at(i));
+        qsizetype j = i + 1;
+        while (j < items.size() && key(items.at(j)) == runKey)
+            ++j;
+        if (j - i >= 4) {
+            out.append(merge(items.at(i), items.at(j - 1)));
+        } else {
+            for (qsizetype k = i; k < j; ++k)
+                out.append(items.at(k));
+        }
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> WhisperStream::appendBytes(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return append(m_decoder.decode(bytes));
+}
+
+std::optional<QString> WhisperStream::append(const QString &chunk)
+{
+    m_lineBuffer += chunk;
+    bool carried = false;
+    qsizetype newline = 0;
+    while ((newline = m_lineBuffer.indexOf(QLatin1Char('\n'))) >= 0) {
+        const QString line = m_lineBuffer.left(newline);
+        m_lineBuffer.remove(0, newline + 1);
+        carried = ingest(line) || carried;
+    }
+    if (!carried)
+        return std::nullopt;
+    return m_segments.join(QLatin1Char(' '));
+}
+
+bool WhisperStream::ingest(const QString &line)
+{
+    const std::optional<QString> text = extractSegment(line);
+    if (!text)
+        return false;
+    m_segments.append(*text);
+    if (const auto range = TranscriptSegmentsStore::parseTimeRange(line))
+        m_timed.append(TranscriptSegment{range->first, range->second, *text, std::nullopt});
+    return true;
+}
+
+QString WhisperStream::finalText()
+{
+    // Bytes of a character the child never finished stand as one replacement character.
+    if (m_decoder.pending())
+        m_lineBuffer += QChar(QChar::ReplacementCharacter);
+    m_decoder.resetState();
+    ingest(m_lineBuffer);
+    m_lineBuffer.clear();
+    return TextKit::trimWhitespaceAndNewlines(collapseRepeats(m_segments).join(QLatin1Char(' ')));
+}
+
+std::optional<QString> WhisperStream::extractSegment(const QString &line)
+{
+    if (!line.contains(QStringLiteral("-->")))
+        return std::nullopt;
+    const qsizetype bracket = line.indexOf(QLatin1Char(']'));
+    if (bracket < 0)
+        return std::nullopt;
+    QString text = TextKit::trimSpacesAndTabs(line.mid(bracket + 1));
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QStringList WhisperStream::collapseRepeats(const QStringList &lines)
+{
+    return collapse(lines, repeatKey, [](const QString &first, const QString &) { return first; });
+}
+
+QList<TranscriptSegment> WhisperStream::collapseTimed(const QList<TranscriptSegment> &segments)
+{
+    return collapse(
+        segments,
+        [](const TranscriptSegment &segment) { return repeatKey(segment.text); },
+        [](const TranscriptSegment &first, const TranscriptSegment &last) {
+            return TranscriptSegment{first.start, last.end, first.text, first.speaker};
+        });
+}
