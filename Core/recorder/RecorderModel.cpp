@@ -64,6 +64,9 @@ RecorderModel::RecorderModel(Services services, QObject *parent)
     m_services.recorder->setOnTrouble([relay = m_relay](const QString &message, AudioRecorder::Trouble trouble) {
         relay->post([message, trouble](RecorderModel *model) { model->handleTrouble(message, trouble); });
     });
+    // Installed once, before any session: the capture calls it on its microphone queue, where
+    // replacing it mid-session would race. Whether a recogniser gets the buffers is the relay's.
+    m_services.recorder->setOnMicBuffer([relay = m_relay](const PcmBuffer &buffer) { relay->micBuffer(buffer); });
 }
 
 RecorderModel::~RecorderModel()
@@ -444,18 +447,17 @@ QCoro::Task<> RecorderModel::startLiveTranscription()
         if (m_isRecording && m_liveTranscript.isEmpty())
             setLiveTranscript(dictationNotice());
     });
-    m_liveTranscriber = std::move(live);
+    stopLiveTranscription();
     {
         const std::lock_guard guard(m_relay->lock);
-        m_relay->live = m_liveTranscriber.get();
+        m_relay->live = live.get();
     }
-    m_services.recorder->setOnMicBuffer([relay = m_relay](const PcmBuffer &buffer) { relay->micBuffer(buffer); });
+    m_liveTranscriber = std::move(live);
     m_liveTranscriber->start();
 }
 
 void RecorderModel::stopLiveTranscription()
 {
-    m_services.recorder->setOnMicBuffer({});
     {
         const std::lock_guard guard(m_relay->lock);
         m_relay->live = nullptr;

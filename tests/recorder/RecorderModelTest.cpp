@@ -436,9 +436,15 @@ TEST_F(RecorderModelTest, MeterSamplesEveryFourteenHundredthsAndElapsedStandsWhi
     control->deliver(Track::mic, AudioTestKit::tone(mic, 440, 0.5, 48000));
     advance(3s);
     EXPECT_DOUBLE_EQ(model->elapsed(), 1.0);
+    EXPECT_EQ(model->secondsSinceStart(), 1.0);
     EXPECT_EQ(model->meter()->levels().last(), 0.0f);
+    model->setIsPaused(false);
+    recorder->setPaused(false);
+    deliverMic(0.5);
+    EXPECT_EQ(model->secondsSinceStart(), 1.5);
 
     model->setIsRecording(false); // the level timer does nothing once the recording is over
+    EXPECT_EQ(model->secondsSinceStart(), std::nullopt);
     const qsizetype before = levels.size();
     advance(1s);
     EXPECT_EQ(levels.size(), before);
