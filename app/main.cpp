@@ -4,11 +4,11 @@
 #include "Core/services/StoreServicesSetup.h"
 #include "Core/store/MeetingStore.h"
 #include "platform/portal/ColorSchemePortal.h"
+#include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QTranslator>
@@ -38,14 +38,15 @@ int main(int argc, char **argv)
         && english.load(QStringLiteral(":/i18n/norvane_en.qm")))
         QCoreApplication::installTranslator(&english);
 
-    // Icons come from the desktop's theme, else from Adwaita, which has every name we use.
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     ColorSchemePortal portal(QDBusConnection::sessionBus());
     ThemeManager::shared().setColorSchemeSource(&portal);
 
     QQmlApplicationEngine engine;
+    // Qt 6.4 does not yet look for modules under the resource prefix of its own tools.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("storageRoot"), Storage::recordingsDirectory()}});
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

@@ -53,6 +53,9 @@ protected:
         return s_warnings;
     }
 
+    // Qt 6.4 does not look for modules under the resource prefix of its own tools.
+    static void addModules(QQuickView &view) { view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml")); }
+
     // Shows `view` and waits until it has drawn a frame.
     static bool drawn(QQuickView &view)
     {
@@ -66,6 +69,7 @@ protected:
     static std::unique_ptr<QQuickView> viewOf(const QByteArray &qml, QSize size)
     {
         auto view = std::make_unique<QQuickView>();
+        addModules(*view);
         QQmlComponent component(view->engine());
         component.setData("import QtQuick\nimport Norvane.Theme\n" + qml, QUrl(QStringLiteral("qrc:/test.qml")));
         auto *item = qobject_cast<QQuickItem *>(component.create());
@@ -83,6 +87,7 @@ TEST_F(GalleryTest, GalleryLoadsAndDrawsWithoutWarnings)
 {
     QQuickView view;
     view.setResizeMode(QQuickView::SizeViewToRootObject);
+    addModules(view);
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Gallery/Gallery.qml")));
     ASSERT_EQ(view.status(), QQuickView::Ready);
     ASSERT_TRUE(drawn(view));
@@ -100,7 +105,7 @@ TEST_F(GalleryTest, GalleryLoadsAndDrawsWithoutWarnings)
         theme.setPresetID(QStringLiteral("mirtillo"));
     }
     theme.setAppearance(AppAppearance::System);
-    EXPECT_EQ(warnings(), QStringList());
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
 TEST_F(GalleryTest, FlowLayoutPlacesItsChildren)
@@ -154,7 +159,7 @@ Item {
     free->childItems().at(0)->setImplicitWidth(120);
     EXPECT_TRUE(waitUntil([&] { return free->childItems().at(1)->position() == QPointF(0, 30); }));
     EXPECT_EQ(free->implicitHeight(), 70);
-    EXPECT_EQ(warnings(), QStringList());
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
 TEST_F(GalleryTest, ReadingColumnCapsAndCentres)

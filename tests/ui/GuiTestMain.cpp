@@ -1,7 +1,7 @@
 #include "tests/support/TestEnv.h"
+#include "ui/theme/IconTable.h"
 
 #include <QGuiApplication>
-#include <QIcon>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleMock(&argc, argv);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
 #include "ui/theme/IconTable.h"
 
+#include <QIcon>
+#include <QStandardPaths>
 #include <QtDebug>
 
 const QHash<QString, QString> &IconTable::table()
@@ -49,4 +51,19 @@ QString IconTable::name(const QString &symbol)
         return {};
     }
     return *it;
+}
+
+void IconTable::installThemeFallback()
+{
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList folders
+        = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+    for (const QString &folder : folders) {
+        if (!paths.contains(folder))
+            paths.append(folder);
+    }
+    QIcon::setThemeSearchPaths(paths);
 }

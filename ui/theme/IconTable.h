@@ -21,5 +21,9 @@ public:
     // The icon name of `symbol`; an unknown symbol is logged and gives an empty name.
     Q_INVOKABLE static QString name(const QString &symbol);
 
+    // Icons come from the desktop's theme, else from Adwaita, which has every name above. Also
+    // where the platform names no theme (offscreen) or no icon folders.
+    static void installThemeFallback();
+
     static IconTable *create(QQmlEngine *, QJSEngine *) { return new IconTable; }
 };

@@ -51,7 +51,7 @@ Item {
         }
 
         Repeater {
-            model: 3
+            model: 6
             Rectangle {
                 required property int index
                 readonly property real spread: (index + 1) * 8 / 6
@@ -60,7 +60,7 @@ Item {
                 width: tip.width + 2 * spread
                 height: tip.height + 2 * spread
                 radius: 5 + spread
-                color: Qt.rgba(0, 0, 0, 0.28 / 3)
+                color: Qt.rgba(0, 0, 0, 0.28 / 12)
             }
         }
 

@@ -6,13 +6,13 @@ Item {
     id: root
 
     property real maxWidth: 880
-    default property alias content: column.data
+    default property alias content: body.data
     readonly property real columnWidth: Math.min(maxWidth, width)
 
-    implicitHeight: column.implicitHeight + 64
+    implicitHeight: body.implicitHeight + 64
 
     Item {
-        id: column
+        id: body
         x: (root.width - root.columnWidth) / 2 + 30
         y: 32
         width: root.columnWidth - 60

@@ -9,7 +9,7 @@ Item {
     property bool hovering: false
     property real cornerRadius: 10
 
-    readonly property real strength: ThemeManager.dark ? (hovering ? 0.3 : 0.2) : (hovering ? 0.1 : 0.05)
+    property real strength: ThemeManager.dark ? (hovering ? 0.3 : 0.2) : (hovering ? 0.1 : 0.05)
     readonly property real blur: ThemeManager.dark ? 12 : 16
     property real offsetY: hovering ? 6 : 4
 
@@ -20,17 +20,19 @@ Item {
         NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
     }
 
+    // Each ring adds 1/8 of the strength, so the shadow is darkest (its full strength) at the
+    // card's edge and fades out over the blur radius.
     Repeater {
-        model: 6
+        model: 8
         Rectangle {
             required property int index
-            readonly property real spread: shadow.blur * (index + 1) / 12
+            readonly property real spread: shadow.blur * (index + 1) / 8
             x: -spread
             y: shadow.offsetY - spread
             width: shadow.width + 2 * spread
             height: shadow.height + 2 * spread
             radius: shadow.cornerRadius + spread
-            color: Qt.rgba(0, 0, 0, shadow.strength / 3)
+            color: Qt.rgba(0, 0, 0, shadow.strength / 8)
         }
     }
 }

@@ -5,7 +5,7 @@ import Norvane.Theme
 Item {
     id: view
 
-    default property alias content: flick.contentData
+    default property alias content: flick.flickableData
     property alias flickable: flick
     property alias contentY: flick.contentY
     readonly property real contentWidth: flick.width
@@ -16,7 +16,14 @@ Item {
         id: flick
         anchors.fill: parent
         contentWidth: width
-        contentHeight: contentItem.childrenRect.height
+        // The lowest child's bottom; childrenRect would loop through the content item's height.
+        contentHeight: {
+            const children = contentItem.children
+            let bottom = 0
+            for (let i = 0; i < children.length; ++i)
+                bottom = Math.max(bottom, children[i].y + children[i].height)
+            return bottom
+        }
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.VerticalFlick
     }

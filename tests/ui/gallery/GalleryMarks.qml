@@ -47,7 +47,6 @@ Column {
                 required property real modelData
                 text: ClockText.clockString(modelData)
                 font.pixelSize: Fonts.body
-                font.features: { "tnum": 1 }
                 color: ThemeManager.ink
             }
         }

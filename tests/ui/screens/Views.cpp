@@ -4,7 +4,7 @@
 const QList<ScreenView> &screenViews()
 {
     static const QList<ScreenView> views = {
-        {QStringLiteral("gallery"), QStringLiteral("qrc:/qt/qml/Norvane/Gallery/Gallery.qml"), QSize(900, 1120)},
+        {QStringLiteral("gallery"), QStringLiteral("qrc:/qt/qml/Norvane/Gallery/Gallery.qml"), QSize(900, 1260)},
     };
     return views;
 }

@@ -2,14 +2,15 @@
 // PNG of each into the folder given (build/screens by default). It compares no pixels.
 
 #include "tests/support/TestEnv.h"
+#include "ui/theme/IconTable.h"
 #include "tests/ui/screens/ScreenView.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QQuickStyle>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -52,7 +53,7 @@ int main(int argc, char **argv)
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screens");
@@ -67,17 +68,24 @@ int main(int argc, char **argv)
     const QList<std::pair<TextSize, QString>> sizes = {
         {TextSize::Small, QStringLiteral("small")}, {TextSize::XLarge, QStringLiteral("xlarge")}};
 
+    // One window for every picture: a fresh view loads each one, so nothing carries over.
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     int failures = 0;
     for (const ScreenView &screen : screenViews()) {
         if (screen.prepare)
             screen.prepare();
+        view.resize(screen.size);
         for (const auto &[appearance, appearanceName] : appearances) {
             for (const auto &[size, sizeName] : sizes) {
                 theme.setAppearance(appearance);
                 theme.setTextSize(size);
-                QQuickView view;
-                view.setResizeMode(QQuickView::SizeRootObjectToView);
-                view.resize(screen.size);
+                view.setSource(QUrl());
+                // The old scene's items and textures go with the deferred deletes, which
+                // processEvents() alone never runs.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                view.engine()->clearComponentCache();
                 view.setSource(QUrl(screen.url));
                 if (view.status() != QQuickView::Ready) {
                     std::fprintf(stderr, "screens: %s did not load\n", qPrintable(screen.name));
