@@ -34,8 +34,7 @@ int main(int argc, char **argv)
 
     // The sources are Italian; English comes from the translation when the interface is English.
     QTranslator english;
-    if (UiLanguage::resolvedCode() == QLatin1String("en")
-        && english.load(QStringLiteral(":/i18n/norvane_en.qm")))
+    if (UiLanguage::resolvedCode() == QLatin1String("en") && english.load(QStringLiteral(":/i18n/norvane_en.qm")))
         QCoreApplication::installTranslator(&english);
 
     IconTable::installThemeFallback();
@@ -49,7 +48,10 @@ int main(int argc, char **argv)
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("storageRoot"), Storage::recordingsDirectory()}});
     QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        &engine,
+        &QQmlApplicationEngine::objectCreationFailed,
+        &app,
+        [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/App/Main.qml")));
     return QApplication::exec();

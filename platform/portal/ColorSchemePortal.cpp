@@ -41,7 +41,7 @@ ColorSchemePortal::ColorSchemePortal(const QDBusConnection &bus, QObject *parent
         kInterface,
         QStringLiteral("SettingChanged"),
         this,
-        SLOT(onSettingChanged(QString,QString,QDBusVariant)));
+        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << kNamespace << kKey;

@@ -77,7 +77,10 @@ TEST(SoftButtonStyleTest, VariantColours)
         {true, true, false, Qt::white, QColor(0x2E, 0x9E, 0x4F)}, // prominent wins over danger
         {true, true, true, Qt::white, QColor(0x5B, 0xC0, 0x7C)},
         {false, true, false, QColor(0xFF, 0x3B, 0x30), QColor::fromRgbF(1, 0x3B / 255.f, 0x30 / 255.f, 0.08f)},
-        {false, false, false, QColor::fromRgbF(ink.redF(), ink.greenF(), ink.blueF(), 0.85f),
+        {false,
+            false,
+            false,
+            QColor::fromRgbF(ink.redF(), ink.greenF(), ink.blueF(), 0.85f),
             QColor::fromRgbF(ink.redF(), ink.greenF(), ink.blueF(), 0.06f)},
     };
     for (const Case &c : cases) {

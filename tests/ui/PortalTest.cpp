@@ -4,12 +4,12 @@
 #include "tests/support/TestEnv.h"
 #include "ui/theme/ThemeManager.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QCoreApplication>
-#include <QSignalSpy>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 // The settings interface of the desktop portal, as the portal serves it.
@@ -81,8 +81,9 @@ protected:
 
     static void sendChange(QDBusConnection &from, const QString &key, uint scheme)
     {
-        QDBusMessage signal
-            = QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+        QDBusMessage signal = QDBusMessage::createSignal(kPath,
+            QStringLiteral("org.freedesktop.portal.Settings"),
+            QStringLiteral("SettingChanged"));
         signal << QStringLiteral("org.freedesktop.appearance") << key << QVariant::fromValue(QDBusVariant(scheme));
         ASSERT_TRUE(from.send(signal));
     }
@@ -152,7 +153,8 @@ TEST_F(PortalTest, WithoutAPortalTheSchemeIsLight)
 TEST(ColorSchemePortalTest, OnlyOneMeansDark)
 {
     EXPECT_TRUE(ColorSchemePortal::isDark(QVariant::fromValue(QDBusVariant(uint(1)))));
-    EXPECT_TRUE(ColorSchemePortal::isDark(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(uint(1)))))));
+    EXPECT_TRUE(
+        ColorSchemePortal::isDark(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(uint(1)))))));
     EXPECT_FALSE(ColorSchemePortal::isDark(QVariant::fromValue(QDBusVariant(uint(0)))));
     EXPECT_FALSE(ColorSchemePortal::isDark(QVariant::fromValue(QDBusVariant(uint(2)))));
     EXPECT_FALSE(ColorSchemePortal::isDark(QVariant::fromValue(QDBusVariant(QString()))));

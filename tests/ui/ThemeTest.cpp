@@ -35,21 +35,47 @@ TEST_F(ThemeTest, ReadsTheStoredThemeWithItsFallbacks)
     const QList<StoredCase> cases = {
         {"nothing stored", {}, QStringLiteral("mirtillo"), AppAppearance::System, TextSize::Small},
         {"all three stored",
-            {{QStringLiteral("themePresetID"), QStringLiteral("uva")}, {QStringLiteral("appearance"), QStringLiteral("dark")}, {QStringLiteral("textSize"), qint64(2)}},
+            {{QStringLiteral("themePresetID"), QStringLiteral("uva")},
+                {QStringLiteral("appearance"), QStringLiteral("dark")},
+                {QStringLiteral("textSize"), qint64(2)}},
             QStringLiteral("uva"),
             AppAppearance::Dark,
             TextSize::Large},
-        {"unknown preset id", {{QStringLiteral("themePresetID"), QStringLiteral("banana")}}, QStringLiteral("mirtillo"), AppAppearance::System, TextSize::Small},
+        {"unknown preset id",
+            {{QStringLiteral("themePresetID"), QStringLiteral("banana")}},
+            QStringLiteral("mirtillo"),
+            AppAppearance::System,
+            TextSize::Small},
         {"preset name in place of its id",
             {{QStringLiteral("themePresetID"), QStringLiteral("Mirtillo")}},
             QStringLiteral("mirtillo"),
             AppAppearance::System,
             TextSize::Small},
-        {"capitalised appearance", {{QStringLiteral("appearance"), QStringLiteral("Dark")}}, QStringLiteral("mirtillo"), AppAppearance::System, TextSize::Small},
-        {"light appearance", {{QStringLiteral("appearance"), QStringLiteral("light")}}, QStringLiteral("mirtillo"), AppAppearance::Light, TextSize::Small},
-        {"text size too large", {{QStringLiteral("textSize"), qint64(7)}}, QStringLiteral("mirtillo"), AppAppearance::System, TextSize::Medium},
-        {"negative text size", {{QStringLiteral("textSize"), qint64(-1)}}, QStringLiteral("mirtillo"), AppAppearance::System, TextSize::Medium},
-        {"largest text size", {{QStringLiteral("textSize"), qint64(3)}}, QStringLiteral("mirtillo"), AppAppearance::System, TextSize::XLarge},
+        {"capitalised appearance",
+            {{QStringLiteral("appearance"), QStringLiteral("Dark")}},
+            QStringLiteral("mirtillo"),
+            AppAppearance::System,
+            TextSize::Small},
+        {"light appearance",
+            {{QStringLiteral("appearance"), QStringLiteral("light")}},
+            QStringLiteral("mirtillo"),
+            AppAppearance::Light,
+            TextSize::Small},
+        {"text size too large",
+            {{QStringLiteral("textSize"), qint64(7)}},
+            QStringLiteral("mirtillo"),
+            AppAppearance::System,
+            TextSize::Medium},
+        {"negative text size",
+            {{QStringLiteral("textSize"), qint64(-1)}},
+            QStringLiteral("mirtillo"),
+            AppAppearance::System,
+            TextSize::Medium},
+        {"largest text size",
+            {{QStringLiteral("textSize"), qint64(3)}},
+            QStringLiteral("mirtillo"),
+            AppAppearance::System,
+            TextSize::XLarge},
     };
     for (const StoredCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +188,7 @@ TEST(ThemePresetTest, LooksPresetsUpByExactId)
         EXPECT_EQ(p.card(), (DynamicColor{0xFFFFFF, 0x262629}));
         EXPECT_EQ(p.ink(), (DynamicColor{0x202124, 0xEDEDED}));
     }
-    EXPECT_EQ(ids.join(u','),
-        QStringLiteral("mirtillo,ciliegia,mandarino,limone,lime,lampone,uva,prugna"));
+    EXPECT_EQ(ids.join(u','), QStringLiteral("mirtillo,ciliegia,mandarino,limone,lime,lampone,uva,prugna"));
 
     EXPECT_EQ(ThemePreset::byID(QStringLiteral("uva")).accentDark, 0x9B86E0u);
     EXPECT_EQ(ThemePreset::byID(QStringLiteral("prugna")).bgLight, 0xF6F7FAu);

@@ -59,8 +59,9 @@ void IconTable::installThemeFallback()
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     QStringList paths = QIcon::themeSearchPaths();
-    const QStringList folders
-        = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+    const QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+        QStringLiteral("icons"),
+        QStandardPaths::LocateDirectory);
     for (const QString &folder : folders) {
         if (!paths.contains(folder))
             paths.append(folder);

@@ -55,8 +55,8 @@ ThemeManager::Stored ThemeManager::readStored() const
     Stored stored;
     const QString id = m_defaults.string(kPresetKey).value_or(QStringLiteral("mirtillo"));
     stored.presetID = ThemePreset::byID(id).id;
-    stored.appearance = appAppearanceFromRaw(m_defaults.string(kAppearanceKey).value_or(QString()))
-                            .value_or(AppAppearance::System);
+    stored.appearance
+        = appAppearanceFromRaw(m_defaults.string(kAppearanceKey).value_or(QString())).value_or(AppAppearance::System);
     stored.textSize = textSizeFromRaw(m_defaults.integer(kTextSizeKey).value_or(0)).value_or(TextSize::Medium);
     return stored;
 }

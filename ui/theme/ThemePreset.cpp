@@ -2,8 +2,8 @@
 
 namespace {
 
-ThemePreset preset(const char *id, const char *name, quint32 bgLight, quint32 sidebarLight, quint32 accentLight,
-    quint32 accentDark)
+ThemePreset preset(
+    const char *id, const char *name, quint32 bgLight, quint32 sidebarLight, quint32 accentLight, quint32 accentDark)
 {
     // Every dark variant shares its background, sidebar, card and ink; every light one its card and ink.
     return ThemePreset{QString::fromLatin1(id),

@@ -2,15 +2,15 @@
 // PNG of each into the folder given (build/screens by default). It compares no pixels.
 
 #include "tests/support/TestEnv.h"
-#include "ui/theme/IconTable.h"
 #include "tests/ui/screens/ScreenView.h"
+#include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQuickStyle>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -63,10 +63,10 @@ int main(int argc, char **argv)
     }
 
     ThemeManager &theme = ThemeManager::shared();
-    const QList<std::pair<AppAppearance, QString>> appearances = {
-        {AppAppearance::Light, QStringLiteral("light")}, {AppAppearance::Dark, QStringLiteral("dark")}};
-    const QList<std::pair<TextSize, QString>> sizes = {
-        {TextSize::Small, QStringLiteral("small")}, {TextSize::XLarge, QStringLiteral("xlarge")}};
+    const QList<std::pair<AppAppearance, QString>> appearances
+        = {{AppAppearance::Light, QStringLiteral("light")}, {AppAppearance::Dark, QStringLiteral("dark")}};
+    const QList<std::pair<TextSize, QString>> sizes
+        = {{TextSize::Small, QStringLiteral("small")}, {TextSize::XLarge, QStringLiteral("xlarge")}};
 
     // One window for every picture: a fresh view loads each one, so nothing carries over.
     QQuickView view;
@@ -93,8 +93,8 @@ int main(int argc, char **argv)
                     continue;
                 }
                 view.show();
-                const QString file = QDir(out).filePath(
-                    QStringLiteral("%1-%2-%3.png").arg(screen.name, appearanceName, sizeName));
+                const QString file
+                    = QDir(out).filePath(QStringLiteral("%1-%2-%3.png").arg(screen.name, appearanceName, sizeName));
                 if (!settled(view).save(file)) {
                     std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(file));
                     ++failures;
