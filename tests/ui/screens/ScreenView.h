@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+// One view the screenshot program draws: its QML file by resource path, the window size, and
+// the fixture data it needs, made before it loads.
+struct ScreenView {
+    QString name; // the PNG's name stem
+    QString url;
+    QSize size;
+    std::function<void()> prepare = {};
+};
+
+// Every registered view; Views.cpp holds the list.
+[[nodiscard]] const QList<ScreenView> &screenViews();

@@ -1,0 +1,108 @@
+// Draws every registered view offscreen in light and dark, at two text sizes, and writes one
+// PNG of each into the folder given (build/screens by default). It compares no pixels.
+
+#include "tests/support/TestEnv.h"
+#include "tests/ui/screens/ScreenView.h"
+#include "ui/theme/IconTable.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_GalleryPlugin)
+
+namespace {
+
+// Draws until two grabs in a row agree (animations and deferred work done), for at most 5 s.
+QImage settled(QQuickView &view)
+{
+    QImage last = view.grabWindow();
+    int same = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (same < 2 && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QImage next = view.grabWindow();
+        same = next == last ? same + 1 : 0;
+        last = next;
+    }
+    return last;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LANG", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    // Fixture data and the theme's writes stay in a home of their own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    isolateEnvironment(home.path());
+
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    IconTable::installThemeFallback();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screens");
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "screens: cannot make %s\n", qPrintable(out));
+        return 1;
+    }
+
+    ThemeManager &theme = ThemeManager::shared();
+    const QList<std::pair<AppAppearance, QString>> appearances
+        = {{AppAppearance::Light, QStringLiteral("light")}, {AppAppearance::Dark, QStringLiteral("dark")}};
+    const QList<std::pair<TextSize, QString>> sizes
+        = {{TextSize::Small, QStringLiteral("small")}, {TextSize::XLarge, QStringLiteral("xlarge")}};
+
+    // One window for every picture: a fresh view loads each one, so nothing carries over.
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    int failures = 0;
+    for (const ScreenView &screen : screenViews()) {
+        if (screen.prepare)
+            screen.prepare();
+        view.resize(screen.size);
+        for (const auto &[appearance, appearanceName] : appearances) {
+            for (const auto &[size, sizeName] : sizes) {
+                theme.setAppearance(appearance);
+                theme.setTextSize(size);
+                view.setSource(QUrl());
+                // The old scene's items and textures go with the deferred deletes, which
+                // processEvents() alone never runs.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                view.engine()->clearComponentCache();
+                view.setSource(QUrl(screen.url));
+                if (view.status() != QQuickView::Ready) {
+                    std::fprintf(stderr, "screens: %s did not load\n", qPrintable(screen.name));
+                    ++failures;
+                    continue;
+                }
+                view.show();
+                const QString file
+                    = QDir(out).filePath(QStringLiteral("%1-%2-%3.png").arg(screen.name, appearanceName, sizeName));
+                if (!settled(view).save(file)) {
+                    std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(file));
+                    ++failures;
+                    continue;
+                }
+                std::printf("%s\n", qPrintable(file));
+            }
+        }
+    }
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,70 @@
+#include "ui/theme/IconTable.h"
+
+#include <QIcon>
+#include <QStandardPaths>
+#include <QtDebug>
+
+const QHash<QString, QString> &IconTable::table()
+{
+    static const QHash<QString, QString> icons = {
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
+        {QStringLiteral("calendar"), QStringLiteral("x-office-calendar-symbolic")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},
+        {QStringLiteral("chevron.down"), QStringLiteral("go-down-symbolic")},
+        {QStringLiteral("chevron.left"), QStringLiteral("go-previous-symbolic")},
+        {QStringLiteral("chevron.right"), QStringLiteral("go-next-symbolic")},
+        {QStringLiteral("chevron.up"), QStringLiteral("go-up-symbolic")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
+        {QStringLiteral("doc.text"), QStringLiteral("emblem-documents-symbolic")},
+        {QStringLiteral("ellipsis"), QStringLiteral("view-more-symbolic")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning-symbolic")},
+        {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
+        {QStringLiteral("gearshape"), QStringLiteral("preferences-system-symbolic")},
+        {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
+        {QStringLiteral("mic"), QStringLiteral("audio-input-microphone-symbolic")},
+        {QStringLiteral("paperplane"), QStringLiteral("mail-send-symbolic")},
+        {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause-symbolic")},
+        {QStringLiteral("pencil"), QStringLiteral("document-edit-symbolic")},
+        {QStringLiteral("person.crop.circle"), QStringLiteral("avatar-default-symbolic")},
+        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start-symbolic")},
+        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
+        {QStringLiteral("printer"), QStringLiteral("document-print-symbolic")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("help-about-symbolic")},
+        {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
+        {QStringLiteral("sidebar.left"), QStringLiteral("sidebar-show-symbolic")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
+        {QStringLiteral("star"), QStringLiteral("starred-symbolic")},
+        {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop-symbolic")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
+    };
+    return icons;
+}
+
+QString IconTable::name(const QString &symbol)
+{
+    const auto it = table().constFind(symbol);
+    if (it == table().constEnd()) {
+        qWarning("IconTable: no icon for the symbol \"%s\"", qUtf8Printable(symbol));
+        return {};
+    }
+    return *it;
+}
+
+void IconTable::installThemeFallback()
+{
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+        QStringLiteral("icons"),
+        QStandardPaths::LocateDirectory);
+    for (const QString &folder : folders) {
+        if (!paths.contains(folder))
+            paths.append(folder);
+    }
+    QIcon::setThemeSearchPaths(paths);
+}

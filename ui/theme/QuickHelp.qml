@@ -1,0 +1,86 @@
+import QtQuick
+import Norvane.Theme
+
+// A hover tip for its parent, shown at once while the pointer is over it. Callers pass text
+// they have translated. Centred tips stay 24 from the window's edges.
+Item {
+    id: help
+
+    property string text
+    property bool below: false
+    property bool leading: false
+    property bool trailing: false
+    property bool wide: false
+    property bool showing: hover.hovered
+
+    readonly property Item host: parent
+    property real iconCenterX: 0
+
+    anchors.fill: parent
+    z: 1
+
+    function measure() {
+        if (host)
+            iconCenterX = host.mapToItem(null, host.width / 2, 0).x
+    }
+
+    onShowingChanged: measure()
+    onWidthChanged: measure()
+    Component.onCompleted: measure()
+
+    HoverHandler {
+        id: hover
+    }
+
+    Item {
+        id: tip
+
+        readonly property real windowWidth: help.Window.window ? help.Window.window.width : 0
+
+        width: label.width + 14
+        height: label.height + 8
+        x: help.leading ? 0
+            : help.trailing ? help.width - width
+            : (help.width - width) / 2 + QuickHelpGeometry.offsetX(false, windowWidth, help.iconCenterX, width)
+        y: (help.below ? help.height - height : 0) + QuickHelpGeometry.offsetY(help.below, height)
+        opacity: help.showing && help.text.length > 0 ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on opacity {
+            NumberAnimation { duration: 120 }
+        }
+
+        Repeater {
+            model: 6
+            Rectangle {
+                required property int index
+                readonly property real spread: (index + 1) * 8 / 6
+                x: -spread
+                y: 3 - spread
+                width: tip.width + 2 * spread
+                height: tip.height + 2 * spread
+                radius: 5 + spread
+                color: Qt.rgba(0, 0, 0, 0.28 / 12)
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 5
+            color: "black"
+        }
+
+        Text {
+            id: label
+            x: 7
+            y: 4
+            width: help.wide ? 300 : implicitWidth
+            text: help.text
+            textFormat: Text.PlainText
+            wrapMode: help.wide ? Text.Wrap : Text.NoWrap
+            horizontalAlignment: Text.AlignLeft
+            font.pixelSize: Fonts.caption2
+            color: "white"
+        }
+    }
+}
