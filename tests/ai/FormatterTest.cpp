@@ -237,7 +237,10 @@ TEST_F(FormatterTest, OnePieceGoesWithThinkingOffAndNoKeyTest)
 
 TEST_F(FormatterTest, AShortTranscriptIsOnePieceFromTheStart)
 {
-    const Meeting one = meetingWith(u"2026-12-01_10-00-00"_qs, numberedWords(2000).toUtf8());
+    const QString path = meeting(u"2026-12-01_10-00-00"_qs,
+        {{u"transcript.txt"_qs, numberedWords(2000).toUtf8()}, {u"meta.json"_qs, R"({"folder":"Acme"})"}});
+    const Meeting one = *MeetingStore::meeting(path);
+    m_store.saveProjectDictionary(u"Acme"_qs, {u"Bianchi"_qs, u"Verdi"_qs});
     m_formatter->format(one, &m_store);
     EXPECT_EQ(m_formatter->activeMeetingID(), one.id);
     EXPECT_EQ(m_formatter->done(), 1);
@@ -246,6 +249,9 @@ TEST_F(FormatterTest, AShortTranscriptIsOnePieceFromTheStart)
 
     ASSERT_EQ(m_server.requestCount(), 1);
     EXPECT_EQ(sentUser(0), s_head + numberedWords(2000)) << "the text as it is, and no fragment";
+    EXPECT_EQ(sentSystem(0),
+        AIService::transcriptFormatPrompt() + AIService::knownNamesDirective({u"Bianchi"_qs, u"Verdi"_qs}))
+        << "the names of the meeting's project";
     EXPECT_EQ(formatted(one), u"F(w0001-w2000)"_qs);
     EXPECT_TRUE(formatKeys(one).isEmpty());
     EXPECT_FALSE(m_formatter->lastError(one.id));

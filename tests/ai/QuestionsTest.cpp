@@ -154,10 +154,18 @@ TEST_F(QuestionsTest, EachQuestionIsOneRequestWithItsPromptsAndTheReplyText)
     m_server.enqueue(norvane(u" \n Marco. \n"_qs, true));
     m_server.enqueue(norvane(u"Nelle note di marzo."_qs));
     const ChatHistory history{ChatTurn{u"Prima?"_qs, u"Sì."_qs}};
+    const QString folder = meeting(u"2026-12-03_15-00-00"_qs,
+        {{u"meta.json"_qs, R"({"title":"Fornitori"})"},
+            {u"notes.md"_qs, "# Fornitori\n## Decisioni\n- Si sceglie Acme\n"},
+            {u"transcript.txt"_qs, "Marco propone Acme e tutti sono d'accordo."}});
+    MeetingStore store;
+    store.reload();
+    const MeetingDossier dossier = wait(store.dossier(*MeetingStore::meeting(folder), {}, true, std::nullopt));
+    ASSERT_TRUE(dossier.text().contains(u"Marco propone Acme"));
 
     const MeetingQuestions::Answer one = wait(MeetingQuestions::ask(service(),
         u"Chi?"_qs,
-        u"DOSSIER"_qs,
+        dossier.text(),
         history,
         AIProvider::norvane,
         u"norvane-standard"_qs,
@@ -167,7 +175,8 @@ TEST_F(QuestionsTest, EachQuestionIsOneRequestWithItsPromptsAndTheReplyText)
     EXPECT_EQ(*one, u"Marco."_qs) << "a cut-off reply still answers";
     EXPECT_EQ(sentSystem(0),
         AIService::qaSystemPrompt() + AIService::aiLanguageDirective() + u"\n\nL'utente si chiama Anna.");
-    EXPECT_EQ(sentUser(0), MeetingQuestions::askMessage(u"Chi?"_qs, u"DOSSIER"_qs, history));
+    EXPECT_EQ(sentUser(0), MeetingQuestions::askMessage(u"Chi?"_qs, dossier.text(), history));
+    EXPECT_TRUE(sentUser(0).startsWith(u"Dossier della riunione:\n\n" + dossier.text()));
 
     const MeetingQuestions::Answer all = wait(MeetingQuestions::askAllNotes(service(),
         u"Dove?"_qs,

@@ -30,7 +30,7 @@ QString userMessage(const QString &note, const QString &meetingFolder)
     return u"Trascrizione della riunione:\n\n" + transcript;
 }
 
-QString system(FollowUpKind kind, const ProfileContext &profile, const std::optional<QDateTime> &date)
+QString systemPrompt(FollowUpKind kind, const ProfileContext &profile, const std::optional<QDateTime> &date)
 {
     return FollowUpKinds::systemPrompt(kind) + AIService::aiLanguageDirective()
         + AIService::aiProfileDirective(profile, false) + AIService::dateDirective(date)
@@ -54,7 +54,7 @@ QCoro::Task<Outcome> request(AIService ai,
             provider,
             model,
             apiKey,
-            system(kind, profile, meetingDate),
+            systemPrompt(kind, profile, meetingDate),
             userMessage(note, meetingFolder));
     return asResult(std::move(call), kind);
 }

@@ -21,7 +21,8 @@ namespace FollowUp {
 // The meeting's AI note as the page shows it (unsaved edits included) when it holds more
 // than blanks, else its "transcript.txt" (empty when that cannot be read).
 [[nodiscard]] QString userMessage(const QString &note, const QString &meetingFolder);
-[[nodiscard]] QString system(FollowUpKind kind, const ProfileContext &profile, const std::optional<QDateTime> &date);
+[[nodiscard]] QString systemPrompt(
+    FollowUpKind kind, const ProfileContext &profile, const std::optional<QDateTime> &date);
 
 // One call; its text becomes a result of that kind with a new id. `noKey` before any request.
 QCoro::Task<std::expected<FollowUpResult, AIService::AIError>> request(AIService ai,
