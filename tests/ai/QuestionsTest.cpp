@@ -7,7 +7,6 @@
 #include "Core/base/TextKit.h"
 #include "tests/ai/LoopbackAI.h"
 
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimeZone>
 
@@ -32,9 +31,14 @@ public:
 QStringList historyOf(const QString &message)
 {
     QStringList questions;
-    static const QRegularExpression turn(u"\n\nDomanda: ([^\n]*)\nRisposta: "_qs);
-    for (const QRegularExpressionMatch &match : turn.globalMatch(message))
-        questions.append(match.captured(1));
+    const QString open = u"\n\nDomanda: "_qs;
+    for (qsizetype at = message.indexOf(open); at >= 0; at = message.indexOf(open, at + 1)) {
+        const qsizetype start = at + open.size();
+        const qsizetype end = message.indexOf(u"\nRisposta: "_qs, start);
+        if (end < 0)
+            break;
+        questions.append(message.mid(start, end - start));
+    }
     return questions;
 }
 
