@@ -99,7 +99,10 @@ TEST_F(PersonalNotesTest, AppendPutsARuleAfterTheTrimmedNotes)
         {std::nullopt, "B", "B"},
         // A leading U+FEFF would read back as a byte order mark and vanish.
         {"\r\xef\xbb\xbf", "B", "\n\n---\n\nB"},
-        {"", "\xef\xbb\xbf\xef\xbb\xbf" "B", "B"},
+        {"",
+            "\xef\xbb\xbf\xef\xbb\xbf"
+            "B",
+            "B"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.result);

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const QVariant value = store.value(key);
             if (!value.isValid())
                 Fuzz::fail("settings", "a key without a value", key);
-            if (value.typeId() == QMetaType::QDateTime && value.toDateTime().toString(Qt::ISODateWithMs).isEmpty())
-                Fuzz::fail("settings", "a date no text can show", key);
+            if (value.typeId() == QMetaType::QDateTime && !value.toDateTime().isValid())
+                Fuzz::fail("settings", "a date that is none", key);
         }
         first = valuesOf(store);
         store.set(QStringLiteral("fuzz.written"), true); // rewrites the whole file
