@@ -5,6 +5,7 @@
 // note text and once on text with the word frequencies of real minutes.
 #include "Core/base/Defaults.h"
 #include "Core/files/index/MeetingIndex.h"
+#include "Core/files/index/WordTokenizer.h"
 #include "Core/store/MeetingStore.h"
 #include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"
@@ -300,7 +301,7 @@ double rawFill(sqlite3 *db, int64_t corpus, benchmark::State *state)
     check(sqlite3_exec(db,
               "CREATE TABLE IF NOT EXISTS docs (\n    id TEXT PRIMARY KEY,\n    fingerprint TEXT NOT NULL\n);"
               "CREATE VIRTUAL TABLE IF NOT EXISTS docs_fts USING fts5(\n    id UNINDEXED,\n    title,\n    body,\n"
-              "    tokenize = 'unicode61 remove_diacritics 2'\n);",
+              "    tokenize = 'norvane_words unicode61 remove_diacritics 2'\n);",
               nullptr,
               nullptr,
               nullptr),
@@ -327,6 +328,7 @@ sqlite3 *openRaw(const QString &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
+    (void)WordTokenizer::registerWith(db); // the index's own tokenizer, for the same rows
     return db;
 }
 

@@ -231,8 +231,11 @@ QVariant decoded(const QJsonValue &value)
                 return QByteArray::fromBase64(tagged.toString().toLatin1());
             }
             if (key == s_dateTag && tagged.isDouble()) {
-                const double seconds = tagged.toDouble();
-                return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0), Qt::UTC);
+                // Beyond the range the dates keep elsewhere the milliseconds overflow: no date.
+                const double msecs = std::round(tagged.toDouble() * 1000.0);
+                if (!std::isfinite(msecs) || std::fabs(msecs) > 9.0e15)
+                    return {};
+                return QDateTime::fromMSecsSinceEpoch(qint64(msecs), Qt::UTC);
             }
             if (key == s_realTag && tagged.isDouble())
                 return tagged.toDouble();

@@ -292,8 +292,32 @@ private:
     void string(const QString &text)
     {
         static constexpr char hex[] = "0123456789abcdef";
-        const QByteArray utf8 = text.toUtf8();
         m_out.append('"');
+        // UTF-8 has no form for half a surrogate pair, and Qt's reader drops a U+FEFF written
+        // as is: both are written as escapes, which it turns back into the same code unit.
+        qsizetype from = 0;
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t unit = text.at(i).unicode();
+            if (!QChar::isSurrogate(unit) && unit != 0xFEFF)
+                continue;
+            if (QChar::isHighSurrogate(unit) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            escaped(QStringView(text).mid(from, i - from).toUtf8());
+            m_out.append("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                m_out.append(hex[(unit >> shift) & 0xf]);
+            from = i + 1;
+        }
+        escaped(QStringView(text).mid(from).toUtf8());
+        m_out.append('"');
+    }
+
+    void escaped(const QByteArray &utf8)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
         for (const char c : utf8) {
             const auto byte = static_cast<unsigned char>(c);
             switch (byte) {
@@ -331,7 +355,6 @@ private:
                 }
             }
         }
-        m_out.append('"');
     }
 
     WriteOptions m_options;

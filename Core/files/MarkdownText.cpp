@@ -7,10 +7,38 @@
 
 namespace {
 
-const IcuRegex &linkPattern()
+// "[text](target)" becomes "text", in one pass: the pattern \[([^\]]*)\]\([^)]*\) tried at
+// every "[" of a line full of them backtracks quadratically. A link's text ends at the first
+// "]" after its "[", so every "[" before that "]" fails or succeeds with it; and once no ")"
+// follows, no later link can close either.
+QString withoutLinks(const QString &text)
 {
-    static const IcuRegex re = *IcuRegex::make(QStringLiteral("\\[([^\\]]*)\\]\\([^)]*\\)"));
-    return re;
+    QString out;
+    qsizetype copied = 0;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(u'[', at);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(u']', open + 1);
+        if (close < 0)
+            break;
+        if (close + 1 < text.size() && text.at(close + 1) == u'(') {
+            const qsizetype end = text.indexOf(u')', close + 2);
+            if (end < 0)
+                break;
+            out += QStringView(text).mid(copied, open - copied);
+            out += QStringView(text).mid(open + 1, close - open - 1);
+            copied = end + 1;
+            at = end + 1;
+        } else {
+            at = close + 1;
+        }
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 const IcuRegex &openingEmphasis()
@@ -27,7 +55,7 @@ const IcuRegex &closingEmphasis()
 
 QString withoutInlineMarks(QString text)
 {
-    text = linkPattern().replaceAll(text, QStringLiteral("$1"));
+    text = withoutLinks(text);
     for (const char16_t *mark : {u"**", u"__", u"~~", u"`"})
         text.remove(QString::fromUtf16(mark));
     text = openingEmphasis().replaceAll(text, QString());
@@ -97,12 +125,17 @@ QString toggledTodo(const QString &text, qsizetype index)
         line.replace(start, open.size(), done);
     } else if (rest.startsWith(done, Qt::CaseInsensitive)) {
         line.replace(start, done.size(), open);
-    } else if (const qsizetype at = line.indexOf(open); at >= 0) {
-        line.replace(at, open.size(), done);
-    } else if (const qsizetype at = line.indexOf(done, 0, Qt::CaseInsensitive); at >= 0) {
-        line.replace(at, done.size(), open);
     } else {
-        return text;
+        // Otherwise the last box of the line, of either kind: flipping it makes no box after
+        // it, so a second toggle finds the same one and gives the line back.
+        const qsizetype openAt = line.lastIndexOf(open);
+        const qsizetype doneAt = line.lastIndexOf(done, -1, Qt::CaseInsensitive);
+        if (openAt < 0 && doneAt < 0)
+            return text;
+        if (openAt > doneAt)
+            line.replace(openAt, open.size(), done);
+        else
+            line.replace(doneAt, done.size(), open);
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -2,6 +2,7 @@
 
 #include "Core/base/TextKit.h"
 
+#include <QList>
 #include <QStringList>
 
 namespace {
@@ -19,12 +20,49 @@ QString escaped(const QString &text)
     return out;
 }
 
+// The "*" pass over text whose "**" pairs are already tags: a "*" pairs with the next one
+// inside the same strong run or outside all of them, so an emphasis never crosses a
+// <strong> boundary and the tags nest. A "*" left without a partner stays as written.
+QString emphasis(const QString &text)
+{
+    const QString open = QStringLiteral("<strong>");
+    const QString close = QStringLiteral("</strong>");
+    QString out;
+    out.reserve(text.size());
+    QList<qsizetype> pending{-1}; // per open strong run, where its unpaired "*" stands in out
+    for (qsizetype i = 0; i < text.size();) {
+        if (QStringView(text).sliced(i).startsWith(open)) {
+            out += open;
+            pending.append(-1);
+            i += open.size();
+        } else if (QStringView(text).sliced(i).startsWith(close) && pending.size() > 1) {
+            out += close;
+            pending.removeLast();
+            i += close.size();
+        } else if (text.at(i) == u'*') {
+            if (const qsizetype at = pending.last(); at >= 0) {
+                out.replace(at, 1, QStringLiteral("<em>"));
+                out += QStringLiteral("</em>");
+                pending.last() = -1;
+            } else {
+                pending.last() = out.size();
+                out += u'*';
+            }
+            ++i;
+        } else {
+            out += text.at(i);
+            ++i;
+        }
+    }
+    return out;
+}
+
 QString inlineHtml(const QString &text)
 {
     // A "**" without a partner stays as written: the "*" pass must not split it into an
     // empty emphasis.
     QString out = NoteHTML::replacePairs(escaped(text), QStringLiteral("**"), QStringLiteral("strong"), kOpenStrong);
-    out = NoteHTML::replacePairs(out, QStringLiteral("*"), QStringLiteral("em"));
+    out = emphasis(out);
     out.replace(kOpenStrong, QStringLiteral("**"));
     return out;
 }

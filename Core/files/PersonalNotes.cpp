@@ -52,7 +52,11 @@ QString append(const QString &text, const QString &folder, const QString &meetin
 {
     const FileIO::TextRead present = FileIO::readText(folder + s_notes);
     const QString existing = TextKit::trimWhitespaceAndNewlines(present.text);
-    const QString combined = existing.isEmpty() ? text : existing + QStringLiteral("\n\n---\n\n") + text;
+    QString combined = existing.isEmpty() ? text : existing + QStringLiteral("\n\n---\n\n") + text;
+    // A leading U+FEFF reads back as a byte order mark and is dropped: what is returned is
+    // what the file will give.
+    while (combined.startsWith(u'\uFEFF'))
+        combined.remove(0, 1);
     // Appending to notes that do not decode would replace them with the new text alone.
     if (present.status == FileIO::ReadStatus::unreadable) {
         noticeNotAppended();

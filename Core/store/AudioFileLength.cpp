@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 
 using AudioFileLength::Length;
@@ -55,7 +57,8 @@ struct Box {
 
 std::optional<Box> boxAt(QFile &file, qint64 offset, qint64 limit)
 {
-    if (offset + 8 > limit || !file.seek(offset))
+    // Sizes come from the file: compared against what is left, never added to the offset first.
+    if (offset < 0 || offset > limit || limit - offset < 8 || !file.seek(offset))
         return std::nullopt;
     const QByteArray header = file.read(8);
     if (header.size() < 8)
@@ -71,7 +74,7 @@ std::optional<Box> boxAt(QFile &file, qint64 offset, qint64 limit)
     } else if (size == 0) {
         size = limit - offset;
     }
-    if (size < headerSize || offset + size > limit)
+    if (size < headerSize || size > limit - offset)
         return std::nullopt;
     return Box{offset + headerSize, offset + size, header.mid(4, 4)};
 }
@@ -103,15 +106,21 @@ std::optional<Length> soundTrackLength(QFile &file, const Box &trak)
     const QByteArray head = file.read(36);
     if (head.isEmpty())
         return std::nullopt;
+    quint64 duration = 0;
+    quint32 timescale = 0;
     if (head[0] == 1 && head.size() >= 32) {
-        return Length{qint64(qFromBigEndian<quint64>(head.constData() + 24)),
-            double(qFromBigEndian<quint32>(head.constData() + 20))};
+        duration = qFromBigEndian<quint64>(head.constData() + 24);
+        timescale = qFromBigEndian<quint32>(head.constData() + 20);
+    } else if (head[0] == 0 && head.size() >= 20) {
+        duration = qFromBigEndian<quint32>(head.constData() + 16);
+        timescale = qFromBigEndian<quint32>(head.constData() + 12);
+    } else {
+        return std::nullopt;
     }
-    if (head[0] == 0 && head.size() >= 20) {
-        return Length{qint64(qFromBigEndian<quint32>(head.constData() + 16)),
-            double(qFromBigEndian<quint32>(head.constData() + 12))};
-    }
-    return std::nullopt;
+    // A 64-bit duration beyond qint64 would turn negative.
+    if (timescale == 0 || duration > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return Length{qint64(duration), double(timescale)};
 }
 
 std::optional<Length> mp4Length(QFile &file)

@@ -7,6 +7,7 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
 #include "Core/files/Storage.h"
+#include "Core/store/PersonGroupsFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,40 +19,6 @@ namespace {
 QString peopleFile()
 {
     return Storage::recordingsDirectory() + QStringLiteral("/_people.json");
-}
-
-// None unless the object's every value is an array of texts.
-std::optional<MeetingStore::PersonGroups> groupsFrom(const QJsonObject &object)
-{
-    MeetingStore::PersonGroups groups;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!it.value().isArray())
-            return std::nullopt;
-        QStringList variants;
-        for (const QJsonValue &variant : it.value().toArray()) {
-            if (!variant.isString())
-                return std::nullopt;
-            variants.append(variant.toString());
-        }
-        groups.insert(it.key(), variants);
-    }
-    return groups;
-}
-
-// A file whose bytes cannot be read as JSON at all may be a half-synced or broken copy of
-// groups we never saw: writing over it would lose them. A readable JSON value of the wrong
-// shape holds nothing we could keep and is replaced.
-bool isDamaged(const FileIO::DataRead &read)
-{
-    if (read.status == FileIO::ReadStatus::missing)
-        return false;
-    if (!read.ok())
-        return true;
-    QJsonParseError error;
-    (void)QJsonDocument::fromJson(read.data, &error);
-    if (error.error == QJsonParseError::NoError)
-        return false;
-    return !std::all_of(read.data.cbegin(), read.data.cend(), [](char c) { return QChar::isSpace(uchar(c)); });
 }
 
 QHash<QString, QString> aliasMapOf(const MeetingStore::PersonGroups &groups)
@@ -78,11 +45,8 @@ bool isDecisionsHeading(const QString &trimmedLine)
 
 void MeetingStore::loadPeopleAliases()
 {
-    PersonGroups groups;
     const FileIO::DataRead read = FileIO::readData(peopleFile());
-    if (read.ok())
-        if (const std::optional<QJsonObject> object = Json::parseObject(read.data))
-            groups = groupsFrom(*object).value_or(PersonGroups());
+    PersonGroups groups = read.ok() ? PersonGroupsFile::parse(read.data) : PersonGroups();
 
     // The lookup is ready before observers hear of the new groups.
     m_personAliasMap = aliasMapOf(groups);
@@ -96,13 +60,10 @@ void MeetingStore::loadPeopleAliases()
 void MeetingStore::savePeopleAliases()
 {
     const QString file = peopleFile();
-    if (isDamaged(FileIO::readData(file))) {
+    if (PersonGroupsFile::isDamaged(FileIO::readData(file))) {
         Log::line(Log::Area::norvane, QStringLiteral("_people.json illeggibile: scrittura rifiutata"));
     } else {
-        QJsonObject object;
-        for (auto it = m_personGroups.cbegin(); it != m_personGroups.cend(); ++it)
-            object.insert(it.key(), QJsonArray::fromStringList(it.value()));
-        (void)FileIO::writeData(file, Json::write(object));
+        (void)FileIO::writeData(file, PersonGroupsFile::bytes(m_personGroups));
     }
     m_personAliasMap = aliasMapOf(m_personGroups);
 }

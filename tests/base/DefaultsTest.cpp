@@ -199,6 +199,24 @@ TEST_F(DefaultsTest, WrongTypeReadsAsNone)
     EXPECT_FALSE(store.value(missing).isValid());
 }
 
+TEST_F(DefaultsTest, DatesBeyondRangeReadAsNone)
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"far":{"$date":9.3e15},"huge":{"$date":1e300},"past":{"$date":-1e18},)"
+               R"("list":[{"$date":9.3e15}],"ok":{"$date":1700000000.25}})");
+    file.close();
+
+    Defaults store(m_path);
+    for (const QString &key : {QStringLiteral("far"), QStringLiteral("huge"), QStringLiteral("past")}) {
+        EXPECT_FALSE(store.date(key)) << key.toStdString();
+        EXPECT_FALSE(store.value(key).isValid()) << key.toStdString();
+    }
+    EXPECT_FALSE(store.value(QStringLiteral("list")).toList().value(0).isValid());
+    EXPECT_EQ(store.date(QStringLiteral("ok")), QDateTime::fromMSecsSinceEpoch(1700000000250, QTimeZone::utc()));
+}
+
 TEST_F(DefaultsTest, ArgumentLayerComesFirstAndIsNeverWritten)
 {
     {

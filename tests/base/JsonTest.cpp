@@ -145,6 +145,12 @@ TEST_F(JsonTest, StringsEscapeLikeTheStoredFiles)
         {QStringLiteral("perché € 😀 \u2028"),
             "\"perch\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xe2\x80\xa8\"",
             "\"perch\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xe2\x80\xa8\""},
+        // Half a surrogate pair has no UTF-8 form: written as its escape, never as "?".
+        {QString(QChar(0xDE00)), R"("\ude00")", R"("\ude00")"},
+        {QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b/"), R"("a\ud83db/")", R"("a\ud83db\/")"},
+        {QString(QChar(0xDE00)) + QChar(0xD83D), R"("\ude00\ud83d")", R"("\ude00\ud83d")"},
+        // Qt's reader drops a U+FEFF written as UTF-8, wherever it stands.
+        {QStringLiteral("\uFEFFa\uFEFF"), R"("\ufeffa\ufeff")", R"("\ufeffa\ufeff")"},
     };
     Json::WriteOptions slash;
     slash.escapeSlash = true;
@@ -157,6 +163,10 @@ TEST_F(JsonTest, StringsEscapeLikeTheStoredFiles)
         EXPECT_EQ(back->at(0).toString(), c.text);
     }
     EXPECT_EQ(Json::write(QJsonObject{{QStringLiteral("a/b"), QStringLiteral("c/d")}}, slash), R"({"a\/b":"c\/d"})");
+    // A side file rewritten unchanged keeps its bytes.
+    const QByteArray lone = R"(["\ude00"])";
+    EXPECT_EQ(Json::write(Json::parseArray(lone).value_or(QJsonArray())), lone);
+    EXPECT_EQ(Json::write(QJsonObject{{QString(QChar(0xD800)), 1}}), R"({"\ud800":1})");
 }
 
 TEST_F(JsonTest, NestedContainersCompactAndPretty)

@@ -489,6 +489,22 @@ TEST_F(AttachmentTextTest, readsRtf)
     EXPECT_EQ(RtfText::toPlain("niente rtf"), std::nullopt);
     EXPECT_EQ(RtfText::toPlain("{\\rtf1 " + QByteArray(100'000, '{')), std::nullopt);
     EXPECT_EQ(RtfText::toPlain("{\\rtf1 a\\bin999999999 "), QStringLiteral("a"));
+    // Halves of a pair are combined; a half left alone becomes U+FFFD, never a lone surrogate.
+    const struct {
+        QByteArray rtf;
+        QString text;
+    } halves[] = {
+        {"{\\rtf\\u-9179", QStringLiteral("\uFFFD")},
+        {"{\\rtf\\u-10179?", QStringLiteral("\uFFFD")},
+        {"{\\rtf\\u-10179?x}", QStringLiteral("\uFFFDx")},
+        {"{\\rtf\\u-10179?\\u-10179?\\u-8704?}", QStringLiteral("\uFFFD😀")},
+        {"{\\rtf\\u-10179?\\par\\u-8704?}", QStringLiteral("\uFFFD\n\uFFFD")},
+        {"{\\rtf\\uc0\\u55357\\u56832}", QStringLiteral("😀")},
+    };
+    for (const auto &h : halves) {
+        SCOPED_TRACE(h.rtf.toStdString());
+        EXPECT_EQ(RtfText::toPlain(h.rtf), h.text);
+    }
 }
 
 TEST_F(AttachmentTextTest, legacyWordThroughTheExternalReader)

@@ -51,6 +51,29 @@ TEST(MarkdownTextTest, PlainTextKeepsLinesAndDropsOuterBlankLines)
     }
 }
 
+TEST(MarkdownTextTest, LinksKeepTheirTextOnly)
+{
+    const Case cases[] = {
+        {u"[a](b) e [c](d)", u"a e c"},
+        {u"[[a](b)", u"[a"},
+        {u"[a]](b)", u"[a]](b)"},
+        {u"[a] (b) [c](d", u"[a] (b) [c](d"},
+        {u"[](x)y", u"y"},
+        {u"[a](b)(c)", u"a(c)"},
+        {u"[a [b](c) d](e)", u"a [b d](e)"},
+        {u"[x] [a](b)", u"[x] a"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(q(c.input).toStdString());
+        EXPECT_EQ(MarkdownText::plain(q(c.input)), q(c.expected));
+    }
+    // A line full of "[" stays as it is, in one pass rather than one per "[".
+    const QString brackets(40'000, u'[');
+    EXPECT_EQ(MarkdownText::plainText(brackets), brackets);
+    const QString unclosed = QStringLiteral("[](").repeated(20'000);
+    EXPECT_EQ(MarkdownText::plainText(unclosed), unclosed);
+}
+
 TEST(MarkdownTextTest, ToggledTodoFlipsOneBox)
 {
     const QString three = QStringLiteral("# Note\n- punto\n  - [ ] chiamare");
@@ -75,10 +98,16 @@ TEST(MarkdownTextTest, ToggledTodoFlipsOneBox)
         {u"\u00A0- [x] Rivedere - [ ] bozza", u"\u00A0- [ ] Rivedere - [ ] bozza"},
         {u"\u3000\t\u2003- [ ] primo - [x] secondo", u"\u3000\t\u2003- [x] primo - [x] secondo"},
         {u"\u200B- [x] primo - [ ] secondo", u"\u200B- [x] primo - [x] secondo"},
+        // Boxes back to back, none leading: the same one flips each time.
+        {u"]- [ ]- [ ]", u"]- [ ]- [x]"},
+        {u"a - [x] b - [ ]", u"a - [x] b - [x]"},
     };
     for (const Line &l : lines) {
         SCOPED_TRACE(q(l.line).toStdString());
         EXPECT_EQ(MarkdownText::toggledTodo(q(l.line), 0), q(l.toggled));
+        // Toggling twice gives the line back (an upper-case X comes back lower-case).
+        EXPECT_EQ(MarkdownText::toggledTodo(q(l.toggled), 0),
+            q(l.line).replace(QStringLiteral("[X]"), QStringLiteral("[x]")));
     }
     // The final line feed and the other lines come back as they were.
     EXPECT_EQ(MarkdownText::toggledTodo(QStringLiteral("a  \n- [ ] b\n"), 1), QStringLiteral("a  \n- [x] b\n"));

@@ -48,6 +48,12 @@ TEST(NoteHTMLTest, InlineEmphasisPairsAndLooseMarkers)
         {u"solo **aperto", u"<p>solo **aperto</p>"},
         {u"**forte** e *lieve*", u"<p><strong>forte</strong> e <em>lieve</em></p>"},
         {u"**aperto e *lieve*", u"<p>**aperto e <em>lieve</em></p>"},
+        // Tags nest: an emphasis pairs only within one strong run or outside all of them.
+        {u"***z***", u"<p><strong>*z</strong>*</p>"},
+        {u"*a**b*c**", u"<p>*a<strong>b*c</strong></p>"},
+        {u"*a **b** c*", u"<p><em>a <strong>b</strong> c</em></p>"},
+        {u"**a *b* c**", u"<p><strong>a <em>b</em> c</strong></p>"},
+        {u"*a **b* c**", u"<p>*a <strong>b* c</strong></p>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(q(c.line).toStdString());

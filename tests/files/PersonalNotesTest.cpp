@@ -1,5 +1,6 @@
 #include "Core/files/PersonalNotes.h"
 
+#include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
 #include "Core/files/NoteHistory.h"
 #include "tests/support/TestEnv.h"
@@ -96,6 +97,12 @@ TEST_F(PersonalNotesTest, AppendPutsARuleAfterTheTrimmedNotes)
         {"", "B", "B"},
         {" \n\t\n", "B", "B"},
         {std::nullopt, "B", "B"},
+        // A leading U+FEFF would read back as a byte order mark and vanish.
+        {"\r\xef\xbb\xbf", "B", "\n\n---\n\nB"},
+        {"",
+            "\xef\xbb\xbf\xef\xbb\xbf"
+            "B",
+            "B"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.result);
@@ -105,6 +112,7 @@ TEST_F(PersonalNotesTest, AppendPutsARuleAfterTheTrimmedNotes)
         const QString result = PersonalNotes::append(QString::fromUtf8(c.appended), m_folder, QStringLiteral("m1"));
         EXPECT_EQ(result, QString::fromUtf8(c.result));
         EXPECT_EQ(readFile(notes()), QByteArray(c.result));
+        EXPECT_EQ(FileIO::readText(notes()).text, result);
     }
 }
 

@@ -1,4 +1,6 @@
 #include "Core/files/index/MeetingIndex.h"
+#include "Core/files/index/SearchHighlight.h"
+#include "Core/files/index/WordTokenizer.h"
 
 #include "tests/ai/QtPrinters.h"
 #include "tests/support/TestEnv.h"
@@ -56,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Texts,
             QStringLiteral("perché l'Università"),
             QStringLiteral("\"perché\"* \"l\"* \"Università\"*")},
         QueryCase{"combining_mark_stays", QStringLiteral("perche\u0301!"), QStringLiteral("\"perche\u0301\"*")},
+        // The index keeps no word of marks only: the query asks for none either.
+        QueryCase{"marks_alone_are_no_word", QStringLiteral("\u20E8 \u0301\u0302 a"), QStringLiteral("\"a\"*")},
+        QueryCase{"only_marks", QStringLiteral("\u20E8"), std::nullopt},
         // Nothing of the syntax survives: no column filter, operator, group or quote.
         QueryCase{"operators_are_words",
             QStringLiteral("title:x OR NEAR(a b) \"c\" -d^"),
@@ -125,6 +130,7 @@ protected:
         QStringList out;
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            (void)WordTokenizer::registerWith(db); // the table cannot be read without its tokenizer
             sqlite3_stmt *statement = nullptr;
             if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
                 while (sqlite3_step(statement) == SQLITE_ROW)
@@ -141,6 +147,7 @@ protected:
     {
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &db), SQLITE_OK);
+        (void)WordTokenizer::registerWith(db);
         char *error = nullptr;
         const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
         const std::string message = error ? error : "";
@@ -243,6 +250,73 @@ TEST_F(MeetingIndexTest, MatchesPrefixesOfEveryTermIgnoringCaseAndDiacritics)
     EXPECT_EQ(found, (QStringList{u"both"_qs, u"short"_qs}));
 }
 
+// Characters SQLite's tokenizer alone keeps inside words (bidi isolates, newer emoji and
+// currency signs, private use) separate words in notes as they do in the search text.
+TEST_F(MeetingIndexTest, NotesAndSearchesCutWordsByOneRule)
+{
+    MeetingIndex index(dbPath());
+    index.sync({input(QStringLiteral("isolates"),
+                    QStringLiteral("A"),
+                    QStringLiteral("1"),
+                    QStringLiteral("\u2068Marco\u2069 ha chiamato")),
+        input(QStringLiteral("alone"), QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("\u2068t")),
+        input(QStringLiteral("emoji"),
+            QStringLiteral("C"),
+            QStringLiteral("1"),
+            QStringLiteral("grazie\U0001F970mille")),
+        input(QStringLiteral("money"),
+            QStringLiteral("D"),
+            QStringLiteral("1"),
+            QStringLiteral("prezzo 5\u20BA o 7\u20BD o 1\u20BFbitcoin \uE000privato"))});
+    index.waitForIdle();
+
+    const struct {
+        QString text;
+        QStringList ids;
+    } cases[] = {
+        {QStringLiteral("Marco"), {u"isolates"_qs}},
+        {QStringLiteral("\u2068Marco\u2069 chiamato"), {u"isolates"_qs}},
+        {QStringLiteral("\u2068t"), {u"alone"_qs}},
+        {QStringLiteral("mille"), {u"emoji"_qs}},
+        {QStringLiteral("grazie\U0001F970"), {u"emoji"_qs}},
+        {QStringLiteral("bitcoin"), {u"money"_qs}},
+        {QStringLiteral("privato"), {u"money"_qs}},
+        {QStringLiteral("7\u20BD"), {u"money"_qs}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(ids(index.search(c.text, 10)), c.ids);
+    }
+
+    // The note's own isolates are not taken for the marks of a match.
+    const std::optional<QList<MeetingIndex::Hit>> hits = index.search(QStringLiteral("chiamato"), 10);
+    ASSERT_TRUE(hits && hits->size() == 1);
+    QStringList marked;
+    for (const SearchHighlight::Run &run : SearchHighlight::snippetRuns(hits->first().snippet))
+        if (run.marked)
+            marked.append(run.text);
+    EXPECT_EQ(marked, QStringList{u"chiamato"_qs});
+}
+
+TEST_F(MeetingIndexTest, AnIndexOfTheEarlierWordRuleIsRebuilt)
+{
+    // Version 1 cut words with SQLite's own tokenizer: "\u2068Marco\u2069" was one word.
+    execRaw("CREATE TABLE docs (id TEXT PRIMARY KEY, fingerprint TEXT NOT NULL);"
+            "CREATE VIRTUAL TABLE docs_fts USING fts5(id UNINDEXED, title, body, "
+            "tokenize = 'unicode61 remove_diacritics 2');"
+            "INSERT INTO docs VALUES ('m', '1');"
+            "INSERT INTO docs_fts VALUES ('m', 'T', '\u2068Marco\u2069 ha chiamato');"
+            "PRAGMA user_version=1;");
+    MeetingIndex index(dbPath());
+    index.sync({input(QStringLiteral("m"),
+        QStringLiteral("T"),
+        QStringLiteral("1"),
+        QStringLiteral("\u2068Marco\u2069 ha chiamato"))});
+    index.waitForIdle();
+    EXPECT_EQ(takeBodyCalls(), 1); // the same fingerprint, read again
+    EXPECT_EQ(ids(index.search(QStringLiteral("Marco"), 10)), QStringList{u"m"_qs});
+}
+
 TEST_F(MeetingIndexTest, SnippetsMarkMatchesInTheBodyAndHitsComeInRankOrder)
 {
     MeetingIndex index(dbPath());
@@ -290,7 +364,7 @@ TEST_F(MeetingIndexTest, OtherSchemaVersionIsDroppedAndMissingTablesAreCreated)
     execRaw("CREATE TABLE docs (id TEXT, other TEXT); INSERT INTO docs VALUES ('old', 'x');");
     {
         MeetingIndex index(dbPath());
-        EXPECT_EQ(column("PRAGMA user_version;"), QStringList{u"1"_qs});
+        EXPECT_EQ(column("PRAGMA user_version;"), QStringList{u"2"_qs});
         EXPECT_EQ(column("PRAGMA journal_mode;"), QStringList{u"wal"_qs});
         EXPECT_TRUE(column("SELECT id FROM docs;").isEmpty());
         // Nothing is stored, so every meeting is written again.
@@ -299,7 +373,7 @@ TEST_F(MeetingIndexTest, OtherSchemaVersionIsDroppedAndMissingTablesAreCreated)
         EXPECT_EQ(takeBodyCalls(), 1);
     }
 
-    // Version 1 without the text table: created, the fingerprints kept.
+    // The current version without the text table: created, the fingerprints kept.
     execRaw("DROP TABLE docs_fts;");
     {
         MeetingIndex index(dbPath());
@@ -525,7 +599,7 @@ TEST_P(DamagedIndexTest, IsMovedAsideAndRebuiltByTheNextSync)
     EXPECT_EQ(takeBodyCalls(), 301); // every meeting written into the fresh file
     EXPECT_EQ(ids(index.search(QStringLiteral("zafferano"), 10)), QStringList{u"rara"_qs});
     EXPECT_EQ(ids(index.search(QStringLiteral("budget fornitore"), 500)).size(), 300);
-    EXPECT_EQ(column("PRAGMA user_version;"), QStringList{u"1"_qs});
+    EXPECT_EQ(column("PRAGMA user_version;"), QStringList{u"2"_qs});
     EXPECT_EQ(column("SELECT id FROM docs;").size(), 301);
 
     // The damaged file sits next to the new one, as it was, and nothing holds it open.

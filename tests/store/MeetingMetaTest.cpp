@@ -393,4 +393,39 @@ TEST_F(MeetingMetaTest, DurationFromMetaOrAudio)
     EXPECT_FALSE(MeetingStore::wavDuration(zeroRate));
 }
 
+TEST_F(MeetingMetaTest, DamagedMpeg4LengthsReadAsNone)
+{
+    const auto be64 = [](quint64 v) -> QByteArray { return be32(quint32(v >> 32)) + be32(quint32(v)); };
+    const auto mdhd1 = [&](quint32 timescale, quint64 duration) -> QByteArray {
+        const QByteArray hdlr = box("hdlr", QByteArray(8, '\0') + "soun" + QByteArray(12, '\0'));
+        const QByteArray mdhd
+            = box("mdhd", QByteArray(1, '\1') + QByteArray(19, '\0') + be32(timescale) + be64(duration));
+        return box("ftyp", QByteArray("M4A ") + be32(0)) + box("moov", box("trak", box("mdia", hdlr + mdhd)));
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        double seconds; // negative: no length
+    } cases[] = {
+        // A 64-bit box size near 2^63: offset + size would overflow.
+        {"overflow", QByteArray::fromHex("00000010667479704d34412000000000000000016d6f6f767ffffffffffffff0"), -1},
+        // A version-1 duration of 2^63 would give a negative frame count.
+        {"negative",
+            QByteArray::fromHex("00000010667479704d34412000000000000000606d6f6f76000000587472616b000000506d6469610000"
+                                "002068646c720000000000000000736f756e000000000000000000000000000000286d6468640100"
+                                "0000000000000000000000000000000000000000bb808000000000000000"),
+            -1},
+        {"zero_timescale", mdhd1(0, 1000), -1},
+        {"beyond_range", mdhd1(48000, quint64(1) << 63), -1},
+        {"version_1", mdhd1(48000, 48000 * 90), 90},
+        {"beyond_file", box("ftyp", QByteArray("M4A ") + be32(0)) + be32(4096) + "moov", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tempPath(QString::fromLatin1(c.name) + QStringLiteral(".m4a"));
+        writeFile(path, c.bytes);
+        EXPECT_EQ(MeetingStore::wavDuration(path).value_or(-1), c.seconds);
+    }
+}
+
 } // namespace

@@ -119,7 +119,7 @@ public:
                 break;
             case '}':
                 if (stack.isEmpty())
-                    return m_out; // the document's closing brace
+                    return finished(); // the document's closing brace
                 state = stack.takeLast();
                 m_pendingSkip = 0;
                 break;
@@ -134,14 +134,47 @@ public:
                 break;
             }
         }
-        return m_out;
+        return finished();
     }
 
 private:
+    // Every character goes out through here: a \u high surrogate waits for its low half,
+    // and a half left alone becomes U+FFFD, so the text never holds one.
+    void put(QStringView text)
+    {
+        if (m_high) {
+            m_out += QChar(0xFFFD);
+            m_high = 0;
+        }
+        m_out += text;
+    }
+
+    void putUnit(char16_t unit)
+    {
+        if (QChar::isLowSurrogate(unit) && m_high) {
+            m_out += QChar(m_high);
+            m_out += QChar(unit);
+            m_high = 0;
+        } else if (QChar::isHighSurrogate(unit)) {
+            put({});
+            m_high = unit;
+        } else if (QChar::isLowSurrogate(unit)) {
+            put(u"\uFFFD");
+        } else {
+            put(QStringView(&unit, 1));
+        }
+    }
+
+    QString finished()
+    {
+        put({});
+        return m_out;
+    }
+
     void emitText(const GroupState &state, QStringView text)
     {
         if (!state.skip)
-            m_out += text;
+            put(text);
     }
 
     // A plain or \'hh character; it may be the fallback of a preceding \u.
@@ -155,7 +188,7 @@ private:
         if (byte >= 0x80 && byte < 0xA0 && m_codePage == 1252)
             unit = cp1252High[byte - 0x80];
         if (!state.skip)
-            m_out += QChar(unit);
+            putUnit(unit);
     }
 
     void controlSequence(GroupState &state)
@@ -256,30 +289,30 @@ private:
         if (word == "u") {
             const int unit = param < 0 ? param + 65536 : param;
             if (unit >= 0 && unit <= 0xFFFF)
-                m_out += QChar(char16_t(unit));
+                putUnit(char16_t(unit));
             m_pendingSkip = state.uc;
             return;
         }
         if (word == "par" || word == "line" || word == "sect" || word == "page" || word == "row")
-            m_out += QLatin1Char('\n');
+            put(u"\n");
         else if (word == "tab" || word == "cell")
-            m_out += QLatin1Char('\t');
+            put(u"\t");
         else if (word == "emdash")
-            m_out += QChar(0x2014);
+            putUnit(0x2014);
         else if (word == "endash")
-            m_out += QChar(0x2013);
+            putUnit(0x2013);
         else if (word == "bullet")
-            m_out += QChar(0x2022);
+            putUnit(0x2022);
         else if (word == "lquote")
-            m_out += QChar(0x2018);
+            putUnit(0x2018);
         else if (word == "rquote")
-            m_out += QChar(0x2019);
+            putUnit(0x2019);
         else if (word == "ldblquote")
-            m_out += QChar(0x201C);
+            putUnit(0x201C);
         else if (word == "rdblquote")
-            m_out += QChar(0x201D);
+            putUnit(0x201D);
         else if (word == "emspace" || word == "enspace" || word == "qmspace")
-            m_out += QLatin1Char(' ');
+            put(u" ");
     }
 
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -287,6 +320,7 @@ private:
     QByteArrayView m_data;
     qsizetype m_pos = 0;
     int m_pendingSkip = 0;
+    char16_t m_high = 0; // a \u high surrogate waiting for its low half
     int m_codePage = 1252;
     QString m_out;
 };

@@ -2,7 +2,9 @@
 
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
+#include "Core/files/index/SearchHighlight.h"
 #include "Core/files/index/TermSplit.h"
+#include "Core/files/index/WordTokenizer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -125,7 +127,7 @@ constexpr const char *kCreateFts = "CREATE VIRTUAL TABLE IF NOT EXISTS docs_fts 
                                    "    id UNINDEXED,\n"
                                    "    title,\n"
                                    "    body,\n"
-                                   "    tokenize = 'unicode61 remove_diacritics 2'\n"
+                                   "    tokenize = 'norvane_words unicode61 remove_diacritics 2'\n"
                                    ");";
 // Ranked by bm25 with the weights 10.0 on id and 1.0 on title, best first. Handed to FTS5 as
 // its rank function rather than written as "ORDER BY bm25(docs_fts, 10.0, 1.0)": the same rows
@@ -138,7 +140,8 @@ constexpr const char *kSearch = "SELECT id,\n"
                                 "WHERE docs_fts MATCH ? AND rank MATCH 'bm25(10.0, 1.0)'\n"
                                 "ORDER BY rank\n"
                                 "LIMIT ?;";
-constexpr int kSchemaVersion = 1;
+// 2: words cut by TermSplit's rule, the note's own snippet marks taken out of the text.
+constexpr int kSchemaVersion = 2;
 constexpr qsizetype kKeptCopies = 3; // damaged files kept next to the index
 
 // SQLite copies every bound text (SQLITE_TRANSIENT, written without its C cast).
@@ -439,6 +442,7 @@ void MeetingIndex::openAndPrepare()
             return;
         }
         m_db = db;
+        (void)WordTokenizer::registerWith(m_db);
         // SQLite falls back to reading when the file cannot be written (another user's, read-only).
         if (sqlite3_db_readonly(m_db, "main") == 1) {
             m_damaged = true;
@@ -521,7 +525,7 @@ void MeetingIndex::upsert(const QString &id, const QString &title, const QString
             return;
         insert.bind(1, id);
         insert.bind(2, title);
-        insert.bind(3, body);
+        insert.bind(3, SearchHighlight::indexedText(body));
         // Without its text the meeting keeps no fingerprint, so the next sync writes it again.
         if (insert.step() != SQLITE_DONE)
             return;
@@ -609,7 +613,7 @@ bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
             if (insertText) {
                 insertText.bind(1, input->id);
                 insertText.bind(2, input->title);
-                insertText.bind(3, body);
+                insertText.bind(3, SearchHighlight::indexedText(body));
                 written = insertText.step() == SQLITE_DONE;
                 if (written)
                     rows[input->id].append(sqlite3_last_insert_rowid(m_db));
@@ -749,6 +753,7 @@ std::optional<QList<MeetingIndex::Hit>> MeetingIndex::hits(const QString &matchi
             return std::nullopt;
         }
         m_readDB = db;
+        (void)WordTokenizer::registerWith(m_readDB);
         m_readGeneration = generation;
     }
     bool damaged = false;

@@ -71,6 +71,16 @@ QList<Run> snippetRuns(const QString &snippet)
     return merged;
 }
 
+QString indexedText(const QString &text)
+{
+    if (!text.contains(kOpen) && !text.contains(kClose))
+        return text;
+    QString out = text;
+    out.replace(kOpen, u' ');
+    out.replace(kClose, u' ');
+    return out;
+}
+
 QString escapedSnippet(const QString &snippet, const QString &tint)
 {
     const QString open = isColorText(tint) ? QStringLiteral("<b><font color=\"") + tint + QStringLiteral("\">")

@@ -30,6 +30,10 @@ struct Range {
 // stays plain; a closing mark without an opening one stays in the text.
 [[nodiscard]] QList<Run> snippetRuns(const QString &snippet);
 
+// A note's text as the index keeps it: its own U+2068 and U+2069 become spaces (both
+// separate words anyway), so that every mark in a snippet is one the index put there.
+[[nodiscard]] QString indexedText(const QString &text);
+
 // The same as styled text for a view: every run HTML-escaped, each marked run wrapped in
 // <b><font color="tint">…</font></b>. A tint that is not "#" and 3, 6 or 8 hex digits is left
 // out, so the marked runs are only bold.
