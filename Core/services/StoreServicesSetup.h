@@ -2,7 +2,6 @@
 
 #include "Core/store/StoreServices.h"
 
-// The services the application hands to the meeting store: the web share client and the
-// queue of withdrawals that failed. The reminders mirror and the profile join when their
-// subsystems exist.
+// The services the application hands to the meeting store: the web share client, the queue of
+// withdrawals that failed and the reminders mirror. The profile joins when its subsystem exists.
 [[nodiscard]] StoreServices applicationStoreServices();

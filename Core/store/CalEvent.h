@@ -2,15 +2,26 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
-// A calendar event as the library sees it. `id` is the calendar's identifier (or the
-// start in seconds since 1970); an occurrence of a repeating event carries "#" and its
-// start in whole seconds since 1970 after the series identifier.
+#include <optional>
+
+// One occurrence of a timed calendar event. `id` is the event's identifier (or its start in
+// seconds since 1970); an occurrence of a repeating event carries "#" and its start in whole
+// seconds since 1970 after it. `service` is present exactly when `meetingURL` is.
 struct CalEvent {
     QString id;
     QString title;
     QDateTime start;
     QDateTime end;
+    std::optional<QUrl> meetingURL{};
+    std::optional<QString> service{};
+    QStringList attendees{}; // at most 20, the other participants
+    std::optional<QString> location{};
+
+    // A meeting in the room: no call link.
+    [[nodiscard]] bool isInPerson() const { return !meetingURL.has_value(); }
 
     friend bool operator==(const CalEvent &, const CalEvent &) = default;
 };
