@@ -157,8 +157,7 @@ void CalendarStore::toggleCalendar(const QString &id)
         setHidesAllCalendars(false);
         setSelectedCalendarIDs(all == QSet<QString>{id} ? QSet<QString>() : QSet<QString>{id});
     } else {
-        QSet<QString> effective
-            = !m_selectedCalendarIDs.isEmpty() && !m_selectionIsStale ? m_selectedCalendarIDs : all;
+        QSet<QString> effective = !m_selectedCalendarIDs.isEmpty() && !m_selectionIsStale ? m_selectedCalendarIDs : all;
         if (effective.contains(id))
             effective.remove(id);
         else
@@ -311,8 +310,8 @@ void CalendarStore::fetch()
         if (m_selectedCalendarIDs.contains(info.id))
             chosen.insert(info.id);
 
-    const bool stale = !m_hidesAllCalendars && !m_selectedCalendarIDs.isEmpty() && !storeOrder.isEmpty()
-        && chosen.isEmpty();
+    const bool stale
+        = !m_hidesAllCalendars && !m_selectedCalendarIDs.isEmpty() && !storeOrder.isEmpty() && chosen.isEmpty();
     if (stale != m_selectionIsStale) {
         m_selectionIsStale = stale;
         Q_EMIT selectionIsStaleChanged();

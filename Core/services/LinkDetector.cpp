@@ -18,8 +18,8 @@ bool joinsWord(QChar c)
 
 bool endsLink(QChar c)
 {
-    return c.isSpace() || c.category() == QChar::Other_Control || c == u'<' || c == u'>' || c == u'"'
-        || c == u'\u201c' || c == u'\u201d' || c == u'\u00ab' || c == u'\u00bb';
+    return c.isSpace() || c.category() == QChar::Other_Control || c == u'<' || c == u'>' || c == u'"' || c == u'\u201c'
+        || c == u'\u201d' || c == u'\u00ab' || c == u'\u00bb';
 }
 
 bool startsWithAt(const QString &text, qsizetype at, QLatin1StringView prefix)
@@ -79,7 +79,8 @@ QList<QUrl> links(const QString &text)
         }
         QString prefix;
         qsizetype scan = i;
-        if (startsWithAt(text, i, QLatin1StringView("https://")) || startsWithAt(text, i, QLatin1StringView("http://"))) {
+        if (startsWithAt(text, i, QLatin1StringView("https://"))
+            || startsWithAt(text, i, QLatin1StringView("http://"))) {
             scan = text.indexOf(u':', i) + 3;
         } else if (startsWithAt(text, i, QLatin1StringView("www."))) {
             prefix = QStringLiteral("http://");

@@ -44,7 +44,7 @@ std::optional<MeetingLink> MeetingLink::find(const QString &text)
         if (host.isEmpty())
             continue;
         if (std::optional<QString> service = serviceForHost(host))
-            return MeetingLink {url, *service};
+            return MeetingLink{url, *service};
     }
     return std::nullopt;
 }

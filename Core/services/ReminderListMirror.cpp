@@ -101,7 +101,7 @@ void ReminderListMirror::upsert(const QString &key, const QString &title, const 
     ensureAccess([this, key, title, due, hasTime](bool granted) {
         if (!granted)
             return;
-        ReminderList::Item item = reminder(key).value_or(ReminderList::Item {});
+        ReminderList::Item item = reminder(key).value_or(ReminderList::Item{});
         item.title = title;
         item.actionKey = key;
         // Components in the local calendar: to the minute with a time, else the day alone.

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "Core/services/ReminderList.h"
 #include "Core/store/RemindersMirror.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
-
-#include "Core/services/ReminderList.h"
-
-class Defaults;
 
 // Mirrors dated actions into the user's reminders. The links from action keys to reminders live
 // in the defaults maps "reminderMap" (the identifier on this computer) and "reminderExternalMap"

@@ -25,7 +25,8 @@ QString dataFolder()
 
 QString cacheFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Norvane/calendars");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/Norvane/calendars");
 }
 
 bool isIcsName(const QString &name)
@@ -106,7 +107,8 @@ void CalendarFolders::skip(const QString &path)
     Log::line(Log::Area::norvane, QStringLiteral("calendar file skipped, not readable as iCalendar: ") + path);
 }
 
-const CalendarFolders::Parsed *CalendarFolders::parsedFile(const QString &path, const QDateTime &from, const QDateTime &to)
+const CalendarFolders::Parsed *CalendarFolders::parsedFile(
+    const QString &path, const QDateTime &from, const QDateTime &to)
 {
     const std::optional<SourceFile::Stamp> st = SourceFile::stamp(path);
     if (!st) {

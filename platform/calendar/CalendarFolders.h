@@ -55,8 +55,11 @@ private:
 
     // One file read through the cache; none when it cannot be read or parsed.
     const Parsed *parsedFile(const QString &path, const QDateTime &from, const QDateTime &to);
-    std::optional<Calendar> loadFile(const QString &path, const QString &id, const QString &fallbackTitle,
-        const QDateTime &from, const QDateTime &to);
+    std::optional<Calendar> loadFile(const QString &path,
+        const QString &id,
+        const QString &fallbackTitle,
+        const QDateTime &from,
+        const QDateTime &to);
     std::optional<Calendar> loadVdir(const QString &path, const QDateTime &from, const QDateTime &to);
     void collectFolders(const QString &path, int depth, QStringList &out) const;
     void skip(const QString &path);

@@ -29,7 +29,8 @@ bool isLoopback(const QString &host)
 // Subscription addresses often carry a private token in their path: the log names the host only.
 void refuse(const QUrl &address, const QString &why)
 {
-    Log::line(Log::Area::norvane, QStringLiteral("calendar subscription from ") + address.host() + QStringLiteral(" refused: ") + why);
+    Log::line(Log::Area::norvane,
+        QStringLiteral("calendar subscription from ") + address.host() + QStringLiteral(" refused: ") + why);
 }
 
 } // namespace
@@ -122,7 +123,9 @@ void CalendarSubscriptions::fetch(const QUrl &address)
         if (length.isValid())
             tooLarge(length.toLongLong());
     });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge](qint64 received, qint64) { tooLarge(received); });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge](qint64 received, qint64) {
+        tooLarge(received);
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, address] { finish(reply, address); });
 }
 

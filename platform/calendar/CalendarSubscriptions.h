@@ -22,7 +22,7 @@ class CalendarSubscriptions : public QObject
 
 public:
     static constexpr qint64 kMaxBytes = 10 * 1024 * 1024;
-    static constexpr std::chrono::minutes kRefreshEvery {15};
+    static constexpr std::chrono::minutes kRefreshEvery{15};
 
     explicit CalendarSubscriptions(const QString &cacheFolder, QObject *parent = nullptr);
     ~CalendarSubscriptions() override;

@@ -158,10 +158,11 @@ struct Reader {
     const QSet<QString> *userAddresses = nullptr;
     QList<Occurrence> *out = nullptr;
 
-    void emitOne(const std::shared_ptr<const Details> &details, const QDateTime &start, const QDateTime &end, bool allDay)
+    void emitOne(
+        const std::shared_ptr<const Details> &details, const QDateTime &start, const QDateTime &end, bool allDay)
     {
         if (overlaps(start, end, from, to))
-            out->append(Occurrence {details, start, end, allDay});
+            out->append(Occurrence{details, start, end, allDay});
     }
 
     // The instants a list of RDATE or EXDATE properties names, in UTC seconds; dates as days.
@@ -278,18 +279,20 @@ struct Reader {
             const bool recurring = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)
                 || icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY);
             if (recurring) {
-                const auto found
-                    = overrides.isEmpty() ? overrides.cend() : overrides.constFind(text(icalcomponent_get_uid(c)).value_or(QString()));
+                const auto found = overrides.isEmpty()
+                    ? overrides.cend()
+                    : overrides.constFind(text(icalcomponent_get_uid(c)).value_or(QString()));
                 expand(c, found == overrides.cend() ? none : *found);
                 continue;
             }
             const Timing timing = timingOf(c);
             if (!timing.startAt.isValid()) {
-                out->append(Occurrence {detailsOf(c, *userAddresses, false), {}, {}, false});
+                out->append(Occurrence{detailsOf(c, *userAddresses, false), {}, {}, false});
                 continue;
             }
             if (overlaps(timing.startAt, timing.endAt, from, to))
-                out->append(Occurrence {detailsOf(c, *userAddresses, false), timing.startAt, timing.endAt, timing.isAllDay});
+                out->append(
+                    Occurrence{detailsOf(c, *userAddresses, false), timing.startAt, timing.endAt, timing.isAllDay});
         }
     }
 };
@@ -340,7 +343,7 @@ std::optional<Result> read(
                 }
             }
         }
-        Reader reader {calendar, from, to, &userAddresses, &result.occurrences};
+        Reader reader{calendar, from, to, &userAddresses, &result.occurrences};
         reader.readCalendar(calendar);
     }
     return result;

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QTimer>
@@ -124,8 +125,13 @@ std::optional<ReminderList::Item> itemOf(icalcomponent *todo, const QString &ide
 
 void fill(icalcomponent *todo, const ReminderList::Item &item, const QDateTime &now)
 {
-    for (icalproperty_kind kind : {ICAL_SUMMARY_PROPERTY, ICAL_DUE_PROPERTY, ICAL_STATUS_PROPERTY, ICAL_COMPLETED_PROPERTY,
-             ICAL_PERCENTCOMPLETE_PROPERTY, ICAL_DTSTAMP_PROPERTY, ICAL_LASTMODIFIED_PROPERTY})
+    for (icalproperty_kind kind : {ICAL_SUMMARY_PROPERTY,
+             ICAL_DUE_PROPERTY,
+             ICAL_STATUS_PROPERTY,
+             ICAL_COMPLETED_PROPERTY,
+             ICAL_PERCENTCOMPLETE_PROPERTY,
+             ICAL_DTSTAMP_PROPERTY,
+             ICAL_LASTMODIFIED_PROPERTY})
         removeAll(todo, kind);
     while (icalproperty *key = keyProperty(todo)) {
         icalcomponent_remove_property(todo, key);
@@ -177,7 +183,7 @@ QByteArray serialise(icalcomponent *root)
 
 ReminderListVdir::ReminderListVdir()
     : ReminderListVdir(
-          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Norvane/reminders"))
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Norvane/reminders"))
 {
 }
 
@@ -232,8 +238,8 @@ QList<ReminderList::Item> ReminderListVdir::itemsWithExternalIdentifier(const QS
     const QByteArray uid = externalIdentifier.toUtf8();
     for (const QString &name : QDir(m_folder).entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
         const std::optional<QByteArray> data = SourceFile::read(m_folder + u'/' + name, kMaxItemBytes);
-        // Cheap test before the parse: the UID must stand in the file.
-        if (!data || !data->contains(uid))
+        // Cheap test before the parse: the UID must stand in the unfolded text.
+        if (!data || !QByteArray(*data).replace("\r\n ", "").replace("\n ", "").contains(uid))
             continue;
         const ComponentPtr root = parseFile(m_folder + u'/' + name);
         icalcomponent *todo = todoOf(root.get());
@@ -272,6 +278,9 @@ std::expected<void, QString> ReminderListVdir::save(Item &item)
         if (!existing)
             return std::unexpected(QStringLiteral("not an item of this list"));
         path = *existing;
+        // A link in the list would make the atomic replace write wherever it points.
+        if (QFileInfo(path).isSymLink())
+            return std::unexpected(QStringLiteral("the reminder is a symbolic link"));
         root = parseFile(path);
         if (!todoOf(root.get()))
             return std::unexpected(QStringLiteral("the reminder is gone"));

@@ -72,7 +72,7 @@ TEST_F(CalendarStoreTest, readsASingleFileWithRecurrencesAndTimeZones)
 
     store().loadIfAuthorized();
     ASSERT_TRUE(store().authorized());
-    ASSERT_EQ(store().calendars(), (QList<CalInfo> {{calendarsFolder() + u"/work.ics"_qs, u"Lavoro"_qs}}));
+    ASSERT_EQ(store().calendars(), (QList<CalInfo>{{calendarsFolder() + u"/work.ics"_qs, u"Lavoro"_qs}}));
 
     const QDateTime ny17 = utc(2026, 12, 17, 15, 0); // 10:00 in New York
     const QDateTime moved = utc(2026, 12, 24, 16, 0); // the override, 11:00 in New York
@@ -84,7 +84,10 @@ TEST_F(CalendarStoreTest, readsASingleFileWithRecurrencesAndTimeZones)
         {u"floating"_qs, u"Floating"_qs, rome(2026, 12, 18, 9, 0), rome(2026, 12, 18, 10, 0)},
         {u"untitled"_qs, u"(senza titolo)"_qs, utc(2026, 12, 19, 10, 0), utc(2026, 12, 19, 11, 0)},
         {secs(noId) + u".0"_qs, u"No identifier"_qs, noId, noId.addSecs(1800)},
-        {u"daily#"_qs + secs(utc(2026, 12, 23, 12, 0)), u"Daily"_qs, utc(2026, 12, 23, 12, 0), utc(2026, 12, 23, 12, 15)},
+        {u"daily#"_qs + secs(utc(2026, 12, 23, 12, 0)),
+            u"Daily"_qs,
+            utc(2026, 12, 23, 12, 0),
+            utc(2026, 12, 23, 12, 15)},
         {u"series-ny#"_qs + secs(moved), u"Sync NY (moved)"_qs, moved, moved.addSecs(1800)},
     };
     const QList<CalEvent> events = store().events();
@@ -118,18 +121,24 @@ TEST_F(CalendarStoreTest, readsEventsThatKhalWrote)
               "default_timezone = Europe/Rome\nlocal_timezone = Europe/Rome\n");
     auto khalNew = [&](const QStringList &args) {
         QProcess process;
-        process.start(khal, QStringList {u"-c"_qs, config, u"new"_qs, u"-a"_qs, u"team"_qs} + args);
+        process.start(khal, QStringList{u"-c"_qs, config, u"new"_qs, u"-a"_qs, u"team"_qs} + args);
         ASSERT_TRUE(process.waitForFinished(60000));
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     };
     khalNew({u"-l"_qs, u"Sala Verde"_qs, u"2026-12-17"_qs, u"10:00"_qs, u"11:00"_qs, u"Revisione"_qs});
-    khalNew({u"-r"_qs, u"weekly"_qs, u"2026-12-18"_qs, u"14:30"_qs, u"15:00"_qs, u"Standup"_qs, u"::"_qs,
+    khalNew({u"-r"_qs,
+        u"weekly"_qs,
+        u"2026-12-18"_qs,
+        u"14:30"_qs,
+        u"15:00"_qs,
+        u"Standup"_qs,
+        u"::"_qs,
         u"Entra da https://meet.google.com/abc-defg-hij grazie"_qs});
     khalNew({u"2026-12-19"_qs, u"Giornata"_qs}); // all day
     ASSERT_EQ(QDir(vdir).entryList({u"*.ics"_qs}, QDir::Files).size(), 3);
 
     store().loadIfAuthorized();
-    ASSERT_EQ(store().calendars(), (QList<CalInfo> {{vdir, u"team"_qs}}));
+    ASSERT_EQ(store().calendars(), (QList<CalInfo>{{vdir, u"team"_qs}}));
     const QList<CalEvent> events = store().events();
     ASSERT_EQ(events.size(), 2) << "the weekly one once in the window, the all-day one never";
     EXPECT_EQ(events[0].title, u"Revisione"_qs);
@@ -159,12 +168,15 @@ TEST_F(CalendarStoreTest, attendeesAreTheFirstTwentyDistinctOtherNamesInOrder)
                            "ATTENDEE:mailto:jane.doe@example.com\n"
                            "ATTENDEE:mailto:john_smith@example.com\n"
                            "ATTENDEE;CN=X:mailto:x@example.com\n"
-                           "ATTENDEE;CN=\"" + QByteArray(61, 'a') + "\":mailto:long@example.com\n"
-                           "ATTENDEE;CN=Anna:mailto:anna@example.com\n"
-                           "ATTENDEE;CN=ANNA:mailto:anna2@example.com\n"
-                           "ATTENDEE;CN=\"  Bruno \":mailto:bruno@example.com\n";
+                           "ATTENDEE;CN=\""
+        + QByteArray(61, 'a')
+        + "\":mailto:long@example.com\n"
+          "ATTENDEE;CN=Anna:mailto:anna@example.com\n"
+          "ATTENDEE;CN=ANNA:mailto:anna2@example.com\n"
+          "ATTENDEE;CN=\"  Bruno \":mailto:bruno@example.com\n";
     for (int i = 1; i <= 25; ++i)
-        attendees += "ATTENDEE;CN=Guest " + QByteArray::number(i) + ":mailto:g" + QByteArray::number(i) + "@example.com\n";
+        attendees
+            += "ATTENDEE;CN=Guest " + QByteArray::number(i) + ":mailto:g" + QByteArray::number(i) + "@example.com\n";
     writeFile(calendarsFolder() + u"/a.ics"_qs,
         ics(event("UID:big\nDTSTART:20261217T100000Z\nDTEND:20261217T110000Z\nSUMMARY:All hands\n" + attendees)
             + event("UID:none\nDTSTART:20261217T120000Z\nDTEND:20261217T130000Z\nSUMMARY:Alone\n")));
@@ -187,8 +199,10 @@ TEST_F(CalendarStoreTest, attendeesAreTheFirstTwentyDistinctOtherNamesInOrder)
 TEST_F(CalendarStoreTest, currentAndNextEventFollowTheClock)
 {
     writeFile(calendarsFolder() + u"/a.ics"_qs,
-        ics(event("UID:a\nDTSTART;TZID=Europe/Rome:20261217T100000\nDTEND;TZID=Europe/Rome:20261217T103000\nSUMMARY:A\n")
-            + event("UID:b\nDTSTART;TZID=Europe/Rome:20261217T101500\nDTEND;TZID=Europe/Rome:20261217T120000\nSUMMARY:B\n")));
+        ics(event(
+                "UID:a\nDTSTART;TZID=Europe/Rome:20261217T100000\nDTEND;TZID=Europe/Rome:20261217T103000\nSUMMARY:A\n")
+            + event("UID:b\nDTSTART;TZID=Europe/Rome:20261217T101500\nDTEND;TZID=Europe/"
+                    "Rome:20261217T120000\nSUMMARY:B\n")));
     store().loadIfAuthorized();
     ASSERT_EQ(store().events().size(), 2);
 
@@ -218,8 +232,8 @@ TEST_F(CalendarStoreTest, togglingKeepsTheSelectionRules)
 {
     for (const char *name : {"A", "B", "C"})
         writeFile(calendarsFolder() + u'/' + QLatin1StringView(name) + u".ics"_qs,
-            ics(event("UID:" + QByteArray(name) + "\nDTSTART:20261217T100000Z\nDTEND:20261217T110000Z\nSUMMARY:"
-                + QByteArray(name) + "\n")));
+            ics(event("UID:" + QByteArray(name)
+                + "\nDTSTART:20261217T100000Z\nDTEND:20261217T110000Z\nSUMMARY:" + QByteArray(name) + "\n")));
     const QString a = calendarsFolder() + u"/A.ics"_qs;
     const QString b = calendarsFolder() + u"/B.ics"_qs;
     const QString c = calendarsFolder() + u"/C.ics"_qs;
@@ -238,7 +252,7 @@ TEST_F(CalendarStoreTest, togglingKeepsTheSelectionRules)
     EXPECT_EQ(titles(), u"A,B,C"_qs);
 
     store().toggleCalendar(b);
-    EXPECT_EQ(saved(), (QSet<QString> {a, c}));
+    EXPECT_EQ(saved(), (QSet<QString>{a, c}));
     EXPECT_EQ(titles(), u"A,C"_qs);
     EXPECT_FALSE(store().isCalendarSelected(b));
     store().toggleCalendar(b);
@@ -247,7 +261,7 @@ TEST_F(CalendarStoreTest, togglingKeepsTheSelectionRules)
 
     store().toggleCalendar(a);
     store().toggleCalendar(b);
-    EXPECT_EQ(saved(), (QSet<QString> {c}));
+    EXPECT_EQ(saved(), (QSet<QString>{c}));
     store().toggleCalendar(c);
     EXPECT_TRUE(store().hidesAllCalendars());
     EXPECT_TRUE(saved().isEmpty());
@@ -257,7 +271,7 @@ TEST_F(CalendarStoreTest, togglingKeepsTheSelectionRules)
 
     store().toggleCalendar(a);
     EXPECT_FALSE(store().hidesAllCalendars());
-    EXPECT_EQ(saved(), (QSet<QString> {a}));
+    EXPECT_EQ(saved(), (QSet<QString>{a}));
     EXPECT_EQ(titles(), u"A"_qs);
 
     store().showAllCalendars();
@@ -280,7 +294,7 @@ TEST_F(CalendarStoreTest, aStaleSelectionShowsEverythingAndWarnsOncePerRun)
         ics(event("UID:a\nDTSTART:20261217T100000Z\nDTEND:20261217T110000Z\nSUMMARY:A\n")));
     writeFile(calendarsFolder() + u"/B.ics"_qs,
         ics(event("UID:b\nDTSTART:20261217T100000Z\nDTEND:20261217T110000Z\nSUMMARY:B\n")));
-    Defaults::shared().set(u"selectedCalendarIDs"_qs, QStringList {u"/gone/calendar.ics"_qs});
+    Defaults::shared().set(u"selectedCalendarIDs"_qs, QStringList{u"/gone/calendar.ics"_qs});
 
     store().loadIfAuthorized();
     EXPECT_TRUE(store().selectionIsStale());
@@ -291,11 +305,11 @@ TEST_F(CalendarStoreTest, aStaleSelectionShowsEverythingAndWarnsOncePerRun)
 
     // Toggling from a stale selection starts from all calendars.
     store().toggleCalendar(calendarsFolder() + u"/A.ics"_qs);
-    EXPECT_EQ(store().selectedCalendarIDs(), (QSet<QString> {calendarsFolder() + u"/B.ics"_qs}));
+    EXPECT_EQ(store().selectedCalendarIDs(), (QSet<QString>{calendarsFolder() + u"/B.ics"_qs}));
     EXPECT_FALSE(store().selectionIsStale());
 
     // A valid fetch clears the flag, so a later stale selection warns again.
-    Defaults::shared().set(u"selectedCalendarIDs"_qs, QStringList {u"/gone/again.ics"_qs});
+    Defaults::shared().set(u"selectedCalendarIDs"_qs, QStringList{u"/gone/again.ics"_qs});
     CalendarStore second(m_folders, *m_clock);
     second.loadIfAuthorized();
     EXPECT_TRUE(second.selectionIsStale());
@@ -319,7 +333,7 @@ TEST_F(CalendarStoreTest, aBrokenSourceIsSkippedWithOneLogLine)
     QStringList titles;
     for (const CalEvent &e : store().events())
         titles.append(e.title);
-    EXPECT_EQ(titles, (QStringList {u"Good"_qs, u"Team"_qs}));
+    EXPECT_EQ(titles, (QStringList{u"Good"_qs, u"Team"_qs}));
     EXPECT_EQ(logged(u"broken.ics"_qs).size(), 1);
     EXPECT_EQ(logged(u"item.ics"_qs).size(), 1);
 }
@@ -389,7 +403,7 @@ TEST_F(CalendarStoreTest, accessFollowsTheBackend)
     EXPECT_TRUE(store().asked());
     EXPECT_TRUE(store().authorized());
     store().openSettings();
-    EXPECT_EQ(opened, (QList<QUrl> {QUrl::fromLocalFile(calendarsFolder())}));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(calendarsFolder())}));
 }
 
 } // namespace

@@ -24,9 +24,8 @@ protected:
         NorvaneTest::SetUp();
         m_clock = std::make_unique<ManualClock>(rome(2026, 12, 17, 9, 0));
         m_logged = std::make_shared<QStringList>();
-        Log::setSinkForTests([logged = m_logged](Log::Area area, const QString &text) {
-            logged->append(Log::prefix(area) + text);
-        });
+        Log::setSinkForTests(
+            [logged = m_logged](Log::Area area, const QString &text) { logged->append(Log::prefix(area) + text); });
         QDir().mkpath(calendarsFolder());
     }
     void TearDown() override
@@ -52,7 +51,8 @@ protected:
     // An iCalendar object around the given lines, with CRLF line ends.
     static QByteArray ics(const QByteArray &body, const QByteArray &head = {})
     {
-        QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Norvane tests//EN\n" + head + body + "END:VCALENDAR\n";
+        QByteArray text
+            = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Norvane tests//EN\n" + head + body + "END:VCALENDAR\n";
         return text.replace("\n", "\r\n");
     }
     static QByteArray event(const QByteArray &lines)

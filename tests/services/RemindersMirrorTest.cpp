@@ -3,15 +3,15 @@
 #include "Core/services/ReminderListMirror.h"
 #include "Core/services/StoreServicesSetup.h"
 #include "platform/calendar/ReminderListVdir.h"
-#include "tests/support/ReminderListFake.h"
 #include "tests/ai/QtPrinters.h"
+#include "tests/support/ReminderListFake.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QJsonArray>
-#include <QMap>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimeZone>
@@ -82,7 +82,7 @@ TEST_F(RemindersMirrorTest, todomanListsTheMirroredRemindersWithDueDatesAndCompl
     m_mirror->setCompleted(dayKey, true);
 
     QMap<QString, QJsonObject> listed = todoList();
-    ASSERT_EQ(listed.keys(), (QStringList {u"Chiama Anna"_qs, u"Invia il preventivo"_qs}));
+    ASSERT_EQ(listed.keys(), (QStringList{u"Chiama Anna"_qs, u"Invia il preventivo"_qs}));
     const QJsonObject day = listed[u"Chiama Anna"_qs];
     const QJsonObject timed = listed[u"Invia il preventivo"_qs];
     EXPECT_EQ(qint64(timed[u"due"_qs].toDouble()), rome(2026, 12, 18, 15, 30).toSecsSinceEpoch()) << "to the minute";
@@ -94,7 +94,7 @@ TEST_F(RemindersMirrorTest, todomanListsTheMirroredRemindersWithDueDatesAndCompl
     const QString timedFile = map(ReminderListMirror::mapKey).value(timedKey).toString();
     const QString dayFile = map(ReminderListMirror::mapKey).value(dayKey).toString();
     EXPECT_EQ(timedFile, ReminderListVdir::fileNameFor(timedKey));
-    QStringList both {timedFile, dayFile};
+    QStringList both{timedFile, dayFile};
     both.sort();
     EXPECT_EQ(files(), both);
     for (const QString &name : files())
@@ -116,7 +116,7 @@ TEST_F(RemindersMirrorTest, todomanListsTheMirroredRemindersWithDueDatesAndCompl
     EXPECT_EQ(updated.count("BEGIN:VALARM"), 1);
     EXPECT_TRUE(updated.contains("TRIGGER;VALUE=DATE-TIME:20261221T100000Z"));
     listed = todoList();
-    ASSERT_EQ(listed.keys(), (QStringList {u"Chiama Anna"_qs, u"Invia il preventivo firmato"_qs}));
+    ASSERT_EQ(listed.keys(), (QStringList{u"Chiama Anna"_qs, u"Invia il preventivo firmato"_qs}));
     EXPECT_EQ(qint64(listed[u"Invia il preventivo firmato"_qs][u"due"_qs].toDouble()),
         rome(2026, 12, 21, 11, 0).toSecsSinceEpoch());
     EXPECT_FALSE(listed[u"Chiama Anna"_qs][u"completed"_qs].toBool());
@@ -137,16 +137,16 @@ TEST_F(RemindersMirrorTest, rekeyMovesTheLinkAndRetitlesOrDropsTheOldReminder)
     m_mirror->rekey(u"A"_qs, u"B"_qs, u"New title"_qs);
     EXPECT_FALSE(map(ReminderListMirror::mapKey).contains(u"A"_qs));
     EXPECT_EQ(map(ReminderListMirror::mapKey).value(u"B"_qs).toString(), ReminderListVdir::fileNameFor(u"A"_qs));
-    EXPECT_EQ(todoList().keys(), QStringList {u"New title"_qs});
+    EXPECT_EQ(todoList().keys(), QStringList{u"New title"_qs});
 
     // A new reminder for the old key cannot take the file the moved one still has.
     m_mirror->upsert(u"A"_qs, u"Again A"_qs, rome(2026, 12, 19, 10, 0), false);
     ASSERT_EQ(files().size(), 2);
-    EXPECT_EQ(todoList().keys(), (QStringList {u"Again A"_qs, u"New title"_qs}));
+    EXPECT_EQ(todoList().keys(), (QStringList{u"Again A"_qs, u"New title"_qs}));
 
     // Onto a key that is already tracked: A's reminder goes, B's stays as it was.
     m_mirror->rekey(u"A"_qs, u"B"_qs, u"Should not appear"_qs);
-    EXPECT_EQ(todoList().keys(), QStringList {u"New title"_qs});
+    EXPECT_EQ(todoList().keys(), QStringList{u"New title"_qs});
     EXPECT_FALSE(map(ReminderListMirror::mapKey).contains(u"A"_qs));
 }
 
@@ -177,7 +177,7 @@ TEST_F(RemindersMirrorTest, aReminderFoundByItsExternalIdentifierIsLinkedAgain)
 TEST_F(RemindersMirrorTest, identifiersFromTheDefaultsNeverLeaveTheFolder)
 {
     writeFile(dataHome() + u"/outside.ics"_qs, "keep me");
-    Defaults::shared().set(ReminderListMirror::mapKey, QVariantMap {{u"K"_qs, u"../../outside.ics"_qs}});
+    Defaults::shared().set(ReminderListMirror::mapKey, QVariantMap{{u"K"_qs, u"../../outside.ics"_qs}});
     m_mirror->remove(u"K"_qs);
     m_mirror->setCompleted(u"K"_qs, true);
     EXPECT_EQ(readFile(dataHome() + u"/outside.ics"_qs), QByteArray("keep me"));
@@ -185,20 +185,20 @@ TEST_F(RemindersMirrorTest, identifiersFromTheDefaultsNeverLeaveTheFolder)
 
 TEST_F(RemindersMirrorTest, aMapThatIsNotADictionaryOfTextsReadsAsEmpty)
 {
-    Defaults::shared().set(ReminderListMirror::mapKey, QVariantMap {{u"K"_qs, 42}});
+    Defaults::shared().set(ReminderListMirror::mapKey, QVariantMap{{u"K"_qs, 42}});
     Defaults::shared().set(ReminderListMirror::extMapKey, u"not a map"_qs);
     m_mirror->setCompleted(u"K"_qs, true); // not tracked: nothing happens
     EXPECT_TRUE(files().isEmpty());
     m_mirror->upsert(u"N"_qs, u"New"_qs, rome(2026, 12, 18, 10, 0), false);
-    EXPECT_EQ(map(ReminderListMirror::mapKey).keys(), QStringList {u"N"_qs});
-    EXPECT_EQ(map(ReminderListMirror::extMapKey).keys(), QStringList {u"N"_qs});
+    EXPECT_EQ(map(ReminderListMirror::mapKey).keys(), QStringList{u"N"_qs});
+    EXPECT_EQ(map(ReminderListMirror::extMapKey).keys(), QStringList{u"N"_qs});
 }
 
 class RemindersAccessTest : public NorvaneTest
 {
 protected:
     std::shared_ptr<ReminderListFake> m_fake = std::make_shared<ReminderListFake>();
-    ReminderListMirror m_mirror {m_fake};
+    ReminderListMirror m_mirror{m_fake};
 };
 
 TEST_F(RemindersAccessTest, untrackedKeysAreLeftAloneAndNeverAsk)
@@ -234,8 +234,8 @@ TEST_F(RemindersAccessTest, withAccessDeniedOnlyTheRekeyMapMoveHappens)
     EXPECT_EQ(map(ReminderListMirror::mapKey), before);
 
     m_mirror.rekey(u"A"_qs, u"C"_qs, u"Renamed"_qs);
-    EXPECT_EQ(map(ReminderListMirror::mapKey).keys(), QStringList {u"C"_qs});
-    EXPECT_EQ(map(ReminderListMirror::extMapKey).keys(), QStringList {u"C"_qs});
+    EXPECT_EQ(map(ReminderListMirror::mapKey).keys(), QStringList{u"C"_qs});
+    EXPECT_EQ(map(ReminderListMirror::extMapKey).keys(), QStringList{u"C"_qs});
     EXPECT_EQ(m_fake->items.cbegin()->title, u"T"_qs) << "no retitle without access";
     EXPECT_EQ(m_fake->accessRequests, 0);
 }
