@@ -1,12 +1,12 @@
 #include "platform/calendar/CalendarFolders.h"
 
 #include "Core/base/Log.h"
-#include "Core/files/FolderWatcher.h"
 #include "platform/calendar/CalendarSubscriptions.h"
 #include "platform/calendar/IcalReader.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -78,8 +78,16 @@ CalendarFolders::CalendarFolders(const QString &folder, const QString &cache, QO
     , m_opener(defaultOpener())
 {
     QDir().mkpath(m_folder);
-    m_watcher = std::make_unique<FolderWatcher>(kWatchDebounce, [this] { Q_EMIT changed(); });
-    m_watcher->start(m_folder);
+    // The folders and the single-file calendars are watched; vdir tools replace items atomically,
+    // which their folder reports.
+    m_watcher = new QFileSystemWatcher(this);
+    m_quiet = new QTimer(this);
+    m_quiet->setSingleShot(true);
+    m_quiet->setInterval(kWatchDebounce);
+    connect(m_quiet, &QTimer::timeout, this, &CalendarBackend::changed);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_quiet, qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_quiet, qOverload<>(&QTimer::start));
+    watch({m_folder});
     connect(m_subscriptions, &CalendarSubscriptions::refreshed, this, &CalendarBackend::changed);
     m_subscriptions->refresh();
 }
@@ -97,10 +105,28 @@ void CalendarFolders::openSettings()
         m_opener(QUrl::fromLocalFile(m_folder));
 }
 
-void CalendarFolders::skip(const QString &path)
+void CalendarFolders::watch(const QStringList &paths)
 {
-    const std::optional<SourceFile::Stamp> st = SourceFile::stamp(path);
-    const QString mark = path + u'|' + QString::number(st ? st->mtimeNs : 0);
+    const QStringList watched = m_watcher->directories() + m_watcher->files();
+    const QSet<QString> wanted(paths.begin(), paths.end());
+    QStringList gone;
+    for (const QString &path : watched)
+        if (!wanted.contains(path))
+            gone.append(path);
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    QStringList added;
+    const QSet<QString> have(watched.begin(), watched.end());
+    for (const QString &path : paths)
+        if (!have.contains(path))
+            added.append(path);
+    if (!added.isEmpty())
+        m_watcher->addPaths(added);
+}
+
+void CalendarFolders::skip(const QString &path, const SourceFile::Stamp &stamp)
+{
+    const QString mark = path + u'|' + QString::number(stamp.mtimeNs) + u'|' + QString::number(stamp.size);
     if (m_reportedBroken.contains(mark))
         return;
     m_reportedBroken.insert(mark);
@@ -110,27 +136,30 @@ void CalendarFolders::skip(const QString &path)
 const CalendarFolders::Parsed *CalendarFolders::parsedFile(
     const QString &path, const QDateTime &from, const QDateTime &to)
 {
-    const std::optional<SourceFile::Stamp> st = SourceFile::stamp(path);
-    if (!st) {
-        m_cache.remove(path);
+    auto it = m_cache.find(path);
+    const bool sameWindow = it != m_cache.end() && it->from == from && it->to == to;
+    SourceFile::Read read
+        = SourceFile::readIfChanged(path, kMaxFileBytes, sameWindow ? std::optional(it->stamp) : std::nullopt);
+    if (!read.present) {
+        if (it != m_cache.end())
+            m_cache.erase(it);
         return nullptr;
     }
-    auto it = m_cache.find(path);
-    if (it != m_cache.end() && it->stamp == *st && it->from == from && it->to == to)
+    if (sameWindow && it->stamp == read.stamp)
         return it->ok ? &*it : nullptr;
 
     Parsed parsed;
-    parsed.stamp = *st;
+    parsed.stamp = read.stamp;
     parsed.from = from;
     parsed.to = to;
-    if (const std::optional<QByteArray> data = SourceFile::read(path, kMaxFileBytes))
-        if (std::optional<IcalReader::Result> result = IcalReader::read(*data, from, to, m_userAddresses)) {
+    if (read.data)
+        if (std::optional<IcalReader::Result> result = IcalReader::read(*read.data, from, to, m_userAddresses)) {
             parsed.ok = true;
             parsed.calendarName = std::move(result->calendarName);
             parsed.occurrences = std::move(result->occurrences);
         }
     if (!parsed.ok)
-        skip(path);
+        skip(path, read.stamp);
     it = m_cache.insert(path, std::move(parsed));
     return it->ok ? &*it : nullptr;
 }
@@ -148,12 +177,12 @@ std::optional<CalendarBackend::Calendar> CalendarFolders::loadFile(
 }
 
 std::optional<CalendarBackend::Calendar> CalendarFolders::loadVdir(
-    const QString &path, const QDateTime &from, const QDateTime &to)
+    const QString &path, const QStringList &files, const QDateTime &from, const QDateTime &to)
 {
     Calendar calendar;
     calendar.info.id = path;
     std::optional<QString> name;
-    for (const QString &file : icsFiles(path)) {
+    for (const QString &file : files) {
         const Parsed *parsed = parsedFile(path + u'/' + file, from, to);
         if (!parsed)
             continue;
@@ -175,15 +204,16 @@ std::optional<CalendarBackend::Calendar> CalendarFolders::loadVdir(
 
 // Folders holding .ics items are calendars; a folder holding only folders (an account of
 // vdirsyncer with its collections) is looked into once more.
-void CalendarFolders::collectFolders(const QString &path, int depth, QStringList &out) const
+void CalendarFolders::collectFolders(const QString &path, int depth, QList<std::pair<QString, QStringList>> &out) const
 {
     const QFileInfoList entries = QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
         if (entry.isSymLink() && depth > 0)
             continue;
         const QString sub = entry.absoluteFilePath();
-        if (!icsFiles(sub).isEmpty())
-            out.append(sub);
+        QStringList files = icsFiles(sub);
+        if (!files.isEmpty())
+            out.append({sub, std::move(files)});
         else if (depth == 0)
             collectFolders(sub, depth + 1, out);
     }
@@ -193,18 +223,23 @@ QList<CalendarBackend::Calendar> CalendarFolders::load(const QDateTime &from, co
 {
     QList<Calendar> calendars;
     QSet<QString> used;
+    QStringList watched{m_folder};
     for (const QString &name : icsFiles(m_folder)) {
         const QString path = m_folder + u'/' + name;
         used.insert(path);
+        watched.append(path);
         if (std::optional<Calendar> calendar = loadFile(path, path, withoutExtension(name), from, to))
             calendars.append(std::move(*calendar));
     }
-    QStringList folders;
+    QList<std::pair<QString, QStringList>> folders;
     collectFolders(m_folder, 0, folders);
-    for (const QString &folder : std::as_const(folders)) {
-        for (const QString &name : icsFiles(folder))
+    for (const QFileInfo &entry : QDir(m_folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        watched.append(entry.absoluteFilePath());
+    for (const auto &[folder, files] : std::as_const(folders)) {
+        watched.append(folder);
+        for (const QString &name : files)
             used.insert(folder + u'/' + name);
-        if (std::optional<Calendar> calendar = loadVdir(folder, from, to))
+        if (std::optional<Calendar> calendar = loadVdir(folder, files, from, to))
             calendars.append(std::move(*calendar));
     }
     for (const QUrl &address : m_subscriptions->addresses()) {
@@ -216,6 +251,8 @@ QList<CalendarBackend::Calendar> CalendarFolders::load(const QDateTime &from, co
         if (std::optional<Calendar> calendar = loadFile(path, address.toString(), fallback, from, to))
             calendars.append(std::move(*calendar));
     }
+    watched.removeDuplicates();
+    watch(watched);
     // Files gone since the last load leave the cache.
     m_cache.removeIf([&used](const QHash<QString, Parsed>::iterator it) { return !used.contains(it.key()); });
     return calendars;

@@ -10,10 +10,10 @@
 #include <QUrl>
 
 #include <functional>
-#include <memory>
 
 class CalendarSubscriptions;
-class FolderWatcher;
+class QFileSystemWatcher;
+class QTimer;
 
 // The calendars of this computer as iCalendar sources: every .ics file and every vdir folder
 // (one .ics per item, as vdirsyncer, khal and todoman keep them) in the calendars folder,
@@ -60,13 +60,17 @@ private:
         const QString &fallbackTitle,
         const QDateTime &from,
         const QDateTime &to);
-    std::optional<Calendar> loadVdir(const QString &path, const QDateTime &from, const QDateTime &to);
-    void collectFolders(const QString &path, int depth, QStringList &out) const;
-    void skip(const QString &path);
+    std::optional<Calendar> loadVdir(
+        const QString &path, const QStringList &files, const QDateTime &from, const QDateTime &to);
+    // Each vdir folder with its item files.
+    void collectFolders(const QString &path, int depth, QList<std::pair<QString, QStringList>> &out) const;
+    void skip(const QString &path, const SourceFile::Stamp &stamp);
+    void watch(const QStringList &paths);
 
     QString m_folder;
     CalendarSubscriptions *m_subscriptions = nullptr;
-    std::unique_ptr<FolderWatcher> m_watcher;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_quiet = nullptr; // folds a burst of file events into one notice
     QSet<QString> m_userAddresses;
     QHash<QString, Parsed> m_cache;
     QSet<QString> m_reportedBroken; // one log line per broken file and stamp

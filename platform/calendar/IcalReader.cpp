@@ -60,34 +60,153 @@ icaltimetype withZone(icaltimetype t, icaltimezone *zone)
     return t;
 }
 
+// The system's own zone for a TZID (IANA names, libical's prefixed names, Windows names), so
+// times convert without expanding each file's VTIMEZONE; none when the system lacks it.
+const QTimeZone *systemZone(const icaltimezone *zone)
+{
+    static QHash<QByteArray, std::optional<QTimeZone>> known;
+    const char *raw = icaltimezone_get_tzid(const_cast<icaltimezone *>(zone));
+    if (!raw)
+        return nullptr;
+    const QByteArray tzid(raw);
+    auto it = known.find(tzid);
+    if (it == known.end()) {
+        std::optional<QTimeZone> found;
+        QList<QByteArray> candidates{tzid};
+        if (tzid.startsWith('/')) {
+            const QList<QByteArray> parts = tzid.split('/');
+            for (qsizetype n = 3; n >= 1; --n)
+                if (parts.size() > n)
+                    candidates.append(parts.mid(parts.size() - n).join('/'));
+        }
+        for (const QByteArray &candidate : std::as_const(candidates)) {
+            if (QTimeZone::isTimeZoneIdAvailable(candidate)) {
+                found = QTimeZone(candidate);
+                break;
+            }
+        }
+        if (!found) {
+            const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(tzid);
+            if (!iana.isEmpty() && QTimeZone::isTimeZoneIdAvailable(iana))
+                found = QTimeZone(iana);
+        }
+        it = known.insert(tzid, found);
+    }
+    return it->has_value() ? &**it : nullptr;
+}
+
 QDateTime toDateTime(const icaltimetype &t)
 {
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
         return {};
+    const QDate date(t.year, t.month, t.day);
     if (t.is_date)
-        return QDate(t.year, t.month, t.day).startOfDay();
+        return date.startOfDay();
+    const QTime time(t.hour, t.minute, t.second);
     if (t.zone) {
+        if (icaltime_is_utc(t))
+            return QDateTime(date, time, QTimeZone::utc());
+        if (const QTimeZone *zone = systemZone(t.zone))
+            return QDateTime(date, time, *zone);
         const time_t secs = icaltime_as_timet_with_zone(t, t.zone);
         return QDateTime::fromSecsSinceEpoch(qint64(secs), QTimeZone::utc());
     }
     // Floating: the same wall-clock time wherever the user is.
-    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+    return QDateTime(date, time);
 }
 
 // The instant `at` written in the zone (or the local wall clock) of `like`.
 icaltimetype toIcal(const QDateTime &at, const icaltimetype &like)
 {
-    if (like.zone)
+    QDateTime there;
+    if (like.zone && icaltime_is_utc(like))
+        there = at.toUTC();
+    else if (const QTimeZone *zone = like.zone ? systemZone(like.zone) : nullptr)
+        there = at.toTimeZone(*zone);
+    else if (like.zone)
         return icaltime_from_timet_with_zone(time_t(at.toSecsSinceEpoch()), 0, like.zone);
-    const QDateTime local = at.toLocalTime();
+    else
+        there = at.toLocalTime();
     icaltimetype t = icaltime_null_time();
-    t.year = local.date().year();
-    t.month = local.date().month();
-    t.day = local.date().day();
-    t.hour = local.time().hour();
-    t.minute = local.time().minute();
-    t.second = local.time().second();
+    t.year = there.date().year();
+    t.month = there.date().month();
+    t.day = there.date().day();
+    t.hour = there.time().hour();
+    t.minute = there.time().minute();
+    t.second = there.time().second();
+    t.zone = like.zone;
     return t;
+}
+
+// A rule with no BY parts: every period holds exactly one occurrence.
+bool isOnePerPeriod(const icalrecurrencetype &rule)
+{
+    for (const short *list : {rule.by_second,
+             rule.by_minute,
+             rule.by_hour,
+             rule.by_day,
+             rule.by_month_day,
+             rule.by_year_day,
+             rule.by_week_no,
+             rule.by_month,
+             rule.by_set_pos})
+        if (list[0] != ICAL_RECURRENCE_ARRAY_MAX)
+            return false;
+    return true;
+}
+
+// A start for walking the rule close to `target`: DTSTART moved forward by whole periods of the
+// rule, so the walk gives the same occurrences without stepping through years of them. The moved
+// start itself lies before the window, so it is never reported. Rules whose occurrences depend on
+// DTSTART in other ways (sub-daily, a month day past 28, 29 February) keep their start.
+icaltimetype rebase(const icalrecurrencetype &rule, icaltimetype start, const icaltimetype &target, int *periods)
+{
+    const QDate from(start.year, start.month, start.day);
+    const QDate to(target.year, target.month, target.day);
+    if (!from.isValid() || !to.isValid() || to <= from)
+        return start;
+    const int interval = rule.interval > 0 ? rule.interval : 1;
+    QDate moved = from;
+    qint64 count = 0;
+    switch (rule.freq) {
+    case ICAL_DAILY_RECURRENCE:
+        count = from.daysTo(to) / interval;
+        moved = from.addDays(count * interval);
+        break;
+    case ICAL_WEEKLY_RECURRENCE:
+        count = from.daysTo(to) / (7 * interval);
+        moved = from.addDays(count * 7 * interval);
+        break;
+    case ICAL_MONTHLY_RECURRENCE: {
+        if (from.day() > 28)
+            return start;
+        int months = (to.year() - from.year()) * 12 + to.month() - from.month();
+        if (to.day() < from.day())
+            --months;
+        count = months / interval;
+        moved = from.addMonths(int(count) * interval);
+        break;
+    }
+    case ICAL_YEARLY_RECURRENCE: {
+        if (from.month() == 2 && from.day() == 29)
+            return start;
+        int years = to.year() - from.year();
+        if (QDate(to.year(), from.month(), from.day()) > to)
+            --years;
+        count = years / interval;
+        moved = from.addYears(int(count) * interval);
+        break;
+    }
+    default:
+        return start;
+    }
+    if (!moved.isValid() || moved <= from)
+        return start;
+    *periods = int(count);
+    start.year = moved.year();
+    start.month = moved.month();
+    start.day = moved.day();
+    return start;
 }
 
 bool overlaps(const QDateTime &start, const QDateTime &end, const QDateTime &from, const QDateTime &to)
@@ -157,6 +276,8 @@ struct Reader {
     QDateTime to;
     const QSet<QString> *userAddresses = nullptr;
     QList<Occurrence> *out = nullptr;
+    QDate firstDate; // the window's dates widened by two days
+    QDate lastDate;
 
     void emitOne(
         const std::shared_ptr<const Details> &details, const QDateTime &start, const QDateTime &end, bool allDay)
@@ -195,7 +316,7 @@ struct Reader {
             return;
         }
         const qint64 length = timing.startAt.secsTo(timing.endAt);
-        std::shared_ptr<const Details> details = detailsOf(master, *userAddresses, true);
+        std::shared_ptr<const Details> details; // made for the first occurrence in the window
 
         QList<QDateTime> excluded;
         QSet<QDate> excludedDays;
@@ -214,20 +335,34 @@ struct Reader {
                 return;
             if (!excludedDays.isEmpty() && excludedDays.contains(start.toLocalTime().date()))
                 return;
-            emitOne(details, start, start.addSecs(length), false);
+            const QDateTime end = start.addSecs(length);
+            if (!overlaps(start, end, from, to))
+                return;
+            if (!details)
+                details = detailsOf(master, *userAddresses, true);
+            emitOne(details, start, end, false);
         };
 
         consider(timing.startAt); // DTSTART is always the first occurrence
         for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
             const icalrecurrencetype rule = icalproperty_get_rrule(p);
-            icalrecur_iterator *it = icalrecur_iterator_new(rule, timing.start);
+            // The walk starts near the window (see rebase()); a counted series only when each
+            // period holds exactly one occurrence, so the periods skipped come off its COUNT.
+            icalrecurrencetype walked = rule;
+            icaltimetype walkFrom = timing.start;
+            if (rule.count == 0 || isOnePerPeriod(rule)) {
+                int skipped = 0;
+                walkFrom = rebase(rule, timing.start, toIcal(from.addSecs(-length - 86400), timing.start), &skipped);
+                if (rule.count > 0) {
+                    walked.count = rule.count - skipped;
+                    if (walked.count <= 0)
+                        continue;
+                }
+            }
+            icalrecur_iterator *it = icalrecur_iterator_new(walked, walkFrom);
             if (!it)
                 continue;
-            // Jump close to the window when the rule allows it (not with COUNT).
-            const QDateTime jump = from.addSecs(-length - 86400);
-            if (rule.count == 0 && jump > timing.startAt)
-                icalrecur_iterator_set_start(it, toIcal(jump, timing.start));
             for (int i = 0; i < kMaxIterations; ++i) {
                 icaltimetype next = icalrecur_iterator_next(it);
                 if (icaltime_is_null_time(next))
@@ -284,6 +419,19 @@ struct Reader {
                     : overrides.constFind(text(icalcomponent_get_uid(c)).value_or(QString()));
                 expand(c, found == overrides.cend() ? none : *found);
                 continue;
+            }
+            // Wall-clock dates first: no zone is more than a day from UTC, so an event two days
+            // clear of the window is dropped before any conversion.
+            const icaltimetype rawStart = icalcomponent_get_dtstart(c);
+            if (!icaltime_is_null_time(rawStart)) {
+                const QDate startDate(rawStart.year, rawStart.month, rawStart.day);
+                if (startDate.isValid() && startDate > lastDate)
+                    continue;
+                const icaltimetype rawEnd = icalcomponent_get_dtend(c);
+                const QDate endDate
+                    = icaltime_is_null_time(rawEnd) ? startDate : QDate(rawEnd.year, rawEnd.month, rawEnd.day);
+                if (endDate.isValid() && endDate < firstDate)
+                    continue;
             }
             const Timing timing = timingOf(c);
             if (!timing.startAt.isValid()) {
@@ -343,7 +491,13 @@ std::optional<Result> read(
                 }
             }
         }
-        Reader reader{calendar, from, to, &userAddresses, &result.occurrences};
+        Reader reader{calendar,
+            from,
+            to,
+            &userAddresses,
+            &result.occurrences,
+            from.toUTC().date().addDays(-2),
+            to.toUTC().date().addDays(2)};
         reader.readCalendar(calendar);
     }
     return result;

@@ -8,25 +8,23 @@
 
 namespace SourceFile {
 
-std::optional<Stamp> stamp(const QString &path)
+Read readIfChanged(const QString &path, qint64 maxBytes, const std::optional<Stamp> &known)
 {
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return Stamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-std::optional<QByteArray> read(const QString &path, qint64 maxBytes)
-{
+    Read result;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return result;
     struct stat st {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return result;
+    }
+    result.present = true;
+    result.stamp = {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    if ((known && *known == result.stamp) || st.st_size > maxBytes) {
+        ::close(fd);
+        return result;
     }
     QByteArray data;
     data.resize(qsizetype(st.st_size));
@@ -37,7 +35,7 @@ std::optional<QByteArray> read(const QString &path, qint64 maxBytes)
             if (errno == EINTR)
                 continue;
             ::close(fd);
-            return std::nullopt;
+            return result;
         }
         if (n == 0)
             break;
@@ -45,7 +43,13 @@ std::optional<QByteArray> read(const QString &path, qint64 maxBytes)
     }
     ::close(fd);
     data.truncate(done);
-    return data;
+    result.data = std::move(data);
+    return result;
+}
+
+std::optional<QByteArray> read(const QString &path, qint64 maxBytes)
+{
+    return readIfChanged(path, maxBytes, std::nullopt).data;
 }
 
 } // namespace SourceFile

@@ -16,7 +16,14 @@ struct Stamp {
     friend bool operator==(const Stamp &, const Stamp &) = default;
 };
 
-[[nodiscard]] std::optional<Stamp> stamp(const QString &path);
 [[nodiscard]] std::optional<QByteArray> read(const QString &path, qint64 maxBytes);
+
+struct Read {
+    bool present = false; // a regular file was there
+    Stamp stamp;
+    std::optional<QByteArray> data; // none when unchanged from `known`, too large or unreadable
+};
+// One open for both: the stamp, and the bytes unless the stamp equals `known`.
+[[nodiscard]] Read readIfChanged(const QString &path, qint64 maxBytes, const std::optional<Stamp> &known);
 
 } // namespace SourceFile

@@ -34,6 +34,8 @@ TEST(RecurrenceTest, seriesStartedLongAgoGiveExactlyTheOccurrencesInTheWindow)
         {"dailyWithCount",
             "RRULE:FREQ=DAILY;COUNT=775\n",
             {rome(2026, 12, 17, 9, 0), rome(2026, 12, 18, 9, 0)}}, // the 775th is 18 December
+        {"everyThirdWeekCountedToTheWindow", "RRULE:FREQ=WEEKLY;INTERVAL=3;COUNT=38\n", {rome(2026, 12, 21, 9, 0)}},
+        {"everyThirdWeekCountedShortOfIt", "RRULE:FREQ=WEEKLY;INTERVAL=3;COUNT=37\n", {}},
         {"dailyUntil",
             "RRULE:FREQ=DAILY;UNTIL=20261219T080000Z\n",
             {rome(2026, 12, 17, 9, 0), rome(2026, 12, 18, 9, 0), rome(2026, 12, 19, 9, 0)}},
