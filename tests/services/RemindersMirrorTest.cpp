@@ -181,6 +181,17 @@ TEST_F(RemindersMirrorTest, identifiersFromTheDefaultsNeverLeaveTheFolder)
     m_mirror->remove(u"K"_qs);
     m_mirror->setCompleted(u"K"_qs, true);
     EXPECT_EQ(readFile(dataHome() + u"/outside.ics"_qs), QByteArray("keep me"));
+
+    // An item replaced by a link is never written through.
+    m_mirror->upsert(u"L"_qs, u"Linked"_qs, rome(2026, 12, 18, 10, 0), true);
+    const QString item = folder() + u'/' + map(ReminderListMirror::mapKey).value(u"L"_qs).toString();
+    const QByteArray outsideItem = readFile(item);
+    writeFile(dataHome() + u"/outside-item.ics"_qs, outsideItem);
+    ASSERT_TRUE(QFile::remove(item));
+    ASSERT_TRUE(QFile::link(dataHome() + u"/outside-item.ics"_qs, item));
+    m_mirror->upsert(u"L"_qs, u"Changed"_qs, rome(2026, 12, 19, 10, 0), true);
+    m_mirror->setCompleted(u"L"_qs, true);
+    EXPECT_EQ(readFile(dataHome() + u"/outside-item.ics"_qs), outsideItem);
 }
 
 TEST_F(RemindersMirrorTest, aMapThatIsNotADictionaryOfTextsReadsAsEmpty)
