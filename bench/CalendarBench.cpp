@@ -67,8 +67,7 @@ QByteArray makeEvent(int calendar, int index, std::mt19937 &random)
             text += "RRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n";
             break;
         case 1:
-            text += "RRULE:FREQ=DAILY;COUNT="
-                + QByteArray(qgetenv("BENCHCOUNT").isEmpty() ? "400" : qgetenv("BENCHCOUNT")) + "\r\n";
+            text += "RRULE:FREQ=DAILY;COUNT=400\r\n";
             break;
         case 2:
             text += "RRULE:FREQ=MONTHLY;BYMONTHDAY=17\r\n";
