@@ -420,17 +420,20 @@ struct Reader {
                 expand(c, found == overrides.cend() ? none : *found);
                 continue;
             }
-            // Wall-clock dates first: no zone is more than a day from UTC, so an event two days
-            // clear of the window is dropped before any conversion.
-            const icaltimetype rawStart = icalcomponent_get_dtstart(c);
-            if (!icaltime_is_null_time(rawStart)) {
+            // Wall-clock dates as written first, without looking zones up: no zone is more than a
+            // day from UTC, so an event two days clear of the window is dropped before conversion.
+            if (icalproperty *startProp = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY)) {
+                const icaltimetype rawStart = icalproperty_get_dtstart(startProp);
                 const QDate startDate(rawStart.year, rawStart.month, rawStart.day);
                 if (startDate.isValid() && startDate > lastDate)
                     continue;
-                const icaltimetype rawEnd = icalcomponent_get_dtend(c);
-                const QDate endDate
-                    = icaltime_is_null_time(rawEnd) ? startDate : QDate(rawEnd.year, rawEnd.month, rawEnd.day);
-                if (endDate.isValid() && endDate < firstDate)
+                icaltimetype rawEnd = rawStart;
+                if (icalproperty *endProp = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY))
+                    rawEnd = icalproperty_get_dtend(endProp);
+                else if (icalproperty *length = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY))
+                    rawEnd = icaltime_add(rawStart, icalproperty_get_duration(length));
+                const QDate endDate(rawEnd.year, rawEnd.month, rawEnd.day);
+                if (startDate.isValid() && endDate.isValid() && endDate < firstDate)
                     continue;
             }
             const Timing timing = timingOf(c);
