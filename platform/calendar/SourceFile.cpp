@@ -11,6 +11,19 @@ namespace SourceFile {
 Read readIfChanged(const QString &path, qint64 maxBytes, const std::optional<Stamp> &known)
 {
     Read result;
+    if (known) {
+        // An unchanged file costs one stat, not an open.
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            const Stamp now{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+            if (now == *known) {
+                result.present = true;
+                result.stamp = now;
+                return result;
+            }
+        }
+    }
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return result;
