@@ -2,7 +2,6 @@
 
 #include "Core/store/StoreServices.h"
 
-// The services the application hands to the meeting store: the web share client and the
-// queue of withdrawals that failed, and the profile. The reminders mirror joins when its
-// subsystem exists.
+// The services the application hands to the meeting store: the web share client, the queue of
+// withdrawals that failed, the profile and the reminders mirror.
 [[nodiscard]] StoreServices applicationStoreServices();

@@ -1,0 +1,397 @@
+#include "Core/services/CalendarStore.h"
+
+#include "Core/base/Clock.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Json.h"
+#include "Core/base/TextKit.h"
+#include "Core/files/LocalNotice.h"
+#include "platform/calendar/CalendarFolders.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kHidesAllKey = QStringLiteral("hidesAllCalendars");
+const QString kSelectedKey = QStringLiteral("selectedCalendarIDs");
+constexpr auto kCoalesceDelay = std::chrono::milliseconds(500);
+constexpr auto kCurrentMargin = 300; // seconds
+constexpr int kMaxAttendees = 20;
+
+} // namespace
+
+CalendarStore &CalendarStore::shared()
+{
+    static CalendarStore *store = new CalendarStore(std::make_shared<CalendarFolders>(), Clock::shared());
+    return *store;
+}
+
+CalendarStore::CalendarStore(std::shared_ptr<CalendarBackend> backend, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_backend(std::move(backend))
+    , m_clock(clock)
+{
+    m_authorized = m_backend->access() == CalendarBackend::Access::fullAccess;
+    Defaults &defaults = Defaults::shared();
+    m_hidesAllCalendars = defaults.boolean(kHidesAllKey).value_or(false);
+    const QStringList ids = defaults.stringArray(kSelectedKey).value_or(QStringList());
+    m_selectedCalendarIDs = QSet<QString>(ids.begin(), ids.end());
+    connect(m_backend.get(), &CalendarBackend::changed, this, &CalendarStore::scheduleCoalescedReload);
+}
+
+CalendarStore::~CalendarStore() = default;
+
+void CalendarStore::setAuthorized(bool value)
+{
+    m_authorized = value;
+    Q_EMIT authorizedChanged();
+}
+
+void CalendarStore::setAsked(bool value)
+{
+    m_asked = value;
+    Q_EMIT askedChanged();
+}
+
+void CalendarStore::setHidesAllCalendars(bool value)
+{
+    if (m_hidesAllCalendars == value)
+        return;
+    m_hidesAllCalendars = value;
+    Q_EMIT hidesAllCalendarsChanged();
+}
+
+void CalendarStore::setSelectedCalendarIDs(const QSet<QString> &ids)
+{
+    if (m_selectedCalendarIDs == ids)
+        return;
+    m_selectedCalendarIDs = ids;
+    Q_EMIT selectedCalendarIDsChanged();
+}
+
+void CalendarStore::loadIfAuthorized()
+{
+    if (m_backend->access() == CalendarBackend::Access::fullAccess) {
+        setAuthorized(true);
+        fetch();
+    } else {
+        setAuthorized(false);
+    }
+}
+
+void CalendarStore::requestAccess()
+{
+    switch (m_backend->access()) {
+    case CalendarBackend::Access::notDetermined: {
+        QPointer<CalendarStore> self(this);
+        m_backend->requestAccess([self](bool granted) {
+            if (!self)
+                return;
+            self->setAsked(true);
+            self->setAuthorized(granted);
+            if (granted)
+                self->fetch();
+        });
+        break;
+    }
+    case CalendarBackend::Access::fullAccess:
+        setAsked(true);
+        setAuthorized(true);
+        fetch();
+        break;
+    case CalendarBackend::Access::denied:
+        setAsked(true);
+        setAuthorized(false);
+        break;
+    }
+}
+
+std::optional<CalEvent> CalendarStore::currentEvent() const
+{
+    const QDateTime now = m_clock.now();
+    for (const CalEvent &event : m_events)
+        if (event.start.addSecs(-kCurrentMargin) <= now && now <= event.end.addSecs(kCurrentMargin))
+            return event;
+    return std::nullopt;
+}
+
+std::optional<CalEvent> CalendarStore::nextUpcoming() const
+{
+    const QDateTime now = m_clock.now();
+    for (const CalEvent &event : m_events)
+        if (event.end >= now)
+            return event;
+    return std::nullopt;
+}
+
+bool CalendarStore::isShowingAllCalendars() const
+{
+    if (m_hidesAllCalendars)
+        return false;
+    if (m_selectedCalendarIDs.isEmpty())
+        return true;
+    return m_selectionIsStale;
+}
+
+bool CalendarStore::isCalendarSelected(const QString &id) const
+{
+    if (m_hidesAllCalendars)
+        return false;
+    if (m_selectedCalendarIDs.isEmpty() || m_selectionIsStale)
+        return true;
+    return m_selectedCalendarIDs.contains(id);
+}
+
+void CalendarStore::toggleCalendar(const QString &id)
+{
+    QSet<QString> all;
+    for (const CalInfo &info : std::as_const(m_calendars))
+        all.insert(info.id);
+
+    if (m_hidesAllCalendars) {
+        setHidesAllCalendars(false);
+        setSelectedCalendarIDs(all == QSet<QString>{id} ? QSet<QString>() : QSet<QString>{id});
+    } else {
+        QSet<QString> effective = !m_selectedCalendarIDs.isEmpty() && !m_selectionIsStale ? m_selectedCalendarIDs : all;
+        if (effective.contains(id))
+            effective.remove(id);
+        else
+            effective.insert(id);
+        if (effective.isEmpty()) {
+            setHidesAllCalendars(true);
+            setSelectedCalendarIDs({});
+        } else {
+            setSelectedCalendarIDs(effective == all ? QSet<QString>() : effective);
+        }
+    }
+    persistSelection();
+    fetch();
+}
+
+void CalendarStore::showAllCalendars()
+{
+    setHidesAllCalendars(false);
+    setSelectedCalendarIDs({});
+    persistSelection();
+    fetch();
+}
+
+void CalendarStore::openSettings()
+{
+    m_backend->openSettings();
+}
+
+bool CalendarStore::isReloadPending() const
+{
+    return m_coalescedReload != nullptr;
+}
+
+void CalendarStore::scheduleCoalescedReload()
+{
+    const auto now = m_clock.steadyNow();
+    if (m_coalescedReload)
+        return;
+    if (!m_lastChangeReload || now - *m_lastChangeReload >= kCoalesceDelay) {
+        m_lastChangeReload = now;
+        loadIfAuthorized();
+        return;
+    }
+    // The timer belongs to the store, so it goes with it.
+    m_coalescedReload = new QTimer(this);
+    m_coalescedReload->setSingleShot(true);
+    connect(m_coalescedReload, &QTimer::timeout, this, [this] {
+        m_coalescedReload->deleteLater();
+        m_coalescedReload = nullptr;
+        m_lastChangeReload = m_clock.steadyNow();
+        loadIfAuthorized();
+    });
+    m_coalescedReload->start(kCoalesceDelay);
+}
+
+void CalendarStore::persistSelection()
+{
+    const QStringList ids(m_selectedCalendarIDs.begin(), m_selectedCalendarIDs.end());
+    Defaults::shared().set(kSelectedKey, ids);
+    Defaults::shared().set(kHidesAllKey, m_hidesAllCalendars);
+}
+
+void CalendarStore::warnStaleSelection()
+{
+    if (m_didWarnStaleSelection)
+        return;
+    m_didWarnStaleSelection = true;
+    LocalNotice::show(tr("Norvane · Calendari non trovati"),
+        tr("I calendari scelti non esistono più su questo dispositivo: per ora vengono mostrati tutti. Scegli di "
+           "nuovo quali seguire in Impostazioni."));
+}
+
+std::optional<MeetingLink> CalendarStore::meetingLink(const QString &text)
+{
+    return MeetingLink::find(text);
+}
+
+QString CalendarStore::occurrenceID(const CalendarBackend::Details &event, const QDateTime &start)
+{
+    const qint64 ms = start.toMSecsSinceEpoch();
+    const QString base = event.identifier ? *event.identifier : Json::number(double(ms) / 1000.0, true);
+    if (!event.hasRecurrenceRules)
+        return base;
+    // Whole seconds, the fraction cut toward zero.
+    return base + u'#' + QString::number(ms / 1000);
+}
+
+QStringList CalendarStore::attendeeNames(const CalendarBackend::Details &event)
+{
+    QStringList names;
+    if (!event.hasParticipants)
+        return names;
+    QSet<QString> seen;
+    for (const CalendarBackend::Participant &participant : event.participants) {
+        if (names.size() == kMaxAttendees)
+            break;
+        if (participant.isCurrentUser)
+            continue;
+        QString name = TextKit::trimSpacesAndTabs(participant.name);
+        if (name.isEmpty()) {
+            QString address = participant.url;
+            address.remove(QStringLiteral("mailto:"));
+            const qsizetype at = address.indexOf(u'@');
+            if (at >= 0) {
+                name = address.left(at);
+                name.replace(u'.', u' ');
+                name.replace(u'_', u' ');
+            }
+        }
+        name = TextKit::trimSpacesAndTabs(name);
+        const int length = TextKit::graphemeCount(name);
+        if (length < 2 || length > 60)
+            continue;
+        const QString lower = name.toLower();
+        if (seen.contains(lower))
+            continue;
+        seen.insert(lower);
+        names.append(name);
+    }
+    return names;
+}
+
+void CalendarStore::fetch()
+{
+    const QDateTime now = m_clock.now();
+    const QDate today = now.toLocalTime().date();
+    const QDateTime windowStart = today.startOfDay();
+    const QDateTime windowEnd = today.addDays(8).startOfDay();
+    if (!windowStart.isValid() || !windowEnd.isValid())
+        return;
+
+    const QList<CalendarBackend::Calendar> loaded = m_backend->load(windowStart, windowEnd);
+    QList<CalInfo> storeOrder;
+    storeOrder.reserve(loaded.size());
+    for (const CalendarBackend::Calendar &calendar : loaded)
+        storeOrder.append(calendar.info);
+    QList<CalInfo> sorted = storeOrder;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(sorted.begin(), sorted.end(), [&collator](const CalInfo &a, const CalInfo &b) {
+        return collator.compare(a.title, b.title) < 0;
+    });
+    if (sorted != m_calendars) {
+        m_calendars = sorted;
+        Q_EMIT calendarsChanged();
+    }
+
+    QSet<QString> chosen;
+    for (const CalInfo &info : storeOrder)
+        if (m_selectedCalendarIDs.contains(info.id))
+            chosen.insert(info.id);
+
+    const bool stale
+        = !m_hidesAllCalendars && !m_selectedCalendarIDs.isEmpty() && !storeOrder.isEmpty() && chosen.isEmpty();
+    if (stale != m_selectionIsStale) {
+        m_selectionIsStale = stale;
+        Q_EMIT selectionIsStaleChanged();
+    }
+    if (stale)
+        warnStaleSelection();
+    else
+        m_didWarnStaleSelection = false;
+
+    if (m_hidesAllCalendars) {
+        if (!m_events.isEmpty()) {
+            m_events.clear();
+            Q_EMIT eventsChanged();
+        }
+        return;
+    }
+
+    QSet<QString> searched;
+    if (m_selectedCalendarIDs.isEmpty() || stale) {
+        for (const CalInfo &info : storeOrder)
+            searched.insert(info.id);
+    } else {
+        searched = chosen;
+    }
+
+    QList<CalendarBackend::Occurrence> found;
+    for (const CalendarBackend::Calendar &calendar : loaded)
+        if (searched.contains(calendar.info.id))
+            found.append(calendar.occurrences);
+
+    // What every occurrence of one event shares is worked out once.
+    struct Shared {
+        std::optional<MeetingLink> link;
+        QStringList attendees;
+        std::optional<QString> location;
+    };
+    QHash<const CalendarBackend::Details *, Shared> perEvent;
+
+    QList<CalEvent> events;
+    events.reserve(found.size());
+    for (const CalendarBackend::Occurrence &occurrence : found) {
+        if (occurrence.isAllDay || !occurrence.details)
+            continue;
+        if (!occurrence.start.isValid() || !occurrence.end.isValid() || occurrence.end < now)
+            continue;
+        const CalendarBackend::Details &details = *occurrence.details;
+        auto it = perEvent.find(&details);
+        if (it == perEvent.end()) {
+            Shared shared;
+            QStringList parts;
+            for (const std::optional<QString> &part : {details.notes, details.location, details.url})
+                if (part)
+                    parts.append(*part);
+            shared.link = meetingLink(parts.join(u' '));
+            shared.attendees = attendeeNames(details);
+            if (details.location) {
+                const QString trimmed = TextKit::trimWhitespaceAndNewlines(*details.location);
+                if (!trimmed.isEmpty())
+                    shared.location = trimmed;
+            }
+            it = perEvent.insert(&details, shared);
+        }
+        CalEvent event;
+        event.id = occurrenceID(details, occurrence.start);
+        event.title = details.title ? *details.title : tr("(senza titolo)");
+        event.start = occurrence.start;
+        event.end = occurrence.end;
+        if (it->link) {
+            event.meetingURL = it->link->url;
+            event.service = it->link->service;
+        }
+        event.attendees = it->attendees;
+        event.location = it->location;
+        events.append(std::move(event));
+    }
+    std::stable_sort(events.begin(), events.end(), [](const CalEvent &a, const CalEvent &b) {
+        return a.start < b.start;
+    });
+    if (events != m_events) {
+        m_events = std::move(events);
+        Q_EMIT eventsChanged();
+    }
+}

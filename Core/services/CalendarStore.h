@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Core/services/CalInfo.h"
+#include "Core/services/CalendarBackend.h"
+#include "Core/services/MeetingLink.h"
+#include "Core/store/CalEvent.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class Clock;
+class QTimer;
+
+// The application's one view of the user's calendars: access, the calendars, which of them the
+// user follows, and the upcoming timed events of those, from the start of today to 8 days
+// later. It only reads. Lives on the main thread.
+class CalendarStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<CalEvent> events READ events NOTIFY eventsChanged)
+    Q_PROPERTY(bool authorized READ authorized NOTIFY authorizedChanged)
+    Q_PROPERTY(bool asked READ asked NOTIFY askedChanged)
+    Q_PROPERTY(QList<CalInfo> calendars READ calendars NOTIFY calendarsChanged)
+    Q_PROPERTY(bool hidesAllCalendars READ hidesAllCalendars NOTIFY hidesAllCalendarsChanged)
+    Q_PROPERTY(QSet<QString> selectedCalendarIDs READ selectedCalendarIDs NOTIFY selectedCalendarIDsChanged)
+    Q_PROPERTY(bool selectionIsStale READ selectionIsStale NOTIFY selectionIsStaleChanged)
+
+public:
+    // The shared store over the iCalendar sources of this computer, made on first use.
+    static CalendarStore &shared();
+
+    // A store over the given backend; the composition root and tests make their own.
+    CalendarStore(std::shared_ptr<CalendarBackend> backend, Clock &clock, QObject *parent = nullptr);
+    ~CalendarStore() override;
+
+    QList<CalEvent> events() const { return m_events; }
+    bool authorized() const { return m_authorized; }
+    bool asked() const { return m_asked; }
+    QList<CalInfo> calendars() const { return m_calendars; }
+    bool hidesAllCalendars() const { return m_hidesAllCalendars; }
+    QSet<QString> selectedCalendarIDs() const { return m_selectedCalendarIDs; }
+    bool selectionIsStale() const { return m_selectionIsStale; }
+
+    void loadIfAuthorized();
+    void requestAccess();
+
+    // The event from 300 s before its start to 300 s after its end, both inclusive.
+    [[nodiscard]] std::optional<CalEvent> currentEvent() const;
+    // The first event that has not ended.
+    [[nodiscard]] std::optional<CalEvent> nextUpcoming() const;
+
+    [[nodiscard]] bool isShowingAllCalendars() const;
+    [[nodiscard]] bool isCalendarSelected(const QString &id) const;
+    void toggleCalendar(const QString &id);
+    void showAllCalendars();
+    void openSettings();
+
+    [[nodiscard]] static std::optional<MeetingLink> meetingLink(const QString &text);
+    [[nodiscard]] static QString occurrenceID(const CalendarBackend::Details &event, const QDateTime &start);
+    // The other participants' names: the first 20 distinct ones, in the event's order.
+    [[nodiscard]] static QStringList attendeeNames(const CalendarBackend::Details &event);
+
+    // Whether a trailing reload after a burst of change notices is still to come.
+    [[nodiscard]] bool isReloadPending() const;
+
+Q_SIGNALS:
+    void eventsChanged();
+    void authorizedChanged();
+    void askedChanged();
+    void calendarsChanged();
+    void hidesAllCalendarsChanged();
+    void selectedCalendarIDsChanged();
+    void selectionIsStaleChanged();
+
+private:
+    void fetch();
+    void scheduleCoalescedReload();
+    void warnStaleSelection();
+    void persistSelection();
+    void setAuthorized(bool value);
+    void setAsked(bool value);
+    void setHidesAllCalendars(bool value);
+    void setSelectedCalendarIDs(const QSet<QString> &ids);
+
+    QList<CalEvent> m_events;
+    bool m_authorized = false;
+    bool m_asked = false;
+    QList<CalInfo> m_calendars;
+    bool m_hidesAllCalendars = false;
+    QSet<QString> m_selectedCalendarIDs;
+    bool m_selectionIsStale = false;
+    bool m_didWarnStaleSelection = false;
+    std::shared_ptr<CalendarBackend> m_backend;
+    Clock &m_clock;
+    QTimer *m_coalescedReload = nullptr; // pending delayed reload, if any
+    std::optional<std::chrono::steady_clock::time_point> m_lastChangeReload; // none: the distant past
+};
