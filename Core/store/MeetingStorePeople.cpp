@@ -79,7 +79,7 @@ bool isDecisionsHeading(const QString &trimmedLine)
 void MeetingStore::loadPeopleAliases()
 {
     PersonGroups groups;
-    const FileIO::DataRead read = FileIO::readData(peopleFile());
+    const FileIO::DataRead read = FileIO::readData(peopleFile(), FileIO::jsonLimit);
     if (read.ok())
         if (const std::optional<QJsonObject> object = Json::parseObject(read.data))
             groups = groupsFrom(*object).value_or(PersonGroups());
@@ -93,29 +93,37 @@ void MeetingStore::loadPeopleAliases()
     Q_EMIT personGroupsChanged();
 }
 
-void MeetingStore::savePeopleAliases()
+bool MeetingStore::savePeopleAliases(const PersonGroups &groups)
 {
     const QString file = peopleFile();
-    if (isDamaged(FileIO::readData(file))) {
+    if (isDamaged(FileIO::readData(file, FileIO::jsonLimit))) {
         Log::line(Log::Area::norvane, QStringLiteral("_people.json illeggibile: scrittura rifiutata"));
-    } else {
-        QJsonObject object;
-        for (auto it = m_personGroups.cbegin(); it != m_personGroups.cend(); ++it)
-            object.insert(it.key(), QJsonArray::fromStringList(it.value()));
-        (void)FileIO::writeData(file, Json::write(object));
+        return false;
     }
-    m_personAliasMap = aliasMapOf(m_personGroups);
+    QJsonObject object;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        object.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    const std::expected<void, QString> written = FileIO::writeData(file, Json::write(object));
+    if (!written) {
+        Log::line(Log::Area::norvane, QStringLiteral("_people.json non scritto: %1").arg(written.error()));
+        return false;
+    }
+    return true;
 }
 
-void MeetingStore::storePersonGroups(PersonGroups groups)
+bool MeetingStore::storePersonGroups(PersonGroups groups)
 {
     // Observers are told even when nothing changed: the people page re-evaluates anyway.
     Q_EMIT objectWillChange();
+    // Groups that could not be stored are not shown either: they would be gone at the next reload.
+    if (!savePeopleAliases(groups))
+        return false;
     const bool changed = groups != m_personGroups;
     m_personGroups = std::move(groups);
-    savePeopleAliases();
+    m_personAliasMap = aliasMapOf(m_personGroups);
     if (changed)
         Q_EMIT personGroupsChanged();
+    return true;
 }
 
 QString MeetingStore::canonicalPersonName(const QString &name) const
@@ -123,11 +131,11 @@ QString MeetingStore::canonicalPersonName(const QString &name) const
     return m_personAliasMap.value(TextKit::fold(name), name);
 }
 
-void MeetingStore::mergePerson(const QString &name, const QString &into)
+bool MeetingStore::mergePerson(const QString &name, const QString &into)
 {
     const QString target = canonicalPersonName(into);
     if (TextKit::foldedEquals(name, target))
-        return;
+        return false;
 
     PersonGroups groups = m_personGroups;
     QStringList moving{name};
@@ -143,7 +151,7 @@ void MeetingStore::mergePerson(const QString &name, const QString &into)
             variants.append(candidate);
     }
     groups.insert(target, variants);
-    storePersonGroups(std::move(groups));
+    return storePersonGroups(std::move(groups));
 }
 
 void MeetingStore::unmergePerson(const QString &alias)
@@ -159,7 +167,7 @@ void MeetingStore::unmergePerson(const QString &alias)
             groups.erase(it);
         break;
     }
-    storePersonGroups(std::move(groups));
+    (void)storePersonGroups(std::move(groups));
 }
 
 QStringList MeetingStore::personVariants(const QString &name) const

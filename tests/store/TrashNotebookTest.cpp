@@ -207,8 +207,8 @@ TEST_F(TrashNotebookTest, ReloadRetriesPendingWithdrawalsOneRunAtATime)
 
 TEST_F(TrashNotebookTest, NotebookEntriesSavePromoteAndComeBackFromTheTrash)
 {
-    const Meeting first = m_store->saveToTaccuino(u"  Risposta \n"_qs, u"# Testo"_qs, false);
-    const Meeting second = m_store->saveToTaccuino(u"   "_qs, u"riflessione"_qs, true);
+    const Meeting first = m_store->saveToTaccuino(u"  Risposta \n"_qs, u"# Testo"_qs, false).value();
+    const Meeting second = m_store->saveToTaccuino(u"   "_qs, u"riflessione"_qs, true).value();
     EXPECT_EQ(first.id, u"2025-03-03_09-30-00");
     EXPECT_EQ(second.id, u"2025-03-03_09-30-01");
     EXPECT_EQ(metaBytes(first.folder), QByteArray(R"({"taccuino":true,"title":"Risposta"})"));
@@ -246,7 +246,7 @@ TEST_F(TrashNotebookTest, ANotebookEntryTakesANameNoMeetingHolds)
     // The id is also the sync record name: the library and the trash count as much as the notebook.
     meeting(u"2025-03-03_09-30-00"_qs, {{u"notes.md"_qs, "# Riunione"}});
     writeFile(trashPath(u"2025-03-03_09-30-01"_qs) + u"/notes.md", "# Nel cestino");
-    EXPECT_EQ(m_store->saveToTaccuino(u"Risposta"_qs, u"testo"_qs, false).id, u"2025-03-03_09-30-02");
+    EXPECT_EQ(m_store->saveToTaccuino(u"Risposta"_qs, u"testo"_qs, false).value().id, u"2025-03-03_09-30-02");
 }
 
 TEST_F(TrashNotebookTest, TranscriptChoiceOfAWebCopy)
