@@ -69,7 +69,10 @@ std::expected<Meeting, QString> MeetingStore::saveToTaccuino(
 
 void MeetingStore::promoteFromTaccuino(const Meeting &entry, const std::optional<QString> &project)
 {
-    if (!Storage::libraryAvailable() || !FileIO::isRealFolder(entry.folder)) {
+    // Only a real folder directly in the real notebook folder is moved into the library.
+    const std::optional<QString> notebook = LibraryFolders::taccuinoDir();
+    if (!notebook || QDir::cleanPath(entry.folder) != *notebook + u'/' + entry.id || entry.id.startsWith(u'_')
+        || entry.id.startsWith(u'.') || !FileIO::isRealFolder(entry.folder)) {
         reload();
         return;
     }

@@ -62,21 +62,17 @@ TEST_F(MeetingDraftsTest, NewFolderContents)
     EXPECT_EQ(call.meetingURL, u"https://meet.it/x");
 }
 
-TEST_F(MeetingDraftsTest, UnwritableRootStillReturnsAMeeting)
+TEST_F(MeetingDraftsTest, UnwritableRootReportsTheFailure)
 {
     const QString blocker = tempPath(QStringLiteral("file"));
     writeFile(blocker, "x");
     Defaults::shared().set(QStringLiteral("recordingsFolder"), QString(blocker + QStringLiteral("/root")));
-    const Meeting m = m_store.newDraft(QStringLiteral(" Titolo "), QStringLiteral("E"), QString()).value();
-    EXPECT_EQ(m.id, u"2025-03-04_10-00-00");
-    EXPECT_EQ(m.folder, blocker + QStringLiteral("/root/2025-03-04_10-00-00"));
-    EXPECT_EQ(m.date, m_now);
-    EXPECT_EQ(m.title, u"Titolo");
-    EXPECT_EQ(m.eventId, u"E");
-    EXPECT_EQ(m.meetingURL, QString()); // exactly as given, even empty
-    EXPECT_FALSE(m.folderName);
-    EXPECT_FALSE(m.duration);
+    const std::expected<Meeting, QString> m
+        = m_store.newDraft(QStringLiteral(" Titolo "), QStringLiteral("E"), QString());
+    ASSERT_FALSE(m.has_value());
+    EXPECT_FALSE(m.error().isEmpty());
     EXPECT_TRUE(m_store.meetings().isEmpty());
+    EXPECT_EQ(readFile(blocker), QByteArray("x"));
 }
 
 TEST_F(MeetingDraftsTest, MeetingsOfAnEvent)

@@ -241,14 +241,15 @@ TEST_F(PeopleTest, ADamagedFileIsKeptAndTheWriteRefused)
         store.reload();
         EXPECT_TRUE(store.personGroups().isEmpty());
 
-        store.mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs);
+        EXPECT_FALSE(store.mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs));
         store.unmergePerson(u"Anna"_qs);
-        store.mergePerson(u"Zore"_qs, u"Zore Neri"_qs);
+        EXPECT_FALSE(store.mergePerson(u"Zore"_qs, u"Zore Neri"_qs));
         EXPECT_EQ(readFile(peopleFile()), bytes);
         EXPECT_EQ(m_log.size(), 3);
         EXPECT_TRUE(m_log.value(0).contains(u"_people.json"));
-        // The change holds in memory until the next load.
-        EXPECT_EQ(store.canonicalPersonName(u"zore"_qs), u"Zore Neri");
+        // A change that could not be stored is not shown: it would be gone at the next load.
+        EXPECT_EQ(store.canonicalPersonName(u"zore"_qs), u"zore");
+        EXPECT_TRUE(store.personGroups().isEmpty());
     }
 }
 
