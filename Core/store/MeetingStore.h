@@ -121,15 +121,15 @@ public:
 
     // Writes the object (compact, sorted keys, "\/"), or deletes the file when it is empty.
     // A damaged file on disk is kept and the write refused.
-    static bool writeMeta(const QString &folder, const QJsonObject &object);
+    [[nodiscard]] static bool writeMeta(const QString &folder, const QJsonObject &object);
     static void setSummaryTruncated(bool truncated, const QString &folder);
     static void setAudioHeld(bool held, const QString &folder);
     static std::optional<double> wavDuration(const QString &file);
     static QString contentHash(const QString &text);
 
     void setDate(const Meeting &meeting, const QDateTime &date);
-    bool rename(const Meeting &meeting, const QString &title);
-    static bool setDuration(double seconds, const QString &folder);
+    [[nodiscard]] bool rename(const Meeting &meeting, const QString &title);
+    [[nodiscard]] static bool setDuration(double seconds, const QString &folder);
     static std::optional<double> duration(const Meeting &meeting);
     QString templateID(const Meeting &meeting) const;
     static void setTemplate(const QString &templateID, const Meeting &meeting);
@@ -185,13 +185,13 @@ public:
     // ---- Project operations (refused ones change nothing and say nothing)
 
     // False when refused or when the manifest could not be written (logged; nothing kept).
-    bool createFolder(const QString &name);
+    [[nodiscard]] bool createFolder(const QString &name);
     // Recorded in "_renaming.json" first: an interrupted rename is completed by the next reload.
     bool renameFolder(const QString &oldName, const QString &newName);
     void moveFolder(const QString &name, bool up);
     void sortFoldersAlphabetically();
     void reorderFolder(const QString &name, const QString &before);
-    bool setFolderColor(const QString &name, const std::optional<QString> &color);
+    [[nodiscard]] bool setFolderColor(const QString &name, const std::optional<QString> &color);
     void deleteFolder(const QString &name);
     void assign(const Meeting &meeting, const std::optional<QString> &project);
     // The meetings of a project, newest first; without one, those outside every listed project.
@@ -319,7 +319,7 @@ public:
     QString canonicalPersonName(const QString &name) const;
     // Makes the name and its variants variants of the person the target stands for.
     // False (logged) when "_people.json" could not be written; the groups stay as they were.
-    bool mergePerson(const QString &name, const QString &into);
+    [[nodiscard]] bool mergePerson(const QString &name, const QString &into);
     // Detaches a variant from the first group that holds it.
     void unmergePerson(const QString &alias);
     // The name followed by the variants stored under exactly that name.
