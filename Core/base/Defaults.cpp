@@ -403,29 +403,31 @@ std::optional<QVariantMap> Defaults::dictionary(const QString &key) const
     return stored.toMap();
 }
 
-void Defaults::set(const QString &key, const QVariant &value)
+bool Defaults::set(const QString &key, const QVariant &value)
 {
     if (!value.isValid()) {
         remove(key);
-        return;
+        return true;
     }
     const std::optional<QVariant> stored = normalised(value, false);
     if (!stored) {
         Log::line(Log::Area::norvane,
             QStringLiteral("impostazione \"%1\" non salvata: tipo di valore non supportato (%2)")
                 .arg(key, QString::fromLatin1(value.typeName())));
-        return;
+        return false;
     }
+    bool written = false;
     {
         QMutexLocker lock(&m_mutex);
         const auto current = m_values.constFind(key);
         if (current != m_values.cend() && sameValue(current.value(), *stored))
-            return;
+            return true;
         m_values.insert(key, *stored);
         // A failed write keeps the value in memory so the process stays consistent.
-        (void)persist();
+        written = persist();
     }
     Q_EMIT changed(key);
+    return written;
 }
 
 void Defaults::remove(const QString &key)

@@ -49,8 +49,9 @@ public:
     std::optional<QStringList> stringArray(const QString &key) const; // every element a text
     std::optional<QVariantMap> dictionary(const QString &key) const;
 
-    // Writes at once. An invalid QVariant removes the key.
-    void set(const QString &key, const QVariant &value);
+    // Writes at once. An invalid QVariant removes the key. False when the file could not be
+    // written (the value is kept in memory all the same).
+    bool set(const QString &key, const QVariant &value);
     void remove(const QString &key);
 
     QStringList keys() const; // persistent keys, sorted

@@ -1,11 +1,18 @@
 #include "Core/base/FileIO.h"
 
+#include "Core/base/Log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,18 +20,83 @@
 
 namespace FileIO {
 
-DataRead readData(const QString &path)
+namespace {
+
+std::atomic<WriteGate> s_gate{nullptr};
+
+void logTooLarge(const QString &path, qint64 size, qint64 limit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // One line per file and process: a reload reads the same files again and again.
+    static QMutex mutex;
+    static QSet<QString> logged;
+    {
+        const QMutexLocker locker(&mutex);
+        if (logged.contains(path))
+            return;
+        logged.insert(path);
+    }
+    Log::line(Log::Area::norvane,
+        QStringLiteral("file troppo grande, non letto: %1 (%2 byte, limite %3)")
+            .arg(path, QString::number(size), QString::number(limit)));
+}
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+DataRead readData(const QString &path, qint64 limit)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    // No link in the last component, and no wait for a writer on a FIFO.
+    Descriptor file{::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) {
         struct stat st {
         };
-        const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+        const bool present = ::lstat(encoded.constData(), &st) == 0;
         return {present ? ReadStatus::unreadable : ReadStatus::missing, {}};
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    struct stat st {
+    };
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {ReadStatus::unreadable, {}};
+    if (st.st_size > limit) {
+        logTooLarge(path, st.st_size, limit);
+        return {ReadStatus::unreadable, {}};
+    }
+    QByteArray data;
+    data.resize(qsizetype(st.st_size));
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == data.size()) {
+            // The file may have grown since fstat: read on, but never past the cap.
+            if (data.size() > limit) {
+                logTooLarge(path, data.size(), limit);
+                return {ReadStatus::unreadable, {}};
+            }
+            data.resize(std::min<qint64>(std::max<qint64>(data.size() * 2, 4096), limit + 1));
+        }
+        const ssize_t n = ::read(file.fd, data.data() + filled, size_t(data.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return {ReadStatus::unreadable, {}};
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    data.truncate(filled);
+    if (data.size() > limit) {
+        logTooLarge(path, data.size(), limit);
+        return {ReadStatus::unreadable, {}};
+    }
     return {ReadStatus::ok, std::move(data)};
 }
 
@@ -37,9 +109,9 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes)
     return text;
 }
 
-TextRead readText(const QString &path)
+TextRead readText(const QString &path, qint64 limit)
 {
-    DataRead raw = readData(path);
+    DataRead raw = readData(path, limit);
     if (!raw.ok())
         return {raw.status, {}};
     std::optional<QString> text = decodeUtf8(raw.data);
@@ -48,9 +120,9 @@ TextRead readText(const QString &path)
     return {ReadStatus::ok, std::move(*text)};
 }
 
-std::optional<QString> textOrNone(const QString &path)
+std::optional<QString> textOrNone(const QString &path, qint64 limit)
 {
-    TextRead read = readText(path);
+    TextRead read = readText(path, limit);
     if (!read.ok())
         return std::nullopt;
     return std::move(read.text);
@@ -58,6 +130,11 @@ std::optional<QString> textOrNone(const QString &path)
 
 std::expected<void, QString> writeData(const QString &path, const QByteArray &data)
 {
+    if (!mayWrite(path))
+        return std::unexpected(QStringLiteral("writing refused: %1").arg(path));
+    // QSaveFile writes to a link's target; a FIFO or a device is not ours to replace.
+    if (!isRegularOrMissing(path))
+        return std::unexpected(QStringLiteral("not a regular file: %1").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(file.errorString());
@@ -86,6 +163,33 @@ bool exists(const QString &path)
     struct stat st {
     };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isRegularOrMissing(const QString &path)
+{
+    struct stat st {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+bool isRealFolder(const QString &path)
+{
+    struct stat st {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void setWriteGate(WriteGate gate)
+{
+    s_gate.store(gate);
+}
+
+bool mayWrite(const QString &path)
+{
+    const WriteGate gate = s_gate.load();
+    return !gate || gate(path);
 }
 
 namespace {
@@ -121,10 +225,33 @@ bool removeAt(int parentFd, const char *name)
 
 bool removeTree(const QString &path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !mayWrite(path))
         return false;
     const QByteArray encoded = QFile::encodeName(QDir::cleanPath(path));
     return removeAt(AT_FDCWD, encoded.constData());
+}
+
+bool removeTreeUnder(const QString &base, const QString &relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (base.isEmpty() || parts.isEmpty() || parts.contains(QStringLiteral(".."))
+        || !mayWrite(base + QLatin1Char('/') + relative))
+        return false;
+    Descriptor dir{::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0)
+        return false;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (parts.at(i) == u".")
+            continue;
+        const int next = ::openat(dir.fd,
+            QFile::encodeName(parts.at(i)).constData(),
+            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            return false; // a link on the way, or the folder is gone
+        ::close(dir.fd);
+        dir.fd = next;
+    }
+    return removeAt(dir.fd, QFile::encodeName(parts.constLast()).constData());
 }
 
 } // namespace FileIO

@@ -7,13 +7,21 @@
 #include <optional>
 
 // Atomic writes and strict UTF-8 reads for every text, JSON and property file.
+// Reads never follow a symbolic link in the last component, never block on a FIFO or a
+// device, and stop at a size cap; writes never replace anything but a regular file.
 namespace FileIO {
 
 enum class ReadStatus {
     ok,
     missing, // nothing at the path
-    unreadable, // present, but cannot be read or (for text) is not valid UTF-8
+    // present, but a link, not a regular file, larger than the cap, failing to read or
+    // (for text) not valid UTF-8
+    unreadable,
 };
+
+// Size caps per kind of file. A larger file reads as unreadable, with one log line.
+inline constexpr qint64 textLimit = qint64(32) << 20; // notes and other texts
+inline constexpr qint64 jsonLimit = qint64(8) << 20; // JSON side files
 
 struct TextRead {
     ReadStatus status = ReadStatus::missing;
@@ -29,23 +37,38 @@ struct DataRead {
     bool ok() const { return status == ReadStatus::ok; }
 };
 
-[[nodiscard]] DataRead readData(const QString &path);
-[[nodiscard]] TextRead readText(const QString &path);
+[[nodiscard]] DataRead readData(const QString &path, qint64 limit = textLimit);
+[[nodiscard]] TextRead readText(const QString &path, qint64 limit = textLimit);
 
 // The text when the file is present and valid UTF-8; otherwise none.
-[[nodiscard]] std::optional<QString> textOrNone(const QString &path);
+[[nodiscard]] std::optional<QString> textOrNone(const QString &path, qint64 limit = textLimit);
+
+// A regular file (not a link) at the path, or nothing at all.
+[[nodiscard]] bool isRegularOrMissing(const QString &path);
+// A real folder (not a link) at the path.
+[[nodiscard]] bool isRealFolder(const QString &path);
 
 // Strict decoding: none when the bytes are not valid UTF-8. A leading BOM is dropped.
 [[nodiscard]] std::optional<QString> decodeUtf8(const QByteArray &bytes);
 
 // Writes through a temporary file in the same folder and renames it into place.
-// On failure the old file is untouched and the error says why.
+// On failure the old file is untouched and the error says why. An existing target that
+// is a link or not a regular file is refused: the write would land outside the folder.
 [[nodiscard]] std::expected<void, QString> writeData(const QString &path, const QByteArray &data);
 [[nodiscard]] std::expected<void, QString> writeText(const QString &path, const QString &text);
 
 [[nodiscard]] bool exists(const QString &path); // anything at the path, symlinks included
 
-// Removes a folder and its content without following symbolic links.
+// Removes a folder and its content without following symbolic links in the last component.
 [[nodiscard]] bool removeTree(const QString &path);
+// Removes `relative` (one or more components) below `base`, following no link on the way:
+// each folder is opened from its parent's descriptor with O_NOFOLLOW. `base` is trusted.
+[[nodiscard]] bool removeTreeUnder(const QString &base, const QString &relative);
+
+// Who may write where: a gate that refuses a path makes every write, removal and move of
+// this kit (and of callers that ask mayWrite) fail. No gate lets everything through.
+using WriteGate = bool (*)(const QString &path);
+void setWriteGate(WriteGate gate);
+[[nodiscard]] bool mayWrite(const QString &path);
 
 } // namespace FileIO

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -55,13 +56,18 @@ QString appSupportDirectory()
 QString recordingsDirectory()
 {
     Migration::runOnce();
-    QString root;
+    // A custom root on a drive that is not mounted must not reappear, empty, on the system
+    // disk: the drive would hide it when mounted again.
     if (std::optional<QString> custom = storedText(kRecordingsFolderKey))
-        root = withoutTrailingSlash(*custom);
-    else
-        root = appSupportDirectory() + QStringLiteral("/Recordings");
+        return withoutTrailingSlash(*custom);
+    const QString root = appSupportDirectory() + QStringLiteral("/Recordings");
     QDir().mkpath(root); // a failure shows in the callers' own reads and writes
     return root;
+}
+
+bool libraryAvailable()
+{
+    return QFileInfo(recordingsDirectory()).isDir();
 }
 
 std::optional<QString> customFolder()

@@ -12,7 +12,11 @@ namespace Storage {
 // The user's per-user data folder ($XDG_DATA_HOME, by default ~/.local/share), created if needed.
 [[nodiscard]] std::optional<QString> userDataDirectory();
 
-[[nodiscard]] QString recordingsDirectory(); // runs the legacy migration on first use; created if missing
+// Runs the legacy migration on first use. The default root is created if missing; a custom
+// root that is missing (a drive not mounted) is never created, see libraryAvailable().
+[[nodiscard]] QString recordingsDirectory();
+// Whether the storage root is there as a folder; while it is not, nothing is written into it.
+[[nodiscard]] bool libraryAvailable();
 [[nodiscard]] QString appSupportDirectory(); // created if missing
 [[nodiscard]] std::optional<QString> customFolder();
 [[nodiscard]] std::optional<QString> cloudFolderService();

@@ -14,8 +14,12 @@
 #include <QTimeZone>
 #include <QVariantMap>
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 
 namespace {
 
@@ -108,10 +112,45 @@ QString FoldersManifest::path()
 
 FoldersManifest FoldersManifest::read()
 {
-    const FileIO::DataRead file = FileIO::readData(path());
+    const FileIO::DataRead file = FileIO::readData(path(), FileIO::jsonLimit);
     if (!file.ok())
         return {};
     return parse(file.data);
+}
+
+bool FoldersManifest::isDamaged()
+{
+    const FileIO::DataRead file = FileIO::readData(path(), FileIO::jsonLimit);
+    if (file.status == FileIO::ReadStatus::missing)
+        return false;
+    if (!file.ok())
+        return true;
+    if (Json::parseObject(file.data) || Json::parseArray(file.data))
+        return false;
+    return !std::all_of(file.data.cbegin(), file.data.cend(), [](char c) { return QChar::isSpace(uchar(c)); });
+}
+
+bool FoldersManifest::setAsideIfDamaged()
+{
+    if (!isDamaged())
+        return false;
+    const QString file = path();
+    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
+    QString aside = file + QStringLiteral(".damaged-") + stamp;
+    for (int n = 1; FileIO::exists(aside); ++n)
+        aside = file + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
+    if (!FileIO::mayWrite(file) || !FileIO::mayWrite(aside)
+        || ::renameat2(AT_FDCWD,
+               QFile::encodeName(file).constData(),
+               AT_FDCWD,
+               QFile::encodeName(aside).constData(),
+               RENAME_NOREPLACE)
+            != 0) {
+        Log::line(Log::Area::sync, QStringLiteral("_folders.json illeggibile e non spostabile: non viene riscritto"));
+        return false;
+    }
+    Log::line(Log::Area::sync, QStringLiteral("_folders.json illeggibile: messo da parte come %1").arg(aside));
+    return true;
 }
 
 FoldersManifest FoldersManifest::parse(const QByteArray &bytes)
@@ -144,7 +183,7 @@ QByteArray FoldersManifest::bytes(const FoldersManifest &manifest)
     return Json::writeVariant(object);
 }
 
-void FoldersManifest::write(FoldersManifest manifest)
+bool FoldersManifest::write(FoldersManifest manifest)
 {
     for (const QString &name : std::as_const(manifest.folders)) {
         const QString key = ProjectNames::key(name);
@@ -158,12 +197,21 @@ void FoldersManifest::write(FoldersManifest manifest)
 
     const QByteArray data = bytes(manifest);
     if (data.isEmpty())
-        return;
+        return false;
     const QString file = path();
-    const FileIO::DataRead current = FileIO::readData(file);
+    const FileIO::DataRead current = FileIO::readData(file, FileIO::jsonLimit);
     if (current.ok() && current.data == data)
-        return; // unchanged: no new modification time, nothing for sync to notice
-    (void)FileIO::writeData(file, data);
+        return true; // unchanged: no new modification time, nothing for sync to notice
+    if (isDamaged()) {
+        Log::line(Log::Area::sync, QStringLiteral("_folders.json illeggibile: scrittura rifiutata"));
+        return false;
+    }
+    const std::expected<void, QString> written = FileIO::writeData(file, data);
+    if (!written) {
+        Log::line(Log::Area::sync, QStringLiteral("_folders.json non scritto: %1").arg(written.error()));
+        return false;
+    }
+    return true;
 }
 
 QString FoldersManifest::stableProjectID(const QString &name)
@@ -181,6 +229,6 @@ QString FoldersManifest::projectID(const QString &forFolder)
         return found.value();
     const QString id = stableProjectID(forFolder);
     manifest.ids.insert(key, id);
-    write(std::move(manifest));
+    (void)write(std::move(manifest));
     return id;
 }

@@ -30,11 +30,18 @@ struct FoldersManifest {
     // field of the wrong type reads as empty on its own. The older bare array of names is
     // accepted as the list.
     [[nodiscard]] static FoldersManifest read();
+    // For writers: a missing (or blank) file is the empty manifest; one that is there but
+    // cannot be read or parsed (cut short, a link, too large) is damaged.
+    [[nodiscard]] static bool isDamaged();
+    // Moves a damaged file aside as "_folders.json.damaged-<seconds>" (one log line), so that
+    // the next write starts afresh without losing it; true when it did.
+    static bool setAsideIfDamaged();
     [[nodiscard]] static FoldersManifest parse(const QByteArray &bytes);
 
     // Gives every listed project an identifier (one sync line per one minted), then writes
-    // the file unless its bytes would stay the same. Failures are ignored.
-    static void write(FoldersManifest manifest);
+    // the file unless its bytes would stay the same. False (and logged) when the write failed
+    // or was refused: a damaged file is never written over.
+    static bool write(FoldersManifest manifest);
     // The stored byte form: compact, sorted keys; "colors", "colorTombstones" and "ids"
     // only when not empty.
     [[nodiscard]] static QByteArray bytes(const FoldersManifest &manifest);

@@ -2,43 +2,73 @@
 
 #include "Core/base/Dates.h"
 #include "Core/base/FileIO.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "platform/crypto/Crypto.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
-QString madeDir(const QString &name)
+std::optional<QString> madeDir(const QString &name)
 {
+    if (!Storage::libraryAvailable())
+        return std::nullopt;
     const QString path = Storage::recordingsDirectory() + u'/' + name;
-    (void)QDir().mkpath(path);
-    return path;
+    if (FileIO::isRealFolder(path))
+        return path;
+    if (!FileIO::exists(path)) {
+        // Not made here (the library is in another process's hands): nothing to list either.
+        if (!LibraryFolders::makeFolder(path) && !FileIO::isRealFolder(path))
+            return std::nullopt;
+        return path;
+    }
+    static QMutex mutex;
+    static QSet<QString> logged;
+    const QMutexLocker locker(&mutex);
+    if (!logged.contains(path)) {
+        logged.insert(path);
+        Log::line(Log::Area::norvane,
+            QStringLiteral("%1 non è una cartella vera (un collegamento?): ignorata").arg(path));
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 namespace LibraryFolders {
 
-QString trashDir()
+std::optional<QString> trashDir()
 {
     return madeDir(QStringLiteral("_Cestino"));
 }
 
-QString taccuinoDir()
+std::optional<QString> taccuinoDir()
 {
     return madeDir(QStringLiteral("_Taccuino"));
 }
 
+bool makeFolder(const QString &path)
+{
+    if (!FileIO::mayWrite(path))
+        return false;
+    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0;
+}
+
 bool moveNoReplace(const QString &from, const QString &to)
 {
+    if (!FileIO::mayWrite(from) || !FileIO::mayWrite(to))
+        return false;
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
@@ -71,7 +101,8 @@ bool moveReplacing(const QString &from, const QString &to)
 
 QString freeMeetingName(QDateTime &time)
 {
-    const QStringList parents{Storage::recordingsDirectory(), trashDir(), taccuinoDir()};
+    const QString root = Storage::recordingsDirectory();
+    const QStringList parents{root, root + QStringLiteral("/_Cestino"), root + QStringLiteral("/_Taccuino")};
     const auto taken = [&parents](const QString &name) {
         return std::any_of(parents.cbegin(), parents.cend(), [&name](const QString &parent) {
             return FileIO::exists(parent + u'/' + name);

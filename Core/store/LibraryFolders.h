@@ -3,15 +3,22 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // The store's own folders at the storage root and the moves of meeting folders between them.
 // Names beginning with "_" or "." are never listed as meetings.
 namespace LibraryFolders {
 
-// "_Cestino" and "_Taccuino" at the storage root, created (with parents) on every call;
-// a failure to create is ignored and the location returned all the same.
-[[nodiscard]] QString trashDir();
-[[nodiscard]] QString taccuinoDir();
+// "_Cestino" and "_Taccuino" at the storage root, created when missing. None while the
+// root is not there, or when the name holds anything but a real folder (a link to a folder
+// elsewhere would take the library's deletes and writes outside it): that is logged once.
+[[nodiscard]] std::optional<QString> trashDir();
+[[nodiscard]] std::optional<QString> taccuinoDir();
 
+// Creates one folder in an existing parent (never the parents, so never a missing root).
+[[nodiscard]] bool makeFolder(const QString &path);
+
+// Moves refuse paths the write gate refuses.
 // Renames `from` to `to` only when nothing lies at `to`: an existing folder, even an empty
 // one, makes the move fail and leaves both untouched.
 [[nodiscard]] bool moveNoReplace(const QString &from, const QString &to);

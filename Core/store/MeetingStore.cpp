@@ -5,17 +5,24 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
+#include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
+#include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
+#include "Core/store/LibraryLock.h"
 #include "Core/store/MetaFile.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <dirent.h>
 #include <numeric>
 #include <vector>
 
@@ -142,6 +149,30 @@ void sortNewestFirst(QList<Meeting> &meetings)
     meetings = std::move(sorted);
 }
 
+// A name that is not UTF-8 has no path the library could use (the listing leaves it out):
+// such a folder is skipped, with one line per name and process.
+void logNamesNotUtf8(const QString &directory)
+{
+    DIR *dir = ::opendir(QFile::encodeName(directory).constData());
+    if (!dir)
+        return;
+    static QMutex mutex;
+    static QSet<QByteArray> logged;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (FileIO::decodeUtf8(name))
+            continue;
+        const QByteArray path = QFile::encodeName(directory) + '/' + name;
+        const QMutexLocker locker(&mutex);
+        if (logged.contains(path))
+            continue;
+        logged.insert(path);
+        Log::line(Log::Area::norvane,
+            QStringLiteral("cartella con un nome non UTF-8 ignorata: %1").arg(QString::fromUtf8(path)));
+    }
+    ::closedir(dir);
+}
+
 void fillFallbackTitle(Meeting &meeting)
 {
     if (meeting.title.isNull())
@@ -176,6 +207,8 @@ MeetingStore::MeetingStore(QObject *parent)
     , m_clock([] { return QDateTime::currentDateTime(); })
     , m_searchAny(indexSearchAny())
 {
+    LibraryLock::setRoot(Storage::recordingsDirectory());
+    LibraryLock::install();
 }
 
 MeetingStore::~MeetingStore() = default;
@@ -239,6 +272,24 @@ MeetingStore::StringMap MeetingStore::folderColorsAtLaunch()
 void MeetingStore::reload()
 {
     const QString root = Storage::recordingsDirectory();
+    LibraryLock::setRoot(root);
+    if (!Storage::libraryAvailable()) {
+        // A custom root on a drive that is not there: shown as unavailable, nothing written.
+        if (!m_unavailableNoticeShown) {
+            m_unavailableNoticeShown = true;
+            Log::line(Log::Area::norvane, QStringLiteral("cartella delle registrazioni non disponibile: %1").arg(root));
+            LocalNotice::show(tr("Norvane · Archivio non disponibile"),
+                tr("La cartella delle registrazioni «%1» non è raggiungibile (disco non collegato?). Nulla viene "
+                   "salvato finché non torna disponibile.")
+                    .arg(root));
+        }
+        setMeetings({});
+        reloadActions();
+        Q_EMIT meetingsReloaded();
+        return;
+    }
+    m_unavailableNoticeShown = false;
+    finishInterruptedRename();
     QList<Meeting> found = list(root);
     sortNewestFirst(found);
     setMeetings(std::move(found));
@@ -254,6 +305,7 @@ void MeetingStore::reload()
 QList<Meeting> MeetingStore::list(const QString &directory)
 {
     QList<std::pair<QString, QString>> entries; // location, name
+    logNamesNotUtf8(directory);
     QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString location = it.next();

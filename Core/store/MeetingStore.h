@@ -26,6 +26,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -124,15 +125,15 @@ public:
 
     // Writes the object (compact, sorted keys, "\/"), or deletes the file when it is empty.
     // A damaged file on disk is kept and the write refused.
-    static void writeMeta(const QString &folder, const QJsonObject &object);
+    [[nodiscard]] static bool writeMeta(const QString &folder, const QJsonObject &object);
     static void setSummaryTruncated(bool truncated, const QString &folder);
     static void setAudioHeld(bool held, const QString &folder);
     static std::optional<double> wavDuration(const QString &file);
     static QString contentHash(const QString &text);
 
     void setDate(const Meeting &meeting, const QDateTime &date);
-    void rename(const Meeting &meeting, const QString &title);
-    static void setDuration(double seconds, const QString &folder);
+    [[nodiscard]] bool rename(const Meeting &meeting, const QString &title);
+    [[nodiscard]] static bool setDuration(double seconds, const QString &folder);
     static std::optional<double> duration(const Meeting &meeting);
     QString templateID(const Meeting &meeting) const;
     static void setTemplate(const QString &templateID, const Meeting &meeting);
@@ -151,12 +152,13 @@ public:
     // ---- New meetings, event meetings, interrupted sessions
 
     // Makes a meeting folder named after now (a second later while the name is taken),
-    // reloads and returns the meeting; always returns one, even when the folder failed.
-    Meeting newDraft(const QString &title,
+    // reloads and returns the meeting; the error says why when the folder or its title and
+    // event could not be written (logged too).
+    std::expected<Meeting, QString> newDraft(const QString &title,
         const std::optional<QString> &eventId = std::nullopt,
         const std::optional<QString> &meetingURL = std::nullopt);
     // A meeting of the event that holds no recording yet, else a new one.
-    Meeting draftForRecording(const QString &title,
+    std::expected<Meeting, QString> draftForRecording(const QString &title,
         const std::optional<QString> &eventId = std::nullopt,
         const std::optional<QString> &meetingURL = std::nullopt);
     // The meetings of an event, newest first; a repeating event's occurrence also finds
@@ -186,12 +188,14 @@ public:
 
     // ---- Project operations (refused ones change nothing and say nothing)
 
-    void createFolder(const QString &name);
-    void renameFolder(const QString &oldName, const QString &newName);
+    // False when refused or when the manifest could not be written (logged; nothing kept).
+    [[nodiscard]] bool createFolder(const QString &name);
+    // Recorded in "_renaming.json" first: an interrupted rename is completed by the next reload.
+    bool renameFolder(const QString &oldName, const QString &newName);
     void moveFolder(const QString &name, bool up);
     void sortFoldersAlphabetically();
     void reorderFolder(const QString &name, const QString &before);
-    void setFolderColor(const QString &name, const std::optional<QString> &color);
+    [[nodiscard]] bool setFolderColor(const QString &name, const std::optional<QString> &color);
     void deleteFolder(const QString &name);
     void assign(const Meeting &meeting, const std::optional<QString> &project);
     // The meetings of a project, newest first; without one, those outside every listed project.
@@ -202,10 +206,12 @@ public:
     // ---- Trash ("_Cestino") and final deletions
 
     QList<Meeting> trashedMeetings() const;
-    void trash(const Meeting &meeting);
-    void restore(const Meeting &meeting);
-    void deleteForever(const Meeting &meeting);
-    void emptyTrash();
+    // Each false (and logged) when nothing or not everything was done; a meeting that could
+    // not be moved keeps its reminders and its web copy.
+    bool trash(const Meeting &meeting);
+    bool restore(const Meeting &meeting);
+    bool deleteForever(const Meeting &meeting);
+    bool emptyTrash();
     static void markNoteDeleted(const QString &meetingID);
     static std::optional<QDateTime> noteDeletedAt(const QString &meetingID);
     static void clearNoteDeleted(const QString &meetingID);
@@ -215,7 +221,8 @@ public:
     // ---- Notebook ("_Taccuino")
 
     QList<Meeting> taccuinoMeetings() const;
-    Meeting saveToTaccuino(const QString &title, const QString &markdown, bool isDebrief);
+    // The entry, or why it could not be made (nothing is left half-made).
+    std::expected<Meeting, QString> saveToTaccuino(const QString &title, const QString &markdown, bool isDebrief);
     void promoteFromTaccuino(const Meeting &entry, const std::optional<QString> &project);
 
     // ---- Project knowledge
@@ -240,7 +247,7 @@ public:
     // Writes "notes.md" after offering the old text to the note history; false when the
     // write failed (the user is told, the old file stays).
     bool saveNotes(const QString &text, const Meeting &meeting, bool force);
-    void appendPersonalNote(const QString &text, const Meeting &meeting);
+    bool appendPersonalNote(const QString &text, const Meeting &meeting);
     QList<SearchResult> searchResults(const QString &query) const;
     QList<Meeting> search(const QString &query) const;
     static QString fingerprint(const Meeting &meeting);
@@ -315,7 +322,8 @@ public:
     // The person a name stands for: the canonical name of a known variant, else the name.
     QString canonicalPersonName(const QString &name) const;
     // Makes the name and its variants variants of the person the target stands for.
-    void mergePerson(const QString &name, const QString &into);
+    // False (logged) when "_people.json" could not be written; the groups stay as they were.
+    [[nodiscard]] bool mergePerson(const QString &name, const QString &into);
     // Detaches a variant from the first group that holds it.
     void unmergePerson(const QString &alias);
     // The name followed by the variants stored under exactly that name.
@@ -407,17 +415,22 @@ private:
     // Rewrites "folder" in a meeting's "meta.json" (or removes it when none).
     static void writeFolderKey(const QString &meetingFolder, const std::optional<QString> &project);
     static void moveProjectFiles(const QString &from, const QString &to);
+    // The steps of a project rename, each safe to run again.
+    void applyRename(const QString &oldName, const QString &newName, const QList<Meeting> &touched);
 
     // Reminders of a folder's dated actions, around trash and restore.
     void removeReminders(const QString &folder, const QString &meetingID);
     void restoreReminders(const QString &folder, const QString &meetingID);
-    void deleteTrashedFolder(const Meeting &meeting);
+    [[nodiscard]] bool deleteTrashedFolder(const Meeting &meeting);
+    [[nodiscard]] static bool isTrashed(const Meeting &meeting);
+    // Completes a project rename that a previous process left half-done.
+    void finishInterruptedRename();
 
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases();
     // Writes "_people.json" (never over a damaged one) and rebuilds the alias map.
-    void savePeopleAliases();
-    void storePersonGroups(PersonGroups groups);
+    [[nodiscard]] bool savePeopleAliases(const PersonGroups &groups);
+    bool storePersonGroups(PersonGroups groups);
     void adoptFoldersFromMeetings();
     void retryPendingUnpublish();
     void syncIndex();
@@ -429,6 +442,8 @@ private:
     // Actions.
     static QList<DatedTodo> datedTodos(const QString &folder, const QString &meetingID);
     static QList<DeletedTodo> deletedTodosAtLaunch();
+    // Writes the list to the user defaults; false when that failed.
+    [[nodiscard]] static bool storeDeletedTodos(const QList<DeletedTodo> &todos);
     // One editor's change of one action line (defined with the editors). With an expected
     // text, the line must still hold that action, or it is looked for again.
     struct LineEdit;
@@ -458,6 +473,7 @@ private:
     QStringList m_folders;
     StringMap m_folderColors;
     bool m_retryingUnpublish = false;
+    bool m_unavailableNoticeShown = false;
     PersonGroups m_personGroups;
     QHash<QString, QString> m_personAliasMap;
     QList<ActionItem> m_actions;

@@ -205,6 +205,10 @@ struct MeetingStore::LineEdit {
     bool snapshot = false;
     QString failureTitle;
     QString failureBody;
+    // Before the write: false leaves the line as it is (the callback has said why).
+    std::function<bool(const QString &oldLine, int index)> before;
+    // When the write failed after `before` agreed.
+    std::function<void()> undo;
     // After the write and the index update, before the list is rebuilt.
     std::function<void(const QString &oldLine, int index)> written;
     // After the list is rebuilt; only when there is a reminders mirror.
@@ -341,9 +345,13 @@ void MeetingStore::editActionLine(const Meeting &meeting,
     else
         lines.removeAt(found->index);
 
+    if (edit.before && !edit.before(oldLine, found->index))
+        return;
     if (edit.snapshot)
         NoteHistory::snapshotBeforeWriting(path, meeting.id, NoteHistory::Reason::edit, false);
     if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
+        if (edit.undo)
+            edit.undo();
         if (edit.failureTitle.isEmpty())
             showActionNotSaved();
         else
@@ -616,6 +624,20 @@ QList<MeetingStore::DeletedTodo> MeetingStore::deletedTodosAtLaunch()
     return todos;
 }
 
+bool MeetingStore::storeDeletedTodos(const QList<DeletedTodo> &todos)
+{
+    QJsonArray array;
+    bool encodable = true;
+    for (const DeletedTodo &todo : todos) {
+        encodable = encodable && todo.deletedAt.isValid();
+        array.append(todo.toJson());
+    }
+    if (encodable)
+        return Defaults::shared().set(deletedTodosKey, Json::write(array));
+    Defaults::shared().remove(deletedTodosKey);
+    return true;
+}
+
 void MeetingStore::setDeletedTodos(QList<DeletedTodo> todos)
 {
     const bool changed = todos != m_deletedTodos;
@@ -623,18 +645,8 @@ void MeetingStore::setDeletedTodos(QList<DeletedTodo> todos)
         Q_EMIT objectWillChange();
         m_deletedTodos = std::move(todos);
     }
-
     // Stored on every assignment, also one that changes nothing.
-    QJsonArray array;
-    bool encodable = true;
-    for (const DeletedTodo &todo : std::as_const(m_deletedTodos)) {
-        encodable = encodable && todo.deletedAt.isValid();
-        array.append(todo.toJson());
-    }
-    if (encodable)
-        Defaults::shared().set(deletedTodosKey, Json::write(array));
-    else
-        Defaults::shared().remove(deletedTodosKey);
+    (void)storeDeletedTodos(m_deletedTodos);
     if (changed)
         Q_EMIT deletedTodosChanged();
 }
@@ -655,7 +667,9 @@ void MeetingStore::deleteTodoLine(
 {
     LineEdit edit;
     edit.rewrite = [](const QString &, const ParsedTodo &) -> std::optional<QString> { return std::nullopt; };
-    edit.written = [this, &meeting, &file](const QString &oldLine, int index) {
+    // The record is stored before the line goes: a line deleted without it could not be restored.
+    const QList<DeletedTodo> previous = m_deletedTodos;
+    edit.before = [this, &meeting, &file](const QString &oldLine, int index) {
         DeletedTodo todo;
         todo.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         todo.meetingID = meeting.id;
@@ -666,8 +680,14 @@ void MeetingStore::deleteTodoLine(
         todo.deletedAt = QDateTime::currentDateTime();
         QList<DeletedTodo> todos = m_deletedTodos;
         todos.prepend(std::move(todo));
+        if (!storeDeletedTodos(todos)) {
+            showActionNotSaved();
+            return false;
+        }
         setDeletedTodos(std::move(todos));
+        return true;
     };
+    edit.undo = [this, previous] { setDeletedTodos(previous); };
     const QString meetingID = meeting.id;
     edit.mirror = [meetingID](RemindersMirror &reminders, const ParsedTodo &todo) {
         if (todo.due)

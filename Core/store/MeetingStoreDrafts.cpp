@@ -2,6 +2,7 @@
 
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
+#include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
 #include "Core/store/LibraryFolders.h"
@@ -15,7 +16,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -49,14 +52,22 @@ std::optional<QDate> occurrenceDay(const QString &seconds)
 
 } // namespace
 
-Meeting MeetingStore::newDraft(
+std::expected<Meeting, QString> MeetingStore::newDraft(
     const QString &title, const std::optional<QString> &eventId, const std::optional<QString> &meetingURL)
 {
+    const auto fail = [this](const QString &why) -> std::expected<Meeting, QString> {
+        Log::line(Log::Area::norvane, QStringLiteral("nuova riunione non creata: ") + why);
+        reload();
+        return std::unexpected(why);
+    };
+    if (!Storage::libraryAvailable())
+        return fail(QStringLiteral("cartella delle registrazioni non disponibile"));
     const QString root = Storage::recordingsDirectory();
     QDateTime now = m_clock();
     const QString name = LibraryFolders::freeMeetingName(now);
     const QString folder = root + QLatin1Char('/') + name;
-    QDir().mkpath(folder);
+    if (!LibraryFolders::makeFolder(folder))
+        return fail(QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
 
     const QString trimmedTitle = TextKit::trimWhitespaceAndNewlines(title);
     QJsonObject meta;
@@ -66,9 +77,12 @@ Meeting MeetingStore::newDraft(
         meta.insert(QStringLiteral("eventId"), *eventId);
     if (meetingURL && !meetingURL->isEmpty())
         meta.insert(QStringLiteral("meetingURL"), *meetingURL);
-    if (!meta.isEmpty())
-        writeMeta(folder, meta);
-    (void)FileIO::writeData(folder + QStringLiteral("/mynotes.md"), QByteArray());
+    const std::expected<void, QString> notes = FileIO::writeData(folder + QStringLiteral("/mynotes.md"), QByteArray());
+    if (!notes || (!meta.isEmpty() && !writeMeta(folder, meta))) {
+        // A meeting without its title or event would not be found again for the event.
+        (void)FileIO::removeTreeUnder(root, name);
+        return fail(notes ? QStringLiteral("meta.json non scritto in %1").arg(folder) : notes.error());
+    }
 
     reload();
     for (const Meeting &meeting : std::as_const(m_meetings))
@@ -85,7 +99,7 @@ Meeting MeetingStore::newDraft(
     return fallback;
 }
 
-Meeting MeetingStore::draftForRecording(
+std::expected<Meeting, QString> MeetingStore::draftForRecording(
     const QString &title, const std::optional<QString> &eventId, const std::optional<QString> &meetingURL)
 {
     if (eventId && !eventId->isEmpty()) {

@@ -23,7 +23,7 @@ const QString kFormatRawLen = QStringLiteral("formatRawLen");
 // Keys stored only as true: set, or removed, never written false.
 void setOrRemove(const QString &folder, const QString &key, bool value)
 {
-    MetaFile::update(folder, [&](QJsonObject &meta) {
+    (void)MetaFile::update(folder, [&](QJsonObject &meta) {
         const std::optional<bool> current = Json::boolean(meta, key);
         if (current ? *current == value : !value)
             return false;
@@ -35,9 +35,9 @@ void setOrRemove(const QString &folder, const QString &key, bool value)
     });
 }
 
-void setKey(const QString &folder, const QString &key, const QJsonValue &value)
+bool setKey(const QString &folder, const QString &key, const QJsonValue &value)
 {
-    MetaFile::update(folder, [&](QJsonObject &meta) {
+    return MetaFile::update(folder, [&](QJsonObject &meta) {
         meta.insert(key, value);
         return true;
     });
@@ -45,7 +45,7 @@ void setKey(const QString &folder, const QString &key, const QJsonValue &value)
 
 void removeKeys(const QString &folder, const QStringList &keys)
 {
-    MetaFile::update(folder, [&](QJsonObject &meta) {
+    (void)MetaFile::update(folder, [&](QJsonObject &meta) {
         bool changed = false;
         for (const QString &key : keys) {
             changed = changed || meta.contains(key);
@@ -57,9 +57,9 @@ void removeKeys(const QString &folder, const QStringList &keys)
 
 } // namespace
 
-void MeetingStore::writeMeta(const QString &folder, const QJsonObject &object)
+bool MeetingStore::writeMeta(const QString &folder, const QJsonObject &object)
 {
-    MetaFile::write(folder, object);
+    return MetaFile::write(folder, object);
 }
 
 void MeetingStore::setSummaryTruncated(bool truncated, const QString &folder)
@@ -89,26 +89,27 @@ QString MeetingStore::contentHash(const QString &text)
 
 void MeetingStore::setDate(const Meeting &meeting, const QDateTime &date)
 {
-    setKey(meeting.folder, QStringLiteral("dateOverride"), double(date.toMSecsSinceEpoch()) / 1000.0);
+    (void)setKey(meeting.folder, QStringLiteral("dateOverride"), double(date.toMSecsSinceEpoch()) / 1000.0);
     reload();
     reloadDecisions(); // decisions carry the meeting's date
 }
 
-void MeetingStore::rename(const Meeting &meeting, const QString &title)
+bool MeetingStore::rename(const Meeting &meeting, const QString &title)
 {
     const QString trimmed = TextKit::trimWhitespaceAndNewlines(title);
     if (trimmed.isEmpty())
-        return;
-    setKey(meeting.folder, QStringLiteral("title"), trimmed);
+        return false;
+    const bool written = setKey(meeting.folder, QStringLiteral("title"), trimmed);
     reload();
+    return written;
 }
 
-void MeetingStore::setDuration(double seconds, const QString &folder)
+bool MeetingStore::setDuration(double seconds, const QString &folder)
 {
     // Infinity would be written as null over the earlier value.
     if (!(seconds > 0) || !std::isfinite(seconds))
-        return;
-    setKey(folder, QStringLiteral("duration"), seconds);
+        return false;
+    return setKey(folder, QStringLiteral("duration"), seconds);
 }
 
 std::optional<double> MeetingStore::duration(const Meeting &meeting)
@@ -130,7 +131,7 @@ QString MeetingStore::templateID(const Meeting &meeting) const
 
 void MeetingStore::setTemplate(const QString &templateID, const Meeting &meeting)
 {
-    setKey(meeting.folder, QStringLiteral("template"), templateID);
+    (void)setKey(meeting.folder, QStringLiteral("template"), templateID);
 }
 
 SummaryDetail MeetingStore::detail(const Meeting &meeting) const
@@ -143,7 +144,7 @@ SummaryDetail MeetingStore::detail(const Meeting &meeting) const
 
 void MeetingStore::setDetail(SummaryDetail detail, const Meeting &meeting)
 {
-    setKey(meeting.folder, QStringLiteral("detail"), SummaryDetails::rawValue(detail));
+    (void)setKey(meeting.folder, QStringLiteral("detail"), SummaryDetails::rawValue(detail));
 }
 
 std::optional<MeetingStore::FormattedProgress> MeetingStore::formattedProgress(const Meeting &meeting)

@@ -45,7 +45,7 @@ bool isDecisionsHeading(const QString &trimmedLine)
 
 void MeetingStore::loadPeopleAliases()
 {
-    const FileIO::DataRead read = FileIO::readData(peopleFile());
+    const FileIO::DataRead read = FileIO::readData(peopleFile(), FileIO::jsonLimit);
     PersonGroups groups = read.ok() ? PersonGroupsFile::parse(read.data) : PersonGroups();
 
     // The lookup is ready before observers hear of the new groups.
@@ -57,26 +57,34 @@ void MeetingStore::loadPeopleAliases()
     Q_EMIT personGroupsChanged();
 }
 
-void MeetingStore::savePeopleAliases()
+bool MeetingStore::savePeopleAliases(const PersonGroups &groups)
 {
     const QString file = peopleFile();
-    if (PersonGroupsFile::isDamaged(FileIO::readData(file))) {
+    if (PersonGroupsFile::isDamaged(FileIO::readData(file, FileIO::jsonLimit))) {
         Log::line(Log::Area::norvane, QStringLiteral("_people.json illeggibile: scrittura rifiutata"));
-    } else {
-        (void)FileIO::writeData(file, PersonGroupsFile::bytes(m_personGroups));
+        return false;
     }
-    m_personAliasMap = aliasMapOf(m_personGroups);
+    const std::expected<void, QString> written = FileIO::writeData(file, PersonGroupsFile::bytes(groups));
+    if (!written) {
+        Log::line(Log::Area::norvane, QStringLiteral("_people.json non scritto: %1").arg(written.error()));
+        return false;
+    }
+    return true;
 }
 
-void MeetingStore::storePersonGroups(PersonGroups groups)
+bool MeetingStore::storePersonGroups(PersonGroups groups)
 {
     // Observers are told even when nothing changed: the people page re-evaluates anyway.
     Q_EMIT objectWillChange();
+    // Groups that could not be stored are not shown either: they would be gone at the next reload.
+    if (!savePeopleAliases(groups))
+        return false;
     const bool changed = groups != m_personGroups;
     m_personGroups = std::move(groups);
-    savePeopleAliases();
+    m_personAliasMap = aliasMapOf(m_personGroups);
     if (changed)
         Q_EMIT personGroupsChanged();
+    return true;
 }
 
 QString MeetingStore::canonicalPersonName(const QString &name) const
@@ -84,11 +92,11 @@ QString MeetingStore::canonicalPersonName(const QString &name) const
     return m_personAliasMap.value(TextKit::fold(name), name);
 }
 
-void MeetingStore::mergePerson(const QString &name, const QString &into)
+bool MeetingStore::mergePerson(const QString &name, const QString &into)
 {
     const QString target = canonicalPersonName(into);
     if (TextKit::foldedEquals(name, target))
-        return;
+        return false;
 
     PersonGroups groups = m_personGroups;
     QStringList moving{name};
@@ -104,7 +112,7 @@ void MeetingStore::mergePerson(const QString &name, const QString &into)
             variants.append(candidate);
     }
     groups.insert(target, variants);
-    storePersonGroups(std::move(groups));
+    return storePersonGroups(std::move(groups));
 }
 
 void MeetingStore::unmergePerson(const QString &alias)
@@ -120,7 +128,7 @@ void MeetingStore::unmergePerson(const QString &alias)
             groups.erase(it);
         break;
     }
-    storePersonGroups(std::move(groups));
+    (void)storePersonGroups(std::move(groups));
 }
 
 QStringList MeetingStore::personVariants(const QString &name) const

@@ -1,13 +1,17 @@
 #include "Core/store/MeetingStore.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
+#include "Core/files/Storage.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/MetaFile.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/ProjectMarks.h"
 #include "Core/store/ProjectNames.h"
+#include "Core/store/RenameJournal.h"
 
 #include <QHash>
 #include <QSet>
@@ -77,7 +81,7 @@ MeetingStore::FoldersManifest MeetingStore::readFoldersManifest()
 
 void MeetingStore::writeFoldersManifest(const FoldersManifest &manifest)
 {
-    FoldersManifest::write(manifest);
+    (void)FoldersManifest::write(manifest);
 }
 
 QString MeetingStore::stableProjectID(const QString &fromName)
@@ -179,6 +183,9 @@ void MeetingStore::adoptFoldersFromMeetings()
 {
     migrateSynthesisToFileIfNeeded();
 
+    // A damaged manifest is kept aside, not written over; the projects come from memory and
+    // from the meetings.
+    (void)FoldersManifest::setAsideIfDamaged();
     FoldersManifest manifest = FoldersManifest::read();
     const QDateTime now = QDateTime::currentDateTimeUtc();
 
@@ -284,41 +291,79 @@ void MeetingStore::adoptFoldersFromMeetings()
         if (listedKeys.contains(it.key()))
             ids.insert(it.key(), it.value());
 
-    FoldersManifest::write({result, tombstones, colors, colorTombstones, ids});
+    (void)FoldersManifest::write({result, tombstones, colors, colorTombstones, ids});
 }
 
 // ---- Project operations
 
-void MeetingStore::createFolder(const QString &name)
+bool MeetingStore::createFolder(const QString &name)
 {
     const QString trimmed = TextKit::nfc(TextKit::trimWhitespaceAndNewlines(name));
     if (trimmed.isEmpty() || isListedLoosely(m_folders, trimmed))
-        return;
+        return false;
     QStringList list = m_folders;
     const auto after
         = std::find_if(list.begin(), list.end(), [&](const QString &n) { return ProjectNames::looseLess(trimmed, n); });
     list.insert(after, trimmed);
-    assignFolders(list);
 
+    // The manifest first: a project it does not hold would be gone at the next launch.
     FoldersManifest manifest = FoldersManifest::read();
-    manifest.folders = m_folders;
+    manifest.folders = list;
     const QString key = ProjectNames::key(trimmed);
     manifest.tombstones.remove(key);
     manifest.colorTombstones.remove(key);
-    FoldersManifest::write(manifest);
+    if (!FoldersManifest::write(manifest)) {
+        Log::line(Log::Area::norvane,
+            QStringLiteral("progetto «%1» non creato: _folders.json non scritto").arg(trimmed));
+        return false;
+    }
+    assignFolders(list);
+    return true;
 }
 
-void MeetingStore::renameFolder(const QString &oldName, const QString &newName)
+bool MeetingStore::renameFolder(const QString &oldName, const QString &newName)
 {
     const QString trimmed = TextKit::nfc(TextKit::trimWhitespaceAndNewlines(newName));
     if (trimmed.isEmpty() || trimmed == oldName)
-        return;
+        return false;
     for (const QString &listed : std::as_const(m_folders))
         if (listed != oldName && ProjectNames::looseEquals(listed, trimmed))
-            return;
+            return false;
 
+    // Recorded before the first change, cleared after the last: a rename cut short is
+    // completed by the next reload.
+    if (!RenameJournal::begin({oldName, trimmed}))
+        return false;
+    QList<Meeting> touched = m_meetings;
+    touched.append(trashedMeetings());
+    applyRename(oldName, trimmed, touched);
+    RenameJournal::finish();
+    reload();
+    return true;
+}
+
+void MeetingStore::finishInterruptedRename()
+{
+    const std::optional<RenameJournal::Entry> pending = RenameJournal::pending();
+    if (!pending) {
+        if (FileIO::exists(RenameJournal::path()))
+            RenameJournal::finish(); // unreadable: nothing it says can be done
+        return;
+    }
+    Log::line(Log::Area::norvane,
+        QStringLiteral("rinomina interrotta del progetto «%1» in «%2»: completata").arg(pending->from, pending->to));
+    QList<Meeting> touched = list(Storage::recordingsDirectory());
+    touched.append(trashedMeetings());
+    applyRename(pending->from, pending->to, touched);
+    RenameJournal::finish();
+}
+
+// Every step can run again: a second pass changes only what the first left undone.
+void MeetingStore::applyRename(const QString &oldName, const QString &trimmed, const QList<Meeting> &touched)
+{
     QStringList list = m_folders;
     std::replace(list.begin(), list.end(), oldName, trimmed);
+    list.removeDuplicates();
     assignFolders(list);
 
     if (const auto color = m_folderColors.constFind(oldName); color != m_folderColors.cend()) {
@@ -331,41 +376,40 @@ void MeetingStore::renameFolder(const QString &oldName, const QString &newName)
     }
 
     FoldersManifest manifest = FoldersManifest::read();
-    manifest.folders = withoutLoose(manifest.folders, oldName);
-    if (!isListedLoosely(manifest.folders, trimmed))
-        manifest.folders.append(trimmed);
     const QString oldKey = ProjectNames::key(oldName);
     const QString newKey = ProjectNames::key(trimmed);
-    manifest.tombstones.remove(newKey);
-    manifest.colorTombstones.remove(newKey);
-    if (oldKey != newKey)
-        manifest.tombstones.insert(oldKey, QDateTime::currentDateTimeUtc());
-    QMap<QString, QString> moved;
-    for (auto it = manifest.colors.begin(); it != manifest.colors.end();) {
-        if (ProjectNames::looseEquals(it.key(), oldName)) {
-            moved.insert(trimmed, it.value());
-            it = manifest.colors.erase(it);
-        } else {
-            ++it;
+    if (isListedLoosely(manifest.folders, oldName) || !isListedLoosely(manifest.folders, trimmed)
+        || manifest.ids.contains(oldKey)) {
+        manifest.folders = withoutLoose(manifest.folders, oldName);
+        if (!isListedLoosely(manifest.folders, trimmed))
+            manifest.folders.append(trimmed);
+        manifest.tombstones.remove(newKey);
+        manifest.colorTombstones.remove(newKey);
+        if (oldKey != newKey)
+            manifest.tombstones.insert(oldKey, QDateTime::currentDateTimeUtc());
+        QMap<QString, QString> moved;
+        for (auto it = manifest.colors.begin(); it != manifest.colors.end();) {
+            if (ProjectNames::looseEquals(it.key(), oldName)) {
+                moved.insert(trimmed, it.value());
+                it = manifest.colors.erase(it);
+            } else {
+                ++it;
+            }
         }
+        manifest.colors.insert(moved);
+        if (const auto id = manifest.ids.constFind(oldKey); id != manifest.ids.cend() && oldKey != newKey) {
+            const QString projectID = id.value();
+            manifest.ids.remove(oldKey);
+            manifest.ids.insert(newKey, projectID);
+            ProjectMarks::markRenamed(projectID);
+        }
+        (void)FoldersManifest::write(manifest);
     }
-    manifest.colors.insert(moved);
-    if (const auto id = manifest.ids.constFind(oldKey); id != manifest.ids.cend()) {
-        const QString projectID = id.value();
-        manifest.ids.remove(oldKey);
-        manifest.ids.insert(newKey, projectID);
-        ProjectMarks::markRenamed(projectID);
-    }
-    FoldersManifest::write(manifest);
 
-    for (const Meeting &meeting : std::as_const(m_meetings))
-        if (meeting.folderName == oldName)
-            writeFolderKey(meeting.folder, trimmed);
-    for (const Meeting &meeting : trashedMeetings())
+    for (const Meeting &meeting : touched)
         if (meeting.folderName == oldName)
             writeFolderKey(meeting.folder, trimmed);
     moveProjectFiles(oldName, trimmed);
-    reload();
 }
 
 void MeetingStore::moveFolder(const QString &name, bool up)
@@ -382,7 +426,7 @@ void MeetingStore::moveFolder(const QString &name, bool up)
 
     FoldersManifest manifest = FoldersManifest::read();
     manifest.folders = m_folders;
-    FoldersManifest::write(manifest);
+    (void)FoldersManifest::write(manifest);
 }
 
 void MeetingStore::sortFoldersAlphabetically()
@@ -390,7 +434,7 @@ void MeetingStore::sortFoldersAlphabetically()
     assignFolders(ProjectNames::looseSorted(m_folders));
     FoldersManifest manifest = FoldersManifest::read();
     manifest.folders = m_folders;
-    FoldersManifest::write(manifest);
+    (void)FoldersManifest::write(manifest);
 }
 
 void MeetingStore::reorderFolder(const QString &name, const QString &before)
@@ -404,10 +448,10 @@ void MeetingStore::reorderFolder(const QString &name, const QString &before)
 
     FoldersManifest manifest = FoldersManifest::read();
     manifest.folders = m_folders;
-    FoldersManifest::write(manifest);
+    (void)FoldersManifest::write(manifest);
 }
 
-void MeetingStore::setFolderColor(const QString &name, const std::optional<QString> &color)
+bool MeetingStore::setFolderColor(const QString &name, const std::optional<QString> &color)
 {
     ProjectMarks::markColored(FoldersManifest::projectID(name));
     FoldersManifest manifest = FoldersManifest::read();
@@ -415,17 +459,21 @@ void MeetingStore::setFolderColor(const QString &name, const std::optional<QStri
     const QString key = ProjectNames::key(name);
     if (color && !color->isEmpty()) {
         colors.insert(name, *color);
-        assignFolderColors(colors);
         manifest.colors.insert(name, *color);
         manifest.colorTombstones.remove(key);
     } else {
         colors.remove(name);
-        assignFolderColors(colors);
         removeLooseKeys(manifest.colors, name);
         // The removal wins over colours other computers still hold, for the tombstone's life.
         manifest.colorTombstones.insert(key, QDateTime::currentDateTimeUtc());
     }
-    FoldersManifest::write(manifest);
+    // The shown colour changes only once the manifest holds it.
+    if (!FoldersManifest::write(manifest)) {
+        Log::line(Log::Area::norvane, QStringLiteral("colore del progetto «%1» non salvato").arg(name));
+        return false;
+    }
+    assignFolderColors(colors);
+    return true;
 }
 
 void MeetingStore::deleteFolder(const QString &name)
@@ -455,7 +503,7 @@ void MeetingStore::deleteFolder(const QString &name)
         ProjectMarks::clearRenamed(id.value());
         manifest.ids.remove(key);
     }
-    FoldersManifest::write(manifest);
+    (void)FoldersManifest::write(manifest);
     reload();
 }
 

@@ -95,11 +95,11 @@ bool MeetingStore::saveNotes(const QString &text, const Meeting &meeting, bool f
     return true;
 }
 
-void MeetingStore::appendPersonalNote(const QString &text, const Meeting &meeting)
+bool MeetingStore::appendPersonalNote(const QString &text, const Meeting &meeting)
 {
     if (!PathComponent::isValid(meeting.id)) {
         LocalNotice::show(noteNotAppendedTitle(), noteNotAppendedBody());
-        return;
+        return false;
     }
     const QString target = noteFile(meeting.folder, u"mynotes.md");
     const FileIO::TextRead present = FileIO::readText(target);
@@ -107,15 +107,16 @@ void MeetingStore::appendPersonalNote(const QString &text, const Meeting &meetin
     // would replace them with the new text alone.
     if (present.status == FileIO::ReadStatus::unreadable) {
         LocalNotice::show(noteNotAppendedTitle(), noteNotAppendedBody());
-        return;
+        return false;
     }
     const QString trimmed = present.ok() ? TextKit::trimWhitespaceAndNewlines(present.text) : QString();
     const QString updated = trimmed.isEmpty() ? text : trimmed + QStringLiteral("\n\n") + text;
     if (!FileIO::writeText(target, updated)) {
         LocalNotice::show(noteNotAppendedTitle(), noteNotAppendedBody());
-        return;
+        return false;
     }
     MeetingIndex::shared().update(indexInput(meeting));
+    return true;
 }
 
 QList<MeetingStore::SearchResult> MeetingStore::searchResults(const QString &query) const

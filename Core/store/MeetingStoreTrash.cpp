@@ -10,11 +10,14 @@
 #include "Core/store/PendingUnpublish.h"
 #include "Core/store/ShareService.h"
 
+#include <QDir>
 #include <QPointer>
 
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +26,11 @@ const QStringList s_publicationKeys{QStringLiteral("publishedId"),
     QStringLiteral("publishedKey"),
     QStringLiteral("publishedHash"),
     QStringLiteral("publishedTranscript")};
+
+bool isStoreEntry(const QString &name)
+{
+    return name.isEmpty() || name.startsWith(u'_') || name.startsWith(u'.') || name.contains(u'/');
+}
 
 QList<Meeting> newestFirst(QList<Meeting> meetings)
 {
@@ -57,7 +65,8 @@ QCoro::Task<void> retryAll(QPointer<MeetingStore> store,
 
 QList<Meeting> MeetingStore::trashedMeetings() const
 {
-    return newestFirst(list(LibraryFolders::trashDir()));
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    return trash ? newestFirst(list(*trash)) : QList<Meeting>();
 }
 
 void MeetingStore::revokePublication(const QString &id, const std::optional<QString> &key)
@@ -87,19 +96,33 @@ void MeetingStore::retryPendingUnpublish()
     });
 }
 
-void MeetingStore::trash(const Meeting &meeting)
+bool MeetingStore::trash(const Meeting &meeting)
 {
+    // A meeting folder that is a link is not the library's to move.
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    if (!trash || !FileIO::isRealFolder(meeting.folder) || isStoreEntry(meeting.id)) {
+        Log::line(Log::Area::norvane, QStringLiteral("riunione non spostata nel cestino: %1").arg(meeting.folder));
+        reload();
+        return false;
+    }
+    // An older trashed copy of the same id goes only once this one is in its place.
+    const QString destination = *trash + u'/' + meeting.id;
+    if (!LibraryFolders::moveReplacing(meeting.folder, destination)) {
+        // Nothing else happens: the reminders and the web copy stay with the meeting.
+        Log::line(Log::Area::norvane,
+            QStringLiteral("riunione non spostata nel cestino: %1 (%2)")
+                .arg(meeting.folder, QString::fromLocal8Bit(std::strerror(errno))));
+        reload();
+        return false;
+    }
+
     // With nowhere to send or queue the withdrawal, the publication keys are its only trace:
     // they stay, so deleting the meeting for good can still withdraw the web copy.
     const bool withdrawing = meeting.publishedId && (m_services.share || m_services.pendingUnpublish);
     if (meeting.publishedId)
         revokePublication(*meeting.publishedId, meeting.publishedKey);
-    removeReminders(meeting.folder, meeting.id);
-
-    // An older trashed copy of the same id goes only once this one is in its place.
-    const QString destination = LibraryFolders::trashDir() + u'/' + meeting.id;
-    const bool moved = LibraryFolders::moveReplacing(meeting.folder, destination);
-    if (moved && withdrawing) {
+    removeReminders(destination, meeting.id);
+    if (withdrawing) {
         (void)MetaFile::update(destination, [](QJsonObject &meta) {
             bool changed = false;
             for (const QString &key : s_publicationKeys) {
@@ -112,42 +135,75 @@ void MeetingStore::trash(const Meeting &meeting)
         });
     }
     reload();
+    return true;
 }
 
-void MeetingStore::restore(const Meeting &meeting)
+bool MeetingStore::restore(const Meeting &meeting)
 {
     const bool isTaccuino = Json::boolean(MetaFile::read(meeting.folder), QStringLiteral("taccuino")).value_or(false);
-    const QString parent = isTaccuino ? LibraryFolders::taccuinoDir() : Storage::recordingsDirectory();
-    const QString destination = parent + u'/' + meeting.id;
+    const std::optional<QString> parent = isTaccuino ? LibraryFolders::taccuinoDir()
+        : Storage::libraryAvailable()                ? std::optional<QString>(Storage::recordingsDirectory())
+                                                     : std::nullopt;
+    bool restored = false;
     // Nothing is replaced: a meeting of the same id where it would go keeps the trashed one here.
-    if (LibraryFolders::moveNoReplace(meeting.folder, destination)) {
-        if (!isTaccuino && meeting.folderName && !m_folders.contains(*meeting.folderName))
-            writeFolderKey(destination, std::nullopt);
-        restoreReminders(destination, meeting.id);
+    if (parent && isTrashed(meeting)) {
+        const QString destination = *parent + u'/' + meeting.id;
+        if (LibraryFolders::moveNoReplace(meeting.folder, destination)) {
+            if (!isTaccuino && meeting.folderName && !m_folders.contains(*meeting.folderName))
+                writeFolderKey(destination, std::nullopt);
+            restoreReminders(destination, meeting.id);
+            restored = true;
+        }
     }
     reload();
+    return restored;
 }
 
-void MeetingStore::deleteTrashedFolder(const Meeting &meeting)
+bool MeetingStore::isTrashed(const Meeting &meeting)
 {
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    return trash && !isStoreEntry(meeting.id) && QDir::cleanPath(meeting.folder) == *trash + u'/' + meeting.id
+        && FileIO::isRealFolder(meeting.folder);
+}
+
+bool MeetingStore::deleteTrashedFolder(const Meeting &meeting)
+{
+    // Only a real folder directly inside a real trash folder, walked without following links.
+    if (!isTrashed(meeting)) {
+        Log::line(Log::Area::norvane,
+            QStringLiteral("eliminazione rifiutata: %1 non è nel cestino").arg(meeting.folder));
+        return false;
+    }
     if (meeting.publishedId)
         revokePublication(*meeting.publishedId, meeting.publishedKey);
-    markNoteDeleted(meeting.id);
     removeReminders(meeting.folder, meeting.id);
-    (void)FileIO::removeTree(meeting.folder); // never follows links out of the trash
+    return FileIO::removeTreeUnder(Storage::recordingsDirectory(), QStringLiteral("_Cestino/") + meeting.id);
 }
 
-void MeetingStore::deleteForever(const Meeting &meeting)
+bool MeetingStore::deleteForever(const Meeting &meeting)
 {
-    deleteTrashedFolder(meeting);
+    bool deleted = false;
+    if (isTrashed(meeting)) {
+        NoteDeletions::markNotesDeleted({meeting.id});
+        deleted = deleteTrashedFolder(meeting);
+    }
     reload();
+    return deleted;
 }
 
-void MeetingStore::emptyTrash()
+bool MeetingStore::emptyTrash()
 {
-    for (const Meeting &meeting : trashedMeetings())
-        deleteTrashedFolder(meeting);
+    QList<Meeting> trashed = trashedMeetings();
+    QStringList ids;
+    for (const Meeting &meeting : std::as_const(trashed))
+        ids.append(meeting.id);
+    // One write of the deletion records for the whole trash, before anything goes.
+    NoteDeletions::markNotesDeleted(ids);
+    bool all = true;
+    for (const Meeting &meeting : std::as_const(trashed))
+        all = deleteTrashedFolder(meeting) && all;
     reload();
+    return all;
 }
 
 void MeetingStore::markNoteDeleted(const QString &meetingID)

@@ -21,8 +21,11 @@ bool store(const QString &folder, const QJsonObject &object)
 {
     const QString file = MetaFile::path(folder);
     if (object.isEmpty())
-        return !QFile::exists(file) || QFile::remove(file);
-    return FileIO::writeData(file, MetaFile::bytes(object)).has_value();
+        return !FileIO::exists(file) || (FileIO::mayWrite(file) && QFile::remove(file));
+    const std::expected<void, QString> written = FileIO::writeData(file, MetaFile::bytes(object));
+    if (!written)
+        Log::line(Log::Area::norvane, QStringLiteral("meta.json non scritto: %1").arg(written.error()));
+    return written.has_value();
 }
 
 } // namespace
@@ -36,7 +39,7 @@ QString path(const QString &folder)
 
 std::expected<QJsonObject, LoadError> load(const QString &folder)
 {
-    const FileIO::DataRead read = FileIO::readData(path(folder));
+    const FileIO::DataRead read = FileIO::readData(path(folder), FileIO::jsonLimit);
     if (read.status == FileIO::ReadStatus::missing)
         return QJsonObject();
     if (!read.ok())

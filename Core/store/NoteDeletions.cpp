@@ -30,6 +30,13 @@ namespace NoteDeletions {
 
 void markNoteDeleted(const QString &meetingID)
 {
+    (void)markNotesDeleted({meetingID});
+}
+
+bool markNotesDeleted(const QStringList &meetingIDs)
+{
+    if (meetingIDs.isEmpty())
+        return true;
     const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     const double cutoff = now - double(keepSeconds);
     QVariantMap kept;
@@ -38,8 +45,9 @@ void markNoteDeleted(const QString &meetingID)
         if (it.value().toDouble() > cutoff)
             kept.insert(it.key(), it.value());
     }
-    kept.insert(meetingID, QVariant(now));
-    Defaults::shared().set(s_key, kept);
+    for (const QString &meetingID : meetingIDs)
+        kept.insert(meetingID, QVariant(now));
+    return Defaults::shared().set(s_key, kept);
 }
 
 std::optional<QDateTime> noteDeletedAt(const QString &meetingID)

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,6 +14,8 @@ namespace NoteDeletions {
 inline constexpr qint64 keepSeconds = 604800;
 
 void markNoteDeleted(const QString &meetingID);
+// Records several at one time, with one write of the user defaults.
+bool markNotesDeleted(const QStringList &meetingIDs);
 [[nodiscard]] std::optional<QDateTime> noteDeletedAt(const QString &meetingID);
 void clearNoteDeleted(const QString &meetingID);
 

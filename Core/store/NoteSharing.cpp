@@ -22,7 +22,7 @@ std::optional<QString> trimmedText(const QString &path)
 
 void changeExisting(const Meeting &meeting, const std::function<bool(QJsonObject &)> &change)
 {
-    const FileIO::DataRead read = FileIO::readData(MetaFile::path(meeting.folder));
+    const FileIO::DataRead read = FileIO::readData(MetaFile::path(meeting.folder), FileIO::jsonLimit);
     if (!read.ok() || !Json::parseObject(read.data))
         return;
     (void)MetaFile::update(meeting.folder, change);

@@ -90,7 +90,7 @@ namespace {
 template <typename Entries>
 std::optional<Entries> forWriting(const QString &path, std::optional<Entries> (*parse)(const QByteArray &))
 {
-    const FileIO::DataRead file = FileIO::readData(path);
+    const FileIO::DataRead file = FileIO::readData(path, FileIO::jsonLimit);
     if (file.status == FileIO::ReadStatus::missing)
         return Entries{};
     if (file.ok()) {
@@ -115,13 +115,13 @@ std::optional<Syntheses> synthesesForWriting()
 
 Dictionary readDictionary()
 {
-    const FileIO::DataRead file = FileIO::readData(dictionaryPath());
+    const FileIO::DataRead file = FileIO::readData(dictionaryPath(), FileIO::jsonLimit);
     return file.ok() ? parseDictionary(file.data).value_or(Dictionary{}) : Dictionary{};
 }
 
 Syntheses readSyntheses()
 {
-    const FileIO::DataRead file = FileIO::readData(synthesisPath());
+    const FileIO::DataRead file = FileIO::readData(synthesisPath(), FileIO::jsonLimit);
     return file.ok() ? parseSyntheses(file.data).value_or(Syntheses{}) : Syntheses{};
 }
 

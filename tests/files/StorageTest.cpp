@@ -45,13 +45,20 @@ TEST(StorageHarnessTest, PlainTestsRunInAPrivateHome)
     EXPECT_FALSE(qEnvironmentVariableIsSet("LC_MESSAGES"));
 }
 
-TEST_F(StorageTest, CustomRootIsUsedAsStoredAndCreated)
+TEST_F(StorageTest, CustomRootIsUsedAsStoredAndNeverCreated)
 {
+    // A custom root on a drive that is not mounted must not reappear on the system disk.
     const QString custom = tempPath(QStringLiteral("elsewhere/Notes"));
     setRoot(custom + QStringLiteral("/"));
     EXPECT_EQ(Storage::recordingsDirectory(), custom);
-    EXPECT_TRUE(QFileInfo(custom).isDir());
+    EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("elsewhere"))));
+    EXPECT_FALSE(Storage::libraryAvailable());
     EXPECT_EQ(Storage::customFolder(), custom);
+
+    ASSERT_TRUE(QDir().mkpath(custom));
+    EXPECT_TRUE(Storage::libraryAvailable());
+    setRoot(QString());
+    EXPECT_TRUE(Storage::libraryAvailable()) << "the default root is made when missing";
 }
 
 TEST(StorageCloudTest, RecognisesCloudFolders)
@@ -101,6 +108,7 @@ TEST_F(StorageTest, ICloudDriveIsJudgedOnTheStoredText)
 TEST_F(StorageTest, AdoptingTheDefaultRemembersTheOldRootWhileItExists)
 {
     const QString old = tempPath(QStringLiteral("Dropbox/Norvane"));
+    ASSERT_TRUE(QDir().mkpath(old));
     setRoot(old);
     ASSERT_EQ(Storage::recordingsDirectory(), old);
     Storage::adoptDefaultFolder(old);

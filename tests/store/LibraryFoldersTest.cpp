@@ -83,8 +83,8 @@ TEST_F(LibraryFoldersTest, FreeMeetingNameSkipsSecondsTakenAnywhereInTheLibrary)
 {
     QDateTime time(QDate(2025, 3, 3), QTime(10, 0, 0));
     QDir().mkpath(Storage::recordingsDirectory() + u"/2025-03-03_10-00-00");
-    writeFile(LibraryFolders::trashDir() + u"/2025-03-03_10-00-01", "a file takes the name too");
-    QDir().mkpath(LibraryFolders::taccuinoDir() + u"/2025-03-03_10-00-02");
+    writeFile(*LibraryFolders::trashDir() + u"/2025-03-03_10-00-01", "a file takes the name too");
+    QDir().mkpath(*LibraryFolders::taccuinoDir() + u"/2025-03-03_10-00-02");
     EXPECT_EQ(LibraryFolders::freeMeetingName(time), u"2025-03-03_10-00-03");
     EXPECT_EQ(time, QDateTime(QDate(2025, 3, 3), QTime(10, 0, 3)));
 }

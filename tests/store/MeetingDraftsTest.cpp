@@ -25,9 +25,9 @@ protected:
 
 TEST_F(MeetingDraftsTest, NamesMoveOnBySecondsWhileTaken)
 {
-    const Meeting first = m_store.newDraft(QString());
-    const Meeting second = m_store.newDraft(QString());
-    const Meeting third = m_store.newDraft(QString());
+    const Meeting first = m_store.newDraft(QString()).value();
+    const Meeting second = m_store.newDraft(QString()).value();
+    const Meeting third = m_store.newDraft(QString()).value();
     EXPECT_EQ(first.id, u"2025-03-04_10-00-00");
     EXPECT_EQ(second.id, u"2025-03-04_10-00-01");
     EXPECT_EQ(third.id, u"2025-03-04_10-00-02");
@@ -38,44 +38,41 @@ TEST_F(MeetingDraftsTest, NamesMoveOnBySecondsWhileTaken)
     QDir().mkpath(folder(QStringLiteral("_Cestino/2025-03-05_09-00-00")));
     QDir().mkpath(folder(QStringLiteral("_Taccuino/2025-03-05_09-00-01")));
     writeFile(folder(QStringLiteral("2025-03-05_09-00-02")), "un file");
-    EXPECT_EQ(m_store.newDraft(QString()).id, u"2025-03-05_09-00-03");
+    EXPECT_EQ(m_store.newDraft(QString()).value().id, u"2025-03-05_09-00-03");
 }
 
 TEST_F(MeetingDraftsTest, NewFolderContents)
 {
-    const Meeting blank = m_store.newDraft(QStringLiteral("   "));
+    const Meeting blank = m_store.newDraft(QStringLiteral("   ")).value();
     EXPECT_FALSE(hasMeta(blank.folder));
     EXPECT_TRUE(QFileInfo::exists(blank.folder + QStringLiteral("/mynotes.md")));
     EXPECT_EQ(QFileInfo(blank.folder + QStringLiteral("/mynotes.md")).size(), 0);
     EXPECT_EQ(blank.title, QStringLiteral("Riunione del ") + MeetingStore::dateFormatter(m_now));
     EXPECT_EQ(blank.title, QStringLiteral("Riunione del 4 mar 2025, 10:00"));
 
-    const Meeting event = m_store.newDraft(QStringLiteral("  Revisione \n"), QString(), QString());
+    const Meeting event = m_store.newDraft(QStringLiteral("  Revisione \n"), QString(), QString()).value();
     EXPECT_EQ(metaBytes(event.folder), R"({"eventId":"","title":"Revisione"})");
     EXPECT_EQ(event.title, u"Revisione");
     EXPECT_EQ(event.eventId, QString());
     EXPECT_FALSE(event.meetingURL);
 
-    const Meeting call = m_store.newDraft(QString(), QStringLiteral("CAL:E1"), QStringLiteral("https://meet.it/x"));
+    const Meeting call
+        = m_store.newDraft(QString(), QStringLiteral("CAL:E1"), QStringLiteral("https://meet.it/x")).value();
     EXPECT_EQ(metaBytes(call.folder), R"({"eventId":"CAL:E1","meetingURL":"https:\/\/meet.it\/x"})");
     EXPECT_EQ(call.meetingURL, u"https://meet.it/x");
 }
 
-TEST_F(MeetingDraftsTest, UnwritableRootStillReturnsAMeeting)
+TEST_F(MeetingDraftsTest, UnwritableRootReportsTheFailure)
 {
     const QString blocker = tempPath(QStringLiteral("file"));
     writeFile(blocker, "x");
     Defaults::shared().set(QStringLiteral("recordingsFolder"), QString(blocker + QStringLiteral("/root")));
-    const Meeting m = m_store.newDraft(QStringLiteral(" Titolo "), QStringLiteral("E"), QString());
-    EXPECT_EQ(m.id, u"2025-03-04_10-00-00");
-    EXPECT_EQ(m.folder, blocker + QStringLiteral("/root/2025-03-04_10-00-00"));
-    EXPECT_EQ(m.date, m_now);
-    EXPECT_EQ(m.title, u"Titolo");
-    EXPECT_EQ(m.eventId, u"E");
-    EXPECT_EQ(m.meetingURL, QString()); // exactly as given, even empty
-    EXPECT_FALSE(m.folderName);
-    EXPECT_FALSE(m.duration);
+    const std::expected<Meeting, QString> m
+        = m_store.newDraft(QStringLiteral(" Titolo "), QStringLiteral("E"), QString());
+    ASSERT_FALSE(m.has_value());
+    EXPECT_FALSE(m.error().isEmpty());
     EXPECT_TRUE(m_store.meetings().isEmpty());
+    EXPECT_EQ(readFile(blocker), QByteArray("x"));
 }
 
 TEST_F(MeetingDraftsTest, MeetingsOfAnEvent)
@@ -125,20 +122,21 @@ TEST_F(MeetingDraftsTest, RecordingGoesIntoAFreeMeetingOfTheEvent)
         {{QStringLiteral("meta.json"), R"({"eventId":"CAL:E"})"},
             {QStringLiteral("system.wav"), QByteArray(1'000'000, '\0')}});
     m_store.reload();
-    const Meeting fresh = m_store.draftForRecording(QStringLiteral("Call"), QStringLiteral("CAL:E"));
+    const Meeting fresh = m_store.draftForRecording(QStringLiteral("Call"), QStringLiteral("CAL:E")).value();
     EXPECT_EQ(fresh.id, u"2025-03-04_10-00-00");
     EXPECT_EQ(fresh.eventId, u"CAL:E");
 
     // The new meeting is free, so the next recording of the event reuses it.
-    EXPECT_EQ(m_store.draftForRecording(QStringLiteral("Call"), QStringLiteral("X:E")).id, fresh.id);
+    EXPECT_EQ(m_store.draftForRecording(QStringLiteral("Call"), QStringLiteral("X:E")).value().id, fresh.id);
 
     writeFile(busy + QStringLiteral("/system.wav"), QByteArray(999'999, '\0'));
     QDir(fresh.folder).removeRecursively();
     m_store.reload();
-    EXPECT_EQ(m_store.draftForRecording(QStringLiteral("Call"), QStringLiteral("CAL:E")).id, u"2025-03-01_09-00-00");
+    EXPECT_EQ(m_store.draftForRecording(QStringLiteral("Call"), QStringLiteral("CAL:E")).value().id,
+        u"2025-03-01_09-00-00");
 
     // Without an event there is always a new meeting.
-    EXPECT_EQ(m_store.draftForRecording(QStringLiteral("Call")).id, u"2025-03-04_10-00-00");
+    EXPECT_EQ(m_store.draftForRecording(QStringLiteral("Call")).value().id, u"2025-03-04_10-00-00");
 }
 
 TEST_F(MeetingDraftsTest, RecordingAndBriefPresence)

@@ -121,7 +121,7 @@ TEST_F(MeetingMetaTest, WriterByteForm)
         {QStringLiteral("duration"), 12.5},
         {QStringLiteral("formatDone"), 3},
         {QStringLiteral("audioHeld"), true}};
-    MeetingStore::writeMeta(m.folder, object);
+    (void)MeetingStore::writeMeta(m.folder, object);
     EXPECT_EQ(metaBytes(m.folder),
         QByteArray(R"({"audioHeld":true,"duration":12.5,"folder":"Clienti","formatDone":3,)"
                    R"("publishedURL":"https:\/\/s.it\/a\/b","title":"Riunione )")
@@ -129,7 +129,7 @@ TEST_F(MeetingMetaTest, WriterByteForm)
     EXPECT_EQ(MetaFile::read(m.folder), object);
 
     // Removing the last key removes the file; a later read is the empty object.
-    MeetingStore::writeMeta(m.folder, QJsonObject{{QStringLiteral("title"), QStringLiteral("x")}});
+    (void)MeetingStore::writeMeta(m.folder, QJsonObject{{QStringLiteral("title"), QStringLiteral("x")}});
     MetaFile::update(m.folder, [](QJsonObject &meta) {
         meta.remove(QStringLiteral("title"));
         return true;
@@ -153,18 +153,18 @@ TEST_F(MeetingMetaTest, DamagedFileIsNeverReplaced)
         std::function<void(const Meeting &)> write;
     };
     const Writer writers[] = {
-        {"rename", [&](const Meeting &m) { store.rename(m, QStringLiteral("Nuovo")); }},
+        {"rename", [&](const Meeting &m) { (void)store.rename(m, QStringLiteral("Nuovo")); }},
         {"setDate", [&](const Meeting &m) { store.setDate(m, QDateTime::fromSecsSinceEpoch(1)); }},
-        {"setDuration", [](const Meeting &m) { MeetingStore::setDuration(30, m.folder); }},
+        {"setDuration", [](const Meeting &m) { (void)MeetingStore::setDuration(30, m.folder); }},
         {"setTemplate", [](const Meeting &m) { MeetingStore::setTemplate(QStringLiteral("t"), m); }},
         {"setSummaryTruncated", [](const Meeting &m) { MeetingStore::setSummaryTruncated(true, m.folder); }},
         {"clearPublished", [&](const Meeting &m) { store.clearPublished(m); }},
         {"clearFormattedProgress", [](const Meeting &m) { MeetingStore::clearFormattedProgress(m); }},
         {"writeMeta",
             [](const Meeting &m) {
-                MeetingStore::writeMeta(m.folder, {{QStringLiteral("a"), 1}});
+                (void)MeetingStore::writeMeta(m.folder, {{QStringLiteral("a"), 1}});
             }},
-        {"writeMeta empty", [](const Meeting &m) { MeetingStore::writeMeta(m.folder, {}); }},
+        {"writeMeta empty", [](const Meeting &m) { (void)MeetingStore::writeMeta(m.folder, {}); }},
     };
     for (const QByteArray &bytes : damaged) {
         for (const Writer &w : writers) {
@@ -186,7 +186,7 @@ TEST_F(MeetingMetaTest, MissingOrEmptyFileStartsFromTheEmptyObject)
     for (const QByteArray &bytes : {QByteArray(), QByteArray(""), QByteArray(" \n")}) {
         SCOPED_TRACE(bytes.toStdString());
         const Meeting m = make(bytes);
-        MeetingStore::setDuration(12.5, m.folder);
+        EXPECT_TRUE(MeetingStore::setDuration(12.5, m.folder));
         EXPECT_EQ(metaBytes(m.folder), R"({"duration":12.5})");
     }
     EXPECT_TRUE(m_log.isEmpty());
@@ -196,8 +196,8 @@ TEST_F(MeetingMetaTest, WritersKeepKeysTheyDoNotKnow)
 {
     const Meeting m = make(R"({"zeta":{"a":[1,2]},"trashed":true,"title":"Vecchio","duration":"7"})");
     MeetingStore store;
-    store.rename(m, QStringLiteral("  Nuovo titolo \n"));
-    MeetingStore::setDuration(90, m.folder);
+    EXPECT_TRUE(store.rename(m, QStringLiteral("  Nuovo titolo \n")));
+    EXPECT_TRUE(MeetingStore::setDuration(90, m.folder));
     EXPECT_EQ(metaBytes(m.folder), R"({"duration":90,"title":"Nuovo titolo","trashed":true,"zeta":{"a":[1,2]}})");
     ASSERT_EQ(store.meetings().size(), 1);
     EXPECT_EQ(store.meetings()[0].title, u"Nuovo titolo");
@@ -209,11 +209,11 @@ TEST_F(MeetingMetaTest, RenameAndDurationIgnoreEmptyValues)
     MeetingStore store;
     int reloads = 0;
     QObject::connect(&store, &MeetingStore::meetingsReloaded, &store, [&] { ++reloads; });
-    store.rename(m, QStringLiteral(" \n\t "));
+    EXPECT_FALSE(store.rename(m, QStringLiteral(" \n\t ")));
     EXPECT_EQ(reloads, 0);
     constexpr double infinity = std::numeric_limits<double>::infinity();
     for (const double seconds : {0.0, -4.0, infinity, -infinity, std::numeric_limits<double>::quiet_NaN()})
-        MeetingStore::setDuration(seconds, m.folder);
+        (void)MeetingStore::setDuration(seconds, m.folder);
     EXPECT_FALSE(hasMeta(m.folder));
 
     int decisionLists = 0;
@@ -229,7 +229,7 @@ TEST_F(MeetingMetaTest, RenameAndDurationIgnoreEmptyValues)
     EXPECT_EQ(store.decisions()[0].meetingDate.toMSecsSinceEpoch(), 1735732800500);
 
     // Infinity leaves a file that exists as it was: the writer would print it as null.
-    MeetingStore::setDuration(infinity, m.folder);
+    EXPECT_FALSE(MeetingStore::setDuration(infinity, m.folder));
     EXPECT_EQ(metaBytes(m.folder), R"({"dateOverride":1735732800.5})");
 }
 

@@ -142,7 +142,7 @@ TEST_F(PeopleTest, MergingAndDetachingFollowTheGroups)
         ASSERT_EQ(store.personGroups(), c.before);
         for (const Step &step : c.steps) {
             if (step.kind == Step::merge)
-                store.mergePerson(step.name, step.into);
+                (void)store.mergePerson(step.name, step.into);
             else
                 store.unmergePerson(step.name);
         }
@@ -163,7 +163,7 @@ TEST_F(PeopleTest, ANoOpMergeSavesNothingWhileAnUnknownDetachRewritesAndNotifies
     const auto seen = watch(store);
 
     QFile::remove(peopleFile());
-    store.mergePerson(u"Didar Rossi"_qs, u"didar"_qs);
+    (void)store.mergePerson(u"Didar Rossi"_qs, u"didar"_qs);
     EXPECT_FALSE(QFileInfo::exists(peopleFile()));
     EXPECT_EQ(seen->willChange, 0);
 
@@ -172,7 +172,7 @@ TEST_F(PeopleTest, ANoOpMergeSavesNothingWhileAnUnknownDetachRewritesAndNotifies
     EXPECT_EQ(seen->willChange, 1);
     EXPECT_EQ(seen->groupsChanged, 0);
 
-    store.mergePerson(u"Dida"_qs, u"Didar Rossi"_qs);
+    (void)store.mergePerson(u"Dida"_qs, u"Didar Rossi"_qs);
     EXPECT_EQ(seen->willChange, 2);
     EXPECT_EQ(seen->groupsChanged, 1);
 }
@@ -182,9 +182,9 @@ TEST_F(PeopleTest, GroupsSurviveTheFileAndVariantsAreAnExactLookup)
     {
         MeetingStore store;
         store.reload();
-        store.mergePerson(u"Didar"_qs, u"Didar Rossi"_qs);
-        store.mergePerson(u"Élodie"_qs, u"Élodie Martin"_qs);
-        store.mergePerson(u"Elo"_qs, u"élodie"_qs);
+        (void)store.mergePerson(u"Didar"_qs, u"Didar Rossi"_qs);
+        (void)store.mergePerson(u"Élodie"_qs, u"Élodie Martin"_qs);
+        (void)store.mergePerson(u"Elo"_qs, u"élodie"_qs);
     }
     const QByteArray bytes = readFile(peopleFile());
     EXPECT_FALSE(bytes.contains('\n')) << "compact output";
@@ -222,7 +222,7 @@ TEST_F(PeopleTest, AFileOfTheWrongShapeLoadsEmptyAndIsReplaced)
         MeetingStore store;
         store.reload();
         EXPECT_TRUE(store.personGroups().isEmpty());
-        store.mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs);
+        (void)store.mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs);
         EXPECT_EQ(fileGroups(), Groups({{u"Anna Bianchi"_qs, {u"Anna"_qs}}}));
     }
     EXPECT_TRUE(m_log.isEmpty());
@@ -241,14 +241,15 @@ TEST_F(PeopleTest, ADamagedFileIsKeptAndTheWriteRefused)
         store.reload();
         EXPECT_TRUE(store.personGroups().isEmpty());
 
-        store.mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs);
+        EXPECT_FALSE(store.mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs));
         store.unmergePerson(u"Anna"_qs);
-        store.mergePerson(u"Zore"_qs, u"Zore Neri"_qs);
+        EXPECT_FALSE(store.mergePerson(u"Zore"_qs, u"Zore Neri"_qs));
         EXPECT_EQ(readFile(peopleFile()), bytes);
         EXPECT_EQ(m_log.size(), 3);
         EXPECT_TRUE(m_log.value(0).contains(u"_people.json"));
-        // The change holds in memory until the next load.
-        EXPECT_EQ(store.canonicalPersonName(u"zore"_qs), u"Zore Neri");
+        // A change that could not be stored is not shown: it would be gone at the next load.
+        EXPECT_EQ(store.canonicalPersonName(u"zore"_qs), u"zore");
+        EXPECT_TRUE(store.personGroups().isEmpty());
     }
 }
 

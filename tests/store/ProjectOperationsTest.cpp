@@ -156,15 +156,15 @@ TEST_F(ProjectOperationsTest, CreateInsertsBeforeTheFirstNameThatSortsAfter)
 {
     publishedList({u"Gamma"_qs, u"Alpha"_qs});
     MeetingStore store;
-    store.createFolder(u" \n "_qs);
-    store.createFolder(u"alpha"_qs);
+    EXPECT_FALSE(store.createFolder(u" \n "_qs));
+    (void)store.createFolder(u"alpha"_qs);
     EXPECT_EQ(store.folders(), QStringList({u"Gamma"_qs, u"Alpha"_qs}));
 
     FoldersManifest manifest = FoldersManifest::read();
     manifest.tombstones.insert(u"beta"_qs, daysAgo(3));
     manifest.colorTombstones.insert(u"beta"_qs, daysAgo(3));
     FoldersManifest::write(manifest);
-    store.createFolder(u"  Beta\n"_qs);
+    EXPECT_TRUE(store.createFolder(u"  Beta\n"_qs));
     EXPECT_EQ(store.folders(), QStringList({u"Beta"_qs, u"Gamma"_qs, u"Alpha"_qs}));
     manifest = FoldersManifest::read();
     EXPECT_EQ(manifest.folders, store.folders());
@@ -178,7 +178,7 @@ TEST_F(ProjectOperationsTest, RenameCarriesIdentifierColourMeetingsTrashAndFiles
     const QString live = dated(3, 1, u"Alpha"_qs);
     MeetingStore store;
     store.reload();
-    store.setFolderColor(u"Alpha"_qs, u"verde"_qs);
+    EXPECT_TRUE(store.setFolderColor(u"Alpha"_qs, u"verde"_qs));
     const QString id = FoldersManifest::read().ids.value(u"alpha"_qs);
     ASSERT_FALSE(id.isEmpty());
     const QString trashed = makeMeetingFolder(root() + u"/_Cestino",
@@ -206,7 +206,7 @@ TEST_F(ProjectOperationsTest, RenameCarriesIdentifierColourMeetingsTrashAndFiles
     EXPECT_EQ(folderOf(live), u"BETA");
 
     // A name another project has (in any case) is refused.
-    store.createFolder(u"gamma"_qs);
+    (void)store.createFolder(u"gamma"_qs);
     store.renameFolder(u"BETA"_qs, u"Gamma"_qs);
     EXPECT_EQ(store.folders(), QStringList({u"BETA"_qs, u"gamma"_qs}));
 }
@@ -234,8 +234,8 @@ TEST_F(ProjectOperationsTest, RemovedColourStaysRemovedAgainstOtherComputers)
 {
     publishedList({u"Alpha"_qs});
     MeetingStore store;
-    store.setFolderColor(u"Alpha"_qs, u"rosso"_qs);
-    store.setFolderColor(u"Alpha"_qs, std::nullopt);
+    EXPECT_TRUE(store.setFolderColor(u"Alpha"_qs, u"rosso"_qs));
+    EXPECT_TRUE(store.setFolderColor(u"Alpha"_qs, std::nullopt));
     EXPECT_TRUE(store.folderColors().isEmpty());
     const QString id = FoldersManifest::stableProjectID(u"Alpha"_qs);
     EXPECT_TRUE(MeetingStore::projectColoredAt(id));

@@ -104,7 +104,7 @@ TEST_F(TrashNotebookTest, RestoreRoundTrips)
     m_store->trash(*find(*m_store, u"2025-03-02_10-00-00"_qs));
     m_store->deleteFolder(u"Gone"_qs); // also rewrites the trashed meeting
     EXPECT_EQ(metaBytes(trashPath(u"2025-03-02_10-00-00"_qs)), QByteArray(R"({"title":"Senza"})"));
-    MeetingStore::writeMeta(trashPath(u"2025-03-02_10-00-00"_qs),
+    (void)MeetingStore::writeMeta(trashPath(u"2025-03-02_10-00-00"_qs),
         QJsonObject{{u"folder"_qs, u"Gone"_qs}, {u"title"_qs, u"Senza"_qs}});
 
     for (const Meeting &m : m_store->trashedMeetings())
@@ -207,8 +207,8 @@ TEST_F(TrashNotebookTest, ReloadRetriesPendingWithdrawalsOneRunAtATime)
 
 TEST_F(TrashNotebookTest, NotebookEntriesSavePromoteAndComeBackFromTheTrash)
 {
-    const Meeting first = m_store->saveToTaccuino(u"  Risposta \n"_qs, u"# Testo"_qs, false);
-    const Meeting second = m_store->saveToTaccuino(u"   "_qs, u"riflessione"_qs, true);
+    const Meeting first = m_store->saveToTaccuino(u"  Risposta \n"_qs, u"# Testo"_qs, false).value();
+    const Meeting second = m_store->saveToTaccuino(u"   "_qs, u"riflessione"_qs, true).value();
     EXPECT_EQ(first.id, u"2025-03-03_09-30-00");
     EXPECT_EQ(second.id, u"2025-03-03_09-30-01");
     EXPECT_EQ(metaBytes(first.folder), QByteArray(R"({"taccuino":true,"title":"Risposta"})"));
@@ -246,7 +246,7 @@ TEST_F(TrashNotebookTest, ANotebookEntryTakesANameNoMeetingHolds)
     // The id is also the sync record name: the library and the trash count as much as the notebook.
     meeting(u"2025-03-03_09-30-00"_qs, {{u"notes.md"_qs, "# Riunione"}});
     writeFile(trashPath(u"2025-03-03_09-30-01"_qs) + u"/notes.md", "# Nel cestino");
-    EXPECT_EQ(m_store->saveToTaccuino(u"Risposta"_qs, u"testo"_qs, false).id, u"2025-03-03_09-30-02");
+    EXPECT_EQ(m_store->saveToTaccuino(u"Risposta"_qs, u"testo"_qs, false).value().id, u"2025-03-03_09-30-02");
 }
 
 TEST_F(TrashNotebookTest, TranscriptChoiceOfAWebCopy)

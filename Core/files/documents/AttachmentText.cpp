@@ -161,7 +161,7 @@ std::optional<QString> extract(const QString &path)
     if (ext == u"pdf")
         return PdfTextProcess::extract(path, pdfReaderOptions());
 
-    const FileIO::DataRead read = FileIO::readData(path);
+    const FileIO::DataRead read = FileIO::readData(path, qint64(40) << 20); // the size limit of attachments
     if (!read.ok())
         return std::nullopt;
     if (ext == u"rtf")

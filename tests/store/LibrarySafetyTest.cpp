@@ -1,0 +1,532 @@
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
+#include "Core/store/FoldersManifest.h"
+#include "Core/store/MeetingStore.h"
+#include "Core/store/RenameJournal.h"
+#include "tests/store/FakeStoreServices.h"
+#include "tests/store/StoreFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString s_id = QStringLiteral("2025-03-04_10-00-00");
+const QString s_other = QStringLiteral("2025-03-05_10-00-00");
+const char *const s_childHome = "NORVANE_SAFETY_CHILD_HOME";
+const char *const s_childRoot = "NORVANE_SAFETY_CHILD_ROOT";
+
+// Everything below a folder, path to bytes (links by their target).
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder,
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink()) {
+            files.insert(path, "-> " + QFile::encodeName(info.symLinkTarget()));
+        } else if (info.isDir()) {
+            files.insert(path, "dir");
+        } else {
+            QFile file(path);
+            files.insert(path, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+        }
+    }
+    return files;
+}
+
+// A FIFO read blocks for ever: the alarm turns a hang into a failed test.
+class Watchdog
+{
+public:
+    explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
+    ~Watchdog() { ::alarm(0); }
+};
+
+// Writes of more than `bytes` fail while it lives: a full disk, as far as the store can tell.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct rlimit m_saved {
+    };
+    void (*m_handler)(int) = nullptr;
+};
+
+class LibrarySafetyTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        m_outside = tempPath(QStringLiteral("outside"));
+        writeFile(m_outside + QStringLiteral("/secret.txt"), "root:x:0:0 segretissimo\n");
+        writeFile(m_outside + QStringLiteral("/folders.json"), R"({"folders":["Esterno"],"tombstones":{}})");
+        writeFile(m_outside + QStringLiteral("/meta.json"), R"({"title":"Fuori"})");
+        writeFile(m_outside + u'/' + s_other + QStringLiteral("/notes.md"), "# Non della libreria\n");
+        m_before = snapshot(m_outside);
+        Log::setSinkForTests([this](Log::Area, const QString &line) { m_log.append(line); });
+        m_services = fakeServices();
+        m_store = makeStore();
+    }
+    void TearDown() override
+    {
+        m_store.reset();
+        Log::setSinkForTests({});
+        EXPECT_EQ(snapshot(m_outside), m_before) << "a file outside the storage root changed";
+        StoreTest::TearDown();
+    }
+
+    std::unique_ptr<MeetingStore> makeStore()
+    {
+        auto store = std::make_unique<MeetingStore>();
+        store->setServices(m_services);
+        store->setClock([] { return QDateTime(QDate(2025, 3, 6), QTime(9, 30, 0)); });
+        return store;
+    }
+    MeetingStore &store() { return *m_store; }
+    FakeRemindersMirror &reminders() { return static_cast<FakeRemindersMirror &>(*m_services.reminders); }
+    std::optional<Meeting> loaded(const QString &id) const
+    {
+        if (const Meeting *found = find(*m_store, id))
+            return *found;
+        return std::nullopt;
+    }
+    static QStringList entries(const QString &dir)
+    {
+        return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    QString base() const { return home().chopped(5); } // the test's folder, above "home"
+
+    // This test program again, running one child test against this test's own library.
+    QProcess *startChild(const QString &test, const QStringList &arguments = {})
+    {
+        auto *child = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(s_childHome), base());
+        env.insert(QString::fromLatin1(s_childRoot), root());
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::MergedChannels);
+        child->start(QCoreApplication::applicationFilePath(),
+            QStringList{QStringLiteral("--gtest_filter=LibrarySafetyChild.") + test} + arguments);
+        return child;
+    }
+
+    QString m_outside;
+    QMap<QString, QByteArray> m_before;
+    QStringList m_log;
+    StoreServices m_services;
+    std::unique_ptr<MeetingStore> m_store;
+};
+
+// ---- Nothing outside the root is deleted, moved or written
+
+TEST_F(LibrarySafetyTest, SpecialFoldersThatAreLinksAreRefused)
+{
+    ASSERT_TRUE(QFile::link(m_outside, root() + QStringLiteral("/_Cestino")));
+    ASSERT_TRUE(QFile::link(m_outside, root() + QStringLiteral("/_Taccuino")));
+    const QString folder = meeting(s_id, {{QStringLiteral("notes.md"), "# Riunione\n- [ ] Pagare 📅 2025-03-10\n"}});
+    store().reload();
+    const std::optional<Meeting> m = loaded(s_id);
+    ASSERT_TRUE(m);
+
+    EXPECT_TRUE(store().trashedMeetings().isEmpty());
+    EXPECT_TRUE(store().taccuinoMeetings().isEmpty());
+    (void)store().emptyTrash();
+    EXPECT_FALSE(store().trash(*m));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(loaded(s_id));
+    EXPECT_TRUE(reminders().calls.isEmpty()) << reminders().calls.join(u'\n').toStdString();
+
+    Meeting outsider;
+    outsider.id = s_other;
+    outsider.folder = root() + QStringLiteral("/_Cestino/") + s_other;
+    EXPECT_FALSE(store().deleteForever(outsider));
+    EXPECT_FALSE(store().saveToTaccuino(QStringLiteral("Nota"), QStringLiteral("testo"), false));
+    EXPECT_FALSE(store().restore(outsider));
+}
+
+TEST_F(LibrarySafetyTest, MeetingFolderThatIsALinkIsNeverMovedOrDeleted)
+{
+    (void)meeting(s_id);
+    ASSERT_TRUE(QFile::link(m_outside + u'/' + s_other, root() + u'/' + s_other));
+    QDir().mkpath(root() + QStringLiteral("/_Cestino"));
+    ASSERT_TRUE(QFile::link(m_outside + u'/' + s_other, root() + QStringLiteral("/_Cestino/2025-01-01_10-00-00")));
+    store().reload();
+    EXPECT_FALSE(loaded(s_other)) << "a link is not a meeting folder";
+
+    Meeting linked;
+    linked.id = s_other;
+    linked.folder = root() + u'/' + s_other;
+    EXPECT_FALSE(store().trash(linked));
+    Meeting trashedLink;
+    trashedLink.id = QStringLiteral("2025-01-01_10-00-00");
+    trashedLink.folder = root() + QStringLiteral("/_Cestino/2025-01-01_10-00-00");
+    EXPECT_FALSE(store().deleteForever(trashedLink));
+    EXPECT_TRUE(store().emptyTrash());
+}
+
+TEST_F(LibrarySafetyTest, LinkedLibraryFilesAreNeitherReadNorWritten)
+{
+    const QString secret = m_outside + QStringLiteral("/secret.txt");
+    const QString notesLinked = meeting(QStringLiteral("2025-03-01_10-00-00"));
+    const QString mineLinked = meeting(QStringLiteral("2025-03-02_10-00-00"));
+    const QString metaLinked = meeting(QStringLiteral("2025-03-03_10-00-00"));
+    ASSERT_TRUE(QFile::link(secret, notesLinked + QStringLiteral("/notes.md")));
+    ASSERT_TRUE(QFile::link(secret, mineLinked + QStringLiteral("/mynotes.md")));
+    ASSERT_TRUE(QFile::link(m_outside + QStringLiteral("/meta.json"), metaLinked + QStringLiteral("/meta.json")));
+    ASSERT_TRUE(QFile::link(m_outside + QStringLiteral("/folders.json"), root() + QStringLiteral("/_folders.json")));
+    ASSERT_TRUE(QFile::link(m_outside + QStringLiteral("/folders.json"), root() + QStringLiteral("/_people.json")));
+
+    store().reload();
+    const std::optional<Meeting> notes = loaded(QStringLiteral("2025-03-01_10-00-00"));
+    const std::optional<Meeting> mine = loaded(QStringLiteral("2025-03-02_10-00-00"));
+    const std::optional<Meeting> meta = loaded(QStringLiteral("2025-03-03_10-00-00"));
+    ASSERT_TRUE(notes && mine && meta);
+    EXPECT_NE(meta->title, u"Fuori");
+    EXPECT_FALSE(store().folders().contains(u"Esterno"_qs));
+    EXPECT_FALSE(MeetingStore::indexInput(*notes).body().contains(u"segretissimo"));
+    EXPECT_TRUE(store().searchResults(QStringLiteral("segretissimo")).isEmpty());
+
+    EXPECT_FALSE(store().saveNotes(QStringLiteral("# Nuove"), *notes, true));
+    EXPECT_FALSE(store().appendPersonalNote(QStringLiteral("Aggiunta"), *mine));
+    EXPECT_FALSE(store().rename(*meta, QStringLiteral("Nuovo titolo")));
+    EXPECT_FALSE(store().mergePerson(QStringLiteral("Anna"), QStringLiteral("Anna Bianchi")));
+    EXPECT_TRUE(store().createFolder(QStringLiteral("Progetto"))) << "the linked manifest was set aside";
+    EXPECT_TRUE(QFileInfo(notesLinked + QStringLiteral("/notes.md")).isSymLink());
+    EXPECT_FALSE(QFileInfo(root() + QStringLiteral("/_folders.json")).isSymLink());
+}
+
+// ---- Nothing hangs, nothing is read without bound
+
+TEST_F(LibrarySafetyTest, FifosAndEndlessFilesNeitherHangNorGrow)
+{
+    const QString fifoMeta = meeting(QStringLiteral("2025-03-01_10-00-00"));
+    const QString fifoNotes = meeting(QStringLiteral("2025-03-02_10-00-00"));
+    const QString endless = meeting(QStringLiteral("2025-03-03_10-00-00"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoMeta + QStringLiteral("/meta.json")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoNotes + QStringLiteral("/notes.md")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless + QStringLiteral("/mynotes.md")));
+
+    const Watchdog watchdog(60);
+    store().reload();
+    ASSERT_EQ(store().meetings().size(), 3);
+    const Meeting withFifoNotes = *loaded(QStringLiteral("2025-03-02_10-00-00"));
+    EXPECT_FALSE(store().saveNotes(QStringLiteral("# Testo"), withFifoNotes, true));
+    EXPECT_FALSE(store().appendPersonalNote(QStringLiteral("Riga"), *loaded(QStringLiteral("2025-03-03_10-00-00"))));
+    EXPECT_FALSE(store().rename(*loaded(QStringLiteral("2025-03-01_10-00-00")), QStringLiteral("Titolo")));
+    EXPECT_TRUE(store().trash(withFifoNotes));
+    EXPECT_EQ(store().trashedMeetings().size(), 1);
+}
+
+TEST_F(LibrarySafetyTest, NotesOverTheCapAreNotParsedIndexedOrRewritten)
+{
+    QByteArray big = "# Enorme\n- [ ] Compito nascosto\n";
+    big += QByteArray(FileIO::textLimit, 'x');
+    const QString folder = meeting(s_id, {{QStringLiteral("notes.md"), big}});
+    const QString notes = folder + QStringLiteral("/notes.md");
+    struct stat before {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(notes).constData(), &before), 0);
+
+    store().reload();
+    const std::optional<Meeting> m = loaded(s_id);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(store().actions().isEmpty());
+    EXPECT_TRUE(MeetingStore::indexInput(*m).body().isEmpty());
+    store().toggleTodoLine(*m, QStringLiteral("notes.md"), 1);
+    EXPECT_FALSE(store().saveNotes(QStringLiteral("# Piccolo"), *m, true));
+    store().reload();
+
+    struct stat after {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(notes).constData(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(m_log.filter(notes).size(), 1) << m_log.join(u'\n').toStdString();
+}
+
+// ---- Damaged and interrupted
+
+TEST_F(LibrarySafetyTest, DamagedManifestIsSetAsideNeverWrittenOver)
+{
+    (void)meeting(s_id, {{QStringLiteral("meta.json"), R"({"folder":"Beta"})"}});
+    const QByteArray good
+        = R"({"folders":["Alpha","Beta"],"ids":{"alpha":"CUSTOM-SYNC-ID","beta":"B"},"tombstones":{"gamma":4102444800}})";
+    const QString manifest = root() + QStringLiteral("/_folders.json");
+    writeFile(manifest, good);
+    store().reload();
+    ASSERT_EQ(store().folders(), (QStringList{u"Alpha"_qs, u"Beta"_qs}));
+
+    const QByteArray cut = good.chopped(1);
+    writeFile(manifest, cut);
+    EXPECT_FALSE(store().createFolder(QStringLiteral("Delta")));
+    EXPECT_FALSE(store().setFolderColor(QStringLiteral("Alpha"), QStringLiteral("blu")));
+    EXPECT_EQ(readFile(manifest), cut) << "written over while damaged";
+    EXPECT_FALSE(store().folders().contains(u"Delta"_qs));
+
+    store().reload();
+    QStringList damaged = QDir(root()).entryList({QStringLiteral("_folders.json.damaged-*")}, QDir::Files);
+    ASSERT_EQ(damaged.size(), 1);
+    EXPECT_EQ(readFile(root() + u'/' + damaged.first()), cut);
+    EXPECT_EQ(store().folders(), (QStringList{u"Alpha"_qs, u"Beta"_qs}));
+    EXPECT_EQ(FoldersManifest::read().folders, (QStringList{u"Alpha"_qs, u"Beta"_qs}));
+    EXPECT_FALSE(FoldersManifest::isDamaged());
+}
+
+TEST_F(LibrarySafetyTest, RenameKilledPartWayIsCompletedAtReload)
+{
+    constexpr int count = 1500;
+    QStringList ids;
+    for (int i = 0; i < count; ++i) {
+        const QDateTime at = QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addSecs(qint64(i) * 3600);
+        ids.append(MeetingStore::folderID(at));
+        (void)meeting(ids.last(), {{QStringLiteral("meta.json"), R"({"folder":"Vecchio"})"}});
+    }
+    const auto projectOf = [this](const QString &id) {
+        return Json::string(Json::parseObject(metaBytes(folder(id))).value_or(QJsonObject()), u"folder"_qs);
+    };
+
+    // The newest meeting is written first: once it holds the new name the rename is under way.
+    std::unique_ptr<QProcess> child(startChild(QStringLiteral("RenameProject")));
+    ASSERT_TRUE(child->waitForStarted());
+    const bool underWay
+        = waitUntil([&] { return projectOf(ids.last()) == u"Nuovo" || child->state() == QProcess::NotRunning; },
+            std::chrono::seconds(120));
+    child->kill();
+    child->waitForFinished();
+    ASSERT_TRUE(underWay);
+    ASSERT_EQ(projectOf(ids.first()), u"Vecchio") << "the rename finished before the kill";
+    ASSERT_TRUE(FileIO::exists(RenameJournal::path()));
+
+    m_store = makeStore();
+    store().reload();
+    EXPECT_EQ(store().folders(), QStringList{u"Nuovo"_qs});
+    EXPECT_FALSE(FileIO::exists(RenameJournal::path()));
+    int renamed = 0;
+    for (const Meeting &m : store().meetings())
+        renamed += m.folderName == u"Nuovo" ? 1 : 0;
+    EXPECT_EQ(renamed, count);
+    EXPECT_EQ(projectOf(ids.first()), u"Nuovo");
+    EXPECT_TRUE(store().renameFolder(QStringLiteral("Nuovo"), QStringLiteral("Terzo")));
+    EXPECT_EQ(store().folders(), QStringList{u"Terzo"_qs});
+}
+
+// ---- Failures reach the caller; nothing is half-done
+
+TEST_F(LibrarySafetyTest, FullDiskFailuresAreReportedAndLeaveNothingHalfMade)
+{
+    const QString folder = meeting(s_id, {{QStringLiteral("meta.json"), R"({"folder":"Alpha","title":"Prima"})"}});
+    store().reload();
+    ASSERT_EQ(store().folders(), QStringList{u"Alpha"_qs});
+    const Meeting m = *loaded(s_id);
+    const QMap<QString, QByteArray> library = snapshot(root());
+    const QStringList folders = store().folders();
+
+    struct Case {
+        const char *name;
+        std::function<bool()> run;
+    };
+    const std::vector<Case> cases{
+        {"saveToTaccuino", [&] { return store().saveToTaccuino(u"Nota"_qs, u"# Testo"_qs, false).has_value(); }},
+        {"newDraft", [&] { return store().newDraft(u"Riunione"_qs, u"CAL:E1"_qs).has_value(); }},
+        {"createFolder", [&] { return store().createFolder(u"Nuovo progetto"_qs); }},
+        {"rename", [&] { return store().rename(m, u"Titolo nuovo"_qs); }},
+        {"writeMeta",
+            [&] {
+                return MeetingStore::writeMeta(folder, QJsonObject{{u"title"_qs, u"Altro"_qs}});
+            }},
+        {"setDuration", [&] { return MeetingStore::setDuration(61.5, folder); }},
+        {"setFolderColor", [&] { return store().setFolderColor(u"Alpha"_qs, u"blu"_qs); }},
+        {"mergePerson", [&] { return store().mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs); }},
+    };
+    for (const Case &c : cases) {
+        m_log.clear();
+        bool done = true;
+        {
+            const FileSizeLimit full(0);
+            done = c.run();
+        }
+        EXPECT_FALSE(done) << c.name;
+        EXPECT_FALSE(m_log.isEmpty()) << c.name << ": no log line";
+    }
+    store().reload();
+    QStringList made = entries(root());
+    made.removeIf([](const QString &name) { return name.startsWith(u'_') || name.startsWith(u'.'); });
+    EXPECT_EQ(made, QStringList{s_id}) << "a half-made meeting was left";
+    EXPECT_TRUE(entries(root() + QStringLiteral("/_Taccuino")).isEmpty()) << "a half-made notebook entry was left";
+    EXPECT_EQ(entries(folder), QStringList{u"meta.json"_qs});
+    const QString manifest = root() + QStringLiteral("/_folders.json");
+    EXPECT_EQ(readFile(manifest), library.value(manifest));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/meta.json")), library.value(folder + QStringLiteral("/meta.json")));
+    EXPECT_EQ(store().folders(), folders);
+    EXPECT_TRUE(store().folderColors().isEmpty());
+    EXPECT_TRUE(store().personGroups().isEmpty());
+    EXPECT_EQ(loaded(s_id)->title, u"Prima");
+}
+
+TEST_F(LibrarySafetyTest, TrashThatCannotMoveKeepsRemindersAndWebCopy)
+{
+    (void)meeting(s_id,
+        {{QStringLiteral("notes.md"), "# Riunione\n- [ ] Pagare 📅 2025-03-10\n"},
+            {QStringLiteral("meta.json"), R"({"publishedId":"P1"})"}});
+    writeFile(root() + QStringLiteral("/_Cestino"), "a file where the trash folder should be");
+    store().reload();
+    EXPECT_FALSE(store().trash(*loaded(s_id)));
+    EXPECT_TRUE(loaded(s_id));
+    EXPECT_TRUE(reminders().calls.isEmpty()) << reminders().calls.join(u'\n').toStdString();
+    EXPECT_TRUE(static_cast<FakeShareService &>(*m_services.share).unpublished.isEmpty());
+}
+
+TEST_F(LibrarySafetyTest, DeletedActionStaysWhenItsRecordCannotBeStored)
+{
+    const QString notes = meeting(s_id, {{QStringLiteral("notes.md"), "# Riunione\n- [ ] Chiamare Anna\n"}})
+        + QStringLiteral("/notes.md");
+    store().reload();
+    ASSERT_EQ(store().actions().size(), 1);
+    const ActionItem item = store().actions().first();
+
+    // The settings folder cannot hold a file: a file named like it is in the way.
+    const QString settings = configHome() + QStringLiteral("/Norvane");
+    ASSERT_TRUE(QDir(settings).removeRecursively());
+    writeFile(settings, "in the way");
+    store().deleteAction(item);
+    EXPECT_EQ(readFile(notes), QByteArray("# Riunione\n- [ ] Chiamare Anna\n"));
+    EXPECT_TRUE(store().deletedTodos().isEmpty());
+
+    ASSERT_TRUE(QFile::remove(settings));
+    store().deleteAction(item);
+    EXPECT_EQ(readFile(notes), QByteArray("# Riunione\n"));
+    ASSERT_EQ(store().deletedTodos().size(), 1);
+    EXPECT_EQ(store().deletedTodos().first().rawLine, u"- [ ] Chiamare Anna");
+}
+
+TEST_F(LibrarySafetyTest, MissingCustomRootIsNeverCreated)
+{
+    const QString drive = tempPath(QStringLiteral("drive/Registrazioni"));
+    Defaults::shared().set(QStringLiteral("recordingsFolder"), drive);
+    m_store = makeStore();
+    store().reload();
+    EXPECT_TRUE(store().meetings().isEmpty());
+    EXPECT_FALSE(store().newDraft(QStringLiteral("Riunione")).has_value());
+    EXPECT_FALSE(store().saveToTaccuino(QStringLiteral("Nota"), QStringLiteral("testo"), false).has_value());
+    EXPECT_FALSE(store().createFolder(QStringLiteral("Progetto")));
+    store().reload();
+    EXPECT_FALSE(FileIO::exists(tempPath(QStringLiteral("drive")))) << "the custom root was recreated";
+    EXPECT_FALSE(m_log.filter(drive).isEmpty());
+
+    // The drive is back.
+    (void)makeMeetingFolder(drive, s_id, {{QStringLiteral("notes.md"), "# Di nuovo qui\n"}});
+    store().reload();
+    ASSERT_EQ(store().meetings().size(), 1);
+    EXPECT_EQ(store().meetings().first().title, u"Di nuovo qui");
+    EXPECT_TRUE(store().newDraft(QStringLiteral("Dopo")).has_value());
+}
+
+// ---- One process writes a library at a time
+
+TEST_F(LibrarySafetyTest, SecondProcessWritesNothingAndSaysSo)
+{
+    const QString mine = meeting(s_id, {{QStringLiteral("mynotes.md"), "inizio"}}) + QStringLiteral("/mynotes.md");
+    store().reload();
+    const Meeting m = *loaded(s_id);
+    ASSERT_TRUE(store().appendPersonalNote(QStringLiteral("genitore 0"), m)); // takes the lock
+
+    std::unique_ptr<QProcess> child(startChild(QStringLiteral("AppendNotes")));
+    ASSERT_TRUE(child->waitForStarted());
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_TRUE(store().appendPersonalNote(QStringLiteral("genitore %1").arg(i), m));
+    ASSERT_TRUE(child->waitForFinished(120'000));
+    const QString output = QString::fromUtf8(child->readAll());
+    EXPECT_EQ(child->exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"archivio in uso")) << output.toStdString();
+
+    QStringList expected{u"inizio"_qs};
+    for (int i = 0; i <= 20; ++i)
+        expected.append(QStringLiteral("genitore %1").arg(i));
+    EXPECT_EQ(QString::fromUtf8(readFile(mine)), expected.join(u"\n\n"));
+}
+
+// ---- Smaller
+
+TEST_F(LibrarySafetyTest, FolderNameThatIsNotUtf8IsSkippedWithOneLine)
+{
+    (void)meeting(s_id);
+    const QByteArray raw = QFile::encodeName(root()) + "/2025-03-05_10-00-00\xff";
+    ASSERT_EQ(::mkdir(raw.constData(), 0700), 0);
+    store().reload();
+    store().reload();
+    ASSERT_EQ(store().meetings().size(), 1);
+    EXPECT_EQ(store().meetings().first().id, s_id);
+    EXPECT_EQ(m_log.filter(u"non UTF-8"_qs).size(), 1) << m_log.join(u'\n').toStdString();
+    ASSERT_EQ(::rmdir(raw.constData()), 0);
+}
+
+// ---- The other process of the tests above, started by them on their library
+
+class LibrarySafetyChild : public NorvaneTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(s_childHome))
+            GTEST_SKIP() << "run by the tests above only";
+        NorvaneTest::SetUp();
+        const QString parent = qEnvironmentVariable(s_childHome);
+        isolateEnvironment(parent);
+        Defaults::resetSharedForTests(parent + QStringLiteral("/home/.config/Norvane/defaults.json"));
+        ASSERT_EQ(Storage::recordingsDirectory(), qEnvironmentVariable(s_childRoot));
+    }
+};
+
+TEST_F(LibrarySafetyChild, RenameProject)
+{
+    MeetingStore store;
+    store.reload();
+    ASSERT_TRUE(store.folders().contains(u"Vecchio"_qs));
+    store.renameFolder(QStringLiteral("Vecchio"), QStringLiteral("Nuovo"));
+}
+
+TEST_F(LibrarySafetyChild, AppendNotes)
+{
+    MeetingStore store;
+    store.reload();
+    ASSERT_EQ(store.meetings().size(), 1);
+    int written = 0;
+    for (int i = 0; i < 20; ++i)
+        written += store.appendPersonalNote(QStringLiteral("figlio %1").arg(i), store.meetings().first()) ? 1 : 0;
+    EXPECT_EQ(written, 0);
+}
+
+} // namespace
