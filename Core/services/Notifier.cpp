@@ -277,9 +277,12 @@ void Notifier::recordForEvent(const Answer &answer)
         title = existing->title;
     else
         return;
-    const Meeting meeting = m_store.draftForRecording(title, answer.eventID, answer.meetingURL);
-    m_actions.openMeeting(meeting.id);
-    m_actions.startRecording(meeting);
+    // A meeting folder that cannot be made has been reported by the store: nothing to record into.
+    const std::expected<Meeting, QString> meeting = m_store.draftForRecording(title, answer.eventID, answer.meetingURL);
+    if (!meeting)
+        return;
+    m_actions.openMeeting(meeting->id);
+    m_actions.startRecording(*meeting);
 }
 
 void Notifier::openEventNote(const Answer &answer)
@@ -293,7 +296,10 @@ void Notifier::openEventNote(const Answer &answer)
     if (!meeting) {
         if (!presentAndNotEmpty(answer.eventTitle))
             return;
-        meeting = m_store.newDraft(*answer.eventTitle, answer.eventID, answer.meetingURL);
+        const std::expected<Meeting, QString> made = m_store.newDraft(*answer.eventTitle, answer.eventID, answer.meetingURL);
+        if (!made)
+            return;
+        meeting = *made;
     }
     m_actions.openMeeting(meeting->id);
 }
