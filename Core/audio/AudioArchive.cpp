@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -148,6 +149,11 @@ QCoro::Task<qint64> compressOld(QStringList folders, int olderThanDays)
 qint64 deleteOld(const QStringList &folders, int olderThanDays)
 {
     const QDateTime cut = cutOff(olderThanDays);
+    // Without the data folder, Qt 6.4 makes its Trash relative to the current folder and
+    // moves the files there.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return 0;
     qint64 total = 0;
     for (const QString &folder : folders) {
         if (!isOld(folder, cut))

@@ -163,7 +163,8 @@ TEST_F(AudioArchiveTest, OldAudioGoesToTheTrashAndEverythingElseStays)
     age(old, 91);
     age(recent, 89);
 
-    ASSERT_TRUE(QDir().mkpath(dataHome())); // a user's data folder; the Trash is made inside it
+    // No data folder yet: the Trash is still made there, never relative to the current folder.
+    ASSERT_FALSE(QFileInfo::exists(dataHome()));
     EXPECT_EQ(AudioArchive::deleteOld({old, recent}, 90), 1070);
     EXPECT_FALSE(QFileInfo::exists(wav(old)));
     EXPECT_FALSE(QFileInfo::exists(copy(old)));
