@@ -1,0 +1,308 @@
+#pragma once
+
+#include "Core/audio/AudioRecorder.h"
+#include "Core/audio/LevelMeter.h"
+#include "Core/audio/speech/TimerSource.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class Clock;
+class Defaults;
+class LiveTranscriber;
+class RecorderNotifier;
+class SystemSpeechBackend;
+struct RecorderRelay;
+
+// The recording controller's published state: session flags, the status line, warnings and
+// errors, elapsed time, live texts and the recording options (kept in the user defaults), with
+// the busy rules of every entry point, the handling of capture trouble, and the session timers
+// that sample levels, count time and watch for missing audio. Main thread only; calls from the
+// capture's and the recogniser's threads hop here first.
+class RecorderModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY isTranscribingChanged)
+    Q_PROPERTY(bool isGeneratingNotes READ isGeneratingNotes NOTIFY isGeneratingNotesChanged)
+    Q_PROPERTY(bool askHowItsGoing READ askHowItsGoing NOTIFY askHowItsGoingChanged)
+    Q_PROPERTY(bool isLiveSession READ isLiveSession NOTIFY isLiveSessionChanged)
+    Q_PROPERTY(bool micActive READ micActive NOTIFY micActiveChanged)
+    Q_PROPERTY(bool systemActive READ systemActive NOTIFY systemActiveChanged)
+    Q_PROPERTY(bool inPersonSession READ inPersonSession NOTIFY inPersonSessionChanged)
+    Q_PROPERTY(bool micOnlySession READ micOnlySession NOTIFY micOnlySessionChanged)
+    Q_PROPERTY(QString recordingWarning READ recordingWarning NOTIFY recordingWarningChanged)
+    Q_PROPERTY(QString importError READ importError NOTIFY importErrorChanged)
+    Q_PROPERTY(QString recoverError READ recoverError NOTIFY recoverErrorChanged)
+    Q_PROPERTY(QString noteError READ noteError NOTIFY noteErrorChanged)
+    Q_PROPERTY(QString lastFinalizedID READ lastFinalizedID NOTIFY lastFinalizedIDChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString lastOutput READ lastOutput NOTIFY lastOutputChanged)
+    Q_PROPERTY(QString transcript READ transcript NOTIFY transcriptChanged)
+    Q_PROPERTY(QString notes READ notes NOTIFY notesChanged)
+    Q_PROPERTY(QString liveNotes READ liveNotes NOTIFY liveNotesChanged)
+    Q_PROPERTY(QString liveTranscript READ liveTranscript NOTIFY liveTranscriptChanged)
+    Q_PROPERTY(bool liveTranscription READ liveTranscription WRITE setLiveTranscription NOTIFY liveTranscriptionChanged)
+    Q_PROPERTY(bool distinguishSpeakers READ distinguishSpeakers WRITE setDistinguishSpeakers NOTIFY
+            distinguishSpeakersChanged)
+    Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsedChanged)
+    Q_PROPERTY(bool apiKeyConfigured READ apiKeyConfigured WRITE setApiKeyConfigured NOTIFY apiKeyConfiguredChanged)
+    Q_PROPERTY(bool autoRecordEnabled READ autoRecordEnabled WRITE setAutoRecordEnabled NOTIFY autoRecordEnabledChanged)
+    Q_PROPERTY(bool deleteAudioAfter READ deleteAudioAfter WRITE setDeleteAudioAfter NOTIFY deleteAudioAfterChanged)
+    Q_PROPERTY(
+        bool askBeforeRecording READ askBeforeRecording WRITE setAskBeforeRecording NOTIFY askBeforeRecordingChanged)
+    Q_PROPERTY(bool preCallReminder READ preCallReminder WRITE setPreCallReminder NOTIFY preCallReminderChanged)
+    Q_PROPERTY(bool openNoteAfterCall READ openNoteAfterCall WRITE setOpenNoteAfterCall NOTIFY openNoteAfterCallChanged)
+    Q_PROPERTY(QString activeMeetingID READ activeMeetingID NOTIFY activeMeetingIDChanged)
+    Q_PROPERTY(bool isStarting READ isStarting NOTIFY isStartingChanged)
+    Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+    Q_PROPERTY(LevelMeter *meter READ meter CONSTANT)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY busyChanged)
+
+public:
+    // The entry points whose busy rules are checked here.
+    enum class Operation {
+        toggle,
+        startRecording,
+        start,
+        autoBegin,
+        handleCallDetected,
+        endRecording,
+        autoEnd,
+        stop,
+        pauseRecording,
+        resumeRecording,
+        markMoment,
+    };
+    Q_ENUM(Operation)
+
+    static constexpr std::chrono::milliseconds meterInterval{140};
+    static constexpr std::chrono::milliseconds sessionInterval{1000};
+    static constexpr double activityWindow = 2.5; // seconds
+    static constexpr double noAudioDelay = 8;
+    static constexpr double audioStoppedDelay = 12;
+
+    // What the controller uses; none is owned.
+    struct Services {
+        Defaults *defaults = nullptr;
+        AudioRecorder *recorder = nullptr;
+        RecorderNotifier *notifier = nullptr;
+        SystemSpeechBackend *speech = nullptr;
+        const Clock *clock = nullptr; // null: the shared clock
+        TimerSource *timers = nullptr; // null: Qt's timers
+        bool whisperAvailable = false;
+        bool apiKeyConfigured = false;
+    };
+
+    explicit RecorderModel(Services services, QObject *parent = nullptr);
+    ~RecorderModel() override;
+
+    // The one controller of the process, installed by the composition root.
+    static RecorderModel *shared();
+    static void setShared(RecorderModel *model);
+
+    [[nodiscard]] bool isRecording() const { return m_isRecording; }
+    [[nodiscard]] bool isTranscribing() const { return m_isTranscribing; }
+    [[nodiscard]] bool isGeneratingNotes() const { return m_isGeneratingNotes; }
+    [[nodiscard]] bool askHowItsGoing() const { return m_askHowItsGoing; }
+    [[nodiscard]] bool isLiveSession() const { return m_isLiveSession; }
+    [[nodiscard]] bool micActive() const { return m_micActive; }
+    [[nodiscard]] bool systemActive() const { return m_systemActive; }
+    [[nodiscard]] bool inPersonSession() const { return m_inPersonSession; }
+    [[nodiscard]] bool micOnlySession() const { return m_micOnlySession; }
+    [[nodiscard]] QString recordingWarning() const { return m_recordingWarning; }
+    [[nodiscard]] QString importError() const { return m_importError; }
+    [[nodiscard]] QString recoverError() const { return m_recoverError; }
+    [[nodiscard]] QString noteError() const { return m_noteError; }
+    [[nodiscard]] QString lastFinalizedID() const { return m_lastFinalizedID; }
+    [[nodiscard]] QString status() const { return m_status; }
+    [[nodiscard]] QString lastOutput() const { return m_lastOutput; }
+    [[nodiscard]] QString transcript() const { return m_transcript; }
+    [[nodiscard]] QString notes() const { return m_notes; }
+    [[nodiscard]] QString liveNotes() const { return m_liveNotes; }
+    [[nodiscard]] QString liveTranscript() const { return m_liveTranscript; }
+    [[nodiscard]] bool liveTranscription() const { return m_liveTranscription; }
+    [[nodiscard]] bool distinguishSpeakers() const { return m_distinguishSpeakers; }
+    [[nodiscard]] double elapsed() const { return m_elapsed; }
+    [[nodiscard]] bool apiKeyConfigured() const { return m_apiKeyConfigured; }
+    [[nodiscard]] bool autoRecordEnabled() const { return m_autoRecordEnabled; }
+    [[nodiscard]] bool deleteAudioAfter() const { return m_deleteAudioAfter; }
+    [[nodiscard]] bool askBeforeRecording() const { return m_askBeforeRecording; }
+    [[nodiscard]] bool preCallReminder() const { return m_preCallReminder; }
+    [[nodiscard]] bool openNoteAfterCall() const { return m_openNoteAfterCall; }
+    [[nodiscard]] QString activeMeetingID() const { return m_activeMeetingID; }
+    [[nodiscard]] bool isStarting() const { return m_isStarting; }
+    [[nodiscard]] bool isStopping() const { return m_isStopping; }
+    [[nodiscard]] bool isPaused() const { return m_isPaused; }
+    [[nodiscard]] LevelMeter *meter() { return &m_meter; }
+    [[nodiscard]] bool whisperAvailable() const { return m_services.whisperAvailable; }
+    [[nodiscard]] bool audioAlarmFired() const { return m_audioAlarmFired; }
+    [[nodiscard]] std::optional<QDateTime> startDate() const { return m_startDate; }
+    [[nodiscard]] std::optional<QDateTime> lastResume() const { return m_lastResume; }
+    [[nodiscard]] bool hasLiveTranscriber() const { return m_liveTranscriber != nullptr; }
+
+    // Recorded seconds, pauses excluded, on the time line of the mixed file; none unless recording.
+    [[nodiscard]] std::optional<double> secondsSinceStart() const;
+
+    // Whether `operation` may proceed now; an entry point that may not returns without effect.
+    Q_INVOKABLE [[nodiscard]] bool mayProceed(Operation operation) const;
+    // Recording, in a live session, transcribing or generating notes.
+    [[nodiscard]] bool isBusy() const;
+
+    // The session's state, written by the recording lifecycle and the pipeline.
+    void setIsRecording(bool value);
+    void setIsTranscribing(bool value);
+    void setIsGeneratingNotes(bool value);
+    void setAskHowItsGoing(bool value);
+    void setIsLiveSession(bool value);
+    void setMicActive(bool value);
+    void setSystemActive(bool value);
+    void setInPersonSession(bool value);
+    void setMicOnlySession(bool value);
+    void setRecordingWarning(const QString &value);
+    void setImportError(const QString &value);
+    void setRecoverError(const QString &value);
+    void setNoteError(const QString &value);
+    void setLastFinalizedID(const QString &value);
+    void setStatus(const QString &value);
+    void setLastOutput(const QString &value);
+    void setTranscript(const QString &value);
+    void setNotes(const QString &value);
+    void setLiveNotes(const QString &value);
+    void setLiveTranscript(const QString &value);
+    void setLiveTranscription(bool value);
+    void setDistinguishSpeakers(bool value);
+    void setElapsed(double value);
+    void setApiKeyConfigured(bool value);
+    void setAutoRecordEnabled(bool value);
+    void setDeleteAudioAfter(bool value);
+    void setAskBeforeRecording(bool value);
+    void setPreCallReminder(bool value);
+    void setOpenNoteAfterCall(bool value);
+    void setActiveMeetingID(const QString &value);
+    void setIsStarting(bool value);
+    void setIsStopping(bool value);
+    void setIsPaused(bool value);
+    void setAudioAlarmFired(bool fired) { m_audioAlarmFired = fired; }
+    void setStartDate(const std::optional<QDateTime> &date) { m_startDate = date; }
+    void setLastResume(const std::optional<QDateTime> &date) { m_lastResume = date; }
+
+    // Capture trouble as the capture reports it, from any thread.
+    void reportTrouble(const QString &message, AudioRecorder::Trouble trouble);
+
+    // Once the capture runs: a full row of silence in the meter and the two repeating timers.
+    void startSessionTimers();
+    // At the stop: both timers end, the meter empties.
+    void stopSessionTimers();
+    // The live recogniser for the running session, when the option and the platform allow.
+    QCoro::Task<> startLiveTranscription();
+    void stopLiveTranscription();
+
+    // Texts.
+    [[nodiscard]] static QString readyText();
+    [[nodiscard]] static QString noAudioWarning();
+    [[nodiscard]] static QString audioStoppedWarning();
+    [[nodiscard]] static QString dictationNotice();
+
+Q_SIGNALS:
+    void isRecordingChanged();
+    void isTranscribingChanged();
+    void isGeneratingNotesChanged();
+    void askHowItsGoingChanged();
+    void isLiveSessionChanged();
+    void micActiveChanged();
+    void systemActiveChanged();
+    void inPersonSessionChanged();
+    void micOnlySessionChanged();
+    void recordingWarningChanged();
+    void importErrorChanged();
+    void recoverErrorChanged();
+    void noteErrorChanged();
+    void lastFinalizedIDChanged();
+    void statusChanged();
+    void lastOutputChanged();
+    void transcriptChanged();
+    void notesChanged();
+    void liveNotesChanged();
+    void liveTranscriptChanged();
+    void liveTranscriptionChanged();
+    void distinguishSpeakersChanged();
+    void elapsedChanged();
+    void apiKeyConfiguredChanged();
+    void autoRecordEnabledChanged();
+    void deleteAudioAfterChanged();
+    void askBeforeRecordingChanged();
+    void preCallReminderChanged();
+    void openNoteAfterCallChanged();
+    void activeMeetingIDChanged();
+    void isStartingChanged();
+    void isStoppingChanged();
+    void isPausedChanged();
+    void busyChanged();
+    // A fatal capture trouble during a recording: the lifecycle stops the session.
+    void stopRequested();
+
+private:
+    template <typename T> void assign(T &field, const T &value, void (RecorderModel::*changed)());
+    void handleTrouble(const QString &message, AudioRecorder::Trouble trouble);
+    [[nodiscard]] bool readOption(const char *key, bool fallback) const;
+    [[nodiscard]] double referenceNow() const;
+    void scheduleMeter();
+    void scheduleSession();
+    void meterTick();
+    void sessionTick();
+
+    Services m_services;
+    const Clock &m_clock;
+    TimerSource &m_timers;
+    LevelMeter m_meter;
+
+    bool m_isRecording = false;
+    bool m_isTranscribing = false;
+    bool m_isGeneratingNotes = false;
+    bool m_askHowItsGoing = false;
+    bool m_isLiveSession = false;
+    bool m_micActive = false;
+    bool m_systemActive = false;
+    bool m_inPersonSession = false;
+    bool m_micOnlySession = false;
+    QString m_recordingWarning;
+    QString m_importError;
+    QString m_recoverError;
+    QString m_noteError;
+    QString m_lastFinalizedID;
+    QString m_status;
+    QString m_lastOutput;
+    QString m_transcript;
+    QString m_notes;
+    QString m_liveNotes;
+    QString m_liveTranscript;
+    bool m_liveTranscription = false;
+    bool m_distinguishSpeakers = false;
+    double m_elapsed = 0;
+    bool m_apiKeyConfigured = false;
+    bool m_autoRecordEnabled = false;
+    bool m_deleteAudioAfter = false;
+    bool m_askBeforeRecording = false;
+    bool m_preCallReminder = false;
+    bool m_openNoteAfterCall = false;
+    QString m_activeMeetingID;
+    bool m_isStarting = false;
+    bool m_isStopping = false;
+    bool m_isPaused = false;
+
+    std::unique_ptr<LiveTranscriber> m_liveTranscriber;
+    std::unique_ptr<TimerSource::Pending> m_meterTimer;
+    std::unique_ptr<TimerSource::Pending> m_sessionTimer;
+    std::optional<QDateTime> m_startDate;
+    std::optional<QDateTime> m_lastResume;
+    bool m_audioAlarmFired = false;
+    std::shared_ptr<RecorderRelay> m_relay;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The notifications the recording controller posts, and the re-planning of pre-call reminders.
+class RecorderNotifier
+{
+public:
+    virtual ~RecorderNotifier() = default;
+
+    virtual void recordingStarted() = 0;
+    virtual void recordingPaused() = 0;
+    virtual void recordingStopped() = 0;
+    virtual void recordingEnded() = 0;
+    // An immediate notification with the default sound; never fails visibly.
+    virtual void notify(const QString &title, const QString &body) = 0;
+    virtual void reschedulePreCall() = 0;
+};
