@@ -44,7 +44,8 @@ public:
     QCoro::Task<std::optional<std::expected<void, QString>>> downloadAndInstall(QString locale) override
     {
         ++installs;
-        co_await TimerSleep{m_timers, installTime, &m_context};
+        TimerSleep sleep{m_timers, installTime, &m_context};
+        co_await sleep;
         QCoro::Task<std::optional<std::expected<void, QString>>> done = m_fake.downloadAndInstall(locale);
         co_return co_await std::move(done);
     }
