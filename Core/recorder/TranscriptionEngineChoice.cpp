@@ -155,8 +155,8 @@ QCoro::Task<bool> TranscriptionEngineChoice::modelInstalled(QString locale)
 QCoro::Task<bool> TranscriptionEngineChoice::waitForModel(QString locale)
 {
     for (int check = 0; check < modelChecks; ++check) {
-        TimerSleep sleep{m_timers, modelCheckInterval, &m_context};
-        co_await sleep;
+        std::unique_ptr<TimerSource::Pending> pending;
+        co_await TimerSleep{m_timers, modelCheckInterval, &m_context, pending};
         QCoro::Task<bool> checking = modelInstalled(locale);
         if (co_await std::move(checking))
             co_return true;
@@ -245,7 +245,7 @@ QCoro::Task<> TranscriptionEngineChoice::ensureDownloaded(
     while (time.steadyNow() - started < timeout) {
         if (cloud.isCurrent(path).value_or(false))
             co_return;
-        TimerSleep sleep{timer, downloadCheckInterval, &context};
-        co_await sleep;
+        std::unique_ptr<TimerSource::Pending> pending;
+        co_await TimerSleep{timer, downloadCheckInterval, &context, pending};
     }
 }
