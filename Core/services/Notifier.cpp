@@ -296,7 +296,8 @@ void Notifier::openEventNote(const Answer &answer)
     if (!meeting) {
         if (!presentAndNotEmpty(answer.eventTitle))
             return;
-        const std::expected<Meeting, QString> made = m_store.newDraft(*answer.eventTitle, answer.eventID, answer.meetingURL);
+        const std::expected<Meeting, QString> made
+            = m_store.newDraft(*answer.eventTitle, answer.eventID, answer.meetingURL);
         if (!made)
             return;
         meeting = *made;
