@@ -306,17 +306,17 @@
     <name>MemoryLine</name>
     <message>
         <source>Oggi ci torni. Avevi promesso: %1</source>
-        <translation>You&apos;re back on it today. You promised: %1</translation>
+        <translation>Back on this today. You promised: %1</translation>
     </message>
     <message>
         <source>Oggi ci torni. L&apos;ultima volta toccava a %1: %2</source>
-        <translation>You&apos;re back on it today. Last time %1 took on: %2</translation>
+        <translation>Back on this today. Last time it was up to %1: %2</translation>
     </message>
     <message numerus="yes">
         <source>Oggi ci torni: l&apos;ultima riunione è di %n giorni fa.</source>
         <translation>
-            <numerusform>You&apos;re back on it today: the last meeting was %n day ago.</numerusform>
-            <numerusform>You&apos;re back on it today: the last meeting was %n days ago.</numerusform>
+            <numerusform>Back on this today: the last meeting was %n day ago.</numerusform>
+            <numerusform>Back on this today: the last meeting was %n days ago.</numerusform>
         </translation>
     </message>
     <message>
@@ -325,7 +325,7 @@
     </message>
     <message>
         <source>Nell&apos;ultima riunione toccava a %1: %2</source>
-        <translation>At the last meeting %1 took on: %2</translation>
+        <translation>At the last meeting it was up to %1: %2</translation>
     </message>
 </context>
 <context>
