@@ -116,6 +116,17 @@
     </message>
 </context>
 <context>
+    <name>AudioCompressor</name>
+    <message>
+        <source>Il file non contiene audio.</source>
+        <translation>The file contains no audio.</translation>
+    </message>
+    <message>
+        <source>Compressione non riuscita.</source>
+        <translation>Compression failed.</translation>
+    </message>
+</context>
+<context>
     <name>AudioMixer</name>
     <message>
         <source>Nessun audio registrato.</source>
@@ -155,6 +166,21 @@
     <message>
         <source>L&apos;audio dell&apos;interlocutore non viene più registrato: continua solo il tuo microfono. Ferma la registrazione e riavviala per riprenderlo.</source>
         <translation>The other side&apos;s audio is no longer being recorded; only your microphone continues. Stop and restart the recording to get it back.</translation>
+    </message>
+</context>
+<context>
+    <name>CalendarStore</name>
+    <message>
+        <source>Norvane · Calendari non trovati</source>
+        <translation>Norvane · Calendars not found</translation>
+    </message>
+    <message>
+        <source>I calendari scelti non esistono più su questo dispositivo: per ora vengono mostrati tutti. Scegli di nuovo quali seguire in Impostazioni.</source>
+        <translation>The calendars you chose no longer exist on this device, so all of them are shown for now. Choose again which ones to follow in Settings.</translation>
+    </message>
+    <message>
+        <source>(senza titolo)</source>
+        <translation>(untitled)</translation>
     </message>
 </context>
 <context>
@@ -217,6 +243,17 @@
     <message>
         <source>Cosa conviene chiarire prima di considerare chiusa la riunione.</source>
         <translation>What to clear up before you call the meeting done.</translation>
+    </message>
+</context>
+<context>
+    <name>LibraryLock</name>
+    <message>
+        <source>Norvane · Archivio in uso</source>
+        <translation>Norvane · Recordings folder in use</translation>
+    </message>
+    <message>
+        <source>Un&apos;altra copia di Norvane sta già scrivendo in questo archivio: le modifiche di questa copia non vengono salvate. Chiudi l&apos;altra copia.</source>
+        <translation>Another copy of Norvane is already writing to this recordings folder: changes made in this copy are not saved. Close the other copy.</translation>
     </message>
 </context>
 <context>
@@ -300,6 +337,14 @@
     <message>
         <source>Non sono riuscito a scrivere l&apos;appunto (disco pieno o cartella non scrivibile).</source>
         <translation>Couldn&apos;t write your note (disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Norvane · Archivio non disponibile</source>
+        <translation>Norvane · Recordings folder unavailable</translation>
+    </message>
+    <message>
+        <source>La cartella delle registrazioni «%1» non è raggiungibile (disco non collegato?). Nulla viene salvato finché non torna disponibile.</source>
+        <translation>The recordings folder “%1” can&apos;t be reached (disk not connected?). Nothing is saved until it&apos;s available again.</translation>
     </message>
 </context>
 <context>
@@ -523,6 +568,61 @@
     </message>
 </context>
 <context>
+    <name>PostRecordingPipeline</name>
+    <message>
+        <source>Trascrizione non riuscita. L&apos;audio è salvato: usa «Completa» sulla registrazione per riprovare.</source>
+        <translation>Transcription failed. The audio is saved: use “Complete” on the recording to try again.</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare la trascrizione (disco pieno o cartella non scrivibile). L&apos;audio NON è stato toccato: libera spazio e usa «Completa» sulla registrazione interrotta per riprovare.</source>
+        <translation>Couldn&apos;t save the transcript (disk full or folder not writable). The audio was NOT touched: free up some space and use “Complete” on the interrupted recording to try again.</translation>
+    </message>
+    <message>
+        <source>Le note non sono state salvate su disco: probabilmente lo spazio è esaurito. Libera spazio e usa «Rigenera» nella nota per riprovare.</source>
+        <translation>The notes were not saved to disk: the disk is probably full. Free up some space and use “Regenerate” in the note to try again.</translation>
+    </message>
+    <message>
+        <source>Preparo l&apos;audio (scarico da iCloud se necessario)…</source>
+        <translation>Preparing the audio (downloading it first if needed)…</translation>
+    </message>
+    <message>
+        <source>Norvane · Trascrizione non salvata</source>
+        <translation>Norvane · Transcript not saved</translation>
+    </message>
+    <message>
+        <source>✅ Trascrizione completata.</source>
+        <translation>✅ Transcription complete.</translation>
+    </message>
+    <message>
+        <source>✅ Trascrizione pronta. Aggiungi la chiave API (⚙️) per il riassunto.</source>
+        <translation>✅ Transcript ready. Add the API key (⚙️) to get the summary.</translation>
+    </message>
+    <message>
+        <source>⚠️ Registrazione troppo breve: contenuto insufficiente per note affidabili.</source>
+        <translation>⚠️ Recording too short: not enough content for reliable notes.</translation>
+    </message>
+    <message>
+        <source>⚠️ Chiave API mancante (Impostazioni).</source>
+        <translation>⚠️ API key missing (Settings).</translation>
+    </message>
+    <message>
+        <source>Genero le note con l&apos;AI…</source>
+        <translation>Writing the notes with AI…</translation>
+    </message>
+    <message>
+        <source>✅ Note pronte.</source>
+        <translation>✅ Notes ready.</translation>
+    </message>
+    <message>
+        <source>Norvane · Note non salvate</source>
+        <translation>Norvane · Notes not saved</translation>
+    </message>
+    <message>
+        <source>Il riassunto è stato generato ma non è stato salvato. Apri Norvane per i dettagli.</source>
+        <translation>The summary was generated but not saved. Open Norvane for details.</translation>
+    </message>
+</context>
+<context>
     <name>RecorderModel</name>
     <message>
         <source>Norvane · Registrazione interrotta</source>
@@ -694,6 +794,21 @@
     <message>
         <source>Trascrizione formattata non salvata (disco pieno o cartella non scrivibile). Liberare spazio e riprovare: la trascrizione grezza non è stata toccata.</source>
         <translation>Formatted transcript not saved (disk full or folder not writable). Free up some space and try again: the raw transcript was not touched.</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptionEngineChoice</name>
+    <message>
+        <source>Preparo la trascrizione…</source>
+        <translation>Preparing the transcription…</translation>
+    </message>
+    <message>
+        <source>Trascrizione con macOS in corso (in locale)…</source>
+        <translation>Transcribing with the system speech engine (on this computer)…</translation>
+    </message>
+    <message>
+        <source>Trascrizione con Whisper in corso (in locale)…</source>
+        <translation>Transcribing with Whisper (on this computer)…</translation>
     </message>
 </context>
 <context>

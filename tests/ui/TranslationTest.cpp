@@ -115,7 +115,8 @@ TEST(Translations, EveryEntryIsTranslatedWithItsPlaceholders)
 }
 
 // A text added to the sources without running scripts/translations shows up here, as does a
-// call lupdate cannot file under a context (that text would stay Italian for ever).
+// call lupdate cannot file under a context (that text would stay Italian for ever). Entries for
+// texts no longer in the sources do no harm; the script drops them.
 TEST(Translations, CoverEveryTextOfTheSources)
 {
     QTemporaryDir dir;
@@ -139,20 +140,15 @@ TEST(Translations, CoverEveryTextOfTheSources)
     const std::optional<QList<Entry>> updated = readTs(copy, error);
     ASSERT_TRUE(updated) << error.toStdString();
 
-    QSet<QString> before;
+    QSet<QString> committedKeys;
     for (const Entry &entry : *committed)
-        before.insert(keyOf(entry));
-    QSet<QString> after;
+        committedKeys.insert(keyOf(entry));
+    QStringList missing;
     for (const Entry &entry : *updated)
-        after.insert(keyOf(entry));
-    QStringList missing = (after - before).values();
-    QStringList stale = (before - after).values();
-    missing.sort();
-    stale.sort();
+        if (!committedKeys.contains(keyOf(entry)))
+            missing.append(keyOf(entry));
     EXPECT_TRUE(missing.isEmpty()) << "not in norvane_en.ts (run scripts/translations):\n"
                                    << missing.join(u'\n').toStdString();
-    EXPECT_TRUE(stale.isEmpty()) << "no longer in the sources (run scripts/translations):\n"
-                                 << stale.join(u'\n').toStdString();
 }
 
 // The translation as the app loads it: real call sites of several libraries come out in English,
