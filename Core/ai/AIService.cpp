@@ -22,10 +22,10 @@ constexpr int s_longLimit = 32000;
 constexpr std::chrono::seconds s_shortTimeout = 120s;
 constexpr std::chrono::seconds s_longTimeout = 600s;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AIService", text);
-}
+// A named context, so that lupdate files these texts where the translator looks them up.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(AIService)
+};
 
 using AIError = AIService::AIError;
 using Kind = AIError::Kind;
@@ -44,7 +44,7 @@ AIError transportFailure(const NetworkCall::Result &result)
     if (result.tooLarge)
         return failure(Kind::network, NetworkCall::tooLargeText());
     if (result.error == QNetworkReply::NoError)
-        return failure(Kind::network, tr("risposta non valida"));
+        return failure(Kind::network, Texts::tr("risposta non valida"));
     return failure(Kind::network, NetworkCall::describe(result.error));
 }
 
@@ -79,19 +79,19 @@ QString AIService::AIError::message() const
     switch (kind) {
     case Kind::http:
         if (status == 401 || status == 403)
-            return tr("Chiave API non valida (%1).").arg(status);
-        return tr("Errore dall'AI") + u" (" + QString::number(status) + u"): " + body;
+            return Texts::tr("Chiave API non valida (%1).").arg(status);
+        return Texts::tr("Errore dall'AI") + u" (" + QString::number(status) + u"): " + body;
     case Kind::network:
-        return tr("Errore di connessione") + u": " + reason;
+        return Texts::tr("Errore di connessione") + u": " + reason;
     case Kind::backend:
-        return tr("Errore Norvane AI") + u": " + reason;
+        return Texts::tr("Errore Norvane AI") + u": " + reason;
     case Kind::noKey:
-        return tr("Chiave API mancante per il provider scelto (Impostazioni).");
+        return Texts::tr("Chiave API mancante per il provider scelto (Impostazioni).");
     case Kind::empty:
-        return tr("L'AI ha restituito una risposta vuota.");
+        return Texts::tr("L'AI ha restituito una risposta vuota.");
     case Kind::formatTruncated:
-        return tr("La formattazione non è stata completata: un tratto della trascrizione usciva incompleto. La "
-                  "trascrizione originale resta intatta.");
+        return Texts::tr("La formattazione non è stata completata: un tratto della trascrizione usciva incompleto. La "
+                         "trascrizione originale resta intatta.");
     }
     return {};
 }
@@ -174,7 +174,7 @@ QCoro::Task<AIService::Result> AIService::norvaneReply(QString model, QString sy
 {
     const QUrl url = AIEndpoints::url(AIProvider::norvane, QStringLiteral("/ai/genera.php"));
     if (url.isEmpty()) // a build without the service's address
-        co_return std::unexpected(failure(Kind::backend, tr("servizio non disponibile in questa versione.")));
+        co_return std::unexpected(failure(Kind::backend, Texts::tr("servizio non disponibile in questa versione.")));
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("X-Norvane-Device", NorvaneDevice::token().toUtf8());
@@ -203,11 +203,11 @@ QCoro::Task<AIService::Result> AIService::norvaneReply(QString model, QString sy
     }
     const std::optional<QString> code = Json::string(object, QStringLiteral("errore"));
     if (!code)
-        co_return std::unexpected(failure(Kind::backend, tr("risposta non valida dal server.")));
+        co_return std::unexpected(failure(Kind::backend, Texts::tr("risposta non valida dal server.")));
     if (*code == u"troppe_richieste")
-        co_return std::unexpected(failure(Kind::backend, tr("troppe richieste, riprova tra poco.")));
+        co_return std::unexpected(failure(Kind::backend, Texts::tr("troppe richieste, riprova tra poco.")));
     if (*code == u"input_troppo_grande")
-        co_return std::unexpected(failure(Kind::backend, tr("la trascrizione è troppo lunga.")));
+        co_return std::unexpected(failure(Kind::backend, Texts::tr("la trascrizione è troppo lunga.")));
     QString composed = *code;
     if (const std::optional<qint64> http = Json::integer(object, QStringLiteral("http")))
         composed += u" (" + QString::number(*http) + u")";
@@ -303,7 +303,7 @@ QCoro::Task<AIService::Result> AIService::geminiReply(QString model, QString key
         model,
         QStringLiteral(":generateContent"));
     if (url.isEmpty())
-        co_return std::unexpected(failure(Kind::network, tr("modello non valido")));
+        co_return std::unexpected(failure(Kind::network, Texts::tr("modello non valido")));
     QNetworkRequest request(url);
     // In a header, never in the query: a URL ends up in error texts and logs.
     request.setRawHeader("x-goog-api-key", key.toUtf8());

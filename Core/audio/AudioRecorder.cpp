@@ -19,10 +19,10 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AudioRecorder", text);
-}
+// A named context, so that lupdate files these texts where the translator looks them up.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(AudioRecorder)
+};
 
 // "48000.0": the shortest text that reads back, always with a fraction.
 QString decimal(double value)
@@ -38,13 +38,15 @@ QString decimal(double value)
 
 QString micChangedText()
 {
-    return tr("Il microfono è cambiato e la registrazione si è fermata. Quello che hai registrato fino a ora è salvo.");
+    return Texts::tr(
+        "Il microfono è cambiato e la registrazione si è fermata. Quello che hai registrato fino a ora è salvo.");
 }
 
 QString writeFailedText()
 {
-    return tr("Scrittura audio non riuscita: la registrazione si è fermata. Controlla lo spazio libero sul computer — "
-              "quello che hai registrato fino a ora è salvo.");
+    return Texts::tr(
+        "Scrittura audio non riuscita: la registrazione si è fermata. Controlla lo spazio libero sul computer — "
+        "quello che hai registrato fino a ora è salvo.");
 }
 
 } // namespace
@@ -195,7 +197,7 @@ std::expected<void, AudioError> AudioRecorder::start(bool micOnly)
             m_audioQueue.async([this, description] {
                 (void)m_system.file.close();
                 reportLost(false,
-                    tr("La registrazione si è interrotta e non è ripartita."),
+                    Texts::tr("La registrazione si è interrotta e non è ripartita."),
                     QStringLiteral("cattura interrotta: ") + description);
             });
         }
@@ -217,7 +219,7 @@ std::expected<void, AudioError> AudioRecorder::start(bool micOnly)
         }
         m_sessionDir.reset();
         if (started.error().kind == CaptureBackend::StartFailure::micUnavailable) {
-            return std::unexpected(recError(tr("Microfono non disponibile.")));
+            return std::unexpected(recError(Texts::tr("Microfono non disponibile.")));
         }
         return std::unexpected(started.error().error);
     }
@@ -247,7 +249,7 @@ std::optional<QString> AudioRecorder::stop()
     if (auto mixed = AudioMixer::mix(systemURL, micURL, output); !mixed) {
         Log::line(Log::Area::rec, QStringLiteral("mix non riuscito: ") + mixed.error().localizedDescription);
         if (m_onTrouble) {
-            m_onTrouble(tr("L'audio non è stato unito."), Trouble::warning);
+            m_onTrouble(Texts::tr("L'audio non è stato unito."), Trouble::warning);
         }
         return std::nullopt;
     }
@@ -416,11 +418,12 @@ void AudioRecorder::reportLost(bool isMic, const QString &whenAlone, const QStri
     if (*trouble == Trouble::fatal) {
         message = whenAlone;
     } else if (isMic) {
-        message = tr("Il microfono non viene più registrato: continua solo l'audio dell'interlocutore. Ferma la "
-                     "registrazione e riavviala per riprenderlo.");
+        message = Texts::tr("Il microfono non viene più registrato: continua solo l'audio dell'interlocutore. Ferma la "
+                            "registrazione e riavviala per riprenderlo.");
     } else {
-        message = tr("L'audio dell'interlocutore non viene più registrato: continua solo il tuo microfono. Ferma la "
-                     "registrazione e riavviala per riprenderlo.");
+        message
+            = Texts::tr("L'audio dell'interlocutore non viene più registrato: continua solo il tuo microfono. Ferma la "
+                        "registrazione e riavviala per riprenderlo.");
     }
     if (m_onTrouble) {
         m_onTrouble(message, *trouble);
@@ -447,6 +450,6 @@ void AudioRecorder::captureStopped(const QString &description)
     }
     Log::line(Log::Area::rec, QStringLiteral("cattura interrotta: ") + description);
     if (m_onTrouble) {
-        m_onTrouble(tr("La registrazione si è interrotta e non è ripartita."), Trouble::fatal);
+        m_onTrouble(Texts::tr("La registrazione si è interrotta e non è ripartita."), Trouble::fatal);
     }
 }

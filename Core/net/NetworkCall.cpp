@@ -8,10 +8,10 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("NetworkCall", text);
-}
+// A named context, so that lupdate files these texts where the translator looks them up.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(NetworkCall)
+};
 
 // Resumes the awaiting coroutine from a queued event after `finished`, so that whatever it does
 // next (deleting the manager included) happens outside Qt's own handling of the reply.
@@ -136,37 +136,37 @@ QString describe(QNetworkReply::NetworkError error)
         return {};
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
-        return tr("tempo scaduto");
+        return Texts::tr("tempo scaduto");
     case QNetworkReply::ConnectionRefusedError:
-        return tr("connessione rifiutata dal server");
+        return Texts::tr("connessione rifiutata dal server");
     case QNetworkReply::RemoteHostClosedError:
-        return tr("connessione chiusa dal server");
+        return Texts::tr("connessione chiusa dal server");
     case QNetworkReply::HostNotFoundError:
-        return tr("server non trovato");
+        return Texts::tr("server non trovato");
     case QNetworkReply::SslHandshakeFailedError:
-        return tr("connessione sicura non riuscita");
+        return Texts::tr("connessione sicura non riuscita");
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
-        return tr("nessuna connessione a Internet");
+        return Texts::tr("nessuna connessione a Internet");
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::ProxyAuthenticationRequiredError:
     case QNetworkReply::UnknownProxyError:
-        return tr("errore del proxy");
+        return Texts::tr("errore del proxy");
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
-        return tr("reindirizzamento non seguito");
+        return Texts::tr("reindirizzamento non seguito");
     default:
-        return tr("errore di rete (%1)").arg(int(error));
+        return Texts::tr("errore di rete (%1)").arg(int(error));
     }
 }
 
 QString tooLargeText()
 {
-    return tr("risposta troppo grande");
+    return Texts::tr("risposta troppo grande");
 }
 
 } // namespace NetworkCall

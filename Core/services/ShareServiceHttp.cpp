@@ -25,10 +25,10 @@ static_assert(sizeof(s_editLabel) - 1 == 21);
 constexpr int s_keySize = 32;
 constexpr int s_maxRedirects = 5;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ShareService", text);
-}
+// A named context, so that lupdate files these texts where the translator looks them up.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(ShareService)
+};
 
 ShareService::ShareError error(ShareService::ShareError::Kind kind, QString reason = {})
 {
@@ -286,21 +286,22 @@ QString ShareServiceHttp::friendly(QNetworkReply::NetworkError error, const QStr
 {
     switch (error) {
     case QNetworkReply::SslHandshakeFailedError:
-        return tr("connessione sicura bloccata. Probabilmente la rete o un firewall aziendale filtra %1. Prova "
-                  "un'altra rete (es. hotspot del telefono) oppure imposta un endpoint personale in Impostazioni → "
-                  "Condivisione note.")
+        return Texts::tr(
+            "connessione sicura bloccata. Probabilmente la rete o un firewall aziendale filtra %1. Prova "
+            "un'altra rete (es. hotspot del telefono) oppure imposta un endpoint personale in Impostazioni → "
+            "Condivisione note.")
             .arg(ShareConfig::bareDomain());
     // Qt reports a missing network ("Network unreachable") as an unknown network error.
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
-        return tr("nessuna connessione a Internet.");
+        return Texts::tr("nessuna connessione a Internet.");
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
-        return tr("tempo scaduto. Riprova.");
+        return Texts::tr("tempo scaduto. Riprova.");
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
-        return tr("impossibile raggiungere %1 (rete o firewall). Riprova o cambia rete.")
+        return Texts::tr("impossibile raggiungere %1 (rete o firewall). Riprova o cambia rete.")
             .arg(ShareConfig::bareDomain());
     default:
         return description;

@@ -14,10 +14,10 @@ namespace {
 
 using TextKit::graphemeCount;
 
-QString tr(const char *text, int n = -1)
-{
-    return QCoreApplication::translate("MeetingDossier", text, nullptr, n);
-}
+// A named context, so that lupdate files these texts where the translator looks them up.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(MeetingDossier)
+};
 
 QString trimmedFile(const QString &path)
 {
@@ -47,7 +47,7 @@ void addProjectContext(
         if (length < budget) {
             budget -= length;
             dossier.sections.append({u"Il progetto «"_qs + *project + u"» in sintesi"_qs, *synthesis});
-            dossier.sources.append(tr("la sintesi del progetto"));
+            dossier.sources.append(Texts::tr("la sintesi del progetto"));
         }
     }
     if (!knownNames.isEmpty()) {
@@ -104,9 +104,9 @@ std::optional<MeetingDossier::Section> collectAttachments(const Meeting &meeting
             + u"\nSe la domanda riguarda uno di questi documenti, dillo: non li hai davanti.\n"_qs;
     }
     if (included == 1)
-        dossier.sources.append(tr("1 allegato"));
+        dossier.sources.append(Texts::tr("1 allegato"));
     else if (included > 1)
-        dossier.sources.append(tr("%n allegati", included));
+        dossier.sources.append(Texts::tr("%n allegati", nullptr, included));
     if (body.isEmpty())
         return std::nullopt;
     return MeetingDossier::Section{u"Allegati di questa riunione"_qs, body};
@@ -133,8 +133,8 @@ void addPreviousCalls(MeetingDossier &dossier, const QList<Meeting> &related, in
     const QString joined = blocks.join(u"\n\n"_qs);
     budget -= graphemeCount(joined);
     dossier.sections.append({u"Riunioni precedenti collegate"_qs, joined});
-    dossier.sources.append(
-        related.size() == 1 ? tr("1 riunione precedente") : tr("%n riunioni precedenti", int(related.size())));
+    dossier.sources.append(related.size() == 1 ? Texts::tr("1 riunione precedente")
+                                               : Texts::tr("%n riunioni precedenti", nullptr, int(related.size())));
 }
 
 } // namespace
@@ -217,7 +217,7 @@ MeetingDossier buildMeeting(const MeetingPlan &plan)
         dossier.sections.append({personalClipped ? u"I tuoi appunti su questa riunione (parziali: inizio e fine)"_qs
                                                  : u"I tuoi appunti su questa riunione"_qs,
             personal});
-        dossier.sources.append(personalClipped ? tr("i tuoi appunti (in parte)") : tr("i tuoi appunti"));
+        dossier.sources.append(personalClipped ? Texts::tr("i tuoi appunti (in parte)") : Texts::tr("i tuoi appunti"));
     }
     if (attachments)
         dossier.sections.append(*attachments);
@@ -229,7 +229,8 @@ MeetingDossier buildMeeting(const MeetingPlan &plan)
                                        : u"Trascrizione di questa riunione"_qs,
                 transcript});
         dossier.hasTranscript = true;
-        dossier.sources.append(dossier.transcriptClipped ? tr("la trascrizione (in parte)") : tr("la trascrizione"));
+        dossier.sources.append(
+            dossier.transcriptClipped ? Texts::tr("la trascrizione (in parte)") : Texts::tr("la trascrizione"));
     }
     return dossier;
 }

@@ -31,15 +31,15 @@ const QString deletedTodosKey = QStringLiteral("deletedTodos");
 const QString actionsHeading = QStringLiteral("## Azioni");
 const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MeetingStore", text);
-}
+// A named context, so that lupdate files these texts where the translator looks them up.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(MeetingStore)
+};
 
 void showActionNotSaved()
 {
-    LocalNotice::show(tr("Norvane · Azione non salvata"),
-        tr("Non sono riuscito a salvare l'azione (disco pieno o cartella non scrivibile)."));
+    LocalNotice::show(Texts::tr("Norvane · Azione non salvata"),
+        Texts::tr("Non sono riuscito a salvare l'azione (disco pieno o cartella non scrivibile)."));
 }
 
 QString notePath(const Meeting &meeting, const QString &file)
@@ -426,8 +426,9 @@ void MeetingStore::setOwnerOnLine(const Meeting &meeting,
             todo.hasTime);
     };
     edit.snapshot = true;
-    edit.failureTitle = tr("Norvane · Modifica non salvata");
-    edit.failureBody = tr("Non sono riuscito a salvare il responsabile (disco pieno o cartella non scrivibile).");
+    edit.failureTitle = Texts::tr("Norvane · Modifica non salvata");
+    edit.failureBody
+        = Texts::tr("Non sono riuscito a salvare il responsabile (disco pieno o cartella non scrivibile).");
     edit.mirror = [&owner, id = meeting.id](RemindersMirror &reminders, const ParsedTodo &todo) {
         const QString newText = withOwner(todo.text, owner);
         if (todo.due && newText != todo.text)

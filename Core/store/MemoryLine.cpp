@@ -108,10 +108,12 @@ std::optional<Line> todayWithAPast(const MeetingStore &store, const QList<CalEve
     const std::optional<qint64> days = daysAgo(meeting.date, now);
     if (!days || *days <= 1)
         return std::nullopt;
+    // The count stays outside the call: lupdate does not get past template arguments inside it.
+    const int count = int(std::min<qint64>(*days, std::numeric_limits<int>::max()));
     const QString text = QCoreApplication::translate("MemoryLine",
         "Oggi ci torni: l'ultima riunione è di %n giorni fa.",
         nullptr,
-        int(std::min<qint64>(*days, std::numeric_limits<int>::max())));
+        count);
     return Line{text,
         meeting.id,
         std::nullopt,

@@ -1,6 +1,188 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="en" sourcelanguage="it">
+<TS version="2.1" language="en_US" sourcelanguage="it_IT">
+<context>
+    <name>AIService</name>
+    <message>
+        <source>risposta non valida</source>
+        <translation>invalid response</translation>
+    </message>
+    <message>
+        <source>Chiave API non valida (%1).</source>
+        <translation>Invalid API key (%1).</translation>
+    </message>
+    <message>
+        <source>Errore dall&apos;AI</source>
+        <translation>AI error</translation>
+    </message>
+    <message>
+        <source>Errore di connessione</source>
+        <translation>Connection error</translation>
+    </message>
+    <message>
+        <source>Errore Norvane AI</source>
+        <translation>Norvane AI error</translation>
+    </message>
+    <message>
+        <source>Chiave API mancante per il provider scelto (Impostazioni).</source>
+        <translation>No API key for the chosen provider (Settings).</translation>
+    </message>
+    <message>
+        <source>L&apos;AI ha restituito una risposta vuota.</source>
+        <translation>The AI returned an empty response.</translation>
+    </message>
+    <message>
+        <source>La formattazione non è stata completata: un tratto della trascrizione usciva incompleto. La trascrizione originale resta intatta.</source>
+        <translation>Formatting was not completed: part of the transcript came back incomplete. The original transcript is untouched.</translation>
+    </message>
+    <message>
+        <source>servizio non disponibile in questa versione.</source>
+        <translation>service not available in this version.</translation>
+    </message>
+    <message>
+        <source>risposta non valida dal server.</source>
+        <translation>invalid response from the server.</translation>
+    </message>
+    <message>
+        <source>troppe richieste, riprova tra poco.</source>
+        <translation>too many requests, try again shortly.</translation>
+    </message>
+    <message>
+        <source>la trascrizione è troppo lunga.</source>
+        <translation>the transcript is too long.</translation>
+    </message>
+    <message>
+        <source>modello non valido</source>
+        <translation>invalid model</translation>
+    </message>
+</context>
+<context>
+    <name>ActionState</name>
+    <message>
+        <source>Nessuno stato</source>
+        <translation>No Status</translation>
+    </message>
+    <message>
+        <source>In attesa</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>Delegata</source>
+        <translation>Delegated</translation>
+    </message>
+</context>
+<context>
+    <name>AnalyticsDigest</name>
+    <message>
+        <source>Senza progetto</source>
+        <translation>No project</translation>
+    </message>
+    <message>
+        <source>Altri</source>
+        <translation>Other</translation>
+    </message>
+</context>
+<context>
+    <name>AskAllContext</name>
+    <message>
+        <source>in presenza</source>
+        <translation>in person</translation>
+    </message>
+    <message>
+        <source>Prossimi impegni dal calendario:</source>
+        <translation>Upcoming calendar events:</translation>
+    </message>
+</context>
+<context>
+    <name>AskAllModel</name>
+    <message>
+        <source>Chiave API mancante (Impostazioni).</source>
+        <translation>API key missing (Settings).</translation>
+    </message>
+    <message>
+        <source>Non ho trovato note su cui rispondere.</source>
+        <translation>I found no notes to answer from.</translation>
+    </message>
+</context>
+<context>
+    <name>AttachmentFolder</name>
+    <message>
+        <source>nome di file non valido</source>
+        <translation>invalid file name</translation>
+    </message>
+    <message>
+        <source>non è un file regolare</source>
+        <translation>not a regular file</translation>
+    </message>
+</context>
+<context>
+    <name>AudioCompressor</name>
+    <message>
+        <source>Il file non contiene audio.</source>
+        <translation>The file contains no audio.</translation>
+    </message>
+    <message>
+        <source>Compressione non riuscita.</source>
+        <translation>Compression failed.</translation>
+    </message>
+</context>
+<context>
+    <name>AudioMixer</name>
+    <message>
+        <source>Nessun audio registrato.</source>
+        <translation>No audio recorded.</translation>
+    </message>
+    <message>
+        <source>Formato output non valido.</source>
+        <translation>Invalid output format.</translation>
+    </message>
+</context>
+<context>
+    <name>AudioRecorder</name>
+    <message>
+        <source>Il microfono è cambiato e la registrazione si è fermata. Quello che hai registrato fino a ora è salvo.</source>
+        <translation>The microphone changed and the recording stopped. What you recorded so far is saved.</translation>
+    </message>
+    <message>
+        <source>Scrittura audio non riuscita: la registrazione si è fermata. Controlla lo spazio libero sul computer — quello che hai registrato fino a ora è salvo.</source>
+        <translation>Couldn&apos;t write the audio, so the recording stopped. Check the free space on your computer — what you recorded so far is saved.</translation>
+    </message>
+    <message>
+        <source>La registrazione si è interrotta e non è ripartita.</source>
+        <translation>The recording stopped and did not restart.</translation>
+    </message>
+    <message>
+        <source>Microfono non disponibile.</source>
+        <translation>Microphone not available.</translation>
+    </message>
+    <message>
+        <source>L&apos;audio non è stato unito.</source>
+        <translation>The audio was not merged.</translation>
+    </message>
+    <message>
+        <source>Il microfono non viene più registrato: continua solo l&apos;audio dell&apos;interlocutore. Ferma la registrazione e riavviala per riprenderlo.</source>
+        <translation>Your microphone is no longer being recorded; only the other side&apos;s audio continues. Stop and restart the recording to get it back.</translation>
+    </message>
+    <message>
+        <source>L&apos;audio dell&apos;interlocutore non viene più registrato: continua solo il tuo microfono. Ferma la registrazione e riavviala per riprenderlo.</source>
+        <translation>The other side&apos;s audio is no longer being recorded; only your microphone continues. Stop and restart the recording to get it back.</translation>
+    </message>
+</context>
+<context>
+    <name>CalendarStore</name>
+    <message>
+        <source>Norvane · Calendari non trovati</source>
+        <translation>Norvane · Calendars not found</translation>
+    </message>
+    <message>
+        <source>I calendari scelti non esistono più su questo dispositivo: per ora vengono mostrati tutti. Scegli di nuovo quali seguire in Impostazioni.</source>
+        <translation>The calendars you chose no longer exist on this device, so all of them are shown for now. Choose again which ones to follow in Settings.</translation>
+    </message>
+    <message>
+        <source>(senza titolo)</source>
+        <translation>(untitled)</translation>
+    </message>
+</context>
 <context>
     <name>FolderColor</name>
     <message>
@@ -33,7 +215,45 @@
     </message>
     <message>
         <source>Grigio</source>
-        <translation>Grey</translation>
+        <translation>Gray</translation>
+    </message>
+</context>
+<context>
+    <name>FollowUpKind</name>
+    <message>
+        <source>Prepara email</source>
+        <translation>Draft Email</translation>
+    </message>
+    <message>
+        <source>Aiutami a decidere</source>
+        <translation>Help Me Decide</translation>
+    </message>
+    <message>
+        <source>Controlla cosa manca</source>
+        <translation>Check What&apos;s Missing</translation>
+    </message>
+    <message>
+        <source>Bozza pronta da rivedere e copiare. Controlla sempre prima di inviare.</source>
+        <translation>A draft ready to review and copy. Always check it before sending.</translation>
+    </message>
+    <message>
+        <source>Un ragionamento sulle opzioni. Norvane aiuta, la scelta resta tua.</source>
+        <translation>A look at the options. Norvane helps; the choice is yours.</translation>
+    </message>
+    <message>
+        <source>Cosa conviene chiarire prima di considerare chiusa la riunione.</source>
+        <translation>What to clear up before you call the meeting done.</translation>
+    </message>
+</context>
+<context>
+    <name>LibraryLock</name>
+    <message>
+        <source>Norvane · Archivio in uso</source>
+        <translation>Norvane · Recordings folder in use</translation>
+    </message>
+    <message>
+        <source>Un&apos;altra copia di Norvane sta già scrivendo in questo archivio: le modifiche di questa copia non vengono salvate. Chiudi l&apos;altra copia.</source>
+        <translation>Another copy of Norvane is already writing to this recordings folder: changes made in this copy are not saved. Close the other copy.</translation>
     </message>
 </context>
 <context>
@@ -44,10 +264,585 @@
     </message>
 </context>
 <context>
+    <name>MeetingDossier</name>
+    <message>
+        <source>la sintesi del progetto</source>
+        <translation>the project summary</translation>
+    </message>
+    <message>
+        <source>1 allegato</source>
+        <translation>1 attachment</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati</source>
+        <translation>
+            <numerusform>%n attachment</numerusform>
+            <numerusform>%n attachments</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>1 riunione precedente</source>
+        <translation>1 earlier meeting</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n riunioni precedenti</source>
+        <translation>
+            <numerusform>%n earlier meeting</numerusform>
+            <numerusform>%n earlier meetings</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>i tuoi appunti (in parte)</source>
+        <translation>your notes (in part)</translation>
+    </message>
+    <message>
+        <source>i tuoi appunti</source>
+        <translation>your notes</translation>
+    </message>
+    <message>
+        <source>la trascrizione (in parte)</source>
+        <translation>the transcript (in part)</translation>
+    </message>
+    <message>
+        <source>la trascrizione</source>
+        <translation>the transcript</translation>
+    </message>
+</context>
+<context>
+    <name>MeetingStore</name>
+    <message>
+        <source>Non sono riuscito a salvare le note (disco pieno o cartella non scrivibile). Copia il testo altrove per non perderlo.</source>
+        <translation>Couldn&apos;t save the notes (disk full or folder not writable). Copy the text somewhere else so you don&apos;t lose it.</translation>
+    </message>
+    <message>
+        <source>Norvane · Modifica non salvata</source>
+        <translation>Norvane · Change not saved</translation>
+    </message>
+    <message>
+        <source>Norvane · Azione non salvata</source>
+        <translation>Norvane · Action not saved</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare l&apos;azione (disco pieno o cartella non scrivibile).</source>
+        <translation>Couldn&apos;t save the action (disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare il responsabile (disco pieno o cartella non scrivibile).</source>
+        <translation>Couldn&apos;t save the owner (disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Norvane · Appunto non salvato</source>
+        <translation>Norvane · Note not saved</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a scrivere l&apos;appunto (disco pieno o cartella non scrivibile).</source>
+        <translation>Couldn&apos;t write your note (disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Norvane · Archivio non disponibile</source>
+        <translation>Norvane · Recordings folder unavailable</translation>
+    </message>
+    <message>
+        <source>La cartella delle registrazioni «%1» non è raggiungibile (disco non collegato?). Nulla viene salvato finché non torna disponibile.</source>
+        <translation>The recordings folder “%1” can&apos;t be reached (disk not connected?). Nothing is saved until it&apos;s available again.</translation>
+    </message>
+</context>
+<context>
+    <name>MemoryLine</name>
+    <message>
+        <source>Oggi ci torni. Avevi promesso: %1</source>
+        <translation>Back on this today. You promised: %1</translation>
+    </message>
+    <message>
+        <source>Oggi ci torni. L&apos;ultima volta toccava a %1: %2</source>
+        <translation>Back on this today. Last time it was up to %1: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Oggi ci torni: l&apos;ultima riunione è di %n giorni fa.</source>
+        <translation>
+            <numerusform>Back on this today: the last meeting was %n day ago.</numerusform>
+            <numerusform>Back on this today: the last meeting was %n days ago.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Nell&apos;ultima riunione avevi promesso: %1</source>
+        <translation>At the last meeting you promised: %1</translation>
+    </message>
+    <message>
+        <source>Nell&apos;ultima riunione toccava a %1: %2</source>
+        <translation>At the last meeting it was up to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkCall</name>
+    <message>
+        <source>tempo scaduto</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>connessione rifiutata dal server</source>
+        <translation>connection refused by the server</translation>
+    </message>
+    <message>
+        <source>connessione chiusa dal server</source>
+        <translation>connection closed by the server</translation>
+    </message>
+    <message>
+        <source>server non trovato</source>
+        <translation>server not found</translation>
+    </message>
+    <message>
+        <source>connessione sicura non riuscita</source>
+        <translation>secure connection failed</translation>
+    </message>
+    <message>
+        <source>nessuna connessione a Internet</source>
+        <translation>no internet connection</translation>
+    </message>
+    <message>
+        <source>errore del proxy</source>
+        <translation>proxy error</translation>
+    </message>
+    <message>
+        <source>reindirizzamento non seguito</source>
+        <translation>redirect not followed</translation>
+    </message>
+    <message>
+        <source>errore di rete (%1)</source>
+        <translation>network error (%1)</translation>
+    </message>
+    <message>
+        <source>risposta troppo grande</source>
+        <translation>response too large</translation>
+    </message>
+</context>
+<context>
+    <name>NoteHistory</name>
+    <message>
+        <source>Modifica</source>
+        <translation>Edited</translation>
+    </message>
+    <message>
+        <source>Rigenerata dall&apos;AI</source>
+        <translation>Regenerated by AI</translation>
+    </message>
+    <message>
+        <source>Arrivata da un altro computer</source>
+        <translation>Synced from another computer</translation>
+    </message>
+</context>
+<context>
+    <name>NoteTemplate</name>
+    <message>
+        <source>Generale</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Riunione interna</source>
+        <translation>Internal Meeting</translation>
+    </message>
+    <message>
+        <source>Lezione</source>
+        <translation>Lecture</translation>
+    </message>
+    <message>
+        <source>Commerciale</source>
+        <translation>Sales</translation>
+    </message>
+    <message>
+        <source>Intervista</source>
+        <translation>Interview</translation>
+    </message>
+</context>
+<context>
+    <name>NoteWriter</name>
+    <message>
+        <source>Manca la chiave AI: aggiungila dalle Impostazioni.</source>
+        <translation>The AI key is missing: add it in Settings.</translation>
+    </message>
+    <message>
+        <source>Questa riunione non ha una trascrizione da riassumere.</source>
+        <translation>This meeting has no transcript to summarize.</translation>
+    </message>
+</context>
+<context>
+    <name>Notifier</name>
+    <message>
+        <source>Termina</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Registra</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Ignora</source>
+        <translation>Ignore</translation>
+    </message>
+    <message>
+        <source>Apri</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Copia riepilogo</source>
+        <translation>Copy Summary</translation>
+    </message>
+    <message>
+        <source>Prepara nota</source>
+        <translation>Prepare Note</translation>
+    </message>
+    <message>
+        <source>Norvane · Registrazione in corso</source>
+        <translation>Norvane · Recording</translation>
+    </message>
+    <message>
+        <source>Sto registrando questa call. Premi Termina per fermarla.</source>
+        <translation>I&apos;m recording this call. Press Stop to end it.</translation>
+    </message>
+    <message>
+        <source>Norvane · Registrazione in pausa</source>
+        <translation>Norvane · Recording paused</translation>
+    </message>
+    <message>
+        <source>L&apos;audio non viene registrato. Riprendi quando vuoi.</source>
+        <translation>Audio is not being recorded. Resume whenever you like.</translation>
+    </message>
+    <message>
+        <source>Norvane · Registrazione terminata</source>
+        <translation>Norvane · Recording ended</translation>
+    </message>
+    <message>
+        <source>Sto trascrivendo la call…</source>
+        <translation>Transcribing the call…</translation>
+    </message>
+    <message>
+        <source>Norvane · Ho rilevato una call</source>
+        <translation>Norvane · Call detected</translation>
+    </message>
+    <message>
+        <source>Vuoi registrarla e generare le note con l&apos;AI?</source>
+        <translation>Record it and have the AI write the notes?</translation>
+    </message>
+    <message>
+        <source>«%1» è pronta.</source>
+        <translation>“%1” is ready.</translation>
+    </message>
+    <message>
+        <source>Il riassunto della tua call è pronto.</source>
+        <translation>Your call summary is ready.</translation>
+    </message>
+    <message>
+        <source>Norvane · Nota pronta</source>
+        <translation>Norvane · Note ready</translation>
+    </message>
+    <message>
+        <source>Ho rilevato una call</source>
+        <translation>Call detected</translation>
+    </message>
+    <message>
+        <source>Norvane · Sta per iniziare</source>
+        <translation>Norvane · Starting soon</translation>
+    </message>
+    <message>
+        <source>«%1» · %2. Vuoi registrarla?</source>
+        <translation>“%1” · %2. Record it?</translation>
+    </message>
+</context>
+<context>
+    <name>PersonalNotes</name>
+    <message>
+        <source>Norvane · Modifica non salvata</source>
+        <translation>Norvane · Change not saved</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare i tuoi appunti (disco pieno o cartella non scrivibile). Copia il testo altrove per non perderlo.</source>
+        <translation>Couldn&apos;t save your notes (disk full or folder not writable). Copy the text somewhere else so you don&apos;t lose it.</translation>
+    </message>
+    <message>
+        <source>Norvane · Appunto non salvato</source>
+        <translation>Norvane · Note not saved</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a scrivere l&apos;appunto (disco pieno o cartella non scrivibile).</source>
+        <translation>Couldn&apos;t write your note (disk full or folder not writable).</translation>
+    </message>
+</context>
+<context>
+    <name>PostRecordingPipeline</name>
+    <message>
+        <source>Trascrizione non riuscita. L&apos;audio è salvato: usa «Completa» sulla registrazione per riprovare.</source>
+        <translation>Transcription failed. The audio is saved: use “Complete” on the recording to try again.</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare la trascrizione (disco pieno o cartella non scrivibile). L&apos;audio NON è stato toccato: libera spazio e usa «Completa» sulla registrazione interrotta per riprovare.</source>
+        <translation>Couldn&apos;t save the transcript (disk full or folder not writable). The audio was NOT touched: free up some space and use “Complete” on the interrupted recording to try again.</translation>
+    </message>
+    <message>
+        <source>Le note non sono state salvate su disco: probabilmente lo spazio è esaurito. Libera spazio e usa «Rigenera» nella nota per riprovare.</source>
+        <translation>The notes were not saved to disk: the disk is probably full. Free up some space and use “Regenerate” in the note to try again.</translation>
+    </message>
+    <message>
+        <source>Preparo l&apos;audio (scarico da iCloud se necessario)…</source>
+        <translation>Preparing the audio (downloading it first if needed)…</translation>
+    </message>
+    <message>
+        <source>Norvane · Trascrizione non salvata</source>
+        <translation>Norvane · Transcript not saved</translation>
+    </message>
+    <message>
+        <source>✅ Trascrizione completata.</source>
+        <translation>✅ Transcription complete.</translation>
+    </message>
+    <message>
+        <source>✅ Trascrizione pronta. Aggiungi la chiave API (⚙️) per il riassunto.</source>
+        <translation>✅ Transcript ready. Add the API key (⚙️) to get the summary.</translation>
+    </message>
+    <message>
+        <source>⚠️ Registrazione troppo breve: contenuto insufficiente per note affidabili.</source>
+        <translation>⚠️ Recording too short: not enough content for reliable notes.</translation>
+    </message>
+    <message>
+        <source>⚠️ Chiave API mancante (Impostazioni).</source>
+        <translation>⚠️ API key missing (Settings).</translation>
+    </message>
+    <message>
+        <source>Genero le note con l&apos;AI…</source>
+        <translation>Writing the notes with AI…</translation>
+    </message>
+    <message>
+        <source>✅ Note pronte.</source>
+        <translation>✅ Notes ready.</translation>
+    </message>
+    <message>
+        <source>Norvane · Note non salvate</source>
+        <translation>Norvane · Notes not saved</translation>
+    </message>
+    <message>
+        <source>Il riassunto è stato generato ma non è stato salvato. Apri Norvane per i dettagli.</source>
+        <translation>The summary was generated but not saved. Open Norvane for details.</translation>
+    </message>
+</context>
+<context>
+    <name>RecorderModel</name>
+    <message>
+        <source>Norvane · Registrazione interrotta</source>
+        <translation>Norvane · Recording interrupted</translation>
+    </message>
+    <message>
+        <source>Norvane · L&apos;audio si è fermato</source>
+        <translation>Norvane · Audio stopped</translation>
+    </message>
+    <message>
+        <source>Norvane · Nessun audio rilevato</source>
+        <translation>Norvane · No audio detected</translation>
+    </message>
+    <message>
+        <source>Non sto ricevendo audio. Controlla i permessi.</source>
+        <translation>I&apos;m not receiving any audio. Check the permissions.</translation>
+    </message>
+    <message>
+        <source>Non arriva più audio. Controlla il microfono.</source>
+        <translation>Audio has stopped coming in. Check the microphone.</translation>
+    </message>
+    <message>
+        <source>Pronto. Premi Avvia per registrare la prossima call.</source>
+        <translation>Ready. Press Start to record your next call.</translation>
+    </message>
+    <message>
+        <source>Nessun audio rilevato. Controlla i permessi di Microfono e Registrazione schermo.</source>
+        <translation>No audio detected. Check that Norvane may use the microphone and the system audio.</translation>
+    </message>
+    <message>
+        <source>L&apos;audio si è fermato: non arriva più niente dal microfono. Controlla che sia ancora collegato.</source>
+        <translation>Audio stopped: nothing is coming from the microphone anymore. Check that it&apos;s still connected.</translation>
+    </message>
+    <message>
+        <source>La trascrizione in tempo reale richiede la Dettatura del sistema attiva (resta comunque on-device, non lascia il computer). Attivala in Impostazioni di sistema → Tastiera → Dettatura. La trascrizione finale viene comunque generata a fine registrazione.</source>
+        <translation>Live transcription needs the system&apos;s dictation turned on (it still runs on this computer and never leaves it). Turn it on in Settings → Keyboard → Dictation. The final transcript is made at the end of the recording either way.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingUse</name>
+    <message>
+        <source>Lezioni</source>
+        <translation>Lectures</translation>
+    </message>
+    <message>
+        <source>Riunioni</source>
+        <translation>Meetings</translation>
+    </message>
+    <message>
+        <source>Di tutto</source>
+        <translation>Everything</translation>
+    </message>
+</context>
+<context>
+    <name>SafeFileName</name>
+    <message>
+        <source>Nota</source>
+        <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>ShareService</name>
+    <message>
+        <source>connessione sicura bloccata. Probabilmente la rete o un firewall aziendale filtra %1. Prova un&apos;altra rete (es. hotspot del telefono) oppure imposta un endpoint personale in Impostazioni → Condivisione note.</source>
+        <translation>secure connection blocked. Your network or a company firewall is probably filtering %1. Try another network (e.g. your phone&apos;s hotspot) or set your own endpoint in Settings → Note Sharing.</translation>
+    </message>
+    <message>
+        <source>nessuna connessione a Internet.</source>
+        <translation>no internet connection.</translation>
+    </message>
+    <message>
+        <source>tempo scaduto. Riprova.</source>
+        <translation>timed out. Try again.</translation>
+    </message>
+    <message>
+        <source>impossibile raggiungere %1 (rete o firewall). Riprova o cambia rete.</source>
+        <translation>can&apos;t reach %1 (network or firewall). Try again or switch networks.</translation>
+    </message>
+    <message>
+        <source>Errore di rete</source>
+        <translation>Network error</translation>
+    </message>
+    <message>
+        <source>Errore dal server</source>
+        <translation>Server error</translation>
+    </message>
+    <message>
+        <source>Condivisione non configurata (Impostazioni → Condivisione note).</source>
+        <translation>Sharing is not set up (Settings → Note Sharing).</translation>
+    </message>
+    <message>
+        <source>Risposta non valida dal server.</source>
+        <translation>Invalid response from the server.</translation>
+    </message>
+    <message>
+        <source>Questa pagina appartiene a un&apos;altra chiave: solo chi ha pubblicato il link può cambiarla o revocarla. Aggiorna Norvane all&apos;ultima versione; se il problema resta, togli la condivisione e ripubblica la nota per ottenere un link nuovo.</source>
+        <translation>This page belongs to another key: only whoever published the link can change or revoke it. Update Norvane to the latest version; if the problem persists, stop sharing and publish the note again to get a new link.</translation>
+    </message>
+</context>
+<context>
+    <name>SpeechError</name>
+    <message>
+        <source>La lingua %1 non è disponibile per la trascrizione.</source>
+        <translation>The language %1 is not available for transcription.</translation>
+    </message>
+    <message>
+        <source>La trascrizione non è disponibile su questo computer.</source>
+        <translation>Transcription is not available on this computer.</translation>
+    </message>
+    <message>
+        <source>Il motore di trascrizione non risponde. L&apos;audio è salvato: riprova.</source>
+        <translation>The transcription engine is not responding. The audio is saved: try again.</translation>
+    </message>
+</context>
+<context>
+    <name>SummaryDetail</name>
+    <message>
+        <source>Sintetico</source>
+        <translation>Concise</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Dettagliato</source>
+        <translation>Detailed</translation>
+    </message>
+</context>
+<context>
+    <name>SystemSpeechLinux</name>
+    <message>
+        <source>La trascrizione non è disponibile su questo computer.</source>
+        <translation>Transcription is not available on this computer.</translation>
+    </message>
+</context>
+<context>
+    <name>TaccuinoFilter</name>
+    <message>
+        <source>Tutto</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>Mettiti in discussione</source>
+        <translation>Challenge Yourself</translation>
+    </message>
+</context>
+<context>
     <name>ThemeSwatch</name>
     <message>
         <source>Aa</source>
         <translation>Aa</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptFormatter</name>
+    <message>
+        <source>Chiave API mancante (Impostazioni).</source>
+        <translation>API key missing (Settings).</translation>
+    </message>
+    <message>
+        <source>La formattazione non ha prodotto testo. Riprovare.</source>
+        <translation>Formatting produced no text. Try again.</translation>
+    </message>
+    <message>
+        <source>Trascrizione formattata non salvata (disco pieno o cartella non scrivibile). Liberare spazio e riprovare: la trascrizione grezza non è stata toccata.</source>
+        <translation>Formatted transcript not saved (disk full or folder not writable). Free up some space and try again: the raw transcript was not touched.</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptionEngineChoice</name>
+    <message>
+        <source>Preparo la trascrizione…</source>
+        <translation>Preparing the transcription…</translation>
+    </message>
+    <message>
+        <source>Trascrizione con macOS in corso (in locale)…</source>
+        <translation>Transcribing with the system speech engine (on this computer)…</translation>
+    </message>
+    <message>
+        <source>Trascrizione con Whisper in corso (in locale)…</source>
+        <translation>Transcribing with Whisper (on this computer)…</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptionLanguage</name>
+    <message>
+        <source>Automatica (lingua dell&apos;app)</source>
+        <translation>Automatic (app language)</translation>
+    </message>
+</context>
+<context>
+    <name>WhisperError</name>
+    <message>
+        <source>Whisper terminato con errore (codice %1).</source>
+        <translation>Whisper ended with an error (code %1).</translation>
+    </message>
+    <message>
+        <source>Motore Whisper non trovato nell&apos;app.</source>
+        <translation>Whisper engine not found in the app.</translation>
+    </message>
+    <message>
+        <source>Modello Whisper non trovato nell&apos;app.</source>
+        <translation>Whisper model not found in the app.</translation>
+    </message>
+    <message>
+        <source>Nessun testo riconosciuto nell&apos;audio.</source>
+        <translation>No speech recognized in the audio.</translation>
+    </message>
+    <message>
+        <source>Trascrizione Whisper annullata.</source>
+        <translation>Whisper transcription canceled.</translation>
+    </message>
+    <message>
+        <source>Whisper non ha terminato in tempo.</source>
+        <translation>Whisper did not finish in time.</translation>
     </message>
 </context>
 </TS>

@@ -10,10 +10,10 @@ namespace AskAllContext {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AskAllContext", text);
-}
+// A named context, so that lupdate files these texts where the translator looks them up.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(AskAllContext)
+};
 
 } // namespace
 
@@ -34,13 +34,14 @@ QString calendar(const QList<CalEvent> &events, const QDateTime &now, int max)
             break;
         if (event.end < now)
             continue;
-        const QString mode = event.isInPerson() ? tr("in presenza") : event.service.value_or(QStringLiteral("call"));
+        const QString mode
+            = event.isInPerson() ? Texts::tr("in presenza") : event.service.value_or(QStringLiteral("call"));
         lines.append(u"- " + DateText::format(event.start, QStringLiteral("EEE dd/MM HH:mm"), locale) + u" \u2014 "
             + event.title + u" (" + mode + u")");
     }
     if (lines.isEmpty())
         return {};
-    return tr("Prossimi impegni dal calendario:") + u"\n" + lines.join(u'\n');
+    return Texts::tr("Prossimi impegni dal calendario:") + u"\n" + lines.join(u'\n');
 }
 
 } // namespace AskAllContext

@@ -1,0 +1,176 @@
+#include "Core/ai/AIService.h"
+#include "Core/files/SafeFileName.h"
+#include "Core/net/NetworkCall.h"
+#include "Core/store/ActionItem.h"
+#include "ui/theme/FolderColor.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+const QString sourceDir = QStringLiteral(NORVANE_SOURCE_DIR);
+const QString committedTs = sourceDir + QStringLiteral("/resources/translations/norvane_en.ts");
+
+struct Entry {
+    QString context;
+    QString source;
+    bool numerus = false;
+    bool unfinished = false;
+    QStringList forms; // one text, or one per plural form
+};
+
+std::optional<QList<Entry>> readTs(const QString &path, QString &error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        return std::nullopt;
+    }
+    QXmlStreamReader xml(&file);
+    QList<Entry> entries;
+    QString context;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = xml.name();
+        if (name == u"TS" || name == u"context") {
+            continue;
+        } else if (name == u"name") {
+            context = xml.readElementText();
+        } else if (name == u"message") {
+            entries.append(Entry{context, {}, xml.attributes().value(QLatin1StringView("numerus")) == u"yes"});
+        } else if (name == u"source" && !entries.isEmpty()) {
+            entries.last().source = xml.readElementText();
+        } else if (name == u"translation" && !entries.isEmpty()) {
+            Entry &entry = entries.last();
+            entry.unfinished = xml.attributes().value(QLatin1StringView("type")) == u"unfinished";
+            if (entry.numerus) {
+                while (xml.readNextStartElement())
+                    entry.forms.append(xml.readElementText());
+            } else {
+                entry.forms.append(xml.readElementText());
+            }
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    if (xml.hasError()) {
+        error = path + QStringLiteral(": ") + xml.errorString();
+        return std::nullopt;
+    }
+    return entries;
+}
+
+QSet<QString> placeholders(const QString &text)
+{
+    static const QRegularExpression marker(QStringLiteral("%(n|[1-9][0-9]?)"));
+    QSet<QString> found;
+    for (const QRegularExpressionMatch &m : marker.globalMatch(text))
+        found.insert(m.captured());
+    return found;
+}
+
+QString keyOf(const Entry &entry)
+{
+    return entry.context + QStringLiteral(" | ") + entry.source;
+}
+
+} // namespace
+
+// Every text has its English, and the English keeps the markers the code fills in.
+TEST(Translations, EveryEntryIsTranslatedWithItsPlaceholders)
+{
+    QString error;
+    const std::optional<QList<Entry>> entries = readTs(committedTs, error);
+    ASSERT_TRUE(entries) << error.toStdString();
+    ASSERT_GT(entries->size(), 100);
+
+    QStringList faults;
+    for (const Entry &entry : *entries) {
+        if (entry.source.isEmpty())
+            faults.append(QStringLiteral("empty source in ") + entry.context);
+        if (entry.unfinished)
+            faults.append(QStringLiteral("unfinished: ") + keyOf(entry));
+        if (entry.forms.isEmpty() || (entry.numerus && entry.forms.size() != 2))
+            faults.append(QStringLiteral("wrong number of forms: ") + keyOf(entry));
+        for (const QString &form : entry.forms) {
+            if (form.trimmed().isEmpty())
+                faults.append(QStringLiteral("empty translation: ") + keyOf(entry));
+            else if (placeholders(form) != placeholders(entry.source))
+                faults.append(QStringLiteral("placeholders differ: ") + keyOf(entry) + QStringLiteral(" -> ") + form);
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// A text added to the sources without running scripts/translations shows up here, as does a
+// call lupdate cannot file under a context (that text would stay Italian for ever). Entries for
+// texts no longer in the sources do no harm; the script drops them.
+TEST(Translations, CoverEveryTextOfTheSources)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("norvane_en.ts"));
+    ASSERT_TRUE(QFile::copy(committedTs, copy));
+
+    QProcess update;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NORVANE_TS"), copy);
+    update.setProcessEnvironment(env);
+    update.start(QStringLiteral("bash"), {sourceDir + QStringLiteral("/scripts/translations")});
+    ASSERT_TRUE(update.waitForFinished(120000));
+    const QString errors = QString::fromUtf8(update.readAllStandardError());
+    ASSERT_EQ(update.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("cannot be called without context"))) << errors.toStdString();
+
+    QString error;
+    const std::optional<QList<Entry>> committed = readTs(committedTs, error);
+    ASSERT_TRUE(committed) << error.toStdString();
+    const std::optional<QList<Entry>> updated = readTs(copy, error);
+    ASSERT_TRUE(updated) << error.toStdString();
+
+    QSet<QString> committedKeys;
+    for (const Entry &entry : *committed)
+        committedKeys.insert(keyOf(entry));
+    QStringList missing;
+    for (const Entry &entry : *updated)
+        if (!committedKeys.contains(keyOf(entry)))
+            missing.append(keyOf(entry));
+    EXPECT_TRUE(missing.isEmpty()) << "not in norvane_en.ts (run scripts/translations):\n"
+                                   << missing.join(u'\n').toStdString();
+}
+
+// The translation as the app loads it: real call sites of several libraries come out in English,
+// plural forms included.
+TEST(Translations, EnglishTranslatorReachesTheCallSites)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/i18n/norvane_en.qm")));
+    ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+
+    EXPECT_EQ(label(FolderColor::Verde), QStringLiteral("Green"));
+    EXPECT_EQ(ActionStates::label(ActionState::waiting), QStringLiteral("Waiting"));
+    EXPECT_EQ(SafeFileName::make(QStringLiteral("  "), 40), QStringLiteral("Note"));
+    EXPECT_EQ(NetworkCall::describe(QNetworkReply::HostNotFoundError), QStringLiteral("server not found"));
+    const AIService::AIError rejected{AIService::AIError::Kind::http, 401};
+    EXPECT_EQ(rejected.message(), QStringLiteral("Invalid API key (401)."));
+    EXPECT_EQ(QCoreApplication::translate("MeetingStore", "Norvane · Modifica non salvata"),
+        QStringLiteral("Norvane · Change not saved"));
+    EXPECT_EQ(QCoreApplication::translate("MeetingDossier", "%n allegati", nullptr, 1), QStringLiteral("1 attachment"));
+    EXPECT_EQ(QCoreApplication::translate("MeetingDossier", "%n allegati", nullptr, 3),
+        QStringLiteral("3 attachments"));
+
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(label(FolderColor::Verde), QStringLiteral("Verde"));
+}
