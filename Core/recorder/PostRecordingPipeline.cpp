@@ -118,7 +118,7 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
     model->setIsTranscribing(true);
     m_transcribeFailure.reset();
     model->setTranscript(QString());
-    model->setStatus(tr("Preparo l'audio (scarico da iCloud se necessario)…"));
+    model->setStatus(tr("Preparo l'audio (scarico dal cloud se necessario)…"));
 
     QCoro::Task<> downloaded
         = TranscriptionEngineChoice::ensureDownloaded(audioPath, downloadTimeout, m_services.cloud);

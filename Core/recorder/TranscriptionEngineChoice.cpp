@@ -167,7 +167,7 @@ QCoro::Task<bool> TranscriptionEngineChoice::waitForModel(QString locale)
 QCoro::Task<std::expected<TranscriptionEngineChoice::Result, TranscriptionEngineChoice::Failure>>
 TranscriptionEngineChoice::runSystem(QString path, QString locale, PartialHandler onPartial)
 {
-    m_services.model->setStatus(tr("Trascrizione con macOS in corso (in locale)…"));
+    m_services.model->setStatus(tr("Trascrizione con il sistema in corso (in locale)…"));
     const auto started = m_clock.steadyNow();
     SystemSpeechEngine engine(*m_services.speech, &m_clock, &m_timers);
     QCoro::Task<std::expected<SystemSpeechEngine::FileTranscript, SpeechError>> running

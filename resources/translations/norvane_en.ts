@@ -582,7 +582,7 @@
         <translation>The notes were not saved to disk: the disk is probably full. Free up some space and use “Regenerate” in the note to try again.</translation>
     </message>
     <message>
-        <source>Preparo l&apos;audio (scarico da iCloud se necessario)…</source>
+        <source>Preparo l&apos;audio (scarico dal cloud se necessario)…</source>
         <translation>Preparing the audio (downloading it first if needed)…</translation>
     </message>
     <message>
@@ -803,7 +803,7 @@
         <translation>Preparing the transcription…</translation>
     </message>
     <message>
-        <source>Trascrizione con macOS in corso (in locale)…</source>
+        <source>Trascrizione con il sistema in corso (in locale)…</source>
         <translation>Transcribing with the system speech engine (on this computer)…</translation>
     </message>
     <message>

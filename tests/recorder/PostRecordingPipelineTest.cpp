@@ -205,7 +205,7 @@ TEST_F(PostRecordingPipelineTest, ARecordedCallBecomesTranscriptCompressedCopyAn
     run(pipeline());
 
     EXPECT_EQ(m_statuses,
-        (QStringList{u"Preparo l'audio (scarico da iCloud se necessario)…"_qs,
+        (QStringList{u"Preparo l'audio (scarico dal cloud se necessario)…"_qs,
             u"Trascrizione con Whisper in corso (in locale)…"_qs,
             u"✅ Trascrizione completata."_qs,
             u"Genero le note con l'AI…"_qs,

@@ -206,7 +206,7 @@ TEST_F(TranscriptionEngineChoiceTest, AnInstalledModelGivesTheSystemTranscript)
     EXPECT_EQ(result->text, u"Ciao a tutti."_qs);
     EXPECT_EQ(result->segments, (QList<TranscriptSegment>{{0.0, 1.0, u"Ciao a tutti."_qs, std::nullopt}}));
     EXPECT_EQ(choice->lastTranscriptionReport(), u"Apple"_qs);
-    EXPECT_EQ(statuses, QStringList{u"Trascrizione con macOS in corso (in locale)…"_qs});
+    EXPECT_EQ(statuses, QStringList{u"Trascrizione con il sistema in corso (in locale)…"_qs});
     ASSERT_EQ(fake.analyses.size(), 1);
     EXPECT_EQ(fake.analyses[0]->locale, u"it_IT"_qs);
     EXPECT_TRUE(s_lines.last().startsWith(u"[rec] trascrizione col motore di Apple: "_qs));
@@ -230,7 +230,7 @@ TEST_F(TranscriptionEngineChoiceTest, AMissingModelIsWaitedForAtMostFifteenSecon
     ASSERT_TRUE(quick.has_value());
     EXPECT_EQ(quick->engine, TranscriptionEngine::apple);
     EXPECT_EQ(statuses,
-        (QStringList{u"Preparo la trascrizione…"_qs, u"Trascrizione con macOS in corso (in locale)…"_qs}));
+        (QStringList{u"Preparo la trascrizione…"_qs, u"Trascrizione con il sistema in corso (in locale)…"_qs}));
     EXPECT_EQ(slow.installs, 1);
     EXPECT_FALSE(TranscriptionEngineChoice::isInstalling(u"it-IT"_qs));
 
