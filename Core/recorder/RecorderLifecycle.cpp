@@ -240,8 +240,8 @@ QCoro::Task<> RecorderModel::start()
         m_services.notifier->recordingStopped();
         setIsRecording(false);
         setIsLiveSession(false);
-        setStatus(QStringLiteral("❌ ") + startFailedText() + QStringLiteral(" (")
-            + started.error().localizedDescription + u')');
+        setStatus(QStringLiteral("❌ ") + startFailedText() + QStringLiteral(" (") + started.error().localizedDescription
+            + u')');
         if (RecorderShell *shell = m_services.shell) {
             // Microphone access needs no permission here, so the screen's pane is the one to open.
             shell->warn(tr("Registrazione non avviata"),
@@ -285,7 +285,10 @@ void RecorderModel::scheduleEndedNotice()
     m_endedNotice = m_timers.after(std::chrono::milliseconds(1500), this, [this] {
         m_services.notifier->recordingEnded();
         // Dropped on a later turn: this call runs inside the handle's own timer.
-        QMetaObject::invokeMethod(this, [this] { m_endedNotice.reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] { m_endedNotice.reset(); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -412,8 +415,9 @@ QString RecorderModel::startFailedText()
 
 QString RecorderModel::noAudioCapturedText()
 {
-    return tr("⚠️ Nessun audio catturato. Controlla i permessi di Microfono e Registrazione schermo (Impostazioni di "
-              "sistema → Privacy), poi riprova.");
+    return tr(
+        "⚠️ Nessun audio catturato. Controlla i permessi di Microfono e Registrazione schermo (Impostazioni di "
+        "sistema → Privacy), poi riprova.");
 }
 
 QString RecorderModel::notMixedText()

@@ -93,10 +93,7 @@ protected:
     }
 
     QString root() const { return Storage::recordingsDirectory(); }
-    QStringList folders() const
-    {
-        return QDir(root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    }
+    QStringList folders() const { return QDir(root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); }
     QStringList titles() const
     {
         QStringList out;

@@ -174,7 +174,8 @@ TEST_F(RecorderLifecycleTest, ARecordingNeverGoesIntoAMeetingThatHoldsOne)
         calendar.list.clear();
         if (c.eventLoaded)
             calendar.list.append(event(QStringLiteral("local:EVT-9"), QStringLiteral("Revisione trimestrale"), true));
-        const QString id = c.eventLoaded ? QStringLiteral("2026-02-01_10-00-00") : QStringLiteral("2026-02-02_10-00-00");
+        const QString id
+            = c.eventLoaded ? QStringLiteral("2026-02-01_10-00-00") : QStringLiteral("2026-02-02_10-00-00");
         const Meeting full = addMeeting(id,
             {{QStringLiteral("title"), QStringLiteral("Vecchia")},
                 {QStringLiteral("eventId"), QStringLiteral("EVT-9")},
@@ -290,7 +291,8 @@ TEST_F(RecorderLifecycleTest, MeetingsInTheRoomRecordTheMicrophoneAloneAndOnlyAM
 
 TEST_F(RecorderLifecycleTest, PersonalNotesAreSavedAtTheStopWithoutLosingTextWrittenMeanwhile)
 {
-    const Meeting meeting = addMeeting(QStringLiteral("2026-03-01_11-00-00"), {}, {{QStringLiteral("mynotes.md"), "prima"}});
+    const Meeting meeting
+        = addMeeting(QStringLiteral("2026-03-01_11-00-00"), {}, {{QStringLiteral("mynotes.md"), "prima"}});
     const QString file = meeting.folder + QStringLiteral("/mynotes.md");
 
     // Blank notes are not written: the file stays as it was.
@@ -353,17 +355,18 @@ TEST_F(RecorderLifecycleTest, WithoutAMixTheNotesAndMomentsStayAndTheUserIsTold)
 TEST_F(RecorderLifecycleTest, AFailedStartAlertsAndTheNextStartKeepsItsMeeting)
 {
     calendar.list = {event(QStringLiteral("cal:EVT-2"), QStringLiteral("Cliente"), true)};
-    const Meeting free = addMeeting(
-        QStringLiteral("2026-03-01_13-00-00"), {{QStringLiteral("eventId"), QStringLiteral("EVT-2")}});
-    control->failNextStart = CaptureBackend::StartError{
-        CaptureBackend::StartFailure::platform, AudioError::platform(QStringLiteral("PulseAudio"), 3, QStringLiteral("Accesso negato"))};
+    const Meeting free
+        = addMeeting(QStringLiteral("2026-03-01_13-00-00"), {{QStringLiteral("eventId"), QStringLiteral("EVT-2")}});
+    control->failNextStart = CaptureBackend::StartError{CaptureBackend::StartFailure::platform,
+        AudioError::platform(QStringLiteral("PulseAudio"), 3, QStringLiteral("Accesso negato"))};
     shell.answer = 0;
 
     model->toggle();
     ASSERT_TRUE(waitUntil([&] { return !model->isStarting(); }));
     EXPECT_FALSE(model->isRecording());
     EXPECT_FALSE(model->isLiveSession());
-    EXPECT_TRUE(model->status().startsWith(QStringLiteral("❌ ") + RecorderModel::startFailedText() + QStringLiteral(" (")));
+    EXPECT_TRUE(
+        model->status().startsWith(QStringLiteral("❌ ") + RecorderModel::startFailedText() + QStringLiteral(" (")));
     EXPECT_TRUE(model->status().endsWith(QStringLiteral("(Accesso negato)"))) << model->status().toStdString();
     EXPECT_EQ(notifier.started, 1);
     EXPECT_EQ(notifier.stopped, 1);
@@ -403,7 +406,8 @@ TEST_F(RecorderLifecycleTest, DetectedCallsAskBeginOrStayOutAsTheOptionsSay)
 
     // An excluded application is running: nothing at all.
     model->setAskBeforeRecording(false);
-    Defaults::shared().set(QStringLiteral("excludedAppIDs"), QVariantMap{{QStringLiteral("zoom"), QStringLiteral("Zoom")}});
+    Defaults::shared().set(QStringLiteral("excludedAppIDs"),
+        QVariantMap{{QStringLiteral("zoom"), QStringLiteral("Zoom")}});
     apps.running = {QStringLiteral("zoom")};
     model->handleCallDetected();
     EXPECT_EQ(control->starts, 0);
