@@ -11,6 +11,7 @@
 #include "Core/files/MomentsStore.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/recorder/AppExclusions.h"
+#include "Core/recorder/PostRecordingPipeline.h"
 #include "Core/recorder/RecorderCalendar.h"
 #include "Core/recorder/RecorderNotifier.h"
 #include "Core/recorder/RecorderShell.h"
@@ -140,6 +141,14 @@ bool RecorderModel::markMoment()
         return true;
     m_moments.append(Moment{*t});
     return true;
+}
+
+QCoro::Task<> RecorderModel::transcribe(QString url)
+{
+    if (!m_pipeline)
+        co_return;
+    QCoro::Task<> run = m_pipeline->transcribe(std::move(url));
+    co_await run;
 }
 
 // ---- Start
@@ -359,7 +368,7 @@ QCoro::Task<> RecorderModel::stop()
         co_return;
 
     if (m_pendingEvent && !m_pendingMeeting)
-        writeEventMeta(*folder, *m_pendingEvent);
+        PostRecordingPipeline::writeEventMeta(*folder, *m_pendingEvent);
     setLastFinalizedID(meetingID);
     resetSession();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Core/ai/SummaryDetail.h"
 #include "Core/audio/AudioRecorder.h"
 #include "Core/audio/LevelMeter.h"
+#include "Core/audio/MediaLink.h"
 #include "Core/audio/speech/TimerSource.h"
 #include "Core/files/Moment.h"
 #include "Core/store/CalEvent.h"
@@ -21,6 +23,7 @@ class Clock;
 class Defaults;
 class LiveTranscriber;
 class MeetingStore;
+class PostRecordingPipeline;
 class RecorderCalendar;
 class RecorderNotifier;
 class RecorderShell;
@@ -245,9 +248,35 @@ public:
     [[nodiscard]] double lastSoundTime() const;
 
     // ---- Post-recording pipeline
+    // Installed by the composition root once both exist; without one a mix is left as it is.
+    void setPipeline(PostRecordingPipeline *pipeline) { m_pipeline = pipeline; }
+    [[nodiscard]] PostRecordingPipeline *pipeline() const { return m_pipeline; }
     QCoro::Task<> transcribe(QString url);
-    // Records the session's calendar event in the folder's "meta.json".
-    static void writeEventMeta(const QString &folder, const CalEvent &event);
+
+    // ---- Import, recovery and regeneration (RecorderImport.cpp)
+
+    // An audio or video file as a new meeting. False when busy and nothing happened.
+    QCoro::Task<bool> importAudio(QString path);
+    // A pasted link to a public audio or video file, downloaded and imported.
+    QCoro::Task<> importAudioFromLink(QString link);
+    // Completes an interrupted session in its meeting folder.
+    QCoro::Task<> recover(QString dir);
+    void recoverFailed(const QString &message, bool notify);
+    // The AI note of a meeting written anew with the given template and detail level.
+    QCoro::Task<> regenerateNotes(QString transcript,
+        QString folder,
+        std::optional<QString> personalNotes,
+        std::optional<QString> templateID,
+        std::optional<SummaryDetail> detail);
+    // For the views: the same, started and left to run.
+    Q_INVOKABLE void startImport(const QString &path);
+    Q_INVOKABLE void startLinkImport(const QString &link);
+    Q_INVOKABLE void startRecovery(const QString &dir);
+    // How links are downloaded (tests: a small size limit, a private root).
+    void setLinkOptions(const MediaLink::Options &options) { m_linkOptions = options; }
+
+    [[nodiscard]] static QString busyImportText();
+    [[nodiscard]] static QString importFailedText();
 
     [[nodiscard]] static QString startingText();
     [[nodiscard]] static QString recordingText(bool micOnly);
@@ -375,4 +404,6 @@ private:
     QList<Moment> m_moments;
     std::unique_ptr<TimerSource::Pending> m_endedNotice;
     QFuture<void> m_captureWork; // the capture's start or stop, running off this thread
+    PostRecordingPipeline *m_pipeline = nullptr;
+    MediaLink::Options m_linkOptions;
 };
