@@ -230,6 +230,10 @@ TEST_F(RecorderLifecycleTest, WithoutATargetTheCurrentEventsFreeMeetingIsUsedEls
         after.removeAll(old);
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(model->lastFinalizedID(), after.first());
+    // The folder the capture made records the event.
+    const QJsonObject written = meta(root() + u'/' + after.first());
+    EXPECT_EQ(written.value(u"eventId").toString(), u"cal:EVT-1");
+    EXPECT_EQ(written.value(u"title").toString(), u"Standup");
     (void)taken;
 }
 
