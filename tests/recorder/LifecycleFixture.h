@@ -61,9 +61,7 @@ protected:
     {
         model.reset();
         recorder.reset();
-        auto fake = std::make_unique<CaptureFake>();
-        control = fake->control();
-        recorder = std::make_unique<AudioRecorder>(std::move(fake), [this] { return captureNow.load(); });
+        recorder = std::make_unique<AudioRecorder>(makeBackend(), [this] { return captureNow.load(); });
         RecorderModel::Services services;
         services.defaults = &Defaults::shared();
         services.recorder = recorder.get();
@@ -143,6 +141,14 @@ protected:
         return HttpTestServer::Reply::json(Json::write(QJsonObject{{QStringLiteral("choices"),
             QJsonArray{QJsonObject{{QStringLiteral("message"), QJsonObject{{QStringLiteral("content"), text}}},
                 {QStringLiteral("finish_reason"), QStringLiteral("stop")}}}}}));
+    }
+
+    // The capture test double; a test over a real server gives its own.
+    virtual std::unique_ptr<CaptureBackend> makeBackend()
+    {
+        auto fake = std::make_unique<CaptureFake>();
+        control = fake->control();
+        return fake;
     }
 
     void sync() { captureNow = Dates::toReferenceSeconds(clock.now()); }
