@@ -95,39 +95,50 @@ bool TranscriptionEngineChoice::whisperAvailable() const
 QCoro::Task<std::expected<TranscriptionEngineChoice::Result, TranscriptionEngineChoice::Failure>>
 TranscriptionEngineChoice::transcribeAudio(QString path, std::optional<QString> appleLocale, PartialHandler onPartial)
 {
+    // Every wait below is a task of its own statement: GCC 12 mishandles temporaries inside co_await.
     const Defaults &defaults = m_services.defaults ? *m_services.defaults : Defaults::shared();
-    if (defaults.string(QStringLiteral("transcriptionEngine")) == QLatin1String("whisper") && whisperAvailable())
-        co_return co_await runWhisper(path, QStringLiteral("escluso da transcriptionEngine=whisper"), onPartial);
-    // The counterpart of a system too old for the speech engine: a platform without one.
-    if (!m_services.speech->transcriberAvailable())
-        co_return co_await runWhisper(path, QStringLiteral("macOS precedente al 26"), onPartial);
+    QString reason;
+    if (defaults.string(QStringLiteral("transcriptionEngine")) == QLatin1String("whisper") && whisperAvailable()) {
+        reason = QStringLiteral("escluso da transcriptionEngine=whisper");
+    } else if (!m_services.speech->transcriberAvailable()) {
+        // The counterpart of a system too old for the speech engine: a platform without one.
+        reason = QStringLiteral("macOS precedente al 26");
+    }
+    if (!reason.isEmpty()) {
+        QCoro::Task<std::expected<Result, Failure>> whisper = runWhisper(path, reason, onPartial);
+        co_return co_await std::move(whisper);
+    }
 
     const QString locale = appleLocale.value_or(defaultLocale());
     SystemSpeechEngine engine(*m_services.speech, &m_clock, &m_timers);
-    switch (co_await engine.modelState(locale)) {
-    case SystemSpeechEngine::ModelState::unsupported:
-        co_return co_await runWhisper(path,
-            QStringLiteral("lingua ") + locale + QStringLiteral(" non supportata dal motore di Apple"),
-            onPartial);
-    case SystemSpeechEngine::ModelState::installed:
-        co_return co_await runSystem(path, locale, onPartial);
-    case SystemSpeechEngine::ModelState::notInstalled:
-        break;
+    QCoro::Task<SystemSpeechEngine::ModelState> asking = engine.modelState(locale);
+    const SystemSpeechEngine::ModelState state = co_await std::move(asking);
+    bool useSystem = state == SystemSpeechEngine::ModelState::installed;
+    if (state == SystemSpeechEngine::ModelState::unsupported)
+        reason = QStringLiteral("lingua ") + locale + QStringLiteral(" non supportata dal motore di Apple");
+    if (state == SystemSpeechEngine::ModelState::notInstalled) {
+        m_services.model->setStatus(tr("Preparo la trascrizione…"));
+        if (whisperAvailable()) {
+            installAppleModelInBackground(locale);
+            QCoro::Task<bool> waiting = waitForModel(locale);
+            useSystem = co_await std::move(waiting);
+            if (!useSystem)
+                reason = QStringLiteral("modello ") + locale + QStringLiteral(" non ancora sul Mac (scarico avviato)");
+        } else {
+            // Without whisper there is nothing to fall back to: the installation is awaited in full.
+            QCoro::Task<std::expected<void, SpeechError>> installing = engine.installModel(locale);
+            const std::expected<void, SpeechError> installed = co_await std::move(installing);
+            if (!installed)
+                co_return std::unexpected(Failure{installed.error()});
+            useSystem = true;
+        }
     }
-    m_services.model->setStatus(tr("Preparo la trascrizione…"));
-    if (whisperAvailable()) {
-        installAppleModelInBackground(locale);
-        if (co_await waitForModel(locale))
-            co_return co_await runSystem(path, locale, onPartial);
-        co_return co_await runWhisper(path,
-            QStringLiteral("modello ") + locale + QStringLiteral(" non ancora sul Mac (scarico avviato)"),
-            onPartial);
+    if (useSystem) {
+        QCoro::Task<std::expected<Result, Failure>> system = runSystem(path, locale, onPartial);
+        co_return co_await std::move(system);
     }
-    // Without whisper there is nothing to fall back to: the installation is awaited in full.
-    const std::expected<void, SpeechError> installed = co_await engine.installModel(locale);
-    if (!installed)
-        co_return std::unexpected(Failure{installed.error()});
-    co_return co_await runSystem(path, locale, onPartial);
+    QCoro::Task<std::expected<Result, Failure>> whisper = runWhisper(path, reason, onPartial);
+    co_return co_await std::move(whisper);
 }
 
 QCoro::Task<bool> TranscriptionEngineChoice::modelInstalled(QString locale)
@@ -144,8 +155,10 @@ QCoro::Task<bool> TranscriptionEngineChoice::modelInstalled(QString locale)
 QCoro::Task<bool> TranscriptionEngineChoice::waitForModel(QString locale)
 {
     for (int check = 0; check < modelChecks; ++check) {
-        co_await TimerSleep{m_timers, modelCheckInterval, &m_context};
-        if (co_await modelInstalled(locale))
+        std::unique_ptr<TimerSource::Pending> pending;
+        co_await TimerSleep{m_timers, modelCheckInterval, &m_context, pending};
+        QCoro::Task<bool> checking = modelInstalled(locale);
+        if (co_await std::move(checking))
             co_return true;
     }
     co_return false;
@@ -169,11 +182,12 @@ TranscriptionEngineChoice::runSystem(QString path, QString locale, PartialHandle
         m_report = QStringLiteral("Apple");
         co_return Result{result->text, result->segments, TranscriptionEngine::apple};
     }
-    if (result)
-        co_return co_await runWhisper(path, QStringLiteral("il motore di Apple non ha riconosciuto testo"), onPartial);
-    const QString reason = QStringLiteral("errore del motore di Apple: ") + result.error().message();
-    if (whisperAvailable())
-        co_return co_await runWhisper(path, reason, onPartial);
+    const QString reason = result ? QStringLiteral("il motore di Apple non ha riconosciuto testo")
+                                  : QString(QStringLiteral("errore del motore di Apple: ") + result.error().message());
+    if (result || whisperAvailable()) {
+        QCoro::Task<std::expected<Result, Failure>> whisper = runWhisper(path, reason, onPartial);
+        co_return co_await std::move(whisper);
+    }
     m_report = reason;
     co_return std::unexpected(Failure{result.error()});
 }
@@ -231,6 +245,7 @@ QCoro::Task<> TranscriptionEngineChoice::ensureDownloaded(
     while (time.steadyNow() - started < timeout) {
         if (cloud.isCurrent(path).value_or(false))
             co_return;
-        co_await TimerSleep{timer, downloadCheckInterval, &context};
+        std::unique_ptr<TimerSource::Pending> pending;
+        co_await TimerSleep{timer, downloadCheckInterval, &context, pending};
     }
 }

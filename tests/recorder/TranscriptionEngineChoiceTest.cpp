@@ -44,7 +44,8 @@ public:
     QCoro::Task<std::optional<std::expected<void, QString>>> downloadAndInstall(QString locale) override
     {
         ++installs;
-        co_await TimerSleep{m_timers, installTime, &m_context};
+        std::unique_ptr<TimerSource::Pending> pending;
+        co_await TimerSleep{m_timers, installTime, &m_context, pending};
         QCoro::Task<std::optional<std::expected<void, QString>>> done = m_fake.downloadAndInstall(locale);
         co_return co_await std::move(done);
     }
