@@ -56,12 +56,15 @@ TEST_P(RecordingEndToEndTest, AToneRecordedAndStoppedBecomesTranscriptNoteAndMet
     const bool deleteAudio = GetParam();
     model->setDeleteAudioAfter(deleteAudio);
     provider.enqueue(noteReply(QStringLiteral("# Budget\n## Azioni\n- Preparare le cifre\n")));
-    const QString tone = tempPath(QStringLiteral("tone.wav"));
-    AudioTestKit::writeToneWav(tone, PcmFormat::int16(48000, 2), 3, 440, 0.5);
+    // Two frequencies: the same tone from two players would add up at a chance phase.
+    const QString voiceTone = tempPath(QStringLiteral("voice.wav"));
+    const QString otherTone = tempPath(QStringLiteral("other.wav"));
+    AudioTestKit::writeToneWav(voiceTone, PcmFormat::int16(48000, 2), 3, 440, 0.5);
+    AudioTestKit::writeToneWav(otherTone, PcmFormat::int16(48000, 2), 3, 660, 0.5);
 
     startRecording();
-    auto other = PulseTestServer::play(devices->sink, tone);
-    auto voice = PulseTestServer::play(devices->micSink, tone);
+    auto other = PulseTestServer::play(devices->sink, otherTone);
+    auto voice = PulseTestServer::play(devices->micSink, voiceTone);
     ASSERT_TRUE(other && voice);
     ASSERT_TRUE(waitUntil([&] { return recorder->micSeconds() >= 2.5 && recorder->systemSeconds() >= 2.5; }, 30s));
     model->toggle();
@@ -85,6 +88,7 @@ TEST_P(RecordingEndToEndTest, AToneRecordedAndStoppedBecomesTranscriptNoteAndMet
         const std::vector<float> mixed = AudioTestKit::readMono16k(folder + QStringLiteral("/mixed_16k.wav"));
         EXPECT_GE(double(mixed.size()) / 16000, 2.4);
         EXPECT_GT(AudioTestKit::toneAmplitude(mixed, 16000, 440), 0.1);
+        EXPECT_GT(AudioTestKit::toneAmplitude(mixed, 16000, 660), 0.1);
     }
     EXPECT_EQ(model->status(), u"✅ Note pronte.");
     EXPECT_FALSE(model->isBusy());
