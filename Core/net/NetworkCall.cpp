@@ -41,7 +41,11 @@ private:
 
 struct Reading {
     QByteArray body;
+    qint64 received = 0;
     bool tooLarge = false;
+    bool sinkFailed = false;
+    std::function<bool(const QByteArray &)> sink;
+    std::function<void(qint64, qint64)> progress;
 };
 
 // Appends what has arrived; past the cap the rest is refused and the transfer stopped (from a
@@ -50,19 +54,33 @@ void take(QNetworkReply *reply, Reading &reading, qint64 cap)
 {
     if (!reply->isOpen()) // aborted or timed out: nothing more to read
         return;
-    if (reading.tooLarge) {
+    if (reading.tooLarge || reading.sinkFailed) {
         reply->skip(reply->bytesAvailable());
         return;
     }
-    if (reading.body.size() + reply->bytesAvailable() > cap) {
+    const qint64 available = reply->bytesAvailable();
+    reading.received += available;
+    if (reading.received > cap) {
         reading.tooLarge = true;
         reading.body.clear();
         reading.body.squeeze();
-        reply->skip(reply->bytesAvailable());
+        reply->skip(available);
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         return;
     }
-    reading.body.append(reply->readAll());
+    if (reading.sink) {
+        if (available > 0 && !reading.sink(reply->readAll())) {
+            reading.sinkFailed = true;
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
+        }
+    } else {
+        reading.body.append(reply->readAll());
+    }
+    if (reading.progress && available > 0) {
+        const QVariant total = reply->header(QNetworkRequest::ContentLengthHeader);
+        reading.progress(reading.received, total.isValid() ? total.toLongLong() : -1);
+    }
 }
 
 } // namespace
@@ -90,6 +108,8 @@ QCoro::Task<Result> send(
     QNetworkReply *reply = nullptr;
     if (verb == "GET")
         reply = manager.get(request);
+    else if (verb == "HEAD")
+        reply = manager.head(request);
     else if (verb == "POST")
         reply = manager.post(request, body);
     else
@@ -97,6 +117,8 @@ QCoro::Task<Result> send(
     const QPointer<QNetworkReply> guard(reply);
 
     auto reading = std::make_shared<Reading>();
+    reading->sink = std::move(options.sink);
+    reading->progress = std::move(options.progress);
     const qint64 cap = options.maxBodyBytes;
     const QMetaObject::Connection reads
         = QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, reading, cap] {
@@ -115,8 +137,8 @@ QCoro::Task<Result> send(
     QObject::disconnect(reads);
 
     result.error = reply->error();
-    // Only the transfer time-out and our own cap abort a reply here.
-    if (result.error == QNetworkReply::OperationCanceledError && !reading->tooLarge)
+    // Only the transfer time-out, our own cap and a refusing sink abort a reply here.
+    if (result.error == QNetworkReply::OperationCanceledError && !reading->tooLarge && !reading->sinkFailed)
         result.error = QNetworkReply::TimeoutError;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
@@ -125,8 +147,21 @@ QCoro::Task<Result> send(
     if (!result.tooLarge)
         result.body = std::move(reading->body);
     result.location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    result.url = reply->url();
+    result.headers = reply->rawHeaderPairs();
+    result.received = reading->received;
+    result.sinkFailed = reading->sinkFailed;
     reply->deleteLater();
     co_return result;
+}
+
+QByteArray Result::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
 }
 
 QString describe(QNetworkReply::NetworkError error)

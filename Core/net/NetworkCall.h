@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,11 @@ struct Options {
     std::chrono::milliseconds timeout{30000}; // transfer time-out: the longest pause without data
     qint64 maxBodyBytes = 8 * 1024 * 1024;
     Redirects redirects = Redirects::sameOrigin;
+    // When set, the body goes here piece by piece instead of into `Result::body` (downloads to a
+    // file); returning false stops the transfer. The cap still applies to the total.
+    std::function<bool(const QByteArray &piece)> sink;
+    // Bytes received so far and the announced total (-1 when none), after each piece.
+    std::function<void(qint64 received, qint64 total)> progress;
 };
 
 struct Result {
@@ -40,6 +46,13 @@ struct Result {
     QByteArray body; // empty when the body was larger than the cap
     bool tooLarge = false;
     QUrl location; // the redirect target as sent, unresolved
+    QUrl url; // the address answered, after followed redirects
+    QList<QNetworkReply::RawHeaderPair> headers; // of the final answer
+    qint64 received = 0; // body bytes that arrived, those past the cap included
+    bool sinkFailed = false; // the sink refused a piece
+
+    // The first header of that name (case-insensitive), or empty.
+    [[nodiscard]] QByteArray header(const QByteArray &name) const;
 
     [[nodiscard]] bool answered() const { return status.has_value() && !tooLarge; }
 };

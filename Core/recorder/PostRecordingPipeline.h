@@ -57,6 +57,8 @@ public:
     static constexpr int leastWords = 20;
 
     explicit PostRecordingPipeline(Services services);
+    // What the pipeline was given; note regeneration writes with the same settings.
+    [[nodiscard]] const Services &services() const { return m_services; }
 
     // The whole road for one mixed file in its meeting folder. Never fails visibly: outcomes
     // go to the controller and to transcribeFailure().

@@ -67,10 +67,13 @@ RecorderModel::RecorderModel(Services services, QObject *parent)
     // Installed once, before any session: the capture calls it on its microphone queue, where
     // replacing it mid-session would race. Whether a recogniser gets the buffers is the relay's.
     m_services.recorder->setOnMicBuffer([relay = m_relay](const PcmBuffer &buffer) { relay->micBuffer(buffer); });
+    connect(this, &RecorderModel::stopRequested, this, [this] { (void)stop(); });
 }
 
 RecorderModel::~RecorderModel()
 {
+    // The capture's start or stop may still run on its thread: it uses the recorder we were given.
+    m_captureWork.waitForFinished();
     {
         const std::lock_guard guard(m_relay->lock);
         m_relay->target = nullptr;

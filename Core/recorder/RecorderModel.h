@@ -1,10 +1,16 @@
 #pragma once
 
+#include "Core/ai/SummaryDetail.h"
 #include "Core/audio/AudioRecorder.h"
 #include "Core/audio/LevelMeter.h"
+#include "Core/audio/MediaLink.h"
 #include "Core/audio/speech/TimerSource.h"
+#include "Core/files/Moment.h"
+#include "Core/store/CalEvent.h"
+#include "Core/store/Meeting.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -16,7 +22,12 @@
 class Clock;
 class Defaults;
 class LiveTranscriber;
+class MeetingStore;
+class PostRecordingPipeline;
+class RecorderCalendar;
 class RecorderNotifier;
+class RecorderShell;
+class RunningApps;
 class SystemSpeechBackend;
 struct RecorderRelay;
 
@@ -99,6 +110,12 @@ public:
         TimerSource *timers = nullptr; // null: Qt's timers
         bool whisperAvailable = false;
         bool apiKeyConfigured = false;
+        // The recording lifecycle's.
+        RecorderCalendar *calendar = nullptr; // null: no current event
+        RunningApps *runningApps = nullptr; // null: no excluded application runs
+        MeetingStore *store = nullptr; // null: the shared store
+        RecorderShell *shell = nullptr; // null: no window to point or alert
+        bool screenCaptureGranted = true; // X11 asks no permission to record the screen's audio
     };
 
     explicit RecorderModel(Services services, QObject *parent = nullptr);
@@ -205,6 +222,72 @@ public:
     QCoro::Task<> startLiveTranscription();
     void stopLiveTranscription();
 
+    // ---- Recording lifecycle (RecorderLifecycle.cpp)
+
+    // Stops a running recording, else starts one; ignored while starting or stopping.
+    Q_INVOKABLE void toggle();
+    // Records into `meeting`, or into the meeting the start chooses; ignored while busy.
+    void startRecording(const std::optional<Meeting> &meeting);
+    // The same by meeting id, for the views; an unknown id lets the start choose.
+    Q_INVOKABLE void startRecordingInto(const QString &meetingID);
+    // An automatic start, when automatic recording is on and nothing runs.
+    Q_INVOKABLE void autoBegin();
+    // A call was detected: asks first or begins, unless busy, off or an excluded app runs.
+    void handleCallDetected();
+    Q_INVOKABLE void endRecording();
+    void autoEnd();
+    Q_INVOKABLE void pauseRecording();
+    Q_INVOKABLE void resumeRecording();
+    // False when no recording runs; true otherwise, also when the moment came too soon.
+    Q_INVOKABLE bool markMoment();
+
+    [[nodiscard]] std::optional<Meeting> pendingMeeting() const { return m_pendingMeeting; }
+    [[nodiscard]] std::optional<CalEvent> pendingEvent() const { return m_pendingEvent; }
+    [[nodiscard]] const QList<Moment> &moments() const { return m_moments; }
+    // The capture's last moment with sound, in seconds since the reference date.
+    [[nodiscard]] double lastSoundTime() const;
+
+    // ---- Post-recording pipeline
+    // Installed by the composition root once both exist; without one a mix is left as it is.
+    void setPipeline(PostRecordingPipeline *pipeline) { m_pipeline = pipeline; }
+    [[nodiscard]] PostRecordingPipeline *pipeline() const { return m_pipeline; }
+    QCoro::Task<> transcribe(QString url);
+
+    // ---- Import, recovery and regeneration (RecorderImport.cpp)
+
+    // An audio or video file as a new meeting. False when busy and nothing happened.
+    QCoro::Task<bool> importAudio(QString path);
+    // A pasted link to a public audio or video file, downloaded and imported.
+    QCoro::Task<> importAudioFromLink(QString link);
+    // Completes an interrupted session in its meeting folder.
+    QCoro::Task<> recover(QString dir);
+    void recoverFailed(const QString &message, bool notify);
+    // The AI note of a meeting written anew with the given template and detail level.
+    QCoro::Task<> regenerateNotes(QString transcript,
+        QString folder,
+        std::optional<QString> personalNotes,
+        std::optional<QString> templateID,
+        std::optional<SummaryDetail> detail);
+    // For the views: the same, started and left to run.
+    Q_INVOKABLE void startImport(const QString &path);
+    Q_INVOKABLE void startLinkImport(const QString &link);
+    Q_INVOKABLE void startRecovery(const QString &dir);
+    // How links are downloaded (tests: a small size limit, a private root).
+    void setLinkOptions(const MediaLink::Options &options) { m_linkOptions = options; }
+
+    [[nodiscard]] static QString busyImportText();
+    [[nodiscard]] static QString importFailedText();
+
+    [[nodiscard]] static QString startingText();
+    [[nodiscard]] static QString recordingText(bool micOnly);
+    [[nodiscard]] static QString pausedText();
+    [[nodiscard]] static QString mixingText();
+    [[nodiscard]] static QString screenPermissionWarning();
+    [[nodiscard]] static QString startFailedText();
+    [[nodiscard]] static QString noAudioCapturedText();
+    [[nodiscard]] static QString notMixedText();
+    [[nodiscard]] static QString savedText();
+
     // Texts.
     [[nodiscard]] static QString readyText();
     [[nodiscard]] static QString noAudioWarning();
@@ -250,6 +333,14 @@ Q_SIGNALS:
     void stopRequested();
 
 private:
+    QCoro::Task<> start();
+    QCoro::Task<> stop();
+    void chooseTarget();
+    void savePersonalNotes(const QString &folder);
+    void resetSession();
+    void scheduleEndedNotice();
+    [[nodiscard]] MeetingStore &store() const;
+
     template <typename T> void assign(T &field, const T &value, void (RecorderModel::*changed)());
     void handleTrouble(const QString &message, AudioRecorder::Trouble trouble);
     [[nodiscard]] bool readOption(const char *key, bool fallback) const;
@@ -305,4 +396,14 @@ private:
     std::optional<QDateTime> m_lastResume;
     bool m_audioAlarmFired = false;
     std::shared_ptr<RecorderRelay> m_relay;
+
+    // The session's target and what it started from.
+    std::optional<Meeting> m_pendingMeeting;
+    std::optional<CalEvent> m_pendingEvent;
+    std::optional<QString> m_notesOnDisk; // "mynotes.md" of the target as read at the start
+    QList<Moment> m_moments;
+    std::unique_ptr<TimerSource::Pending> m_endedNotice;
+    QFuture<void> m_captureWork; // the capture's start or stop, running off this thread
+    PostRecordingPipeline *m_pipeline = nullptr;
+    MediaLink::Options m_linkOptions;
 };

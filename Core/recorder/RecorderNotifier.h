@@ -15,4 +15,6 @@ public:
     // An immediate notification with the default sound; never fails visibly.
     virtual void notify(const QString &title, const QString &body) = 0;
     virtual void reschedulePreCall() = 0;
+    // Asks whether to record a detected call; the record answer calls RecorderModel::autoBegin().
+    virtual void askToRecord() = 0;
 };

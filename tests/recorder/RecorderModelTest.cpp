@@ -304,13 +304,20 @@ TEST_F(RecorderModelTest, CaptureTroubleWarnsNotifiesAndAFatalOneStopsTheSession
     EXPECT_EQ(titles().last(), u"Norvane · Registrazione interrotta");
     EXPECT_EQ(stopRequested.size(), 1);
 
-    // While the stop runs: the status line only, no second stop.
+    // The lifecycle's stop ends the session.
+    ASSERT_TRUE(waitUntil([&] { return !model->isRecording() && !model->isStopping(); }));
+    EXPECT_EQ(recorder->isRunning(), false);
+
+    // While a stop runs: the status line only, no second stop.
+    model->setIsRecording(true);
     model->setIsStopping(true);
+    const qsizetype posted = notifier.posted.size();
     model->reportTrouble(QStringLiteral("Ancora."), Trouble::fatal);
     ASSERT_TRUE(waitUntil([&] { return model->status() == u"⚠️ Ancora."; }));
-    EXPECT_EQ(notifier.posted.size(), 2);
+    EXPECT_EQ(notifier.posted.size(), posted);
     EXPECT_EQ(stopRequested.size(), 1);
     EXPECT_EQ(model->recordingWarning(), u"Niente più audio.");
+    model->setIsStopping(false);
     end();
 }
 

@@ -193,9 +193,14 @@ void HttpTestServer::send(QTcpSocket *socket, const Reply &reply)
         return;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-    for (const auto &[name, value] : reply.headers)
+    bool announced = false; // a scripted length (a HEAD answer, a lie) stands as given
+    for (const auto &[name, value] : reply.headers) {
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        announced = announced || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    }
+    if (!announced)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
     socket->write(head + reply.body);
     socket->disconnectFromHost();
 }

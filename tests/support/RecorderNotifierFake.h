@@ -16,11 +16,13 @@ public:
     void recordingEnded() override { ++ended; }
     void notify(const QString &title, const QString &body) override { posted.append({title, body}); }
     void reschedulePreCall() override { ++rescheduled; }
+    void askToRecord() override { ++asked; }
 
     int started = 0;
     int paused = 0;
     int stopped = 0;
     int ended = 0;
     int rescheduled = 0;
+    int asked = 0;
     QList<QPair<QString, QString>> posted; // title, body
 };

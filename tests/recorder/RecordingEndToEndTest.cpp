@@ -1,0 +1,99 @@
+#include "tests/recorder/LifecycleFixture.h"
+
+#include "Core/base/FileIO.h"
+#include "platform/audio/CapturePulse.h"
+#include "tests/audio/PulseTestServer.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A whole recording over the test's PulseAudio server: a tone played with paplay into the
+// other party's sink and the microphone, the capture, the mix, whisper (the stand-in) and the
+// note from the loopback provider.
+class RecordingEndToEndTest : public LifecycleFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        QString why;
+        server = PulseTestServer::address(&why);
+        if (!server) {
+            if (!qEnvironmentVariableIsEmpty("CI"))
+                FAIL() << why.toStdString();
+            GTEST_SKIP() << why.toStdString();
+        }
+        devices = std::make_unique<PulseTestServer::Devices>();
+        ASSERT_TRUE(devices->ok());
+        LifecycleFixture::SetUp();
+        attachPipeline();
+    }
+    void TearDown() override
+    {
+        LifecycleFixture::TearDown();
+        devices.reset();
+    }
+    std::unique_ptr<CaptureBackend> makeBackend() override
+    {
+        CapturePulse::Options options;
+        options.server = *server;
+        options.systemSource = devices->monitor;
+        options.micSource = devices->micSource;
+        return std::make_unique<CapturePulse>(options);
+    }
+
+    std::optional<QString> server;
+    std::unique_ptr<PulseTestServer::Devices> devices;
+};
+
+TEST_P(RecordingEndToEndTest, AToneRecordedAndStoppedBecomesTranscriptNoteAndMeta)
+{
+    const bool deleteAudio = GetParam();
+    model->setDeleteAudioAfter(deleteAudio);
+    provider.enqueue(noteReply(QStringLiteral("# Budget\n## Azioni\n- Preparare le cifre\n")));
+    // Two frequencies: the same tone from two players would add up at a chance phase.
+    const QString voiceTone = tempPath(QStringLiteral("voice.wav"));
+    const QString otherTone = tempPath(QStringLiteral("other.wav"));
+    AudioTestKit::writeToneWav(voiceTone, PcmFormat::int16(48000, 2), 3, 440, 0.5);
+    AudioTestKit::writeToneWav(otherTone, PcmFormat::int16(48000, 2), 3, 660, 0.5);
+
+    startRecording();
+    auto other = PulseTestServer::play(devices->sink, otherTone);
+    auto voice = PulseTestServer::play(devices->micSink, voiceTone);
+    ASSERT_TRUE(other && voice);
+    ASSERT_TRUE(waitUntil([&] { return recorder->micSeconds() >= 2.5 && recorder->systemSeconds() >= 2.5; }, 30s));
+    model->toggle();
+    ASSERT_TRUE(waitUntil([&] { return !model->isLiveSession() && !model->isStopping(); }, 60s));
+    other->waitForFinished();
+    voice->waitForFinished();
+
+    ASSERT_EQ(folders().size(), 1);
+    const QString folder = root() + u'/' + folders().first();
+    EXPECT_EQ(model->lastFinalizedID(), folders().first());
+    EXPECT_TRUE(FileIO::readText(folder + QStringLiteral("/transcript.txt")).text.startsWith(u"Buongiorno a tutti"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/transcript.json")));
+    EXPECT_TRUE(FileIO::readText(folder + QStringLiteral("/notes.md")).text.startsWith(u"# Budget"));
+    const QJsonObject meta
+        = QJsonDocument::fromJson(FileIO::readData(folder + QStringLiteral("/meta.json")).data).object();
+    EXPECT_GE(meta.value(u"duration").toDouble(), 2.4);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/system.wav")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/mic.wav")));
+    EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/mixed_16k.wav")), !deleteAudio);
+    if (!deleteAudio) {
+        const std::vector<float> mixed = AudioTestKit::readMono16k(folder + QStringLiteral("/mixed_16k.wav"));
+        EXPECT_GE(double(mixed.size()) / 16000, 2.4);
+        EXPECT_GT(AudioTestKit::toneAmplitude(mixed, 16000, 440), 0.1);
+        EXPECT_GT(AudioTestKit::toneAmplitude(mixed, 16000, 660), 0.1);
+    }
+    EXPECT_EQ(model->status(), u"✅ Note pronte.");
+    EXPECT_FALSE(model->isBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(MixKeptOrRemoved, RecordingEndToEndTest, ::testing::Bool());
+
+} // namespace
