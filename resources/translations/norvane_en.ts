@@ -264,6 +264,48 @@
     </message>
 </context>
 <context>
+    <name>MediaAudio</name>
+    <message>
+        <source>Impossibile estrarre l&apos;audio da questo video.</source>
+        <translation>Couldn&apos;t extract the audio from this video.</translation>
+    </message>
+</context>
+<context>
+    <name>MediaLink</name>
+    <message>
+        <source>impossibile creare la cartella dei download</source>
+        <translation>couldn&apos;t create the downloads folder</translation>
+    </message>
+    <message>
+        <source>impossibile creare la cartella del download</source>
+        <translation>couldn&apos;t create the download&apos;s folder</translation>
+    </message>
+    <message>
+        <source>Questo link porta a una pagina di %1, non a un file. Vanno bene i link di condivisione di Drive e Dropbox, o l&apos;indirizzo diretto di un file (mp3, m4a, mp4…).</source>
+        <translation>This link leads to a %1 page, not to a file. Drive and Dropbox sharing links work, as does the direct address of a file (mp3, m4a, mp4…).</translation>
+    </message>
+    <message>
+        <source>Il file non è raggiungibile (errore %1). Controlla che il link sia pubblico e non scaduto.</source>
+        <translation>The file can&apos;t be reached (error %1). Check that the link is public and hasn&apos;t expired.</translation>
+    </message>
+    <message>
+        <source>Il file è troppo grande (%1 MB). Scaricalo a mano e importalo dal disco.</source>
+        <translation>The file is too large (%1 MB). Download it yourself and import it from disk.</translation>
+    </message>
+    <message>
+        <source>Questo non sembra un indirizzo web. Incolla il link diretto a un file audio o video.</source>
+        <translation>This doesn&apos;t look like a web address. Paste the direct link to an audio or video file.</translation>
+    </message>
+    <message>
+        <source>Questo file non è pubblico: il servizio chiede di accedere. Nelle sue impostazioni di condivisione scegli «Chiunque abbia il link», poi riprova.</source>
+        <translation>This file isn&apos;t public: the service asks you to sign in. In its sharing settings choose “Anyone with the link”, then try again.</translation>
+    </message>
+    <message>
+        <source>Da YouTube non si può: un video non è un file che si possa scaricare. Se hai la registrazione come file, importala da Drive, Dropbox o dal disco.</source>
+        <translation>YouTube won&apos;t work: a video there isn&apos;t a file that can be downloaded. If you have the recording as a file, import it from Drive, Dropbox or your disk.</translation>
+    </message>
+</context>
+<context>
     <name>MeetingDossier</name>
     <message>
         <source>la sintesi del progetto</source>
@@ -659,6 +701,126 @@
     <message>
         <source>La trascrizione in tempo reale richiede la Dettatura del sistema attiva (resta comunque on-device, non lascia il computer). Attivala in Impostazioni di sistema → Tastiera → Dettatura. La trascrizione finale viene comunque generata a fine registrazione.</source>
         <translation>Live transcription needs the system&apos;s dictation turned on (it still runs on this computer and never leaves it). Turn it on in Settings → Keyboard → Dictation. The final transcript is made at the end of the recording either way.</translation>
+    </message>
+    <message>
+        <source>Importazione e conversione dell&apos;audio…</source>
+        <translation>Importing and converting the audio…</translation>
+    </message>
+    <message>
+        <source>Estrazione dell&apos;audio dal video…</source>
+        <translation>Extracting the audio from the video…</translation>
+    </message>
+    <message>
+        <source>Norvane · Importazione non riuscita</source>
+        <translation>Norvane · Import failed</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a importare «%1». Verifica che sia un file audio valido.</source>
+        <translation>Couldn&apos;t import “%1”. Check that it is a valid audio file.</translation>
+    </message>
+    <message>
+        <source>Scarico il file…</source>
+        <translation>Downloading the file…</translation>
+    </message>
+    <message>
+        <source>Recupero una registrazione interrotta…</source>
+        <translation>Recovering an interrupted recording…</translation>
+    </message>
+    <message>
+        <source>Recupero non riuscito: audio non trovato.</source>
+        <translation>Recovery failed: no audio found.</translation>
+    </message>
+    <message>
+        <source>Recupero non riuscito</source>
+        <translation>Recovery failed</translation>
+    </message>
+    <message>
+        <source>Recupero non riuscito: la trascrizione non è stata salvata. L&apos;audio è intatto: riprova.</source>
+        <translation>Recovery failed: the transcript wasn&apos;t saved. The audio is intact: try again.</translation>
+    </message>
+    <message>
+        <source>Norvane · Recupero non riuscito</source>
+        <translation>Norvane · Recovery failed</translation>
+    </message>
+    <message>
+        <source>Il recupero della registrazione interrotta non è riuscito. Apri Norvane per i dettagli.</source>
+        <translation>Recovering the interrupted recording failed. Open Norvane for details.</translation>
+    </message>
+    <message>
+        <source>⚠️ Chiave API mancante (Impostazioni).</source>
+        <translation>⚠️ API key missing (Settings).</translation>
+    </message>
+    <message>
+        <source>Rigenero le note…</source>
+        <translation>Regenerating the notes…</translation>
+    </message>
+    <message>
+        <source>✅ Note aggiornate.</source>
+        <translation>✅ Notes updated.</translation>
+    </message>
+    <message>
+        <source>Norvane sta già lavorando a un&apos;altra registrazione: aspetta che finisca e riprova.</source>
+        <translation>Norvane is already working on another recording: wait for it to finish and try again.</translation>
+    </message>
+    <message>
+        <source>Importazione non riuscita</source>
+        <translation>Import failed</translation>
+    </message>
+    <message>
+        <source>Registrazione non avviata</source>
+        <translation>Recording not started</translation>
+    </message>
+    <message>
+        <source>Apri Impostazioni Privacy</source>
+        <translation>Open Privacy Settings</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Norvane · Audio non unito</source>
+        <translation>Norvane · Audio not merged</translation>
+    </message>
+    <message>
+        <source>Avvio… concedi i permessi (Microfono / Registrazione schermo) se richiesti.</source>
+        <translation>Starting… grant the permissions (Microphone / Screen Recording) if asked.</translation>
+    </message>
+    <message>
+        <source>Registrazione in corso (solo microfono)</source>
+        <translation>Recording (microphone only)</translation>
+    </message>
+    <message>
+        <source>Registrazione in corso (microfono + audio di sistema)</source>
+        <translation>Recording (microphone + system audio)</translation>
+    </message>
+    <message>
+        <source>In pausa — l&apos;audio non viene registrato</source>
+        <translation>Paused — audio is not being recorded</translation>
+    </message>
+    <message>
+        <source>Elaborazione audio (mix → 16 kHz mono)…</source>
+        <translation>Processing audio (mix → 16 kHz mono)…</translation>
+    </message>
+    <message>
+        <source>Sto registrando solo il tuo microfono. Per catturare anche la voce dell&apos;interlocutore, concedi «Registrazione schermo» (Impostazioni di sistema → Privacy e sicurezza) e riavvia Norvane.</source>
+        <translation>I&apos;m recording only your microphone. To capture the other person&apos;s voice too, allow “Screen Recording” in your system&apos;s privacy settings and restart Norvane.</translation>
+    </message>
+    <message>
+        <source>Avvio registrazione non riuscito. Verifica i permessi di Microfono e Registrazione schermo (Impostazioni di sistema → Privacy), poi riprova.</source>
+        <translation>Couldn&apos;t start recording. Check the Microphone and Screen Recording permissions in your system&apos;s privacy settings, then try again.</translation>
+    </message>
+    <message>
+        <source>⚠️ Nessun audio catturato. Controlla i permessi di Microfono e Registrazione schermo (Impostazioni di sistema → Privacy), poi riprova.</source>
+        <translation>⚠️ No audio captured. Check the Microphone and Screen Recording permissions in your system&apos;s privacy settings, then try again.</translation>
+    </message>
+    <message>
+        <source>L&apos;audio non è stato unito, ma gli appunti e i momenti sono salvi e le tracce grezze sono sul disco: libera spazio e usa «Completa» sulla registrazione interrotta (compare al prossimo avvio di Norvane).</source>
+        <translation>The audio wasn&apos;t merged, but your notes and moments are safe and the raw tracks are on disk: free up some space and use “Complete” on the interrupted recording (it appears the next time Norvane starts).</translation>
+    </message>
+    <message>
+        <source>✅ Audio salvato. Trascrizione in corso…</source>
+        <translation>✅ Audio saved. Transcribing…</translation>
     </message>
 </context>
 <context>
