@@ -45,7 +45,12 @@ QCoro::Task<bool> RecorderModel::importAudio(QString path)
     const QPointer<RecorderModel> self(this);
     // A plain path needs no access grant on Linux.
     const QFileInfo chosen(path);
-    const Meeting meeting = store().newDraft(chosen.completeBaseName());
+    const std::expected<Meeting, QString> made = store().newDraft(chosen.completeBaseName());
+    if (!made) {
+        setImportError(made.error());
+        co_return false;
+    }
+    const Meeting meeting = *made;
     const QString destination = meeting.folder + u'/' + mixName;
 
     setIsLiveSession(true);

@@ -171,12 +171,18 @@ void RecorderModel::chooseTarget()
             }
         }
         const QString title = event ? event->title : old.title;
-        const Meeting target = meetings.draftForRecording(title, old.eventId, old.meetingURL);
-        Log::line(Log::Area::rec,
-            QStringLiteral("la nota %1 ha già una registrazione: registro in %2").arg(old.id, target.id));
-        m_pendingMeeting = target;
-        if (m_services.shell)
-            m_services.shell->openMeeting(target.id);
+        const std::expected<Meeting, QString> target = meetings.draftForRecording(title, old.eventId, old.meetingURL);
+        if (target) {
+            Log::line(Log::Area::rec,
+                QStringLiteral("la nota %1 ha già una registrazione: registro in %2").arg(old.id, target->id));
+            m_pendingMeeting = *target;
+            if (m_services.shell)
+                m_services.shell->openMeeting(target->id);
+        } else {
+            // The store said why; the capture then makes a folder of its own.
+            Log::line(Log::Area::rec, QStringLiteral("la nota %1 ha già una registrazione: registro in una nuova").arg(old.id));
+            m_pendingMeeting.reset();
+        }
     }
     if (!m_pendingMeeting && m_pendingEvent) {
         const QList<Meeting> ofEvent = meetings.meetings(m_pendingEvent->id);
