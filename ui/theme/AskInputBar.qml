@@ -92,6 +92,8 @@ Item {
             height: 22
             visible: bar.busy
             running: bar.busy
+            // The Basic style draws its dots in the palette's dark colour, lost on a dark card.
+            palette.dark: ThemeManager.secondaryLabel
         }
 
         AbstractButton {
