@@ -44,8 +44,8 @@ QList<Word> words(const QString &pdf)
     const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     QList<Word> result;
     int page = 0;
-    static const QRegularExpression token(
-        QStringLiteral(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression token(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     for (auto it = token.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         if (m.captured(0).startsWith(QStringLiteral("<page"))) {
@@ -54,9 +54,14 @@ QList<Word> words(const QString &pdf)
         }
         QString text = m.captured(5);
         text.replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-        text.replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-        result.append({text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-            m.captured(4).toDouble(), page});
+        text.replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        result.append({text,
+            m.captured(1).toDouble(),
+            m.captured(2).toDouble(),
+            m.captured(3).toDouble(),
+            m.captured(4).toDouble(),
+            page});
     }
     return result;
 }
@@ -91,7 +96,10 @@ TEST(NoteLayoutTest, LinesFollowTheGrammar)
         // A word in bold, regular text, then an unmatched marker that makes the rest bold.
         {"a **b** c **resto",
             {{{QStringLiteral("a "), false}, boldRun, {QStringLiteral(" c "), false}, {QStringLiteral("resto"), true}},
-                13, 2, 4, 2}},
+                13,
+                2,
+                4,
+                2}},
         // Empty pieces keep their place in the count.
         {"****x", {{{QStringLiteral("x"), false}}, 13, 2, 4, 2}},
         {"riga\r", {{{QStringLiteral("riga\r"), false}}, 13, 2, 4, 2}},
@@ -129,7 +137,8 @@ TEST_F(NoteExportTest, RtfReadsBackWithTitleAndKeepsHostileTextAsText)
         EXPECT_FALSE(bytes.contains(word)) << word;
     EXPECT_TRUE(bytes.startsWith("{\\rtf1"));
     // The title comes first, bold 22 points, with 10 points after it.
-    EXPECT_TRUE(bytes.contains("\\pard\\sb0\\sa200\\f0\\cf1\\fs44 {\\b Riunione \\{budget\\}}\\par")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("\\pard\\sb0\\sa200\\f0\\cf1\\fs44 {\\b Riunione \\{budget\\}}\\par"))
+        << bytes.constData();
 
     const auto plain = RtfText::toPlain(bytes);
     ASSERT_TRUE(plain);
@@ -183,7 +192,8 @@ TEST_F(NoteExportTest, PdfIsA4WithMarginsAndTheTextInOrder)
     for (const Word &w : all)
         texts.append(w.text);
     const QString text = texts.join(u' ');
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Riunione di città ☐ Rivedere il perché"))) << text.left(200).toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Riunione di città ☐ Rivedere il perché")))
+        << text.left(200).toStdString();
     // The paragraphs come in their order, the first one at the top margin.
     EXPECT_LT(text.indexOf(QStringLiteral("numero 9 ")), text.indexOf(QStringLiteral("numero 10 ")));
     EXPECT_LT(text.indexOf(QStringLiteral("numero 119 ")), text.indexOf(QStringLiteral("numero 120 ")));
@@ -205,7 +215,8 @@ TEST_F(NoteExportTest, FailuresGiveTheAlertTexts)
     EXPECT_TRUE(exporter.exportPdf(QStringLiteral("x"), nowhere).startsWith(NoteExporter::exportFailureBody()));
     EXPECT_EQ(exporter.exportWord(QStringLiteral("x"), QString(), nowhere), NoteExporter::exportFailureBody());
     const QString markdown = exporter.exportMarkdown(QStringLiteral("x"), nowhere);
-    EXPECT_TRUE(markdown.startsWith(NoteExporter::exportFailureBody() + QStringLiteral("\n\n"))) << markdown.toStdString();
+    EXPECT_TRUE(markdown.startsWith(NoteExporter::exportFailureBody() + QStringLiteral("\n\n")))
+        << markdown.toStdString();
     EXPECT_GT(markdown.size(), NoteExporter::exportFailureBody().size() + 2);
     // A cancelled panel hands no location: nothing is written and nothing is shown.
     EXPECT_TRUE(exporter.exportMarkdown(QStringLiteral("x"), QUrl()).isEmpty());
@@ -246,7 +257,8 @@ TEST_F(NoteExportTest, SharedFilesGoToAPrivateFolderUnderSafeNames)
 
     const auto folder = NoteExport::shareFolder();
     ASSERT_TRUE(folder);
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(::lstat(QFile::encodeName(*folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     // The same name replaces the earlier file; nothing escapes the folder.
@@ -263,7 +275,8 @@ TEST_F(NoteExportTest, SharedFilesGoToAPrivateFolderUnderSafeNames)
     ASSERT_TRUE(QFile::link(m_dir.path(), *folder));
     EXPECT_FALSE(NoteExport::shareFolder());
     const QString alert = exporter.shareText(QStringLiteral("x"), QStringLiteral("n"));
-    EXPECT_TRUE(alert.startsWith(QStringLiteral("Il file da condividere non è stato preparato"))) << alert.toStdString();
+    EXPECT_TRUE(alert.startsWith(QStringLiteral("Il file da condividere non è stato preparato")))
+        << alert.toStdString();
     EXPECT_FALSE(exporter.sharePdf(QStringLiteral("x"), QStringLiteral("n")).isEmpty());
     EXPECT_EQ(opened.size(), 4);
     QFile::remove(*folder);

@@ -96,13 +96,17 @@ TEST(MeetingCardTest, IncipitIsTheFirstLineThatReadsLikeContent)
 TEST(MeetingCardTest, MarkersComeFromTheFolderAndTheRecord)
 {
     QTemporaryDir dir;
-    Meeting meeting = meetingAt(QStringLiteral("2026-03-03_10-00-00"), QDateTime(QDate(2026, 3, 3), QTime(10, 0)),
-        QStringLiteral("Riunione budget"), QStringLiteral("Acme"));
+    Meeting meeting = meetingAt(QStringLiteral("2026-03-03_10-00-00"),
+        QDateTime(QDate(2026, 3, 3), QTime(10, 0)),
+        QStringLiteral("Riunione budget"),
+        QStringLiteral("Acme"));
     meeting.folder = dir.path();
     meeting.duration = 245;
     meeting.publishedURL = QStringLiteral("https://share.example/p#k");
-    ASSERT_TRUE(FileIO::writeText(dir.filePath(QStringLiteral("notes.md")), QStringLiteral("# T\nContenuto vero della nota")));
-    ASSERT_TRUE(FileIO::writeText(dir.filePath(QStringLiteral("mynotes.md")), QStringLiteral("## Brief pre-meeting\n")));
+    ASSERT_TRUE(
+        FileIO::writeText(dir.filePath(QStringLiteral("notes.md")), QStringLiteral("# T\nContenuto vero della nota")));
+    ASSERT_TRUE(
+        FileIO::writeText(dir.filePath(QStringLiteral("mynotes.md")), QStringLiteral("## Brief pre-meeting\n")));
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("attachments")));
     ASSERT_TRUE(FileIO::writeText(dir.filePath(QStringLiteral("attachments/.hidden")), QStringLiteral("x")));
 
@@ -157,7 +161,8 @@ TEST(OwnerPickerTest, RowsKeepTheOrderAndMarkTheUserAndTheCurrentOwner)
     OwnerPickerModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setMatcher([](const QString &name) { return name == QStringLiteral("Nicolò"); });
-    model.setNames({QStringLiteral("Zoe"), QStringLiteral(" giovanni"), QStringLiteral("Nicolò"), QStringLiteral("  ")});
+    model.setNames(
+        {QStringLiteral("Zoe"), QStringLiteral(" giovanni"), QStringLiteral("Nicolò"), QStringLiteral("  ")});
     model.setCurrent(QStringLiteral("Nicolo"));
     model.setHasCurrent(true);
 
@@ -204,7 +209,9 @@ TEST(NewActionSheetTest, ChoosesTheMeetingAndHandsTheActionToTheStore)
     // 45 meetings in no order; "m44" is the newest, "m0" the oldest.
     for (int i = 0; i < 45; ++i) {
         const int n = (i * 7) % 45;
-        store->list.append(meetingAt(QStringLiteral("m%1").arg(n), base.addDays(n), QStringLiteral("Riunione %1").arg(n),
+        store->list.append(meetingAt(QStringLiteral("m%1").arg(n),
+            base.addDays(n),
+            QStringLiteral("Riunione %1").arg(n),
             n % 2 ? std::optional<QString>(QStringLiteral("Acme")) : std::nullopt));
     }
     NewActionSheetModel sheet;

@@ -24,7 +24,8 @@ public:
         const Meeting &meeting,
         const std::optional<QString> &owner,
         const std::optional<QDateTime> &due,
-        bool hasTime) = 0;
+        bool hasTime)
+        = 0;
 };
 
 // The real store behind the interface.

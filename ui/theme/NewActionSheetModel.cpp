@@ -31,8 +31,8 @@ namespace {
 
 QLocale interfaceLocale()
 {
-    return QLocale(UiLanguage::resolvedCode() == QStringLiteral("en") ? QStringLiteral("en_US")
-                                                                       : QStringLiteral("it_IT"));
+    return QLocale(
+        UiLanguage::resolvedCode() == QStringLiteral("en") ? QStringLiteral("en_US") : QStringLiteral("it_IT"));
 }
 
 } // namespace
@@ -122,7 +122,8 @@ QStringList NewActionSheetModel::menuLabels() const
     const QLocale locale = interfaceLocale();
     const QList<Meeting> sorted = pickable();
     for (qsizetype i = 0; i < std::min<qsizetype>(sorted.size(), menuLimit); ++i)
-        labels.append(sorted.at(i).title + QStringLiteral(" · ") + locale.toString(sorted.at(i).date, QStringLiteral("d MMM")));
+        labels.append(
+            sorted.at(i).title + QStringLiteral(" · ") + locale.toString(sorted.at(i).date, QStringLiteral("d MMM")));
     return labels;
 }
 

@@ -27,7 +27,9 @@ namespace {
 
 QPageLayout a4()
 {
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(margin, margin, margin, margin),
+    return QPageLayout(QPageSize(QPageSize::A4),
+        QPageLayout::Portrait,
+        QMarginsF(margin, margin, margin, margin),
         QPageLayout::Point);
 }
 
@@ -128,7 +130,8 @@ std::expected<QString, QString> shareFolder()
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return std::unexpected(QString::fromLocal8Bit(strerror(errno)));
-    struct stat info {};
+    struct stat info {
+    };
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         return std::unexpected(QStringLiteral("%1 is not a private folder").arg(folder));
     if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)

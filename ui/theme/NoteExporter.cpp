@@ -54,8 +54,7 @@ QString NoteExporter::exportWord(const QString &markdown, const QString &title, 
     if (!location.isLocalFile())
         return {};
     const QString path = location.toLocalFile();
-    return NoteExport::writeWord(markdown, title, path) && QFileInfo(path).isFile() ? QString()
-                                                                                    : exportFailureBody();
+    return NoteExport::writeWord(markdown, title, path) && QFileInfo(path).isFile() ? QString() : exportFailureBody();
 }
 
 QString NoteExporter::shareText(const QString &text, const QString &name)

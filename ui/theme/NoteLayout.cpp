@@ -112,12 +112,14 @@ void fill(QTextDocument &document, const QList<Paragraph> &paragraphs)
             const QList<uint> points = run.text.toUcs4();
             qsizetype start = 0;
             for (qsizetype i = 0; i <= points.size(); ++i) {
-                const bool boundary = i == points.size() || isPictograph(points.at(i)) != isPictograph(points.at(start));
+                const bool boundary
+                    = i == points.size() || isPictograph(points.at(i)) != isPictograph(points.at(start));
                 if (!boundary)
                     continue;
                 if (i > start) {
                     const QList<uint> piece = points.mid(start, i - start);
-                    cursor.insertText(QString::fromUcs4(reinterpret_cast<const char32_t *>(piece.constData()), piece.size()),
+                    cursor.insertText(
+                        QString::fromUcs4(reinterpret_cast<const char32_t *>(piece.constData()), piece.size()),
                         isPictograph(points.at(start)) ? pictographs : format);
                 }
                 start = i;
