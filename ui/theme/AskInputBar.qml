@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
+import QtQuick.Shapes
 import Norvane.Theme
 
 // The box in which the user writes a question for the AI. The page owns the text and the
@@ -86,14 +87,29 @@ Item {
         width: 30
         height: 30
 
-        BusyIndicator {
+        // A small spinner: three quarters of a ring, turning.
+        Shape {
+            objectName: "busySpinner"
             anchors.centerIn: parent
-            width: 22
-            height: 22
+            width: 18
+            height: 18
             visible: bar.busy
-            running: bar.busy
-            // The Basic style draws its dots in the palette's dark colour, lost on a dark card.
-            palette.dark: ThemeManager.secondaryLabel
+            ShapePath {
+                strokeWidth: 2
+                strokeColor: ThemeManager.secondaryLabel
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                startX: 9
+                startY: 1
+                PathArc { x: 1; y: 9; radiusX: 8; radiusY: 8; useLargeArc: true }
+            }
+            RotationAnimator on rotation {
+                running: bar.busy
+                from: 0
+                to: 360
+                duration: 900
+                loops: Animation.Infinite
+            }
         }
 
         AbstractButton {

@@ -34,7 +34,9 @@ Item {
 
         function ask(k) {
             kind = k
-            selectedFile = "file:///" + root.name + "." + k
+            // The proposed name, in the documents folder until the user moves on.
+            currentFolder = exporter.documentsFolder
+            selectedFile = currentFolder + "/" + encodeURIComponent(root.name + "." + k)
             visible = true
         }
 

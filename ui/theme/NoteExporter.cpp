@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 NoteExporter::NoteExporter(QObject *parent)
     : QObject(parent)
@@ -23,6 +24,11 @@ QString NoteExporter::exportFailureBody()
 {
     return tr("Il file non è stato scritto: disco pieno o destinazione non scrivibile. Scegli un'altra cartella e "
               "riprova.");
+}
+
+QUrl NoteExporter::documentsFolder()
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 namespace {

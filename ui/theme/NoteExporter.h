@@ -14,6 +14,7 @@ class NoteExporter : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
+    Q_PROPERTY(QUrl documentsFolder READ documentsFolder CONSTANT)
 
 public:
     using Opener = std::function<void(const QUrl &)>;
@@ -22,6 +23,8 @@ public:
 
     static QString failureTitle();
     static QString exportFailureBody();
+    // Where the save panels start.
+    static QUrl documentsFolder();
 
     Q_INVOKABLE QString exportMarkdown(const QString &text, const QUrl &location);
     Q_INVOKABLE QString exportPdf(const QString &markdown, const QUrl &location);
