@@ -1,0 +1,294 @@
+#include "ui/theme/AskInputBarModel.h"
+#include "ui/theme/ManualActionStore.h"
+#include "ui/theme/MeetingCardModel.h"
+#include "ui/theme/NewActionSheetModel.h"
+#include "ui/theme/OwnerPickerModel.h"
+
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+
+#include "tests/support/TestEnv.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+Meeting meetingAt(const QString &id, const QDateTime &date, const QString &title, std::optional<QString> folder = {})
+{
+    Meeting meeting;
+    meeting.id = id;
+    meeting.folder = QStringLiteral("/nonexistent/") + id;
+    meeting.date = date;
+    meeting.title = title;
+    meeting.folderName = std::move(folder);
+    return meeting;
+}
+
+} // namespace
+
+// A stand-in for the meeting store: its meetings, names per project, and whether a write succeeds.
+class FakeActionStore : public ManualActionStore
+{
+public:
+    struct Call {
+        QString text;
+        QString meetingID;
+        std::optional<QString> owner;
+        std::optional<QDateTime> due;
+        bool hasTime;
+    };
+
+    QList<Meeting> list;
+    bool accepts = true;
+    mutable QList<std::optional<QString>> namesAskedFor;
+    QList<Call> calls;
+
+    QList<Meeting> meetings() const override { return list; }
+    QStringList knownNames(const std::optional<QString> &forFolder) const override
+    {
+        namesAskedFor.append(forFolder);
+        return forFolder ? QStringList{*forFolder + QStringLiteral(" Anna")} : QStringList{QStringLiteral("Bruno")};
+    }
+    bool addManualAction(const QString &text,
+        const Meeting &meeting,
+        const std::optional<QString> &owner,
+        const std::optional<QDateTime> &due,
+        bool hasTime) override
+    {
+        calls.append({text, meeting.id, owner, due, hasTime});
+        return accepts;
+    }
+};
+
+TEST(MeetingCardTest, IncipitIsTheFirstLineThatReadsLikeContent)
+{
+    const QString long500 = QString(500, u'a');
+    struct Case {
+        QString note;
+        std::optional<QString> expected;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("# Titolo\n\n> citazione\n- **Decisione** presa sul budget\n"),
+            QStringLiteral("Decisione presa sul budget")},
+        {QStringLiteral("1) Ok\n2. Seconda riga abbastanza lunga"), QStringLiteral("Seconda riga abbastanza lunga")},
+        {long500, QString(160, u'a')},
+        // Twelve characters are not enough, thirteen are.
+        {QStringLiteral("123456789012\n1234567890123"), QStringLiteral("1234567890123")},
+        {QStringLiteral("  - Punto rientrato del verbale"), QStringLiteral("Punto rientrato del verbale")},
+        {QStringLiteral("\u3000\t+ Spazio ideografico davanti"), QStringLiteral("Spazio ideografico davanti")},
+        {QStringLiteral("-Trattino attaccato alla parola"), QStringLiteral("-Trattino attaccato alla parola")},
+        {QStringLiteral("[Collegamento al verbale](https://x.example) e altro"),
+            QStringLiteral("Collegamento al verbale e altro")},
+        // Characters as the user sees them: twelve flags are 24 code points but 12 characters.
+        {QStringLiteral("🇮🇹🇮🇹🇮🇹🇮🇹🇮🇹🇮🇹🇮🇹🇮🇹🇮🇹🇮🇹🇮🇹🇮🇹\nè perché sì, così va"), QStringLiteral("è perché sì, così va")},
+        {QString(200, u'x').replace(0, 1, QStringLiteral("e\u0301")).left(200),
+            QStringLiteral("e\u0301") + QString(159, u'x')},
+        {QStringLiteral("# Solo titoli\n## Ancora\n> e citazioni\n\n- breve"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MeetingCardModel::incipitOf(c.note), c.expected) << c.note.left(60).toStdString();
+}
+
+TEST(MeetingCardTest, MarkersComeFromTheFolderAndTheRecord)
+{
+    QTemporaryDir dir;
+    Meeting meeting = meetingAt(QStringLiteral("2026-03-03_10-00-00"),
+        QDateTime(QDate(2026, 3, 3), QTime(10, 0)),
+        QStringLiteral("Riunione budget"),
+        QStringLiteral("Acme"));
+    meeting.folder = dir.path();
+    meeting.duration = 245;
+    meeting.publishedURL = QStringLiteral("https://share.example/p#k");
+    ASSERT_TRUE(
+        FileIO::writeText(dir.filePath(QStringLiteral("notes.md")), QStringLiteral("# T\nContenuto vero della nota")));
+    ASSERT_TRUE(
+        FileIO::writeText(dir.filePath(QStringLiteral("mynotes.md")), QStringLiteral("## Brief pre-meeting\n")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("attachments")));
+    ASSERT_TRUE(FileIO::writeText(dir.filePath(QStringLiteral("attachments/.hidden")), QStringLiteral("x")));
+
+    MeetingCardModel card;
+    card.setMeeting(meeting);
+    EXPECT_EQ(card.title(), QStringLiteral("Riunione budget"));
+    EXPECT_EQ(card.durationText(), QStringLiteral("4:05"));
+    EXPECT_EQ(card.incipitText(), QStringLiteral("Contenuto vero della nota"));
+    EXPECT_TRUE(card.hasBrief());
+    EXPECT_FALSE(card.hasAttachments()); // hidden entries do not count
+    EXPECT_TRUE(card.published());
+    EXPECT_EQ(card.folderName(), QStringLiteral("Acme"));
+    EXPECT_FALSE(card.dateText().isEmpty());
+
+    ASSERT_TRUE(FileIO::writeText(dir.filePath(QStringLiteral("attachments/a.pdf")), QStringLiteral("x")));
+    meeting.duration = std::nullopt;
+    meeting.publishedURL = std::nullopt;
+    meeting.folderName = std::nullopt;
+    card.setMeeting(meeting);
+    EXPECT_TRUE(card.hasAttachments());
+    EXPECT_TRUE(card.durationText().isEmpty());
+    EXPECT_FALSE(card.published());
+    EXPECT_TRUE(card.folderName().isEmpty());
+}
+
+TEST(QuestionBarTest, SendNeedsAnEnabledBarAndTextBeyondSpaces)
+{
+    struct Case {
+        bool enabled;
+        QString text;
+        bool canSend;
+    };
+    const QList<Case> cases = {
+        {true, QString(), false},
+        {true, QStringLiteral("  \t\u00a0\u2003"), false},
+        {true, QStringLiteral("\n\n"), true}, // line breaks are not trimmed
+        {true, QStringLiteral(" Chi decide? "), true},
+        {false, QStringLiteral("Chi decide?"), false},
+    };
+    AskInputBarModel model;
+    QSignalSpy changed(&model, &AskInputBarModel::changed);
+    for (const Case &c : cases) {
+        model.setEnabled(c.enabled);
+        model.setText(c.text);
+        EXPECT_EQ(model.canSend(), c.canSend) << c.text.toStdString() << c.enabled;
+    }
+    EXPECT_GT(changed.count(), 0);
+}
+
+TEST(OwnerPickerTest, RowsKeepTheOrderAndMarkTheUserAndTheCurrentOwner)
+{
+    OwnerPickerModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setMatcher([](const QString &name) { return name == QStringLiteral("Nicolò"); });
+    model.setNames(
+        {QStringLiteral("Zoe"), QStringLiteral(" giovanni"), QStringLiteral("Nicolò"), QStringLiteral("  ")});
+    model.setCurrent(QStringLiteral("Nicolo"));
+    model.setHasCurrent(true);
+
+    auto at = [&](int row, int role) { return model.data(model.index(row), role); };
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(at(0, OwnerPickerModel::NameRole).toString(), QStringLiteral("Zoe"));
+    EXPECT_EQ(at(1, OwnerPickerModel::LetterRole).toString(), QStringLiteral("G"));
+    EXPECT_EQ(at(3, OwnerPickerModel::LetterRole).toString(), QString());
+    EXPECT_TRUE(at(2, OwnerPickerModel::IsMeRole).toBool());
+    EXPECT_FALSE(at(0, OwnerPickerModel::IsMeRole).toBool());
+    EXPECT_TRUE(at(2, OwnerPickerModel::IsCurrentRole).toBool()); // diacritics folded
+    EXPECT_FALSE(at(1, OwnerPickerModel::IsCurrentRole).toBool());
+
+    model.setCurrent(QStringLiteral("GIOVANNI"));
+    EXPECT_FALSE(at(1, OwnerPickerModel::IsCurrentRole).toBool()); // the leading space makes it another name
+    model.setCurrent(QStringLiteral("Anna"));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_FALSE(at(row, OwnerPickerModel::IsCurrentRole).toBool());
+    model.setHasCurrent(false);
+    model.setCurrent(QStringLiteral("Zoe"));
+    EXPECT_FALSE(at(0, OwnerPickerModel::IsCurrentRole).toBool());
+
+    EXPECT_TRUE(OwnerPickerModel::isSameOwner(QStringLiteral("Giovanni"), QStringLiteral("giovanni")));
+    EXPECT_EQ(OwnerPickerModel::avatarLetter(QStringLiteral("\téva")), QStringLiteral("É"));
+}
+
+TEST(NewActionSheetTest, DueLabelsFollowTheInterfaceLanguage)
+{
+    const QDateTime date(QDate(2026, 3, 3), QTime(14, 30));
+    Defaults::shared().set(QStringLiteral("appLanguage"), QStringLiteral("it"));
+    EXPECT_EQ(NewActionSheetModel::dueLabel(date, true), QStringLiteral("3 mar 14:30"));
+    EXPECT_EQ(NewActionSheetModel::dueLabel(date, false), QStringLiteral("3 mar"));
+    Defaults::shared().set(QStringLiteral("appLanguage"), QStringLiteral("en"));
+    EXPECT_EQ(NewActionSheetModel::dueLabel(date, true), QStringLiteral("3 Mar 14:30"));
+    EXPECT_EQ(NewActionSheetModel::dueLabel(date, false), QStringLiteral("3 Mar"));
+    Defaults::shared().set(QStringLiteral("appLanguage"), QStringLiteral("it"));
+}
+
+TEST(NewActionSheetTest, ChoosesTheMeetingAndHandsTheActionToTheStore)
+{
+    Defaults::shared().set(QStringLiteral("appLanguage"), QStringLiteral("it"));
+    auto store = std::make_shared<FakeActionStore>();
+    const QDateTime base(QDate(2026, 3, 3), QTime(9, 0));
+    // 45 meetings in no order; "m44" is the newest, "m0" the oldest.
+    for (int i = 0; i < 45; ++i) {
+        const int n = (i * 7) % 45;
+        store->list.append(meetingAt(QStringLiteral("m%1").arg(n),
+            base.addDays(n),
+            QStringLiteral("Riunione %1").arg(n),
+            n % 2 ? std::optional<QString>(QStringLiteral("Acme")) : std::nullopt));
+    }
+    NewActionSheetModel sheet;
+    sheet.setStore(store);
+
+    // A project named in another letter case does not match: the newest overall is chosen.
+    sheet.setSuggestedFolder(QStringLiteral("acme"));
+    sheet.appear();
+    EXPECT_EQ(sheet.targetID(), QStringLiteral("m44"));
+    sheet.setSuggestedFolder(QStringLiteral("Acme"));
+    sheet.appear();
+    EXPECT_EQ(sheet.targetID(), QStringLiteral("m43"));
+    EXPECT_EQ(sheet.targetTitle(), QStringLiteral("Riunione 43"));
+
+    const QStringList menu = sheet.menuLabels();
+    ASSERT_EQ(menu.size(), 40);
+    EXPECT_EQ(menu.first(), QStringLiteral("Riunione 44 · 16 apr"));
+    EXPECT_EQ(menu.last(), QStringLiteral("Riunione 5 · 8 mar"));
+    sheet.chooseMeeting(40); // the 41st newest cannot be chosen
+    EXPECT_EQ(sheet.targetID(), QStringLiteral("m43"));
+
+    // Another meeting clears the owner, since the names depend on the project; the due date stays.
+    sheet.pickOwner(QStringLiteral("Acme Anna"));
+    sheet.commitDue(QDate(2026, 3, 10), 14, 30, false);
+    EXPECT_EQ(sheet.ownerChipText(), QStringLiteral("Acme Anna"));
+    EXPECT_EQ(sheet.dueChipText(), QStringLiteral("10 mar"));
+    sheet.chooseMeeting(0);
+    EXPECT_FALSE(sheet.hasOwner());
+    EXPECT_EQ(sheet.ownerChipText(), QStringLiteral("Assegna"));
+    EXPECT_EQ(sheet.due(), QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+    EXPECT_EQ(sheet.ownerNames(), QStringList{QStringLiteral("Bruno")}); // m44 has no project
+
+    // Spaces and line breaks only: nothing can be added, and create() does nothing.
+    sheet.setText(QStringLiteral(" \n\t "));
+    EXPECT_FALSE(sheet.canAdd());
+    EXPECT_FALSE(sheet.create());
+    EXPECT_TRUE(store->calls.isEmpty());
+
+    // A refused write keeps the sheet's text; an accepted one reports it.
+    QSignalSpy created(&sheet, &NewActionSheetModel::created);
+    sheet.setText(QStringLiteral("  Mandare il verbale\n"));
+    sheet.pickOwner(QStringLiteral("Bruno"));
+    sheet.commitDue(QDate(2026, 3, 12), 9, 5, true);
+    EXPECT_EQ(sheet.dueChipText(), QStringLiteral("12 mar 09:05"));
+    store->accepts = false;
+    EXPECT_FALSE(sheet.create());
+    EXPECT_EQ(created.count(), 0);
+    EXPECT_EQ(sheet.text(), QStringLiteral("  Mandare il verbale\n"));
+    store->accepts = true;
+    EXPECT_TRUE(sheet.create());
+    EXPECT_EQ(created.count(), 1);
+    ASSERT_EQ(store->calls.size(), 2);
+    const auto &call = store->calls.last();
+    EXPECT_EQ(call.text, QStringLiteral("  Mandare il verbale\n")); // the store trims
+    EXPECT_EQ(call.meetingID, QStringLiteral("m44"));
+    EXPECT_EQ(call.owner, QStringLiteral("Bruno"));
+    EXPECT_EQ(call.due, QDateTime(QDate(2026, 3, 12), QTime(9, 5)));
+    EXPECT_TRUE(call.hasTime);
+
+    // A fixed meeting takes the action whatever was chosen; a vanished choice falls back.
+    Meeting fixed = meetingAt(QStringLiteral("fixed"), base, QStringLiteral("Pagina"), QStringLiteral("Beta"));
+    sheet.setFixedMeeting(fixed);
+    sheet.appear();
+    EXPECT_EQ(sheet.targetID(), QStringLiteral("m43"));
+    EXPECT_TRUE(sheet.create());
+    EXPECT_EQ(store->calls.last().meetingID, QStringLiteral("fixed"));
+    EXPECT_EQ(sheet.ownerNames(), QStringList{QStringLiteral("Beta Anna")});
+    sheet.setFixedMeeting(std::nullopt);
+    store->list.removeIf([](const Meeting &m) { return m.id == QStringLiteral("m43"); });
+    EXPECT_EQ(sheet.targetID(), QStringLiteral("m43"));
+    EXPECT_EQ(sheet.target()->id, QStringLiteral("m44"));
+
+    // No meetings at all.
+    store->list.clear();
+    sheet.appear();
+    EXPECT_FALSE(sheet.hasTarget());
+    EXPECT_EQ(sheet.targetTitle(), QStringLiteral("Scegli una nota"));
+    EXPECT_TRUE(sheet.menuLabels().isEmpty());
+    EXPECT_FALSE(sheet.canAdd());
+}

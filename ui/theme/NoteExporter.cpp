@@ -1,0 +1,97 @@
+#include "ui/theme/NoteExporter.h"
+
+#include "ui/theme/NoteExport.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+NoteExporter::NoteExporter(QObject *parent)
+    : QObject(parent)
+    , m_opener([](const QUrl &file) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
+    })
+{
+}
+
+QString NoteExporter::failureTitle()
+{
+    return tr("Esportazione non riuscita");
+}
+
+QString NoteExporter::exportFailureBody()
+{
+    return tr("Il file non è stato scritto: disco pieno o destinazione non scrivibile. Scegli un'altra cartella e "
+              "riprova.");
+}
+
+QUrl NoteExporter::documentsFolder()
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+namespace {
+
+QString withError(const QString &body, const QString &error)
+{
+    return error.isEmpty() ? body : body + QStringLiteral("\n\n") + error;
+}
+
+} // namespace
+
+QString NoteExporter::exportMarkdown(const QString &text, const QUrl &location)
+{
+    if (!location.isLocalFile())
+        return {};
+    auto written = NoteExport::writeMarkdown(text, location.toLocalFile());
+    return written ? QString() : withError(exportFailureBody(), written.error());
+}
+
+QString NoteExporter::exportPdf(const QString &markdown, const QUrl &location)
+{
+    if (!location.isLocalFile())
+        return {};
+    return NoteExport::writePdf(markdown, location.toLocalFile()) ? QString() : exportFailureBody();
+}
+
+QString NoteExporter::exportWord(const QString &markdown, const QString &title, const QUrl &location)
+{
+    if (!location.isLocalFile())
+        return {};
+    const QString path = location.toLocalFile();
+    return NoteExport::writeWord(markdown, title, path) && QFileInfo(path).isFile() ? QString() : exportFailureBody();
+}
+
+QString NoteExporter::shareText(const QString &text, const QString &name)
+{
+    const QString body = tr("Il file da condividere non è stato preparato: disco pieno o cartella temporanea non "
+                            "scrivibile. Riprova.");
+    auto path = NoteExport::sharePath(name, QStringLiteral("md"));
+    if (!path)
+        return withError(body, path.error());
+    auto written = NoteExport::writeMarkdown(text, *path);
+    if (!written)
+        return withError(body, written.error());
+    m_opener(QUrl::fromLocalFile(*path));
+    return {};
+}
+
+QString NoteExporter::sharePdf(const QString &markdown, const QString &name)
+{
+    const QString body = tr("Il PDF da condividere non è stato preparato: disco pieno o cartella temporanea non "
+                            "scrivibile. Riprova.");
+    auto path = NoteExport::sharePath(name, QStringLiteral("pdf"));
+    if (!path)
+        return body;
+    QFile::remove(*path);
+    if (!NoteExport::writePdf(markdown, *path))
+        return body;
+    m_opener(QUrl::fromLocalFile(*path));
+    return {};
+}
+
+void NoteExporter::printNote(const QString &markdown)
+{
+    NoteExport::printNote(markdown);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+// The export and share commands of a note menu. Each returns the alert text to show, or an
+// empty text when all went well; the save panels and the alert are in NoteExportDialogs.qml.
+class NoteExporter : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
+    Q_PROPERTY(QUrl documentsFolder READ documentsFolder CONSTANT)
+
+public:
+    using Opener = std::function<void(const QUrl &)>;
+
+    explicit NoteExporter(QObject *parent = nullptr);
+
+    static QString failureTitle();
+    static QString exportFailureBody();
+    // Where the save panels start.
+    static QUrl documentsFolder();
+
+    Q_INVOKABLE QString exportMarkdown(const QString &text, const QUrl &location);
+    Q_INVOKABLE QString exportPdf(const QString &markdown, const QUrl &location);
+    Q_INVOKABLE QString exportWord(const QString &markdown, const QString &title, const QUrl &location);
+    // Writes the copy into the private share folder and hands it to the desktop.
+    Q_INVOKABLE QString shareText(const QString &text, const QString &name);
+    Q_INVOKABLE QString sharePdf(const QString &markdown, const QString &name);
+    Q_INVOKABLE void printNote(const QString &markdown);
+
+    // How a shared file reaches the desktop; by default its folder is opened.
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+
+private:
+    Opener m_opener;
+};
