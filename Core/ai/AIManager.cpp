@@ -193,21 +193,23 @@ bool AIManager::hasKey(AIProvider provider) const
     return provider == AIProvider::norvane || keyStored(provider);
 }
 
-void AIManager::saveKey(const QString &key, AIProvider provider)
+bool AIManager::saveKey(const QString &key, AIProvider provider)
 {
     const QString trimmed = TextKit::trimWhitespaceAndNewlines(key);
     if (trimmed.isEmpty())
-        return;
-    SecretStore::save(trimmed, AIProviders::keyAccount(provider));
+        return false;
+    const bool saved = SecretStore::save(trimmed, AIProviders::keyAccount(provider));
     Q_EMIT changed();
+    return saved;
 }
 
-void AIManager::deleteKey(AIProvider provider)
+bool AIManager::deleteKey(AIProvider provider)
 {
-    SecretStore::remove(AIProviders::keyAccount(provider));
+    const bool removed = SecretStore::remove(AIProviders::keyAccount(provider));
     if (m_fetchedModels.remove(AIProviders::rawValue(provider)) > 0)
         Q_EMIT fetchedModelsChanged();
     Q_EMIT changed();
+    return removed;
 }
 
 QList<AIModel> AIManager::models(AIProvider provider) const

@@ -102,20 +102,23 @@ bool configured()
     return !endpoint().isEmpty() && !token().isEmpty();
 }
 
-void set(const QString &endpoint, const QString &token)
+bool set(const QString &endpoint, const QString &token)
 {
     Defaults::shared().set(s_endpointKey, TextKit::trimSpacesAndTabs(endpoint));
     const QString trimmed = tokenText(token);
     const std::shared_ptr<ShareTokenStore> store = currentStore();
     setSessionToken(std::nullopt);
+    bool stored = true;
     if (trimmed.isEmpty()) {
-        store->remove();
+        stored = store->remove();
     } else if (!store->save(trimmed)) {
+        stored = false;
         setSessionToken(trimmed);
         logRefusedToken();
     }
     // A value an older version kept in clear goes too: the one just set replaces it.
     Defaults::shared().remove(s_legacyTokenKey);
+    return stored;
 }
 
 ShareTokenStore &tokenStore()
@@ -123,7 +126,7 @@ ShareTokenStore &tokenStore()
     return *currentStore();
 }
 
-void setTokenStoreForTests(std::shared_ptr<ShareTokenStore> store)
+void setTokenStore(std::shared_ptr<ShareTokenStore> store)
 {
     const QMutexLocker lock(&s_storeMutex);
     s_store = std::move(store);
