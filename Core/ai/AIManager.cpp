@@ -6,6 +6,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 
 #include <QJsonArray>
@@ -15,16 +16,16 @@
 
 namespace {
 
-const QString providerKey = QStringLiteral("aiProvider");
-const QString templateKey = QStringLiteral("noteTemplate");
-const QString detailKey = QStringLiteral("summaryDetail");
-const QString transcriptionKey = QStringLiteral("transcriptionLanguage");
+const QString providerKey = SettingsKeys::aiProvider.name();
+const QString templateKey = SettingsKeys::noteTemplate.name();
+const QString detailKey = SettingsKeys::summaryDetail.name();
+const QString transcriptionKey = SettingsKeys::transcriptionLanguage.name();
 
 constexpr int listTimeoutMs = 60'000;
 
 QString modelKey(AIProvider provider)
 {
-    return QStringLiteral("aiModel_") + AIProviders::rawValue(provider);
+    return SettingsKeys::aiModel.name(AIProviders::rawValue(provider));
 }
 
 bool keyStored(AIProvider provider)
@@ -104,11 +105,10 @@ AIManager::AIManager(QObject *parent)
     : QObject(parent)
     , m_provider(initialProvider())
     , m_model(storedModel(m_provider))
-    , m_templateID(Defaults::shared().string(templateKey).value_or(QStringLiteral("generale")))
+    , m_templateID(SettingsKeys::text(SettingsKeys::noteTemplate))
+    , m_summaryDetail(SummaryDetails::stored())
     , m_transcriptionLanguage(TranscriptionLanguages::current())
 {
-    if (const std::optional<QString> detail = Defaults::shared().string(detailKey))
-        m_summaryDetail = SummaryDetails::fromRaw(*detail).value_or(SummaryDetail::standard);
 }
 
 AIManager::~AIManager() = default;

@@ -2,6 +2,7 @@
 
 #include "Core/base/Defaults.h"
 #include "Core/base/Log.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/services/SecretShareTokenStore.h"
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-const QString s_endpointKey = QStringLiteral("shareEndpoint");
-const QString s_legacyTokenKey = QStringLiteral("shareToken");
+const QString s_endpointKey = SettingsKeys::shareEndpoint.name();
+const QString s_legacyTokenKey = SettingsKeys::shareToken.name();
 
 QMutex s_storeMutex;
 std::shared_ptr<ShareTokenStore> s_store;

@@ -1,6 +1,8 @@
 #include "Core/store/MeetingStore.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/LibraryFolders.h"
@@ -125,12 +127,12 @@ QStringList MeetingStore::foldersAtLaunch()
     const FoldersManifest manifest = FoldersManifest::read();
     if (!manifest.folders.isEmpty())
         return manifest.folders;
-    return Defaults::shared().stringArray(QStringLiteral("folders")).value_or(QStringList());
+    return Defaults::shared().stringArray(SettingsKeys::folders.name()).value_or(QStringList());
 }
 
 void MeetingStore::assignFolders(QStringList folders)
 {
-    Defaults::shared().set(QStringLiteral("folders"), folders);
+    Defaults::shared().set(SettingsKeys::folders.name(), folders);
     if (m_folders == folders)
         return;
     Q_EMIT objectWillChange();
@@ -143,7 +145,7 @@ void MeetingStore::assignFolderColors(StringMap colors)
     QVariantMap stored;
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)
         stored.insert(it.key(), it.value());
-    Defaults::shared().set(QStringLiteral("folderColors"), stored);
+    Defaults::shared().set(SettingsKeys::folderColors.name(), stored);
     if (m_folderColors == colors)
         return;
     Q_EMIT objectWillChange();
@@ -180,7 +182,7 @@ void MeetingStore::adoptFoldersFromMeetings()
     migrateSynthesisToFileIfNeeded();
 
     FoldersManifest manifest = FoldersManifest::read();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ::Clock::shared().now();
 
     QMap<QString, QDateTime> tombstones;
     for (auto it = manifest.tombstones.cbegin(); it != manifest.tombstones.cend(); ++it)
@@ -339,7 +341,7 @@ void MeetingStore::renameFolder(const QString &oldName, const QString &newName)
     manifest.tombstones.remove(newKey);
     manifest.colorTombstones.remove(newKey);
     if (oldKey != newKey)
-        manifest.tombstones.insert(oldKey, QDateTime::currentDateTimeUtc());
+        manifest.tombstones.insert(oldKey, ::Clock::shared().now());
     QMap<QString, QString> moved;
     for (auto it = manifest.colors.begin(); it != manifest.colors.end();) {
         if (ProjectNames::looseEquals(it.key(), oldName)) {
@@ -423,7 +425,7 @@ void MeetingStore::setFolderColor(const QString &name, const std::optional<QStri
         assignFolderColors(colors);
         removeLooseKeys(manifest.colors, name);
         // The removal wins over colours other computers still hold, for the tombstone's life.
-        manifest.colorTombstones.insert(key, QDateTime::currentDateTimeUtc());
+        manifest.colorTombstones.insert(key, ::Clock::shared().now());
     }
     FoldersManifest::write(manifest);
 }
@@ -446,7 +448,7 @@ void MeetingStore::deleteFolder(const QString &name)
 
     FoldersManifest manifest = FoldersManifest::read();
     const QString key = ProjectNames::key(name);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ::Clock::shared().now();
     manifest.folders = withoutLoose(manifest.folders, name);
     manifest.tombstones.insert(key, now);
     removeLooseKeys(manifest.colors, name);
