@@ -20,10 +20,12 @@ TEST_F(SettingsKeysTest, EveryKeyIsListedOnceAndDefaultsMatchTheirType)
         EXPECT_FALSE(key.key.isEmpty());
         EXPECT_FALSE(names.contains(key.name())) << key.name().toStdString();
         names.insert(key.name());
-        if (key.type != SettingType::text)
+        if (key.type != SettingType::text) {
             EXPECT_TRUE(key.defaultText.isEmpty()) << key.name().toStdString();
-        if (key.type != SettingType::flag)
+        }
+        if (key.type != SettingType::flag) {
             EXPECT_FALSE(key.defaultFlag) << key.name().toStdString();
+        }
     }
 }
 
