@@ -263,7 +263,7 @@ std::optional<Todo> parseTodo(const QString &line)
     qsizetype length = waiting.size();
     if (at >= 0) {
         todo.state = ActionState::waiting;
-    } else if ((at = text.indexOf(delegated)) >= 0) {
+    } else if ((at = text.indexOf(delegated)) >= 0) { // NOLINT(bugprone-assignment-in-if-condition): kept below
         todo.state = ActionState::delegated;
         length = delegated.size();
     }

@@ -47,6 +47,7 @@ constexpr int kSchemaVersion = 1;
 constexpr qsizetype kKeptCopies = 3; // damaged files kept next to the index
 
 // SQLite copies every bound text (SQLITE_TRANSIENT, written without its C cast).
+// NOLINTNEXTLINE(performance-no-int-to-ptr): SQLite defines the sentinel as this very cast.
 const sqlite3_destructor_type kTransient = reinterpret_cast<sqlite3_destructor_type>(intptr_t(-1));
 
 // Where a connection notes the results that show a file it cannot go on with.
