@@ -1,7 +1,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/UiLanguage.h"
 #include "Core/files/Storage.h"
-#include "Core/services/StoreServicesSetup.h"
+#include "app/CompositionRoot.h"
 #include "Core/store/MeetingStore.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "ui/theme/IconTable.h"
@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Norvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NORVANE_VERSION));
     Defaults::shared().setArguments(QCoreApplication::arguments());
-    MeetingStore::shared().setServices(applicationStoreServices());
+    const CompositionRoot root;
 
     const QByteArray text = QStringLiteral("Norvane %1\nstorage root: %2\n")
                                 .arg(QCoreApplication::applicationVersion(), Storage::recordingsDirectory())

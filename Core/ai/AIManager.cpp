@@ -6,6 +6,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 
 #include <QJsonArray>
@@ -15,16 +16,16 @@
 
 namespace {
 
-const QString providerKey = QStringLiteral("aiProvider");
-const QString templateKey = QStringLiteral("noteTemplate");
-const QString detailKey = QStringLiteral("summaryDetail");
-const QString transcriptionKey = QStringLiteral("transcriptionLanguage");
+const QString providerKey = SettingsKeys::aiProvider.name();
+const QString templateKey = SettingsKeys::noteTemplate.name();
+const QString detailKey = SettingsKeys::summaryDetail.name();
+const QString transcriptionKey = SettingsKeys::transcriptionLanguage.name();
 
 constexpr std::chrono::milliseconds listTimeout{60'000};
 
 QString modelKey(AIProvider provider)
 {
-    return QStringLiteral("aiModel_") + AIProviders::rawValue(provider);
+    return SettingsKeys::aiModel.name(AIProviders::rawValue(provider));
 }
 
 bool keyStored(AIProvider provider)
@@ -97,11 +98,10 @@ AIManager::AIManager(QObject *parent)
     : QObject(parent)
     , m_provider(initialProvider())
     , m_model(storedModel(m_provider))
-    , m_templateID(Defaults::shared().string(templateKey).value_or(QStringLiteral("generale")))
+    , m_templateID(SettingsKeys::text(SettingsKeys::noteTemplate))
+    , m_summaryDetail(SummaryDetails::stored())
     , m_transcriptionLanguage(TranscriptionLanguages::current())
 {
-    if (const std::optional<QString> detail = Defaults::shared().string(detailKey))
-        m_summaryDetail = SummaryDetails::fromRaw(*detail).value_or(SummaryDetail::standard);
 }
 
 AIManager::~AIManager() = default;
@@ -186,21 +186,23 @@ bool AIManager::hasKey(AIProvider provider) const
     return provider == AIProvider::norvane || keyStored(provider);
 }
 
-void AIManager::saveKey(const QString &key, AIProvider provider)
+bool AIManager::saveKey(const QString &key, AIProvider provider)
 {
     const QString trimmed = TextKit::trimWhitespaceAndNewlines(key);
     if (trimmed.isEmpty())
-        return;
-    SecretStore::save(trimmed, AIProviders::keyAccount(provider));
+        return false;
+    const bool saved = SecretStore::save(trimmed, AIProviders::keyAccount(provider));
     Q_EMIT changed();
+    return saved;
 }
 
-void AIManager::deleteKey(AIProvider provider)
+bool AIManager::deleteKey(AIProvider provider)
 {
-    SecretStore::remove(AIProviders::keyAccount(provider));
+    const bool removed = SecretStore::remove(AIProviders::keyAccount(provider));
     if (m_fetchedModels.remove(AIProviders::rawValue(provider)) > 0)
         Q_EMIT fetchedModelsChanged();
     Q_EMIT changed();
+    return removed;
 }
 
 QList<AIModel> AIManager::models(AIProvider provider) const

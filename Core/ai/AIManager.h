@@ -72,8 +72,10 @@ public:
     // none when no key is stored.
     [[nodiscard]] std::optional<QString> keyForCurrentProvider() const;
     Q_INVOKABLE [[nodiscard]] bool hasKey(AIProviders::AIProvider provider) const;
-    Q_INVOKABLE void saveKey(const QString &key, AIProviders::AIProvider provider);
-    Q_INVOKABLE void deleteKey(AIProviders::AIProvider provider);
+    // Whether the key (trimmed; a blank one is refused) is now stored.
+    Q_INVOKABLE [[nodiscard]] bool saveKey(const QString &key, AIProviders::AIProvider provider);
+    // Whether no key of the provider is left.
+    Q_INVOKABLE [[nodiscard]] bool deleteKey(AIProviders::AIProvider provider);
 
     Q_INVOKABLE [[nodiscard]] QList<AIModel> models(AIProviders::AIProvider provider) const;
     // Starts fetching the provider's model list when it has a key and none is running.

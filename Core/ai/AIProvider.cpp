@@ -1,33 +1,33 @@
 #include "Core/ai/AIProvider.h"
 
+#include "Core/base/RawEnum.h"
+
 namespace AIProviders {
+
+namespace {
+
+constexpr auto s_raw = rawEnum<AIProvider>({
+    {AIProvider::norvane, u"norvane"},
+    {AIProvider::anthropic, u"anthropic"},
+    {AIProvider::openai, u"openai"},
+    {AIProvider::gemini, u"gemini"},
+});
+
+} // namespace
 
 QList<AIProvider> allCases()
 {
-    return {AIProvider::norvane, AIProvider::anthropic, AIProvider::openai, AIProvider::gemini};
+    return s_raw.allCases();
 }
 
 QString rawValue(AIProvider provider)
 {
-    switch (provider) {
-    case AIProvider::norvane:
-        return QStringLiteral("norvane");
-    case AIProvider::anthropic:
-        return QStringLiteral("anthropic");
-    case AIProvider::openai:
-        return QStringLiteral("openai");
-    case AIProvider::gemini:
-        return QStringLiteral("gemini");
-    }
-    return QStringLiteral("norvane");
+    return s_raw.raw(provider);
 }
 
 std::optional<AIProvider> fromRaw(const QString &raw)
 {
-    for (AIProvider provider : allCases())
-        if (rawValue(provider) == raw)
-            return provider;
-    return std::nullopt;
+    return s_raw.fromRaw(raw);
 }
 
 QString keyAccount(AIProvider provider)

@@ -1,47 +1,41 @@
 #include "Core/ai/AppLanguage.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/base/RawEnum.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/UiLanguage.h"
 
 namespace {
-const QString appLanguageKey = QStringLiteral("appLanguage");
-const QString appleLanguagesKey = QStringLiteral("AppleLanguages");
+const QString appLanguageKey = SettingsKeys::appLanguage.name();
+const QString appleLanguagesKey = SettingsKeys::appleLanguages.name();
+
+constexpr auto s_raw = rawEnum<AppLanguage>({
+    {AppLanguage::system, u"system"},
+    {AppLanguage::it, u"it"},
+    {AppLanguage::en, u"en"},
+});
 } // namespace
 
 namespace AppLanguages {
 
 QList<AppLanguage> allCases()
 {
-    return {AppLanguage::system, AppLanguage::it, AppLanguage::en};
+    return s_raw.allCases();
 }
 
 QString rawValue(AppLanguage language)
 {
-    switch (language) {
-    case AppLanguage::system:
-        return QStringLiteral("system");
-    case AppLanguage::it:
-        return QStringLiteral("it");
-    case AppLanguage::en:
-        return QStringLiteral("en");
-    }
-    return QStringLiteral("system");
+    return s_raw.raw(language);
 }
 
 std::optional<AppLanguage> fromRaw(const QString &raw)
 {
-    for (AppLanguage language : allCases())
-        if (rawValue(language) == raw)
-            return language;
-    return std::nullopt;
+    return s_raw.fromRaw(raw);
 }
 
 AppLanguage current()
 {
-    const std::optional<QString> stored = Defaults::shared().string(appLanguageKey);
-    if (!stored)
-        return AppLanguage::system;
-    return fromRaw(*stored).value_or(AppLanguage::system);
+    return fromRaw(SettingsKeys::text(SettingsKeys::appLanguage)).value_or(AppLanguage::system);
 }
 
 void set(AppLanguage language)

@@ -10,7 +10,8 @@ PreferredSecretBackend::PreferredSecretBackend(std::unique_ptr<SecretBackend> se
 bool PreferredSecretBackend::save(const QString &secret, const QString &account)
 {
     if (m_service->save(secret, account)) {
-        m_files->remove(account);
+        // A stale file copy that stays behind is shadowed by the service's, so the save stands.
+        (void)m_files->remove(account);
         return true;
     }
     return m_files->save(secret, account);
@@ -23,8 +24,9 @@ std::optional<QString> PreferredSecretBackend::load(const QString &account)
     return m_files->load(account);
 }
 
-void PreferredSecretBackend::remove(const QString &account)
+bool PreferredSecretBackend::remove(const QString &account)
 {
-    m_service->remove(account);
-    m_files->remove(account);
+    const bool fromService = m_service->remove(account);
+    const bool fromFiles = m_files->remove(account);
+    return fromService && fromFiles;
 }

@@ -11,9 +11,9 @@ class PreferredSecretBackend final : public SecretBackend
 public:
     PreferredSecretBackend(std::unique_ptr<SecretBackend> service, std::unique_ptr<SecretBackend> files);
 
-    bool save(const QString &secret, const QString &account) override;
+    [[nodiscard]] bool save(const QString &secret, const QString &account) override;
     [[nodiscard]] std::optional<QString> load(const QString &account) override;
-    void remove(const QString &account) override;
+    [[nodiscard]] bool remove(const QString &account) override;
 
 private:
     std::unique_ptr<SecretBackend> m_service;

@@ -1,33 +1,34 @@
 #include "Core/ai/RecordingUse.h"
 
+#include "Core/base/RawEnum.h"
+
 #include <QCoreApplication>
 
 namespace RecordingUses {
 
+namespace {
+
+constexpr auto s_raw = rawEnum<RecordingUse>({
+    {RecordingUse::lezioni, u"lezioni"},
+    {RecordingUse::riunioni, u"riunioni"},
+    {RecordingUse::tutto, u"tutto"},
+});
+
+} // namespace
+
 QList<RecordingUse> allCases()
 {
-    return {RecordingUse::lezioni, RecordingUse::riunioni, RecordingUse::tutto};
+    return s_raw.allCases();
 }
 
 QString rawValue(RecordingUse use)
 {
-    switch (use) {
-    case RecordingUse::lezioni:
-        return QStringLiteral("lezioni");
-    case RecordingUse::riunioni:
-        return QStringLiteral("riunioni");
-    case RecordingUse::tutto:
-        return QStringLiteral("tutto");
-    }
-    return QStringLiteral("tutto");
+    return s_raw.raw(use);
 }
 
 std::optional<RecordingUse> fromRaw(const QString &raw)
 {
-    for (RecordingUse use : allCases())
-        if (rawValue(use) == raw)
-            return use;
-    return std::nullopt;
+    return s_raw.fromRaw(raw);
 }
 
 QString label(RecordingUse use)

@@ -11,8 +11,9 @@ public:
     virtual ~SecretBackend() = default;
 
     // Whether the secret is now stored.
-    virtual bool save(const QString &secret, const QString &account) = 0;
+    [[nodiscard]] virtual bool save(const QString &secret, const QString &account) = 0;
     // The stored text as it was saved (the store trims it), or none on any failure.
     [[nodiscard]] virtual std::optional<QString> load(const QString &account) = 0;
-    virtual void remove(const QString &account) = 0;
+    // Whether the account's secret is gone; one that was never there is.
+    [[nodiscard]] virtual bool remove(const QString &account) = 0;
 };

@@ -173,10 +173,12 @@ std::optional<QString> SecretFileStore::load(const QString &account)
     return QString::fromUtf8(*plain);
 }
 
-void SecretFileStore::remove(const QString &account)
+bool SecretFileStore::remove(const QString &account)
 {
+    // Without a usable folder no key can be read either: nothing is left to remove.
     const std::optional<QString> folder = baseDir();
     if (!folder)
-        return;
-    ::unlink(QFile::encodeName(*folder + QLatin1Char('/') + fileName(account)).constData());
+        return true;
+    const QByteArray path = QFile::encodeName(*folder + QLatin1Char('/') + fileName(account));
+    return ::unlink(path.constData()) == 0 || errno == ENOENT;
 }

@@ -16,9 +16,9 @@ public:
     // An empty folder means the standard one, located (and created 0700) on every access.
     explicit SecretFileStore(QString folder = {}, QString machineIDPath = QStringLiteral("/etc/machine-id"));
 
-    bool save(const QString &secret, const QString &account) override;
+    [[nodiscard]] bool save(const QString &secret, const QString &account) override;
     [[nodiscard]] std::optional<QString> load(const QString &account) override;
-    void remove(const QString &account) override;
+    [[nodiscard]] bool remove(const QString &account) override;
 
     [[nodiscard]] QString filePath(const QString &account) const;
     [[nodiscard]] static QString fileName(const QString &account);

@@ -4,7 +4,6 @@
 #include "Core/ai/SecretBackend.h"
 #include "Core/ai/SecretFileStore.h"
 #include "Core/base/TextKit.h"
-#include "platform/secrets/SecretServiceBackend.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -18,9 +17,7 @@ std::shared_ptr<SecretBackend> backend()
 {
     QMutexLocker lock(&s_mutex);
     if (!s_backend)
-        s_backend = SecretStore::automaticBackend(SecretServiceBackend::isAvailable(),
-            std::make_unique<SecretServiceBackend>(),
-            std::make_unique<SecretFileStore>());
+        s_backend = std::make_unique<SecretFileStore>();
     return s_backend;
 }
 
@@ -28,9 +25,9 @@ std::shared_ptr<SecretBackend> backend()
 
 namespace SecretStore {
 
-void save(const QString &secret, const QString &account)
+bool save(const QString &secret, const QString &account)
 {
-    (void)backend()->save(secret, account);
+    return backend()->save(secret, account);
 }
 
 std::optional<QString> load(const QString &account)
@@ -44,9 +41,9 @@ std::optional<QString> load(const QString &account)
     return secret;
 }
 
-void remove(const QString &account)
+bool remove(const QString &account)
 {
-    backend()->remove(account);
+    return backend()->remove(account);
 }
 
 std::unique_ptr<SecretBackend> automaticBackend(
@@ -57,7 +54,7 @@ std::unique_ptr<SecretBackend> automaticBackend(
     return std::make_unique<PreferredSecretBackend>(std::move(service), std::move(files));
 }
 
-void setBackendForTests(std::unique_ptr<SecretBackend> replacement)
+void setBackend(std::unique_ptr<SecretBackend> replacement)
 {
     QMutexLocker lock(&s_mutex);
     s_backend = std::move(replacement);

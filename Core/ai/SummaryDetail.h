@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Core/base/RawEnum.h"
+#include "Core/base/SettingsKeys.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QObject>
@@ -14,30 +17,31 @@ Q_NAMESPACE
 enum class SummaryDetail { sintetico, standard, dettagliato };
 Q_ENUM_NS(SummaryDetail)
 
+inline constexpr auto rawTexts = rawEnum<SummaryDetail>({
+    {SummaryDetail::sintetico, u"sintetico"},
+    {SummaryDetail::standard, u"standard"},
+    {SummaryDetail::dettagliato, u"dettagliato"},
+});
+
 inline QList<SummaryDetail> allCases()
 {
-    return {SummaryDetail::sintetico, SummaryDetail::standard, SummaryDetail::dettagliato};
+    return rawTexts.allCases();
 }
 
 inline QString rawValue(SummaryDetail detail)
 {
-    switch (detail) {
-    case SummaryDetail::sintetico:
-        return QStringLiteral("sintetico");
-    case SummaryDetail::standard:
-        return QStringLiteral("standard");
-    case SummaryDetail::dettagliato:
-        return QStringLiteral("dettagliato");
-    }
-    return QStringLiteral("standard");
+    return rawTexts.raw(detail);
 }
 
 inline std::optional<SummaryDetail> fromRaw(const QString &raw)
 {
-    for (SummaryDetail detail : allCases())
-        if (rawValue(detail) == raw)
-            return detail;
-    return std::nullopt;
+    return rawTexts.fromRaw(raw);
+}
+
+// The user's default detail ("summaryDetail"); standard when absent or unknown.
+inline SummaryDetail stored()
+{
+    return fromRaw(SettingsKeys::text(SettingsKeys::summaryDetail)).value_or(SummaryDetail::standard);
 }
 
 // The name shown in pickers (translated; the keys are the Italian labels).

@@ -1,6 +1,6 @@
 #include "Core/ai/TranscriptionLanguage.h"
 
-#include "Core/base/Defaults.h"
+#include "Core/base/SettingsKeys.h"
 
 #include <QCoreApplication>
 
@@ -58,10 +58,7 @@ std::optional<TranscriptionLanguage> fromRaw(const QString &raw)
 
 TranscriptionLanguage current()
 {
-    const std::optional<QString> stored = Defaults::shared().string(QStringLiteral("transcriptionLanguage"));
-    if (!stored)
-        return TranscriptionLanguage::auto_;
-    return fromRaw(*stored).value_or(TranscriptionLanguage::auto_);
+    return fromRaw(SettingsKeys::text(SettingsKeys::transcriptionLanguage)).value_or(TranscriptionLanguage::auto_);
 }
 
 QString label(TranscriptionLanguage language)

@@ -3,6 +3,7 @@
 #include "Core/audio/AudioMeter.h"
 #include "Core/audio/AudioMixer.h"
 #include "Core/audio/PcmBuffer.h"
+#include "Core/base/Clock.h"
 #include "Core/base/Dates.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
@@ -53,7 +54,7 @@ QString writeFailedText()
 
 AudioRecorder::AudioRecorder(std::unique_ptr<CaptureBackend> backend, Clock clock)
     : m_backend(std::move(backend))
-    , m_now(clock ? std::move(clock) : Clock([] { return Dates::toReferenceSeconds(QDateTime::currentDateTimeUtc()); }))
+    , m_now(clock ? std::move(clock) : Clock([] { return Dates::toReferenceSeconds(::Clock::shared().now()); }))
 {
     m_lastSoundTime = m_now();
 }

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -42,7 +43,7 @@ QByteArray fmtChunk(const PcmFormat &f)
     QByteArray body;
     const bool extensible = needsExtensible(f);
     const quint16 tag = extensible ? 0xFFFE : (f.isFloat ? 3 : 1);
-    const quint32 rate = quint32(f.sampleRate + 0.5);
+    const quint32 rate = quint32(std::lround(f.sampleRate));
     put16(body, tag);
     put16(body, quint16(f.channels));
     put32(body, rate);

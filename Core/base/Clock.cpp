@@ -29,7 +29,7 @@ std::chrono::steady_clock::time_point SystemClock::steadyNow() const
     return std::chrono::steady_clock::now();
 }
 
-ManualClock::ManualClock(QDateTime start)
+ManualClock::ManualClock(const QDateTime &start)
     : m_now(start.toUTC())
     , m_steady(std::chrono::steady_clock::time_point{} + std::chrono::hours(1))
 {

@@ -34,7 +34,7 @@ public:
 class ManualClock final : public Clock
 {
 public:
-    explicit ManualClock(QDateTime start = QDateTime::currentDateTimeUtc());
+    explicit ManualClock(const QDateTime &start = QDateTime::currentDateTimeUtc());
 
     [[nodiscard]] QDateTime now() const override;
     [[nodiscard]] std::chrono::steady_clock::time_point steadyNow() const override;

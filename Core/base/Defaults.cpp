@@ -1,5 +1,6 @@
 #include "Core/base/Defaults.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
@@ -416,28 +417,39 @@ bool Defaults::set(const QString &key, const QVariant &value)
                 .arg(key, QString::fromLatin1(value.typeName())));
         return false;
     }
-    bool written = false;
+    QString path;
+    QVariantMap snapshot;
+    quint64 generation = 0;
     {
         QMutexLocker lock(&m_mutex);
         const auto current = m_values.constFind(key);
         if (current != m_values.cend() && sameValue(current.value(), *stored))
             return true;
         m_values.insert(key, *stored);
-        // A failed write keeps the value in memory so the process stays consistent.
-        written = persist();
+        path = m_path;
+        snapshot = m_values;
+        generation = ++m_generation;
     }
+    // A failed write keeps the value in memory so the process stays consistent.
+    const bool written = persist(path, snapshot, generation);
     Q_EMIT changed(key);
     return written;
 }
 
 void Defaults::remove(const QString &key)
 {
+    QString path;
+    QVariantMap snapshot;
+    quint64 generation = 0;
     {
         QMutexLocker lock(&m_mutex);
         if (m_values.remove(key) == 0)
             return;
-        (void)persist();
+        path = m_path;
+        snapshot = m_values;
+        generation = ++m_generation;
     }
+    (void)persist(path, snapshot, generation);
     Q_EMIT changed(key);
 }
 
@@ -495,7 +507,7 @@ void Defaults::load()
     }
 
     // Damaged: keep the file beside the new one rather than overwrite it at the next change.
-    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
+    const QString stamp = QString::number(Clock::shared().now().toSecsSinceEpoch());
     QString aside = m_path + QStringLiteral(".damaged-") + stamp;
     for (int n = 1; FileIO::exists(aside); ++n)
         aside = m_path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
@@ -508,11 +520,11 @@ void Defaults::load()
     }
 }
 
-// Called with the mutex held.
-bool Defaults::persist()
+// Called without m_mutex: readers and other writers go on while the file is written.
+bool Defaults::persist(const QString &path, const QVariantMap &values, quint64 generation)
 {
     QVariantMap file;
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
         file.insert(it.key(), encoded(it.value()));
     Json::WriteOptions options;
     options.pretty = true;
@@ -520,11 +532,14 @@ bool Defaults::persist()
     QByteArray bytes = Json::writeVariant(file, options);
     bytes.append('\n');
 
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    const std::expected<void, QString> written = FileIO::writeData(m_path, bytes);
+    QMutexLocker writeLock(&m_writeMutex);
+    if (generation <= m_written)
+        return true; // a newer snapshot is already on disk
+    m_written = generation;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const std::expected<void, QString> written = FileIO::writeData(path, bytes);
     if (!written) {
-        Log::line(Log::Area::norvane,
-            QStringLiteral("impostazioni non salvate in %1: %2").arg(m_path, written.error()));
+        Log::line(Log::Area::norvane, QStringLiteral("impostazioni non salvate in %1: %2").arg(path, written.error()));
         return false;
     }
     return true;

@@ -69,10 +69,15 @@ private:
     // The value and whether it came from the argument layer.
     QVariant lookup(const QString &key, bool *fromArguments) const;
     void load();
-    bool persist();
+    // Writes a snapshot taken under m_mutex, without holding it; a snapshot older than the one
+    // last written is dropped.
+    bool persist(const QString &path, const QVariantMap &values, quint64 generation);
 
     QString m_path;
     mutable QMutex m_mutex;
     QVariantMap m_values;
     QHash<QString, QString> m_arguments;
+    quint64 m_generation = 0; // counts changes, under m_mutex
+    QMutex m_writeMutex; // orders the writers; readers never wait for it
+    quint64 m_written = 0; // the generation on disk, under m_writeMutex
 };

@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <future>
-
 SerialQueue::SerialQueue(const QString &name)
     : m_thread([this] { run(); })
 {
@@ -14,21 +12,19 @@ SerialQueue::SerialQueue(const QString &name)
 
 SerialQueue::~SerialQueue()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_quit = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
+    shutdown({}, false);
 }
 
-void SerialQueue::async(std::function<void()> job)
+bool SerialQueue::post(std::function<void()> job)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (m_quit)
+            return false;
         m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
+    return true;
 }
 
 void SerialQueue::sync(const std::function<void()> &job)
@@ -39,11 +35,35 @@ void SerialQueue::sync(const std::function<void()> &job)
     }
     std::promise<void> done;
     auto finished = done.get_future();
-    async([&] {
-        job();
-        done.set_value();
-    });
+    if (!post([&] {
+            job();
+            done.set_value();
+        }))
+        return;
     finished.wait();
+}
+
+void SerialQueue::waitForIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+}
+
+void SerialQueue::shutdown(std::function<void()> last, bool dropPending)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_quit)
+            return;
+        m_quit = true;
+        m_dropping.store(dropPending, std::memory_order_relaxed);
+        if (dropPending)
+            m_jobs.clear();
+        if (last)
+            m_jobs.push_back(std::move(last));
+    }
+    m_wake.notify_one();
+    m_thread.join();
 }
 
 void SerialQueue::run()
@@ -54,11 +74,18 @@ void SerialQueue::run()
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_quit || !m_jobs.empty(); });
             if (m_jobs.empty()) {
+                m_idle.notify_all();
                 return; // quit, and nothing left
             }
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            m_busy = true;
         }
         job();
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+        }
+        m_idle.notify_all();
     }
 }

@@ -1,6 +1,7 @@
 #include "Core/base/UiLanguage.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/base/SettingsKeys.h"
 
 #include <QLocale>
 
@@ -8,14 +9,14 @@ namespace UiLanguage {
 
 QStringList preferredLanguages()
 {
-    if (const auto stored = Defaults::shared().stringArray(QStringLiteral("AppleLanguages")))
+    if (const auto stored = Defaults::shared().stringArray(SettingsKeys::appleLanguages.name()))
         return *stored;
     return QLocale::system().uiLanguages();
 }
 
 QString resolvedCode()
 {
-    const auto chosen = Defaults::shared().string(QStringLiteral("appLanguage"));
+    const auto chosen = Defaults::shared().string(SettingsKeys::appLanguage.name());
     if (chosen == QLatin1String("it"))
         return QStringLiteral("it");
     if (chosen == QLatin1String("en"))

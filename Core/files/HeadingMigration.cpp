@@ -3,6 +3,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/files/Storage.h"
 
@@ -12,7 +13,7 @@
 namespace HeadingMigration {
 
 namespace {
-const QString s_key = QStringLiteral("didRenameActionsHeading");
+const QString s_key = SettingsKeys::didRenameActionsHeading.name();
 } // namespace
 
 void runOnce()

@@ -1,7 +1,7 @@
 #include "Core/files/LocalNotice.h"
 
 #include "Core/base/Log.h"
-#include "platform/notifications/NotificationsDBus.h"
+#include "Core/base/Notices.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -18,7 +18,8 @@ void logNotice(const QString &title, const QString &body)
 
 void post(const QString &title, const QString &body)
 {
-    if (!NotificationsDBus::notify(QStringLiteral("Norvane"), title, body))
+    Notices *notices = Notices::shared();
+    if (!notices || !notices->post(title, body))
         logNotice(title, body);
 }
 
@@ -35,7 +36,7 @@ void show(const QString &title, const QString &body)
         post(title, body);
         return;
     }
-    // The bus connection belongs to the main thread; a worker or foreign thread hands over.
+    // The notices (a bus connection) belong to the main thread; a worker or foreign thread hands over.
     QMetaObject::invokeMethod(
         app,
         [title, body] { post(title, body); },

@@ -1,7 +1,9 @@
 #include "Core/files/NoteHistory.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/PathComponent.h"
+#include "Core/base/RawEnum.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
 
@@ -23,13 +25,9 @@ namespace {
 constexpr int maxVersions = 20;
 constexpr qint64 foldWindowMs = 300 * 1000;
 
-QMutex s_clockMutex;
-std::function<QDateTime()> s_clock;
-
 QDateTime now()
 {
-    QMutexLocker lock(&s_clockMutex);
-    return s_clock ? s_clock() : QDateTime::currentDateTimeUtc();
+    return Clock::shared().now();
 }
 
 // The folder of one note file's versions, or none when either name could leave it.
@@ -70,26 +68,24 @@ void prune(const QString &folder)
 
 } // namespace
 
+namespace {
+
+constexpr auto s_reasons = rawEnum<Reason>({
+    {Reason::edit, u"modifica"},
+    {Reason::ai, u"rigenerazione AI"},
+    {Reason::sync, u"arrivata da un altro Mac"},
+});
+
+} // namespace
+
 QString rawValue(Reason reason)
 {
-    switch (reason) {
-    case Reason::edit:
-        return QStringLiteral("modifica");
-    case Reason::ai:
-        return QStringLiteral("rigenerazione AI");
-    case Reason::sync:
-        return QStringLiteral("arrivata da un altro Mac");
-    }
-    return {};
+    return s_reasons.raw(reason);
 }
 
 std::optional<Reason> reasonFromRaw(const QString &raw)
 {
-    for (Reason r : {Reason::edit, Reason::ai, Reason::sync}) {
-        if (rawValue(r) == raw)
-            return r;
-    }
-    return std::nullopt;
+    return s_reasons.fromRaw(raw);
 }
 
 QString label(Reason reason)
@@ -163,12 +159,6 @@ QList<Version> versions(const QString &meetingID, const QString &file)
     }
     std::stable_sort(result.begin(), result.end(), [](const Version &a, const Version &b) { return a.date > b.date; });
     return result;
-}
-
-void setClockForTests(std::function<QDateTime()> clock)
-{
-    QMutexLocker lock(&s_clockMutex);
-    s_clock = std::move(clock);
 }
 
 size_t qHash(const Version &version, size_t seed) noexcept

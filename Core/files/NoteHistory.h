@@ -36,9 +36,6 @@ void snapshotBeforeWriting(const QString &url, const QString &meetingID, Reason 
 // Newest first; empty when none or unreadable.
 QList<Version> versions(const QString &meetingID, const QString &file);
 
-// Tests: the present time used by snapshots; an empty function restores the system clock.
-void setClockForTests(std::function<QDateTime()> clock);
-
 size_t qHash(const Version &version, size_t seed = 0) noexcept;
 
 } // namespace NoteHistory

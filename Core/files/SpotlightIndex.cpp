@@ -3,18 +3,34 @@
 #include "Core/base/FileIO.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/SearchIndexBackend.h"
-#include "platform/search/SearchIndexLocal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace SpotlightIndex {
 
 namespace {
 
-SearchIndexBackend *s_backend = nullptr;
+std::atomic<SearchIndexBackend *> s_backend{nullptr};
+
+// Until the composition root hands in the desktop's index, items go nowhere.
+class NoSearchIndex final : public SearchIndexBackend
+{
+public:
+    void deleteDomain(const QString &, std::function<void(bool ok)> done) override
+    {
+        if (done)
+            done(false);
+    }
+    void indexItems(const QList<SearchItem> &, std::function<void(bool ok)> done) override
+    {
+        if (done)
+            done(false);
+    }
+};
 
 constexpr int snippetLength = 300;
 
@@ -27,12 +43,15 @@ QString domain()
 
 SearchIndexBackend &backend()
 {
-    return s_backend ? *s_backend : SearchIndexLocal::shared();
+    if (SearchIndexBackend *set = s_backend.load(std::memory_order_acquire))
+        return *set;
+    static NoSearchIndex none;
+    return none;
 }
 
-void setBackendForTests(SearchIndexBackend *backend)
+void setBackend(SearchIndexBackend *backend)
 {
-    s_backend = backend;
+    s_backend.store(backend, std::memory_order_release);
 }
 
 QString snippet(const QString &folder)

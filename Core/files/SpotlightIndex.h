@@ -22,8 +22,9 @@ void index(const QString &id, const QString &title, const QString &folder);
 // not blank, as it stands; empty when none is.
 [[nodiscard]] QString snippet(const QString &folder);
 
-// The index the items go to; the process-wide local index unless another is set (tests).
+// The index the items go to: the one the composition root (or a test) set, not owned; until
+// then none, and every request completes as failed.
 [[nodiscard]] SearchIndexBackend &backend();
-void setBackendForTests(SearchIndexBackend *backend);
+void setBackend(SearchIndexBackend *backend);
 
 } // namespace SpotlightIndex

@@ -2,6 +2,7 @@
 
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
+#include "Core/base/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,8 @@
 
 namespace {
 
-const QString kRecordingsFolderKey = QStringLiteral("recordingsFolder");
-const QString kMigratedFromKey = QStringLiteral("migratedFromFolder");
+const QString kRecordingsFolderKey = SettingsKeys::recordingsFolder.name();
+const QString kMigratedFromKey = SettingsKeys::migratedFromFolder.name();
 
 QString withoutTrailingSlash(QString path)
 {

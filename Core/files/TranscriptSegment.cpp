@@ -1,6 +1,7 @@
 #include "Core/files/TranscriptSegment.h"
 
 #include "Core/base/Json.h"
+#include "Core/base/RawEnum.h"
 
 #include <QHashFunctions>
 #include <QJsonArray>
@@ -14,24 +15,23 @@ QString TranscriptSegment::id() const
         + (speaker ? rawValue(*speaker) : QString());
 }
 
+namespace {
+
+constexpr auto s_speakers = rawEnum<TranscriptSegment::Speaker>({
+    {TranscriptSegment::Speaker::me, u"me"},
+    {TranscriptSegment::Speaker::other, u"other"},
+});
+
+} // namespace
+
 QString TranscriptSegment::rawValue(Speaker speaker)
 {
-    switch (speaker) {
-    case Speaker::me:
-        return QStringLiteral("me");
-    case Speaker::other:
-        return QStringLiteral("other");
-    }
-    return {};
+    return s_speakers.raw(speaker);
 }
 
 std::optional<TranscriptSegment::Speaker> TranscriptSegment::speakerFromRaw(const QString &raw)
 {
-    if (raw == u"me")
-        return Speaker::me;
-    if (raw == u"other")
-        return Speaker::other;
-    return std::nullopt;
+    return s_speakers.fromRaw(raw);
 }
 
 std::optional<qsizetype> TranscriptSegment::activeIndex(const QList<TranscriptSegment> &segments, double time)

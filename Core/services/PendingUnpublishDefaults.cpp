@@ -1,14 +1,15 @@
 #include "Core/services/PendingUnpublishDefaults.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/store/ShareService.h"
 
 #include <QVariantMap>
 
 namespace {
 
-const QString s_ids = QStringLiteral("pendingUnpublish");
-const QString s_keys = QStringLiteral("pendingUnpublishKeys");
+const QString s_ids = SettingsKeys::pendingUnpublish.name();
+const QString s_keys = SettingsKeys::pendingUnpublishKeys.name();
 
 QVariantMap toVariant(const QMap<QString, QString> &keys)
 {

@@ -14,12 +14,11 @@ bool SecretShareTokenStore::save(const QString &token)
     const QString value = TextKit::trimWhitespaceAndNewlines(token);
     if (value.isEmpty())
         return false;
-    SecretStore::save(value, account);
-    // The secret store reports no failure: reading back tells whether it holds the token.
-    return SecretStore::load(account) == value;
+    // Read back as well: a backend that accepted the token must also give it back.
+    return SecretStore::save(value, account) && SecretStore::load(account) == value;
 }
 
-void SecretShareTokenStore::remove()
+bool SecretShareTokenStore::remove()
 {
-    SecretStore::remove(account);
+    return SecretStore::remove(account);
 }

@@ -10,6 +10,6 @@ public:
     static inline const QString account = QStringLiteral("shareToken");
 
     [[nodiscard]] std::optional<QString> load() override;
-    bool save(const QString &token) override;
-    void remove() override;
+    [[nodiscard]] bool save(const QString &token) override;
+    [[nodiscard]] bool remove() override;
 };

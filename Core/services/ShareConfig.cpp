@@ -2,6 +2,7 @@
 
 #include "Core/base/Defaults.h"
 #include "Core/base/Log.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/services/SecretShareTokenStore.h"
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-const QString s_endpointKey = QStringLiteral("shareEndpoint");
-const QString s_legacyTokenKey = QStringLiteral("shareToken");
+const QString s_endpointKey = SettingsKeys::shareEndpoint.name();
+const QString s_legacyTokenKey = SettingsKeys::shareToken.name();
 
 QMutex s_storeMutex;
 std::shared_ptr<ShareTokenStore> s_store;
@@ -102,20 +103,23 @@ bool configured()
     return !endpoint().isEmpty() && !token().isEmpty();
 }
 
-void set(const QString &endpoint, const QString &token)
+bool set(const QString &endpoint, const QString &token)
 {
     Defaults::shared().set(s_endpointKey, TextKit::trimSpacesAndTabs(endpoint));
     const QString trimmed = tokenText(token);
     const std::shared_ptr<ShareTokenStore> store = currentStore();
     setSessionToken(std::nullopt);
+    bool stored = true;
     if (trimmed.isEmpty()) {
-        store->remove();
+        stored = store->remove();
     } else if (!store->save(trimmed)) {
+        stored = false;
         setSessionToken(trimmed);
         logRefusedToken();
     }
     // A value an older version kept in clear goes too: the one just set replaces it.
     Defaults::shared().remove(s_legacyTokenKey);
+    return stored;
 }
 
 ShareTokenStore &tokenStore()
@@ -123,7 +127,7 @@ ShareTokenStore &tokenStore()
     return *currentStore();
 }
 
-void setTokenStoreForTests(std::shared_ptr<ShareTokenStore> store)
+void setTokenStore(std::shared_ptr<ShareTokenStore> store)
 {
     const QMutexLocker lock(&s_storeMutex);
     s_store = std::move(store);

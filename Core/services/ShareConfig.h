@@ -30,15 +30,16 @@ inline constexpr char16_t defaultHostText[] = u"share.norvane.app";
 
 // Stores both, the endpoint trimmed of spaces and tabs, the token also of line breaks (the
 // secret store gives it back so). An empty value means the default from then on; a token
-// the store refuses is used for the rest of the run.
-void set(const QString &endpoint, const QString &token);
+// the store refuses is used for the rest of the run. Whether the token store now holds the
+// token as given (false: it refused the token or kept the old one).
+[[nodiscard]] bool set(const QString &endpoint, const QString &token);
 
-// The token store; the secret store unless replaced (tests).
+// The token store: the secret store unless another is handed in (an empty pointer returns to it).
 [[nodiscard]] ShareTokenStore &tokenStore();
-void setTokenStoreForTests(std::shared_ptr<ShareTokenStore> store);
+void setTokenStore(std::shared_ptr<ShareTokenStore> store);
 
 // The token left in the user defaults, moved into the token store, tried once per run (and
-// again after setTokenStoreForTests). The defaults entry is removed only once the store
+// again after setTokenStore). The defaults entry is removed only once the store
 // holds the value.
 void migrateLegacyToken();
 

@@ -14,6 +14,7 @@ public:
     // The stored token, or none when there is none or it cannot be read.
     [[nodiscard]] virtual std::optional<QString> load() = 0;
     // Whether the token is now stored.
-    virtual bool save(const QString &token) = 0;
-    virtual void remove() = 0;
+    [[nodiscard]] virtual bool save(const QString &token) = 0;
+    // Whether no token is left.
+    [[nodiscard]] virtual bool remove() = 0;
 };

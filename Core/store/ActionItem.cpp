@@ -1,5 +1,6 @@
 #include "Core/store/ActionItem.h"
 
+#include "Core/base/RawEnum.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/HashOptional.h"
 
@@ -8,25 +9,24 @@
 
 namespace ActionStates {
 
+namespace {
+
+constexpr auto s_raw = rawEnum<ActionState>({
+    {ActionState::none, u"none"},
+    {ActionState::waiting, u"waiting"},
+    {ActionState::delegated, u"delegated"},
+});
+
+} // namespace
+
 QString rawValue(ActionState state)
 {
-    switch (state) {
-    case ActionState::none:
-        return QStringLiteral("none");
-    case ActionState::waiting:
-        return QStringLiteral("waiting");
-    case ActionState::delegated:
-        return QStringLiteral("delegated");
-    }
-    return QStringLiteral("none");
+    return s_raw.raw(state);
 }
 
 std::optional<ActionState> fromRaw(const QString &raw)
 {
-    for (ActionState state : allCases())
-        if (rawValue(state) == raw)
-            return state;
-    return std::nullopt;
+    return s_raw.fromRaw(raw);
 }
 
 QString label(ActionState state)

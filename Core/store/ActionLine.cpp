@@ -1,5 +1,6 @@
 #include "Core/store/ActionLine.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/Dates.h"
 #include "Core/base/IcuRegex.h"
 #include "Core/base/TextKit.h"
@@ -131,7 +132,7 @@ std::optional<QDateTime> dayStart(DateForm form, const QString &group)
             return std::nullopt;
         // This year; a 29 February outside a leap year carries over to 1 March, as the
         // calendar does with an overflowing day.
-        const int year = QDate::currentDate().year();
+        const int year = Clock::shared().now().toLocalTime().date().year();
         return QDate(year, *month, 1).addDays(*day - 1).startOfDay();
     }
     }
@@ -262,7 +263,7 @@ std::optional<Todo> parseTodo(const QString &line)
     qsizetype length = waiting.size();
     if (at >= 0) {
         todo.state = ActionState::waiting;
-    } else if ((at = text.indexOf(delegated)) >= 0) {
+    } else if ((at = text.indexOf(delegated)) >= 0) { // NOLINT(bugprone-assignment-in-if-condition): kept below
         todo.state = ActionState::delegated;
         length = delegated.size();
     }

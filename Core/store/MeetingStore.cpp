@@ -1,11 +1,13 @@
 #include "Core/store/MeetingStore.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/DateText.h"
 #include "Core/base/Dates.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
@@ -30,13 +32,12 @@ namespace {
 
 QString defaultTemplateID()
 {
-    return Defaults::shared().string(QStringLiteral("noteTemplate")).value_or(QStringLiteral("generale"));
+    return SettingsKeys::text(SettingsKeys::noteTemplate);
 }
 
 SummaryDetail defaultDetail()
 {
-    const std::optional<QString> raw = Defaults::shared().string(QStringLiteral("summaryDetail"));
-    return raw ? SummaryDetails::fromRaw(*raw).value_or(SummaryDetail::standard) : SummaryDetail::standard;
+    return SummaryDetails::stored();
 }
 
 QDateTime dateFromUnixSeconds(double seconds)
@@ -204,7 +205,7 @@ MeetingStore::MeetingStore(QObject *parent)
     , m_folderColors(folderColorsAtLaunch())
     , m_templateID(defaultTemplateID)
     , m_detail(defaultDetail)
-    , m_clock([] { return QDateTime::currentDateTime(); })
+    , m_clock([] { return ::Clock::shared().now().toLocalTime(); })
     , m_searchAny(indexSearchAny())
 {
     LibraryLock::setRoot(Storage::recordingsDirectory());
@@ -236,7 +237,7 @@ void MeetingStore::setDefaultDetailProvider(DetailProvider provider)
 
 void MeetingStore::setClock(Clock clock)
 {
-    m_clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
+    m_clock = clock ? std::move(clock) : Clock([] { return ::Clock::shared().now().toLocalTime(); });
 }
 
 template <typename T, typename Signal> void MeetingStore::publish(T &field, T value, Signal changed)
@@ -255,7 +256,7 @@ void MeetingStore::setMeetings(QList<Meeting> meetings)
 
 MeetingStore::StringMap MeetingStore::folderColorsAtLaunch()
 {
-    const std::optional<QVariantMap> stored = Defaults::shared().dictionary(QStringLiteral("folderColors"));
+    const std::optional<QVariantMap> stored = Defaults::shared().dictionary(SettingsKeys::folderColors.name());
     if (!stored)
         return {};
     StringMap colors;

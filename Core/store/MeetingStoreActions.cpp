@@ -1,9 +1,11 @@
 // The action list, the editors of action lines, manual actions and deleted actions.
+#include "Core/base/Clock.h"
 #include "Core/store/MeetingStore.h"
 
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/MarkdownText.h"
@@ -27,7 +29,7 @@ namespace {
 
 const QString notesFile = QStringLiteral("notes.md");
 const QString myNotesFile = QStringLiteral("mynotes.md");
-const QString deletedTodosKey = QStringLiteral("deletedTodos");
+const QString deletedTodosKey = SettingsKeys::deletedTodos.name();
 const QString actionsHeading = QStringLiteral("## Azioni");
 const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
@@ -163,7 +165,7 @@ const Meeting *meetingWithID(const QList<Meeting> &meetings, const QString &id)
 // Today's actions are the open ones due before the start of tomorrow, overdue ones included.
 QDateTime startOfTomorrow()
 {
-    return QDate::currentDate().addDays(1).startOfDay();
+    return ::Clock::shared().now().toLocalTime().date().addDays(1).startOfDay();
 }
 
 bool isOpenAndDueBefore(const ActionItem &item, const QDateTime &limit)
@@ -678,7 +680,7 @@ void MeetingStore::deleteTodoLine(
         todo.file = file;
         todo.rawLine = oldLine;
         todo.originalLine = index;
-        todo.deletedAt = QDateTime::currentDateTime();
+        todo.deletedAt = ::Clock::shared().now().toLocalTime();
         QList<DeletedTodo> todos = m_deletedTodos;
         todos.prepend(std::move(todo));
         if (!storeDeletedTodos(todos)) {

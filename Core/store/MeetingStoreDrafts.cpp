@@ -3,6 +3,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
 #include "Core/store/LibraryFolders.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QString kIgnoredInterrupted = QStringLiteral("ignoredInterrupted");
+const QString kIgnoredInterrupted = SettingsKeys::ignoredInterrupted.name();
 
 bool nonEmptyFile(const QString &file)
 {

@@ -1,8 +1,10 @@
 #include "Core/store/MeetingStore.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
 #include "Core/store/FoldersManifest.h"
@@ -129,12 +131,12 @@ QStringList MeetingStore::foldersAtLaunch()
     const FoldersManifest manifest = FoldersManifest::read();
     if (!manifest.folders.isEmpty())
         return manifest.folders;
-    return Defaults::shared().stringArray(QStringLiteral("folders")).value_or(QStringList());
+    return Defaults::shared().stringArray(SettingsKeys::folders.name()).value_or(QStringList());
 }
 
 void MeetingStore::assignFolders(QStringList folders)
 {
-    Defaults::shared().set(QStringLiteral("folders"), folders);
+    Defaults::shared().set(SettingsKeys::folders.name(), folders);
     if (m_folders == folders)
         return;
     Q_EMIT objectWillChange();
@@ -147,7 +149,7 @@ void MeetingStore::assignFolderColors(StringMap colors)
     QVariantMap stored;
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)
         stored.insert(it.key(), it.value());
-    Defaults::shared().set(QStringLiteral("folderColors"), stored);
+    Defaults::shared().set(SettingsKeys::folderColors.name(), stored);
     if (m_folderColors == colors)
         return;
     Q_EMIT objectWillChange();
@@ -187,7 +189,7 @@ void MeetingStore::adoptFoldersFromMeetings()
     // from the meetings.
     (void)FoldersManifest::setAsideIfDamaged();
     FoldersManifest manifest = FoldersManifest::read();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ::Clock::shared().now();
 
     QMap<QString, QDateTime> tombstones;
     for (auto it = manifest.tombstones.cbegin(); it != manifest.tombstones.cend(); ++it)
@@ -386,7 +388,7 @@ void MeetingStore::applyRename(const QString &oldName, const QString &trimmed, c
         manifest.tombstones.remove(newKey);
         manifest.colorTombstones.remove(newKey);
         if (oldKey != newKey)
-            manifest.tombstones.insert(oldKey, QDateTime::currentDateTimeUtc());
+            manifest.tombstones.insert(oldKey, ::Clock::shared().now());
         QMap<QString, QString> moved;
         for (auto it = manifest.colors.begin(); it != manifest.colors.end();) {
             if (ProjectNames::looseEquals(it.key(), oldName)) {
@@ -465,7 +467,7 @@ bool MeetingStore::setFolderColor(const QString &name, const std::optional<QStri
         colors.remove(name);
         removeLooseKeys(manifest.colors, name);
         // The removal wins over colours other computers still hold, for the tombstone's life.
-        manifest.colorTombstones.insert(key, QDateTime::currentDateTimeUtc());
+        manifest.colorTombstones.insert(key, ::Clock::shared().now());
     }
     // The shown colour changes only once the manifest holds it.
     if (!FoldersManifest::write(manifest)) {
@@ -494,7 +496,7 @@ void MeetingStore::deleteFolder(const QString &name)
 
     FoldersManifest manifest = FoldersManifest::read();
     const QString key = ProjectNames::key(name);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ::Clock::shared().now();
     manifest.folders = withoutLoose(manifest.folders, name);
     manifest.tombstones.insert(key, now);
     removeLooseKeys(manifest.colors, name);

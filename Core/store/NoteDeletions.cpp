@@ -1,6 +1,8 @@
 #include "Core/store/NoteDeletions.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/SettingsKeys.h"
 
 #include <QTimeZone>
 #include <QVariantMap>
@@ -9,7 +11,7 @@
 
 namespace {
 
-const QString s_key = QStringLiteral("noteDeletedAt");
+const QString s_key = SettingsKeys::noteDeletedAt.name();
 
 std::optional<QVariantMap> records()
 {
@@ -37,7 +39,7 @@ bool markNotesDeleted(const QStringList &meetingIDs)
 {
     if (meetingIDs.isEmpty())
         return true;
-    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const double now = double(Clock::shared().now().toMSecsSinceEpoch()) / 1000.0;
     const double cutoff = now - double(keepSeconds);
     QVariantMap kept;
     const QVariantMap stored = records().value_or(QVariantMap());

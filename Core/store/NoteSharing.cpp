@@ -3,6 +3,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/store/MetaFile.h"
 
@@ -34,7 +35,7 @@ namespace NoteSharing {
 
 bool includesTranscript(const Meeting &meeting)
 {
-    if (const std::optional<bool> chosen = Defaults::shared().boolean(QStringLiteral("share.transcript.") + meeting.id))
+    if (const std::optional<bool> chosen = Defaults::shared().boolean(SettingsKeys::shareTranscript.name(meeting.id)))
         return *chosen;
     return publishedTranscript(meeting).value_or(false);
 }

@@ -4,6 +4,7 @@
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString s_syncedOnce = QStringLiteral("synthesisSyncedOnce");
+const QString s_syncedOnce = SettingsKeys::synthesisSyncedOnce.name();
 const QString s_oldPrefix = QStringLiteral("proj.syn.");
 
 std::optional<ProjectFiles::ProjectSynthesis> synthesisFrom(const QJsonValue &value)

@@ -1,6 +1,8 @@
 #include "Core/store/ProjectMarks.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/SettingsKeys.h"
 
 #include <QTimeZone>
 #include <QVariantMap>
@@ -9,8 +11,8 @@
 
 namespace {
 
-const QString s_renamed = QStringLiteral("projectRenamedAt");
-const QString s_colored = QStringLiteral("projectColoredAt");
+const QString s_renamed = SettingsKeys::projectRenamedAt.name();
+const QString s_colored = SettingsKeys::projectColoredAt.name();
 
 // The stored dictionary when every value is a number; none otherwise.
 std::optional<QVariantMap> marks(const QString &key)
@@ -29,7 +31,7 @@ std::optional<QVariantMap> marks(const QString &key)
 void mark(const QString &key, const QString &projectID)
 {
     QVariantMap values = marks(key).value_or(QVariantMap());
-    values.insert(projectID, QVariant(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0));
+    values.insert(projectID, QVariant(double(Clock::shared().now().toMSecsSinceEpoch()) / 1000.0));
     Defaults::shared().set(key, values);
 }
 

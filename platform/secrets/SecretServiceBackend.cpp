@@ -92,10 +92,11 @@ std::optional<QString> SecretServiceBackend::load(const QString &account)
     return secret;
 }
 
-void SecretServiceBackend::remove(const QString &account)
+bool SecretServiceBackend::remove(const QString &account)
 {
     const QByteArray name = account.toUtf8();
     GError *error = nullptr;
+    // False without an error only means there was nothing to clear.
     (void)secret_password_clear_sync(schema(),
         nullptr,
         &error,
@@ -104,5 +105,7 @@ void SecretServiceBackend::remove(const QString &account)
         "account",
         name.constData(),
         nullptr);
+    const bool cleared = error == nullptr;
     drop(error);
+    return cleared;
 }

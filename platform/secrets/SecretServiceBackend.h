@@ -10,7 +10,7 @@ public:
     // Whether the session bus has, or can start, org.freedesktop.secrets.
     [[nodiscard]] static bool isAvailable();
 
-    bool save(const QString &secret, const QString &account) override;
+    [[nodiscard]] bool save(const QString &secret, const QString &account) override;
     [[nodiscard]] std::optional<QString> load(const QString &account) override;
-    void remove(const QString &account) override;
+    [[nodiscard]] bool remove(const QString &account) override;
 };

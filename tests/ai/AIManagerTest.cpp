@@ -44,7 +44,7 @@ protected:
     {
         NorvaneTest::SetUp();
         writeFile(tempPath(QStringLiteral("machine-id")), "feedfacefeedfacefeedfacefeedface\n");
-        SecretStore::setBackendForTests(std::make_unique<SecretFileStore>(tempPath(QStringLiteral("keys")),
+        SecretStore::setBackend(std::make_unique<SecretFileStore>(tempPath(QStringLiteral("keys")),
             tempPath(QStringLiteral("machine-id"))));
         ASSERT_TRUE(m_server.start());
         ASSERT_TRUE(AIEndpoints::setBaseUrlForTests(m_server.baseUrl()));
@@ -61,13 +61,13 @@ protected:
             for (const QString &key : {openaiKey, anthropicKey, geminiKey})
                 EXPECT_FALSE(message.contains(key)) << "a key reached the log";
         AIEndpoints::setBaseUrlForTests(std::nullopt);
-        SecretStore::setBackendForTests(nullptr);
+        SecretStore::setBackend(nullptr);
         NorvaneTest::TearDown();
     }
 
     static void storeKey(AIProvider provider, const QString &key)
     {
-        SecretStore::save(key, AIProviders::keyAccount(provider));
+        EXPECT_TRUE(SecretStore::save(key, AIProviders::keyAccount(provider)));
     }
 
     // Runs one fetch to its end.
@@ -378,11 +378,11 @@ TEST_F(AIManagerTest, KeysAreTrimmedStoredAndDeleted)
     EXPECT_FALSE(manager.hasKey(AIProvider::openai));
 
     QSignalSpy changed(&manager, &AIManager::changed);
-    manager.saveKey(QStringLiteral(" \t\n "), AIProvider::openai);
+    EXPECT_FALSE(manager.saveKey(QStringLiteral(" \t\n "), AIProvider::openai));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(manager.hasKey(AIProvider::openai));
 
-    manager.saveKey(QStringLiteral("  ") + openaiKey + QStringLiteral("\n"), AIProvider::openai);
+    EXPECT_TRUE(manager.saveKey(QStringLiteral("  ") + openaiKey + QStringLiteral("\n"), AIProvider::openai));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(manager.hasKey(AIProvider::openai));
     manager.setProvider(AIProvider::openai);
@@ -395,11 +395,22 @@ TEST_F(AIManagerTest, KeysAreTrimmedStoredAndDeleted)
     EXPECT_FALSE(readFile(Defaults::shared().filePath()).contains(openaiKey.toUtf8()));
 
     changed.clear();
-    manager.deleteKey(AIProvider::openai);
+    EXPECT_TRUE(manager.deleteKey(AIProvider::openai));
     EXPECT_GE(changed.count(), 1);
     EXPECT_FALSE(manager.hasKey(AIProvider::openai));
     EXPECT_FALSE(manager.keyForCurrentProvider());
-    manager.deleteKey(AIProvider::openai); // nothing left to delete
+    EXPECT_TRUE(manager.deleteKey(AIProvider::openai)); // nothing left to delete
+}
+
+TEST_F(AIManagerTest, AKeyTheStoreCannotKeepIsReportedNotStored)
+{
+    // A file where the key folder should be: nothing can be written there.
+    writeFile(tempPath(QStringLiteral("blocked")), "not a folder");
+    SecretStore::setBackend(
+        std::make_unique<SecretFileStore>(tempPath(QStringLiteral("blocked")), tempPath(QStringLiteral("machine-id"))));
+    AIManager manager;
+    EXPECT_FALSE(manager.saveKey(QStringLiteral("sk-lost"), AIProvider::openai));
+    EXPECT_FALSE(manager.hasKey(AIProvider::openai));
 }
 
 TEST_F(AIManagerTest, OpenAIListIsFilteredAndSortedByPower)
@@ -494,7 +505,7 @@ TEST_F(AIManagerTest, AnthropicListReplacesAModelItNoLongerOffers)
     EXPECT_EQ(Defaults::shared().string(QStringLiteral("aiModel_anthropic")), QStringLiteral("claude-sonnet-5"));
 
     // Deleting the key offers the built-in list again.
-    manager.deleteKey(AIProvider::anthropic);
+    EXPECT_TRUE(manager.deleteKey(AIProvider::anthropic));
     EXPECT_EQ(manager.models(AIProvider::anthropic), AIProviders::models(AIProvider::anthropic));
 }
 

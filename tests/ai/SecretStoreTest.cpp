@@ -137,24 +137,24 @@ TEST_F(SecretFileStoreTest, MissingMachineIdentifierUsesTheFallbackForBothWays)
 
 TEST_F(SecretFileStoreTest, EmptySecretIsWrittenAndReadsAsAbsentThroughTheStore)
 {
-    SecretStore::setBackendForTests(std::make_unique<SecretFileStore>(m_folder, m_machineFile));
-    SecretStore::save(QString(), QStringLiteral("k"));
+    SecretStore::setBackend(std::make_unique<SecretFileStore>(m_folder, m_machineFile));
+    EXPECT_TRUE(SecretStore::save(QString(), QStringLiteral("k")));
     EXPECT_EQ(readFile(file(QStringLiteral("k.dat"))).size(), 28);
     EXPECT_FALSE(SecretStore::load(QStringLiteral("k")));
 
-    SecretStore::save(QStringLiteral(" \t\n "), QStringLiteral("k"));
+    EXPECT_TRUE(SecretStore::save(QStringLiteral(" \t\n "), QStringLiteral("k")));
     EXPECT_FALSE(SecretStore::load(QStringLiteral("k")));
 
-    SecretStore::save(QStringLiteral(" sk-123\n"), QStringLiteral("k"));
+    EXPECT_TRUE(SecretStore::save(QStringLiteral(" sk-123\n"), QStringLiteral("k")));
     EXPECT_EQ(store().load(QStringLiteral("k")), QStringLiteral(" sk-123\n")); // stored untrimmed
     EXPECT_EQ(SecretStore::load(QStringLiteral("k")), QStringLiteral("sk-123"));
 
-    SecretStore::remove(QStringLiteral("k"));
+    EXPECT_TRUE(SecretStore::remove(QStringLiteral("k")));
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("k.dat"))));
-    SecretStore::remove(QStringLiteral("k")); // nothing to remove
-    SecretStore::remove(QStringLiteral("never-saved"));
+    EXPECT_TRUE(SecretStore::remove(QStringLiteral("k"))); // nothing to remove
+    EXPECT_TRUE(SecretStore::remove(QStringLiteral("never-saved")));
     EXPECT_FALSE(SecretStore::load(QStringLiteral("k")));
-    SecretStore::setBackendForTests(nullptr);
+    SecretStore::setBackend(nullptr);
 }
 
 TEST_F(SecretFileStoreTest, FolderAndFilesAreOwnerOnlyWhateverTheUmask)
@@ -182,8 +182,13 @@ TEST_F(SecretFileStoreTest, UnusableFolderFailsQuietlyAndKeepsNothing)
     SecretFileStore s = store();
     EXPECT_FALSE(s.save(QStringLiteral("v"), QStringLiteral("k")));
     EXPECT_FALSE(s.load(QStringLiteral("k")));
-    s.remove(QStringLiteral("k"));
+    EXPECT_TRUE(s.remove(QStringLiteral("k"))); // nothing can be there
     EXPECT_EQ(readFile(m_folder), "not a folder");
+
+    // The store passes the failure on.
+    SecretStore::setBackend(std::make_unique<SecretFileStore>(m_folder, m_machineFile));
+    EXPECT_FALSE(SecretStore::save(QStringLiteral("v"), QStringLiteral("k")));
+    SecretStore::setBackend(nullptr);
 }
 
 TEST_F(SecretFileStoreTest, StandardFolderIsKeysInTheApplicationSupportFolder)
@@ -205,12 +210,12 @@ TEST_F(SecretStoreFallbackTest, WithoutASecretServiceTheKeyFilesAreUsed)
 {
     // No session bus: the harness's bus address leads nowhere.
     ASSERT_FALSE(SecretServiceBackend::isAvailable());
-    SecretStore::setBackendForTests(nullptr);
-    SecretStore::save(QStringLiteral("sk-file"), QStringLiteral("apikey-openai"));
+    SecretStore::setBackend(nullptr);
+    EXPECT_TRUE(SecretStore::save(QStringLiteral("sk-file"), QStringLiteral("apikey-openai")));
     const QString path = dataHome() + QStringLiteral("/Norvane/keys/apikey-openai.dat");
     EXPECT_EQ(readFile(path).size(), 12 + 7 + 16);
     EXPECT_EQ(SecretStore::load(QStringLiteral("apikey-openai")), QStringLiteral("sk-file"));
-    SecretStore::remove(QStringLiteral("apikey-openai"));
+    EXPECT_TRUE(SecretStore::remove(QStringLiteral("apikey-openai")));
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
@@ -245,11 +250,12 @@ public:
         return m_state->items.value(account);
     }
 
-    void remove(const QString &account) override
+    bool remove(const QString &account) override
     {
         ++m_state->calls;
         if (m_state->working)
             m_state->items.remove(account);
+        return m_state->working;
     }
 
 private:
@@ -262,13 +268,13 @@ class SecretStorePreferenceTest : public SecretFileStoreTest
 protected:
     void TearDown() override
     {
-        SecretStore::setBackendForTests(nullptr);
+        SecretStore::setBackend(nullptr);
         SecretFileStoreTest::TearDown();
     }
 
     void choose(bool serviceAvailable)
     {
-        SecretStore::setBackendForTests(SecretStore::automaticBackend(serviceAvailable,
+        SecretStore::setBackend(SecretStore::automaticBackend(serviceAvailable,
             std::make_unique<FakeSecretService>(m_service),
             std::make_unique<SecretFileStore>(m_folder, m_machineFile)));
     }
@@ -283,11 +289,11 @@ const QString openaiAccount = QStringLiteral("apikey-openai");
 TEST_F(SecretStorePreferenceTest, WithTheServiceKeysLiveThereAndNoKeyFileIsWritten)
 {
     choose(true);
-    SecretStore::save(QStringLiteral("sk-service"), openaiAccount);
+    EXPECT_TRUE(SecretStore::save(QStringLiteral("sk-service"), openaiAccount));
     EXPECT_EQ(m_service->items, (QMap<QString, QString>{{openaiAccount, QStringLiteral("sk-service")}}));
     EXPECT_EQ(keyFiles(), QStringList());
     EXPECT_EQ(SecretStore::load(openaiAccount), QStringLiteral("sk-service"));
-    SecretStore::remove(openaiAccount);
+    EXPECT_TRUE(SecretStore::remove(openaiAccount));
     EXPECT_TRUE(m_service->items.isEmpty());
     EXPECT_EQ(SecretStore::load(openaiAccount), std::nullopt);
 }
@@ -295,12 +301,12 @@ TEST_F(SecretStorePreferenceTest, WithTheServiceKeysLiveThereAndNoKeyFileIsWritt
 TEST_F(SecretStorePreferenceTest, WithoutTheServiceKeysAreKeyFilesAndTheServiceIsNeverAsked)
 {
     choose(false);
-    SecretStore::save(QStringLiteral("sk-file"), openaiAccount);
+    EXPECT_TRUE(SecretStore::save(QStringLiteral("sk-file"), openaiAccount));
     EXPECT_EQ(keyFiles(), QStringList{QStringLiteral("apikey-openai.dat")});
     EXPECT_EQ(readFile(file(QStringLiteral("apikey-openai.dat"))).size(), 12 + 7 + 16);
     EXPECT_EQ(store().load(openaiAccount), QStringLiteral("sk-file")); // the file form, read on its own
     EXPECT_EQ(SecretStore::load(openaiAccount), QStringLiteral("sk-file"));
-    SecretStore::remove(openaiAccount);
+    EXPECT_TRUE(SecretStore::remove(openaiAccount));
     EXPECT_EQ(keyFiles(), QStringList());
     EXPECT_EQ(m_service->calls, 0);
 }
@@ -323,20 +329,20 @@ TEST_F(SecretStorePreferenceTest, SavingMovesAKeyIntoTheServiceAndFallsBackToThe
 {
     choose(true);
     ASSERT_TRUE(store().save(QStringLiteral("sk-old-file"), openaiAccount));
-    SecretStore::save(QStringLiteral("sk-new"), openaiAccount);
+    EXPECT_TRUE(SecretStore::save(QStringLiteral("sk-new"), openaiAccount));
     EXPECT_EQ(m_service->items.value(openaiAccount), QStringLiteral("sk-new"));
     EXPECT_EQ(keyFiles(), QStringList()); // no stale copy stays behind
 
     // The service refuses the save: the key is kept in a file rather than lost.
     m_service->working = false;
-    SecretStore::save(QStringLiteral("sk-fallback"), QStringLiteral("apikey-gemini"));
+    EXPECT_TRUE(SecretStore::save(QStringLiteral("sk-fallback"), QStringLiteral("apikey-gemini")));
     EXPECT_EQ(store().load(QStringLiteral("apikey-gemini")), QStringLiteral("sk-fallback"));
     m_service->working = true;
     EXPECT_EQ(SecretStore::load(QStringLiteral("apikey-gemini")), QStringLiteral("sk-fallback"));
 
     // Removing clears both places.
     m_service->items.insert(QStringLiteral("apikey-gemini"), QStringLiteral("sk-service"));
-    SecretStore::remove(QStringLiteral("apikey-gemini"));
+    EXPECT_TRUE(SecretStore::remove(QStringLiteral("apikey-gemini")));
     EXPECT_FALSE(m_service->items.contains(QStringLiteral("apikey-gemini")));
     EXPECT_EQ(keyFiles(), QStringList());
     EXPECT_EQ(SecretStore::load(QStringLiteral("apikey-gemini")), std::nullopt);

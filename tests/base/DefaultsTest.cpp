@@ -414,4 +414,22 @@ TEST_F(DefaultsTest, ConcurrentWritersLoseNothing)
     EXPECT_EQ(reopened.integer(QStringLiteral("t3.24")), 24);
 }
 
+TEST_F(DefaultsTest, TheFileEndsWithTheLastChangeMadeInMemory)
+{
+    // Writers race on one key: whichever change came last in memory must be the one on disk,
+    // never an older snapshot written after it.
+    Defaults store(m_path);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&store, t] {
+            for (int i = 0; i < 40; ++i)
+                store.set(QStringLiteral("shared"), QStringLiteral("%1-%2").arg(t).arg(i));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    const Defaults reopened(m_path);
+    EXPECT_EQ(reopened.string(QStringLiteral("shared")), store.string(QStringLiteral("shared")));
+}
+
 } // namespace

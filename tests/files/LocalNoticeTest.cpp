@@ -1,9 +1,11 @@
 #include "Core/files/LocalNotice.h"
 
 #include "Core/base/Log.h"
+#include "platform/notifications/NoticesDBus.h"
 #include "platform/notifications/NotificationsDBus.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QMutex>
 #include <QMutexLocker>
@@ -61,6 +63,8 @@ protected:
     void SetUp() override
     {
         NorvaneTest::SetUp();
+        // As the application does: notices go out as desktop notifications.
+        Notices::setShared(&m_notices);
         s_lines.clear();
         Log::setSinkForTests([](Log::Area area, const QString &text) {
             QMutexLocker lock(&s_mutex);
@@ -77,6 +81,7 @@ protected:
             m_daemon.waitForFinished(5000);
         }
         Log::setSinkForTests({});
+        Notices::setShared(nullptr);
         NorvaneTest::TearDown();
     }
 
@@ -112,6 +117,7 @@ protected:
         return s_lines;
     }
 
+    NoticesDBus m_notices;
     QProcess m_daemon;
     bool m_serverConnected = false;
     FakeNotificationServer m_server;
@@ -165,6 +171,17 @@ TEST_F(LocalNoticeTest, WithoutASessionBusTheNoticeIsLogged)
     EXPECT_EQ(lines(),
         QStringList({QStringLiteral("[Norvane] Norvane · Appunto non salvato: corpo"),
             QStringLiteral("[Norvane] altro: dal thread")}));
+}
+
+TEST_F(LocalNoticeTest, WithNoNoticesSetTheNoticeIsLogged)
+{
+    if (!startPrivateBus())
+        GTEST_SKIP() << "dbus-daemon is not available";
+    Notices::setShared(nullptr);
+    LocalNotice::show(QStringLiteral("titolo"), QStringLiteral("corpo"));
+    EXPECT_EQ(lines(), QStringList({QStringLiteral("[Norvane] titolo: corpo")}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_server.calls.isEmpty());
 }
 
 } // namespace

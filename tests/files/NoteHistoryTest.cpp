@@ -1,5 +1,6 @@
 #include "Core/files/NoteHistory.h"
 
+#include "Core/base/Clock.h"
 #include "Core/files/Storage.h"
 #include "tests/support/TestEnv.h"
 
@@ -17,13 +18,13 @@ protected:
     void SetUp() override
     {
         NorvaneTest::SetUp();
-        m_now = QDateTime::fromSecsSinceEpoch(t0, Qt::UTC);
-        NoteHistory::setClockForTests([this] { return m_now; });
+        m_now.set(QDateTime::fromSecsSinceEpoch(t0, Qt::UTC));
+        Clock::setShared(&m_now);
         m_folder = makeMeetingFolder(tempPath(QStringLiteral("root")), QStringLiteral("m1"));
     }
     void TearDown() override
     {
-        NoteHistory::setClockForTests({});
+        Clock::setShared(nullptr);
         NorvaneTest::TearDown();
     }
 
@@ -32,7 +33,7 @@ protected:
     {
         return dataHome() + QStringLiteral("/Norvane/History/") + meeting + QLatin1Char('/') + file;
     }
-    void at(qint64 offset) { m_now = QDateTime::fromSecsSinceEpoch(t0 + offset, Qt::UTC); }
+    void at(qint64 offset) { m_now.set(QDateTime::fromSecsSinceEpoch(t0 + offset, Qt::UTC)); }
 
     // Writes `text` as the note's present text, then offers it to the history.
     void offer(const QByteArray &text,
@@ -48,7 +49,7 @@ protected:
         return NoteHistory::versions(QStringLiteral("m1"), file).size();
     }
 
-    QDateTime m_now;
+    ManualClock m_now;
     QString m_folder;
 };
 

@@ -1,6 +1,7 @@
 #include "Core/files/PersonalNotes.h"
 
 #include "Core/base/FileIO.h"
+#include "Core/base/Clock.h"
 #include "Core/base/Log.h"
 #include "Core/files/NoteHistory.h"
 #include "tests/support/TestEnv.h"
@@ -19,8 +20,8 @@ protected:
     void SetUp() override
     {
         NorvaneTest::SetUp();
-        m_now = QDateTime::fromSecsSinceEpoch(t0, Qt::UTC);
-        NoteHistory::setClockForTests([this] { return m_now; });
+        m_now.set(QDateTime::fromSecsSinceEpoch(t0, Qt::UTC));
+        Clock::setShared(&m_now);
         m_folder = makeMeetingFolder(tempPath(QStringLiteral("root")), QStringLiteral("m1"));
         s_lines.clear();
         Log::setSinkForTests([](Log::Area area, const QString &text) { s_lines.append(Log::prefix(area) + text); });
@@ -28,7 +29,7 @@ protected:
     void TearDown() override
     {
         Log::setSinkForTests({});
-        NoteHistory::setClockForTests({});
+        Clock::setShared(nullptr);
         NorvaneTest::TearDown();
     }
 
@@ -39,7 +40,7 @@ protected:
         return NoteHistory::versions(QStringLiteral("m1"), QStringLiteral("mynotes.md"));
     }
 
-    QDateTime m_now;
+    ManualClock m_now;
     QString m_folder;
     static inline QStringList s_lines;
 };
@@ -122,10 +123,10 @@ TEST_F(PersonalNotesTest, AppendFollowsTheHistoryRules)
     PersonalNotes::append(QStringLiteral("B"), m_folder, QStringLiteral("m1"));
     ASSERT_EQ(history().size(), 1);
     EXPECT_EQ(readFile(history()[0].url), "A");
-    m_now = m_now.addSecs(120);
+    m_now.advance(std::chrono::seconds(120));
     PersonalNotes::append(QStringLiteral("C"), m_folder, QStringLiteral("m1"));
     EXPECT_EQ(history().size(), 1); // an edit within 300 s of an edit version
-    m_now = m_now.addSecs(300);
+    m_now.advance(std::chrono::seconds(300));
     PersonalNotes::append(QStringLiteral("D"), m_folder, QStringLiteral("m1"));
     ASSERT_EQ(history().size(), 2);
     EXPECT_EQ(readFile(history()[0].url), "A\n\n---\n\nB\n\n---\n\nC");

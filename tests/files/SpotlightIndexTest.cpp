@@ -37,7 +37,7 @@ class SpotlightIndexTest : public NorvaneTest
 protected:
     void TearDown() override
     {
-        SpotlightIndex::setBackendForTests(nullptr);
+        SpotlightIndex::setBackend(nullptr);
         NorvaneTest::TearDown();
     }
 
@@ -86,7 +86,7 @@ TEST_F(SpotlightIndexTest, snippetTakesTheFirstFileWithText)
 TEST_F(SpotlightIndexTest, reindexAllReplacesTheDomainLater)
 {
     RecordingBackend backend;
-    SpotlightIndex::setBackendForTests(&backend);
+    SpotlightIndex::setBackend(&backend);
     const QList<MeetingRef> meetings = {
         {QStringLiteral("m1"),
             QStringLiteral("Uno"),
@@ -114,7 +114,7 @@ TEST_F(SpotlightIndexTest, reindexAllReplacesTheDomainLater)
 TEST_F(SpotlightIndexTest, localIndexKeepsOneItemPerMeeting)
 {
     SearchIndexLocal local;
-    SpotlightIndex::setBackendForTests(&local);
+    SpotlightIndex::setBackend(&local);
     const QString f = folder(QStringLiteral("m1"), {{QStringLiteral("notes.md"), "prima"}});
     SpotlightIndex::index(QStringLiteral("m1"), QStringLiteral("Uno"), f);
     writeFile(f + QStringLiteral("/notes.md"), "dopo");

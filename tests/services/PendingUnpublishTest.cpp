@@ -21,11 +21,11 @@ protected:
         NorvaneTest::SetUp();
         auto tokens = std::make_shared<FakeTokenStore>();
         tokens->token = u"0123456789abcdef0123456789abcdef"_qs;
-        ShareConfig::setTokenStoreForTests(tokens);
+        ShareConfig::setTokenStore(tokens);
     }
     void TearDown() override
     {
-        ShareConfig::setTokenStoreForTests(nullptr);
+        ShareConfig::setTokenStore(nullptr);
         NorvaneTest::TearDown();
     }
 

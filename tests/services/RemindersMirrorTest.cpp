@@ -1,7 +1,7 @@
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/services/ReminderListMirror.h"
-#include "Core/services/StoreServicesSetup.h"
+#include "app/CompositionRoot.h"
 #include "platform/calendar/ReminderListVdir.h"
 #include "tests/ai/QtPrinters.h"
 #include "tests/support/ReminderListFake.h"
@@ -253,7 +253,7 @@ TEST_F(RemindersAccessTest, withAccessDeniedOnlyTheRekeyMapMoveHappens)
 
 TEST(RemindersWiringTest, theApplicationHandsTheMirrorToTheMeetingStore)
 {
-    const StoreServices services = applicationStoreServices();
+    const StoreServices services = CompositionRoot::storeServices();
     EXPECT_EQ(services.reminders, std::static_pointer_cast<RemindersMirror>(ReminderListMirror::shared()));
 }
 

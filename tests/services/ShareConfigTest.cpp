@@ -14,14 +14,14 @@ protected:
     void SetUp() override
     {
         NorvaneTest::SetUp();
-        SecretStore::setBackendForTests(std::make_unique<MemorySecretBackend>());
-        ShareConfig::setTokenStoreForTests(nullptr); // the secret store
+        SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
+        ShareConfig::setTokenStore(nullptr); // the secret store
     }
     void TearDown() override
     {
         Log::setSinkForTests({});
-        ShareConfig::setTokenStoreForTests(nullptr);
-        SecretStore::setBackendForTests(nullptr);
+        ShareConfig::setTokenStore(nullptr);
+        SecretStore::setBackend(nullptr);
         NorvaneTest::TearDown();
     }
 
@@ -57,7 +57,7 @@ TEST_F(ShareConfigTest, EndpointIsTrimmedAndTheBareDomainGoesToTheServiceHost)
         {u"   "_qs, u"https://share.norvane.app/api.php"_qs},
     };
     for (const Case &c : cases) {
-        ShareConfig::set(c.stored, u"0123456789abcdef0123456789abcdef"_qs);
+        EXPECT_TRUE(ShareConfig::set(c.stored, u"0123456789abcdef0123456789abcdef"_qs));
         EXPECT_EQ(ShareConfig::endpoint(), c.effective) << c.stored.toStdString();
     }
     EXPECT_EQ(Defaults::shared().string(u"shareEndpoint"_qs), QString()); // spaces only stored as empty
@@ -65,7 +65,7 @@ TEST_F(ShareConfigTest, EndpointIsTrimmedAndTheBareDomainGoesToTheServiceHost)
 
 TEST_F(ShareConfigTest, TheTokenIsACredentialKeptOutOfTheDefaults)
 {
-    ShareConfig::set(u"https://mine.example/api"_qs, u"  secret-token-42\t"_qs);
+    EXPECT_TRUE(ShareConfig::set(u"https://mine.example/api"_qs, u"  secret-token-42\t"_qs));
     EXPECT_EQ(ShareConfig::token(), u"secret-token-42");
     EXPECT_TRUE(ShareConfig::configured());
     EXPECT_EQ(SecretStore::load(SecretShareTokenStore::account), u"secret-token-42");
@@ -73,7 +73,7 @@ TEST_F(ShareConfigTest, TheTokenIsACredentialKeptOutOfTheDefaults)
     EXPECT_FALSE(readFile(Defaults::shared().filePath()).contains("secret-token-42"));
 
     // An empty token means the default again, which is none.
-    ShareConfig::set(u"https://mine.example/api"_qs, u" "_qs);
+    EXPECT_TRUE(ShareConfig::set(u"https://mine.example/api"_qs, u" "_qs));
     EXPECT_EQ(SecretStore::load(SecretShareTokenStore::account), std::nullopt);
     EXPECT_FALSE(ShareConfig::configured());
 }
@@ -97,7 +97,7 @@ TEST_F(ShareConfigTest, ATokenEndingInALineBreakCountsAsSavedAndLeavesTheDefault
         EXPECT_EQ(secrets.load(), u"tok-1"_qs) << typed.toStdString();
     }
     EXPECT_FALSE(secrets.save(u"\n"_qs));
-    secrets.remove();
+    EXPECT_TRUE(secrets.remove());
 
     Defaults::shared().set(u"shareToken"_qs, u"legacy-token\n"_qs);
     EXPECT_EQ(ShareConfig::token(), u"legacy-token");
@@ -106,8 +106,8 @@ TEST_F(ShareConfigTest, ATokenEndingInALineBreakCountsAsSavedAndLeavesTheDefault
     EXPECT_EQ(SecretStore::load(SecretShareTokenStore::account), u"legacy-token");
 
     // Only line breaks: nothing to move, and nothing left behind.
-    SecretStore::remove(SecretShareTokenStore::account);
-    ShareConfig::setTokenStoreForTests(nullptr);
+    EXPECT_TRUE(SecretStore::remove(SecretShareTokenStore::account));
+    ShareConfig::setTokenStore(nullptr);
     Defaults::shared().set(u"shareToken"_qs, u"\r\n"_qs);
     EXPECT_EQ(ShareConfig::token(), QString());
     EXPECT_FALSE(Defaults::shared().contains(u"shareToken"_qs));
@@ -117,7 +117,7 @@ TEST_F(ShareConfigTest, TheLegacyTokenStaysWhenTheStoreCannotTakeIt)
 {
     const auto store = std::make_shared<FakeTokenStore>();
     store->failSaves = true;
-    ShareConfig::setTokenStoreForTests(store);
+    ShareConfig::setTokenStore(store);
     Defaults::shared().set(u"shareToken"_qs, u"legacy-token"_qs);
     captureLog();
 
@@ -136,14 +136,14 @@ TEST_F(ShareConfigTest, TheLegacyTokenStaysWhenTheStoreCannotTakeIt)
     // is just dropped.
     store->failSaves = false;
     store->token = u"newer"_qs;
-    ShareConfig::setTokenStoreForTests(store);
+    ShareConfig::setTokenStore(store);
     EXPECT_EQ(ShareConfig::token(), u"newer");
     EXPECT_FALSE(Defaults::shared().contains(u"shareToken"_qs));
 
     // A token the user sets and the store refuses also serves the rest of the run.
     store->failSaves = true;
     store->token.reset();
-    ShareConfig::set(u"https://mine.example/api"_qs, u"typed"_qs);
+    EXPECT_FALSE(ShareConfig::set(u"https://mine.example/api"_qs, u"typed"_qs));
     EXPECT_EQ(ShareConfig::token(), u"typed");
     EXPECT_EQ(m_logged.size(), 2);
     EXPECT_FALSE(m_logged.last().contains(u"typed"));

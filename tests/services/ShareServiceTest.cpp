@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(m_server.start());
         m_tokens = std::make_shared<FakeTokenStore>();
         m_tokens->token = s_token;
-        ShareConfig::setTokenStoreForTests(m_tokens);
+        ShareConfig::setTokenStore(m_tokens);
         setEndpoint(QString(m_server.baseUrl().toString() + u"/api.php"));
         s_printed.clear();
         m_previousHandler = qInstallMessageHandler(capture);
@@ -48,7 +48,7 @@ protected:
     {
         Log::setSinkForTests({});
         qInstallMessageHandler(m_previousHandler);
-        ShareConfig::setTokenStoreForTests(nullptr);
+        ShareConfig::setTokenStore(nullptr);
         NorvaneTest::TearDown();
     }
 

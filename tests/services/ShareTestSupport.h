@@ -20,7 +20,11 @@ public:
             return std::nullopt;
         return m_secrets.value(account);
     }
-    void remove(const QString &account) override { m_secrets.remove(account); }
+    bool remove(const QString &account) override
+    {
+        m_secrets.remove(account);
+        return true;
+    }
 
 private:
     QHash<QString, QString> m_secrets;
@@ -39,7 +43,11 @@ public:
         token = value;
         return true;
     }
-    void remove() override { token.reset(); }
+    bool remove() override
+    {
+        token.reset();
+        return true;
+    }
 
     std::optional<QString> token;
     bool failSaves = false;

@@ -3,7 +3,6 @@
 #include "Core/base/Log.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/store/MeetingStore.h"
-#include "platform/notifications/NotificationsDBus.h"
 #include "tests/ai/QtPrinters.h"
 #include "tests/store/FakeStoreServices.h"
 #include "tests/store/StoreFixture.h"
@@ -67,8 +66,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        // No notification server: notices end up in the log, where the test reads them.
-        NotificationsDBus::setBusAddressForTests(u"unix:path=/nonexistent/norvane-test-bus"_qs);
+        // No notices set: they end up in the log, where the test reads them.
         Log::setSinkForTests([this](Log::Area, const QString &line) { m_log.append(line); });
         m_services = fakeServices();
         m_store = std::make_unique<MeetingStore>();
@@ -78,7 +76,6 @@ protected:
     {
         m_store.reset();
         Log::setSinkForTests({});
-        NotificationsDBus::setBusAddressForTests(QString());
         StoreTest::TearDown();
     }
 

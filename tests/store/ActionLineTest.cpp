@@ -1,4 +1,5 @@
 #include "Core/store/ActionLine.h"
+#include "Core/base/Clock.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/ai/QtPrinters.h"
 
@@ -97,6 +98,19 @@ TEST(ActionLineTest, ReadsLinesIntoTheirParts)
         EXPECT_EQ(show(ActionLine::parseTodo(c.line)), show(c.expected));
         EXPECT_EQ(MeetingStore::parseTodo(c.line), c.expected);
     }
+}
+
+TEST(ActionLineTest, ADayAndMonthTakeTheYearOfTheClock)
+{
+    // On a leap day the day exists; a year later it carries over to 1 March.
+    ManualClock clock(QDateTime(QDate(2028, 2, 29), QTime(12, 0), Qt::LocalTime));
+    Clock::setShared(&clock);
+    const QString line = u"- [ ] Bilancio 29/02"_qs;
+    EXPECT_EQ(ActionLine::parseTodo(line)->due, at(2028, 2, 29));
+    EXPECT_EQ(ActionLine::parseTodo(u"- [ ] Call 05/06 14:00"_qs)->due, at(2028, 6, 5, 14, 0));
+    clock.set(QDateTime(QDate(2029, 1, 10), QTime(12, 0), Qt::LocalTime));
+    EXPECT_EQ(ActionLine::parseTodo(line)->due, at(2029, 3, 1));
+    Clock::setShared(nullptr);
 }
 
 TEST(ActionLineTest, ExtractDueDateLeavesATextWithoutDateUnchanged)

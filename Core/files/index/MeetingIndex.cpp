@@ -1,5 +1,7 @@
 #include "Core/files/index/MeetingIndex.h"
 
+#include "Core/base/Clock.h"
+#include "Core/base/SerialQueue.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
 #include "Core/files/index/SearchHighlight.h"
@@ -17,105 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <future>
 #include <mutex>
-#include <thread>
-
-// One thread that runs its tasks in the order they were posted.
-class MeetingIndex::SerialQueue
-{
-public:
-    SerialQueue()
-        : m_thread([this] { loop(); })
-    {
-    }
-    ~SerialQueue() { shutdown({}, false); }
-
-    bool post(std::function<void()> task)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_closing)
-                return false;
-            m_tasks.push_back(std::move(task));
-        }
-        m_wake.notify_one();
-        return true;
-    }
-
-    // Runs the function on the thread and waits for its result.
-    template <typename R> R run(std::function<R()> function, R fallback)
-    {
-        auto promise = std::make_shared<std::promise<R>>();
-        std::future<R> result = promise->get_future();
-        if (!post([promise, function = std::move(function)] { promise->set_value(function()); }))
-            return fallback;
-        return result.get();
-    }
-
-    void waitForIdle()
-    {
-        std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [this] { return m_tasks.empty() && !m_busy; });
-    }
-
-    // True once shutdown began: a long task may end early.
-    bool closing() const { return m_closingFlag.load(std::memory_order_relaxed); }
-
-    // Runs `last` after the task in progress and joins the thread. With dropPending the
-    // tasks that have not started are dropped, otherwise they run first.
-    void shutdown(std::function<void()> last, bool dropPending)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_closing)
-                return;
-            m_closing = true;
-            m_closingFlag.store(dropPending, std::memory_order_relaxed);
-            if (dropPending)
-                m_tasks.clear();
-            if (last)
-                m_tasks.push_back(std::move(last));
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-
-private:
-    void loop()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return !m_tasks.empty() || m_closing; });
-                if (m_tasks.empty())
-                    return;
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-                m_busy = true;
-            }
-            task();
-            {
-                std::lock_guard lock(m_mutex);
-                m_busy = false;
-            }
-            m_idle.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_busy = false;
-    bool m_closing = false;
-    std::atomic<bool> m_closingFlag{false};
-    std::thread m_thread; // last: starts once the members above exist
-};
 
 namespace {
 
@@ -145,6 +50,7 @@ constexpr int kSchemaVersion = 2;
 constexpr qsizetype kKeptCopies = 3; // damaged files kept next to the index
 
 // SQLite copies every bound text (SQLITE_TRANSIENT, written without its C cast).
+// NOLINTNEXTLINE(performance-no-int-to-ptr): SQLite defines the sentinel as this very cast.
 const sqlite3_destructor_type kTransient = reinterpret_cast<sqlite3_destructor_type>(intptr_t(-1));
 
 // Where a connection notes the results that show a file it cannot go on with.
@@ -340,8 +246,8 @@ QString MeetingIndex::defaultDatabasePath()
 
 MeetingIndex::MeetingIndex(const QString &databasePath)
     : m_path(databasePath)
-    , m_queue(std::make_unique<SerialQueue>())
-    , m_readQueue(std::make_unique<SerialQueue>())
+    , m_queue(std::make_unique<SerialQueue>(QStringLiteral("norvane.index.w")))
+    , m_readQueue(std::make_unique<SerialQueue>(QStringLiteral("norvane.index.r")))
 {
     // The schema is in place before any write is queued.
     m_queue->run<bool>(
@@ -366,12 +272,12 @@ MeetingIndex::~MeetingIndex()
 
 void MeetingIndex::sync(QList<MeetingIndexInput> inputs)
 {
-    m_queue->post([this, inputs = std::move(inputs)] { syncNow(inputs); });
+    m_queue->async([this, inputs = std::move(inputs)] { syncNow(inputs); });
 }
 
 void MeetingIndex::update(MeetingIndexInput input)
 {
-    m_queue->post([this, input = std::move(input)] {
+    m_queue->async([this, input = std::move(input)] {
         if (!m_db)
             return;
         const QString body = input.body ? input.body() : QString();
@@ -678,7 +584,8 @@ void MeetingIndex::moveAside()
     const QFileInfo info(m_path);
     if (!info.isFile())
         return;
-    const QString stem = m_path + QStringLiteral(".damaged-") + QString::number(QDateTime::currentSecsSinceEpoch());
+    const QString stem
+        = m_path + QStringLiteral(".damaged-") + QString::number(Clock::shared().now().toSecsSinceEpoch());
     QString aside = stem;
     for (int n = 2; QFileInfo::exists(aside) || QFileInfo::exists(aside + QStringLiteral("-wal")); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n);
@@ -776,7 +683,7 @@ std::optional<QList<MeetingIndex::Hit>> MeetingIndex::hits(const QString &matchi
         return found;
     // The writer moves the file aside, unless it has already replaced the one read here.
     closeReader();
-    m_queue->post([this, generation = m_readGeneration] {
+    m_queue->async([this, generation = m_readGeneration] {
         if (generation != m_generation.load())
             return;
         m_damaged = true;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class SerialQueue;
+
 struct sqlite3;
 
 // One meeting handed to the full-text index. The body is read only when the index must
@@ -66,8 +68,6 @@ public:
     static std::optional<QString> ftsQueryAny(const QString &from);
 
 private:
-    class SerialQueue;
-
     // Write thread.
     void openAndPrepare();
     void setUserVersion(int version);

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+
+// How a user default is stored (Defaults' own types).
+enum class SettingType { text, flag, data, textList, list, dictionary };
+
+// One user default: its key, the type it is stored as, and what an absent value reads as.
+struct SettingKey {
+    QStringView key;
+    SettingType type = SettingType::text;
+    QStringView defaultText{}; // text keys
+    bool defaultFlag = false; // flag keys
+    bool perItem = false; // the key is a prefix, followed by a meeting's, provider's or project's id
+
+    [[nodiscard]] QString name() const { return key.toString(); }
+    [[nodiscard]] QString name(const QString &id) const { return key.toString() + id; }
+};
+
+// Every key the core keeps in the user defaults, in one table.
+namespace SettingsKeys {
+
+// AI: providers, models, notes.
+inline constexpr SettingKey aiProvider{.key = u"aiProvider"}; // absent: inferred from the stored keys
+inline constexpr SettingKey aiModel{.key = u"aiModel_", .perItem = true}; // + the provider's raw value
+inline constexpr SettingKey noteTemplate{.key = u"noteTemplate", .defaultText = u"generale"};
+inline constexpr SettingKey summaryDetail{.key = u"summaryDetail", .defaultText = u"standard"};
+inline constexpr SettingKey transcriptionLanguage{.key = u"transcriptionLanguage", .defaultText = u"auto"};
+// Interface language.
+inline constexpr SettingKey appLanguage{.key = u"appLanguage", .defaultText = u"system"};
+inline constexpr SettingKey appleLanguages{.key = u"AppleLanguages", .type = SettingType::textList};
+// Storage.
+inline constexpr SettingKey recordingsFolder{.key = u"recordingsFolder"};
+inline constexpr SettingKey migratedFromFolder{.key = u"migratedFromFolder"};
+inline constexpr SettingKey didRenameActionsHeading{.key = u"didRenameActionsHeading", .type = SettingType::flag};
+// Web share.
+inline constexpr SettingKey shareEndpoint{.key = u"shareEndpoint"};
+inline constexpr SettingKey shareToken{.key = u"shareToken"}; // left by older versions; moved to the secrets
+inline constexpr SettingKey shareTranscript{.key = u"share.transcript.", .type = SettingType::flag, .perItem = true};
+inline constexpr SettingKey pendingUnpublish{.key = u"pendingUnpublish", .type = SettingType::textList};
+inline constexpr SettingKey pendingUnpublishKeys{.key = u"pendingUnpublishKeys", .type = SettingType::dictionary};
+// Library: projects, deletions, drafts.
+inline constexpr SettingKey folders{.key = u"folders", .type = SettingType::textList};
+inline constexpr SettingKey folderColors{.key = u"folderColors", .type = SettingType::dictionary};
+inline constexpr SettingKey projectRenamedAt{.key = u"projectRenamedAt", .type = SettingType::dictionary};
+inline constexpr SettingKey projectColoredAt{.key = u"projectColoredAt", .type = SettingType::dictionary};
+inline constexpr SettingKey synthesisSyncedOnce{.key = u"synthesisSyncedOnce", .type = SettingType::flag};
+inline constexpr SettingKey noteDeletedAt{.key = u"noteDeletedAt", .type = SettingType::dictionary};
+inline constexpr SettingKey deletedTodos{.key = u"deletedTodos", .type = SettingType::data};
+inline constexpr SettingKey ignoredInterrupted{.key = u"ignoredInterrupted", .type = SettingType::list};
+
+inline constexpr std::array all{aiProvider,
+    aiModel,
+    noteTemplate,
+    summaryDetail,
+    transcriptionLanguage,
+    appLanguage,
+    appleLanguages,
+    recordingsFolder,
+    migratedFromFolder,
+    didRenameActionsHeading,
+    shareEndpoint,
+    shareToken,
+    shareTranscript,
+    pendingUnpublish,
+    pendingUnpublishKeys,
+    folders,
+    folderColors,
+    projectRenamedAt,
+    projectColoredAt,
+    synthesisSyncedOnce,
+    noteDeletedAt,
+    deletedTodos,
+    ignoredInterrupted};
+
+// A text key's stored text, or its default when absent or not a text.
+[[nodiscard]] QString text(const SettingKey &key);
+// A flag key's stored value, or its default when absent or not a flag.
+[[nodiscard]] bool flag(const SettingKey &key);
+
+} // namespace SettingsKeys
