@@ -174,8 +174,9 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
     }
     TranscriptSegmentsStore::save(segments, folder);
 
+    // A duration that cannot be stored only leaves the length unknown; the store logs it.
     if (const std::optional<double> duration = MeetingStore::wavDuration(audioPath))
-        MeetingStore::setDuration(*duration, folder);
+        (void)MeetingStore::setDuration(*duration, folder);
 
     // Audio goes only once the step before it has its output on disk.
     const bool rawGone = transcriptOnDisk(folder, text, !segments.isEmpty()) && rawTracksMayGo(folder, audioPath);

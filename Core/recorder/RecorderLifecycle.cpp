@@ -180,7 +180,8 @@ void RecorderModel::chooseTarget()
                 m_services.shell->openMeeting(target->id);
         } else {
             // The store said why; the capture then makes a folder of its own.
-            Log::line(Log::Area::rec, QStringLiteral("la nota %1 ha già una registrazione: registro in una nuova").arg(old.id));
+            Log::line(Log::Area::rec,
+                QStringLiteral("la nota %1 ha già una registrazione: registro in una nuova").arg(old.id));
             m_pendingMeeting.reset();
         }
     }

@@ -25,7 +25,7 @@ protected:
     {
         StoreTest::SetUp();
         writeFile(tempPath(QStringLiteral("machine-id")), "0123456789abcdef0123456789abcdef\n");
-        SecretStore::setBackendForTests(std::make_unique<SecretFileStore>(tempPath(QStringLiteral("keys")),
+        SecretStore::setBackend(std::make_unique<SecretFileStore>(tempPath(QStringLiteral("keys")),
             tempPath(QStringLiteral("machine-id"))));
         ASSERT_TRUE(m_server.start());
         ASSERT_TRUE(AIEndpoints::setBaseUrlForTests(m_server.baseUrl()));
@@ -36,7 +36,7 @@ protected:
     {
         m_manager.reset();
         AIEndpoints::setBaseUrlForTests(std::nullopt);
-        SecretStore::setBackendForTests(nullptr);
+        SecretStore::setBackend(nullptr);
         StoreTest::TearDown();
     }
 
@@ -85,7 +85,7 @@ protected:
     QString sentUser(int index) const { return userOf(m_server.requests().value(index)); }
     QString sentSystem(int index) const { return systemOf(m_server.requests().value(index)); }
 
-    void storeKey(AIProvider provider, const QString &key) { m_manager->saveKey(key, provider); }
+    void storeKey(AIProvider provider, const QString &key) { ASSERT_TRUE(m_manager->saveKey(key, provider)); }
 
     HttpTestServer m_server;
     std::unique_ptr<AIManager> m_manager;

@@ -1,7 +1,7 @@
 #include "Core/files/PersonalNotes.h"
 
-#include "Core/base/FileIO.h"
 #include "Core/base/Clock.h"
+#include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
 #include "Core/files/NoteHistory.h"
 #include "tests/support/TestEnv.h"
