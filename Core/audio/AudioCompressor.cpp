@@ -100,7 +100,8 @@ public:
             m_in = nullptr;
             return std::unexpected(Failure{Failure::Kind::source, avText(ret)});
         }
-        if ((ret = avformat_find_stream_info(m_in, nullptr)) < 0)
+        ret = avformat_find_stream_info(m_in, nullptr);
+        if (ret < 0)
             return std::unexpected(Failure{Failure::Kind::source, avText(ret)});
         const AVCodec *decoder = nullptr;
         m_stream = av_find_best_stream(m_in, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
@@ -117,10 +118,12 @@ public:
         m_decoder = avcodec_alloc_context3(decoder);
         if (!m_decoder)
             return writerFailed(AVERROR(ENOMEM));
-        if ((ret = avcodec_parameters_to_context(m_decoder, stream->codecpar)) < 0)
+        ret = avcodec_parameters_to_context(m_decoder, stream->codecpar);
+        if (ret < 0)
             return std::unexpected(Failure{Failure::Kind::source, avText(ret)});
         m_decoder->pkt_timebase = stream->time_base;
-        if ((ret = avcodec_open2(m_decoder, decoder, nullptr)) < 0)
+        ret = avcodec_open2(m_decoder, decoder, nullptr);
+        if (ret < 0)
             return std::unexpected(Failure{Failure::Kind::source, avText(ret)});
         return {};
     }
@@ -143,13 +146,15 @@ public:
         av_channel_layout_default(&m_encoder->ch_layout, channels);
         if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
             m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if ((ret = avcodec_open2(m_encoder, aac, nullptr)) < 0)
+        ret = avcodec_open2(m_encoder, aac, nullptr);
+        if (ret < 0)
             return writerFailed(ret);
         AVStream *stream = avformat_new_stream(m_out, nullptr);
         if (!stream)
             return writerFailed(AVERROR(ENOMEM));
         stream->time_base = m_encoder->time_base;
-        if ((ret = avcodec_parameters_from_context(stream->codecpar, m_encoder)) < 0)
+        ret = avcodec_parameters_from_context(stream->codecpar, m_encoder);
+        if (ret < 0)
             return writerFailed(ret);
 
         AVDictionary *options = nullptr;
@@ -159,7 +164,8 @@ public:
         av_dict_free(&options);
         if (ret < 0)
             return writerFailed(ret);
-        if ((ret = avformat_write_header(m_out, nullptr)) < 0)
+        ret = avformat_write_header(m_out, nullptr);
+        if (ret < 0)
             return writerFailed(ret);
 
         m_fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, std::max(m_encoder->frame_size, 1024) * 4);
@@ -260,7 +266,9 @@ private:
         // Channels are averaged, so a full-scale stereo source does not clip.
         if (ret >= 0)
             av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0);
-        if (ret < 0 || (ret = swr_init(m_swr)) < 0) {
+        if (ret >= 0)
+            ret = swr_init(m_swr);
+        if (ret < 0) {
             swr_free(&m_swr);
             return writerFailed(ret);
         }

@@ -216,7 +216,7 @@ TranscriptionEngineChoice::runWhisper(QString path, QString reason, PartialHandl
     co_return Result{*text, segments, TranscriptionEngine::whisper};
 }
 
-void TranscriptionEngineChoice::installAppleModelInBackground(std::optional<QString> localeID)
+void TranscriptionEngineChoice::installAppleModelInBackground(const std::optional<QString> &localeID)
 {
     const QString locale = localeID.value_or(defaultLocale());
     if (!m_services.speech->transcriberAvailable())

@@ -77,7 +77,7 @@ public:
 
     // Starts installing the locale's model (none: the default locale) unless one is installing
     // already; returns at once.
-    void installAppleModelInBackground(std::optional<QString> localeID = std::nullopt);
+    void installAppleModelInBackground(const std::optional<QString> &localeID = std::nullopt);
 
     // Returns once the file is on the disk or after `timeout`. This platform keeps no files in a
     // cloud, so without `cloud` it returns at once.

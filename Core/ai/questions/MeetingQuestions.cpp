@@ -13,7 +13,7 @@ QString block(const ChatTurn &turn)
 
 const QString s_historyHeader = QStringLiteral("\n\n---\nConversazione finora:");
 
-QString withQuestion(QString message, const QString &question)
+QString withQuestion(const QString &message, const QString &question)
 {
     return message + u"\n\n---\nNuova domanda dell'utente:\n" + question;
 }
