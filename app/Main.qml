@@ -1,43 +1,32 @@
 import QtQuick
 import QtQuick.Controls
 import Norvane.Theme
+import Norvane.App
 
-// The main window until the window's own views arrive.
+// The main window. Its root view reaches the open-note router and the focus-search request
+// through the singletons OpenRouter and AppCommands.
 ApplicationWindow {
     id: window
 
-    required property string storageRoot
-
-    title: "Norvane"
+    objectName: "mainWindow"
+    title: qsTr("Norvane")
     width: 820
     height: 700
     minimumWidth: 560
     minimumHeight: 440
     visible: true
     color: ThemeManager.background
+    palette.window: ThemeManager.background
+    palette.windowText: ThemeManager.label
+    palette.base: ThemeManager.card
+    palette.text: ThemeManager.label
+    palette.highlight: ThemeManager.accent
+    palette.button: ThemeManager.sidebar
+    palette.buttonText: ThemeManager.label
 
-    ReadingColumn {
-        anchors.left: parent.left
-        anchors.right: parent.right
+    menuBar: AppMenuBar {}
 
-        Column {
-            width: parent.width
-            spacing: 8
-
-            Text {
-                text: qsTr("Archivio delle registrazioni")
-                font.pixelSize: Fonts.headline
-                font.weight: Font.DemiBold
-                color: ThemeManager.ink
-            }
-            Text {
-                width: parent.width
-                text: window.storageRoot
-                textFormat: Text.PlainText
-                wrapMode: Text.WrapAnywhere
-                font.pixelSize: Fonts.body
-                color: ThemeManager.secondaryLabel
-            }
-        }
+    RootPlaceholder {
+        anchors.fill: parent
     }
 }

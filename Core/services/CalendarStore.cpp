@@ -5,7 +5,6 @@
 #include "Core/base/Json.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/LocalNotice.h"
-#include "platform/calendar/CalendarFolders.h"
 
 #include <QCollator>
 #include <QHash>
@@ -25,10 +24,33 @@ constexpr int kMaxAttendees = 20;
 
 } // namespace
 
+namespace {
+
+// What the store reads before the application hands in the desktop's calendars.
+class NoCalendars final : public CalendarBackend
+{
+public:
+    Access access() const override { return Access::denied; }
+    void requestAccess(std::function<void(bool)> answer) override { answer(false); }
+    QList<Calendar> load(const QDateTime &, const QDateTime &) override { return {}; }
+    void openSettings() override { }
+};
+
+CalendarStore *s_shared = nullptr;
+
+} // namespace
+
 CalendarStore &CalendarStore::shared()
 {
-    static CalendarStore *store = new CalendarStore(std::make_shared<CalendarFolders>(), Clock::shared());
-    return *store;
+    if (s_shared)
+        return *s_shared;
+    static CalendarStore *empty = new CalendarStore(std::make_shared<NoCalendars>(), Clock::shared());
+    return *empty;
+}
+
+void CalendarStore::setShared(CalendarStore *store)
+{
+    s_shared = store;
 }
 
 CalendarStore::CalendarStore(std::shared_ptr<CalendarBackend> backend, Clock &clock, QObject *parent)

@@ -33,8 +33,11 @@ class CalendarStore : public QObject
     Q_PROPERTY(bool selectionIsStale READ selectionIsStale NOTIFY selectionIsStaleChanged)
 
 public:
-    // The shared store over the iCalendar sources of this computer, made on first use.
+    // The application's store, installed by the composition root; until then a store that
+    // sees no calendar.
     static CalendarStore &shared();
+    // Not owned; nullptr goes back to the store without calendars.
+    static void setShared(CalendarStore *store);
 
     // A store over the given backend; the composition root and tests make their own.
     CalendarStore(std::shared_ptr<CalendarBackend> backend, Clock &clock, QObject *parent = nullptr);

@@ -1,0 +1,190 @@
+#include "app/NorvaneApp.h"
+
+#include "Core/ai/AIManager.h"
+#include "Core/base/UiLanguage.h"
+#include "Core/files/Storage.h"
+#include "Core/recorder/RecorderModel.h"
+#include "Core/store/MeetingStore.h"
+#include "app/AppCommands.h"
+#include "app/CompositionRoot.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/DiagnosticModes.h"
+#include "app/shell/HotKeys.h"
+#include "app/shell/LaunchOptions.h"
+#include "app/shell/QuickNote.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/SyncStart.h"
+#include "app/shell/UpdateChecks.h"
+#include "platform/portal/ColorSchemePortal.h"
+#include "ui/theme/IconTable.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+
+// The request a launch carries: the first argument that is an address of the application's
+// scheme, else none (a plain launch).
+QString launchRequest(const LaunchOptions &options)
+{
+    for (const QString &argument : options.positional()) {
+        if (argument.startsWith(u"norvane:", Qt::CaseInsensitive))
+            return argument;
+    }
+    return {};
+}
+
+} // namespace
+
+NorvaneApp::NorvaneApp(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(u"Norvane"_qs);
+    setApplicationVersion(QStringLiteral(NORVANE_VERSION));
+    setDesktopFileName(u"norvane"_qs);
+    setWindowIcon(QIcon(u":/norvane/norvane.svg"_qs));
+    // The application lives on in the status bar when its last window closes.
+    setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+}
+
+NorvaneApp::~NorvaneApp()
+{
+    // Windows and the delegate go before the models they show.
+    m_delegate.reset();
+    m_engine.reset();
+    m_root.reset();
+}
+
+int NorvaneApp::run()
+{
+    // Options come from this process's arguments only: a stored default never acts as one.
+    const LaunchOptions options(arguments());
+    const QString request = launchRequest(options);
+
+    m_instance = std::make_unique<SingleInstance>(QDBusConnection::sessionBus());
+    switch (m_instance->claim(request)) {
+    case SingleInstance::Role::handedOver:
+        return 0;
+    case SingleInstance::Role::failed:
+        return 1;
+    case SingleInstance::Role::first:
+        break;
+    }
+
+    const QByteArray text
+        = (u"Norvane "_qs + applicationVersion() + u"\nstorage root: "_qs + Storage::recordingsDirectory() + u'\n')
+              .toUtf8();
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    std::fflush(stdout);
+
+    // The sources are Italian; English comes from the translation when the interface is English.
+    m_english = std::make_unique<QTranslator>();
+    if (UiLanguage::resolvedCode() == u"en" && m_english->load(u":/i18n/norvane_en.qm"_qs))
+        installTranslator(m_english.get());
+
+    IconTable::installThemeFallback();
+    QQuickStyle::setStyle(u"Basic"_qs);
+    m_portal = std::make_unique<ColorSchemePortal>(QDBusConnection::sessionBus());
+    ThemeManager::shared().setColorSchemeSource(m_portal.get());
+    (void)AIManager::shared();
+
+    // The shared models exist before any view asks for them.
+    m_root = std::make_unique<CompositionRoot>([this] { showMainWindow(); });
+    MeetingStore::shared().reload();
+
+    m_updates = UpdateChecks::inert();
+    m_sync = SyncStart::inert();
+    m_hotKeys = HotKeys::inert();
+    m_diagnostics = DiagnosticModes::inert();
+    m_quickNote = QuickNote::inert();
+
+    AppCommands::shared().setHandlers({
+        [this] { m_root->recorder().toggle(); },
+        [this] { m_updates->checkManually(); },
+        [this] { showSettingsWindow(); },
+        [](const QUrl &url) { QDesktopServices::openUrl(url); },
+        [] { QCoreApplication::quit(); },
+    });
+
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    // Qt 6.4 does not yet look for modules under the resource prefix of its own tools.
+    m_engine->addImportPath(u"qrc:/qt/qml"_qs);
+    m_mainWindow = loadWindow(u"Main.qml"_qs);
+    if (!m_mainWindow)
+        return 1;
+
+    AppDelegate::Parts parts;
+    parts.model = &m_root->recorder();
+    parts.store = &MeetingStore::shared();
+    parts.calendar = &m_root->calendar();
+    parts.notifier = &m_root->notifier();
+    parts.updates = m_updates.get();
+    parts.sync = m_sync.get();
+    parts.hotKeys = m_hotKeys.get();
+    parts.diagnostics = m_diagnostics.get();
+    parts.quickNote = m_quickNote.get();
+    parts.autoRecorder = &m_root->autoRecorder();
+    parts.speech = &m_root->transcription();
+    parts.options = options;
+    parts.showMainWindow = [this] { showMainWindow(); };
+    parts.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    parts.quit = [] { QCoreApplication::quit(); };
+    // The panel draws its symbols in the desktop theme's text colour.
+    parts.panelInk = [] { return QGuiApplication::palette().color(QPalette::WindowText); };
+    m_delegate = std::make_unique<AppDelegate>(std::move(parts));
+
+    connect(m_instance.get(), &SingleInstance::openRequested, m_delegate.get(), &AppDelegate::openWindow);
+    connect(this, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
+    // Launching has finished once the event loop runs.
+    QTimer::singleShot(0, m_delegate.get(), &AppDelegate::applicationDidFinishLaunching);
+    return exec();
+}
+
+QWindow *NorvaneApp::loadWindow(const QString &file)
+{
+    const qsizetype before = m_engine->rootObjects().size();
+    m_engine->load(QUrl(u"qrc:/qt/qml/Norvane/App/"_qs + file));
+    const QList<QObject *> roots = m_engine->rootObjects();
+    if (roots.size() <= before) {
+        std::fprintf(stderr, "Norvane: %s did not load\n", qPrintable(file));
+        return nullptr;
+    }
+    return qobject_cast<QWindow *>(roots.last());
+}
+
+QWindow *NorvaneApp::mainWindow() const
+{
+    return m_mainWindow;
+}
+
+void NorvaneApp::showMainWindow()
+{
+    if (!m_mainWindow && m_engine)
+        m_mainWindow = loadWindow(u"Main.qml"_qs);
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->requestActivate();
+}
+
+void NorvaneApp::showSettingsWindow()
+{
+    if (!m_settingsWindow && m_engine)
+        m_settingsWindow = loadWindow(u"SettingsWindow.qml"_qs);
+    if (!m_settingsWindow)
+        return;
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->requestActivate();
+}

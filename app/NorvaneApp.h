@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+
+#include <memory>
+
+class AppDelegate;
+class ColorSchemePortal;
+class CompositionRoot;
+class DiagnosticModes;
+class HotKeys;
+class QQmlApplicationEngine;
+class QTranslator;
+class QWindow;
+class QuickNote;
+class SingleInstance;
+class SyncStart;
+class UpdateChecks;
+
+// The application: one per process. It makes the shared state (the recording controller, the
+// theme, the AI settings) before any window loads, owns the main and settings windows and the
+// menu commands, and hands the start-up sequence to its delegate once the event loop runs.
+class NorvaneApp : public QApplication
+{
+    Q_OBJECT
+
+public:
+    NorvaneApp(int &argc, char **argv);
+    ~NorvaneApp() override;
+
+    // The whole life of the process; its exit status.
+    int run();
+
+    // Shows and raises the main window, loading a new one when the last was destroyed.
+    void showMainWindow();
+    void showSettingsWindow();
+    [[nodiscard]] QWindow *mainWindow() const;
+
+private:
+    [[nodiscard]] QWindow *loadWindow(const QString &file);
+
+    std::unique_ptr<QTranslator> m_english;
+    std::unique_ptr<ColorSchemePortal> m_portal;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<CompositionRoot> m_root;
+    std::unique_ptr<UpdateChecks> m_updates;
+    std::unique_ptr<SyncStart> m_sync;
+    std::unique_ptr<HotKeys> m_hotKeys;
+    std::unique_ptr<DiagnosticModes> m_diagnostics;
+    std::unique_ptr<QuickNote> m_quickNote;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<AppDelegate> m_delegate;
+    QPointer<QWindow> m_mainWindow;
+    QPointer<QWindow> m_settingsWindow;
+};

@@ -1,0 +1,40 @@
+#include "app/shell/Permissions.h"
+
+#include "Core/base/Log.h"
+#include "Core/services/NotificationCenter.h"
+
+namespace Permissions {
+
+void notifications(NotificationCenter &center, QObject *context, std::function<void(PermissionState)> done)
+{
+    center.queryStatus(context, [done = std::move(done)](NotificationCenter::Status status) {
+        done(status.authorized ? PermissionState::granted : PermissionState::denied);
+    });
+}
+
+PermissionState microphone()
+{
+    return PermissionState::granted;
+}
+
+PermissionState screenCapture()
+{
+    return PermissionState::granted;
+}
+
+PermissionState calendars()
+{
+    return PermissionState::granted;
+}
+
+PermissionState reminders()
+{
+    return PermissionState::granted;
+}
+
+void openSystemSettings(const QString &pane)
+{
+    Log::line(Log::Area::norvane, u"nessuna impostazione di sistema per "_qs + pane);
+}
+
+} // namespace Permissions

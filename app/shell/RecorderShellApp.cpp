@@ -1,0 +1,40 @@
+#include "app/shell/RecorderShellApp.h"
+
+#include "app/shell/OpenRouter.h"
+#include "app/shell/Permissions.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+void RecorderShellApp::openMeeting(const QString &meetingID)
+{
+    OpenRouter::shared().setPendingMeetingID(meetingID);
+}
+
+void RecorderShellApp::warn(const QString &message,
+    const QString &informativeText,
+    const QStringList &buttons,
+    std::function<void(int button)> chosen)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, u"Norvane"_qs, message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(informativeText);
+    QList<QAbstractButton *> added;
+    for (const QString &title : buttons)
+        added.append(box->addButton(title, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (added.isEmpty())
+        added.append(box->addButton(QMessageBox::Ok));
+    QObject::connect(box, &QMessageBox::finished, box, [box, added, chosen = std::move(chosen)] {
+        const auto index = added.indexOf(box->clickedButton());
+        if (chosen)
+            chosen(index < 0 ? 0 : int(index));
+    });
+    box->open();
+    box->raise();
+    box->activateWindow();
+}
+
+void RecorderShellApp::openSystemSettings(const QString &pane)
+{
+    Permissions::openSystemSettings(pane);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The self-updater as the shell calls it: the automatic and the manual check, the update
+// staged for installation at quit.
+class UpdateChecks
+{
+public:
+    virtual ~UpdateChecks() = default;
+
+    virtual void checkInBackground() = 0;
+    virtual void checkManually() = 0;
+    virtual void installOnQuit() = 0;
+    virtual void installAndRelaunch() = 0;
+    // The version of an update downloaded and ready to install; none otherwise.
+    [[nodiscard]] virtual std::optional<QString> readyVersion() const = 0;
+
+    // Until the updater exists: each call logs one line and does nothing.
+    [[nodiscard]] static std::unique_ptr<UpdateChecks> inert();
+};

@@ -1,0 +1,282 @@
+#include "tests/support/TestEnv.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSize>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The desktop's status-item host as far as Qt needs one to export its tray icon: the
+// watcher's name, its "a host is registered" property, and the items registered with it.
+class StatusNotifierWatcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+
+public:
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return registered; }
+
+    QStringList registered;
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString &service) { registered.append(service); }
+    void RegisterStatusNotifierHost(const QString &) { }
+};
+
+// One node of a dbusmenu layout: (ia{sv}av).
+struct MenuNode {
+    int id = 0;
+    QVariantMap properties;
+    QList<MenuNode> children;
+
+    [[nodiscard]] QString label() const { return properties.value(u"label"_qs).toString(); }
+    [[nodiscard]] bool enabled() const { return properties.value(u"enabled"_qs, true).toBool(); }
+    [[nodiscard]] bool visible() const { return properties.value(u"visible"_qs, true).toBool(); }
+};
+
+void readNode(const QDBusArgument &argument, MenuNode &node)
+{
+    argument.beginStructure();
+    argument >> node.id;
+    argument >> node.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        MenuNode childNode;
+        readNode(child.variant().value<QDBusArgument>(), childNode);
+        node.children.append(childNode);
+    }
+    argument.endArray();
+    argument.endStructure();
+}
+
+// The real application under Xvfb with openbox, on a session bus of its own.
+class AppBinaryTest : public NorvaneTest
+{
+protected:
+    void SetUp() override
+    {
+        NorvaneTest::SetUp();
+        for (const char *tool : {"Xvfb", "openbox", "dbus-daemon", "wmctrl"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+                if (!qEnvironmentVariableIsEmpty("CI"))
+                    FAIL() << tool << " is not installed";
+                GTEST_SKIP() << tool << " is not installed";
+            }
+        }
+        bus = start(u"dbus-daemon"_qs,
+            {u"--config-file=/usr/share/dbus-1/session.conf"_qs, u"--nofork"_qs, u"--print-address=1"_qs});
+        ASSERT_TRUE(waitUntil([&] { return bus->canReadLine(); }, 10s));
+        busAddress = QString::fromUtf8(bus->readLine()).trimmed();
+        xvfb = start(u"Xvfb"_qs,
+            {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1024x600x24"_qs, u"-nolisten"_qs, u"tcp"_qs});
+        ASSERT_TRUE(waitUntil([&] { return xvfb->canReadLine(); }, 10s));
+        display = u':' + QString::fromUtf8(xvfb->readLine()).trimmed();
+        openbox = start(u"openbox"_qs, {});
+
+        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(busAddress, u"watcher"_qs));
+        ASSERT_TRUE(connection->isConnected());
+        ASSERT_TRUE(connection->registerObject(
+            u"/StatusNotifierWatcher"_qs, &watcher, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(connection->registerService(u"org.kde.StatusNotifierWatcher"_qs));
+        qDBusRegisterMetaType<QVariantMap>();
+    }
+    void TearDown() override
+    {
+        for (auto *process : {second.get(), app.get(), openbox.get(), xvfb.get(), bus.get()}) {
+            if (process && process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+        if (connection)
+            QDBusConnection::disconnectFromBus(u"watcher"_qs);
+        NorvaneTest::TearDown();
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_qs, display);
+        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, busAddress);
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+        env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0"_qs);
+        env.remove(u"WAYLAND_DISPLAY"_qs);
+        return env;
+    }
+    std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(10000)) << qPrintable(program);
+        return process;
+    }
+    std::unique_ptr<QProcess> launch(const QStringList &arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->setStandardErrorFile(tempPath(u"norvane-stderr-%1.txt"_qs.arg(++m_launches)));
+        process->start(QStringLiteral(NORVANE_BINARY), arguments);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+    // The windows the window manager lists: title → (width, height).
+    QHash<QString, QSize> windows() const
+    {
+        QProcess wmctrl;
+        wmctrl.setProcessEnvironment(environment());
+        wmctrl.start(u"wmctrl"_qs, {u"-lG"_qs});
+        wmctrl.waitForFinished(5000);
+        QHash<QString, QSize> out;
+        static const QRegularExpression line(uR"(^\S+\s+-?\d+\s+-?\d+\s+-?\d+\s+(\d+)\s+(\d+)\s+\S+\s+(.*)$)"_qs);
+        for (const QString &text : QString::fromUtf8(wmctrl.readAllStandardOutput()).split(u'\n')) {
+            const auto match = line.match(text);
+            if (match.hasMatch())
+                out.insert(match.captured(3), QSize(match.captured(1).toInt(), match.captured(2).toInt()));
+        }
+        return out;
+    }
+    bool windowShown() const { return windows().contains(u"Norvane"_qs); }
+
+    std::optional<MenuNode> menu() const
+    {
+        if (watcher.registered.isEmpty())
+            return std::nullopt;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            watcher.registered.last(), u"/MenuBar"_qs, u"com.canonical.dbusmenu"_qs, u"GetLayout"_qs);
+        call << 0 << -1 << QStringList();
+        const QDBusMessage reply = connection->call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+            return std::nullopt;
+        MenuNode root;
+        readNode(reply.arguments().at(1).value<QDBusArgument>(), root);
+        return root;
+    }
+    QStringList labels() const
+    {
+        QStringList out;
+        if (const auto root = menu())
+            for (const MenuNode &node : root->children)
+                if (node.visible())
+                    out.append(node.properties.value(u"type"_qs).toString() == u"separator" ? u"—"_qs : node.label());
+        return out;
+    }
+    bool click(const QString &label) const
+    {
+        const auto root = menu();
+        if (!root)
+            return false;
+        for (const MenuNode &node : root->children) {
+            if (node.label() != label)
+                continue;
+            QDBusMessage event = QDBusMessage::createMethodCall(
+                watcher.registered.last(), u"/MenuBar"_qs, u"com.canonical.dbusmenu"_qs, u"Event"_qs);
+            event << node.id << u"clicked"_qs << QVariant::fromValue(QDBusVariant(0)) << 0u;
+            return connection->call(event, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        }
+        return false;
+    }
+
+    std::unique_ptr<QProcess> bus;
+    std::unique_ptr<QProcess> xvfb;
+    std::unique_ptr<QProcess> openbox;
+    std::unique_ptr<QProcess> app;
+    std::unique_ptr<QProcess> second;
+    std::unique_ptr<QDBusConnection> connection;
+    StatusNotifierWatcher watcher;
+    QString busAddress;
+    QString display;
+    int m_launches = 0;
+};
+
+TEST_F(AppBinaryTest, WindowTraySecondLaunchAndQuit)
+{
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    // The first main window is pulled into the 1024 × 600 screen.
+    ASSERT_TRUE(waitUntil([&] { return windows().value(u"Norvane"_qs).height() <= 600; }, 10s))
+        << windows().value(u"Norvane"_qs).height();
+
+    // The tray item is exported and its menu read over the bus.
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s)) << qPrintable(labels().join(u'|'));
+    const QStringList idle = labels();
+    EXPECT_EQ(idle.first(), u"Apri Norvane");
+    for (const QString &row : {u"Avvia registrazione"_qs,
+             u"Appunto rapido"_qs,
+             u"Registrazione automatica delle call"_qs,
+             u"Avvia all'accensione del computer"_qs,
+             u"Controlla aggiornamenti…"_qs,
+             u"Esci"_qs})
+        EXPECT_TRUE(idle.contains(row)) << qPrintable(row);
+    EXPECT_FALSE(idle.contains(u"Ferma registrazione"_qs));
+
+    // The login toggle writes the autostart entry in this session's config folder.
+    ASSERT_TRUE(click(u"Avvia all'accensione del computer"_qs));
+    const QString autostart = configHome() + u"/autostart/norvane.desktop"_qs;
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(autostart); }, 10s));
+    EXPECT_TRUE(readFile(autostart).contains("Exec=\"" NORVANE_BINARY "\""));
+
+    // Closing the window leaves the process running with its tray item.
+    QProcess close;
+    close.setProcessEnvironment(environment());
+    close.start(u"wmctrl"_qs, {u"-c"_qs, u"Norvane"_qs});
+    close.waitForFinished(5000);
+    ASSERT_TRUE(waitUntil([&] { return !windowShown(); }, 20s));
+    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_TRUE(labels().contains(u"Apri Norvane"_qs));
+
+    // A second launch with the application's address hands it over and exits; the window returns.
+    second = launch({u"norvane://open"_qs});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 20s));
+    EXPECT_EQ(app->state(), QProcess::Running);
+
+    // Any other address is not acted on: closed again, the window stays closed.
+    close.start(u"wmctrl"_qs, {u"-c"_qs, u"Norvane"_qs});
+    close.waitForFinished(5000);
+    ASSERT_TRUE(waitUntil([&] { return !windowShown(); }, 20s));
+    second = launch({u"norvane://open/../../etc"_qs});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(waitUntil([&] { return windowShown(); }, 2s));
+
+    // "Apri Norvane" brings the window back.
+    ASSERT_TRUE(click(u"Apri Norvane"_qs));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 20s));
+
+    // Quit from the menu ends the process normally.
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+}
+
+} // namespace
+
+#include "AppBinaryTest.moc"

@@ -1,0 +1,454 @@
+#include "Core/audio/AudioRecorder.h"
+#include "Core/base/Clock.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
+#include "Core/files/Storage.h"
+#include "Core/recorder/RecorderModel.h"
+#include "Core/services/CalendarStore.h"
+#include "Core/services/CallAlert.h"
+#include "Core/services/NotificationCenter.h"
+#include "Core/services/Notifier.h"
+#include "Core/services/NotifierActions.h"
+#include "Core/services/PreCallQTimer.h"
+#include "Core/store/MeetingStore.h"
+#include "app/AppCommands.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/DiagnosticModes.h"
+#include "app/shell/HotKeys.h"
+#include "app/shell/OpenRouter.h"
+#include "app/shell/PreCallEvents.h"
+#include "app/shell/QuickNote.h"
+#include "app/shell/StatusImages.h"
+#include "app/shell/StatusItem.h"
+#include "app/shell/SyncStart.h"
+#include "app/shell/UpdateChecks.h"
+#include "tests/support/CalendarBackendFake.h"
+#include "tests/support/CaptureFake.h"
+#include "tests/support/RecorderNotifierFake.h"
+#include "tests/support/RecorderShellFake.h"
+#include "tests/support/SystemSpeechFake.h"
+#include "tests/support/TestEnv.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every call the start-up makes into a stand-in lands in one log, beside the step names.
+using Journal = QStringList;
+
+class JournalUpdates final : public UpdateChecks
+{
+public:
+    explicit JournalUpdates(Journal &journal)
+        : m_journal(journal)
+    {
+    }
+    void checkInBackground() override { m_journal.append(u"updates.checkInBackground"_qs); }
+    void checkManually() override { m_journal.append(u"updates.checkManually"_qs); }
+    void installOnQuit() override { m_journal.append(u"updates.installOnQuit"_qs); }
+    void installAndRelaunch() override { m_journal.append(u"updates.installAndRelaunch"_qs); }
+    std::optional<QString> readyVersion() const override { return std::nullopt; }
+
+private:
+    Journal &m_journal;
+};
+
+class JournalSync final : public SyncStart
+{
+public:
+    explicit JournalSync(Journal &journal)
+        : m_journal(journal)
+    {
+    }
+    void setBusyProvider(std::function<bool()> p) override
+    {
+        provider = std::move(p);
+        m_journal.append(u"sync.setBusyProvider"_qs);
+    }
+    void start() override { m_journal.append(u"sync.start"_qs); }
+    std::function<bool()> provider;
+
+private:
+    Journal &m_journal;
+};
+
+// M is held by another program.
+class JournalHotKeys final : public HotKeys
+{
+public:
+    explicit JournalHotKeys(Journal &journal)
+        : m_journal(journal)
+    {
+    }
+    QStringList registerAll(Handlers h) override
+    {
+        handlers = std::move(h);
+        m_journal.append(u"hotKeys.registerAll"_qs);
+        return {u"Ctrl+Alt+Super+M"_qs};
+    }
+    Handlers handlers;
+
+private:
+    Journal &m_journal;
+};
+
+class JournalDiagnostics final : public DiagnosticModes
+{
+public:
+    explicit JournalDiagnostics(Journal &journal)
+        : m_journal(journal)
+    {
+    }
+    void start(const LaunchOptions &options) override
+    {
+        m_journal.append(u"diagnostics.start noteDump="_qs + options.string(u"noteDump"_qs).value_or(u"-"_qs));
+    }
+
+private:
+    Journal &m_journal;
+};
+
+class JournalQuickNote final : public QuickNote
+{
+public:
+    explicit JournalQuickNote(Journal &journal)
+        : m_journal(journal)
+    {
+    }
+    void toggle() override { m_journal.append(u"quickNote.toggle"_qs); }
+
+private:
+    Journal &m_journal;
+};
+
+class JournalCenter final : public NotificationCenter
+{
+public:
+    explicit JournalCenter(Journal &journal)
+        : m_journal(journal)
+    {
+    }
+    void setCategories(const QList<NotificationCategory> &) override { m_journal.append(u"center.setCategories"_qs); }
+    void add(const NotificationRequest &) override { }
+    void removeDelivered(const QString &) override { }
+    void queryStatus(QObject *, std::function<void(Status)> done) override { done({true, true}); }
+    void setResponseHandler(std::function<void(const NotificationResponse &)>) override { }
+
+private:
+    Journal &m_journal;
+};
+
+class NoActions final : public NotifierActions
+{
+public:
+    void endRecording() override { }
+    void autoBegin() override { }
+    void startRecording(const Meeting &) override { }
+    void openMeeting(const QString &) override { }
+    void copyToClipboard(const QString &) override { }
+};
+
+class NoAlert final : public CallAlert
+{
+public:
+    void ask(const Texts &, std::function<void(bool)> answered) override { answered(false); }
+};
+
+// The delegate over the real meeting store, calendar store and notifier, and a recording
+// controller over the capture's test double; stand-ins only for the pieces still to come.
+class AppDelegateTest : public NorvaneTest
+{
+protected:
+    void SetUp() override
+    {
+        NorvaneTest::SetUp();
+        Log::setSinkForTests([this](Log::Area area, const QString &text) { logged.append(Log::prefix(area) + text); });
+        backend = std::make_shared<CalendarBackendFake>();
+        calendar = std::make_unique<CalendarStore>(backend, Clock::shared());
+        events = std::make_unique<PreCallEvents>(*calendar);
+        Notifier::Parts notifierParts;
+        notifierParts.center = &center;
+        notifierParts.store = &MeetingStore::shared();
+        notifierParts.actions = &actions;
+        notifierParts.alert = &alert;
+        notifierParts.events = events.get();
+        notifierParts.timer = &timer;
+        notifierParts.clock = &Clock::shared();
+        notifierParts.defaults = &Defaults::shared();
+        notifier = std::make_unique<Notifier>(notifierParts);
+
+        audio = std::make_unique<AudioRecorder>(std::make_unique<CaptureFake>());
+        RecorderModel::Services services;
+        services.defaults = &Defaults::shared();
+        services.recorder = audio.get();
+        services.notifier = &recorderNotifier;
+        services.speech = &speech;
+        services.shell = &shell;
+        model = std::make_unique<RecorderModel>(services);
+        events->setRecorder(model.get());
+
+        AppDelegate::Parts parts;
+        parts.model = model.get();
+        parts.store = &MeetingStore::shared();
+        parts.calendar = calendar.get();
+        parts.notifier = notifier.get();
+        parts.updates = &updates;
+        parts.sync = &sync;
+        parts.hotKeys = &hotKeys;
+        parts.diagnostics = &diagnostics;
+        parts.quickNote = &quickNote;
+        parts.options = LaunchOptions({u"norvane"_qs, u"-noteDump"_qs, u"2026-03-02_10-00-00"_qs});
+        parts.showMainWindow = [this] { journal.append(u"showMainWindow"_qs); };
+        parts.openUrl = [this](const QUrl &url) { journal.append(u"openUrl "_qs + url.toString()); };
+        parts.quit = [this] { journal.append(u"quit"_qs); };
+        parts.panelInk = [] { return QColor(Qt::black); };
+        delegate = std::make_unique<AppDelegate>(std::move(parts));
+        delegate->setStepObserver([this](const QString &step) { journal.append(step); });
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        events->setRecorder(nullptr);
+        model.reset();
+        audio.reset();
+        notifier.reset();
+        events.reset();
+        calendar.reset();
+        OpenRouter::shared().clear();
+        Log::setSinkForTests({});
+        NorvaneTest::TearDown();
+    }
+
+    // The calls of the journal that are not step names, or the step names only.
+    QStringList steps() const
+    {
+        QStringList out;
+        for (const QString &entry : journal)
+            if (AppDelegate::startupSteps().contains(entry))
+                out.append(entry);
+        return out;
+    }
+
+    Journal journal;
+    QStringList logged;
+    JournalCenter center{journal};
+    NoActions actions;
+    NoAlert alert;
+    PreCallQTimer timer;
+    JournalUpdates updates{journal};
+    JournalSync sync{journal};
+    JournalHotKeys hotKeys{journal};
+    JournalDiagnostics diagnostics{journal};
+    JournalQuickNote quickNote{journal};
+    RecorderNotifierFake recorderNotifier;
+    RecorderShellFake shell;
+    SystemSpeechFake speech;
+    std::shared_ptr<CalendarBackendFake> backend;
+    std::unique_ptr<CalendarStore> calendar;
+    std::unique_ptr<PreCallEvents> events;
+    std::unique_ptr<Notifier> notifier;
+    std::unique_ptr<AudioRecorder> audio;
+    std::unique_ptr<RecorderModel> model;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, TheStartUpRunsEveryStepOnceInItsOrder)
+{
+    ASSERT_FALSE(Defaults::shared().boolean(u"didRenameActionsHeading"_qs).value_or(false));
+    delegate->applicationDidFinishLaunching();
+    const Journal atReturn = journal;
+    EXPECT_EQ(atReturn,
+        (QStringList{u"statusItem"_qs,
+            u"notifications"_qs,
+            u"center.setCategories"_qs,
+            u"updateCheck"_qs,
+            u"updates.checkInBackground"_qs,
+            u"speechModel"_qs,
+            u"diagnosticModes"_qs,
+            u"diagnostics.start noteDump=2026-03-02_10-00-00"_qs,
+            u"headingMigration"_qs,
+            u"busyProvider"_qs,
+            u"sync.setBusyProvider"_qs,
+            u"syncStart"_qs,
+            u"updateTimer"_qs,
+            u"microphoneWatcher"_qs,
+            u"calendar"_qs,
+            u"hotKeys"_qs,
+            u"hotKeys.registerAll"_qs,
+            u"delayedRefreshes"_qs,
+            u"dayChange"_qs,
+            u"statusRefresh"_qs,
+            u"windowObservers"_qs,
+            u"keyWindow"_qs}));
+    EXPECT_EQ(steps(), AppDelegate::startupSteps());
+
+    // What the real steps did.
+    EXPECT_TRUE(Defaults::shared().boolean(u"didRenameActionsHeading"_qs).value_or(false));
+    EXPECT_GE(backend->loads, 1);
+    ASSERT_NE(delegate->statusItem(), nullptr);
+    ASSERT_NE(delegate->updateTimer(), nullptr);
+    EXPECT_EQ(delegate->updateTimer()->interval(), 7200 * 1000);
+    EXPECT_TRUE(delegate->updateTimer()->isActive());
+    EXPECT_TRUE(logged.contains(
+        u"[Norvane] scorciatoia Ctrl+Alt+Super+M NON registrata: probabilmente è già di un'altra app."_qs));
+
+    // The sync engine starts only once the sequence has returned, and the sequence runs once.
+    EXPECT_FALSE(atReturn.contains(u"sync.start"_qs));
+    ASSERT_TRUE(waitUntil([&] { return journal.contains(u"sync.start"_qs); }));
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(journal.count(u"statusItem"_qs), 1);
+
+    // Quitting installs a staged update.
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(journal.last(), u"updates.installOnQuit");
+}
+
+TEST_F(AppDelegateTest, TheStatusItemFollowsTheRecorder)
+{
+    delegate->applicationDidFinishLaunching();
+    StatusItem &item = *delegate->statusItem();
+    auto titles = [&] {
+        QStringList out;
+        for (const StatusMenu::Row &row : item.rows())
+            if (!row.separator)
+                out.append(row.title);
+        return out;
+    };
+    const QColor ink(Qt::black);
+    auto same = [](const QImage &a, const QImage &b) {
+        return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_EQ(titles().first(), u"Apri Norvane");
+    EXPECT_TRUE(same(item.picture(), StatusImages::brandTemplateImage(ink)));
+
+    model->setIsRecording(true);
+    model->setElapsed(65);
+    EXPECT_TRUE(titles().contains(u"Ferma registrazione"_qs));
+    EXPECT_TRUE(titles().contains(u"Registrazione in corso"_qs));
+    EXPECT_TRUE(same(item.picture(), StatusImages::composeStatusImage(StatusImages::dotImage(9, ink), u"1:05"_qs, ink)));
+
+    model->setIsPaused(true);
+    EXPECT_TRUE(titles().contains(u"Riprendi la registrazione"_qs));
+    EXPECT_TRUE(
+        same(item.picture(), StatusImages::composeStatusImage(StatusImages::pauseImage(10, ink), u"1:05"_qs, ink)));
+
+    model->setIsPaused(false);
+    model->setIsRecording(false);
+    model->setIsTranscribing(true);
+    EXPECT_TRUE(same(item.picture(),
+        StatusImages::composeStatusImage(StatusImages::brandTemplateImage(ink), u"Elaboro…"_qs, ink)));
+    EXPECT_TRUE(sync.provider && sync.provider());
+    model->setIsTranscribing(false);
+    EXPECT_FALSE(sync.provider());
+
+    // The automatic-recording toggle acts and the menu shows it at once.
+    const bool before = model->autoRecordEnabled();
+    delegate->perform(StatusMenu::Action::toggleAutoRecord);
+    EXPECT_EQ(model->autoRecordEnabled(), !before);
+    for (const StatusMenu::Row &row : item.rows()) {
+        if (row.action == StatusMenu::Action::toggleAutoRecord) {
+            EXPECT_EQ(row.checked, !before);
+        }
+    }
+
+    delegate->perform(StatusMenu::Action::openQuickNote);
+    delegate->perform(StatusMenu::Action::checkUpdates);
+    delegate->perform(StatusMenu::Action::quit);
+    EXPECT_EQ(journal.mid(journal.size() - 3),
+        (QStringList{u"quickNote.toggle"_qs, u"updates.checkManually"_qs, u"quit"_qs}));
+}
+
+TEST_F(AppDelegateTest, PreparingTheNextCallsNoteTwiceOpensTheSameNote)
+{
+    CalendarBackend::Calendar work;
+    work.info.id = u"work"_qs;
+    work.info.title = u"Lavoro"_qs;
+    auto details = std::make_shared<CalendarBackend::Details>();
+    details->identifier = u"standup"_qs;
+    details->title = u"Stand-up & piano"_qs;
+    details->url = u"https://meet.google.com/abc-defg-hij"_qs;
+    const QDateTime start = QDateTime::currentDateTime().addSecs(3600);
+    work.occurrences.append({details, start, start.addSecs(900), false});
+    backend->content = {work};
+    MeetingStore::shared().reload();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate->menuEvent().has_value());
+    EXPECT_EQ(delegate->menuEvent()->title, u"Stand-up & piano");
+    bool joinShown = false;
+    for (const StatusMenu::Row &row : delegate->statusItem()->rows())
+        joinShown = joinShown || row.action == StatusMenu::Action::joinMenuCall;
+    EXPECT_TRUE(joinShown);
+
+    delegate->perform(StatusMenu::Action::prepareMenuNote);
+    const QString first = OpenRouter::shared().pendingMeetingID();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(journal.contains(u"showMainWindow"_qs));
+    OpenRouter::shared().clear();
+    delegate->perform(StatusMenu::Action::prepareMenuNote);
+    EXPECT_EQ(OpenRouter::shared().pendingMeetingID(), first);
+    EXPECT_EQ(MeetingStore::shared().meetings(delegate->menuEvent()->id).size(), 1);
+
+    delegate->perform(StatusMenu::Action::joinMenuCall);
+    EXPECT_TRUE(journal.contains(u"openUrl https://meet.google.com/abc-defg-hij"_qs));
+
+    // While recording the next-call block is gone, and with it the event the commands act on.
+    model->setIsRecording(true);
+    EXPECT_FALSE(delegate->menuEvent().has_value());
+    journal.clear();
+    delegate->perform(StatusMenu::Action::joinMenuCall);
+    EXPECT_TRUE(journal.isEmpty());
+}
+
+TEST_F(AppDelegateTest, OnlyTheFirstMainWindowToBecomeActiveIsClamped)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+
+    // A panel neither uses the clamp up nor moves.
+    QWindow panel;
+    panel.setFlags(Qt::Tool);
+    panel.setGeometry(area.x() + area.width() - 50, area.y(), 300, 200);
+    delegate->clampMainWindowToScreen(&panel);
+    EXPECT_FALSE(delegate->didClampWindow());
+
+    QWindow main;
+    main.setGeometry(area.x() + 40, area.y() + 30, area.width() + 600, area.height() + 300);
+    delegate->clampMainWindowToScreen(&main);
+    EXPECT_TRUE(delegate->didClampWindow());
+    EXPECT_TRUE(area.contains(main.frameGeometry())) << main.frameGeometry().width();
+
+    QWindow later;
+    later.setGeometry(area.x() - 100, area.y(), 300, 200);
+    delegate->clampMainWindowToScreen(&later);
+    EXPECT_EQ(later.geometry().x(), area.x() - 100);
+}
+
+TEST(AppCommandsTest, TheGuideFollowsTheInterfaceLanguage)
+{
+    EXPECT_EQ(AppCommands::helpUrl(u"en"_qs).toString(), u"https://norvane.app/en/guide");
+    EXPECT_EQ(AppCommands::helpUrl(u"it"_qs).toString(), u"https://norvane.app/guida");
+    EXPECT_EQ(AppCommands::helpUrl(QString()).toString(), u"https://norvane.app/guida");
+
+    AppCommands commands;
+    QSignalSpy focus(&commands, &AppCommands::focusSearchRequested);
+    QList<QUrl> opened;
+    int toggles = 0;
+    commands.setHandlers({[&] { ++toggles; }, {}, {}, [&](const QUrl &url) { opened.append(url); }, {}});
+    commands.focusSearch();
+    commands.toggleRecording();
+    commands.openHelp();
+    EXPECT_EQ(focus.count(), 1);
+    EXPECT_EQ(toggles, 1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().path() == u"/guida" || opened.first().path() == u"/en/guide");
+}
+
+} // namespace
