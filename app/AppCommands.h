@@ -33,7 +33,6 @@ public:
     static AppCommands &shared();
     static AppCommands *create(QQmlEngine *, QJSEngine *engine);
 
-    using QObject::QObject;
     void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
 
     Q_INVOKABLE void toggleRecording();
@@ -50,5 +49,8 @@ Q_SIGNALS:
     void focusSearchRequested();
 
 private:
+    // Only the shared instance: a QML engine must take it rather than make its own.
+    AppCommands() = default;
+
     Handlers m_handlers;
 };

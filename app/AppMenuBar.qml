@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Norvane.Theme
 import Norvane.App
 
-// The menu commands where Linux desktops place them, with their shortcuts.
+// The menu commands where Linux desktops place them; their keys are AppShortcuts'.
 MenuBar {
     background: Rectangle {
         implicitHeight: 28
@@ -15,13 +15,11 @@ MenuBar {
 
         Action {
             text: qsTr("Avvia / ferma registrazione")
-            shortcut: "Ctrl+N"
             onTriggered: AppCommands.toggleRecording()
         }
         MenuSeparator {}
         Action {
             text: qsTr("Impostazioni…")
-            shortcut: StandardKey.Preferences
             onTriggered: AppCommands.openSettings()
         }
         Action {
@@ -31,7 +29,6 @@ MenuBar {
         MenuSeparator {}
         Action {
             text: qsTr("Esci")
-            shortcut: StandardKey.Quit
             onTriggered: AppCommands.quit()
         }
     }
@@ -40,7 +37,6 @@ MenuBar {
 
         Action {
             text: qsTr("Cerca")
-            shortcut: StandardKey.Find
             onTriggered: AppCommands.focusSearch()
         }
     }
@@ -49,7 +45,6 @@ MenuBar {
 
         Action {
             text: qsTr("Aiuto di Norvane")
-            shortcut: StandardKey.HelpContents
             onTriggered: AppCommands.openHelp()
         }
     }

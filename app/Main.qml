@@ -26,6 +26,8 @@ ApplicationWindow {
 
     menuBar: AppMenuBar {}
 
+    AppShortcuts {}
+
     RootPlaceholder {
         anchors.fill: parent
     }

@@ -1,3 +1,4 @@
+#include "tests/audio/PulseTestServer.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDBusArgument>
@@ -94,6 +95,10 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return xvfb->canReadLine(); }, 10s));
         display = u':' + QString::fromUtf8(xvfb->readLine()).trimmed();
         openbox = start(u"openbox"_qs, {});
+        QString why;
+        pulse = PulseTestServer::address(&why);
+        if (!pulse && !qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << why.toStdString();
 
         connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(busAddress, u"watcher"_qs));
         ASSERT_TRUE(connection->isConnected());
@@ -123,6 +128,8 @@ protected:
         env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
         env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0"_qs);
         env.remove(u"WAYLAND_DISPLAY"_qs);
+        if (pulse)
+            env.insert(u"PULSE_SERVER"_qs, *pulse);
         return env;
     }
     std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments)
@@ -211,6 +218,7 @@ protected:
     StatusNotifierWatcher watcher;
     QString busAddress;
     QString display;
+    std::optional<QString> pulse; // none: the recording part is left out
     int m_launches = 0;
 };
 
@@ -240,6 +248,18 @@ TEST_F(AppBinaryTest, WindowTraySecondLaunchAndQuit)
     const QString autostart = configHome() + u"/autostart/norvane.desktop"_qs;
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(autostart); }, 10s));
     EXPECT_TRUE(readFile(autostart).contains("Exec=\"" NORVANE_BINARY "\""));
+
+    // A recording started and stopped from the menu, with the real capture on the test's server.
+    if (pulse) {
+        ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+        ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+        const QStringList recording = labels();
+        EXPECT_TRUE(recording.contains(u"Segna questo momento"_qs));
+        EXPECT_TRUE(recording.contains(u"Metti in pausa"_qs));
+        EXPECT_TRUE(recording.contains(u"Registrazione in corso"_qs));
+        ASSERT_TRUE(click(u"Ferma registrazione"_qs));
+        ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Avvia registrazione"_qs); }, 60s));
+    }
 
     // Closing the window leaves the process running with its tray item.
     QProcess close;

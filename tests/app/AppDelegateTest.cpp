@@ -28,13 +28,21 @@
 #include "tests/support/RecorderShellFake.h"
 #include "tests/support/SystemSpeechFake.h"
 #include "tests/support/TestEnv.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_AppPlugin)
 
 namespace {
 
@@ -437,7 +445,7 @@ TEST(AppCommandsTest, TheGuideFollowsTheInterfaceLanguage)
     EXPECT_EQ(AppCommands::helpUrl(u"it"_qs).toString(), u"https://norvane.app/guida");
     EXPECT_EQ(AppCommands::helpUrl(QString()).toString(), u"https://norvane.app/guida");
 
-    AppCommands commands;
+    AppCommands &commands = AppCommands::shared();
     QSignalSpy focus(&commands, &AppCommands::focusSearchRequested);
     QList<QUrl> opened;
     int toggles = 0;
@@ -449,6 +457,86 @@ TEST(AppCommandsTest, TheGuideFollowsTheInterfaceLanguage)
     EXPECT_EQ(toggles, 1);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().path() == u"/guida" || opened.first().path() == u"/en/guide");
+    commands.setHandlers({});
+}
+
+} // namespace
+
+namespace {
+
+QStringList s_warnings;
+QtMessageHandler s_previous = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        s_warnings.append(message);
+    s_previous(type, context, message);
+}
+
+class MainWindowQmlTest : public NorvaneTest
+{
+protected:
+    void SetUp() override
+    {
+        NorvaneTest::SetUp();
+        s_warnings.clear();
+        s_previous = qInstallMessageHandler(collectWarnings);
+    }
+    void TearDown() override
+    {
+        AppCommands::shared().setHandlers({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qInstallMessageHandler(s_previous);
+        NorvaneTest::TearDown();
+    }
+};
+
+TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
+{
+    int toggles = 0;
+    int settings = 0;
+    AppCommands::shared().setHandlers({[&] { ++toggles; }, {}, [&] { ++settings; }, {}, {}});
+    QSignalSpy focus(&AppCommands::shared(), &AppCommands::focusSearchRequested);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/qt/qml"_qs);
+    engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/Main.qml"_qs));
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), u"Norvane");
+    EXPECT_EQ(window->minimumSize(), QSize(560, 440));
+    EXPECT_EQ(window->size(), QSize(820, 700));
+    EXPECT_EQ(window->color(), ThemeManager::shared().background());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    // The menu commands' keys, each on the window, then pressed.
+    QHash<QString, QObject *> shortcuts;
+    for (QObject *child : window->findChildren<QObject *>()) {
+        if (QByteArray(child->metaObject()->className()) != "QQuickShortcut")
+            continue;
+        for (const QVariant &sequence : child->property("sequences").toList()) {
+            const QKeySequence key = sequence.typeId() == QMetaType::QString
+                ? QKeySequence(sequence.toString())
+                : QKeySequence::keyBindings(QKeySequence::StandardKey(sequence.toInt())).value(0);
+            shortcuts.insert(key.toString(), child);
+        }
+    }
+    for (const char *key : {"Ctrl+N", "Ctrl+F", "F1", "Ctrl+Q"})
+        ASSERT_TRUE(shortcuts.contains(QString::fromLatin1(key))) << key << qPrintable(shortcuts.keys().join(u' '));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(focus.count(), 1);
+
+    engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/SettingsWindow.qml"_qs));
+    ASSERT_EQ(engine.rootObjects().size(), 2);
+    auto *settingsWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+    ASSERT_NE(settingsWindow, nullptr);
+    EXPECT_EQ(settingsWindow->color(), ThemeManager::shared().background());
+    EXPECT_TRUE(s_warnings.isEmpty()) << qPrintable(s_warnings.join(u'\n'));
 }
 
 } // namespace
