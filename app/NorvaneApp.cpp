@@ -122,6 +122,14 @@ int NorvaneApp::run()
     m_mainWindow = loadWindow(u"Main.qml"_qs);
     if (!m_mainWindow)
         return 1;
+    // The start-up benchmark waits for this line.
+    if (auto *quick = qobject_cast<QQuickWindow *>(m_mainWindow.data());
+        quick && qEnvironmentVariableIsSet("NORVANE_REPORT_FIRST_FRAME")) {
+        connect(quick, &QQuickWindow::frameSwapped, this, [] {
+            std::fputs("first frame\n", stdout);
+            std::fflush(stdout);
+        });
+    }
 
     AppDelegate::Parts parts;
     parts.model = &m_root->recorder();

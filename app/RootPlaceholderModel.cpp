@@ -10,7 +10,8 @@ RootPlaceholderModel::RootPlaceholderModel(QObject *parent)
 {
     if (!m_model)
         return;
-    for (auto signal : {&RecorderModel::statusChanged, &RecorderModel::isRecordingChanged, &RecorderModel::elapsedChanged})
+    for (auto signal :
+        {&RecorderModel::statusChanged, &RecorderModel::isRecordingChanged, &RecorderModel::elapsedChanged})
         connect(m_model, signal, this, &RootPlaceholderModel::recorderChanged);
 }
 

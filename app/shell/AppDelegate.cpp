@@ -60,8 +60,8 @@ AppDelegate::AppDelegate(Parts parts, QObject *parent)
     : QObject(parent)
     , m_parts(std::move(parts))
 {
-    Q_ASSERT(m_parts.model && m_parts.store && m_parts.calendar && m_parts.updates && m_parts.sync
-        && m_parts.hotKeys && m_parts.diagnostics && m_parts.quickNote);
+    Q_ASSERT(m_parts.model && m_parts.store && m_parts.calendar && m_parts.updates && m_parts.sync && m_parts.hotKeys
+        && m_parts.diagnostics && m_parts.quickNote);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -113,8 +113,9 @@ void AppDelegate::applicationDidFinishLaunching()
     run(u"busyProvider"_qs, [this, model] {
         const QPointer<RecorderModel> weak(model);
         m_parts.sync->setBusyProvider([weak] {
-            return weak && (weak->isRecording() || weak->isLiveSession() || weak->isTranscribing()
-                       || weak->isGeneratingNotes());
+            return weak
+                && (weak->isRecording() || weak->isLiveSession() || weak->isTranscribing()
+                    || weak->isGeneratingNotes());
         });
     });
     run(u"syncStart"_qs, [this] {
@@ -163,7 +164,8 @@ void AppDelegate::applicationDidFinishLaunching()
         QTimer::singleShot(1s, this, [store] {
             QList<MeetingRef> refs;
             for (const Meeting &meeting : store->meetings())
-                refs.append({meeting.id, meeting.title, meeting.date, meeting.folder, meeting.eventId.value_or(QString())});
+                refs.append(
+                    {meeting.id, meeting.title, meeting.date, meeting.folder, meeting.eventId.value_or(QString())});
             SpotlightIndex::reindexAll(refs);
             store->reloadActions();
         });
@@ -187,8 +189,9 @@ void AppDelegate::applicationDidFinishLaunching()
                  &RecorderModel::elapsedChanged})
             connect(model, signal, this, &AppDelegate::refreshMenuBar);
         // The menu's rows follow the recorder too: it cannot be rebuilt as it opens.
-        for (auto signal :
-            {&RecorderModel::isRecordingChanged, &RecorderModel::isPausedChanged, &RecorderModel::autoRecordEnabledChanged})
+        for (auto signal : {&RecorderModel::isRecordingChanged,
+                 &RecorderModel::isPausedChanged,
+                 &RecorderModel::autoRecordEnabledChanged})
             connect(model, signal, this, &AppDelegate::rebuildMenu);
         refreshMenuBar();
     });

@@ -18,7 +18,8 @@ public:
             u"noteDump"_qs,
             u"momentsProbe"_qs,
             u"transcribeProbe"_qs};
-        const bool asked = std::ranges::any_of(keys, [&](const QString &key) { return options.string(key).has_value(); });
+        const bool asked
+            = std::ranges::any_of(keys, [&](const QString &key) { return options.string(key).has_value(); });
         Log::line(Log::Area::norvane,
             asked ? u"modalità diagnostiche non disponibili: l'opzione è ignorata"_qs
                   : u"modalità diagnostiche non disponibili"_qs);

@@ -23,8 +23,9 @@ SingleInstance::Role SingleInstance::claim(const QString &request)
     // The object goes up before the name, so that no request reaches the name without it.
     if (!m_bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots))
         return Role::first;
-    const auto reply = m_bus.interface()->registerService(
-        serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    const auto reply = m_bus.interface()->registerService(serviceName,
+        QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
         return Role::first;
     m_bus.unregisterObject(objectPath);

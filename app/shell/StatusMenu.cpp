@@ -6,7 +6,6 @@
 
 namespace {
 
-
 QKeySequence globalKey(QChar key)
 {
     return QKeySequence(u"Ctrl+Alt+Meta+"_qs + key.toUpper());

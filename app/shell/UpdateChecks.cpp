@@ -14,7 +14,10 @@ public:
     std::optional<QString> readyVersion() const override { return std::nullopt; }
 
 private:
-    static void say(const QString &what) { Log::line(Log::Area::updater, u"aggiornamenti non disponibili: "_qs + what); }
+    static void say(const QString &what)
+    {
+        Log::line(Log::Area::updater, u"aggiornamenti non disponibili: "_qs + what);
+    }
 };
 
 } // namespace

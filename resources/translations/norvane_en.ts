@@ -83,6 +83,45 @@
     </message>
 </context>
 <context>
+    <name>AppMenuBar</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>Avvia / ferma registrazione</source>
+        <translation>Start / Stop Recording</translation>
+    </message>
+    <message>
+        <source>Impostazioni…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>Controlla aggiornamenti…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message>
+        <source>Esci</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>&amp;Modifica</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>Cerca</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>&amp;Aiuto</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Aiuto di Norvane</source>
+        <translation>Norvane Help</translation>
+    </message>
+</context>
+<context>
     <name>AskAllContext</name>
     <message>
         <source>in presenza</source>
@@ -293,8 +332,8 @@
 <context>
     <name>Main</name>
     <message>
-        <source>Archivio delle registrazioni</source>
-        <translation>Recordings folder</translation>
+        <source>Norvane</source>
+        <translation>Norvane</translation>
     </message>
 </context>
 <context>
@@ -963,10 +1002,28 @@
     </message>
 </context>
 <context>
+    <name>RootPlaceholder</name>
+    <message>
+        <source>Archivio delle registrazioni</source>
+        <translation>Recordings folder</translation>
+    </message>
+    <message>
+        <source>Registrazione</source>
+        <translation>Recording</translation>
+    </message>
+</context>
+<context>
     <name>SafeFileName</name>
     <message>
         <source>Nota</source>
         <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindow</name>
+    <message>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
     </message>
 </context>
 <context>
@@ -1021,6 +1078,89 @@
     <message>
         <source>Il motore di trascrizione non risponde. L&apos;audio è salvato: riprova.</source>
         <translation>The transcription engine is not responding. The audio is saved: try again.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusMenu</name>
+    <message>
+        <source>Prossima call</source>
+        <translation>Next call</translation>
+    </message>
+    <message>
+        <source>Entra nella call</source>
+        <translation>Join the call</translation>
+    </message>
+    <message>
+        <source>Prepara nota</source>
+        <translation>Prepare Note</translation>
+    </message>
+    <message>
+        <source>Apri Norvane</source>
+        <translation>Open Norvane</translation>
+    </message>
+    <message>
+        <source>Ferma registrazione</source>
+        <translation>Stop Recording</translation>
+    </message>
+    <message>
+        <source>Avvia registrazione</source>
+        <translation>Start Recording</translation>
+    </message>
+    <message>
+        <source>Segna questo momento</source>
+        <translation>Mark This Moment</translation>
+    </message>
+    <message>
+        <source>Riprendi la registrazione</source>
+        <translation>Resume Recording</translation>
+    </message>
+    <message>
+        <source>Metti in pausa</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Appunto rapido</source>
+        <translation>Quick Note</translation>
+    </message>
+    <message>
+        <source>Registrazione automatica delle call</source>
+        <translation>Record Calls Automatically</translation>
+    </message>
+    <message>
+        <source>Avvia all&apos;accensione del computer</source>
+        <translation>Start at Login</translation>
+    </message>
+    <message>
+        <source>Registrazione in corso</source>
+        <translation>Recording in progress</translation>
+    </message>
+    <message>
+        <source>Riavvia e installa Norvane %1</source>
+        <translation>Restart and Install Norvane %1</translation>
+    </message>
+    <message>
+        <source>Controlla aggiornamenti…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message>
+        <source>Esci</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Elaboro…</source>
+        <translation>Processing…</translation>
+    </message>
+    <message>
+        <source>Norvane · in pausa · %1</source>
+        <translation>Norvane · paused · %1</translation>
+    </message>
+    <message>
+        <source>Norvane · registrazione · %1</source>
+        <translation>Norvane · recording · %1</translation>
+    </message>
+    <message>
+        <source>Norvane · Elaboro…</source>
+        <translation>Norvane · Processing…</translation>
     </message>
 </context>
 <context>

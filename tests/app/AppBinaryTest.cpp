@@ -7,11 +7,11 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QFile>
 #include <QObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSize>
-#include <QFile>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -102,8 +102,9 @@ protected:
 
         connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(busAddress, u"watcher"_qs));
         ASSERT_TRUE(connection->isConnected());
-        ASSERT_TRUE(connection->registerObject(
-            u"/StatusNotifierWatcher"_qs, &watcher, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(connection->registerObject(u"/StatusNotifierWatcher"_qs,
+            &watcher,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(connection->registerService(u"org.kde.StatusNotifierWatcher"_qs));
         qDBusRegisterMetaType<QVariantMap>();
     }
@@ -174,8 +175,10 @@ protected:
     {
         if (watcher.registered.isEmpty())
             return std::nullopt;
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            watcher.registered.last(), u"/MenuBar"_qs, u"com.canonical.dbusmenu"_qs, u"GetLayout"_qs);
+        QDBusMessage call = QDBusMessage::createMethodCall(watcher.registered.last(),
+            u"/MenuBar"_qs,
+            u"com.canonical.dbusmenu"_qs,
+            u"GetLayout"_qs);
         call << 0 << -1 << QStringList();
         const QDBusMessage reply = connection->call(call, QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
@@ -201,8 +204,10 @@ protected:
         for (const MenuNode &node : root->children) {
             if (node.label() != label)
                 continue;
-            QDBusMessage event = QDBusMessage::createMethodCall(
-                watcher.registered.last(), u"/MenuBar"_qs, u"com.canonical.dbusmenu"_qs, u"Event"_qs);
+            QDBusMessage event = QDBusMessage::createMethodCall(watcher.registered.last(),
+                u"/MenuBar"_qs,
+                u"com.canonical.dbusmenu"_qs,
+                u"Event"_qs);
             event << node.id << u"clicked"_qs << QVariant::fromValue(QDBusVariant(0)) << 0u;
             return connection->call(event, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
         }
@@ -231,7 +236,8 @@ TEST_F(AppBinaryTest, WindowTraySecondLaunchAndQuit)
         << windows().value(u"Norvane"_qs).height();
 
     // The tray item is exported and its menu read over the bus.
-    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s)) << qPrintable(labels().join(u'|'));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s))
+        << qPrintable(labels().join(u'|'));
     const QStringList idle = labels();
     EXPECT_EQ(idle.first(), u"Apri Norvane");
     for (const QString &row : {u"Avvia registrazione"_qs,

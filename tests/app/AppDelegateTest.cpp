@@ -1,3 +1,4 @@
+#include "app/shell/AppDelegate.h"
 #include "Core/audio/AudioRecorder.h"
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
@@ -12,7 +13,6 @@
 #include "Core/services/PreCallQTimer.h"
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
-#include "app/shell/AppDelegate.h"
 #include "app/shell/DiagnosticModes.h"
 #include "app/shell/HotKeys.h"
 #include "app/shell/OpenRouter.h"
@@ -33,11 +33,11 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWindow>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
@@ -340,7 +340,8 @@ TEST_F(AppDelegateTest, TheStatusItemFollowsTheRecorder)
     model->setElapsed(65);
     EXPECT_TRUE(titles().contains(u"Ferma registrazione"_qs));
     EXPECT_TRUE(titles().contains(u"Registrazione in corso"_qs));
-    EXPECT_TRUE(same(item.picture(), StatusImages::composeStatusImage(StatusImages::dotImage(9, ink), u"1:05"_qs, ink)));
+    EXPECT_TRUE(
+        same(item.picture(), StatusImages::composeStatusImage(StatusImages::dotImage(9, ink), u"1:05"_qs, ink)));
 
     model->setIsPaused(true);
     EXPECT_TRUE(titles().contains(u"Riprendi la registrazione"_qs));

@@ -5,6 +5,9 @@
 #include "Core/store/MeetingStore.h"
 
 #include <QDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Norvane_AppPlugin)
 
 namespace {
 
@@ -57,6 +60,10 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryActionSheet.qml"),
             QSize(480, 420),
             fixtureMeetings},
+        {QStringLiteral("app-root"), QStringLiteral("qrc:/qt/qml/Norvane/App/RootPlaceholder.qml"), QSize(820, 672)},
+        {QStringLiteral("app-settings"),
+            QStringLiteral("qrc:/qt/qml/Norvane/App/SettingsContent.qml"),
+            QSize(640, 480)},
     };
     return views;
 }
