@@ -3,6 +3,7 @@
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
+#include "tests/ui/notes/gallery/NotesFixtures.h"
 
 #include <QDir>
 
@@ -57,6 +58,13 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryActionSheet.qml"),
             QSize(480, 420),
             fixtureMeetings},
+        {QStringLiteral("live-editor"),
+            QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/EditorScreen.qml"),
+            QSize(640, 600)},
+        {QStringLiteral("note-history"),
+            QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/HistoryScreen.qml"),
+            QSize(760, 520),
+            NotesFixtures::writeHistory},
     };
     return views;
 }
