@@ -65,6 +65,9 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/HistoryScreen.qml"),
             QSize(760, 520),
             NotesFixtures::writeHistory},
+        {QStringLiteral("player-bar"),
+            QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/PlayerScreen.qml"),
+            QSize(640, 180)},
     };
     return views;
 }
