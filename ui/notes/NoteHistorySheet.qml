@@ -88,6 +88,10 @@ Rectangle {
             height: parent.height
             clip: true
             model: history
+            currentIndex: history.selectedIndex
+            activeFocusOnTab: true
+            Keys.onUpPressed: history.select(history.selectedIndex - 1)
+            Keys.onDownPressed: history.select(history.selectedIndex + 1)
             topMargin: 2
             spacing: 4
             delegate: NoteHistoryRow {

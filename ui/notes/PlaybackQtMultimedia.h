@@ -22,6 +22,9 @@ public:
     void setPosition(double seconds) override;
     [[nodiscard]] double position() const override;
 
+    // The output it plays to: the system's default device unless told otherwise.
+    [[nodiscard]] QAudioOutput &output() { return m_output; }
+
     // Sets QT_MEDIA_BACKEND to "ffmpeg" when unset; before the first media object is made.
     static void pinMediaBackend();
 

@@ -1,12 +1,15 @@
 #include "ui/notes/AudioJump.h"
 #include "ui/notes/AudioPlayerController.h"
+#include "ui/notes/PlaybackQtMultimedia.h"
 
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/notes/PlaybackFake.h"
 #include "tests/ui/notes/QmlFixture.h"
 
+#include <QAudioDevice>
 #include <QFile>
+#include <QMediaDevices>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtEndian>
@@ -364,7 +367,20 @@ TEST_F(AudioPlayerTest, PlaysAShortWavToItsEndAndAgainFromTheStart)
         tone[i] = 0.3f * float(std::sin(2 * M_PI * 440 * double(i) / 48000));
     writeWav(path, tone, 1, 48000);
 
-    AudioPlayerController real;
+    // A sink of its own, so the tone never reaches another test's recording of the default one.
+    PulseTestServer::Devices devices;
+    ASSERT_TRUE(devices.ok());
+    auto backend = std::make_unique<PlaybackQtMultimedia>();
+    QAudioDevice sink;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QAudioDevice &device : QMediaDevices::audioOutputs()) {
+            if (device.id() == devices.sink.toUtf8())
+                sink = device;
+        }
+        return !sink.isNull();
+    })) << "the test's sink is not listed";
+    backend->output().setDevice(sink);
+    AudioPlayerController real(std::move(backend), nullptr, nullptr);
     ASSERT_TRUE(real.load(path));
     if (!waitUntil([&] { return real.ready(); }))
         GTEST_SKIP() << "no media backend loads a WAV file on this machine";

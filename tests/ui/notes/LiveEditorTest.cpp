@@ -124,6 +124,12 @@ Column {
         heading = heading || range.format.property(QTextFormat::FontPixelSize).toInt() == 22;
     EXPECT_TRUE(heading);
 
+    // Markup in a note is text: nothing of it is interpreted.
+    const QString markup = QStringLiteral("<b>x</b> <img src=\"http://example.com/a.png\">");
+    editor->setProperty("text", markup);
+    EXPECT_EQ(EditorCommands::text(*model->document()), markup);
+    EXPECT_EQ(area->property("text").toString(), markup);
+
     // A replacement from outside: no edit reported, the caret within the new text.
     const int before = int(edited.count());
     editor->setProperty("text", QString(130, u'a'));

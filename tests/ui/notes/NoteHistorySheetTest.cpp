@@ -123,6 +123,7 @@ TEST_F(NoteHistorySheetTest, SheetShowsTheEmptyStateOrRestoresThroughThePage)
     empty.reset();
 
     keep(local(14, 9, 5), "modifica", QStringLiteral("# Vecchia\n- [ ] da fare"));
+    keep(local(13, 9, 5), "modifica", QStringLiteral("# Più vecchia"));
     auto view = show(R"(
 NoteHistorySheet {
     property string restored
@@ -143,6 +144,12 @@ NoteHistorySheet {
     EXPECT_FALSE(child(*view, "identicalLabel")->isVisible());
     QQuickItem *restore = child(*view, "restoreButton");
     ASSERT_TRUE(restore && restore->isEnabled());
+
+    // The list is reachable from the keyboard.
+    child(*view, "versionList")->forceActiveFocus();
+    key(*view, Qt::Key_Down);
+    EXPECT_EQ(child(*view, "versionPreview")->property("text").toString(), QStringLiteral("# Più vecchia"));
+    key(*view, Qt::Key_Up);
 
     // Once the page shows that very text, there is nothing to restore.
     sheet->setProperty("current", QStringLiteral("# Vecchia\n- [ ] da fare"));
