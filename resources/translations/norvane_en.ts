@@ -319,6 +319,49 @@
     </message>
 </context>
 <context>
+    <name>FormattingToolbar</name>
+    <message>
+        <source>Titolo</source>
+        <translation>Heading</translation>
+    </message>
+    <message>
+        <source>Grassetto</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>grassetto</source>
+        <translation>bold</translation>
+    </message>
+    <message>
+        <source>Corsivo</source>
+        <translation>Italic</translation>
+    </message>
+    <message>
+        <source>corsivo</source>
+        <translation>italic</translation>
+    </message>
+    <message>
+        <source>Elenco puntato</source>
+        <translation>Bulleted list</translation>
+    </message>
+    <message>
+        <source>Elenco</source>
+        <translation>List</translation>
+    </message>
+    <message>
+        <source>Casella da spuntare</source>
+        <translation>Checkbox</translation>
+    </message>
+    <message>
+        <source>Azione</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+</context>
+<context>
     <name>LibraryLock</name>
     <message>
         <source>Norvane · Archivio in uso</source>
@@ -334,6 +377,13 @@
     <message>
         <source>Norvane</source>
         <translation>Norvane</translation>
+    </message>
+</context>
+<context>
+    <name>MarkdownEditorController</name>
+    <message>
+        <source>testo</source>
+        <translation>text</translation>
     </message>
 </context>
 <context>
@@ -622,6 +672,51 @@
     </message>
 </context>
 <context>
+    <name>NoteHistoryDetail</name>
+    <message>
+        <source>Scegli una versione per vederla.</source>
+        <translation>Choose a version to see it.</translation>
+    </message>
+    <message>
+        <source>È identica alla versione attuale.</source>
+        <translation>It is identical to the current version.</translation>
+    </message>
+    <message>
+        <source>Questa versione non si può più leggere.</source>
+        <translation>This version can no longer be read.</translation>
+    </message>
+    <message>
+        <source>Ripristina questa versione</source>
+        <translation>Restore this version</translation>
+    </message>
+    <message>
+        <source>Ripristinando, la versione attuale viene comunque tenuta da parte: puoi tornare indietro anche da qui.</source>
+        <translation>When you restore, the current version is still kept aside: you can go back from here too.</translation>
+    </message>
+</context>
+<context>
+    <name>NoteHistoryEmpty</name>
+    <message>
+        <source>Nessuna versione precedente, per ora.</source>
+        <translation>No earlier versions yet.</translation>
+    </message>
+    <message>
+        <source>Norvane tiene da parte la nota ogni volta che l&apos;AI la rigenera o che la modifichi.</source>
+        <translation>Norvane keeps the note aside every time the AI rewrites it or you edit it.</translation>
+    </message>
+</context>
+<context>
+    <name>NoteHistorySheet</name>
+    <message>
+        <source>Versioni precedenti</source>
+        <translation>Earlier versions</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>NoteTemplate</name>
     <message>
         <source>Generale</source>
@@ -770,6 +865,17 @@
     <message>
         <source>Non sono riuscito a scrivere l&apos;appunto (disco pieno o cartella non scrivibile).</source>
         <translation>Couldn&apos;t write your note (disk full or folder not writable).</translation>
+    </message>
+</context>
+<context>
+    <name>PlayerBar</name>
+    <message>
+        <source>Pausa</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Riproduci</source>
+        <translation>Play</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
+#include "tests/ui/notes/gallery/NotesFixtures.h"
 
 #include <QDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -64,6 +65,16 @@ const QList<ScreenView> &screenViews()
         {QStringLiteral("app-settings"),
             QStringLiteral("qrc:/qt/qml/Norvane/App/SettingsContent.qml"),
             QSize(640, 480)},
+        {QStringLiteral("live-editor"),
+            QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/EditorScreen.qml"),
+            QSize(640, 600)},
+        {QStringLiteral("note-history"),
+            QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/HistoryScreen.qml"),
+            QSize(760, 520),
+            NotesFixtures::writeHistory},
+        {QStringLiteral("player-bar"),
+            QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/PlayerScreen.qml"),
+            QSize(640, 180)},
     };
     return views;
 }

@@ -1,0 +1,165 @@
+#include "ui/notes/NoteHistoryModel.h"
+
+#include "Core/base/DateText.h"
+#include "Core/files/Storage.h"
+
+#include "tests/ui/notes/QmlFixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString s_meeting = QStringLiteral("2026-03-14_09-00-00");
+
+// A kept version of "notes.md", written where the note history keeps them.
+QString keep(const QDateTime &when, const char *reason, const QString &text)
+{
+    const QString folder
+        = Storage::appSupportDirectory() + QStringLiteral("/History/") + s_meeting + QStringLiteral("/notes.md");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + QString::number(when.toSecsSinceEpoch()) + QStringLiteral("__")
+        + QString::fromUtf8(reason) + QStringLiteral(".md");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    return path;
+}
+
+QDateTime local(int day, int hour, int minute)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, minute));
+}
+
+class NoteHistorySheetTest : public QmlFixture
+{
+protected:
+    void SetUp() override
+    {
+        QmlFixture::SetUp();
+        DateText::setLocaleForTests(QStringLiteral("it_IT"));
+    }
+    void TearDown() override
+    {
+        DateText::setLocaleForTests(QString());
+        QmlFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(NoteHistorySheetTest, ListsNewestFirstComparesWithTheShownTextAndRestoresIt)
+{
+    keep(local(12, 18, 30), "modifica", QStringLiteral("prima stesura"));
+    keep(local(14, 9, 5), "rigenerazione AI", QStringLiteral("nota salvata"));
+    keep(local(13, 11, 0), "arrivata da un altro Mac", QStringLiteral("dal portatile"));
+
+    NoteHistoryModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setMeetingID(s_meeting);
+    model.setFile(QStringLiteral("notes.md"));
+    // The page's text: the saved one with an unsaved edit.
+    model.setCurrent(QStringLiteral("nota salvata e poi modificata"));
+    QSignalSpy flushes(&model, &NoteHistoryModel::flushRequested);
+    // The page saves on the flush; its save keeps the saved text as one more version.
+    QObject::connect(&model, &NoteHistoryModel::flushRequested, &model, [] {
+        keep(local(14, 10, 0), "modifica", QStringLiteral("nota salvata e poi modificata"));
+    });
+    model.appear();
+    EXPECT_EQ(flushes.count(), 1);
+
+    ASSERT_EQ(model.rowCount(), 4);
+    auto at = [&](int row, NoteHistoryModel::Role role) { return model.data(model.index(row), role); };
+    EXPECT_EQ(at(0, NoteHistoryModel::StampRole).toString(), QStringLiteral("14 mar, 10:00"));
+    EXPECT_EQ(at(1, NoteHistoryModel::StampRole).toString(), QStringLiteral("14 mar, 09:05"));
+    EXPECT_EQ(at(1, NoteHistoryModel::ReasonLabelRole).toString(), QStringLiteral("Rigenerata dall'AI"));
+    EXPECT_TRUE(at(1, NoteHistoryModel::AiRole).toBool());
+    EXPECT_EQ(at(1, NoteHistoryModel::SymbolRole).toString(), QStringLiteral("sparkles"));
+    EXPECT_EQ(at(2, NoteHistoryModel::SymbolRole).toString(), QStringLiteral("pencil"));
+    EXPECT_FALSE(at(2, NoteHistoryModel::AiRole).toBool());
+    EXPECT_EQ(at(3, NoteHistoryModel::ReasonLabelRole).toString(), QStringLiteral("Modifica"));
+
+    // The newest is selected: the flushed text, identical to what the page shows.
+    EXPECT_EQ(model.selectedIndex(), 0);
+    EXPECT_TRUE(at(0, NoteHistoryModel::SelectedRole).toBool());
+    EXPECT_TRUE(model.identical());
+    QSignalSpy restores(&model, &NoteHistoryModel::restoreRequested);
+    QSignalSpy closes(&model, &NoteHistoryModel::closeRequested);
+    model.restore();
+    EXPECT_EQ(restores.count(), 0);
+
+    // The saved text differs from the edited one, so it can be put back.
+    model.select(1);
+    EXPECT_FALSE(at(0, NoteHistoryModel::SelectedRole).toBool());
+    EXPECT_EQ(model.selectedText(), QStringLiteral("nota salvata"));
+    EXPECT_FALSE(model.identical());
+    model.restore();
+    ASSERT_EQ(restores.count(), 1);
+    EXPECT_EQ(restores.first().at(0).toString(), QStringLiteral("nota salvata"));
+    EXPECT_EQ(closes.count(), 1);
+
+    // A version whose file went away after the list was read restores nothing.
+    model.select(3);
+    ASSERT_TRUE(QFile::remove(model.versions().at(3).url));
+    model.restore();
+    EXPECT_EQ(restores.count(), 1);
+    EXPECT_EQ(closes.count(), 1);
+    EXPECT_TRUE(model.unreadable());
+
+    DateText::setLocaleForTests(QStringLiteral("en_US"));
+    EXPECT_EQ(NoteHistoryModel::stamp(local(14, 9, 5)), QStringLiteral("14 Mar, 09:05"));
+}
+
+TEST_F(NoteHistorySheetTest, SheetShowsTheEmptyStateOrRestoresThroughThePage)
+{
+    auto empty = show("NoteHistorySheet { meetingID: \"2026-03-14_09-00-00\"; file: \"mynotes.md\" }", QSize(760, 520));
+    ASSERT_TRUE(empty->rootObject());
+    EXPECT_EQ(empty->rootObject()->property("model").value<NoteHistoryModel *>()->count(), 0);
+    EXPECT_FALSE(child(*empty, "versionList")->isVisible());
+    empty.reset();
+
+    keep(local(14, 9, 5), "modifica", QStringLiteral("# Vecchia\n- [ ] da fare"));
+    keep(local(13, 9, 5), "modifica", QStringLiteral("# Più vecchia"));
+    auto view = show(R"(
+NoteHistorySheet {
+    property string restored
+    property int flushes: 0
+    meetingID: "2026-03-14_09-00-00"
+    file: "notes.md"
+    current: "# Nuova"
+    onFlushRequested: flushes++
+    onRestore: (text) => restored = text
+}
+)",
+        QSize(760, 520));
+    ASSERT_TRUE(view->rootObject());
+    QQuickItem *sheet = view->rootObject();
+    EXPECT_EQ(sheet->property("flushes").toInt(), 1);
+    EXPECT_TRUE(child(*view, "versionList")->isVisible());
+    EXPECT_EQ(child(*view, "versionPreview")->property("text").toString(), QStringLiteral("# Vecchia\n- [ ] da fare"));
+    EXPECT_FALSE(child(*view, "identicalLabel")->isVisible());
+    QQuickItem *restore = child(*view, "restoreButton");
+    ASSERT_TRUE(restore && restore->isEnabled());
+
+    // The list is reachable from the keyboard.
+    child(*view, "versionList")->forceActiveFocus();
+    key(*view, Qt::Key_Down);
+    EXPECT_EQ(child(*view, "versionPreview")->property("text").toString(), QStringLiteral("# Più vecchia"));
+    key(*view, Qt::Key_Up);
+
+    // Once the page shows that very text, there is nothing to restore.
+    sheet->setProperty("current", QStringLiteral("# Vecchia\n- [ ] da fare"));
+    EXPECT_TRUE(child(*view, "identicalLabel")->isVisible());
+    EXPECT_FALSE(restore->isEnabled());
+    sheet->setProperty("current", QStringLiteral("# Vecchia\n- [ ] da fare!"));
+    ASSERT_TRUE(restore->isEnabled());
+
+    QSignalSpy closing(sheet, SIGNAL(closeRequested()));
+    QMetaObject::invokeMethod(restore, "clicked");
+    EXPECT_EQ(sheet->property("restored").toString(), QStringLiteral("# Vecchia\n- [ ] da fare"));
+    EXPECT_EQ(closing.count(), 1);
+}

@@ -1,0 +1,99 @@
+#include "ui/notes/PlaybackQtMultimedia.h"
+
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+// Runs before the members are made: the first media object picks the backend.
+QObject *pinned(QObject *parent)
+{
+    PlaybackQtMultimedia::pinMediaBackend();
+    return parent;
+}
+
+} // namespace
+
+PlaybackQtMultimedia::PlaybackQtMultimedia(QObject *parent)
+    : PlaybackBackend(pinned(parent))
+{
+    m_player.setAudioOutput(&m_output);
+    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &PlaybackQtMultimedia::statusChanged);
+    connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError && m_opening) {
+            m_opening = false;
+            Q_EMIT failed();
+        }
+    });
+}
+
+void PlaybackQtMultimedia::pinMediaBackend()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+void PlaybackQtMultimedia::statusChanged(QMediaPlayer::MediaStatus status)
+{
+    switch (status) {
+    case QMediaPlayer::LoadedMedia:
+        if (m_opening) {
+            m_opening = false;
+            Q_EMIT loaded(double(m_player.duration()) / 1000.0);
+        }
+        break;
+    case QMediaPlayer::InvalidMedia:
+        if (m_opening) {
+            m_opening = false;
+            Q_EMIT failed();
+        }
+        break;
+    case QMediaPlayer::EndOfMedia:
+        m_atEnd = true;
+        Q_EMIT finished();
+        break;
+    default:
+        break;
+    }
+}
+
+void PlaybackQtMultimedia::open(const QString &path)
+{
+    m_atEnd = false;
+    m_opening = true;
+    m_player.setSource(QUrl::fromLocalFile(path));
+}
+
+void PlaybackQtMultimedia::close()
+{
+    m_opening = false;
+    m_atEnd = false;
+    m_player.stop();
+    m_player.setSource(QUrl());
+}
+
+void PlaybackQtMultimedia::play()
+{
+    if (m_atEnd) {
+        m_atEnd = false;
+        m_player.setPosition(0);
+    }
+    m_player.play();
+}
+
+void PlaybackQtMultimedia::pause()
+{
+    m_player.pause();
+}
+
+void PlaybackQtMultimedia::setPosition(double seconds)
+{
+    m_atEnd = false;
+    m_player.setPosition(std::llround(seconds * 1000.0));
+}
+
+double PlaybackQtMultimedia::position() const
+{
+    return double(m_player.position()) / 1000.0;
+}
