@@ -1,8 +1,10 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/UiLanguage.h"
 #include "Core/files/Storage.h"
+#include "Core/services/CalendarStore.h"
 #include "Core/store/MeetingStore.h"
 #include "app/CompositionRoot.h"
+#include "app/diagnostics/DiagnosticModes.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
@@ -25,6 +27,11 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(NORVANE_VERSION));
     Defaults::shared().setArguments(QCoreApplication::arguments());
     const CompositionRoot root;
+
+    // The developers' command-line modes run once the event loop turns; the launch goes on.
+    DiagnosticModes diagnostics({.events = [] { return CalendarStore::shared().events(); }},
+        LaunchOptions(QCoreApplication::arguments()));
+    diagnostics.startRequested();
 
     const QByteArray text = QStringLiteral("Norvane %1\nstorage root: %2\n")
                                 .arg(QCoreApplication::applicationVersion(), Storage::recordingsDirectory())
