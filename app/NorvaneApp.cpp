@@ -7,6 +7,7 @@
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
+#include "app/diagnostics/CommandLineModes.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DiagnosticModes.h"
 #include "app/shell/HotKeys.h"
@@ -105,7 +106,11 @@ int NorvaneApp::run()
     m_updates = UpdateChecks::inert();
     m_sync = SyncStart::inert();
     m_hotKeys = HotKeys::inert();
-    m_diagnostics = DiagnosticModes::inert();
+    m_diagnostics = std::make_unique<CommandLineModes>(CommandLineModes::Services{
+        .events = [this] { return m_root->calendar().events(); },
+        .transcription = &m_root->transcription(),
+        .whisperAvailable = m_root->recorder().whisperAvailable(),
+    });
     m_quickNote = QuickNote::inert();
 
     AppCommands::shared().setHandlers({

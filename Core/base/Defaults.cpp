@@ -473,6 +473,15 @@ void Defaults::setArguments(const QStringList &arguments)
     m_arguments = std::move(layer);
 }
 
+void Defaults::setArgument(const QString &key, const QString &value)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_arguments.insert(key, value);
+    }
+    Q_EMIT changed(key);
+}
+
 void Defaults::resetSharedForTests(const QString &filePath)
 {
     Defaults &store = sharedStore(filePath);

@@ -58,6 +58,8 @@ public:
 
     // The volatile layer from process arguments: every "-key value" pair.
     void setArguments(const QStringList &arguments);
+    // One value of that layer, for this process only.
+    void setArgument(const QString &key, const QString &value);
 
     // Tests: point the shared store at a fresh file and clear the argument layer.
     static void resetSharedForTests(const QString &filePath);

@@ -234,6 +234,17 @@
     </message>
 </context>
 <context>
+    <name>CommandLineModes</name>
+    <message>
+        <source>Copia di prova dell&apos;archivio non riuscita.</source>
+        <translation>The scratch copy of the archive could not be made.</translation>
+    </message>
+    <message>
+        <source>Nessun motore di trascrizione disponibile.</source>
+        <translation>No transcription engine available.</translation>
+    </message>
+</context>
+<context>
     <name>DuePicker</name>
     <message>
         <source>Mese precedente</source>
@@ -934,6 +945,13 @@
     </message>
 </context>
 <context>
+    <name>QuickCapture</name>
+    <message>
+        <source>Appunti del </source>
+        <translation>Notes of </translation>
+    </message>
+</context>
+<context>
     <name>RecorderModel</name>
     <message>
         <source>Norvane · Registrazione interrotta</source>
@@ -1267,6 +1285,37 @@
     <message>
         <source>Norvane · Elaboro…</source>
         <translation>Norvane · Processing…</translation>
+    </message>
+</context>
+<context>
+    <name>StorageMigrator</name>
+    <message>
+        <source>«%1» esiste già</source>
+        <translation>“%1” already exists</translation>
+    </message>
+    <message>
+        <source>collegamento «%1» non copiato</source>
+        <translation>link “%1” not copied</translation>
+    </message>
+    <message>
+        <source>cartella «%1» non creata</source>
+        <translation>folder “%1” not created</translation>
+    </message>
+    <message>
+        <source>La cartella locale contiene già %1 registrazioni. Norvane non mescola due archivi da solo: non è stato cambiato niente.</source>
+        <translation>The local folder already holds %1 recordings. Norvane does not merge two archives by itself: nothing was changed.</translation>
+    </message>
+    <message>
+        <source>«%1» non è ancora sceso da %2. Aspetta che il download finisca (l&apos;icona a nuvoletta deve sparire dal Finder) e riprova: non è stato spostato niente.</source>
+        <translation>“%1” has not come down from %2 yet. Wait for the download to finish (the cloud icon must disappear from the file manager) and try again: nothing was moved.</translation>
+    </message>
+    <message>
+        <source>Copia non riuscita: %1. Non è stato cambiato niente: le note sono rimaste dov&apos;erano.</source>
+        <translation>Copy failed: %1. Nothing was changed: the notes stayed where they were.</translation>
+    </message>
+    <message>
+        <source>La copia non corrisponde all&apos;originale: %1. Non è stato cambiato niente: le note sono rimaste dov&apos;erano.</source>
+        <translation>The copy does not match the original: %1. Nothing was changed: the notes stayed where they were.</translation>
     </message>
 </context>
 <context>

@@ -232,6 +232,11 @@ MeetingIndex &MeetingIndex::shared()
 
 void MeetingIndex::resetSharedForTests()
 {
+    reopenShared();
+}
+
+void MeetingIndex::reopenShared()
+{
     std::unique_ptr<MeetingIndex> old;
     {
         std::lock_guard lock(sharedMutex());

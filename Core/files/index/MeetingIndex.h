@@ -63,6 +63,9 @@ public:
     // Tests: closes the shared instance; the next shared() opens one at the default location
     // of that moment (each test has its own data folder).
     static void resetSharedForTests();
+    // Closes the shared instance; the next shared() opens the database at the default location
+    // of that moment (a tool that has moved the data folder).
+    static void reopenShared();
 
     static std::optional<QString> ftsQuery(const QString &from);
     static std::optional<QString> ftsQueryAny(const QString &from);
