@@ -4,8 +4,10 @@ import Norvane.Theme
 import Norvane.App
 
 // The main window's root until its own views arrive: the storage root and the recorder's state.
-Item {
+Rectangle {
     id: root
+
+    color: ThemeManager.background
 
     RootPlaceholderModel {
         id: model

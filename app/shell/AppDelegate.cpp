@@ -387,8 +387,8 @@ bool AppDelegate::canBecomeMain(const QWindow *window)
 {
     if (!window || !window->isTopLevel())
         return false;
-    const Qt::WindowType type = window->type();
-    return type == Qt::Window || type == Qt::Dialog;
+    // Dialogs, tool panels, popups and tooltips keep their own place.
+    return window->type() == Qt::Window;
 }
 
 void AppDelegate::clampMainWindowToScreen(QWindow *window)

@@ -99,7 +99,7 @@ public:
 
     // The first main window that becomes active is pulled into its screen, once per process.
     void clampMainWindowToScreen(QWindow *window);
-    // A window that can be the main window: a top-level window, not a panel, tool or popup.
+    // A window that can be the main window: a plain top-level window, not a dialog, panel or popup.
     [[nodiscard]] static bool canBecomeMain(const QWindow *window);
 
 private:

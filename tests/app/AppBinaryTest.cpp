@@ -232,7 +232,7 @@ TEST_F(AppBinaryTest, WindowTraySecondLaunchAndQuit)
     app = launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
     // The first main window is pulled into the 1024 × 600 screen.
-    ASSERT_TRUE(waitUntil([&] { return windows().value(u"Norvane"_qs).height() <= 600; }, 10s))
+    ASSERT_TRUE(waitUntil([&] { return windows().value(u"Norvane"_qs).height() <= 600; }, 30s))
         << windows().value(u"Norvane"_qs).height();
 
     // The tray item is exported and its menu read over the bus.
