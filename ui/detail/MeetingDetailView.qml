@@ -28,8 +28,12 @@ Item {
         focusLine: page.focusLine
     }
 
-    // Inputs are bound before the first load.
-    Component.onCompleted: detail.appear()
+    // Inputs are bound before the first load; the tab is built once the load has chosen it.
+    property bool loaded: false
+    Component.onCompleted: {
+        detail.appear()
+        loaded = true
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -69,6 +73,7 @@ Item {
             id: content
             Layout.fillWidth: true
             Layout.fillHeight: true
+            active: page.loaded
             sourceComponent: [personalTab, aiTab, transcriptTab, askTab][detail.tab]
         }
     }

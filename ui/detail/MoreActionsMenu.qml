@@ -32,7 +32,6 @@ Menu {
     MenuSeparator {}
     Menu {
         title: qsTr("Dimensione testo")
-        icon.name: Icons.name("textformat.size")
 
         MenuItem {
             text: qsTr("Ingrandisci")

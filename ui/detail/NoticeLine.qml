@@ -28,6 +28,6 @@ Item {
         icon.color: line.failure ? "#ff9500" : "#28a745"
         text: line.shown
         font.pixelSize: Fonts.caption
-        color: icon.color
+        color: line.failure ? "#ff9500" : "#28a745"
     }
 }
