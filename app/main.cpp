@@ -17,6 +17,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
 
 int main(int argc, char **argv)
 {

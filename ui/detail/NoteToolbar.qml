@@ -43,7 +43,7 @@ RowLayout {
         objectName: "shareMenuButton"
         visible: bar.model.tabText.length > 0
         symbol: "square.and.arrow.up"
-        help: qsTr("Condividi la nota: file di sistema o link web")
+        help: qsTr("Condividi la nota come file Markdown o PDF")
         onClicked: shareMenu.popup(this, 0, height)
 
         ShareMenu {
