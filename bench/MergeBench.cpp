@@ -25,7 +25,8 @@ QStringList baseLines()
         else if (i % 3 == 0)
             lines.append(QStringLiteral("- Decisione %1: il fornitore di Verona resta per il trimestre").arg(i));
         else
-            lines.append(QStringLiteral("Anna presenta il punto %1 della roadmap e chiede chi segue i clienti.").arg(i));
+            lines.append(
+                QStringLiteral("Anna presenta il punto %1 della roadmap e chiede chi segue i clienti.").arg(i));
     }
     return lines;
 }

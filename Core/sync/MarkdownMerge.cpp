@@ -282,9 +282,8 @@ std::vector<int> lcsMap(const std::vector<int> &a, const std::vector<int> &c)
         const size_t width = 2 * half + 1;
         table.assign((n - head + 1) * width, outside);
         // Column of (i, j) in row i; outside the band when not below `width`.
-        const auto column = [&](size_t i, size_t j) {
-            return std::ptrdiff_t(j) - (std::ptrdiff_t(i) - end - std::ptrdiff_t(half));
-        };
+        const auto column
+            = [&](size_t i, size_t j) { return std::ptrdiff_t(j) - (std::ptrdiff_t(i) - end - std::ptrdiff_t(half)); };
         const auto at = [&](size_t i, size_t j) -> int32_t {
             if (i == n || j == q)
                 return 0;

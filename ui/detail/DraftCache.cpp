@@ -100,8 +100,8 @@ QString DraftCache::writeEmergencyCopy(const QString &meetingID, const QString &
         return {};
     }
     qCWarning(lcDrafts) << "unsaved draft of" << file << "of" << meetingID << "copied to" << location;
-    LocalNotice::show(
-        tr("Norvane · Modifica non salvata"), tr("Una copia delle note non salvate è in %1.").arg(location));
+    LocalNotice::show(tr("Norvane · Modifica non salvata"),
+        tr("Una copia delle note non salvate è in %1.").arg(location));
     return location;
 }
 

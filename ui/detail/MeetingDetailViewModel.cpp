@@ -379,9 +379,8 @@ void MeetingDetailViewModel::refreshDerived()
     m_rawTranscript = m_cachedTranscript.isEmpty() ? readOrEmpty(QStringLiteral("transcript.txt")) : m_cachedTranscript;
     m_hasAudio = m_meeting && MeetingAudio::hasAudio(m_meeting->folder);
     m_recoverableAudio = m_meeting
-        && std::ranges::any_of(QStringList{QStringLiteral("mixed_16k.wav"),
-                                   QStringLiteral("system.wav"),
-                                   QStringLiteral("mic.wav")},
+        && std::ranges::any_of(
+            QStringList{QStringLiteral("mixed_16k.wav"), QStringLiteral("system.wav"), QStringLiteral("mic.wav")},
             [this](const QString &file) { return FileIO::exists(path(file)); });
     Q_EMIT derivedChanged();
 }

@@ -103,8 +103,7 @@ void MeetingDetailViewModel::setBaseline(Note note, const QString &text)
 
 void MeetingDetailViewModel::trackDirty(Note note)
 {
-    const bool dirty
-        = note == Note::personal ? m_personalNotes != m_persBaseline : m_aiNotesDraft != m_aiBaseline;
+    const bool dirty = note == Note::personal ? m_personalNotes != m_persBaseline : m_aiNotesDraft != m_aiBaseline;
     setDirty(note, dirty);
     if (dirty && m_appeared)
         scheduleSave();
@@ -184,8 +183,7 @@ void MeetingDetailViewModel::reconcileFromDisk()
         const bool dirty = note == Note::personal ? m_personalDirty : m_aiDirty;
         // A file that cannot be read is no empty file, and one that vanished under unsaved
         // edits is no reason to drop them: both keep draft and baseline.
-        if (read.status == FileIO::ReadStatus::unreadable
-            || (read.status == FileIO::ReadStatus::missing && dirty))
+        if (read.status == FileIO::ReadStatus::unreadable || (read.status == FileIO::ReadStatus::missing && dirty))
             continue;
         const QString &disk = read.text;
         const QString baseline = note == Note::personal ? m_persBaseline : m_aiBaseline;

@@ -292,7 +292,8 @@ TEST_F(PageTest, AFlushThatFailsAtQuitLeavesAnEmergencyCopyAndSaysWhere)
     // Drafts kept from pages already gone go the same way.
     drafts.keep(QStringLiteral("2026-03-01_08-00-00"), QStringLiteral("mynotes.md"), {QStringLiteral("rimasto"), {}});
     drafts.writeKeptDrafts();
-    EXPECT_EQ(QString::fromUtf8(readFile(DraftCache::emergencyFolder() + QStringLiteral("/2026-03-01_08-00-00 mynotes.md"))),
+    EXPECT_EQ(
+        QString::fromUtf8(readFile(DraftCache::emergencyFolder() + QStringLiteral("/2026-03-01_08-00-00 mynotes.md"))),
         QStringLiteral("rimasto"));
     EXPECT_EQ(drafts.count(), 0);
 }
@@ -336,7 +337,8 @@ TEST_F(PageTest, RestoreKeepsTheUnsavedAndTheReplacedTextAndWritesOnce)
 
 TEST_F(PageTest, TheEditorsOwnRewritingOfTheTextIsNoEdit)
 {
-    const QByteArray raw = "Prezzo:\xc2\xa0" "100\xe2\x80\xa8riga\r\naltra\r\n";
+    const QByteArray raw = "Prezzo:\xc2\xa0"
+                           "100\xe2\x80\xa8riga\r\naltra\r\n";
     meeting(kId, {{"notes.md", "# Nota\n"}, {"mynotes.md", raw}});
     auto page = open(kId);
     ASSERT_EQ(page->personalNotes(), QString::fromUtf8(raw));
@@ -365,8 +367,11 @@ TEST_F(PageTest, HeaderPillsFollowTheMeeting)
         bool published;
     };
     const QList<Case> cases = {
-        {"just under an hour rounds up", R"({"duration":3599.6,"folder":"Acme"})", QStringLiteral("1:00:00"),
-            QStringLiteral("Acme"), false},
+        {"just under an hour rounds up",
+            R"({"duration":3599.6,"folder":"Acme"})",
+            QStringLiteral("1:00:00"),
+            QStringLiteral("Acme"),
+            false},
         {"minutes and seconds", R"({"duration":3599.4})", QStringLiteral("59:59"), {}, false},
         {"no duration, no audio: no pill", R"({"publishedURL":"https://x.example/p"})", {}, {}, true},
     };

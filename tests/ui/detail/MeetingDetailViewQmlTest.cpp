@@ -4,12 +4,12 @@
 #include "tests/support/TestEnv.h"
 #include "ui/detail/MeetingDetailViewModel.h"
 
+#include <QKeyEvent>
 #include <QMutex>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
-#include <QKeyEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -36,7 +36,9 @@ void collect(QtMsgType type, const QMessageLogContext &context, const QString &m
 
 const QString kId = QStringLiteral("2026-03-03_10-00-00");
 // No-break space, line separator and CRLF: what a text editor rewrites on its own.
-const QByteArray kPersonal = "Costo:\xc2\xa0" "100\xe2\x80\xa8" "euro\r\nAnna\r\n";
+const QByteArray kPersonal = "Costo:\xc2\xa0"
+                             "100\xe2\x80\xa8"
+                             "euro\r\nAnna\r\n";
 
 // The page as the main window's router builds it, over a meeting of the shared store.
 class MeetingDetailViewQmlTest : public NorvaneTest
@@ -108,7 +110,8 @@ protected:
 
 TEST_F(MeetingDetailViewQmlTest, OpensWithoutRewritingTheNoteAndSavesWhatIsTyped)
 {
-    QQuickItem *page = show({{QStringLiteral("meetingID"), kId}, {QStringLiteral("focusFile"), QStringLiteral("mynotes.md")}});
+    QQuickItem *page
+        = show({{QStringLiteral("meetingID"), kId}, {QStringLiteral("focusFile"), QStringLiteral("mynotes.md")}});
     ASSERT_TRUE(page);
     auto *model = page->property("model").value<MeetingDetailViewModel *>();
     ASSERT_TRUE(model);
@@ -139,7 +142,8 @@ TEST_F(MeetingDetailViewQmlTest, OpensWithoutRewritingTheNoteAndSavesWhatIsTyped
     }
     EXPECT_TRUE(model->personalDirty());
     ASSERT_TRUE(written.wait(3000));
-    EXPECT_TRUE(QString::fromUtf8(readFile(m_folder + QStringLiteral("/mynotes.md"))).endsWith(QStringLiteral("Anna\n ok")));
+    EXPECT_TRUE(
+        QString::fromUtf8(readFile(m_folder + QStringLiteral("/mynotes.md"))).endsWith(QStringLiteral("Anna\n ok")));
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
