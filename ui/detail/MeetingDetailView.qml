@@ -58,10 +58,14 @@ Item {
             model: detail
         }
 
-        NoteToolbar {
+        // Built once the load has chosen the tab, so the tab row starts on it.
+        Loader {
             Layout.fillWidth: true
-            model: detail
-            onHistoryRequested: detail.showHistory = true
+            active: page.loaded
+            sourceComponent: NoteToolbar {
+                model: detail
+                onHistoryRequested: detail.showHistory = true
+            }
         }
 
         NoticeLine {

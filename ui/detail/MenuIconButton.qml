@@ -16,6 +16,14 @@ ToolButton {
     icon.color: ThemeManager.ink
     Accessible.name: help
 
+    background: Rectangle {
+        implicitWidth: 30
+        implicitHeight: 30
+        radius: 6
+        color: button.down || button.hovered
+            ? Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.08) : "transparent"
+    }
+
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }

@@ -23,59 +23,65 @@ RowLayout {
 
     Item { Layout.fillWidth: true }
 
-    BusyIndicator {
-        objectName: "generatingProgress"
-        Layout.preferredWidth: 18
-        Layout.preferredHeight: 18
-        visible: bar.model.showsGeneratingProgress
-        running: visible
-    }
+    // A positioner, not a layout: its buttons come and go with the tab and the saved note.
+    Row {
+        spacing: 10
 
-    MenuIconButton {
-        objectName: "copySummaryButton"
-        visible: bar.model.savedAINote.length > 0
-        symbol: "doc.on.doc"
-        help: qsTr("Copia il riepilogo negli appunti")
-        onClicked: bar.model.copySummary()
-    }
-
-    MenuIconButton {
-        objectName: "shareMenuButton"
-        visible: bar.model.tabText.length > 0
-        symbol: "square.and.arrow.up"
-        help: qsTr("Condividi la nota come file Markdown o PDF")
-        onClicked: shareMenu.popup(this, 0, height)
-
-        ShareMenu {
-            id: shareMenu
-            exports: exports
+        BusyIndicator {
+            objectName: "generatingProgress"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            visible: bar.model.showsGeneratingProgress
+            running: visible
         }
-    }
 
-    MenuIconButton {
-        objectName: "exportMenuButton"
-        visible: bar.model.tabText.length > 0
-        symbol: "arrow.down.doc"
-        help: qsTr("Esporta la nota (Markdown, PDF, Word) o copiala")
-        onClicked: exportMenu.popup(this, 0, height)
-
-        ExportMenu {
-            id: exportMenu
-            model: bar.model
-            exports: exports
+        MenuIconButton {
+            objectName: "copySummaryButton"
+            visible: bar.model.savedAINote.length > 0
+            symbol: "doc.on.doc"
+            help: qsTr("Copia il riepilogo negli appunti")
+            onClicked: bar.model.copySummary()
         }
-    }
 
-    MenuIconButton {
-        objectName: "moreMenuButton"
-        symbol: "ellipsis.circle"
-        help: qsTr("Altre azioni: rigenera il riassunto, apri cartella, versioni precedenti, dimensione testo")
-        onClicked: moreMenu.popup(this, 0, height)
+        MenuIconButton {
+            objectName: "shareMenuButton"
+            visible: bar.model.tabText.length > 0
+            symbol: "square.and.arrow.up"
+            help: qsTr("Condividi la nota come file Markdown o PDF")
+            onClicked: shareMenu.popup(this, 0, height)
 
-        MoreActionsMenu {
-            id: moreMenu
-            model: bar.model
-            onHistoryRequested: bar.historyRequested()
+            ShareMenu {
+                id: shareMenu
+                exports: exports
+            }
+        }
+
+        MenuIconButton {
+            objectName: "exportMenuButton"
+            visible: bar.model.tabText.length > 0
+            symbol: "arrow.down.doc"
+            help: qsTr("Esporta la nota (Markdown, PDF, Word) o copiala")
+            onClicked: exportMenu.popup(this, 0, height)
+
+            ExportMenu {
+                id: exportMenu
+                model: bar.model
+                exports: exports
+            }
+        }
+
+        MenuIconButton {
+            objectName: "moreMenuButton"
+            symbol: "ellipsis.circle"
+            help: qsTr("Altre azioni: rigenera il riassunto, apri cartella, versioni precedenti, dimensione testo")
+            onClicked: moreMenu.popup(this, 0, height)
+
+            MoreActionsMenu {
+                id: moreMenu
+                model: bar.model
+                onHistoryRequested: bar.historyRequested()
+            }
         }
     }
 

@@ -14,6 +14,9 @@ ScrollView {
 
     property bool loading: false
 
+    // The text wraps at the view's width; the editor's own width never feeds back into it.
+    contentWidth: availableWidth
+
     function load() {
         loading = true
         const position = area.cursorPosition
