@@ -8,7 +8,10 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -253,6 +256,12 @@ struct Ids {
 
 // Base line number to side line number (-1 where unmatched) along the longest common
 // subsequence, taking the first matching pair and skipping a base line on ties.
+//
+// The table of suffix lengths is kept only in a band of diagonals around the one the two
+// texts end on. A cell whose edit distance to the end is below the band's half-width has an
+// optimal path inside the band, so its value is exact; every cell the walk below reads is at
+// most one edit worse than the optimum. The band doubles until the edits found fit it, so the
+// map is the one the whole table gives, at a cost that follows the number of changes.
 std::vector<int> lcsMap(const std::vector<int> &a, const std::vector<int> &c)
 {
     const size_t n = a.size();
@@ -264,29 +273,53 @@ std::vector<int> lcsMap(const std::vector<int> &a, const std::vector<int> &c)
         map[head] = int(head);
         ++head;
     }
-    const size_t rows = n - head + 1;
-    const size_t cols = q - head + 1;
-    std::vector<int32_t> table(rows * cols, 0);
-    const auto at = [&](size_t i, size_t j) -> int32_t & { return table[(i - head) * cols + (j - head)]; };
-    for (size_t i = n; i-- > head;) {
-        for (size_t j = q; j-- > head;) {
-            at(i, j) = a[i] == c[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    const auto end = std::ptrdiff_t(n) - std::ptrdiff_t(q); // the diagonal i - j of the end
+    const size_t longest = std::max(n, q) - head;
+    constexpr int32_t outside = std::numeric_limits<int32_t>::min() / 2;
+    size_t half = std::max<size_t>(64, size_t(std::abs(end)) + 3);
+    std::vector<int32_t> table;
+    for (;;) {
+        const size_t width = 2 * half + 1;
+        table.assign((n - head + 1) * width, outside);
+        // Column of (i, j) in row i; outside the band when not below `width`.
+        const auto column
+            = [&](size_t i, size_t j) { return std::ptrdiff_t(j) - (std::ptrdiff_t(i) - end - std::ptrdiff_t(half)); };
+        const auto at = [&](size_t i, size_t j) -> int32_t {
+            if (i == n || j == q)
+                return 0;
+            const std::ptrdiff_t col = column(i, j);
+            return col < 0 || col >= std::ptrdiff_t(width) ? outside : table[(i - head) * width + size_t(col)];
+        };
+        for (size_t i = n; i-- > head;) {
+            const std::ptrdiff_t low = std::max(std::ptrdiff_t(head), std::ptrdiff_t(i) - end - std::ptrdiff_t(half));
+            const std::ptrdiff_t high = std::min(std::ptrdiff_t(q) - 1, std::ptrdiff_t(i) - end + std::ptrdiff_t(half));
+            for (std::ptrdiff_t jj = high; jj >= low; --jj) {
+                const auto j = size_t(jj);
+                table[(i - head) * width + size_t(column(i, j))]
+                    = a[i] == c[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+            }
         }
-    }
-    size_t i = head;
-    size_t j = head;
-    while (i < n && j < q) {
-        if (a[i] == c[j]) {
-            map[i] = int(j);
-            ++i;
-            ++j;
-        } else if (at(i + 1, j) >= at(i, j + 1)) {
-            ++i;
-        } else {
-            ++j;
+        const int32_t common = head < n && head < q ? at(head, head) : 0;
+        const size_t edits = (n - head) + (q - head) - 2 * size_t(std::max(common, 0));
+        if (edits + 3 > half && half < longest) {
+            half *= 2;
+            continue;
         }
+        size_t i = head;
+        size_t j = head;
+        while (i < n && j < q) {
+            if (a[i] == c[j]) {
+                map[i] = int(j);
+                ++i;
+                ++j;
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+        return map;
     }
-    return map;
 }
 
 struct Chunk {

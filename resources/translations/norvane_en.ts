@@ -245,6 +245,51 @@
     </message>
 </context>
 <context>
+    <name>DateEditorPopup</name>
+    <message>
+        <source>Data dell&apos;incontro</source>
+        <translation>Meeting date</translation>
+    </message>
+    <message>
+        <source>Utile per un audio importato: metti la data in cui è stato registrato.</source>
+        <translation>Useful for imported audio: set the date it was recorded.</translation>
+    </message>
+    <message>
+        <source>Salva</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>DraftCache</name>
+    <message>
+        <source>Norvane · Modifica non salvata</source>
+        <translation>Norvane · Change not saved</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare i tuoi appunti (disco pieno o cartella non scrivibile). Copia il testo altrove per non perderlo.</source>
+        <translation>Couldn&apos;t save your notes (disk full or folder not writable). Copy the text somewhere else so you don&apos;t lose it.</translation>
+    </message>
+    <message>
+        <source>Una copia delle note non salvate è in %1.</source>
+        <translation>A copy of the unsaved notes is in %1.</translation>
+    </message>
+</context>
+<context>
+    <name>DraftRecordBanner</name>
+    <message>
+        <source>Nota pronta. Scrivi qui gli appunti e avvia quando inizia la call.</source>
+        <translation>Note ready. Write your notes here and start when the call begins.</translation>
+    </message>
+    <message>
+        <source>Una registrazione è già in corso.</source>
+        <translation>A recording is already running.</translation>
+    </message>
+    <message>
+        <source>Avvia registrazione</source>
+        <translation>Start recording</translation>
+    </message>
+</context>
+<context>
     <name>DuePicker</name>
     <message>
         <source>Mese precedente</source>
@@ -265,6 +310,29 @@
     <message>
         <source>Fatto</source>
         <translation>Done</translation>
+    </message>
+</context>
+<context>
+    <name>ExportMenu</name>
+    <message>
+        <source>Markdown (.md)</source>
+        <translation>Markdown (.md)</translation>
+    </message>
+    <message>
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message>
+        <source>Word (.rtf)</source>
+        <translation>Word (.rtf)</translation>
+    </message>
+    <message>
+        <source>Stampa…</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <source>Copia testo</source>
+        <translation>Copy text</translation>
     </message>
 </context>
 <context>
@@ -440,6 +508,33 @@
     </message>
 </context>
 <context>
+    <name>MeetingDetailViewModel</name>
+    <message>
+        <source>Le mie note</source>
+        <translation>My notes</translation>
+    </message>
+    <message>
+        <source>Riassunto</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>Trascrizione</source>
+        <translation>Transcript</translation>
+    </message>
+    <message>
+        <source>Chiedi</source>
+        <translation>Ask</translation>
+    </message>
+    <message>
+        <source> - trascrizione</source>
+        <translation> - transcript</translation>
+    </message>
+    <message>
+        <source>Riepilogo copiato</source>
+        <translation>Summary copied</translation>
+    </message>
+</context>
+<context>
     <name>MeetingDossier</name>
     <message>
         <source>la sintesi del progetto</source>
@@ -482,6 +577,21 @@
     <message>
         <source>la trascrizione</source>
         <translation>the transcript</translation>
+    </message>
+</context>
+<context>
+    <name>MeetingHeader</name>
+    <message>
+        <source>Modifica la data dell&apos;incontro</source>
+        <translation>Change the meeting date</translation>
+    </message>
+    <message>
+        <source>Apri il riepilogo del progetto</source>
+        <translation>Open the project summary</translation>
+    </message>
+    <message>
+        <source>Condivisa</source>
+        <translation>Shared</translation>
     </message>
 </context>
 <context>
@@ -547,6 +657,44 @@
     <message>
         <source>Nell&apos;ultima riunione toccava a %1: %2</source>
         <translation>At the last meeting it was up to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>MonthPicker</name>
+    <message>
+        <source>Mese precedente</source>
+        <translation>Previous month</translation>
+    </message>
+    <message>
+        <source>Mese successivo</source>
+        <translation>Next month</translation>
+    </message>
+</context>
+<context>
+    <name>MoreActionsMenu</name>
+    <message>
+        <source>Rigenera il riassunto</source>
+        <translation>Regenerate the summary</translation>
+    </message>
+    <message>
+        <source>Apri cartella</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>Versioni precedenti…</source>
+        <translation>Earlier versions…</translation>
+    </message>
+    <message>
+        <source>Dimensione testo</source>
+        <translation>Text size</translation>
+    </message>
+    <message>
+        <source>Ingrandisci</source>
+        <translation>Larger</translation>
+    </message>
+    <message>
+        <source>Riduci</source>
+        <translation>Smaller</translation>
     </message>
 </context>
 <context>
@@ -726,6 +874,18 @@
         <source>Chiudi</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>Nessuna versione precedente.</source>
+        <translation>No earlier versions.</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ripristina questa versione</source>
+        <translation>Restore this version</translation>
+    </message>
 </context>
 <context>
     <name>NoteTemplate</name>
@@ -748,6 +908,25 @@
     <message>
         <source>Intervista</source>
         <translation>Interview</translation>
+    </message>
+</context>
+<context>
+    <name>NoteToolbar</name>
+    <message>
+        <source>Copia il riepilogo negli appunti</source>
+        <translation>Copy the summary to the clipboard</translation>
+    </message>
+    <message>
+        <source>Condividi la nota come file Markdown o PDF</source>
+        <translation>Share the note as a Markdown or PDF file</translation>
+    </message>
+    <message>
+        <source>Esporta la nota (Markdown, PDF, Word) o copiala</source>
+        <translation>Export the note (Markdown, PDF, Word) or copy it</translation>
+    </message>
+    <message>
+        <source>Altre azioni: rigenera il riassunto, apri cartella, versioni precedenti, dimensione testo</source>
+        <translation>More actions: regenerate the summary, open folder, earlier versions, text size</translation>
     </message>
 </context>
 <context>
@@ -1151,6 +1330,17 @@
     </message>
 </context>
 <context>
+    <name>ShareMenu</name>
+    <message>
+        <source>Condividi Markdown…</source>
+        <translation>Share Markdown…</translation>
+    </message>
+    <message>
+        <source>Condividi PDF…</source>
+        <translation>Share PDF…</translation>
+    </message>
+</context>
+<context>
     <name>ShareService</name>
     <message>
         <source>connessione sicura bloccata. Probabilmente la rete o un firewall aziendale filtra %1. Prova un&apos;altra rete (es. hotspot del telefono) oppure imposta un endpoint personale in Impostazioni → Condivisione note.</source>
@@ -1375,6 +1565,17 @@
     <message>
         <source>Trascrizione formattata non salvata (disco pieno o cartella non scrivibile). Liberare spazio e riprovare: la trascrizione grezza non è stata toccata.</source>
         <translation>Formatted transcript not saved (disk full or folder not writable). Free up some space and try again: the raw transcript was not touched.</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptTab</name>
+    <message>
+        <source>Nessuna trascrizione.</source>
+        <translation>No transcript.</translation>
+    </message>
+    <message>
+        <source>Senza audio non c&apos;è nulla da trascrivere.</source>
+        <translation>Without audio there is nothing to transcribe.</translation>
     </message>
 </context>
 <context>

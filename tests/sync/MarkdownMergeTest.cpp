@@ -1,5 +1,7 @@
 #include "Core/sync/MarkdownMerge.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,4 +169,35 @@ TEST(MarkdownMergeHomographTest, SameWordsWithAndWithoutADateAreTwoToDos)
         false);
     EXPECT_EQ(result.text, u"- [x] Rivedere\n- [x] Rivedere 📅 2026-01-01"_qs);
     EXPECT_EQ(result.conflicts, 0);
+}
+
+// Long notes with many edits on one side: the alignment of lines must be the longest one
+// whatever the number of changes, so that edits far apart never meet in a conflict.
+TEST(MarkdownMergeLongNoteTest, ManyChangesOnOneSideMergeWithAFewOnTheOther)
+{
+    QStringList base;
+    for (int i = 0; i < 600; ++i)
+        base.append(i % 5 == 0 ? u"- [ ] Compito %1"_qs.arg(i) : u"Riga %1 della discussione"_qs.arg(i));
+    for (const int rewritten : {10, 150, 400}) {
+        SCOPED_TRACE(rewritten);
+        QStringList mine = base;
+        QStringList theirs = base;
+        QStringList expected = base;
+        // Mine rewrites a long run and drops a passage; theirs ticks a to-do and adds a line elsewhere.
+        for (int i = 200; i < 200 + rewritten && i < 590; ++i) {
+            if (i % 5 != 0) {
+                mine[i] = u"Riga %1 riscritta"_qs.arg(i);
+                expected[i] = mine[i];
+            }
+        }
+        mine.remove(595, 3);
+        expected.remove(595, 3);
+        theirs[5] = u"- [x] Compito 5"_qs;
+        expected[5] = theirs[5];
+        theirs.insert(100, u"Aggiunta loro"_qs);
+        expected.insert(100, u"Aggiunta loro"_qs);
+        const auto result = MarkdownMerge::merge(base.join(u'\n'), mine.join(u'\n'), theirs.join(u'\n'), true);
+        EXPECT_EQ(result.conflicts, 0);
+        EXPECT_EQ(result.text, expected.join(u'\n'));
+    }
 }

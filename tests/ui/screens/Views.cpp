@@ -43,6 +43,35 @@ void fixtureMeetings()
     MeetingStore::shared().reload();
 }
 
+// A meeting with a long AI note, personal notes and a transcript; a prepared note without one.
+void fixtureMeetingPages()
+{
+    const QDir root(Storage::recordingsDirectory());
+    const QString page = QStringLiteral("2026-03-04_11-00-00");
+    root.mkpath(page);
+    QString note = QStringLiteral("# Revisione trimestrale con il fornitore di Verona\n\n## Sintesi\n");
+    for (int i = 1; i <= 40; ++i)
+        note += QStringLiteral("- Punto %1: consegne del magazzino, tempi e costi del trasporto rivisti con Anna\n")
+                    .arg(i);
+    note += QStringLiteral(
+        "\n## Azioni\n- [ ] Mandare il verbale a Marco 📅 12/03\n- [x] Chiedere l'offerta aggiornata\n");
+    (void)FileIO::writeText(root.filePath(page + QStringLiteral("/meta.json")),
+        QStringLiteral(
+            R"({"title":"Revisione trimestrale con il fornitore di Verona","folder":"Acme","duration":3725,"publishedURL":"https://x.example/p#k"})"));
+    (void)FileIO::writeText(root.filePath(page + QStringLiteral("/notes.md")), note);
+    (void)FileIO::writeText(root.filePath(page + QStringLiteral("/mynotes.md")),
+        QStringLiteral("Chiedere dei ritardi di febbraio.\n"));
+    (void)FileIO::writeText(root.filePath(page + QStringLiteral("/transcript.txt")),
+        QStringLiteral("Anna presenta i numeri del trimestre.\n"));
+    const QString draft = QStringLiteral("2026-03-05_15-00-00");
+    root.mkpath(draft);
+    (void)FileIO::writeText(root.filePath(draft + QStringLiteral("/meta.json")),
+        QStringLiteral(R"({"title":"Colloquio con Nicolò"})"));
+    (void)FileIO::writeText(root.filePath(draft + QStringLiteral("/mynotes.md")),
+        QStringLiteral("## Di cosa parlerò\n\nIl piano ferie.\n"));
+    MeetingStore::shared().reload();
+}
+
 } // namespace
 
 // One line per view.
@@ -75,6 +104,14 @@ const QList<ScreenView> &screenViews()
         {QStringLiteral("player-bar"),
             QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/PlayerScreen.qml"),
             QSize(640, 180)},
+        {QStringLiteral("meeting-page"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingPage.qml"),
+            QSize(900, 760),
+            fixtureMeetingPages},
+        {QStringLiteral("meeting-page-draft"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingDraft.qml"),
+            QSize(900, 560),
+            fixtureMeetingPages},
     };
     return views;
 }

@@ -1,0 +1,186 @@
+#include "Core/base/DateText.h"
+#include "Core/files/Storage.h"
+#include "Core/store/MeetingStore.h"
+#include "tests/support/TestEnv.h"
+#include "ui/detail/MeetingDetailViewModel.h"
+
+#include <QKeyEvent>
+#include <QMutex>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
+
+namespace {
+
+QMutex s_mutex;
+QStringList s_warnings;
+QtMessageHandler s_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        QMutexLocker lock(&s_mutex);
+        s_warnings.append(message);
+    }
+    s_previous(type, context, message);
+}
+
+const QString kId = QStringLiteral("2026-03-03_10-00-00");
+// No-break space, line separator and CRLF: what a text editor rewrites on its own.
+const QByteArray kPersonal = "Costo:\xc2\xa0"
+                             "100\xe2\x80\xa8"
+                             "euro\r\nAnna\r\n";
+
+// The page as the main window's router builds it, over a meeting of the shared store.
+class MeetingDetailViewQmlTest : public NorvaneTest
+{
+protected:
+    void SetUp() override
+    {
+        NorvaneTest::SetUp();
+        DateText::setLocaleForTests(QStringLiteral("it_IT"));
+        s_warnings.clear();
+        s_previous = qInstallMessageHandler(collect);
+        m_folder = makeMeetingFolder(Storage::recordingsDirectory(),
+            kId,
+            {{QStringLiteral("meta.json"), R"({"title":"Riunione budget Q2","folder":"Acme","duration":245})"},
+                {QStringLiteral("notes.md"), "# Riunione budget Q2\n- [ ] Mandare il verbale\n"},
+                {QStringLiteral("mynotes.md"), kPersonal},
+                {QStringLiteral("transcript.txt"), "Anna presenta la roadmap.\n"}});
+        MeetingStore::shared().reload();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qInstallMessageHandler(s_previous);
+        DateText::setLocaleForTests(QString());
+        NorvaneTest::TearDown();
+    }
+
+    static QStringList warnings()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_warnings;
+    }
+
+    struct Closer {
+        void operator()(QQuickView *view) const
+        {
+            view->close();
+            QCoreApplication::processEvents();
+            delete view;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+
+    QQuickItem *show(const QVariantMap &properties)
+    {
+        m_view.reset(new QQuickView);
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_view->setInitialProperties(properties);
+        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Detail/MeetingDetailView.qml")));
+        m_view->resize(900, 700);
+        bool swapped = false;
+        QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { swapped = true; });
+        m_view->show();
+        EXPECT_TRUE(waitUntil([&] { return swapped; }));
+        return m_view->rootObject();
+    }
+
+    template <typename T = QQuickItem> T *child(const char *name) const
+    {
+        return m_view->rootObject()->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<QQuickView, Closer> m_view;
+    QString m_folder;
+};
+
+} // namespace
+
+TEST_F(MeetingDetailViewQmlTest, OpensWithoutRewritingTheNoteAndSavesWhatIsTyped)
+{
+    QQuickItem *page
+        = show({{QStringLiteral("meetingID"), kId}, {QStringLiteral("focusFile"), QStringLiteral("mynotes.md")}});
+    ASSERT_TRUE(page);
+    auto *model = page->property("model").value<MeetingDetailViewModel *>();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->tab(), MeetingDetailViewModel::Tab::personal);
+    EXPECT_EQ(child("meetingTitle")->property("text").toString(), QStringLiteral("Riunione budget Q2"));
+    EXPECT_TRUE(child("durationPill")->isVisible());
+    EXPECT_TRUE(child("projectPill")->isVisible());
+    EXPECT_FALSE(child("publishedPill")->isVisible());
+
+    // The editor holds its own form of the text; that is no edit, and nothing is written.
+    QQuickItem *editor = child("noteEditor");
+    ASSERT_TRUE(editor);
+    EXPECT_NE(editor->property("text").toString(), QString::fromUtf8(kPersonal));
+    EXPECT_FALSE(model->personalDirty());
+    QSignalSpy written(model, &MeetingDetailViewModel::noteWritten);
+    EXPECT_FALSE(written.wait(1200));
+    EXPECT_EQ(readFile(m_folder + QStringLiteral("/mynotes.md")), kPersonal);
+
+    // Typing is an edit: written once the pause is long enough.
+    editor->forceActiveFocus();
+    editor->setProperty("cursorPosition", editor->property("length"));
+    // Key events as the window gets them (QTest's helpers want a widget application here).
+    for (const QChar key : QStringLiteral(" ok")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(key));
+        QCoreApplication::sendEvent(m_view.get(), &press);
+        QCoreApplication::sendEvent(m_view.get(), &release);
+    }
+    EXPECT_TRUE(model->personalDirty());
+    ASSERT_TRUE(written.wait(3000));
+    EXPECT_TRUE(
+        QString::fromUtf8(readFile(m_folder + QStringLiteral("/mynotes.md"))).endsWith(QStringLiteral("Anna\n ok")));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+TEST_F(MeetingDetailViewQmlTest, TabsPillsAndMenusFollowTheModel)
+{
+    QQuickItem *page = show({{QStringLiteral("meetingID"), kId}});
+    ASSERT_TRUE(page);
+    auto *model = page->property("model").value<MeetingDetailViewModel *>();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->tab(), MeetingDetailViewModel::Tab::ai);
+    EXPECT_TRUE(child("copySummaryButton")->isVisible());
+    EXPECT_TRUE(child("exportMenuButton")->isVisible());
+
+    model->setTab(MeetingDetailViewModel::Tab::transcript);
+    QCoreApplication::processEvents();
+    QQuickItem *transcript = child("transcriptText");
+    ASSERT_TRUE(transcript);
+    EXPECT_EQ(transcript->property("text").toString(), QStringLiteral("Anna presenta la roadmap.\n"));
+    EXPECT_EQ(transcript->property("textFormat").toInt(), int(Qt::PlainText));
+
+    model->setTab(MeetingDetailViewModel::Tab::ask);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(child("shareMenuButton")->isVisible());
+    EXPECT_FALSE(child("exportMenuButton")->isVisible());
+    EXPECT_TRUE(child("copySummaryButton")->isVisible());
+
+    QSignalSpy project(page, SIGNAL(openProjectRequested(QString)));
+    QMetaObject::invokeMethod(child("projectPill"), "clicked");
+    ASSERT_EQ(project.count(), 1);
+    EXPECT_EQ(project.at(0).at(0).toString(), QStringLiteral("Acme"));
+
+    QMetaObject::invokeMethod(child("datePill"), "clicked");
+    EXPECT_TRUE(model->showDatePicker());
+    QCoreApplication::processEvents();
+    QQuickItem *save = child("saveDateButton");
+    ASSERT_TRUE(save);
+    QMetaObject::invokeMethod(save, "clicked");
+    EXPECT_FALSE(model->showDatePicker());
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}

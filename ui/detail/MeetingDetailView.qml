@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Layouts
+import Norvane.Theme
+import Norvane.Detail
+
+// The page of one meeting: header, preparation banner, toolbar row, notice line and the
+// content of the selected tab. The router builds a new page for every meeting id.
+Item {
+    id: page
+
+    property string meetingID: ""
+    property string searchText: ""
+    property string focusFile: ""
+    property int focusLine: -1
+    property int viewMode: 0
+
+    signal openMeetingRequested(string id)
+    signal openProjectRequested(string name)
+    signal viewModeEdited(int mode)
+
+    readonly property MeetingDetailViewModel model: detail
+
+    MeetingDetailViewModel {
+        id: detail
+        meetingID: page.meetingID
+        highlight: page.searchText
+        focusFile: page.focusFile
+        focusLine: page.focusLine
+    }
+
+    // Inputs are bound before the first load; the tab is built once the load has chosen it.
+    property bool loaded: false
+    Component.onCompleted: {
+        detail.appear()
+        loaded = true
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: ThemeManager.background
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 32
+        spacing: 18
+        visible: detail.found
+
+        MeetingHeader {
+            Layout.fillWidth: true
+            model: detail
+            onOpenProjectRequested: name => page.openProjectRequested(name)
+        }
+
+        DraftRecordBanner {
+            Layout.fillWidth: true
+            visible: !detail.hasRecording
+            model: detail
+        }
+
+        // Built once the load has chosen the tab, so the tab row starts on it.
+        Loader {
+            Layout.fillWidth: true
+            active: page.loaded
+            sourceComponent: NoteToolbar {
+                model: detail
+                onHistoryRequested: detail.showHistory = true
+            }
+        }
+
+        NoticeLine {
+            Layout.fillWidth: true
+            text: detail.attachToast
+        }
+
+        Loader {
+            id: content
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            active: page.loaded
+            sourceComponent: [personalTab, aiTab, transcriptTab, askTab][detail.tab]
+        }
+    }
+
+    Component {
+        id: personalTab
+        PersonalNotesTabStandIn { model: detail }
+    }
+    Component {
+        id: aiTab
+        AINoteTabStandIn { model: detail }
+    }
+    Component {
+        id: transcriptTab
+        TranscriptTab { model: detail }
+    }
+    Component {
+        id: askTab
+        AskTab { model: detail }
+    }
+
+    NoteHistorySheet {
+        id: history
+        model: detail
+    }
+}

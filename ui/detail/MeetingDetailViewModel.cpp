@@ -1,0 +1,511 @@
+#include "ui/detail/MeetingDetailViewModel.h"
+
+#include "Core/ai/formatter/TranscriptFormatter.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
+#include "Core/files/ChatStore.h"
+#include "Core/files/PersonalNotes.h"
+#include "Core/files/SafeFileName.h"
+#include "Core/files/index/SearchHighlight.h"
+#include "Core/recorder/RecorderModel.h"
+#include "Core/store/MeetingAudio.h"
+#include "Core/store/MeetingStore.h"
+#include "Core/store/NoteSharing.h"
+#include "ui/detail/DraftCache.h"
+#include "ui/theme/ClockText.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+#include <QVariantMap>
+
+MeetingDetailViewModel::MeetingDetailViewModel(QObject *parent)
+    : MeetingDetailViewModel(Services{}, parent)
+{
+}
+
+MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_store(services.store ? services.store : &MeetingStore::shared())
+    , m_recorder(services.recorder ? services.recorder : RecorderModel::shared())
+    , m_formatter(services.formatter ? services.formatter : &TranscriptFormatter::shared())
+    , m_theme(services.theme ? services.theme : &ThemeManager::shared())
+    , m_drafts(services.drafts ? services.drafts : &DraftCache::shared())
+    , m_timers(services.timers ? services.timers : &TimerSource::system())
+{
+    // Every change of the store may have touched the note files: merge them in first, then
+    // follow the meeting record (title, date, project) once the list is published.
+    connect(m_store, &MeetingStore::objectWillChange, this, &MeetingDetailViewModel::reconcileFromDisk);
+    connect(m_store, &MeetingStore::meetingsReloaded, this, [this] {
+        lookUpMeeting();
+        refreshDerived();
+    });
+    if (m_recorder) {
+        for (auto signal : {&RecorderModel::isGeneratingNotesChanged,
+                 &RecorderModel::apiKeyConfiguredChanged,
+                 &RecorderModel::isTranscribingChanged,
+                 &RecorderModel::isLiveSessionChanged})
+            connect(m_recorder, signal, this, &MeetingDetailViewModel::derivedChanged);
+    }
+    if (m_formatter) {
+        m_formatterMeeting = m_formatter->activeMeetingID();
+        connect(m_formatter,
+            &TranscriptFormatter::activeMeetingIDChanged,
+            this,
+            &MeetingDetailViewModel::onFormatterChanged);
+    }
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, &MeetingDetailViewModel::onApplicationState);
+        connect(app, &QCoreApplication::aboutToQuit, this, &MeetingDetailViewModel::applicationQuitting);
+    }
+    if (m_drafts)
+        m_drafts->registerPage(this);
+}
+
+QString MeetingDetailViewModel::tabLabel(Tab tab)
+{
+    switch (tab) {
+    case Tab::personal:
+        return tr("Le mie note");
+    case Tab::ai:
+        return tr("Riassunto");
+    case Tab::transcript:
+        return tr("Trascrizione");
+    case Tab::ask:
+        return tr("Chiedi");
+    }
+    return {};
+}
+
+QVariantList MeetingDetailViewModel::tabOptions() const
+{
+    QVariantList options;
+    for (Tab tab : {Tab::personal, Tab::ai, Tab::transcript, Tab::ask})
+        options.append(QVariantMap{{QStringLiteral("value"), int(tab)}, {QStringLiteral("label"), tabLabel(tab)}});
+    return options;
+}
+
+// ---- Inputs
+
+void MeetingDetailViewModel::setMeetingID(const QString &id)
+{
+    if (id == m_meetingID)
+        return;
+    m_meetingID = id;
+    lookUpMeeting();
+    Q_EMIT meetingChanged();
+}
+
+void MeetingDetailViewModel::setHighlight(const QString &text)
+{
+    if (text == m_highlight)
+        return;
+    m_highlight = text;
+    Q_EMIT highlightChanged();
+}
+
+void MeetingDetailViewModel::setFocusFile(const QString &file)
+{
+    const std::optional<QString> value = file.isEmpty() ? std::nullopt : std::optional(file);
+    if (value == m_focusFile)
+        return;
+    m_focusFile = value;
+    Q_EMIT focusChanged();
+}
+
+void MeetingDetailViewModel::setFocusLine(int line)
+{
+    const std::optional<int> value = line < 0 ? std::nullopt : std::optional(line);
+    if (value == m_focusLine)
+        return;
+    m_focusLine = value;
+    Q_EMIT focusChanged();
+}
+
+void MeetingDetailViewModel::lookUpMeeting()
+{
+    if (!m_store)
+        return;
+    for (const Meeting &meeting : m_store->meetings()) {
+        if (meeting.id == m_meetingID) {
+            if (meeting != m_meeting) {
+                m_meeting = meeting;
+                Q_EMIT meetingChanged();
+            }
+            return;
+        }
+    }
+    // Gone from the list (moved to the trash, say): the last record stays, so that the drafts
+    // still know where they belonged, and the page shows nothing.
+    if (m_meeting && m_meetingID == m_meeting->id)
+        return;
+    m_meeting.reset();
+    Q_EMIT meetingChanged();
+}
+
+// ---- Header
+
+QString MeetingDetailViewModel::title() const
+{
+    return m_meeting ? m_meeting->title : QString();
+}
+
+QString MeetingDetailViewModel::dateText() const
+{
+    return m_meeting ? MeetingStore::dateFormatter(m_meeting->date) : QString();
+}
+
+QString MeetingDetailViewModel::durationText() const
+{
+    if (!m_meeting)
+        return {};
+    const std::optional<double> seconds = MeetingStore::duration(*m_meeting);
+    return seconds ? ClockText::clockString(*seconds) : QString();
+}
+
+QString MeetingDetailViewModel::projectName() const
+{
+    return m_meeting ? m_meeting->folderName.value_or(QString()) : QString();
+}
+
+bool MeetingDetailViewModel::published() const
+{
+    return m_meeting && m_meeting->publishedURL.has_value();
+}
+
+bool MeetingDetailViewModel::hasRecording() const
+{
+    return m_meeting && MeetingStore::hasRecording(*m_meeting);
+}
+
+void MeetingDetailViewModel::openDateEditor()
+{
+    if (m_meeting)
+        setEditDate(m_meeting->date);
+    setShowDatePicker(true);
+}
+
+void MeetingDetailViewModel::setEditDay(const QDate &day)
+{
+    if (!day.isValid())
+        return;
+    QDateTime date = m_editDate;
+    date.setDate(day);
+    setEditDate(date);
+}
+
+void MeetingDetailViewModel::saveDate()
+{
+    if (m_meeting && m_store)
+        m_store->setDate(*m_meeting, m_editDate);
+    setShowDatePicker(false);
+}
+
+void MeetingDetailViewModel::setEditDate(const QDateTime &date)
+{
+    if (date == m_editDate)
+        return;
+    m_editDate = date;
+    Q_EMIT editDateChanged();
+}
+
+void MeetingDetailViewModel::setShowDatePicker(bool on)
+{
+    if (on == m_showDatePicker)
+        return;
+    m_showDatePicker = on;
+    Q_EMIT showDatePickerChanged();
+}
+
+void MeetingDetailViewModel::setWorking(bool on)
+{
+    if (on == m_working)
+        return;
+    m_working = on;
+    Q_EMIT workingChanged();
+}
+
+// ---- State setters
+
+void MeetingDetailViewModel::setPersonalPreview(bool on)
+{
+    if (on == m_personalPreview)
+        return;
+    m_personalPreview = on;
+    Q_EMIT personalPreviewChanged();
+}
+
+void MeetingDetailViewModel::setAiPreview(bool on)
+{
+    if (on == m_aiPreview)
+        return;
+    m_aiPreview = on;
+    Q_EMIT aiPreviewChanged();
+}
+
+void MeetingDetailViewModel::setTab(Tab tab)
+{
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    Q_EMIT tabChanged();
+    Q_EMIT derivedChanged();
+}
+
+void MeetingDetailViewModel::setTabRaw(int raw)
+{
+    if (raw >= int(Tab::personal) && raw <= int(Tab::ask))
+        setTab(Tab(raw));
+}
+
+void MeetingDetailViewModel::setShowHistory(bool on)
+{
+    if (on == m_showHistory)
+        return;
+    m_showHistory = on;
+    Q_EMIT showHistoryChanged();
+}
+
+QString MeetingDetailViewModel::historyFile() const
+{
+    return m_tab == Tab::personal ? QStringLiteral("mynotes.md") : QStringLiteral("notes.md");
+}
+
+QString MeetingDetailViewModel::historyCurrentText() const
+{
+    return m_tab == Tab::personal ? m_personalNotes : m_aiNotesDraft;
+}
+
+void MeetingDetailViewModel::setShowFormatted(bool on)
+{
+    if (on == m_showFormatted)
+        return;
+    m_showFormatted = on;
+    Q_EMIT transcriptChanged();
+    Q_EMIT derivedChanged();
+}
+
+QString MeetingDetailViewModel::chatQuestionAt(int index) const
+{
+    return index >= 0 && index < m_chat.size() ? m_chat[index].question : QString();
+}
+
+QString MeetingDetailViewModel::chatAnswerAt(int index) const
+{
+    return index >= 0 && index < m_chat.size() ? m_chat[index].answer : QString();
+}
+
+// ---- Files
+
+QString MeetingDetailViewModel::path(const QString &file) const
+{
+    return m_meeting ? m_meeting->folder + u'/' + file : QString();
+}
+
+QString MeetingDetailViewModel::readOrEmpty(const QString &file) const
+{
+    return m_meeting ? FileIO::readText(path(file)).text : QString();
+}
+
+// ---- The appearance load
+
+void MeetingDetailViewModel::appear()
+{
+    lookUpMeeting();
+    // Drafts and baselines start equal: nothing to write while they are read in.
+    m_appeared = false;
+    const QString ai = readOrEmpty(QStringLiteral("notes.md"));
+    setBaseline(Note::ai, ai);
+    setDraft(Note::ai, ai, true);
+    const QString mine = readOrEmpty(QStringLiteral("mynotes.md"));
+    setBaseline(Note::personal, mine);
+    setDraft(Note::personal, mine, true);
+    if (m_meeting)
+        PersonalNotes::seedSyncedMarker(m_meeting->folder, ai, mine);
+    setPersonalPreview(!TextKit::trimWhitespaceAndNewlines(mine).isEmpty());
+    if (m_focusFile) {
+        if (*m_focusFile == QLatin1String("notes.md")) {
+            setTab(Tab::ai);
+            setAiPreview(true);
+        } else {
+            setTab(Tab::personal);
+            setPersonalPreview(true);
+        }
+    }
+    if (m_meeting && m_store) {
+        m_templateID = m_store->templateID(*m_meeting);
+        m_detailLevel = m_store->detail(*m_meeting);
+        m_chat = ChatStore::load(m_meeting->folder);
+        m_shareIncludeTranscript = NoteSharing::includesTranscript(*m_meeting);
+    }
+    Q_EMIT chatChanged();
+    m_formattedTranscript = readOrEmpty(QStringLiteral("transcript-formatted.txt"));
+    m_cachedTranscript = readOrEmpty(QStringLiteral("transcript.txt"));
+    Q_EMIT transcriptChanged();
+    if (!hasRecording())
+        setTab(Tab::personal);
+    selectTabForHighlight();
+    m_appeared = true;
+    // Drafts this meeting's last page could not write come back over what the disk holds.
+    restoreCachedDrafts();
+    refreshDerived();
+}
+
+bool MeetingDetailViewModel::containsTerm(const QString &text, const QStringList &terms) const
+{
+    const QString folded = TextKit::fold(text);
+    return std::ranges::any_of(terms, [&](const QString &term) { return folded.contains(term); });
+}
+
+void MeetingDetailViewModel::selectTabForHighlight()
+{
+    const QStringList terms = SearchHighlight::terms(m_highlight);
+    if (terms.isEmpty())
+        return;
+    if (containsTerm(m_aiNotesDraft, terms))
+        setTab(Tab::ai);
+    else if (containsTerm(readOrEmpty(QStringLiteral("transcript.txt")), terms))
+        setTab(Tab::transcript);
+    else if (containsTerm(m_personalNotes, terms))
+        setTab(Tab::personal);
+}
+
+void MeetingDetailViewModel::refreshDerived()
+{
+    m_savedAINote = readOrEmpty(QStringLiteral("notes.md"));
+    m_rawTranscript = m_cachedTranscript.isEmpty() ? readOrEmpty(QStringLiteral("transcript.txt")) : m_cachedTranscript;
+    m_hasAudio = m_meeting && MeetingAudio::hasAudio(m_meeting->folder);
+    m_recoverableAudio = m_meeting
+        && std::ranges::any_of(
+            QStringList{QStringLiteral("mixed_16k.wav"), QStringLiteral("system.wav"), QStringLiteral("mic.wav")},
+            [this](const QString &file) { return FileIO::exists(path(file)); });
+    Q_EMIT derivedChanged();
+}
+
+QString MeetingDetailViewModel::shownTranscript() const
+{
+    return m_showFormatted && !m_formattedTranscript.isEmpty() ? m_formattedTranscript : m_rawTranscript;
+}
+
+QString MeetingDetailViewModel::tabText() const
+{
+    switch (m_tab) {
+    case Tab::personal:
+        return m_personalNotes;
+    case Tab::ai:
+        return m_savedAINote;
+    case Tab::transcript:
+        return shownTranscript();
+    case Tab::ask:
+        return {};
+    }
+    return {};
+}
+
+// ---- The toolbar row
+
+QString MeetingDetailViewModel::exportName() const
+{
+    return SafeFileName::make(title(), 60);
+}
+
+QString MeetingDetailViewModel::wordExportName() const
+{
+    return m_tab == Tab::transcript ? exportName() + tr(" - trascrizione") : exportName();
+}
+
+bool MeetingDetailViewModel::showsGeneratingProgress() const
+{
+    return m_recorder && m_recorder->isGeneratingNotes() && m_tab != Tab::ai;
+}
+
+bool MeetingDetailViewModel::offersDebrief() const
+{
+    return m_recorder && m_recorder->apiKeyConfigured() && !m_rawTranscript.isEmpty();
+}
+
+bool MeetingDetailViewModel::offersRegenerate() const
+{
+    return offersDebrief() && !m_recorder->isGeneratingNotes();
+}
+
+bool MeetingDetailViewModel::recorderBusy() const
+{
+    return m_recorder
+        && (m_recorder->isLiveSession() || m_recorder->isTranscribing() || m_recorder->isGeneratingNotes());
+}
+
+bool MeetingDetailViewModel::liveSession() const
+{
+    return m_recorder && m_recorder->isLiveSession();
+}
+
+void MeetingDetailViewModel::copySummary()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(m_savedAINote);
+    flashToast(tr("Riepilogo copiato"));
+}
+
+void MeetingDetailViewModel::copyTabText()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(tabText());
+}
+
+void MeetingDetailViewModel::enlargeText()
+{
+    if (m_theme)
+        m_theme->setTextSize(larger(m_theme->textSize()));
+}
+
+void MeetingDetailViewModel::reduceText()
+{
+    if (m_theme)
+        m_theme->setTextSize(smaller(m_theme->textSize()));
+}
+
+void MeetingDetailViewModel::openFolder()
+{
+    if (m_meeting)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_meeting->folder));
+}
+
+void MeetingDetailViewModel::flashToast(const QString &text)
+{
+    m_attachToast = text;
+    Q_EMIT attachToastChanged();
+    // Earlier timers are not cancelled: whichever ends clears whatever toast shows then.
+    m_toastTimers.push_back(m_timers->after(toastDelay, this, [this] {
+        if (!m_toastTimers.empty())
+            m_toastTimers.pop_front();
+        if (!m_attachToast)
+            return;
+        m_attachToast.reset();
+        Q_EMIT attachToastChanged();
+    }));
+}
+
+// ---- Formatted transcript arriving
+
+void MeetingDetailViewModel::onFormatterChanged()
+{
+    const std::optional<QString> old = m_formatterMeeting;
+    m_formatterMeeting = m_formatter->activeMeetingID();
+    if (!m_meeting || old != m_meeting->id || m_formatterMeeting)
+        return;
+    const QString text = readOrEmpty(QStringLiteral("transcript-formatted.txt"));
+    m_formatError = m_formatter->lastError(m_meeting->id);
+    if (!text.isEmpty()) {
+        m_formattedTranscript = text;
+        if (!m_formatError)
+            m_showFormatted = true;
+    }
+    Q_EMIT transcriptChanged();
+    Q_EMIT derivedChanged();
+}

@@ -1,0 +1,349 @@
+#pragma once
+
+#include "Core/ai/SummaryDetail.h"
+#include "Core/ai/questions/FollowUpResult.h"
+#include "Core/audio/speech/TimerSource.h"
+#include "Core/files/QAPair.h"
+#include "Core/store/Meeting.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <list>
+#include <memory>
+#include <optional>
+
+class DraftCache;
+class MeetingStore;
+class RecorderModel;
+class ThemeManager;
+class TranscriptFormatter;
+
+// The page of one meeting: its state, the load that runs when it is shown, the opening tab,
+// the texts it derives from disk, and the two note drafts kept in step with their files
+// (autosave 0.7 s after the last change, merge of disk changes into unsaved edits, restore of
+// an earlier version). The QML page binds it; every rule a test must reach lives here.
+// Saving is in MeetingDetailViewModelSaving.cpp.
+class MeetingDetailViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // Inputs, set by the page before it is shown.
+    Q_PROPERTY(QString meetingID READ meetingID WRITE setMeetingID NOTIFY meetingChanged)
+    Q_PROPERTY(QString highlight READ highlight WRITE setHighlight NOTIFY highlightChanged)
+    Q_PROPERTY(QString focusFile READ focusFile WRITE setFocusFile NOTIFY focusChanged)
+    Q_PROPERTY(int focusLine READ focusLine WRITE setFocusLine NOTIFY focusChanged)
+    // The meeting and its header.
+    Q_PROPERTY(bool found READ found NOTIFY meetingChanged)
+    Q_PROPERTY(QString title READ title NOTIFY meetingChanged)
+    Q_PROPERTY(QString dateText READ dateText NOTIFY meetingChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY meetingChanged)
+    Q_PROPERTY(QString projectName READ projectName NOTIFY meetingChanged)
+    Q_PROPERTY(bool published READ published NOTIFY meetingChanged)
+    Q_PROPERTY(bool hasRecording READ hasRecording NOTIFY derivedChanged)
+    // Drafts.
+    Q_PROPERTY(QString personalNotes READ personalNotes WRITE setPersonalNotes NOTIFY personalNotesChanged)
+    Q_PROPERTY(QString aiNotesDraft READ aiNotesDraft WRITE setAiNotesDraft NOTIFY aiNotesDraftChanged)
+    Q_PROPERTY(bool personalDirty READ personalDirty NOTIFY dirtyChanged)
+    Q_PROPERTY(bool aiDirty READ aiDirty NOTIFY dirtyChanged)
+    Q_PROPERTY(bool personalPreview READ personalPreview WRITE setPersonalPreview NOTIFY personalPreviewChanged)
+    Q_PROPERTY(bool aiPreview READ aiPreview WRITE setAiPreview NOTIFY aiPreviewChanged)
+    Q_PROPERTY(int tab READ tabRaw WRITE setTabRaw NOTIFY tabChanged)
+    // Texts derived from disk.
+    Q_PROPERTY(QString savedAINote READ savedAINote NOTIFY derivedChanged)
+    Q_PROPERTY(QString rawTranscript READ rawTranscript NOTIFY derivedChanged)
+    Q_PROPERTY(QString shownTranscript READ shownTranscript NOTIFY derivedChanged)
+    Q_PROPERTY(QString tabText READ tabText NOTIFY derivedChanged)
+    Q_PROPERTY(bool hasAudio READ hasAudio NOTIFY derivedChanged)
+    Q_PROPERTY(bool recoverableAudio READ recoverableAudio NOTIFY derivedChanged)
+    // The toolbar row and its menus.
+    Q_PROPERTY(QString exportName READ exportName NOTIFY meetingChanged)
+    Q_PROPERTY(QString wordExportName READ wordExportName NOTIFY derivedChanged)
+    Q_PROPERTY(bool showsGeneratingProgress READ showsGeneratingProgress NOTIFY derivedChanged)
+    Q_PROPERTY(bool offersDebrief READ offersDebrief NOTIFY derivedChanged)
+    Q_PROPERTY(bool offersRegenerate READ offersRegenerate NOTIFY derivedChanged)
+    Q_PROPERTY(bool recorderBusy READ recorderBusy NOTIFY derivedChanged)
+    Q_PROPERTY(bool liveSession READ liveSession NOTIFY derivedChanged)
+    Q_PROPERTY(QString attachToast READ attachToast NOTIFY attachToastChanged)
+    // Sheets and the date editor.
+    Q_PROPERTY(bool showHistory READ showHistory WRITE setShowHistory NOTIFY showHistoryChanged)
+    Q_PROPERTY(QString historyFile READ historyFile NOTIFY showHistoryChanged)
+    Q_PROPERTY(bool showDatePicker READ showDatePicker WRITE setShowDatePicker NOTIFY showDatePickerChanged)
+    Q_PROPERTY(QDateTime editDate READ editDate WRITE setEditDate NOTIFY editDateChanged)
+    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
+    // The transcript tab.
+    Q_PROPERTY(bool showFormatted READ showFormatted WRITE setShowFormatted NOTIFY transcriptChanged)
+    Q_PROPERTY(QString formatError READ formatError NOTIFY transcriptChanged)
+    Q_PROPERTY(int chatCount READ chatCount NOTIFY chatChanged)
+
+public:
+    enum class Tab { personal = 0, ai = 1, transcript = 2, ask = 3 };
+    Q_ENUM(Tab)
+    // The two drafts, as the editors name them.
+    enum class Note { personal = 0, ai = 1 };
+    Q_ENUM(Note)
+
+    static constexpr std::chrono::milliseconds saveDelay{700};
+    static constexpr std::chrono::milliseconds toastDelay{2000};
+
+    // What the page uses; every one may be left out (the shared instances are taken).
+    struct Services {
+        MeetingStore *store = nullptr;
+        RecorderModel *recorder = nullptr;
+        TranscriptFormatter *formatter = nullptr;
+        ThemeManager *theme = nullptr;
+        DraftCache *drafts = nullptr;
+        TimerSource *timers = nullptr;
+    };
+
+    explicit MeetingDetailViewModel(QObject *parent = nullptr);
+    MeetingDetailViewModel(Services services, QObject *parent = nullptr);
+    // A page that goes away writes its drafts; what it could not write stays in the cache.
+    ~MeetingDetailViewModel() override;
+
+    // The tab labels, in the order of the tab row.
+    [[nodiscard]] static QString tabLabel(Tab tab);
+    Q_INVOKABLE [[nodiscard]] QVariantList tabOptions() const;
+
+    QString meetingID() const { return m_meetingID; }
+    void setMeetingID(const QString &id);
+    QString highlight() const { return m_highlight; }
+    void setHighlight(const QString &text);
+    QString focusFile() const { return m_focusFile.value_or(QString()); }
+    void setFocusFile(const QString &file);
+    int focusLine() const { return m_focusLine.value_or(-1); }
+    void setFocusLine(int line);
+
+    bool found() const { return m_meeting.has_value(); }
+    const std::optional<Meeting> &meeting() const { return m_meeting; }
+    QString title() const;
+    QString dateText() const;
+    QString durationText() const;
+    QString projectName() const;
+    bool published() const;
+    bool hasRecording() const;
+
+    QString personalNotes() const { return m_personalNotes; }
+    void setPersonalNotes(const QString &text);
+    QString aiNotesDraft() const { return m_aiNotesDraft; }
+    void setAiNotesDraft(const QString &text);
+    QString persBaseline() const { return m_persBaseline; }
+    QString aiBaseline() const { return m_aiBaseline; }
+    bool personalDirty() const { return m_personalDirty; }
+    bool aiDirty() const { return m_aiDirty; }
+    bool personalPreview() const { return m_personalPreview; }
+    void setPersonalPreview(bool on);
+    bool aiPreview() const { return m_aiPreview; }
+    void setAiPreview(bool on);
+    Tab tab() const { return m_tab; }
+    void setTab(Tab tab);
+    int tabRaw() const { return int(m_tab); }
+    void setTabRaw(int raw);
+
+    QString savedAINote() const { return m_savedAINote; }
+    QString rawTranscript() const { return m_rawTranscript; }
+    QString shownTranscript() const;
+    QString tabText() const;
+    bool hasAudio() const { return m_hasAudio; }
+    bool recoverableAudio() const { return m_recoverableAudio; }
+    QString cachedTranscript() const { return m_cachedTranscript; }
+    QString formattedTranscript() const { return m_formattedTranscript; }
+    const QList<QAPair> &chat() const { return m_chat; }
+    int chatCount() const { return int(m_chat.size()); }
+    Q_INVOKABLE [[nodiscard]] QString chatQuestionAt(int index) const;
+    Q_INVOKABLE [[nodiscard]] QString chatAnswerAt(int index) const;
+    QString templateID() const { return m_templateID; }
+    SummaryDetail detailLevel() const { return m_detailLevel; }
+
+    QString exportName() const;
+    QString wordExportName() const;
+    bool showsGeneratingProgress() const;
+    bool offersDebrief() const;
+    bool offersRegenerate() const;
+    bool recorderBusy() const;
+    bool liveSession() const;
+    QString attachToast() const { return m_attachToast.value_or(QString()); }
+
+    bool showHistory() const { return m_showHistory; }
+    void setShowHistory(bool on);
+    // The file the history sheet shows: "mynotes.md" on the personal tab, else "notes.md".
+    QString historyFile() const;
+    Q_INVOKABLE [[nodiscard]] QString historyCurrentText() const;
+    bool showDatePicker() const { return m_showDatePicker; }
+    void setShowDatePicker(bool on);
+    QDateTime editDate() const { return m_editDate; }
+    void setEditDate(const QDateTime &date);
+    bool working() const { return m_working; }
+    bool showFormatted() const { return m_showFormatted; }
+    void setShowFormatted(bool on);
+    QString formatError() const { return m_formatError.value_or(QString()); }
+
+    // ---- Loading (MeetingDetailViewModel.cpp)
+
+    // The appearance load: drafts and baselines from disk, the opening tab, the side files.
+    Q_INVOKABLE void appear();
+    void selectTabForHighlight();
+    // Re-reads what the page derives from disk (the saved note, the transcript, the recorder's state).
+    void refreshDerived();
+
+    // ---- Header and menus
+
+    Q_INVOKABLE void openDateEditor();
+    // The day of the editor's date (the time of day is kept).
+    Q_INVOKABLE void setEditDay(const QDate &day);
+    Q_INVOKABLE void saveDate();
+    Q_INVOKABLE void copySummary();
+    Q_INVOKABLE void copyTabText();
+    Q_INVOKABLE void enlargeText();
+    Q_INVOKABLE void reduceText();
+    Q_INVOKABLE void openFolder();
+    Q_INVOKABLE void flashToast(const QString &text);
+
+    // ---- Editors: the stand-in editors push text here only when the user edited it
+
+    // What the editor holds after the page last put the draft into it: a text that equals it
+    // is no edit (the editor's own normalising of no-break spaces, U+2028 and CRLF).
+    Q_INVOKABLE void editorLoaded(int note, const QString &editorText);
+    Q_INVOKABLE void editorEdited(int note, const QString &editorText);
+
+    // ---- Saving (MeetingDetailViewModelSaving.cpp)
+
+    void scheduleSave();
+    // Writes every dirty draft now; true when nothing is left unsaved.
+    Q_INVOKABLE bool flushSaves();
+    void reconcileFromDisk();
+    void refreshNoteText(const QString &file);
+    // Writes a version chosen in the history sheet into the file it shows.
+    Q_INVOKABLE void restoreVersion(const QString &text);
+    [[nodiscard]] bool saveTaskPending() const { return m_saveTask != nullptr; }
+
+    // Line edits of the store on the page's behalf: the drafts are written first, and an edit
+    // of a file whose draft could not be written is refused (false) and the draft kept.
+    Q_INVOKABLE bool toggleTodo(const QString &file, int line);
+    Q_INVOKABLE bool setDueOnLine(const QString &file, int line, const QDateTime &date, bool hasTime);
+    Q_INVOKABLE bool clearDueOnLine(const QString &file, int line);
+    Q_INVOKABLE bool setOwnerOnLine(const QString &file, int line, const QString &owner);
+    Q_INVOKABLE bool deleteTodo(const QString &file, int line);
+    // A recording into this meeting, once its personal notes are on disk (false: not started).
+    Q_INVOKABLE bool recordIntoMeeting();
+    // The AI note written anew from the transcript, once both drafts are on disk.
+    Q_INVOKABLE bool regenerate(const QString &transcript);
+    // At quit: what cannot be written goes to an emergency copy the user is told of.
+    void applicationQuitting();
+
+Q_SIGNALS:
+    void meetingChanged();
+    void highlightChanged();
+    void focusChanged();
+    void personalNotesChanged();
+    void aiNotesDraftChanged();
+    void dirtyChanged();
+    void personalPreviewChanged();
+    void aiPreviewChanged();
+    void tabChanged();
+    void derivedChanged();
+    void attachToastChanged();
+    void showHistoryChanged();
+    void showDatePickerChanged();
+    void editDateChanged();
+    void workingChanged();
+    void transcriptChanged();
+    void chatChanged();
+    // A draft replaced by the page (load, merge, refresh, restore), not typed: the editor
+    // takes the new text.
+    void draftReplaced(int note);
+    // Every write of a note file the page made, in order (for the status line and tests).
+    void noteWritten(const QString &file);
+
+private:
+    struct Read;
+    void lookUpMeeting();
+    [[nodiscard]] QString path(const QString &file) const;
+    [[nodiscard]] QString readOrEmpty(const QString &file) const;
+    void setDraft(Note note, const QString &text, bool replaced);
+    void setBaseline(Note note, const QString &text);
+    void trackDirty(Note note);
+    void setDirty(Note note, bool dirty);
+    [[nodiscard]] bool containsTerm(const QString &text, const QStringList &terms) const;
+    void onFormatterChanged();
+    void onApplicationState();
+    void restoreCachedDrafts();
+    [[nodiscard]] bool flushBeforeLineEdit(const QString &file);
+    void setWorking(bool on);
+
+    Services m_services;
+    QPointer<MeetingStore> m_store;
+    QPointer<RecorderModel> m_recorder;
+    QPointer<TranscriptFormatter> m_formatter;
+    QPointer<ThemeManager> m_theme;
+    QPointer<DraftCache> m_drafts;
+    TimerSource *m_timers = nullptr;
+
+    QString m_meetingID;
+    std::optional<Meeting> m_meeting;
+    QString m_highlight;
+    std::optional<QString> m_focusFile;
+    std::optional<int> m_focusLine;
+
+    // The page's stored state, in the order the page declares it.
+    QString m_personalNotes;
+    bool m_personalPreview = false;
+    QString m_intentDraft;
+    QString m_briefIntent;
+    bool m_showBrief = false;
+    QString m_aiNotesDraft;
+    std::unique_ptr<TimerSource::Pending> m_saveTask;
+    bool m_personalDirty = false;
+    bool m_aiDirty = false;
+    QString m_aiBaseline;
+    QString m_persBaseline;
+    bool m_aiPreview = true;
+    bool m_showHistory = false;
+    QString m_templateID = QStringLiteral("generale");
+    SummaryDetail m_detailLevel = SummaryDetail::standard;
+    Tab m_tab = Tab::ai;
+    bool m_showNewAction = false;
+    QString m_cachedTranscript;
+    bool m_working = false;
+    bool m_confirmDisableShare = false;
+    bool m_showDatePicker = false;
+    QDateTime m_editDate = QDateTime::currentDateTime();
+    std::optional<QString> m_shareError;
+    bool m_showShare = false;
+    bool m_shareIncludeTranscript = false;
+    std::optional<FollowUpResult> m_followup;
+    std::optional<FollowUpKind> m_followupBusy;
+    bool m_showDebrief = false;
+    bool m_debriefBusy = false;
+    std::optional<QString> m_debriefResult;
+    std::optional<QString> m_debriefError;
+    std::optional<QString> m_followupError;
+    int m_attachRefresh = 0;
+    std::optional<QString> m_attachToast;
+    QList<QAPair> m_chat;
+    QString m_chatQuestion;
+    bool m_asking = false;
+    std::optional<QString> m_chatError;
+    QString m_formattedTranscript;
+    bool m_showFormatted = true;
+    std::optional<QString> m_formatError;
+    bool m_recovering = false;
+
+    // Derived on every change of the store or the recorder.
+    QString m_savedAINote;
+    QString m_rawTranscript;
+    bool m_hasAudio = false;
+    bool m_recoverableAudio = false;
+
+    // What each stand-in editor showed after the page last put its draft in.
+    QString m_editorShown[2];
+    bool m_editorKnown[2] = {false, false};
+    // The formatter's meeting before its last change.
+    std::optional<QString> m_formatterMeeting;
+    std::list<std::unique_ptr<TimerSource::Pending>> m_toastTimers;
+    bool m_appeared = false;
+};

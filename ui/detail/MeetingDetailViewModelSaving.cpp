@@ -1,0 +1,382 @@
+// The drafts of the two note files kept in step with the disk: dirty tracking, the delayed
+// save, the merge of disk changes, line edits and restores.
+
+#include "ui/detail/MeetingDetailViewModel.h"
+
+#include "Core/base/FileIO.h"
+#include "Core/files/ChatStore.h"
+#include "Core/files/NoteHistory.h"
+#include "Core/files/PersonalNotes.h"
+#include "Core/recorder/RecorderModel.h"
+#include "Core/store/MeetingStore.h"
+#include "Core/sync/MarkdownMerge.h"
+#include "ui/detail/DraftCache.h"
+
+#include <QGuiApplication>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+const QString s_personalFile = QStringLiteral("mynotes.md");
+const QString s_aiFile = QStringLiteral("notes.md");
+
+const QString &fileOf(MeetingDetailViewModel::Note note)
+{
+    return note == MeetingDetailViewModel::Note::personal ? s_personalFile : s_aiFile;
+}
+
+QCoro::Task<> regenerateInBackground(QPointer<MeetingDetailViewModel> page,
+    QPointer<RecorderModel> recorder,
+    QPointer<MeetingStore> store,
+    QString transcript,
+    QString folder,
+    QString personalNotes,
+    QString templateID,
+    SummaryDetail detail)
+{
+    QCoro::Task<> writing = recorder->regenerateNotes(transcript, folder, personalNotes, templateID, detail);
+    co_await writing;
+    if (store)
+        store->reload();
+    if (page)
+        page->refreshNoteText(s_aiFile);
+}
+
+} // namespace
+
+MeetingDetailViewModel::~MeetingDetailViewModel()
+{
+    if (m_drafts)
+        m_drafts->unregisterPage(this);
+    if (!m_appeared || !m_meeting)
+        return;
+    flushSaves();
+    // What could not be written outlives the page; the next page of the meeting takes it back.
+    if (m_drafts) {
+        if (m_personalDirty)
+            m_drafts->keep(m_meeting->id, s_personalFile, {m_personalNotes, m_persBaseline});
+        if (m_aiDirty)
+            m_drafts->keep(m_meeting->id, s_aiFile, {m_aiNotesDraft, m_aiBaseline});
+    }
+}
+
+// ---- Drafts and dirty tracking
+
+void MeetingDetailViewModel::setPersonalNotes(const QString &text)
+{
+    setDraft(Note::personal, text, false);
+}
+
+void MeetingDetailViewModel::setAiNotesDraft(const QString &text)
+{
+    setDraft(Note::ai, text, false);
+}
+
+void MeetingDetailViewModel::setDraft(Note note, const QString &text, bool replaced)
+{
+    QString &draft = note == Note::personal ? m_personalNotes : m_aiNotesDraft;
+    if (text != draft) {
+        draft = text;
+        if (note == Note::personal)
+            Q_EMIT personalNotesChanged();
+        else
+            Q_EMIT aiNotesDraftChanged();
+        if (replaced)
+            Q_EMIT draftReplaced(int(note));
+        if (m_tab == Tab::personal && note == Note::personal)
+            Q_EMIT derivedChanged();
+    }
+    trackDirty(note);
+}
+
+void MeetingDetailViewModel::setBaseline(Note note, const QString &text)
+{
+    (note == Note::personal ? m_persBaseline : m_aiBaseline) = text;
+    // The flag follows draft and baseline: a baseline that catches up with the draft (a
+    // restore, a merge equal to the disk) leaves nothing to write.
+    const bool dirty = (note == Note::personal ? m_personalNotes : m_aiNotesDraft) != text;
+    setDirty(note, dirty);
+    if (dirty && !m_saveTask && m_appeared)
+        scheduleSave();
+}
+
+void MeetingDetailViewModel::trackDirty(Note note)
+{
+    const bool dirty = note == Note::personal ? m_personalNotes != m_persBaseline : m_aiNotesDraft != m_aiBaseline;
+    setDirty(note, dirty);
+    if (dirty && m_appeared)
+        scheduleSave();
+}
+
+void MeetingDetailViewModel::setDirty(Note note, bool dirty)
+{
+    bool &flag = note == Note::personal ? m_personalDirty : m_aiDirty;
+    if (flag == dirty)
+        return;
+    flag = dirty;
+    Q_EMIT dirtyChanged();
+}
+
+void MeetingDetailViewModel::editorLoaded(int note, const QString &editorText)
+{
+    if (note != int(Note::personal) && note != int(Note::ai))
+        return;
+    m_editorShown[note] = editorText;
+    m_editorKnown[note] = true;
+}
+
+void MeetingDetailViewModel::editorEdited(int note, const QString &editorText)
+{
+    if (note != int(Note::personal) && note != int(Note::ai))
+        return;
+    // The editor's own rewriting of what it was given is no edit of the user's.
+    if (m_editorKnown[note] && editorText == m_editorShown[note])
+        return;
+    m_editorShown[note] = editorText;
+    m_editorKnown[note] = true;
+    setDraft(Note(note), editorText, false);
+}
+
+// ---- Saving
+
+void MeetingDetailViewModel::scheduleSave()
+{
+    m_saveTask = m_timers->after(saveDelay, this, [this] {
+        // The handle goes when this call ends, not under it.
+        const std::unique_ptr<TimerSource::Pending> done = std::move(m_saveTask);
+        flushSaves();
+    });
+}
+
+bool MeetingDetailViewModel::flushSaves()
+{
+    m_saveTask.reset();
+    if (!m_meeting)
+        return !m_personalDirty && !m_aiDirty;
+    if (m_personalDirty) {
+        const QString text = m_personalNotes;
+        if (PersonalNotes::save(text, m_meeting->folder, m_meeting->id)) {
+            Q_EMIT noteWritten(s_personalFile);
+            setBaseline(Note::personal, text);
+        }
+    }
+    if (m_aiDirty && m_store) {
+        const QString text = m_aiNotesDraft;
+        (void)m_store->saveNotes(text, *m_meeting, false);
+        // The disk decides, not the reported result.
+        const FileIO::TextRead back = FileIO::readText(path(s_aiFile));
+        if (back.ok() && back.text == text) {
+            Q_EMIT noteWritten(s_aiFile);
+            setBaseline(Note::ai, text);
+        }
+    }
+    return !m_personalDirty && !m_aiDirty;
+}
+
+void MeetingDetailViewModel::reconcileFromDisk()
+{
+    if (!m_appeared || !m_meeting)
+        return;
+    for (Note note : {Note::ai, Note::personal}) {
+        const FileIO::TextRead read = FileIO::readText(path(fileOf(note)));
+        const bool dirty = note == Note::personal ? m_personalDirty : m_aiDirty;
+        // A file that cannot be read is no empty file, and one that vanished under unsaved
+        // edits is no reason to drop them: both keep draft and baseline.
+        if (read.status == FileIO::ReadStatus::unreadable || (read.status == FileIO::ReadStatus::missing && dirty))
+            continue;
+        const QString &disk = read.text;
+        const QString baseline = note == Note::personal ? m_persBaseline : m_aiBaseline;
+        if (disk == baseline)
+            continue;
+        if (dirty) {
+            const QString draft = note == Note::personal ? m_personalNotes : m_aiNotesDraft;
+            const MarkdownMerge::Result merged = MarkdownMerge::merge(baseline, draft, disk, true);
+            setBaseline(note, disk);
+            setDraft(note, merged.text, true);
+        } else {
+            setBaseline(note, disk);
+            setDraft(note, disk, true);
+        }
+    }
+    const QString transcript = readOrEmpty(QStringLiteral("transcript.txt"));
+    if (transcript != m_cachedTranscript) {
+        m_cachedTranscript = transcript;
+        Q_EMIT transcriptChanged();
+    }
+    if (!m_asking) {
+        QList<QAPair> loaded = ChatStore::load(m_meeting->folder);
+        if (ChatStore::fingerprint(loaded) != ChatStore::fingerprint(m_chat)) {
+            m_chat = std::move(loaded);
+            Q_EMIT chatChanged();
+        }
+    }
+    refreshDerived();
+}
+
+void MeetingDetailViewModel::refreshNoteText(const QString &file)
+{
+    if (!m_meeting)
+        return;
+    const Note note = file == s_aiFile ? Note::ai : Note::personal;
+    const FileIO::TextRead read = FileIO::readText(path(fileOf(note)));
+    if (read.status == FileIO::ReadStatus::unreadable)
+        return;
+    setBaseline(note, read.text);
+    setDraft(note, read.text, true);
+    refreshDerived();
+}
+
+void MeetingDetailViewModel::restoreCachedDrafts()
+{
+    if (!m_meeting || !m_drafts)
+        return;
+    for (Note note : {Note::personal, Note::ai}) {
+        const std::optional<DraftCache::Entry> kept = m_drafts->take(m_meeting->id, fileOf(note));
+        if (!kept)
+            continue;
+        const QString disk = note == Note::personal ? m_persBaseline : m_aiBaseline;
+        // The file may have moved on since: the kept edits are merged into what it holds now.
+        const QString draft
+            = disk == kept->baseline ? kept->draft : MarkdownMerge::merge(kept->baseline, kept->draft, disk, true).text;
+        setDraft(note, draft, true);
+    }
+}
+
+void MeetingDetailViewModel::restoreVersion(const QString &text)
+{
+    if (!m_meeting || !m_store)
+        return;
+    const Note note = historyFile() == s_personalFile ? Note::personal : Note::ai;
+    // Unsaved edits become a version of their own before the restore replaces them; when they
+    // cannot be written the restore is refused and they stay.
+    flushSaves();
+    if (note == Note::personal ? m_personalDirty : m_aiDirty)
+        return;
+    if (note == Note::ai) {
+        (void)m_store->saveNotes(text, *m_meeting, true);
+        setDraft(Note::ai, text, true);
+        const FileIO::TextRead back = FileIO::readText(path(s_aiFile));
+        if (back.ok() && back.text == text)
+            setBaseline(Note::ai, text);
+    } else {
+        NoteHistory::snapshotBeforeWriting(path(s_personalFile), m_meeting->id, NoteHistory::Reason::edit, true);
+        const bool ok = PersonalNotes::save(text, m_meeting->folder, m_meeting->id);
+        setDraft(Note::personal, text, true);
+        if (ok)
+            setBaseline(Note::personal, text);
+    }
+    m_store->reload();
+}
+
+// ---- Line edits, recordings and regeneration
+
+bool MeetingDetailViewModel::flushBeforeLineEdit(const QString &file)
+{
+    if (!m_meeting || !m_store)
+        return false;
+    flushSaves();
+    // The store edits the file on disk and the page then reads it back: unsaved edits of that
+    // file would be replaced, so the edit waits until they are written.
+    return !(file == s_aiFile ? m_aiDirty : m_personalDirty);
+}
+
+bool MeetingDetailViewModel::toggleTodo(const QString &file, int line)
+{
+    if (!flushBeforeLineEdit(file))
+        return false;
+    m_store->toggleTodoLine(*m_meeting, file, line);
+    refreshNoteText(file);
+    return true;
+}
+
+bool MeetingDetailViewModel::setDueOnLine(const QString &file, int line, const QDateTime &date, bool hasTime)
+{
+    if (!flushBeforeLineEdit(file))
+        return false;
+    m_store->setDueOnLine(*m_meeting, file, line, date, hasTime);
+    refreshNoteText(file);
+    return true;
+}
+
+bool MeetingDetailViewModel::clearDueOnLine(const QString &file, int line)
+{
+    if (!flushBeforeLineEdit(file))
+        return false;
+    m_store->setDueOnLine(*m_meeting, file, line, std::nullopt, false);
+    refreshNoteText(file);
+    return true;
+}
+
+bool MeetingDetailViewModel::setOwnerOnLine(const QString &file, int line, const QString &owner)
+{
+    if (!flushBeforeLineEdit(file))
+        return false;
+    m_store->setOwnerOnLine(*m_meeting, file, line, owner.isEmpty() ? std::nullopt : std::optional(owner));
+    refreshNoteText(file);
+    return true;
+}
+
+bool MeetingDetailViewModel::deleteTodo(const QString &file, int line)
+{
+    if (!flushBeforeLineEdit(file))
+        return false;
+    m_store->deleteTodoLine(*m_meeting, file, line);
+    refreshNoteText(file);
+    return true;
+}
+
+bool MeetingDetailViewModel::recordIntoMeeting()
+{
+    if (!m_meeting || !m_recorder)
+        return false;
+    // The note is written from the personal notes on disk: they must be there first.
+    flushSaves();
+    if (m_personalDirty)
+        return false;
+    m_recorder->startRecording(*m_meeting);
+    return true;
+}
+
+bool MeetingDetailViewModel::regenerate(const QString &transcript)
+{
+    if (!m_meeting || !m_recorder || !m_store)
+        return false;
+    // Both drafts on disk first: the personal notes feed the new note, and the AI draft
+    // becomes the version the regeneration keeps in the history.
+    if (!flushSaves())
+        return false;
+    (void)regenerateInBackground(this,
+        m_recorder,
+        m_store,
+        transcript,
+        m_meeting->folder,
+        m_personalNotes,
+        m_store->templateID(*m_meeting),
+        m_detailLevel);
+    return true;
+}
+
+// ---- The application going inactive or quitting
+
+void MeetingDetailViewModel::onApplicationState()
+{
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        flushSaves();
+}
+
+void MeetingDetailViewModel::applicationQuitting()
+{
+    if (!m_appeared || !m_meeting || flushSaves())
+        return;
+    // The last chance: what cannot reach its file goes where the user is told to find it.
+    if (m_drafts) {
+        if (m_personalDirty)
+            (void)m_drafts->writeEmergencyCopy(m_meeting->id, s_personalFile, m_personalNotes);
+        if (m_aiDirty)
+            (void)m_drafts->writeEmergencyCopy(m_meeting->id, s_aiFile, m_aiNotesDraft);
+    }
+    // Copied: nothing more to keep when the page goes.
+    setBaseline(Note::personal, m_personalNotes);
+    setBaseline(Note::ai, m_aiNotesDraft);
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import Norvane.Theme
+import Norvane.Detail
+
+// More actions: regenerate the summary, open the folder, earlier versions, text size.
+Menu {
+    id: menu
+
+    required property MeetingDetailViewModel model
+
+    signal historyRequested()
+
+    MenuItem {
+        objectName: "regenerateItem"
+        text: qsTr("Rigenera il riassunto")
+        icon.name: Icons.name("arrow.clockwise")
+        visible: menu.model.offersRegenerate
+        height: visible ? implicitHeight : 0
+        onTriggered: menu.model.regenerate(menu.model.rawTranscript)
+    }
+    MenuItem {
+        text: qsTr("Apri cartella")
+        icon.name: Icons.name("folder")
+        onTriggered: menu.model.openFolder()
+    }
+    MenuItem {
+        text: qsTr("Versioni precedenti…")
+        icon.name: Icons.name("clock.arrow.circlepath")
+        onTriggered: menu.historyRequested()
+    }
+    MenuSeparator {}
+    Menu {
+        title: qsTr("Dimensione testo")
+
+        MenuItem {
+            text: qsTr("Ingrandisci")
+            icon.name: Icons.name("textformat.size.larger")
+            onTriggered: menu.model.enlargeText()
+        }
+        MenuItem {
+            text: qsTr("Riduci")
+            icon.name: Icons.name("textformat.size.smaller")
+            onTriggered: menu.model.reduceText()
+        }
+    }
+}

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvane.Theme
+import Norvane.Detail
+
+// The tab row, then the copy-summary button and the share, export and more-actions menus.
+RowLayout {
+    id: bar
+
+    required property MeetingDetailViewModel model
+
+    signal historyRequested()
+
+    spacing: 10
+
+    PillSelector {
+        objectName: "tabBar"
+        options: bar.model.tabOptions()
+        selection: bar.model.tab
+        onActivated: value => bar.model.tab = value
+    }
+
+    Item { Layout.fillWidth: true }
+
+    // A positioner, not a layout: its buttons come and go with the tab and the saved note.
+    Row {
+        spacing: 10
+
+        BusyIndicator {
+            objectName: "generatingProgress"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            visible: bar.model.showsGeneratingProgress
+            running: visible
+        }
+
+        MenuIconButton {
+            objectName: "copySummaryButton"
+            visible: bar.model.savedAINote.length > 0
+            symbol: "doc.on.doc"
+            help: qsTr("Copia il riepilogo negli appunti")
+            onClicked: bar.model.copySummary()
+        }
+
+        MenuIconButton {
+            objectName: "shareMenuButton"
+            visible: bar.model.tabText.length > 0
+            symbol: "square.and.arrow.up"
+            help: qsTr("Condividi la nota come file Markdown o PDF")
+            onClicked: shareMenu.popup(this, 0, height)
+
+            ShareMenu {
+                id: shareMenu
+                exports: exports
+            }
+        }
+
+        MenuIconButton {
+            objectName: "exportMenuButton"
+            visible: bar.model.tabText.length > 0
+            symbol: "arrow.down.doc"
+            help: qsTr("Esporta la nota (Markdown, PDF, Word) o copiala")
+            onClicked: exportMenu.popup(this, 0, height)
+
+            ExportMenu {
+                id: exportMenu
+                model: bar.model
+                exports: exports
+            }
+        }
+
+        MenuIconButton {
+            objectName: "moreMenuButton"
+            symbol: "ellipsis.circle"
+            help: qsTr("Altre azioni: rigenera il riassunto, apri cartella, versioni precedenti, dimensione testo")
+            onClicked: moreMenu.popup(this, 0, height)
+
+            MoreActionsMenu {
+                id: moreMenu
+                model: bar.model
+                onHistoryRequested: bar.historyRequested()
+            }
+        }
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Print]
+        enabled: bar.model.tabText.length > 0
+        onActivated: exports.printNote()
+    }
+
+    NoteExportDialogs {
+        id: exports
+        markdown: bar.model.tabText
+        title: bar.model.title
+        name: bar.model.exportName
+    }
+}

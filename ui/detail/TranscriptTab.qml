@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvane.Theme
+import Norvane.Detail
+
+// The transcript as plain text; without one, why there is none.
+ScrollView {
+    id: root
+
+    required property MeetingDetailViewModel model
+
+    ColumnLayout {
+        width: root.availableWidth
+        spacing: 10
+
+        Text {
+            objectName: "transcriptText"
+            Layout.fillWidth: true
+            visible: root.model.shownTranscript.length > 0
+            text: root.model.shownTranscript
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: [12.6, 14, 17.08, 21][ThemeManager.textSize]
+            color: ThemeManager.ink
+        }
+        Text {
+            visible: root.model.shownTranscript.length === 0
+            text: qsTr("Nessuna trascrizione.")
+            font.pixelSize: Fonts.body
+            color: ThemeManager.secondaryLabel
+        }
+        Text {
+            visible: root.model.shownTranscript.length === 0 && !root.model.recoverableAudio
+            text: qsTr("Senza audio non c'è nulla da trascrivere.")
+            font.pixelSize: Fonts.caption
+            color: ThemeManager.secondaryLabel
+        }
+    }
+}
