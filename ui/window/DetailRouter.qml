@@ -1,0 +1,66 @@
+import QtQuick
+import Norvane.Theme
+import Norvane.Window
+
+// The detail column: one page for the window's selection, built anew for each selection.
+Item {
+    id: router
+
+    property ContentViewModel view
+
+    Repeater {
+        // One element per page identity: a new key builds a new page with its default state.
+        model: router.view ? [router.view.pageKey] : []
+
+        delegate: Loader {
+            width: router.width
+            height: router.height
+            sourceComponent: {
+                switch (router.view.pageName) {
+                case "live":
+                    return livePage
+                case "meeting":
+                    return meetingPage
+                case "empty":
+                    return emptyPage
+                default:
+                    return sectionPage
+                }
+            }
+        }
+    }
+
+    Component {
+        id: livePage
+        LiveRecordingPane {
+            view: router.view
+        }
+    }
+
+    Component {
+        id: meetingPage
+        MeetingPagePlaceholder {
+            meetingID: router.view.pageMeetingID
+            meetingTitle: router.view.pageMeetingTitle
+            searchText: router.view.searchText
+            focusFile: router.view.focusFile
+            focusLine: router.view.focusLine
+            viewMode: router.view.viewMode
+            onOpenMeetingRequested: id => router.view.openMeeting(id)
+            onOpenProjectRequested: name => router.view.openProject(name)
+            onViewModeEdited: mode => router.view.viewMode = mode
+        }
+    }
+
+    Component {
+        id: emptyPage
+        EmptyState {}
+    }
+
+    Component {
+        id: sectionPage
+        SectionPage {
+            view: router.view
+        }
+    }
+}
