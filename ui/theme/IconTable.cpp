@@ -8,6 +8,7 @@ const QHash<QString, QString> &IconTable::table()
 {
     static const QHash<QString, QString> icons = {
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
+        {QStringLiteral("arrow.triangle.2.circlepath.icloud"), QStringLiteral("emblem-synchronizing-symbolic")},
         {QStringLiteral("arrow.up"), QStringLiteral("go-up-symbolic")},
         {QStringLiteral("calendar"), QStringLiteral("x-office-calendar-symbolic")},
         {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
@@ -24,11 +25,14 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning-symbolic")},
         {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
         {QStringLiteral("gearshape"), QStringLiteral("preferences-system-symbolic")},
+        {QStringLiteral("gearshape.fill"), QStringLiteral("emblem-system-symbolic")},
+        {QStringLiteral("house"), QStringLiteral("go-home-symbolic")},
         {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
         {QStringLiteral("link"), QStringLiteral("insert-link-symbolic")},
         {QStringLiteral("lock.fill"), QStringLiteral("changes-prevent-symbolic")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
         {QStringLiteral("mic"), QStringLiteral("audio-input-microphone-symbolic")},
+        {QStringLiteral("mic.circle"), QStringLiteral("audio-input-microphone-symbolic")},
         {QStringLiteral("paperclip"), QStringLiteral("mail-attachment-symbolic")},
         {QStringLiteral("paperplane"), QStringLiteral("mail-send-symbolic")},
         {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause-symbolic")},
@@ -44,11 +48,13 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
         {QStringLiteral("sidebar.left"), QStringLiteral("sidebar-show-symbolic")},
         {QStringLiteral("sparkles"), QStringLiteral("starred-symbolic")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save-symbolic")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
         {QStringLiteral("star"), QStringLiteral("starred-symbolic")},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop-symbolic")},
         {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
         {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
+        {QStringLiteral("xmark.icloud"), QStringLiteral("network-error-symbolic")},
     };
     return icons;
 }

@@ -8,22 +8,33 @@ Item {
 
     // The window's state; every control of the window reads and writes it.
     readonly property ContentViewModel view: contentModel
+    property real sidebarWidth: 285
 
     ContentViewModel {
         id: contentModel
     }
 
-    // The sidebar column.
+    onWidthChanged: if (width > 0) contentModel.measureWidth(width)
+    Component.onCompleted: {
+        if (width > 0)
+            contentModel.measureWidth(width)
+        contentModel.appeared()
+    }
+
+    // The sidebar column: 240 to 340 wide, 285 at first.
     Rectangle {
         id: sidebarColumn
+        objectName: "sidebarColumn"
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.left: parent.left
-        width: contentModel.sidebarVisible ? 285 : 0
+        width: contentModel.sidebarVisible ? root.sidebarWidth : 0
+        visible: width > 0
         clip: true
         color: ThemeManager.sidebar
 
         Behavior on width {
+            enabled: contentModel.columnAnimation
             NumberAnimation {
                 duration: 280
                 easing.type: Easing.InOutQuad
@@ -31,13 +42,19 @@ Item {
         }
 
         Sidebar {
-            width: 285
+            width: root.sidebarWidth
             height: parent.height
             view: contentModel
         }
+
+        ColumnResizer {
+            anchors.right: parent.right
+            height: parent.height
+            onDragged: delta => root.sidebarWidth = Math.max(240, Math.min(340, root.sidebarWidth + delta))
+        }
     }
 
-    // The detail column.
+    // The detail column, under the window's toolbar.
     Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
@@ -45,9 +62,26 @@ Item {
         anchors.right: parent.right
         color: ThemeManager.background
 
+        WindowToolbar {
+            id: toolbar
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            view: contentModel
+            z: 1
+        }
+
         DetailRouter {
-            anchors.fill: parent
+            objectName: "detailRouter"
+            anchors.top: toolbar.bottom
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
             view: contentModel
         }
+    }
+
+    JoinCallAlert {
+        joiner: contentModel.callJoiner
     }
 }

@@ -1,9 +1,18 @@
 #include "ui/window/ContentViewModel.h"
 
+#include "Core/ai/questions/AskAllModel.h"
+#include "Core/base/Defaults.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/services/CalendarStore.h"
+#include "Core/store/CalEvent.h"
+#include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingStore.h"
+#include "ui/window/CallJoiner.h"
+#include "ui/window/WindowKeys.h"
 
+#include <QGuiApplication>
 #include <QMetaEnum>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -21,13 +30,29 @@ QStringList sorted(const QSet<QString> &set)
 ContentViewModel::ContentViewModel(QObject *parent)
     : ContentViewModel(MeetingStore::shared(), RecorderModel::shared(), parent)
 {
+    m_calendar = &CalendarStore::shared();
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                becameActive();
+        });
+    }
 }
 
 ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder, QObject *parent)
     : QObject(parent)
     , m_store(&store)
+    , m_askAllModel(new AskAllModel(this))
+    , m_callJoiner(new CallJoiner(this))
 {
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::route);
+    connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
+    // The counts of the sections whose pages are still to come.
+    connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::countSection);
+    connect(m_store, &MeetingStore::actionsChanged, this, &ContentViewModel::countSection);
+    connect(m_store, &MeetingStore::decisionsChanged, this, &ContentViewModel::countSection);
+    connect(m_store, &MeetingStore::deletedTodosChanged, this, &ContentViewModel::countSection);
+    connect(this, &ContentViewModel::pageChanged, this, &ContentViewModel::countSection);
     setRecorder(recorder);
     route();
 }
@@ -54,9 +79,14 @@ void ContentViewModel::setRecorder(RecorderModel *recorder)
     if (m_recorder)
         disconnect(m_recorder, nullptr, this, nullptr);
     m_recorder = recorder;
+    m_wasRecording = m_recorder && m_recorder->isRecording();
+    m_wasLive = m_recorder && m_recorder->isLiveSession();
     if (m_recorder) {
         connect(m_recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::route);
         connect(m_recorder, &RecorderModel::activeMeetingIDChanged, this, &ContentViewModel::route);
+        connect(m_recorder, &RecorderModel::isRecordingChanged, this, &ContentViewModel::onRecordingChanged);
+        connect(m_recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::onLiveSessionChanged);
+        connect(m_recorder, &RecorderModel::sessionFinalized, this, &ContentViewModel::onSessionFinalized);
     }
     Q_EMIT recorderChanged();
     route();
@@ -140,6 +170,157 @@ bool ContentViewModel::isSelectedNamed(const QString &kind, const QString &paylo
 {
     const auto named = Selection::kindNamed(kind);
     return named && isSelected(*named, payload);
+}
+
+// ---- The pages' callbacks
+
+void ContentViewModel::askAcrossAll(const QString &question)
+{
+    if (!question.isEmpty()) {
+        m_askAllModel->setQuestion(question);
+        m_askAllModel->setAutorun(true);
+    }
+    openSection(Selection::Kind::askAll);
+}
+
+void ContentViewModel::recordEvent(const CalEvent &event)
+{
+    std::optional<QString> link;
+    if (event.meetingURL)
+        link = event.meetingURL->toString();
+    recordEvent(event.title, event.id, link.value_or(QString()));
+}
+
+void ContentViewModel::recordEvent(const QString &title, const QString &eventID, const QString &meetingURL)
+{
+    const auto draft = m_store->draftForRecording(title,
+        eventID.isEmpty() ? std::nullopt : std::optional(eventID),
+        meetingURL.isEmpty() ? std::nullopt : std::optional(meetingURL));
+    if (!draft)
+        return; // the store has logged why
+    openMeeting(draft->id);
+    if (m_recorder)
+        m_recorder->startRecording(*draft);
+}
+
+void ContentViewModel::openAtPlace(const QString &meetingID, const QString &file, int line)
+{
+    if (!file.isEmpty() && line >= 0)
+        setMemoryFocus(MemoryFocus{meetingID, file, line});
+    else
+        setMemoryFocus(std::nullopt);
+    openMeeting(meetingID);
+}
+
+// ---- Window events
+
+void ContentViewModel::reloadStore()
+{
+    m_store->reload();
+    m_store->reloadDecisions();
+}
+
+void ContentViewModel::appeared()
+{
+    reloadStore();
+    if (m_calendar)
+        m_calendar->loadIfAuthorized();
+    Defaults &defaults = Defaults::shared();
+    if (const auto id = defaults.string(WindowKeys::openNote.name())) {
+        if (findMeeting(*id))
+            openMeeting(*id);
+    }
+    expandFolders();
+    if (!defaults.boolean(WindowKeys::didCompleteOnboarding.name()).value_or(false))
+        setShowOnboarding(true);
+    // The what's-new sheet comes with the maintenance views, which decide when it shows.
+    refreshInterrupted();
+}
+
+void ContentViewModel::becameActive()
+{
+    if (m_calendar)
+        m_calendar->loadIfAuthorized();
+    reloadStore();
+    // Sync between computers is not built yet: there is no pass to request.
+    refreshInterrupted();
+}
+
+void ContentViewModel::setOpenRequest(const QString &meetingID)
+{
+    if (m_openRequest == meetingID)
+        return;
+    m_openRequest = meetingID;
+    Q_EMIT openRequestChanged();
+    if (meetingID.isEmpty())
+        return;
+    Q_EMIT raiseRequested();
+    openMeeting(meetingID);
+    // Cleared on the next turn, so a window that starts listening later does not open it again.
+    QTimer::singleShot(0, this, [this, meetingID] {
+        if (m_openRequest != meetingID)
+            return;
+        m_openRequest.clear();
+        Q_EMIT openRequestChanged();
+        Q_EMIT openRequestConsumed();
+    });
+}
+
+void ContentViewModel::expandFolders()
+{
+    const QStringList collapsed
+        = Defaults::shared().stringArray(WindowKeys::collapsedFolders.name()).value_or(QStringList());
+    QSet<QString> names(m_store->folders().begin(), m_store->folders().end());
+    for (const QString &name : collapsed)
+        names.remove(name);
+    assign(m_expandedFolders, names, &ContentViewModel::expandedFoldersChanged);
+}
+
+void ContentViewModel::onFoldersChanged()
+{
+    expandFolders();
+}
+
+void ContentViewModel::onSessionFinalized(const QString &meetingID)
+{
+    m_store->reload();
+    if (!meetingID.isEmpty())
+        openMeeting(meetingID);
+}
+
+void ContentViewModel::onLiveSessionChanged()
+{
+    const bool live = m_recorder && m_recorder->isLiveSession();
+    const bool ended = m_wasLive && !live;
+    m_wasLive = live;
+    if (ended)
+        refreshInterrupted();
+}
+
+void ContentViewModel::refreshInterrupted()
+{
+    QTimer::singleShot(0, this, &ContentViewModel::checkInterrupted);
+}
+
+void ContentViewModel::checkInterrupted()
+{
+    if (m_recorder) {
+        if (m_recorder->isLiveSession())
+            return;
+        if (!m_recorder->recoverError().isEmpty() || !m_recorder->importError().isEmpty()
+            || !m_recorder->noteError().isEmpty())
+            return;
+    }
+    if (m_recovering)
+        return;
+    setRecoverable(MeetingStore::interruptedSessions());
+}
+
+void ContentViewModel::refresh()
+{
+    m_store->reload();
+    if (m_calendar)
+        m_calendar->loadIfAuthorized();
 }
 
 // ---- Sheets, typed texts and pending items
@@ -356,7 +537,56 @@ void ContentViewModel::setRecovering(bool value)
 
 void ContentViewModel::setColumnVisibility(ColumnVisibility visibility)
 {
-    assign(m_columnVisibility, visibility, &ContentViewModel::columnVisibilityChanged);
+    changeColumns(visibility, true);
+}
+
+void ContentViewModel::toggleSidebar()
+{
+    setColumnVisibility(sidebarVisible() ? ColumnVisibility::detailOnly : ColumnVisibility::all);
+}
+
+void ContentViewModel::changeColumns(ColumnVisibility visibility, bool animated)
+{
+    if (m_columnVisibility == visibility)
+        return;
+    m_columnVisibility = visibility;
+    m_columnAnimation = animated;
+    Q_EMIT columnVisibilityChanged();
+}
+
+void ContentViewModel::measureWidth(double width)
+{
+    const bool narrow = width < narrowWidth;
+    if (narrow == m_windowNarrow)
+        return;
+    m_windowNarrow = narrow;
+    Q_EMIT windowNarrowChanged();
+    if (narrow)
+        changeColumns(ColumnVisibility::detailOnly, false);
+    else if (!(m_recorder && m_recorder->isRecording()))
+        changeColumns(ColumnVisibility::all, false);
+}
+
+void ContentViewModel::onRecordingChanged()
+{
+    const bool recording = m_recorder && m_recorder->isRecording();
+    if (recording == m_wasRecording)
+        return;
+    m_wasRecording = recording;
+    if (recording) {
+        const QString active = m_recorder->activeMeetingID();
+        const Selection target = active.isEmpty() ? Selection() : Selection::meeting(active);
+        if (m_sel != target)
+            setSel(target);
+        if (m_columnVisibility == ColumnVisibility::all) {
+            changeColumns(ColumnVisibility::detailOnly, true);
+            assign(m_focusCollapsed, true, &ContentViewModel::focusCollapsedChanged);
+        }
+    } else if (m_focusCollapsed) {
+        assign(m_focusCollapsed, false, &ContentViewModel::focusCollapsedChanged);
+        if (!m_windowNarrow)
+            changeColumns(ColumnVisibility::all, true);
+    }
 }
 
 std::optional<Meeting> ContentViewModel::findMeeting(const QString &id) const
@@ -448,4 +678,75 @@ int ContentViewModel::focusLine() const
     if (m_page != Page::meeting || !m_memoryFocus || m_memoryFocus->id != pageMeetingID())
         return -1;
     return m_memoryFocus->line;
+}
+
+QString ContentViewModel::sectionTitle() const
+{
+    switch (m_page) {
+    case Page::home:
+        return tr("Home");
+    case Page::askAll:
+        return tr("Chiedi a Norvane");
+    case Page::taccuino:
+        return tr("Taccuino");
+    case Page::actions:
+        return tr("Azioni");
+    case Page::decisions:
+        return tr("Decisioni");
+    case Page::people:
+        return tr("Persone");
+    case Page::shared:
+        return tr("Condivise");
+    case Page::analytics:
+        return tr("Andamento");
+    case Page::trash:
+        return tr("Cestino");
+    case Page::compare:
+        return tr("Confronta incontri");
+    case Page::folder:
+        return m_sel.payload();
+    case Page::live:
+    case Page::meeting:
+    case Page::empty:
+        break;
+    }
+    return {};
+}
+
+void ContentViewModel::countSection()
+{
+    int count = 0;
+    switch (m_page) {
+    case Page::taccuino:
+        if (const auto dir = LibraryFolders::taccuinoDir())
+            count = int(MeetingStore::list(*dir).size());
+        break;
+    case Page::actions:
+        count = int(std::count_if(m_store->actions().cbegin(), m_store->actions().cend(), [](const auto &action) {
+            return !action.done;
+        }));
+        break;
+    case Page::decisions:
+        count = int(m_store->decisions().size());
+        break;
+    case Page::people:
+        count = int(m_store->actionOwners().size());
+        break;
+    case Page::shared:
+        count = int(std::count_if(m_store->meetings().cbegin(), m_store->meetings().cend(), [](const Meeting &m) {
+            return m.publishedURL.has_value();
+        }));
+        break;
+    case Page::trash:
+        if (const auto dir = LibraryFolders::trashDir())
+            count = int(MeetingStore::list(*dir).size());
+        count += int(m_store->deletedTodos().size());
+        break;
+    case Page::folder:
+        count = int(m_store->meetingsIn(m_sel.payload()).size());
+        break;
+    default:
+        break;
+    }
+    assign(m_sectionCount, count, &ContentViewModel::sectionCountChanged);
 }

@@ -13,8 +13,12 @@
 
 #include <optional>
 
+class AskAllModel;
+class CalendarStore;
+class CallJoiner;
 class MeetingStore;
 class RecorderModel;
+struct CalEvent;
 
 // The main window's state: what the detail column shows, the back history, the columns'
 // visibility and the flags and typed texts the sidebar, toolbar, sheets and alerts share.
@@ -25,9 +29,15 @@ class ContentViewModel : public QObject
     QML_ELEMENT
     Q_MOC_INCLUDE("Core/recorder/RecorderModel.h")
     Q_MOC_INCLUDE("Core/store/MeetingStore.h")
+    Q_MOC_INCLUDE("Core/ai/questions/AskAllModel.h")
+    Q_MOC_INCLUDE("ui/window/CallJoiner.h")
 
     Q_PROPERTY(MeetingStore *store READ store CONSTANT)
     Q_PROPERTY(RecorderModel *recorder READ recorder WRITE setRecorder NOTIFY recorderChanged)
+    Q_PROPERTY(AskAllModel *askAllModel READ askAllModel CONSTANT)
+    Q_PROPERTY(CallJoiner *callJoiner READ callJoiner CONSTANT)
+    Q_PROPERTY(QString openRequest READ openRequest WRITE setOpenRequest NOTIFY openRequestChanged)
+    Q_PROPERTY(bool columnAnimation READ columnAnimation NOTIFY columnVisibilityChanged)
 
     Q_PROPERTY(Selection sel READ sel WRITE setSel NOTIFY selChanged)
     Q_PROPERTY(QString selKind READ selKindName NOTIFY selChanged)
@@ -82,6 +92,8 @@ class ContentViewModel : public QObject
     Q_PROPERTY(Page page READ page NOTIFY pageChanged)
     Q_PROPERTY(QString pageName READ pageName NOTIFY pageChanged)
     Q_PROPERTY(QString pageKey READ pageKey NOTIFY pageChanged)
+    Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY pageChanged)
+    Q_PROPERTY(int sectionCount READ sectionCount NOTIFY sectionCountChanged)
     Q_PROPERTY(QString pageMeetingID READ pageMeetingID NOTIFY pageChanged)
     Q_PROPERTY(QString pageMeetingTitle READ pageMeetingTitle NOTIFY pageChanged)
     Q_PROPERTY(QString focusFile READ focusFile NOTIFY pageChanged)
@@ -136,6 +148,11 @@ public:
     [[nodiscard]] MeetingStore *store() const { return m_store; }
     [[nodiscard]] RecorderModel *recorder() const { return m_recorder; }
     void setRecorder(RecorderModel *recorder);
+    // The calendar the window reloads; none: nothing to reload.
+    [[nodiscard]] CalendarStore *calendar() const { return m_calendar; }
+    void setCalendar(CalendarStore *calendar) { m_calendar = calendar; }
+    [[nodiscard]] AskAllModel *askAllModel() const { return m_askAllModel; }
+    [[nodiscard]] CallJoiner *callJoiner() const { return m_callJoiner; }
 
     // ---- Navigation
     [[nodiscard]] Selection sel() const { return m_sel; }
@@ -160,6 +177,31 @@ public:
     Q_INVOKABLE void goBack();
     [[nodiscard]] bool isSelected(Selection::Kind kind, const QString &payload = {}) const;
     Q_INVOKABLE [[nodiscard]] bool isSelectedNamed(const QString &kind, const QString &payload = {}) const;
+
+    // ---- The pages' callbacks
+    Q_INVOKABLE void showActions() { openSection(Selection::Kind::actions); }
+    // A question across all meetings: a text is handed to that page to be asked at once.
+    Q_INVOKABLE void askAcrossAll(const QString &question);
+    // Selects the meeting the store gives for the event, then starts recording into it.
+    void recordEvent(const CalEvent &event);
+    Q_INVOKABLE void recordEvent(const QString &title, const QString &eventID, const QString &meetingURL);
+    // Opens a meeting at a note file and line; without both it opens the meeting without one.
+    Q_INVOKABLE void openAtPlace(const QString &meetingID, const QString &file, int line);
+
+    // ---- Window events
+    // The window's view is shown: reload, the "openNote" default, projects, first-run sheets.
+    Q_INVOKABLE void appeared();
+    // The application became active.
+    Q_INVOKABLE void becameActive();
+    // The search command: the sidebar's search field takes the keyboard focus.
+    Q_INVOKABLE void focusSearch() { setSearchFocused(true); }
+    // A meeting to open, from elsewhere in the application; consumed on the next turn.
+    [[nodiscard]] QString openRequest() const { return m_openRequest; }
+    void setOpenRequest(const QString &meetingID);
+    // Looks for interrupted recordings once the current turn ends.
+    Q_INVOKABLE void refreshInterrupted();
+    // The toolbar's refresh: the storage root and the calendar read again.
+    Q_INVOKABLE void refresh();
 
     // ---- Sheets, typed texts and pending items
     [[nodiscard]] QString settingsSheet() const { return m_settingsSheet; }
@@ -262,6 +304,12 @@ public:
     [[nodiscard]] bool sidebarVisible() const { return m_columnVisibility == ColumnVisibility::all; }
     [[nodiscard]] bool focusCollapsed() const { return m_focusCollapsed; }
     [[nodiscard]] bool windowNarrow() const { return m_windowNarrow; }
+    // Whether the last change of the columns is one to animate (a recording's, the user's).
+    [[nodiscard]] bool columnAnimation() const { return m_columnAnimation; }
+    // The width rule, for every width the window's content is measured at.
+    Q_INVOKABLE void measureWidth(double width);
+    // The split view's own sidebar button.
+    Q_INVOKABLE void toggleSidebar();
 
     // ---- Detail router
     [[nodiscard]] Page page() const { return m_page; }
@@ -276,6 +324,9 @@ public:
     // The place the meeting page opens at: empty and -1 unless the focus names the shown meeting.
     [[nodiscard]] QString focusFile() const;
     [[nodiscard]] int focusLine() const;
+    // For the pages still to come: the section's title and how many items it holds.
+    [[nodiscard]] QString sectionTitle() const;
+    [[nodiscard]] int sectionCount() const { return m_sectionCount; }
 
 Q_SIGNALS:
     void recorderChanged();
@@ -317,14 +368,36 @@ Q_SIGNALS:
     void focusCollapsedChanged();
     void windowNarrowChanged();
     void pageChanged();
+    void sectionCountChanged();
+    void openRequestChanged();
+    // The application should come to the front (a meeting was asked for from elsewhere).
+    void raiseRequested();
+    // The open request was handled; the sender of the request clears its own value.
+    void openRequestConsumed();
 
 private:
     template <typename T> void assign(T &field, const T &value, void (ContentViewModel::*changed)());
     [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
     void route();
+    void countSection();
+    void onRecordingChanged();
+    void onFoldersChanged();
+    void onSessionFinalized(const QString &meetingID);
+    void onLiveSessionChanged();
+    void expandFolders();
+    void reloadStore();
+    void checkInterrupted();
+    void changeColumns(ColumnVisibility visibility, bool animated);
 
     MeetingStore *m_store;
     QPointer<RecorderModel> m_recorder;
+    CalendarStore *m_calendar = nullptr;
+    AskAllModel *m_askAllModel;
+    CallJoiner *m_callJoiner;
+    // The previous values the change handlers compare with.
+    bool m_wasRecording = false;
+    bool m_wasLive = false;
+    QString m_openRequest;
 
     Selection m_sel;
     QList<Selection> m_navHistory;
@@ -363,7 +436,9 @@ private:
     ColumnVisibility m_columnVisibility = ColumnVisibility::all;
     bool m_focusCollapsed = false;
     bool m_windowNarrow = false;
+    bool m_columnAnimation = false;
 
+    int m_sectionCount = 0;
     Page m_page = Page::home;
     std::optional<Meeting> m_pageMeeting;
 };
