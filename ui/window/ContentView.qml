@@ -82,6 +82,7 @@ Item {
     }
 
     JoinCallAlert {
+        objectName: "joinCallAlert"
         joiner: contentModel.callJoiner
     }
 }

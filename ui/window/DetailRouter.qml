@@ -33,6 +33,7 @@ Item {
     Component {
         id: livePage
         LiveRecordingPane {
+            objectName: "livePage"
             view: router.view
         }
     }
@@ -40,6 +41,7 @@ Item {
     Component {
         id: meetingPage
         MeetingPagePlaceholder {
+            objectName: "meetingPage"
             meetingID: router.view.pageMeetingID
             meetingTitle: router.view.pageMeetingTitle
             searchText: router.view.searchText
@@ -54,12 +56,15 @@ Item {
 
     Component {
         id: emptyPage
-        EmptyState {}
+        EmptyState {
+            objectName: "emptyState"
+        }
     }
 
     Component {
         id: sectionPage
         SectionPage {
+            objectName: "sectionPage"
             view: router.view
         }
     }

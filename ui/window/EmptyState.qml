@@ -19,6 +19,7 @@ Item {
         }
 
         Text {
+            objectName: "emptyText"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
