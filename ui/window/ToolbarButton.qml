@@ -23,6 +23,12 @@ ToolButton {
     opacity: enabled ? 1 : 0.35
     Accessible.name: help
 
+    background: Rectangle {
+        radius: 6
+        color: ThemeManager.ink
+        opacity: button.down ? 0.16 : button.hovered || button.visualFocus ? 0.08 : 0
+    }
+
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }

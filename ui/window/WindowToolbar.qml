@@ -24,6 +24,13 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
 
+        // The split view's own sidebar button.
+        ToolbarButton {
+            objectName: "sidebarButton"
+            symbol: "sidebar.left"
+            help: qsTr("Mostra o nascondi la barra laterale")
+            onClicked: toolbar.view.toggleSidebar()
+        }
         ToolbarButton {
             objectName: "backButton"
             symbol: "chevron.left"

@@ -19,6 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_GalleryPlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
 namespace {
 
