@@ -16,6 +16,8 @@ class CallJoiner : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("The window holds the one joiner")
     Q_PROPERTY(bool asking READ asking NOTIFY askingChanged)
+    Q_PROPERTY(QString questionTitle READ questionTitle CONSTANT)
+    Q_PROPERTY(QString questionText READ questionText CONSTANT)
 
 public:
     using Opener = std::function<void(const QUrl &)>;

@@ -10,6 +10,9 @@ Item {
     readonly property ContentViewModel view: contentModel
     property real sidebarWidth: 285
 
+    // The window's content item: it fills whatever holds it.
+    anchors.fill: parent
+
     ContentViewModel {
         id: contentModel
     }

@@ -14,7 +14,7 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnEscape
     visible: joiner ? joiner.asking : false
-    title: qsTr("Avviare anche la registrazione?")
+    title: joiner ? joiner.questionTitle : ""
     onRejected: if (joiner) joiner.cancel()
 
     contentItem: Column {
@@ -25,7 +25,7 @@ Dialog {
             wrapMode: Text.Wrap
             color: ThemeManager.ink
             font.pixelSize: 13
-            text: qsTr("Apro la call. Vuoi che Norvane registri e prepari le note di questo incontro?")
+            text: alert.joiner ? alert.joiner.questionText : ""
         }
 
         Row {
