@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/recorder/RecorderModel.h"
 #include "Core/store/Meeting.h"
 #include "ui/window/MemoryFocus.h"
 #include "ui/window/RenameTarget.h"
@@ -17,7 +18,6 @@ class AskAllModel;
 class CalendarStore;
 class CallJoiner;
 class MeetingStore;
-class RecorderModel;
 struct CalEvent;
 
 // The main window's state: what the detail column shows, the back history, the columns'
@@ -27,7 +27,6 @@ class ContentViewModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("Core/recorder/RecorderModel.h")
     Q_MOC_INCLUDE("Core/store/MeetingStore.h")
     Q_MOC_INCLUDE("Core/ai/questions/AskAllModel.h")
     Q_MOC_INCLUDE("ui/window/CallJoiner.h")
