@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Norvane.Theme
 import Norvane.App
+import Norvane.Window
 
 // The main window. Its root view reaches the open-note router and the focus-search request
 // through the singletons OpenRouter and AppCommands.
@@ -28,7 +29,26 @@ ApplicationWindow {
 
     AppShortcuts {}
 
-    RootPlaceholder {
-        anchors.fill: parent
+    ContentView {
+        id: content
+
+        // A request already waiting at start is honoured too.
+        Component.onCompleted: if (OpenRouter.pendingMeetingID !== "") view.openRequest = OpenRouter.pendingMeetingID
+
+        Connections {
+            target: AppCommands
+            function onFocusSearchRequested() { content.view.focusSearch() }
+        }
+        Connections {
+            target: OpenRouter
+            function onPendingMeetingIDChanged() {
+                if (OpenRouter.pendingMeetingID !== "")
+                    content.view.openRequest = OpenRouter.pendingMeetingID
+            }
+        }
+        Connections {
+            target: content.view
+            function onOpenRequestConsumed() { OpenRouter.clear() }
+        }
     }
 }

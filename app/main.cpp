@@ -5,6 +5,7 @@
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
 int main(int argc, char **argv)
 {

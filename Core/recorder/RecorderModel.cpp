@@ -193,6 +193,7 @@ void RecorderModel::setNoteError(const QString &value)
 void RecorderModel::setLastFinalizedID(const QString &value)
 {
     assign(m_lastFinalizedID, value, &RecorderModel::lastFinalizedIDChanged);
+    Q_EMIT sessionFinalized(value);
 }
 
 void RecorderModel::setStatus(const QString &value)

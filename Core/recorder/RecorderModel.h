@@ -309,6 +309,8 @@ Q_SIGNALS:
     void recoverErrorChanged();
     void noteErrorChanged();
     void lastFinalizedIDChanged();
+    // Every finalised session, even one of the meeting finalised last.
+    void sessionFinalized(const QString &meetingID);
     void statusChanged();
     void lastOutputChanged();
     void transcriptChanged();

@@ -234,6 +234,17 @@
     </message>
 </context>
 <context>
+    <name>CallJoiner</name>
+    <message>
+        <source>Avviare anche la registrazione?</source>
+        <translation>Start recording too?</translation>
+    </message>
+    <message>
+        <source>Apro la call. Vuoi che Norvane registri e prepari le note di questo incontro?</source>
+        <translation>Opening the call. Do you want Norvane to record it and prepare the notes of this meeting?</translation>
+    </message>
+</context>
+<context>
     <name>CommandLineModes</name>
     <message>
         <source>Copia di prova dell&apos;archivio non riuscita.</source>
@@ -242,6 +253,49 @@
     <message>
         <source>Nessun motore di trascrizione disponibile.</source>
         <translation>No transcription engine available.</translation>
+    </message>
+</context>
+<context>
+    <name>ContentViewModel</name>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Chiedi a Norvane</source>
+        <translation>Ask Norvane</translation>
+    </message>
+    <message>
+        <source>Taccuino</source>
+        <translation>Notebook</translation>
+    </message>
+    <message>
+        <source>Azioni</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>Decisioni</source>
+        <translation>Decisions</translation>
+    </message>
+    <message>
+        <source>Persone</source>
+        <translation>People</translation>
+    </message>
+    <message>
+        <source>Condivise</source>
+        <translation>Shared</translation>
+    </message>
+    <message>
+        <source>Andamento</source>
+        <translation>Trends</translation>
+    </message>
+    <message>
+        <source>Cestino</source>
+        <translation>Trash</translation>
+    </message>
+    <message>
+        <source>Confronta incontri</source>
+        <translation>Compare meetings</translation>
     </message>
 </context>
 <context>
@@ -310,6 +364,13 @@
     <message>
         <source>Fatto</source>
         <translation>Done</translation>
+    </message>
+</context>
+<context>
+    <name>EmptyState</name>
+    <message>
+        <source>Seleziona un incontro o vai sulla Home.</source>
+        <translation>Select a meeting or go to Home.</translation>
     </message>
 </context>
 <context>
@@ -438,6 +499,21 @@
     <message>
         <source>Link</source>
         <translation>Link</translation>
+    </message>
+</context>
+<context>
+    <name>JoinCallAlert</name>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Entra senza registrare</source>
+        <translation>Join without recording</translation>
+    </message>
+    <message>
+        <source>Entra e registra</source>
+        <translation>Join and record</translation>
     </message>
 </context>
 <context>
@@ -1323,6 +1399,16 @@
     </message>
 </context>
 <context>
+    <name>SectionPage</name>
+    <message numerus="yes">
+        <source>%n elementi</source>
+        <translation>
+            <numerusform>%n item</numerusform>
+            <numerusform>%n items</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SettingsWindow</name>
     <message>
         <source>Impostazioni</source>
@@ -1625,6 +1711,60 @@
     <message>
         <source>Whisper non ha terminato in tempo.</source>
         <translation>Whisper did not finish in time.</translation>
+    </message>
+</context>
+<context>
+    <name>WindowToolbar</name>
+    <message>
+        <source>Mostra o nascondi la barra laterale</source>
+        <translation>Show or hide the sidebar</translation>
+    </message>
+    <message>
+        <source>Indietro</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Torna alla Home</source>
+        <translation>Back to Home</translation>
+    </message>
+    <message>
+        <source>Da un file…</source>
+        <translation>From a file…</translation>
+    </message>
+    <message>
+        <source>Da un link…</source>
+        <translation>From a link…</translation>
+    </message>
+</context>
+<context>
+    <name>WindowToolbarModel</name>
+    <message>
+        <source>Aggiorna le note</source>
+        <translation>Refresh the notes</translation>
+    </message>
+    <message>
+        <source>Aggiorna le note e invia le modifiche</source>
+        <translation>Refresh the notes and send the changes</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione in corso…</source>
+        <translation>Syncing…</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione non riuscita: </source>
+        <translation>Sync failed: </translation>
+    </message>
+    <message>
+        <source>Importa un audio o un video e trascrivilo: da un file (MP3, M4A, WAV, MP4, MOV…) o da un link diretto</source>
+        <translation>Import an audio or video file and transcribe it: from a file (MP3, M4A, WAV, MP4, MOV…) or from a direct link</translation>
+    </message>
+    <message>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Impostazioni: aggiungi una chiave API per avere il riassunto delle riunioni</source>
+        <translation>Settings: add an API key to get the summary of your meetings</translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,7 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("software-update-available-symbolic")},
         {QStringLiteral("arrow.down.doc"), QStringLiteral("document-save-symbolic")},
+        {QStringLiteral("arrow.triangle.2.circlepath.icloud"), QStringLiteral("emblem-synchronizing-symbolic")},
         {QStringLiteral("arrow.up"), QStringLiteral("go-up-symbolic")},
         {QStringLiteral("bookmark"), QStringLiteral("bookmark-new-symbolic")},
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo-symbolic")},
@@ -35,6 +36,8 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning-symbolic")},
         {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
         {QStringLiteral("gearshape"), QStringLiteral("preferences-system-symbolic")},
+        {QStringLiteral("gearshape.fill"), QStringLiteral("emblem-system-symbolic")},
+        {QStringLiteral("house"), QStringLiteral("go-home-symbolic")},
         {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
         {QStringLiteral("italic"), QStringLiteral("format-text-italic-symbolic")},
         {QStringLiteral("link"), QStringLiteral("insert-link-symbolic")},
@@ -44,6 +47,7 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("mic"), QStringLiteral("audio-input-microphone-symbolic")},
         {QStringLiteral("number"), QStringLiteral("format-text-rich-symbolic")},
         {QStringLiteral("mic.circle.fill"), QStringLiteral("audio-input-microphone-symbolic")},
+        {QStringLiteral("mic.circle"), QStringLiteral("audio-input-microphone-symbolic")},
         {QStringLiteral("paperclip"), QStringLiteral("mail-attachment-symbolic")},
         {QStringLiteral("paperplane"), QStringLiteral("mail-send-symbolic")},
         {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause-symbolic")},
@@ -59,6 +63,7 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
         {QStringLiteral("sidebar.left"), QStringLiteral("sidebar-show-symbolic")},
         {QStringLiteral("sparkles"), QStringLiteral("starred-symbolic")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save-symbolic")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
         {QStringLiteral("square.and.pencil"), QStringLiteral("document-new-symbolic")},
         {QStringLiteral("star"), QStringLiteral("starred-symbolic")},
@@ -68,6 +73,7 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("textformat.size.smaller"), QStringLiteral("zoom-out-symbolic")},
         {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
         {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
+        {QStringLiteral("xmark.icloud"), QStringLiteral("network-error-symbolic")},
     };
     return icons;
 }

@@ -1,5 +1,6 @@
 #include "tests/ui/screens/ScreenView.h"
 
+#include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
@@ -70,7 +71,17 @@ void fixtureMeetingPages()
     (void)FileIO::writeText(root.filePath(draft + QStringLiteral("/mynotes.md")),
         QStringLiteral("## Di cosa parlerò\n\nIl piano ferie.\n"));
     MeetingStore::shared().reload();
-}
+    // The main window over the fixture library, opened at a meeting by the launch option or at home.
+    void windowAt(const QString &meetingID)
+    {
+        fixtureMeetings();
+        Defaults &defaults = Defaults::shared();
+        (void)defaults.set(QStringLiteral("didCompleteOnboarding"), true);
+        if (meetingID.isEmpty())
+            defaults.remove(QStringLiteral("openNote"));
+        else
+            (void)defaults.set(QStringLiteral("openNote"), meetingID);
+    }
 
 } // namespace
 
@@ -112,6 +123,18 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingDraft.qml"),
             QSize(900, 560),
             fixtureMeetingPages},
+        {QStringLiteral("window-home"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Window/ContentView.qml"),
+            QSize(1100, 720),
+            [] { windowAt({}); }},
+        {QStringLiteral("window-meeting"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Window/ContentView.qml"),
+            QSize(1100, 720),
+            [] { windowAt(QStringLiteral("2026-03-03_10-00-00")); }},
+        {QStringLiteral("window-narrow"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Window/ContentView.qml"),
+            QSize(690, 600),
+            [] { windowAt(QStringLiteral("2026-03-02_15-30-00")); }},
     };
     return views;
 }

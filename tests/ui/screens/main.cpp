@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Norvane_GalleryPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_NotesPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_NotesGalleryPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
 namespace {
 

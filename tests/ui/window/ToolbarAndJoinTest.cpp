@@ -1,0 +1,189 @@
+#include "ui/window/CallJoiner.h"
+#include "ui/window/ContentViewModel.h"
+#include "ui/window/WindowToolbarModel.h"
+
+#include "tests/ui/window/WindowFixture.h"
+
+namespace {
+
+using Sync = WindowToolbarModel::SyncStatus;
+
+class ToolbarTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        view = std::make_unique<ContentViewModel>(MeetingStore::shared(), model.get());
+        toolbar.setView(view.get());
+    }
+    void TearDown() override
+    {
+        toolbar.setView(nullptr);
+        view.reset();
+        WindowFixture::TearDown();
+    }
+
+    std::unique_ptr<ContentViewModel> view;
+    WindowToolbarModel toolbar;
+};
+
+TEST_F(ToolbarTest, BackAndHomeAreEnabledByTheHistoryAndTheSelection)
+{
+    EXPECT_FALSE(toolbar.backEnabled()); // right after launch
+    EXPECT_FALSE(toolbar.homeEnabled()); // on the home page
+    view->openSection(Selection::Kind::actions);
+    EXPECT_TRUE(toolbar.backEnabled());
+    EXPECT_TRUE(toolbar.homeEnabled());
+    toolbar.home();
+    EXPECT_EQ(view->sel(), Selection());
+    toolbar.back();
+    EXPECT_EQ(view->sel(), Selection::section(Selection::Kind::actions));
+    toolbar.back();
+    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_FALSE(toolbar.backEnabled());
+}
+
+TEST_F(ToolbarTest, TheSyncIndicatorAndTheRefreshTipFollowTheSyncStatus)
+{
+    struct SyncCase {
+        Sync status;
+        bool shown;
+        QString symbol;
+        QString help;
+    };
+    const QList<SyncCase> cases = {
+        {Sync::off, false, {}, QStringLiteral("Aggiorna le note")},
+        {Sync::idle, false, {}, QStringLiteral("Aggiorna le note e invia le modifiche")},
+        {Sync::syncing,
+            true,
+            QStringLiteral("arrow.triangle.2.circlepath.icloud"),
+            QStringLiteral("Sincronizzazione in corso…")},
+        {Sync::failed,
+            true,
+            QStringLiteral("xmark.icloud"),
+            QStringLiteral("Sincronizzazione non riuscita: disco pieno")},
+    };
+    EXPECT_EQ(toolbar.syncStatus(), Sync::off); // nothing syncs yet
+    toolbar.setSyncMessage(QStringLiteral("disco pieno"));
+    for (const SyncCase &test : cases) {
+        SCOPED_TRACE(test.help.toStdString());
+        toolbar.setSyncStatus(test.status);
+        EXPECT_EQ(toolbar.syncIndicatorShown(), test.shown);
+        EXPECT_EQ(toolbar.syncSymbol(), test.symbol);
+        EXPECT_EQ(toolbar.syncHelp(), test.help);
+    }
+    toolbar.openSyncSettings();
+    EXPECT_EQ(view->settingsSheet(), QStringLiteral("sync"));
+    toolbar.openSettings();
+    EXPECT_EQ(view->settingsSheet(), QStringLiteral("profilo"));
+}
+
+TEST_F(ToolbarTest, ImportIsOffForTheWholeSessionAndWhileANoteIsMade)
+{
+    EXPECT_TRUE(toolbar.importEnabled());
+    startRecording(QStringLiteral("2026-03-02_15-30-00"));
+    EXPECT_FALSE(toolbar.importEnabled());
+    toolbar.importFromFile();
+    EXPECT_FALSE(view->showAudioImporter());
+    EXPECT_TRUE(toolbar.homeEnabled() || view->sel() == Selection());
+    stopRecording(); // the live session goes on
+    EXPECT_FALSE(toolbar.importEnabled());
+    endSession();
+    EXPECT_TRUE(toolbar.importEnabled());
+    toolbar.importFromFile();
+    EXPECT_TRUE(view->showAudioImporter());
+    toolbar.importFromLink();
+    EXPECT_TRUE(view->showLinkImport());
+}
+
+TEST_F(ToolbarTest, TheSettingsButtonWarnsWithoutAProvider)
+{
+    model->setApiKeyConfigured(false);
+    EXPECT_EQ(toolbar.settingsSymbol(), QStringLiteral("gearshape"));
+    EXPECT_NE(toolbar.settingsHelp(), QStringLiteral("Impostazioni"));
+    model->setApiKeyConfigured(true);
+    EXPECT_EQ(toolbar.settingsSymbol(), QStringLiteral("gearshape.fill"));
+    EXPECT_EQ(toolbar.settingsHelp(), QStringLiteral("Impostazioni"));
+}
+
+// ---- Joining a call
+
+class JoinTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        joiner.setOpener([this](const QUrl &url) { log.append(QStringLiteral("open ") + url.toString()); });
+    }
+    CallJoiner::Action note(const char *what)
+    {
+        return [this, what] { log.append(QString::fromLatin1(what)); };
+    }
+
+    CallJoiner joiner;
+    QStringList log;
+};
+
+TEST_F(JoinTest, TheLinkOpensBeforeTheQuestionAndEachAnswerRunsItsAction)
+{
+    const QString link = QStringLiteral("https://meet.example/abc");
+    struct AnswerCase {
+        const char *name;
+        void (CallJoiner::*answer)();
+        QStringList log;
+    };
+    const QList<AnswerCase> cases = {
+        {"join and record", &CallJoiner::recordToo, {QStringLiteral("open ") + link, QStringLiteral("record")}},
+        {"join only", &CallJoiner::joinOnly, {QStringLiteral("open ") + link, QStringLiteral("note")}},
+        {"cancel", &CallJoiner::cancel, {QStringLiteral("open ") + link}},
+    };
+    for (const AnswerCase &test : cases) {
+        SCOPED_TRACE(test.name);
+        log.clear();
+        joiner.joinCall(QUrl(link), true, note("record"), note("note"));
+        EXPECT_EQ(log, QStringList{QStringLiteral("open ") + link}); // opened at once
+        EXPECT_TRUE(joiner.asking());
+        (joiner.*test.answer)();
+        EXPECT_FALSE(joiner.asking());
+        EXPECT_EQ(log, test.log);
+        (joiner.*test.answer)(); // a second answer does nothing
+        EXPECT_EQ(log, test.log);
+    }
+}
+
+TEST_F(JoinTest, WithoutAutomaticRecordingItOpensAndGoesStraightToTheNote)
+{
+    joiner.joinCall(QUrl(QStringLiteral("https://meet.example/abc")), false, note("record"), note("note"));
+    EXPECT_FALSE(joiner.asking());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("open https://meet.example/abc"), QStringLiteral("note")}));
+    log.clear();
+    joiner.joinCall(QUrl(QStringLiteral("https://meet.example/abc")), false, note("record"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("open https://meet.example/abc")});
+}
+
+TEST_F(JoinTest, OnlyWebLinksAreHandedToTheDesktop)
+{
+    for (const char *link :
+        {"file:///home/u/.local/bin/run.desktop", "javascript:alert(1)", "smb://host/share", "https:nohost", ""}) {
+        SCOPED_TRACE(link);
+        joiner.joinCall(QUrl(QString::fromLatin1(link)), true, note("record"), note("note"));
+        EXPECT_TRUE(log.isEmpty());
+        EXPECT_FALSE(joiner.asking());
+    }
+    joiner.joinCall(QUrl(QStringLiteral("HTTP://meet.example/x")), false, {});
+    EXPECT_EQ(log.size(), 1);
+}
+
+TEST_F(JoinTest, ANewCallReplacesAQuestionStillOpen)
+{
+    joiner.joinCall(QUrl(QStringLiteral("https://a.example/1")), true, note("record first"), note("note first"));
+    joiner.joinCall(QUrl(QStringLiteral("https://b.example/2")), true, note("record second"), {});
+    joiner.recordToo();
+    EXPECT_EQ(log,
+        (QStringList{QStringLiteral("open https://a.example/1"),
+            QStringLiteral("open https://b.example/2"),
+            QStringLiteral("record second")}));
+}
+
+} // namespace

@@ -1,0 +1,752 @@
+#include "ui/window/ContentViewModel.h"
+
+#include "Core/ai/questions/AskAllModel.h"
+#include "Core/base/Defaults.h"
+#include "Core/recorder/RecorderModel.h"
+#include "Core/services/CalendarStore.h"
+#include "Core/store/CalEvent.h"
+#include "Core/store/LibraryFolders.h"
+#include "Core/store/MeetingStore.h"
+#include "ui/window/CallJoiner.h"
+#include "ui/window/WindowKeys.h"
+
+#include <QGuiApplication>
+#include <QMetaEnum>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QStringList sorted(const QSet<QString> &set)
+{
+    QStringList list(set.begin(), set.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+ContentViewModel::ContentViewModel(QObject *parent)
+    : ContentViewModel(MeetingStore::shared(), RecorderModel::shared(), parent)
+{
+    m_calendar = &CalendarStore::shared();
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                becameActive();
+        });
+    }
+}
+
+ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder, QObject *parent)
+    : QObject(parent)
+    , m_store(&store)
+    , m_askAllModel(new AskAllModel(this))
+    , m_callJoiner(new CallJoiner(this))
+{
+    connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::route);
+    connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
+    // The counts of the sections whose pages are still to come.
+    connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::countSection);
+    connect(m_store, &MeetingStore::actionsChanged, this, &ContentViewModel::countSection);
+    connect(m_store, &MeetingStore::decisionsChanged, this, &ContentViewModel::countSection);
+    connect(m_store, &MeetingStore::deletedTodosChanged, this, &ContentViewModel::countSection);
+    connect(this, &ContentViewModel::pageChanged, this, &ContentViewModel::countSection);
+    setRecorder(recorder);
+    route();
+}
+
+ContentViewModel::~ContentViewModel() = default;
+
+template <typename T> void ContentViewModel::assign(T &field, const T &value, void (ContentViewModel::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(this->*changed)();
+}
+
+QString ContentViewModel::rawValue(ViewMode mode)
+{
+    return mode == ViewMode::notes ? QStringLiteral("Riassunto") : QStringLiteral("Trascrizione");
+}
+
+void ContentViewModel::setRecorder(RecorderModel *recorder)
+{
+    if (m_recorder == recorder)
+        return;
+    if (m_recorder)
+        disconnect(m_recorder, nullptr, this, nullptr);
+    m_recorder = recorder;
+    m_wasRecording = m_recorder && m_recorder->isRecording();
+    m_wasLive = m_recorder && m_recorder->isLiveSession();
+    if (m_recorder) {
+        connect(m_recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::route);
+        connect(m_recorder, &RecorderModel::activeMeetingIDChanged, this, &ContentViewModel::route);
+        connect(m_recorder, &RecorderModel::isRecordingChanged, this, &ContentViewModel::onRecordingChanged);
+        connect(m_recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::onLiveSessionChanged);
+        connect(m_recorder, &RecorderModel::sessionFinalized, this, &ContentViewModel::onSessionFinalized);
+    }
+    Q_EMIT recorderChanged();
+    route();
+}
+
+// ---- Navigation
+
+void ContentViewModel::setSel(const Selection &sel)
+{
+    const Selection old = m_sel;
+    if (old == sel && !m_suppressHistory)
+        return;
+    m_sel = sel;
+    if (m_suppressHistory) {
+        setSuppressHistory(false);
+    } else if (old != sel) {
+        m_navHistory.append(old);
+        Q_EMIT navHistoryChanged();
+    }
+    if (m_memoryFocus && !(sel.isMeeting() && sel.payload() == m_memoryFocus->id))
+        setMemoryFocus(std::nullopt);
+    if (old != sel) {
+        Q_EMIT selChanged();
+        route();
+    }
+}
+
+void ContentViewModel::setSuppressHistory(bool value)
+{
+    assign(m_suppressHistory, value, &ContentViewModel::suppressHistoryChanged);
+}
+
+void ContentViewModel::setViewMode(ViewMode mode)
+{
+    assign(m_viewMode, mode, &ContentViewModel::viewModeChanged);
+}
+
+void ContentViewModel::openMeeting(const QString &id)
+{
+    setSel(Selection::meeting(id));
+}
+
+void ContentViewModel::openProject(const QString &name)
+{
+    setSel(Selection::folder(name));
+}
+
+void ContentViewModel::openSection(Selection::Kind kind)
+{
+    setSel(Selection::section(kind));
+}
+
+void ContentViewModel::openSectionNamed(const QString &kind)
+{
+    const auto named = Selection::kindNamed(kind);
+    if (named && !Selection::hasPayload(*named))
+        openSection(*named);
+}
+
+void ContentViewModel::goHome()
+{
+    setSel(Selection());
+}
+
+void ContentViewModel::goBack()
+{
+    if (m_navHistory.isEmpty())
+        return;
+    const Selection previous = m_navHistory.takeLast();
+    Q_EMIT navHistoryChanged();
+    setSuppressHistory(true);
+    setSel(previous);
+}
+
+bool ContentViewModel::isSelected(Selection::Kind kind, const QString &payload) const
+{
+    return m_sel.kind() == kind && (!Selection::hasPayload(kind) || m_sel.payload() == payload);
+}
+
+bool ContentViewModel::isSelectedNamed(const QString &kind, const QString &payload) const
+{
+    const auto named = Selection::kindNamed(kind);
+    return named && isSelected(*named, payload);
+}
+
+// ---- The pages' callbacks
+
+void ContentViewModel::askAcrossAll(const QString &question)
+{
+    if (!question.isEmpty()) {
+        m_askAllModel->setQuestion(question);
+        m_askAllModel->setAutorun(true);
+    }
+    openSection(Selection::Kind::askAll);
+}
+
+void ContentViewModel::recordEvent(const CalEvent &event)
+{
+    std::optional<QString> link;
+    if (event.meetingURL)
+        link = event.meetingURL->toString();
+    recordEvent(event.title, event.id, link.value_or(QString()));
+}
+
+void ContentViewModel::recordEvent(const QString &title, const QString &eventID, const QString &meetingURL)
+{
+    const auto draft = m_store->draftForRecording(title,
+        eventID.isEmpty() ? std::nullopt : std::optional(eventID),
+        meetingURL.isEmpty() ? std::nullopt : std::optional(meetingURL));
+    if (!draft)
+        return; // the store has logged why
+    openMeeting(draft->id);
+    if (m_recorder)
+        m_recorder->startRecording(*draft);
+}
+
+void ContentViewModel::openAtPlace(const QString &meetingID, const QString &file, int line)
+{
+    if (!file.isEmpty() && line >= 0)
+        setMemoryFocus(MemoryFocus{meetingID, file, line});
+    else
+        setMemoryFocus(std::nullopt);
+    openMeeting(meetingID);
+}
+
+// ---- Window events
+
+void ContentViewModel::reloadStore()
+{
+    m_store->reload();
+    m_store->reloadDecisions();
+}
+
+void ContentViewModel::appeared()
+{
+    reloadStore();
+    if (m_calendar)
+        m_calendar->loadIfAuthorized();
+    Defaults &defaults = Defaults::shared();
+    if (const auto id = defaults.string(WindowKeys::openNote.name())) {
+        if (findMeeting(*id))
+            openMeeting(*id);
+    }
+    expandFolders();
+    if (!defaults.boolean(WindowKeys::didCompleteOnboarding.name()).value_or(false))
+        setShowOnboarding(true);
+    // The what's-new sheet comes with the maintenance views, which decide when it shows.
+    refreshInterrupted();
+}
+
+void ContentViewModel::becameActive()
+{
+    if (m_calendar)
+        m_calendar->loadIfAuthorized();
+    reloadStore();
+    // Sync between computers is not built yet: there is no pass to request.
+    refreshInterrupted();
+}
+
+void ContentViewModel::setOpenRequest(const QString &meetingID)
+{
+    if (m_openRequest == meetingID)
+        return;
+    m_openRequest = meetingID;
+    Q_EMIT openRequestChanged();
+    if (meetingID.isEmpty())
+        return;
+    Q_EMIT raiseRequested();
+    openMeeting(meetingID);
+    // Cleared on the next turn, so a window that starts listening later does not open it again.
+    QTimer::singleShot(0, this, [this, meetingID] {
+        if (m_openRequest != meetingID)
+            return;
+        m_openRequest.clear();
+        Q_EMIT openRequestChanged();
+        Q_EMIT openRequestConsumed();
+    });
+}
+
+void ContentViewModel::expandFolders()
+{
+    const QStringList collapsed
+        = Defaults::shared().stringArray(WindowKeys::collapsedFolders.name()).value_or(QStringList());
+    QSet<QString> names(m_store->folders().begin(), m_store->folders().end());
+    for (const QString &name : collapsed)
+        names.remove(name);
+    assign(m_expandedFolders, names, &ContentViewModel::expandedFoldersChanged);
+}
+
+void ContentViewModel::onFoldersChanged()
+{
+    expandFolders();
+}
+
+void ContentViewModel::onSessionFinalized(const QString &meetingID)
+{
+    m_store->reload();
+    if (!meetingID.isEmpty())
+        openMeeting(meetingID);
+}
+
+void ContentViewModel::onLiveSessionChanged()
+{
+    const bool live = m_recorder && m_recorder->isLiveSession();
+    const bool ended = m_wasLive && !live;
+    m_wasLive = live;
+    if (ended)
+        refreshInterrupted();
+}
+
+void ContentViewModel::refreshInterrupted()
+{
+    QTimer::singleShot(0, this, &ContentViewModel::checkInterrupted);
+}
+
+void ContentViewModel::checkInterrupted()
+{
+    if (m_recorder) {
+        if (m_recorder->isLiveSession())
+            return;
+        if (!m_recorder->recoverError().isEmpty() || !m_recorder->importError().isEmpty()
+            || !m_recorder->noteError().isEmpty())
+            return;
+    }
+    if (m_recovering)
+        return;
+    setRecoverable(MeetingStore::interruptedSessions());
+}
+
+void ContentViewModel::refresh()
+{
+    m_store->reload();
+    if (m_calendar)
+        m_calendar->loadIfAuthorized();
+}
+
+// ---- Sheets, typed texts and pending items
+
+void ContentViewModel::setSettingsSheet(const QString &section)
+{
+    assign(m_settingsSheet, section, &ContentViewModel::settingsSheetChanged);
+}
+
+void ContentViewModel::setShowNewFolder(bool value)
+{
+    assign(m_showNewFolder, value, &ContentViewModel::showNewFolderChanged);
+}
+
+void ContentViewModel::setShowAudioImporter(bool value)
+{
+    assign(m_showAudioImporter, value, &ContentViewModel::showAudioImporterChanged);
+}
+
+void ContentViewModel::setShowLinkImport(bool value)
+{
+    assign(m_showLinkImport, value, &ContentViewModel::showLinkImportChanged);
+}
+
+void ContentViewModel::setLinkToImport(const QString &value)
+{
+    assign(m_linkToImport, value, &ContentViewModel::linkToImportChanged);
+}
+
+void ContentViewModel::setNewFolderName(const QString &value)
+{
+    assign(m_newFolderName, value, &ContentViewModel::newFolderNameChanged);
+}
+
+void ContentViewModel::setShowNewNote(bool value)
+{
+    assign(m_showNewNote, value, &ContentViewModel::showNewNoteChanged);
+}
+
+void ContentViewModel::setNewNoteTitle(const QString &value)
+{
+    assign(m_newNoteTitle, value, &ContentViewModel::newNoteTitleChanged);
+}
+
+void ContentViewModel::setNewNoteFolder(const QString &value)
+{
+    assign(m_newNoteFolder, value, &ContentViewModel::newNoteFolderChanged);
+}
+
+QStringList ContentViewModel::expandedFolders() const
+{
+    return sorted(m_expandedFolders);
+}
+
+void ContentViewModel::setExpandedFolders(const QStringList &names)
+{
+    assign(m_expandedFolders, QSet<QString>(names.begin(), names.end()), &ContentViewModel::expandedFoldersChanged);
+}
+
+void ContentViewModel::setFolderExpanded(const QString &name, bool expanded)
+{
+    QSet<QString> next = m_expandedFolders;
+    if (expanded)
+        next.insert(name);
+    else
+        next.remove(name);
+    assign(m_expandedFolders, next, &ContentViewModel::expandedFoldersChanged);
+}
+
+void ContentViewModel::setShowAllFolders(bool value)
+{
+    assign(m_showAllFolders, value, &ContentViewModel::showAllFoldersChanged);
+}
+
+void ContentViewModel::setDraggingFolder(const QString &value)
+{
+    assign(m_draggingFolder, value, &ContentViewModel::draggingFolderChanged);
+}
+
+void ContentViewModel::setHoveredFolder(const QString &value)
+{
+    assign(m_hoveredFolder, value, &ContentViewModel::hoveredFolderChanged);
+}
+
+void ContentViewModel::setSearchText(const QString &value)
+{
+    assign(m_searchText, value, &ContentViewModel::searchTextChanged);
+}
+
+void ContentViewModel::setMemoryFocus(const std::optional<MemoryFocus> &focus)
+{
+    if (m_memoryFocus == focus)
+        return;
+    m_memoryFocus = focus;
+    Q_EMIT memoryFocusChanged();
+    if (m_page == Page::meeting)
+        Q_EMIT pageChanged();
+}
+
+void ContentViewModel::setSearchFocused(bool value)
+{
+    assign(m_searchFocused, value, &ContentViewModel::searchFocusedChanged);
+}
+
+void ContentViewModel::setRenameTarget(const RenameTarget &target)
+{
+    assign(m_renameTarget, target, &ContentViewModel::renameTargetChanged);
+}
+
+void ContentViewModel::renameMeeting(const QString &meetingID)
+{
+    if (const auto meeting = findMeeting(meetingID))
+        setRenameTarget(RenameTarget::forMeeting(*meeting));
+}
+
+void ContentViewModel::renameFolder(const QString &name)
+{
+    setRenameTarget(RenameTarget::forFolder(name));
+}
+
+void ContentViewModel::setRenameText(const QString &value)
+{
+    assign(m_renameText, value, &ContentViewModel::renameTextChanged);
+}
+
+void ContentViewModel::setPendingDelete(const std::optional<Meeting> &meeting)
+{
+    assign(m_pendingDelete, meeting, &ContentViewModel::pendingDeleteChanged);
+}
+
+void ContentViewModel::askToDelete(const QString &meetingID)
+{
+    if (const auto meeting = findMeeting(meetingID))
+        setPendingDelete(meeting);
+}
+
+void ContentViewModel::setFolderToDelete(const QString &value)
+{
+    assign(m_folderToDelete, value, &ContentViewModel::folderToDeleteChanged);
+}
+
+void ContentViewModel::setShareToDisable(const std::optional<Meeting> &meeting)
+{
+    assign(m_shareToDisable, meeting, &ContentViewModel::shareToDisableChanged);
+}
+
+void ContentViewModel::askToDisableShare(const QString &meetingID)
+{
+    if (const auto meeting = findMeeting(meetingID))
+        setShareToDisable(meeting);
+}
+
+void ContentViewModel::setSelecting(bool value)
+{
+    assign(m_selecting, value, &ContentViewModel::selectingChanged);
+}
+
+QStringList ContentViewModel::selectedIDs() const
+{
+    return sorted(m_selectedIDs);
+}
+
+void ContentViewModel::setSelectedIDs(const QStringList &ids)
+{
+    assign(m_selectedIDs, QSet<QString>(ids.begin(), ids.end()), &ContentViewModel::selectedIDsChanged);
+}
+
+void ContentViewModel::setChosen(const QString &meetingID, bool chosen)
+{
+    QSet<QString> next = m_selectedIDs;
+    if (chosen)
+        next.insert(meetingID);
+    else
+        next.remove(meetingID);
+    assign(m_selectedIDs, next, &ContentViewModel::selectedIDsChanged);
+}
+
+void ContentViewModel::setConfirmTrashSelected(bool value)
+{
+    assign(m_confirmTrashSelected, value, &ContentViewModel::confirmTrashSelectedChanged);
+}
+
+void ContentViewModel::setShowWhatsNew(bool value)
+{
+    assign(m_showWhatsNew, value, &ContentViewModel::showWhatsNewChanged);
+}
+
+void ContentViewModel::setShowOnboarding(bool value)
+{
+    assign(m_showOnboarding, value, &ContentViewModel::showOnboardingChanged);
+}
+
+void ContentViewModel::setDropTargetFolder(const QString &value)
+{
+    assign(m_dropTargetFolder, value, &ContentViewModel::dropTargetFolderChanged);
+}
+
+void ContentViewModel::setDropTargetRoot(bool value)
+{
+    assign(m_dropTargetRoot, value, &ContentViewModel::dropTargetRootChanged);
+}
+
+void ContentViewModel::setRecoverable(const QStringList &folders)
+{
+    assign(m_recoverable, folders, &ContentViewModel::recoverableChanged);
+}
+
+void ContentViewModel::setRecovering(bool value)
+{
+    assign(m_recovering, value, &ContentViewModel::recoveringChanged);
+}
+
+// ---- Columns
+
+void ContentViewModel::setColumnVisibility(ColumnVisibility visibility)
+{
+    changeColumns(visibility, true);
+}
+
+void ContentViewModel::toggleSidebar()
+{
+    setColumnVisibility(sidebarVisible() ? ColumnVisibility::detailOnly : ColumnVisibility::all);
+}
+
+void ContentViewModel::changeColumns(ColumnVisibility visibility, bool animated)
+{
+    if (m_columnVisibility == visibility)
+        return;
+    m_columnVisibility = visibility;
+    m_columnAnimation = animated;
+    Q_EMIT columnVisibilityChanged();
+}
+
+void ContentViewModel::measureWidth(double width)
+{
+    const bool narrow = width < narrowWidth;
+    if (narrow == m_windowNarrow)
+        return;
+    m_windowNarrow = narrow;
+    Q_EMIT windowNarrowChanged();
+    if (narrow)
+        changeColumns(ColumnVisibility::detailOnly, false);
+    else if (!(m_recorder && m_recorder->isRecording()))
+        changeColumns(ColumnVisibility::all, false);
+}
+
+void ContentViewModel::onRecordingChanged()
+{
+    const bool recording = m_recorder && m_recorder->isRecording();
+    if (recording == m_wasRecording)
+        return;
+    m_wasRecording = recording;
+    if (recording) {
+        const QString active = m_recorder->activeMeetingID();
+        const Selection target = active.isEmpty() ? Selection() : Selection::meeting(active);
+        if (m_sel != target)
+            setSel(target);
+        if (m_columnVisibility == ColumnVisibility::all) {
+            changeColumns(ColumnVisibility::detailOnly, true);
+            assign(m_focusCollapsed, true, &ContentViewModel::focusCollapsedChanged);
+        }
+    } else if (m_focusCollapsed) {
+        assign(m_focusCollapsed, false, &ContentViewModel::focusCollapsedChanged);
+        if (!m_windowNarrow)
+            changeColumns(ColumnVisibility::all, true);
+    }
+}
+
+std::optional<Meeting> ContentViewModel::findMeeting(const QString &id) const
+{
+    for (const Meeting &meeting : m_store->meetings()) {
+        if (meeting.id == id)
+            return meeting;
+    }
+    return std::nullopt;
+}
+
+// ---- Detail router
+
+void ContentViewModel::route()
+{
+    const bool live = m_recorder && m_recorder->isLiveSession();
+    const QString activeID = m_recorder ? m_recorder->activeMeetingID() : QString();
+    Page page = Page::home;
+    std::optional<Meeting> meeting;
+    switch (m_sel.kind()) {
+    case Selection::Kind::home:
+        page = live && activeID.isEmpty() ? Page::live : Page::home;
+        break;
+    case Selection::Kind::meeting:
+        if (live && activeID == m_sel.payload()) {
+            page = Page::live;
+        } else {
+            meeting = findMeeting(m_sel.payload());
+            page = meeting ? Page::meeting : Page::empty;
+        }
+        break;
+    case Selection::Kind::folder:
+        page = Page::folder;
+        break;
+    case Selection::Kind::askAll:
+        page = Page::askAll;
+        break;
+    case Selection::Kind::taccuino:
+        page = Page::taccuino;
+        break;
+    case Selection::Kind::actions:
+        page = Page::actions;
+        break;
+    case Selection::Kind::decisions:
+        page = Page::decisions;
+        break;
+    case Selection::Kind::people:
+        page = Page::people;
+        break;
+    case Selection::Kind::analytics:
+        page = Page::analytics;
+        break;
+    case Selection::Kind::compare:
+        page = Page::compare;
+        break;
+    case Selection::Kind::shared:
+        page = Page::shared;
+        break;
+    case Selection::Kind::trash:
+        page = Page::trash;
+        break;
+    }
+    if (page == m_page && meeting == m_pageMeeting)
+        return;
+    m_page = page;
+    m_pageMeeting = meeting;
+    Q_EMIT pageChanged();
+}
+
+QString ContentViewModel::pageName() const
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Page>().valueToKey(static_cast<int>(m_page)));
+}
+
+QString ContentViewModel::pageKey() const
+{
+    return QString::number(static_cast<int>(m_page)) + u'|' + m_sel.debugText();
+}
+
+QString ContentViewModel::focusFile() const
+{
+    if (m_page != Page::meeting || !m_memoryFocus || m_memoryFocus->id != pageMeetingID())
+        return {};
+    return m_memoryFocus->file;
+}
+
+int ContentViewModel::focusLine() const
+{
+    if (m_page != Page::meeting || !m_memoryFocus || m_memoryFocus->id != pageMeetingID())
+        return -1;
+    return m_memoryFocus->line;
+}
+
+QString ContentViewModel::sectionTitle() const
+{
+    switch (m_page) {
+    case Page::home:
+        return tr("Home");
+    case Page::askAll:
+        return tr("Chiedi a Norvane");
+    case Page::taccuino:
+        return tr("Taccuino");
+    case Page::actions:
+        return tr("Azioni");
+    case Page::decisions:
+        return tr("Decisioni");
+    case Page::people:
+        return tr("Persone");
+    case Page::shared:
+        return tr("Condivise");
+    case Page::analytics:
+        return tr("Andamento");
+    case Page::trash:
+        return tr("Cestino");
+    case Page::compare:
+        return tr("Confronta incontri");
+    case Page::folder:
+        return m_sel.payload();
+    case Page::live:
+    case Page::meeting:
+    case Page::empty:
+        break;
+    }
+    return {};
+}
+
+void ContentViewModel::countSection()
+{
+    int count = 0;
+    switch (m_page) {
+    case Page::taccuino:
+        if (const auto dir = LibraryFolders::taccuinoDir())
+            count = int(MeetingStore::list(*dir).size());
+        break;
+    case Page::actions:
+        count = int(std::count_if(m_store->actions().cbegin(), m_store->actions().cend(), [](const auto &action) {
+            return !action.done;
+        }));
+        break;
+    case Page::decisions:
+        count = int(m_store->decisions().size());
+        break;
+    case Page::people:
+        count = int(m_store->actionOwners().size());
+        break;
+    case Page::shared:
+        count = int(std::count_if(m_store->meetings().cbegin(), m_store->meetings().cend(), [](const Meeting &m) {
+            return m.publishedURL.has_value();
+        }));
+        break;
+    case Page::trash:
+        if (const auto dir = LibraryFolders::trashDir())
+            count = int(MeetingStore::list(*dir).size());
+        count += int(m_store->deletedTodos().size());
+        break;
+    case Page::folder:
+        count = int(m_store->meetingsIn(m_sel.payload()).size());
+        break;
+    default:
+        break;
+    }
+    assign(m_sectionCount, count, &ContentViewModel::sectionCountChanged);
+}

@@ -1,0 +1,443 @@
+#pragma once
+
+#include "Core/recorder/RecorderModel.h"
+#include "Core/store/Meeting.h"
+#include "ui/window/MemoryFocus.h"
+#include "ui/window/RenameTarget.h"
+#include "ui/window/Selection.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class AskAllModel;
+class CalendarStore;
+class CallJoiner;
+class MeetingStore;
+struct CalEvent;
+
+// The main window's state: what the detail column shows, the back history, the columns'
+// visibility and the flags and typed texts the sidebar, toolbar, sheets and alerts share.
+// View state only: nothing here is written to disk. Main thread only.
+class ContentViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("Core/store/MeetingStore.h")
+    Q_MOC_INCLUDE("Core/ai/questions/AskAllModel.h")
+    Q_MOC_INCLUDE("ui/window/CallJoiner.h")
+
+    Q_PROPERTY(MeetingStore *store READ store CONSTANT)
+    Q_PROPERTY(RecorderModel *recorder READ recorder WRITE setRecorder NOTIFY recorderChanged)
+    Q_PROPERTY(AskAllModel *askAllModel READ askAllModel CONSTANT)
+    Q_PROPERTY(CallJoiner *callJoiner READ callJoiner CONSTANT)
+    Q_PROPERTY(QString openRequest READ openRequest WRITE setOpenRequest NOTIFY openRequestChanged)
+    Q_PROPERTY(bool columnAnimation READ columnAnimation NOTIFY columnVisibilityChanged)
+
+    Q_PROPERTY(Selection sel READ sel WRITE setSel NOTIFY selChanged)
+    Q_PROPERTY(QString selKind READ selKindName NOTIFY selChanged)
+    Q_PROPERTY(QString selPayload READ selPayload NOTIFY selChanged)
+    Q_PROPERTY(QList<Selection> navHistory READ navHistory NOTIFY navHistoryChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navHistoryChanged)
+    Q_PROPERTY(bool suppressHistory READ suppressHistory WRITE setSuppressHistory NOTIFY suppressHistoryChanged)
+    Q_PROPERTY(ViewMode viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+
+    Q_PROPERTY(QString settingsSheet READ settingsSheet WRITE setSettingsSheet NOTIFY settingsSheetChanged)
+    Q_PROPERTY(bool showNewFolder READ showNewFolder WRITE setShowNewFolder NOTIFY showNewFolderChanged)
+    Q_PROPERTY(bool showAudioImporter READ showAudioImporter WRITE setShowAudioImporter NOTIFY showAudioImporterChanged)
+    Q_PROPERTY(bool showLinkImport READ showLinkImport WRITE setShowLinkImport NOTIFY showLinkImportChanged)
+    Q_PROPERTY(QString linkToImport READ linkToImport WRITE setLinkToImport NOTIFY linkToImportChanged)
+    Q_PROPERTY(QString newFolderName READ newFolderName WRITE setNewFolderName NOTIFY newFolderNameChanged)
+    Q_PROPERTY(bool showNewNote READ showNewNote WRITE setShowNewNote NOTIFY showNewNoteChanged)
+    Q_PROPERTY(QString newNoteTitle READ newNoteTitle WRITE setNewNoteTitle NOTIFY newNoteTitleChanged)
+    Q_PROPERTY(QString newNoteFolder READ newNoteFolder WRITE setNewNoteFolder NOTIFY newNoteFolderChanged)
+    Q_PROPERTY(QStringList expandedFolders READ expandedFolders WRITE setExpandedFolders NOTIFY expandedFoldersChanged)
+    Q_PROPERTY(bool showAllFolders READ showAllFolders WRITE setShowAllFolders NOTIFY showAllFoldersChanged)
+    Q_PROPERTY(QString draggingFolder READ draggingFolder WRITE setDraggingFolder NOTIFY draggingFolderChanged)
+    Q_PROPERTY(QString hoveredFolder READ hoveredFolder WRITE setHoveredFolder NOTIFY hoveredFolderChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool hasMemoryFocus READ hasMemoryFocus NOTIFY memoryFocusChanged)
+    Q_PROPERTY(MemoryFocus memoryFocus READ memoryFocusValue NOTIFY memoryFocusChanged)
+    Q_PROPERTY(bool searchFocused READ searchFocused WRITE setSearchFocused NOTIFY searchFocusedChanged)
+    Q_PROPERTY(RenameTarget renameTarget READ renameTarget WRITE setRenameTarget NOTIFY renameTargetChanged)
+    Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY renameTextChanged)
+    Q_PROPERTY(bool hasPendingDelete READ hasPendingDelete NOTIFY pendingDeleteChanged)
+    Q_PROPERTY(QString pendingDeleteID READ pendingDeleteID NOTIFY pendingDeleteChanged)
+    Q_PROPERTY(QString pendingDeleteTitle READ pendingDeleteTitle NOTIFY pendingDeleteChanged)
+    Q_PROPERTY(QString folderToDelete READ folderToDelete WRITE setFolderToDelete NOTIFY folderToDeleteChanged)
+    Q_PROPERTY(bool hasShareToDisable READ hasShareToDisable NOTIFY shareToDisableChanged)
+    Q_PROPERTY(QString shareToDisableID READ shareToDisableID NOTIFY shareToDisableChanged)
+    Q_PROPERTY(QString shareToDisableTitle READ shareToDisableTitle NOTIFY shareToDisableChanged)
+    Q_PROPERTY(bool selecting READ selecting WRITE setSelecting NOTIFY selectingChanged)
+    Q_PROPERTY(QStringList selectedIDs READ selectedIDs WRITE setSelectedIDs NOTIFY selectedIDsChanged)
+    Q_PROPERTY(bool confirmTrashSelected READ confirmTrashSelected WRITE setConfirmTrashSelected NOTIFY
+            confirmTrashSelectedChanged)
+    Q_PROPERTY(bool showWhatsNew READ showWhatsNew WRITE setShowWhatsNew NOTIFY showWhatsNewChanged)
+    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
+    Q_PROPERTY(QString dropTargetFolder READ dropTargetFolder WRITE setDropTargetFolder NOTIFY dropTargetFolderChanged)
+    Q_PROPERTY(bool dropTargetRoot READ dropTargetRoot WRITE setDropTargetRoot NOTIFY dropTargetRootChanged)
+    Q_PROPERTY(QStringList recoverable READ recoverable WRITE setRecoverable NOTIFY recoverableChanged)
+    Q_PROPERTY(bool recovering READ recovering WRITE setRecovering NOTIFY recoveringChanged)
+    Q_PROPERTY(ColumnVisibility columnVisibility READ columnVisibility WRITE setColumnVisibility NOTIFY
+            columnVisibilityChanged)
+    Q_PROPERTY(bool sidebarVisible READ sidebarVisible NOTIFY columnVisibilityChanged)
+    Q_PROPERTY(bool focusCollapsed READ focusCollapsed NOTIFY focusCollapsedChanged)
+    Q_PROPERTY(bool windowNarrow READ windowNarrow NOTIFY windowNarrowChanged)
+
+    Q_PROPERTY(Page page READ page NOTIFY pageChanged)
+    Q_PROPERTY(QString pageName READ pageName NOTIFY pageChanged)
+    Q_PROPERTY(QString pageKey READ pageKey NOTIFY pageChanged)
+    Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY pageChanged)
+    Q_PROPERTY(int sectionCount READ sectionCount NOTIFY sectionCountChanged)
+    Q_PROPERTY(QString pageMeetingID READ pageMeetingID NOTIFY pageChanged)
+    Q_PROPERTY(QString pageMeetingTitle READ pageMeetingTitle NOTIFY pageChanged)
+    Q_PROPERTY(QString focusFile READ focusFile NOTIFY pageChanged)
+    Q_PROPERTY(int focusLine READ focusLine NOTIFY pageChanged)
+
+public:
+    // Which text a two-text pane shows; the meeting page takes it as 0 notes, 1 transcript.
+    enum class ViewMode {
+        notes,
+        transcript,
+    };
+    Q_ENUM(ViewMode)
+
+    // Which columns of the split view show.
+    enum class ColumnVisibility {
+        all,
+        detailOnly,
+    };
+    Q_ENUM(ColumnVisibility)
+
+    // The page the detail column shows.
+    enum class Page {
+        home,
+        live, // the live recording pane
+        meeting,
+        empty, // a meeting the store does not hold
+        folder,
+        askAll,
+        taccuino,
+        actions,
+        decisions,
+        people,
+        analytics,
+        compare,
+        shared,
+        trash,
+    };
+    Q_ENUM(Page)
+
+    // The width under which the sidebar hides.
+    static constexpr double narrowWidth = 700;
+
+    // Over the shared store and recorder (the recorder may still be missing; see setRecorder).
+    explicit ContentViewModel(QObject *parent = nullptr);
+    ContentViewModel(MeetingStore &store, RecorderModel *recorder, QObject *parent = nullptr);
+    ~ContentViewModel() override;
+
+    // "Riassunto", "Trascrizione".
+    [[nodiscard]] static QString rawValue(ViewMode mode);
+    [[nodiscard]] static QList<ViewMode> allViewModes() { return {ViewMode::notes, ViewMode::transcript}; }
+
+    [[nodiscard]] MeetingStore *store() const { return m_store; }
+    [[nodiscard]] RecorderModel *recorder() const { return m_recorder; }
+    void setRecorder(RecorderModel *recorder);
+    // The calendar the window reloads; none: nothing to reload.
+    [[nodiscard]] CalendarStore *calendar() const { return m_calendar; }
+    void setCalendar(CalendarStore *calendar) { m_calendar = calendar; }
+    [[nodiscard]] AskAllModel *askAllModel() const { return m_askAllModel; }
+    [[nodiscard]] CallJoiner *callJoiner() const { return m_callJoiner; }
+
+    // ---- Navigation
+    [[nodiscard]] Selection sel() const { return m_sel; }
+    // Every change passes through the history rule.
+    void setSel(const Selection &sel);
+    [[nodiscard]] QString selKindName() const { return Selection::kindName(m_sel.kind()); }
+    [[nodiscard]] QString selPayload() const { return m_sel.payload(); }
+    [[nodiscard]] const QList<Selection> &navHistory() const { return m_navHistory; }
+    [[nodiscard]] bool canGoBack() const { return !m_navHistory.isEmpty(); }
+    [[nodiscard]] bool suppressHistory() const { return m_suppressHistory; }
+    void setSuppressHistory(bool value);
+    [[nodiscard]] ViewMode viewMode() const { return m_viewMode; }
+    void setViewMode(ViewMode mode);
+
+    Q_INVOKABLE void openMeeting(const QString &id);
+    Q_INVOKABLE void openProject(const QString &name);
+    void openSection(Selection::Kind kind);
+    // By the kind's name, from QML: "actions", "trash", …; folder, meeting and unknown names do nothing.
+    Q_INVOKABLE void openSectionNamed(const QString &kind);
+    Q_INVOKABLE void goHome();
+    // Removes the last history entry and selects it without recording the page left.
+    Q_INVOKABLE void goBack();
+    [[nodiscard]] bool isSelected(Selection::Kind kind, const QString &payload = {}) const;
+    Q_INVOKABLE [[nodiscard]] bool isSelectedNamed(const QString &kind, const QString &payload = {}) const;
+
+    // ---- The pages' callbacks
+    Q_INVOKABLE void showActions() { openSection(Selection::Kind::actions); }
+    // A question across all meetings: a text is handed to that page to be asked at once.
+    Q_INVOKABLE void askAcrossAll(const QString &question);
+    // Selects the meeting the store gives for the event, then starts recording into it.
+    void recordEvent(const CalEvent &event);
+    Q_INVOKABLE void recordEvent(const QString &title, const QString &eventID, const QString &meetingURL);
+    // Opens a meeting at a note file and line; without both it opens the meeting without one.
+    Q_INVOKABLE void openAtPlace(const QString &meetingID, const QString &file, int line);
+
+    // ---- Window events
+    // The window's view is shown: reload, the "openNote" default, projects, first-run sheets.
+    Q_INVOKABLE void appeared();
+    // The application became active.
+    Q_INVOKABLE void becameActive();
+    // The search command: the sidebar's search field takes the keyboard focus.
+    Q_INVOKABLE void focusSearch() { setSearchFocused(true); }
+    // A meeting to open, from elsewhere in the application; consumed on the next turn.
+    [[nodiscard]] QString openRequest() const { return m_openRequest; }
+    void setOpenRequest(const QString &meetingID);
+    // Looks for interrupted recordings once the current turn ends.
+    Q_INVOKABLE void refreshInterrupted();
+    // The toolbar's refresh: the storage root and the calendar read again.
+    Q_INVOKABLE void refresh();
+
+    // ---- Sheets, typed texts and pending items
+    [[nodiscard]] QString settingsSheet() const { return m_settingsSheet; }
+    void setSettingsSheet(const QString &section);
+    [[nodiscard]] bool showNewFolder() const { return m_showNewFolder; }
+    void setShowNewFolder(bool value);
+    [[nodiscard]] bool showAudioImporter() const { return m_showAudioImporter; }
+    void setShowAudioImporter(bool value);
+    [[nodiscard]] bool showLinkImport() const { return m_showLinkImport; }
+    void setShowLinkImport(bool value);
+    [[nodiscard]] QString linkToImport() const { return m_linkToImport; }
+    void setLinkToImport(const QString &value);
+    [[nodiscard]] QString newFolderName() const { return m_newFolderName; }
+    void setNewFolderName(const QString &value);
+    [[nodiscard]] bool showNewNote() const { return m_showNewNote; }
+    void setShowNewNote(bool value);
+    [[nodiscard]] QString newNoteTitle() const { return m_newNoteTitle; }
+    void setNewNoteTitle(const QString &value);
+    [[nodiscard]] QString newNoteFolder() const { return m_newNoteFolder; }
+    void setNewNoteFolder(const QString &value);
+
+    // A set of project names, listed sorted.
+    [[nodiscard]] QStringList expandedFolders() const;
+    void setExpandedFolders(const QStringList &names);
+    Q_INVOKABLE [[nodiscard]] bool isExpanded(const QString &name) const { return m_expandedFolders.contains(name); }
+    Q_INVOKABLE void setFolderExpanded(const QString &name, bool expanded);
+    [[nodiscard]] bool showAllFolders() const { return m_showAllFolders; }
+    void setShowAllFolders(bool value);
+    // Empty: none.
+    [[nodiscard]] QString draggingFolder() const { return m_draggingFolder; }
+    void setDraggingFolder(const QString &value);
+    [[nodiscard]] QString hoveredFolder() const { return m_hoveredFolder; }
+    void setHoveredFolder(const QString &value);
+    [[nodiscard]] QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &value);
+
+    [[nodiscard]] const std::optional<MemoryFocus> &memoryFocus() const { return m_memoryFocus; }
+    [[nodiscard]] bool hasMemoryFocus() const { return m_memoryFocus.has_value(); }
+    [[nodiscard]] MemoryFocus memoryFocusValue() const { return m_memoryFocus.value_or(MemoryFocus{}); }
+    void setMemoryFocus(const std::optional<MemoryFocus> &focus);
+
+    [[nodiscard]] bool searchFocused() const { return m_searchFocused; }
+    void setSearchFocused(bool value);
+    [[nodiscard]] RenameTarget renameTarget() const { return m_renameTarget; }
+    void setRenameTarget(const RenameTarget &target);
+    Q_INVOKABLE void renameMeeting(const QString &meetingID);
+    Q_INVOKABLE void renameFolder(const QString &name);
+    Q_INVOKABLE void closeRename() { setRenameTarget({}); }
+    [[nodiscard]] QString renameText() const { return m_renameText; }
+    void setRenameText(const QString &value);
+
+    [[nodiscard]] const std::optional<Meeting> &pendingDelete() const { return m_pendingDelete; }
+    [[nodiscard]] bool hasPendingDelete() const { return m_pendingDelete.has_value(); }
+    [[nodiscard]] QString pendingDeleteID() const { return m_pendingDelete ? m_pendingDelete->id : QString(); }
+    [[nodiscard]] QString pendingDeleteTitle() const { return m_pendingDelete ? m_pendingDelete->title : QString(); }
+    void setPendingDelete(const std::optional<Meeting> &meeting);
+    // The meeting of that id in the store; an unknown id leaves nothing pending.
+    Q_INVOKABLE void askToDelete(const QString &meetingID);
+    Q_INVOKABLE void clearPendingDelete() { setPendingDelete(std::nullopt); }
+    [[nodiscard]] QString folderToDelete() const { return m_folderToDelete; }
+    void setFolderToDelete(const QString &value);
+    [[nodiscard]] const std::optional<Meeting> &shareToDisable() const { return m_shareToDisable; }
+    [[nodiscard]] bool hasShareToDisable() const { return m_shareToDisable.has_value(); }
+    [[nodiscard]] QString shareToDisableID() const { return m_shareToDisable ? m_shareToDisable->id : QString(); }
+    [[nodiscard]] QString shareToDisableTitle() const { return m_shareToDisable ? m_shareToDisable->title : QString(); }
+    void setShareToDisable(const std::optional<Meeting> &meeting);
+    Q_INVOKABLE void askToDisableShare(const QString &meetingID);
+    Q_INVOKABLE void clearShareToDisable() { setShareToDisable(std::nullopt); }
+
+    [[nodiscard]] bool selecting() const { return m_selecting; }
+    void setSelecting(bool value);
+    // A set of meeting ids, listed sorted.
+    [[nodiscard]] QStringList selectedIDs() const;
+    void setSelectedIDs(const QStringList &ids);
+    Q_INVOKABLE [[nodiscard]] bool isChosen(const QString &meetingID) const
+    {
+        return m_selectedIDs.contains(meetingID);
+    }
+    Q_INVOKABLE void setChosen(const QString &meetingID, bool chosen);
+    [[nodiscard]] bool confirmTrashSelected() const { return m_confirmTrashSelected; }
+    void setConfirmTrashSelected(bool value);
+    [[nodiscard]] bool showWhatsNew() const { return m_showWhatsNew; }
+    void setShowWhatsNew(bool value);
+    [[nodiscard]] bool showOnboarding() const { return m_showOnboarding; }
+    void setShowOnboarding(bool value);
+    [[nodiscard]] QString dropTargetFolder() const { return m_dropTargetFolder; }
+    void setDropTargetFolder(const QString &value);
+    [[nodiscard]] bool dropTargetRoot() const { return m_dropTargetRoot; }
+    void setDropTargetRoot(bool value);
+    // Folder locations of interrupted recordings offered for completion.
+    [[nodiscard]] QStringList recoverable() const { return m_recoverable; }
+    void setRecoverable(const QStringList &folders);
+    [[nodiscard]] bool recovering() const { return m_recovering; }
+    void setRecovering(bool value);
+
+    // ---- Columns
+    [[nodiscard]] ColumnVisibility columnVisibility() const { return m_columnVisibility; }
+    // The split view's own sidebar button writes it too.
+    void setColumnVisibility(ColumnVisibility visibility);
+    [[nodiscard]] bool sidebarVisible() const { return m_columnVisibility == ColumnVisibility::all; }
+    [[nodiscard]] bool focusCollapsed() const { return m_focusCollapsed; }
+    [[nodiscard]] bool windowNarrow() const { return m_windowNarrow; }
+    // Whether the last change of the columns is one to animate (a recording's, the user's).
+    [[nodiscard]] bool columnAnimation() const { return m_columnAnimation; }
+    // The width rule, for every width the window's content is measured at.
+    Q_INVOKABLE void measureWidth(double width);
+    // The split view's own sidebar button.
+    Q_INVOKABLE void toggleSidebar();
+
+    // ---- Detail router
+    [[nodiscard]] Page page() const { return m_page; }
+    // The page's name, as QML compares it: "live", "meeting", "empty", "home", "actions", …
+    [[nodiscard]] QString pageName() const;
+    // Changes whenever a new page must be built: another selection, or the live pane in or out.
+    [[nodiscard]] QString pageKey() const;
+    // The meeting whose page shows (page meeting); empty otherwise.
+    [[nodiscard]] QString pageMeetingID() const { return m_pageMeeting ? m_pageMeeting->id : QString(); }
+    [[nodiscard]] QString pageMeetingTitle() const { return m_pageMeeting ? m_pageMeeting->title : QString(); }
+    [[nodiscard]] const std::optional<Meeting> &pageMeeting() const { return m_pageMeeting; }
+    // The place the meeting page opens at: empty and -1 unless the focus names the shown meeting.
+    [[nodiscard]] QString focusFile() const;
+    [[nodiscard]] int focusLine() const;
+    // For the pages still to come: the section's title and how many items it holds.
+    [[nodiscard]] QString sectionTitle() const;
+    [[nodiscard]] int sectionCount() const { return m_sectionCount; }
+
+Q_SIGNALS:
+    void recorderChanged();
+    void selChanged();
+    void navHistoryChanged();
+    void suppressHistoryChanged();
+    void viewModeChanged();
+    void settingsSheetChanged();
+    void showNewFolderChanged();
+    void showAudioImporterChanged();
+    void showLinkImportChanged();
+    void linkToImportChanged();
+    void newFolderNameChanged();
+    void showNewNoteChanged();
+    void newNoteTitleChanged();
+    void newNoteFolderChanged();
+    void expandedFoldersChanged();
+    void showAllFoldersChanged();
+    void draggingFolderChanged();
+    void hoveredFolderChanged();
+    void searchTextChanged();
+    void memoryFocusChanged();
+    void searchFocusedChanged();
+    void renameTargetChanged();
+    void renameTextChanged();
+    void pendingDeleteChanged();
+    void folderToDeleteChanged();
+    void shareToDisableChanged();
+    void selectingChanged();
+    void selectedIDsChanged();
+    void confirmTrashSelectedChanged();
+    void showWhatsNewChanged();
+    void showOnboardingChanged();
+    void dropTargetFolderChanged();
+    void dropTargetRootChanged();
+    void recoverableChanged();
+    void recoveringChanged();
+    void columnVisibilityChanged();
+    void focusCollapsedChanged();
+    void windowNarrowChanged();
+    void pageChanged();
+    void sectionCountChanged();
+    void openRequestChanged();
+    // The application should come to the front (a meeting was asked for from elsewhere).
+    void raiseRequested();
+    // The open request was handled; the sender of the request clears its own value.
+    void openRequestConsumed();
+
+private:
+    template <typename T> void assign(T &field, const T &value, void (ContentViewModel::*changed)());
+    [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
+    void route();
+    void countSection();
+    void onRecordingChanged();
+    void onFoldersChanged();
+    void onSessionFinalized(const QString &meetingID);
+    void onLiveSessionChanged();
+    void expandFolders();
+    void reloadStore();
+    void checkInterrupted();
+    void changeColumns(ColumnVisibility visibility, bool animated);
+
+    MeetingStore *m_store;
+    QPointer<RecorderModel> m_recorder;
+    CalendarStore *m_calendar = nullptr;
+    AskAllModel *m_askAllModel;
+    CallJoiner *m_callJoiner;
+    // The previous values the change handlers compare with.
+    bool m_wasRecording = false;
+    bool m_wasLive = false;
+    QString m_openRequest;
+
+    Selection m_sel;
+    QList<Selection> m_navHistory;
+    bool m_suppressHistory = false;
+    ViewMode m_viewMode = ViewMode::notes;
+    QString m_settingsSheet;
+    bool m_showNewFolder = false;
+    bool m_showAudioImporter = false;
+    bool m_showLinkImport = false;
+    QString m_linkToImport;
+    QString m_newFolderName;
+    bool m_showNewNote = false;
+    QString m_newNoteTitle;
+    QString m_newNoteFolder;
+    QSet<QString> m_expandedFolders;
+    bool m_showAllFolders = false;
+    QString m_draggingFolder;
+    QString m_hoveredFolder;
+    QString m_searchText;
+    std::optional<MemoryFocus> m_memoryFocus;
+    bool m_searchFocused = false;
+    RenameTarget m_renameTarget;
+    QString m_renameText;
+    std::optional<Meeting> m_pendingDelete;
+    QString m_folderToDelete;
+    std::optional<Meeting> m_shareToDisable;
+    bool m_selecting = false;
+    QSet<QString> m_selectedIDs;
+    bool m_confirmTrashSelected = false;
+    bool m_showWhatsNew = false;
+    bool m_showOnboarding = false;
+    QString m_dropTargetFolder;
+    bool m_dropTargetRoot = false;
+    QStringList m_recoverable;
+    bool m_recovering = false;
+    ColumnVisibility m_columnVisibility = ColumnVisibility::all;
+    bool m_focusCollapsed = false;
+    bool m_windowNarrow = false;
+    bool m_columnAnimation = false;
+
+    int m_sectionCount = 0;
+    Page m_page = Page::home;
+    std::optional<Meeting> m_pageMeeting;
+};

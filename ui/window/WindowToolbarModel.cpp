@@ -1,0 +1,173 @@
+#include "ui/window/WindowToolbarModel.h"
+
+#include "Core/recorder/RecorderModel.h"
+#include "ui/window/ContentViewModel.h"
+
+WindowToolbarModel::WindowToolbarModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void WindowToolbarModel::setView(ContentViewModel *view)
+{
+    if (m_view == view)
+        return;
+    if (m_view)
+        disconnect(m_view, nullptr, this, nullptr);
+    m_view = view;
+    if (m_view) {
+        connect(m_view, &ContentViewModel::navHistoryChanged, this, &WindowToolbarModel::stateChanged);
+        connect(m_view, &ContentViewModel::selChanged, this, &WindowToolbarModel::stateChanged);
+        connect(m_view, &ContentViewModel::recorderChanged, this, &WindowToolbarModel::watchRecorder);
+    }
+    watchRecorder();
+    Q_EMIT viewChanged();
+}
+
+void WindowToolbarModel::watchRecorder()
+{
+    if (m_recorder)
+        disconnect(m_recorder, nullptr, this, nullptr);
+    m_recorder = m_view ? m_view->recorder() : nullptr;
+    if (m_recorder) {
+        for (auto signal : {&RecorderModel::isRecordingChanged,
+                 &RecorderModel::isLiveSessionChanged,
+                 &RecorderModel::isTranscribingChanged,
+                 &RecorderModel::isGeneratingNotesChanged,
+                 &RecorderModel::apiKeyConfiguredChanged})
+            connect(m_recorder, signal, this, &WindowToolbarModel::stateChanged);
+    }
+    Q_EMIT stateChanged();
+}
+
+bool WindowToolbarModel::backEnabled() const
+{
+    return m_view && m_view->canGoBack();
+}
+
+bool WindowToolbarModel::homeEnabled() const
+{
+    return m_view && !m_view->isSelected(Selection::Kind::home);
+}
+
+void WindowToolbarModel::setSyncStatus(SyncStatus status)
+{
+    if (m_syncStatus == status)
+        return;
+    m_syncStatus = status;
+    Q_EMIT syncChanged();
+}
+
+void WindowToolbarModel::setSyncMessage(const QString &message)
+{
+    if (m_syncMessage == message)
+        return;
+    m_syncMessage = message;
+    Q_EMIT syncChanged();
+}
+
+bool WindowToolbarModel::syncIndicatorShown() const
+{
+    return m_syncStatus == SyncStatus::syncing || m_syncStatus == SyncStatus::failed;
+}
+
+QString WindowToolbarModel::syncSymbol() const
+{
+    switch (m_syncStatus) {
+    case SyncStatus::syncing:
+        return QStringLiteral("arrow.triangle.2.circlepath.icloud");
+    case SyncStatus::failed:
+        return QStringLiteral("xmark.icloud");
+    case SyncStatus::off:
+    case SyncStatus::idle:
+        break;
+    }
+    return {};
+}
+
+QString WindowToolbarModel::syncHelp() const
+{
+    switch (m_syncStatus) {
+    case SyncStatus::off:
+        return tr("Aggiorna le note");
+    case SyncStatus::idle:
+        return tr("Aggiorna le note e invia le modifiche");
+    case SyncStatus::syncing:
+        return tr("Sincronizzazione in corso…");
+    case SyncStatus::failed:
+        return tr("Sincronizzazione non riuscita: ") + m_syncMessage;
+    }
+    return {};
+}
+
+bool WindowToolbarModel::importEnabled() const
+{
+    if (!m_recorder)
+        return true;
+    return !(m_recorder->isRecording() || m_recorder->isLiveSession() || m_recorder->isTranscribing()
+        || m_recorder->isGeneratingNotes());
+}
+
+QString WindowToolbarModel::importHelp()
+{
+    return tr("Importa un audio o un video e trascrivilo: da un file (MP3, M4A, WAV, MP4, MOV…) o da un link diretto");
+}
+
+bool WindowToolbarModel::providerUsable() const
+{
+    return m_recorder && m_recorder->apiKeyConfigured();
+}
+
+QString WindowToolbarModel::settingsSymbol() const
+{
+    return providerUsable() ? QStringLiteral("gearshape.fill") : QStringLiteral("gearshape");
+}
+
+QString WindowToolbarModel::settingsHelp() const
+{
+    return providerUsable() ? tr("Impostazioni")
+                            : tr("Impostazioni: aggiungi una chiave API per avere il riassunto delle riunioni");
+}
+
+void WindowToolbarModel::back()
+{
+    if (m_view)
+        m_view->goBack();
+}
+
+void WindowToolbarModel::home()
+{
+    if (m_view)
+        m_view->goHome();
+}
+
+void WindowToolbarModel::openSyncSettings()
+{
+    if (m_view)
+        m_view->setSettingsSheet(QStringLiteral("sync"));
+}
+
+void WindowToolbarModel::refresh()
+{
+    // Sync between computers is not built yet, so no pass is requested.
+    if (m_view)
+        m_view->refresh();
+}
+
+void WindowToolbarModel::importFromFile()
+{
+    if (m_view && importEnabled())
+        m_view->setShowAudioImporter(true);
+}
+
+void WindowToolbarModel::importFromLink()
+{
+    if (m_view && importEnabled())
+        m_view->setShowLinkImport(true);
+}
+
+void WindowToolbarModel::openSettings()
+{
+    if (m_view)
+        m_view->setSettingsSheet(QStringLiteral("profilo"));
+}
