@@ -31,6 +31,8 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             width: 11 * chip.textScale
             height: width
+            sourceSize.width: 11 * chip.textScale
+            sourceSize.height: 11 * chip.textScale
             name: Icons.name("calendar")
             color: chip.tint
         }

@@ -23,6 +23,8 @@ AbstractButton {
     contentItem: IconImage {
         width: 12 * button.textScale
         height: width
+        sourceSize.width: 12 * button.textScale
+        sourceSize.height: 12 * button.textScale
         name: Icons.name(button.symbol)
         color: button.tint
     }

@@ -26,6 +26,8 @@ Control {
             anchors.verticalCenter: parent.verticalCenter
             width: 11 * chip.textScale
             height: width
+            sourceSize.width: 11 * chip.textScale
+            sourceSize.height: 11 * chip.textScale
             name: chip.symbol.length > 0 ? Icons.name(chip.symbol) : ""
             color: chip.foreground
         }

@@ -43,6 +43,8 @@ Item {
         contentItem: IconImage {
             width: 15 * box.textScale
             height: width
+            sourceSize.width: 15 * box.textScale
+            sourceSize.height: 15 * box.textScale
             name: Icons.name(box.row.done ? "largecircle.fill.circle" : "circle")
             color: box.row.done ? ThemeManager.accent : box.notes.inkAt(0.35)
         }

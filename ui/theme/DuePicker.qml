@@ -46,6 +46,10 @@ Column {
     Row {
         visible: choice.withTime
         spacing: 8
+        palette.base: ThemeManager.card
+        palette.text: ThemeManager.ink
+        palette.button: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.08)
+        palette.buttonText: ThemeManager.ink
 
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -55,6 +59,7 @@ Column {
         }
         SpinBox {
             objectName: "hour"
+            width: 104
             from: 0
             to: 23
             value: choice.hour
@@ -70,6 +75,7 @@ Column {
         }
         SpinBox {
             objectName: "minute"
+            width: 104
             from: 0
             to: 59
             value: choice.minute

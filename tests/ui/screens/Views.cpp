@@ -57,6 +57,12 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryActionSheet.qml"),
             QSize(480, 420),
             fixtureMeetings},
+        {QStringLiteral("due-picker"), QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryDuePicker.qml"), QSize(640, 520)},
+        {QStringLiteral("markdown-notes"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryNotes.qml"),
+            QSize(760, 980),
+            {},
+            {TextSize::Medium, TextSize::XLarge}},
     };
     return views;
 }
