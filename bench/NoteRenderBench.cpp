@@ -24,8 +24,10 @@ QString longNote(int lines)
         QStringLiteral("* Punto `codice` numero %1 con ~~vecchia~~ nuova data 14/03"),
     };
     QStringList out;
-    for (int i = 0; i < lines; ++i)
-        out << shapes[i % shapes.size()].arg(i % 60, 2, 10, QLatin1Char('0'));
+    for (int i = 0; i < lines; ++i) {
+        const QString &shape = shapes[i % shapes.size()];
+        out << (shape.isEmpty() ? shape : shape.arg(i % 60, 2, 10, QLatin1Char('0')));
+    }
     return out.join(u'\n');
 }
 

@@ -10,9 +10,16 @@ NoteRow makeRow(int index, const QString &raw, const QString &line, NoteBlock bl
 {
     NoteRow row;
     row.line = index;
-    if (block.kind == NoteBlock::Kind::todo && !NoteTodo::isAction(raw)) {
-        // "- [ ] ⏳" holds no action text for the store: a plain bullet, as "- [ ] " is.
-        block = NoteBlock{NoteBlock::Kind::bullet, false, TextKit::trimSpacesAndTabs(line).mid(2)};
+    std::optional<NoteTodo> todo;
+    if (block.kind == NoteBlock::Kind::todo) {
+        todo = NoteTodo::clean(block.text);
+        // What the store reads keeps the time label, so a text left here is left there too;
+        // only an empty one needs the store's own reading.
+        if (todo->text.isEmpty() && !NoteTodo::isAction(raw)) {
+            // "- [ ] ⏳" holds no action text for the store: a plain bullet, as "- [ ] " is.
+            block = NoteBlock{NoteBlock::Kind::bullet, false, TextKit::trimSpacesAndTabs(line).mid(2)};
+            todo.reset();
+        }
     }
     row.block = block;
     switch (block.kind) {
@@ -26,13 +33,11 @@ NoteRow makeRow(int index, const QString &raw, const QString &line, NoteBlock bl
             row.shown = block.text;
         }
         break;
-    case NoteBlock::Kind::todo: {
-        NoteTodo todo = NoteTodo::clean(block.text);
-        row.shown = todo.text;
-        row.time = todo.time;
+    case NoteBlock::Kind::todo:
+        row.shown = todo->text;
+        row.time = todo->time;
         row.todo = std::move(todo);
         break;
-    }
     default:
         row.shown = block.text;
         break;
