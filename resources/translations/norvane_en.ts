@@ -346,14 +346,6 @@
 <context>
     <name>DuePicker</name>
     <message>
-        <source>Mese precedente</source>
-        <translation>Previous month</translation>
-    </message>
-    <message>
-        <source>Mese successivo</source>
-        <translation>Next month</translation>
-    </message>
-    <message>
         <source>Con orario (crea una notifica)</source>
         <translation>With a time (creates a notification)</translation>
     </message>
@@ -364,6 +356,32 @@
     <message>
         <source>Fatto</source>
         <translation>Done</translation>
+    </message>
+    <message>
+        <source>Ora</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>DuePickerModel</name>
+    <message>
+        <source>Il promemoria di Apple ti avviserà a quell&apos;ora.</source>
+        <translation>The reminder will alert you at that time.</translation>
+    </message>
+    <message>
+        <source>Solo data: compare in Promemoria e nel raggruppamento, senza avviso a un orario.</source>
+        <translation>Date only: it shows in Reminders and in the grouping, with no alert at a set time.</translation>
+    </message>
+</context>
+<context>
+    <name>DuePickerMonth</name>
+    <message>
+        <source>Mese precedente</source>
+        <translation>Previous month</translation>
+    </message>
+    <message>
+        <source>Mese successivo</source>
+        <translation>Next month</translation>
     </message>
 </context>
 <context>
@@ -539,6 +557,13 @@
     <message>
         <source>testo</source>
         <translation>text</translation>
+    </message>
+</context>
+<context>
+    <name>MarkdownNotes</name>
+    <message>
+        <source>Elimina azione</source>
+        <translation>Delete action</translation>
     </message>
 </context>
 <context>
@@ -873,6 +898,25 @@
     </message>
 </context>
 <context>
+    <name>NoteDeleteDialog</name>
+    <message>
+        <source>Eliminare questa azione?</source>
+        <translation>Delete this action?</translation>
+    </message>
+    <message>
+        <source>La ritrovi nel cestino e puoi rimetterla a posto.</source>
+        <translation>You will find it in the trash and can put it back.</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Sposta nel cestino</source>
+        <translation>Move to Trash</translation>
+    </message>
+</context>
+<context>
     <name>NoteExporter</name>
     <message>
         <source>Esportazione non riuscita</source>
@@ -984,6 +1028,32 @@
     <message>
         <source>Intervista</source>
         <translation>Interview</translation>
+    </message>
+</context>
+<context>
+    <name>NoteTimeChip</name>
+    <message>
+        <source>Ascolta il punto della registrazione da cui viene</source>
+        <translation>Listen to the part of the recording it comes from</translation>
+    </message>
+</context>
+<context>
+    <name>NoteTodoControls</name>
+    <message>
+        <source>Cambia responsabile</source>
+        <translation>Change owner</translation>
+    </message>
+    <message>
+        <source>Assegna un responsabile</source>
+        <translation>Assign an owner</translation>
+    </message>
+    <message>
+        <source>Aggiungi scadenza</source>
+        <translation>Add due date</translation>
+    </message>
+    <message>
+        <source>Elimina azione</source>
+        <translation>Delete action</translation>
     </message>
 </context>
 <context>

@@ -3,100 +3,114 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Norvane.Theme
 
-// A simple due-date picker: a month grid, an optional time of day, "Rimuovi" and "Fatto".
-// It never closes itself; committed() and removed() let the popover's owner close it.
+// The due-date picker: a month view, a switch for a time of day, "Rimuovi" (only for a date
+// already set) and "Fatto". It reports the choice through committed(date or null, hasTime)
+// and never closes itself: the popover's owner does. Dismissing the popover commits nothing.
 Column {
     id: picker
 
-    property date initialDate: new Date()
+    property var initialDate: null
     property bool initialHasTime: false
-    property date day: initialDate
-    property int shownMonth: initialDate.getMonth()
-    property int shownYear: initialDate.getFullYear()
+    property color accent: ThemeManager.accent
+    readonly property alias model: choice
 
-    signal committed(date day, int hour, int minute, bool withTime)
-    signal removed()
+    signal committed(var date, bool hasTime)
 
-    padding: 12
-    spacing: 8
-    width: 260
+    padding: 14
+    spacing: 12
+    width: 288
 
-    Row {
-        spacing: 6
-        SoftButton {
-            text: "‹"
-            Accessible.name: qsTr("Mese precedente")
-            onClicked: { if (picker.shownMonth === 0) { picker.shownMonth = 11; picker.shownYear-- } else picker.shownMonth-- }
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            width: 150
-            horizontalAlignment: Text.AlignHCenter
-            text: grid.title
-            font.pixelSize: Fonts.body
-            font.weight: Font.DemiBold
-            color: ThemeManager.ink
-        }
-        SoftButton {
-            text: "›"
-            Accessible.name: qsTr("Mese successivo")
-            onClicked: { if (picker.shownMonth === 11) { picker.shownMonth = 0; picker.shownYear++ } else picker.shownMonth++ }
-        }
+    DuePickerModel {
+        id: choice
+        initialDate: picker.initialDate
+        initialHasTime: picker.initialHasTime
+        onCommitted: (date, hasTime) => picker.committed(date, hasTime)
     }
 
-    MonthGrid {
-        id: grid
-        width: 236
-        month: picker.shownMonth
-        year: picker.shownYear
-        locale: Qt.locale(Qt.uiLanguage.length > 0 ? Qt.uiLanguage : "it_IT")
-        delegate: Rectangle {
-            required property var model
-            readonly property bool chosen: model.date.getFullYear() === picker.day.getFullYear()
-                                           && model.date.getMonth() === picker.day.getMonth()
-                                           && model.date.getDate() === picker.day.getDate()
-            implicitWidth: 30
-            implicitHeight: 24
-            radius: 12
-            color: chosen ? ThemeManager.accent : "transparent"
-            opacity: model.month === grid.month ? 1 : 0.4
-            Text {
-                anchors.centerIn: parent
-                text: parent.model.day
-                font.pixelSize: Fonts.callout
-                color: parent.chosen ? "white" : ThemeManager.ink
-            }
-        }
-        onClicked: (date) => {
-            picker.day = new Date(date.getFullYear(), date.getMonth(), date.getDate(),
-                                  hour.value, minute.value)
-        }
+    DuePickerMonth {
+        model: choice
+        accent: picker.accent
     }
 
     Switch {
         id: withTime
-        checked: picker.initialHasTime
+        objectName: "withTime"
+        checked: choice.withTime
+        onToggled: choice.withTime = checked
         text: qsTr("Con orario (crea una notifica)")
         font.pixelSize: Fonts.callout
+        palette.dark: picker.accent
+        palette.windowText: ThemeManager.ink
     }
 
     Row {
-        visible: withTime.checked
-        spacing: 6
-        SpinBox { id: hour; from: 0; to: 23; value: picker.initialDate.getHours(); editable: true }
-        SpinBox { id: minute; from: 0; to: 59; value: picker.initialDate.getMinutes(); editable: true }
-    }
-
-    Row {
+        visible: choice.withTime
         spacing: 8
+        palette.base: ThemeManager.card
+        palette.text: ThemeManager.ink
+        palette.button: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.08)
+        palette.buttonText: ThemeManager.ink
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Ora")
+            font.pixelSize: Fonts.callout
+            color: ThemeManager.secondaryLabel
+        }
+        SpinBox {
+            objectName: "hour"
+            width: 104
+            from: 0
+            to: 23
+            value: choice.hour
+            editable: true
+            onValueModified: choice.hour = value
+            textFromValue: (value) => String(value).padStart(2, "0")
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: ":"
+            font.pixelSize: Fonts.callout
+            color: ThemeManager.ink
+        }
+        SpinBox {
+            objectName: "minute"
+            width: 104
+            from: 0
+            to: 59
+            value: choice.minute
+            editable: true
+            onValueModified: choice.minute = value
+            textFromValue: (value) => String(value).padStart(2, "0")
+        }
+    }
+
+    RowLayout {
+        width: picker.width - 2 * picker.padding
+
         SoftButton {
+            objectName: "removeDue"
+            visible: choice.hasInitialDate
             text: qsTr("Rimuovi")
-            onClicked: picker.removed()
+            danger: true
+            onClicked: choice.remove()
+        }
+        Item {
+            Layout.fillWidth: true
         }
         SoftButton {
+            objectName: "commitDue"
             text: qsTr("Fatto")
             prominent: true
-            onClicked: picker.committed(picker.day, hour.value, minute.value, withTime.checked)
+            onClicked: choice.done()
         }
+    }
+
+    Text {
+        width: picker.width - 2 * picker.padding
+        text: choice.caption
+        font.pixelSize: Fonts.caption
+        color: ThemeManager.secondaryLabel
+        wrapMode: Text.Wrap
     }
 }

@@ -82,13 +82,17 @@ Row {
                 Loader {
                     active: duePopover.visible
                     sourceComponent: DuePicker {
-                        initialDate: chips.model.due
+                        initialDate: chips.model.hasDue ? chips.model.due : null
                         initialHasTime: chips.model.hasTime
-                        onCommitted: (day, hour, minute, withTime) => {
-                            chips.model.commitDue(day, hour, minute, withTime)
+                        onCommitted: (date, hasTime) => {
+                            // The day at noon: no time-zone conversion of a JS date moves it.
+                            if (date)
+                                chips.model.commitDue(new Date(date.getFullYear(), date.getMonth(), date.getDate(), 12),
+                                                      date.getHours(), date.getMinutes(), hasTime)
+                            else
+                                chips.model.removeDue()
                             duePopover.close()
                         }
-                        onRemoved: { chips.model.removeDue(); duePopover.close() }
                     }
                 }
             }

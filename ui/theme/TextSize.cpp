@@ -19,6 +19,21 @@ TextSize larger(TextSize size)
     return static_cast<TextSize>(std::min(static_cast<int>(size), 2) + 1);
 }
 
+double textSizeFactor(TextSize size)
+{
+    switch (size) {
+    case TextSize::Small:
+        return 0.9;
+    case TextSize::Medium:
+        return 1.0;
+    case TextSize::Large:
+        return 1.22;
+    case TextSize::XLarge:
+        return 1.5;
+    }
+    return 1.0;
+}
+
 const QList<TextSize> &allTextSizes()
 {
     static const QList<TextSize> cases = {TextSize::Small, TextSize::Medium, TextSize::Large, TextSize::XLarge};

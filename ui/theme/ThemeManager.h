@@ -28,6 +28,7 @@ class ThemeManager : public QObject
     Q_PROPERTY(QVariantList presets READ presets CONSTANT)
     Q_PROPERTY(QString appearance READ appearanceRaw WRITE setAppearanceRaw NOTIFY appearanceChanged)
     Q_PROPERTY(int textSize READ textSizeRaw WRITE setTextSizeRaw NOTIFY textSizeChanged)
+    Q_PROPERTY(double textScale READ textScale NOTIFY textSizeChanged)
     Q_PROPERTY(bool dark READ isDark NOTIFY darkChanged)
     Q_PROPERTY(QColor background READ background NOTIFY coloursChanged)
     Q_PROPERTY(QColor sidebar READ sidebar NOTIFY coloursChanged)
@@ -61,6 +62,7 @@ public:
     void setTextSize(TextSize size);
     [[nodiscard]] int textSizeRaw() const { return static_cast<int>(m_textSize); }
     void setTextSizeRaw(int raw);
+    [[nodiscard]] double textScale() const { return textSizeFactor(m_textSize); }
 
     // The desktop's preference, consulted while the appearance is "system"; none reads light.
     void setColorSchemeSource(ColorSchemeSource *source);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/TextSize.h"
+
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -13,6 +15,7 @@ struct ScreenView {
     QString url;
     QSize size;
     std::function<void()> prepare = {};
+    QList<TextSize> textSizes = {}; // small and extra large unless given
 };
 
 // Every registered view; Views.cpp holds the list.

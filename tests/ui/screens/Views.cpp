@@ -135,6 +135,14 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/qt/qml/Norvane/Window/ContentView.qml"),
             QSize(690, 600),
             [] { windowAt(QStringLiteral("2026-03-02_15-30-00")); }},
+        {QStringLiteral("due-picker"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryDuePicker.qml"),
+            QSize(640, 520)},
+        {QStringLiteral("markdown-notes"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryNotes.qml"),
+            QSize(760, 980),
+            {},
+            {TextSize::Medium, TextSize::XLarge}},
     };
     return views;
 }

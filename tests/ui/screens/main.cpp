@@ -69,8 +69,10 @@ int main(int argc, char **argv)
     ThemeManager &theme = ThemeManager::shared();
     const QList<std::pair<AppAppearance, QString>> appearances
         = {{AppAppearance::Light, QStringLiteral("light")}, {AppAppearance::Dark, QStringLiteral("dark")}};
-    const QList<std::pair<TextSize, QString>> sizes
-        = {{TextSize::Small, QStringLiteral("small")}, {TextSize::XLarge, QStringLiteral("xlarge")}};
+    const QList<std::pair<TextSize, QString>> named = {{TextSize::Small, QStringLiteral("small")},
+        {TextSize::Medium, QStringLiteral("medium")},
+        {TextSize::Large, QStringLiteral("large")},
+        {TextSize::XLarge, QStringLiteral("xlarge")}};
 
     // One window for every picture: a fresh view loads each one, so nothing carries over.
     QQuickView view;
@@ -81,6 +83,13 @@ int main(int argc, char **argv)
         if (screen.prepare)
             screen.prepare();
         view.resize(screen.size);
+        const QList<TextSize> wanted
+            = screen.textSizes.isEmpty() ? QList<TextSize>{TextSize::Small, TextSize::XLarge} : screen.textSizes;
+        QList<std::pair<TextSize, QString>> sizes;
+        for (const auto &entry : named) {
+            if (wanted.contains(entry.first))
+                sizes.append(entry);
+        }
         for (const auto &[appearance, appearanceName] : appearances) {
             for (const auto &[size, sizeName] : sizes) {
                 theme.setAppearance(appearance);

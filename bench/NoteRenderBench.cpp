@@ -1,0 +1,58 @@
+// Building the render model of a long note: every line classified, its inline Markdown read
+// and its to-do cleaned, with and without search terms to mark.
+
+#include "ui/notes/NoteRenderModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+// A note of `lines` lines in the shapes an AI note has: headings, bullets with times,
+// paragraphs with emphasis and links, and to-dos with owners, states and due dates.
+QString longNote(int lines)
+{
+    const QStringList shapes = {
+        QStringLiteral("## Decisioni %1"),
+        QStringLiteral("- Il **budget** del trimestre %1 resta invariato [12:%1]"),
+        QStringLiteral("Anna presenta la _roadmap_ e chiede chi segue la [migrazione](https://example.com/m/%1)."),
+        QStringLiteral("- [ ] **Marco** – Inviare il report %1 ⏳ 📅 2025-03-14"),
+        QStringLiteral("- [x] Chiudere il contratto con il fornitore %1 [1:02:%1]"),
+        QStringLiteral(""),
+        QStringLiteral("### Dettagli %1"),
+        QStringLiteral("* Punto `codice` numero %1 con ~~vecchia~~ nuova data 14/03"),
+    };
+    QStringList out;
+    for (int i = 0; i < lines; ++i) {
+        const QString &shape = shapes[i % shapes.size()];
+        out << (shape.isEmpty() ? shape : shape.arg(i % 60, 2, 10, QLatin1Char('0')));
+    }
+    return out.join(u'\n');
+}
+
+void BM_BuildRenderModel(benchmark::State &state)
+{
+    const QString note = longNote(int(state.range(0)));
+    const QStringList terms
+        = state.range(1) ? QStringList{QStringLiteral("budget"), QStringLiteral("report")} : QStringList();
+    for (auto _ : state) {
+        NoteRenderModel model;
+        model.setHighlight(terms);
+        model.setText(note);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildRenderModel)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls
+import Norvane.Notes
+import Norvane.Theme
+
+// The read-only view of a note's Markdown, one styled row per non-blank line. It never
+// writes: every change on a row goes out as a request with the row's line (0-based, the
+// text split at "\n", blank lines counted), and through `lineActions` into the store when
+// the host gives them. A host without a request leaves its control out (the *Enabled flags).
+Item {
+    id: view
+
+    property string text
+    property var highlight: []
+    property int focusLine: -1
+    property var ownerNames: []
+    property var canonicalOwner: null
+    property string todoBadge: ""
+    property bool selectable: false
+    property Flickable flickable: null
+    property NoteLineActions lineActions: null
+
+    property bool toggleEnabled: lineActions !== null
+    property bool dueEnabled: lineActions !== null
+    property bool deleteEnabled: lineActions !== null
+    property bool ownerEnabled: lineActions !== null
+    property bool seekEnabled: false
+
+    readonly property real textScale: ThemeManager.textScale
+    readonly property real bodyIndent: 22
+    readonly property alias renderModel: rows
+    property real glow: 0
+
+    signal toggleTodoRequested(int line)
+    signal setDueRequested(int line, var date, bool hasTime)
+    signal deleteTodoRequested(int line)
+    signal setOwnerRequested(int line, var name)
+    signal seekRequested(real seconds)
+
+    function inkAt(opacity) { return Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, opacity) }
+    function accentAt(opacity) {
+        return Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, opacity)
+    }
+
+    function toggleTodo(line) {
+        toggleTodoRequested(line)
+        if (lineActions)
+            lineActions.toggle(line)
+    }
+    function setDue(line, date, hasTime) {
+        setDueRequested(line, date, hasTime)
+        if (lineActions)
+            lineActions.setDue(line, date, hasTime)
+    }
+    function setOwner(line, name) {
+        setOwnerRequested(line, name)
+        if (lineActions)
+            lineActions.setOwner(line, name)
+    }
+    function openOwnerPicker(line, button, owner) {
+        rows.openOwnerPicker(line)
+        popovers.openOwner(line, button, owner)
+    }
+    function openDatePicker(line, button, date, hasTime) {
+        rows.openDatePicker(line)
+        popovers.openDate(line, button, date, hasTime)
+    }
+    function openRowMenu(line) {
+        rowMenu.line = line
+        rowMenu.popup()
+    }
+
+    implicitHeight: column.implicitHeight
+
+    NoteRenderModel {
+        id: rows
+        text: view.text
+        highlight: view.highlight
+        onDeleteRequested: (line) => {
+            view.deleteTodoRequested(line)
+            if (view.lineActions)
+                view.lineActions.remove(line)
+        }
+    }
+
+    Column {
+        id: column
+        width: view.width
+        spacing: 18
+
+        Repeater {
+            id: rowRepeater
+            model: rows
+            delegate: NoteRowDelegate {
+                notes: view
+                width: column.width
+            }
+        }
+    }
+
+    NotePopovers {
+        id: popovers
+        notes: view
+    }
+
+    NoteDeleteDialog {
+        notes: view
+    }
+
+    Menu {
+        id: rowMenu
+        property int line: -1
+        MenuItem {
+            text: qsTr("Elimina azione")
+            icon.name: Icons.name("trash")
+            onTriggered: rows.askDelete(rowMenu.line)
+        }
+    }
+
+    NoteFocusPulse {
+        id: pulse
+        notes: view
+        repeater: rowRepeater
+    }
+
+    Component.onCompleted: if (focusLine >= 0) pulse.start()
+}

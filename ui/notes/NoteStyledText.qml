@@ -1,0 +1,37 @@
+import QtQuick
+import Norvane.Notes
+import Norvane.Theme
+
+// A row's styled text. The document is filled by StyledTextFormatter from the row's runs as
+// plain text with our own formats: the note is never read as HTML, and a link opens only
+// after the formatter's check of its address.
+TextEdit {
+    id: edit
+
+    property styledLine styled
+    property color linkColor: ThemeManager.accent
+    property real lineGap: 0
+
+    readOnly: true
+    selectByMouse: false
+    activeFocusOnPress: selectByMouse
+    textFormat: TextEdit.PlainText
+    wrapMode: TextEdit.Wrap
+    selectionColor: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.3)
+    selectedTextColor: color
+
+    StyledTextFormatter {
+        id: formatter
+        document: edit.textDocument
+        line: edit.styled
+        linkColor: edit.linkColor
+        lineSpacing: edit.lineGap
+    }
+
+    onLinkActivated: (link) => formatter.openLink(link)
+
+    HoverHandler {
+        cursorShape: edit.hoveredLink.length > 0 ? Qt.PointingHandCursor
+                                                 : edit.selectByMouse ? Qt.IBeamCursor : Qt.ArrowCursor
+    }
+}
