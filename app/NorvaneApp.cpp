@@ -7,6 +7,7 @@
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
+#include "Core/services/CalendarStore.h"
 #include "app/diagnostics/CommandLineModes.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DiagnosticModes.h"
