@@ -7,6 +7,7 @@
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
+#include "app/quicknote/QuickNotePanel.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DiagnosticModes.h"
 #include "app/shell/HotKeys.h"
@@ -15,6 +16,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
+#include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
@@ -104,9 +106,8 @@ int NorvaneApp::run()
 
     m_updates = UpdateChecks::inert();
     m_sync = SyncStart::inert();
-    m_hotKeys = HotKeys::inert();
+    m_hotKeys = std::make_unique<XcbHotKeys>();
     m_diagnostics = DiagnosticModes::inert();
-    m_quickNote = QuickNote::inert();
 
     AppCommands::shared().setHandlers({
         [this] { m_root->recorder().toggle(); },
@@ -119,6 +120,7 @@ int NorvaneApp::run()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Qt 6.4 does not yet look for modules under the resource prefix of its own tools.
     m_engine->addImportPath(u"qrc:/qt/qml"_qs);
+    m_quickNote = std::make_unique<QuickNotePanel>(*m_engine);
     m_mainWindow = loadWindow(u"Main.qml"_qs);
     if (!m_mainWindow)
         return 1;
@@ -178,7 +180,8 @@ QWindow *NorvaneApp::mainWindow() const
 void NorvaneApp::showMainWindow()
 {
     if (!m_mainWindow && m_engine)
-        m_mainWindow = loadWindow(u"Main.qml"_qs);
+        m_quickNote = std::make_unique<QuickNotePanel>(*m_engine);
+    m_mainWindow = loadWindow(u"Main.qml"_qs);
     if (!m_mainWindow)
         return;
     m_mainWindow->show();
