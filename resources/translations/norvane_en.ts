@@ -838,7 +838,7 @@
     <name>QuickNotePanel</name>
     <message>
         <source>Appunto rapido</source>
-        <translation type="unfinished">Quick Note</translation>
+        <translation>Quick note</translation>
     </message>
     <message>
         <source>Un appunto, e torni subito a quello che stavi facendo</source>
