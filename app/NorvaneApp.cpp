@@ -9,6 +9,7 @@
 #include "app/CompositionRoot.h"
 #include "Core/services/CalendarStore.h"
 #include "app/diagnostics/CommandLineModes.h"
+#include "app/quicknote/QuickNotePanel.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DiagnosticModes.h"
 #include "app/shell/HotKeys.h"
@@ -17,6 +18,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
+#include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
@@ -106,13 +108,12 @@ int NorvaneApp::run()
 
     m_updates = UpdateChecks::inert();
     m_sync = SyncStart::inert();
-    m_hotKeys = HotKeys::inert();
     m_diagnostics = std::make_unique<CommandLineModes>(CommandLineModes::Services{
         .events = [this] { return m_root->calendar().events(); },
         .transcription = &m_root->transcription(),
         .whisperAvailable = m_root->recorder().whisperAvailable(),
     });
-    m_quickNote = QuickNote::inert();
+    m_hotKeys = std::make_unique<XcbHotKeys>();
 
     AppCommands::shared().setHandlers({
         [this] { m_root->recorder().toggle(); },
@@ -125,6 +126,7 @@ int NorvaneApp::run()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Qt 6.4 does not yet look for modules under the resource prefix of its own tools.
     m_engine->addImportPath(u"qrc:/qt/qml"_qs);
+    m_quickNote = std::make_unique<QuickNotePanel>(*m_engine);
     m_mainWindow = loadWindow(u"Main.qml"_qs);
     if (!m_mainWindow)
         return 1;

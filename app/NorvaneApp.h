@@ -48,8 +48,8 @@ private:
     std::unique_ptr<SyncStart> m_sync;
     std::unique_ptr<HotKeys> m_hotKeys;
     std::unique_ptr<DiagnosticModes> m_diagnostics;
-    std::unique_ptr<QuickNote> m_quickNote;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<QuickNote> m_quickNote; // its window belongs to the engine: goes first
     std::unique_ptr<AppDelegate> m_delegate;
     QPointer<QWindow> m_mainWindow;
     QPointer<QWindow> m_settingsWindow;

@@ -6,6 +6,7 @@ Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_QuickNotePlugin)
 
 int main(int argc, char **argv)
 {

@@ -1277,6 +1277,37 @@
     </message>
 </context>
 <context>
+    <name>QuickNotePanel</name>
+    <message>
+        <source>Appunto rapido</source>
+        <translation>Quick note</translation>
+    </message>
+    <message>
+        <source>Un appunto, e torni subito a quello che stavi facendo</source>
+        <translation>A note, and you&apos;re straight back to what you were doing</translation>
+    </message>
+    <message>
+        <source>Azione da fare</source>
+        <translation>Action to do</translation>
+    </message>
+    <message>
+        <source>↩︎ Come azione da fare, nella call in corso</source>
+        <translation>↩︎ As an action, in the call under way</translation>
+    </message>
+    <message>
+        <source>↩︎ Negli appunti della registrazione in corso</source>
+        <translation>↩︎ In the notes of the recording under way</translation>
+    </message>
+    <message>
+        <source>↩︎ Come azione da fare, negli appunti di oggi</source>
+        <translation>↩︎ As an action, in today&apos;s notes</translation>
+    </message>
+    <message>
+        <source>↩︎ Negli appunti di oggi</source>
+        <translation>↩︎ In today&apos;s notes</translation>
+    </message>
+</context>
+<context>
     <name>RecorderModel</name>
     <message>
         <source>Norvane · Registrazione interrotta</source>
