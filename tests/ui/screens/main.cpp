@@ -19,6 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_GalleryPlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
 namespace {
 
@@ -86,6 +87,7 @@ int main(int argc, char **argv)
                 // processEvents() alone never runs.
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 view.engine()->clearComponentCache();
+                view.setInitialProperties(screen.properties);
                 view.setSource(QUrl(screen.url));
                 if (view.status() != QQuickView::Ready) {
                     std::fprintf(stderr, "screens: %s did not load\n", qPrintable(screen.name));
