@@ -12,10 +12,7 @@
 LiveOutputPaneModel::LiveOutputPaneModel(QObject *parent)
     : QObject(parent)
 {
-    connect(&ThemeManager::shared(),
-        &ThemeManager::textSizeChanged,
-        this,
-        &LiveOutputPaneModel::bodyPixelSizeChanged);
+    connect(&ThemeManager::shared(), &ThemeManager::textSizeChanged, this, &LiveOutputPaneModel::bodyPixelSizeChanged);
 }
 
 void LiveOutputPaneModel::setNotes(const QString &notes)

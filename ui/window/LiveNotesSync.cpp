@@ -39,8 +39,11 @@ QString LiveNotesSync::shownForm(const QString &text)
 {
     QString out = text;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const QChar breaking : {QChar(u'\r'), QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator),
-             QChar(u'\uFDD0'), QChar(u'\uFDD1')})
+    for (const QChar breaking : {QChar(u'\r'),
+             QChar(QChar::ParagraphSeparator),
+             QChar(QChar::LineSeparator),
+             QChar(u'\uFDD0'),
+             QChar(u'\uFDD1')})
         out.replace(breaking, u'\n');
     return out;
 }

@@ -41,7 +41,8 @@ void LiveWaveformItem::paint(QPainter *painter)
         paintLevels(*painter, m_meter->levels(), size(), m_color);
 }
 
-void LiveWaveformItem::paintLevels(QPainter &painter, const QList<float> &levels, const QSizeF &size, const QColor &color)
+void LiveWaveformItem::paintLevels(
+    QPainter &painter, const QList<float> &levels, const QSizeF &size, const QColor &color)
 {
     const QList<LiveWaveform::Bar> bars = LiveWaveform::bars(levels, size.width(), size.height());
     if (bars.isEmpty())

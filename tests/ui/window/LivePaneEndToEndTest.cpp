@@ -7,11 +7,11 @@
 #include "ui/theme/ClockText.h"
 #include "ui/window/LivePaneModel.h"
 
+#include <QKeyEvent>
 #include <QMutex>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 

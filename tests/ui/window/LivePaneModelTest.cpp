@@ -1,6 +1,6 @@
+#include "ui/window/LivePaneModel.h"
 #include "tests/ui/window/WindowFixture.h"
 #include "ui/theme/ThemeManager.h"
-#include "ui/window/LivePaneModel.h"
 
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
@@ -35,65 +35,52 @@ protected:
     std::unique_ptr<LivePaneModel> pane;
 };
 
-// One row of the phase table: the recorder's flags and the window's, and what the pane shows.
+// One row of the phase table: the recorder's flags and the window's, and what the pane shows,
+// both as words.
 struct PhaseRow {
     const char *name;
-    LivePaneModel::Flags flags;
+    const char *flags; // starting recording paused stopping live transcribing notes liveText warning hidden
     Phase phase;
-    const char *title;
-    bool dot;
-    const char *symbol;
-    bool accent;
-    bool timeAndPause; // time, pause control, meeting title, recording group
-    bool resumes;
-    bool stop;
-    bool stopEnabled;
-    bool spinner;
-    bool output;
-    bool outputLive;
+    const char *shows; // dot waveform sparkles time resumes stop enabled spinner output liveOutput
 };
 
-LivePaneModel::Flags flags(std::initializer_list<bool LivePaneModel::Flags::*> set)
+bool has(const char *words, const char *word)
 {
-    LivePaneModel::Flags out;
-    out.hasMeetingTitle = true;
-    for (bool LivePaneModel::Flags::*field : set)
-        out.*field = true;
-    return out;
+    return QString::fromLatin1(words).split(u' ', Qt::SkipEmptyParts).contains(QString::fromLatin1(word));
 }
 
-using F = LivePaneModel::Flags;
+LivePaneModel::Flags flagsOf(const char *words)
+{
+    LivePaneModel::Flags f;
+    f.isStarting = has(words, "starting");
+    f.isRecording = has(words, "recording");
+    f.isPaused = has(words, "paused");
+    f.isStopping = has(words, "stopping");
+    f.isLiveSession = has(words, "live");
+    f.isTranscribing = has(words, "transcribing");
+    f.isGeneratingNotes = has(words, "notes");
+    f.liveTranscription = has(words, "liveText");
+    f.hasWarning = has(words, "warning");
+    f.sidebarHidden = has(words, "hidden");
+    f.hasMeetingTitle = true;
+    return f;
+}
 
 const PhaseRow phaseRows[] = {
-    {"starting", flags({&F::isStarting, &F::isLiveSession}), Phase::Preparing, "Elaborazione…", false, "", false,
-        false, false, false, false, false, true, false},
-    {"nothing yet", flags({&F::isLiveSession}), Phase::Preparing, "Elaborazione…", false, "", false, false, false,
-        false, false, false, true, false},
-    {"recording, sidebar shown", flags({&F::isLiveSession, &F::isRecording}), Phase::Recording,
-        "Registrazione in corso", true, "", false, true, false, false, true, false, false, true},
-    {"recording, sidebar hidden", flags({&F::isLiveSession, &F::isRecording, &F::sidebarHidden}), Phase::Recording,
-        "Registrazione in corso", true, "", false, true, false, true, true, false, false, true},
-    {"recording while still starting", flags({&F::isLiveSession, &F::isRecording, &F::isStarting, &F::sidebarHidden}),
-        Phase::Recording, "Registrazione in corso", true, "", false, true, false, true, false, false, false, true},
-    {"recording, live transcription", flags({&F::isLiveSession, &F::isRecording, &F::liveTranscription}),
-        Phase::Recording, "Registrazione in corso", true, "", false, true, false, false, true, false, true, true},
-    {"paused", flags({&F::isLiveSession, &F::isRecording, &F::isPaused, &F::sidebarHidden}), Phase::Paused,
-        "In pausa", true, "", false, true, true, true, true, false, false, true},
-    {"stopping, capture still running", flags({&F::isLiveSession, &F::isRecording, &F::isStopping, &F::sidebarHidden}),
-        Phase::Recording, "Registrazione in corso", true, "", false, true, false, true, false, false, false, true},
-    {"stopping after capture", flags({&F::isLiveSession, &F::isStopping, &F::sidebarHidden}), Phase::Stopping,
-        "Elaborazione…", false, "", false, false, false, false, false, false, true, false},
-    {"transcribing", flags({&F::isLiveSession, &F::isStopping, &F::isTranscribing}), Phase::Transcribing,
-        "Elaborazione…", false, "waveform", false, false, false, false, false, true, true, false},
-    {"transcribing wins over the note", flags({&F::isLiveSession, &F::isTranscribing, &F::isGeneratingNotes}),
-        Phase::Transcribing, "Elaborazione…", false, "waveform", false, false, false, false, false, true, true, false},
-    {"generating notes", flags({&F::isLiveSession, &F::isStopping, &F::isGeneratingNotes}),
-        Phase::GeneratingNotes, "Elaborazione…", false, "sparkles", true, false, false, false, false, true, true,
-        false},
-    {"note rewritten outside a session", flags({&F::isGeneratingNotes}), Phase::GeneratingNotes, "Elaborazione…",
-        false, "sparkles", true, false, false, false, false, true, true, false},
-    {"idle", flags({}), Phase::Preparing, "Elaborazione…", false, "", false, false, false, false, true, false, true,
-        false},
+    {"starting", "starting live", Phase::Preparing, "output"},
+    {"nothing yet", "live", Phase::Preparing, "output"},
+    {"recording, sidebar shown", "live recording", Phase::Recording, "dot time enabled liveOutput"},
+    {"recording, sidebar hidden", "live recording hidden", Phase::Recording, "dot time stop enabled liveOutput"},
+    {"recording while starting", "live recording starting hidden", Phase::Recording, "dot time stop liveOutput"},
+    {"live transcription", "live recording liveText", Phase::Recording, "dot time enabled output liveOutput"},
+    {"paused", "live recording paused hidden", Phase::Paused, "dot time resumes stop enabled liveOutput"},
+    {"stopping, still capturing", "live recording stopping hidden", Phase::Recording, "dot time stop liveOutput"},
+    {"stopping after capture", "live stopping hidden warning", Phase::Stopping, "output"},
+    {"transcribing", "live stopping transcribing", Phase::Transcribing, "waveform spinner output"},
+    {"transcribing first", "live transcribing notes", Phase::Transcribing, "waveform spinner output"},
+    {"generating notes", "live stopping notes", Phase::GeneratingNotes, "sparkles spinner output"},
+    {"note outside a session", "notes", Phase::GeneratingNotes, "sparkles spinner output"},
+    {"idle", "", Phase::Preparing, "enabled output"},
 };
 
 TEST_F(LivePaneModelTest, PhaseTableFollowsTheRecorderFlags)
@@ -109,9 +96,9 @@ TEST_F(LivePaneModelTest, PhaseTableFollowsTheRecorderFlags)
 
     for (const PhaseRow &row : phaseRows) {
         SCOPED_TRACE(row.name);
-        const F &f = row.flags;
+        const LivePaneModel::Flags f = flagsOf(row.flags);
         // Through the recorder's own setters, as its lifecycle publishes them.
-        model->setActiveMeetingID(f.hasMeetingTitle ? meeting.id : QString());
+        model->setActiveMeetingID(meeting.id);
         model->setIsStarting(f.isStarting);
         model->setIsStopping(f.isStopping);
         model->setIsLiveSession(f.isLiveSession);
@@ -120,26 +107,43 @@ TEST_F(LivePaneModelTest, PhaseTableFollowsTheRecorderFlags)
         model->setIsTranscribing(f.isTranscribing);
         model->setIsGeneratingNotes(f.isGeneratingNotes);
         model->setLiveTranscription(f.liveTranscription);
+        model->setRecordingWarning(f.hasWarning ? RecorderModel::noAudioWarning() : QString());
         pane->setSidebarHidden(f.sidebarHidden);
 
+        const bool capturing = has(row.shows, "time");
         EXPECT_EQ(LivePaneModel::phaseOf(f), row.phase);
         EXPECT_EQ(pane->layout(), LivePaneModel::layoutOf(f));
         EXPECT_EQ(pane->phase(), row.phase);
-        EXPECT_EQ(pane->title(), QString::fromUtf8(row.title));
-        EXPECT_EQ(pane->showsDot(), row.dot);
-        EXPECT_EQ(pane->phaseSymbol(), QString::fromUtf8(row.symbol));
-        EXPECT_EQ(pane->phaseSymbolAccent(), row.accent);
-        EXPECT_EQ(pane->showsTime(), row.timeAndPause);
-        EXPECT_EQ(pane->showsPause(), row.timeAndPause);
-        EXPECT_EQ(pane->showsMeetingTitle(), row.timeAndPause);
-        EXPECT_EQ(pane->showsRecordingGroup(), row.timeAndPause);
-        EXPECT_EQ(pane->pauseResumes(), row.resumes);
-        EXPECT_EQ(pane->showsStop(), row.stop);
-        EXPECT_EQ(pane->stopEnabled(), row.stopEnabled);
-        EXPECT_EQ(pane->showsSpinner(), row.spinner);
-        EXPECT_EQ(pane->showsOutputPane(), row.output);
-        EXPECT_EQ(pane->layout().outputIsLive, row.outputLive);
+        EXPECT_EQ(pane->title(), LivePaneModel::titleOf(row.phase));
+        EXPECT_EQ(pane->showsDot(), has(row.shows, "dot"));
+        const QString symbol = has(row.shows, "waveform") ? QStringLiteral("waveform")
+            : has(row.shows, "sparkles")                  ? QStringLiteral("sparkles")
+                                                          : QString();
+        EXPECT_EQ(pane->phaseSymbol(), symbol);
+        EXPECT_EQ(pane->phaseSymbolAccent(), symbol == u"sparkles");
+        EXPECT_EQ(pane->showsTime(), capturing);
+        EXPECT_EQ(pane->showsPause(), capturing);
+        EXPECT_EQ(pane->showsMeetingTitle(), capturing);
+        EXPECT_EQ(pane->showsRecordingGroup(), capturing);
+        EXPECT_EQ(pane->pauseResumes(), has(row.shows, "resumes"));
+        EXPECT_EQ(pane->showsStop(), has(row.shows, "stop"));
+        EXPECT_EQ(pane->stopEnabled(), has(row.shows, "enabled"));
+        EXPECT_EQ(pane->showsSpinner(), has(row.shows, "spinner"));
+        EXPECT_EQ(pane->showsWarning(), f.hasWarning);
+        EXPECT_EQ(pane->showsOutputPane(), has(row.shows, "output"));
+        EXPECT_EQ(pane->layout().outputIsLive, has(row.shows, "liveOutput"));
     }
+    const struct {
+        Phase phase;
+        const char *title;
+    } titles[] = {{Phase::Recording, "Registrazione in corso"},
+        {Phase::Paused, "In pausa"},
+        {Phase::Preparing, "Elaborazione…"},
+        {Phase::Stopping, "Elaborazione…"},
+        {Phase::Transcribing, "Elaborazione…"},
+        {Phase::GeneratingNotes, "Elaborazione…"}};
+    for (const auto &t : titles)
+        EXPECT_EQ(LivePaneModel::titleOf(t.phase), QString::fromUtf8(t.title));
     EXPECT_GT(layoutChanges.count(), 0);
 }
 
@@ -163,7 +167,9 @@ TEST_F(LivePaneModelTest, HeaderTimeAndMeetingTitleFollowTheRecorder)
     model->setActiveMeetingID(id);
     EXPECT_FALSE(pane->showsMeetingTitle());
     EXPECT_TRUE(pane->meetingTitle().isEmpty());
-    ASSERT_FALSE(makeMeetingFolder(Storage::recordingsDirectory(), id, {{QStringLiteral("meta.json"), R"({"title":"Budget Q2"})"}})
+    ASSERT_FALSE(makeMeetingFolder(Storage::recordingsDirectory(),
+        id,
+        {{QStringLiteral("meta.json"), R"({"title":"Budget Q2"})"}})
                      .isEmpty());
     MeetingStore::shared().reload();
     EXPECT_TRUE(pane->showsMeetingTitle());

@@ -4,12 +4,12 @@
 #include "ui/window/LiveWaveformItem.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QMutex>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QKeyEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
