@@ -4,7 +4,8 @@
 #include "Core/recorder/LiveWaveform.h"
 
 #include <QPainter>
-#include <QPainterPath>
+
+#include <algorithm>
 
 LiveWaveformItem::LiveWaveformItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -49,13 +50,28 @@ void LiveWaveformItem::paintLevels(
         return;
     QColor fill = color;
     fill.setAlphaF(float(fill.alphaF() * LiveWaveform::barOpacity));
-    QPainterPath path;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    // Each bar is a capsule: a rectangle between two round ends. Drawn piece by piece, which
+    // the raster engine fills many times faster than one path of every bar; the pieces replace
+    // rather than blend where they meet, so the overlaps do not show darker.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const LiveWaveform::Bar &bar : bars) {
         // The rest lie beyond the right edge.
         if (bar.x >= size.width())
             break;
-        path.addRoundedRect(QRectF(bar.x, bar.y, bar.width, bar.height), bar.cornerRadius, bar.cornerRadius);
+        const double r = std::min(bar.cornerRadius, std::min(bar.width, bar.height) / 2);
+        if (bar.height >= bar.width) {
+            painter.drawEllipse(QRectF(bar.x, bar.y, bar.width, 2 * r));
+            painter.drawEllipse(QRectF(bar.x, bar.y + bar.height - 2 * r, bar.width, 2 * r));
+            painter.drawRect(QRectF(bar.x, bar.y + r, bar.width, bar.height - 2 * r));
+        } else {
+            painter.drawEllipse(QRectF(bar.x, bar.y, 2 * r, bar.height));
+            painter.drawEllipse(QRectF(bar.x + bar.width - 2 * r, bar.y, 2 * r, bar.height));
+            painter.drawRect(QRectF(bar.x + r, bar.y, bar.width - 2 * r, bar.height));
+        }
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, fill);
+    painter.restore();
 }
