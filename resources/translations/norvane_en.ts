@@ -546,6 +546,130 @@
     </message>
 </context>
 <context>
+    <name>LiveNotesEditor</name>
+    <message>
+        <source>I tuoi appunti (mentre registri)</source>
+        <translation>Your notes (while recording)</translation>
+    </message>
+</context>
+<context>
+    <name>LiveOutputPaneBar</name>
+    <message>
+        <source>Vista</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Riassunto</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>Trascrizione</source>
+        <translation>Transcript</translation>
+    </message>
+    <message>
+        <source>Trascrizione in tempo reale</source>
+        <translation>Live transcript</translation>
+    </message>
+    <message>
+        <source>Copia</source>
+        <translation>Copy</translation>
+    </message>
+</context>
+<context>
+    <name>LiveOutputPaneContent</name>
+    <message>
+        <source>In ascolto…</source>
+        <translation>Listening…</translation>
+    </message>
+    <message>
+        <source>La trascrizione comparirà qui mentre parlate.</source>
+        <translation>The transcript will appear here as you speak.</translation>
+    </message>
+</context>
+<context>
+    <name>LivePaneModel</name>
+    <message>
+        <source>In pausa</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>Registrazione in corso</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>Elaborazione…</source>
+        <translation>Processing…</translation>
+    </message>
+    <message>
+        <source>In presenza — solo microfono</source>
+        <translation>In person — microphone only</translation>
+    </message>
+    <message>
+        <source>Solo microfono</source>
+        <translation>Microphone only</translation>
+    </message>
+    <message>
+        <source>Tuo audio</source>
+        <translation>Your audio</translation>
+    </message>
+    <message>
+        <source>Interlocutore</source>
+        <translation>Other party</translation>
+    </message>
+</context>
+<context>
+    <name>LivePauseButton</name>
+    <message>
+        <source>Riprendi</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Pausa</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Metti in pausa quando ti allontani: l&apos;audio non viene registrato, ma la call resta un solo file e un&apos;unica trascrizione — invece di spezzarsi in più registrazioni da ricucire.</source>
+        <translation>Pause when you step away: the audio is not recorded, but the call stays one file and one transcript — instead of breaking into several recordings to stitch together.</translation>
+    </message>
+</context>
+<context>
+    <name>LiveShortcutsHint</name>
+    <message>
+        <source>⌃⌥⌘M  segna questo momento</source>
+        <translation>⌃⌥⌘M  mark this moment</translation>
+    </message>
+    <message>
+        <source>⌃⌥⌘N  appunto rapido</source>
+        <translation>⌃⌥⌘N  quick note</translation>
+    </message>
+    <message>
+        <source>Funzionano da qualsiasi app, anche con Norvane dietro</source>
+        <translation>They work from any app, even with Norvane in the background</translation>
+    </message>
+</context>
+<context>
+    <name>LiveSourceCapsule</name>
+    <message>
+        <source>rilevato</source>
+        <translation>detected</translation>
+    </message>
+    <message>
+        <source>in attesa…</source>
+        <translation>waiting…</translation>
+    </message>
+</context>
+<context>
+    <name>LiveStopButton</name>
+    <message>
+        <source>Ferma e trascrivi</source>
+        <translation>Stop and transcribe</translation>
+    </message>
+    <message>
+        <source>Anche da qualsiasi app: ⌃⌥⌘R</source>
+        <translation>Also from any app: ⌃⌥⌘R</translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
     <message>
         <source>Norvane</source>

@@ -5,17 +5,19 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
-// One view the screenshot program draws: its QML file by resource path, the window size, and
-// the fixture data it needs, made before it loads.
+// One view the screenshot program draws: its QML file by resource path, the window size, the
+// fixture data it needs, made before it loads, and the root item's initial properties.
 struct ScreenView {
     QString name; // the PNG's name stem
     QString url;
     QSize size;
     std::function<void()> prepare = {};
     QList<TextSize> textSizes = {}; // small and extra large unless given
+    QVariantMap properties = {};
 };
 
 // Every registered view; Views.cpp holds the list.

@@ -5,6 +5,7 @@
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
+#include "tests/ui/screens/LiveRecorderScript.h"
 
 #include <QDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -88,6 +89,9 @@ void fixtureMeetingPages()
 // One line per view.
 const QList<ScreenView> &screenViews()
 {
+    const QString livePane = QStringLiteral("qrc:/qt/qml/Norvane/Window/LiveRecordingPane.qml");
+    const QVariantMap hidden{{QStringLiteral("sidebarHidden"), true}};
+    const QVariantMap shownSidebar{{QStringLiteral("sidebarHidden"), false}};
     static const QList<ScreenView> views = {
         {QStringLiteral("gallery"), QStringLiteral("qrc:/qt/qml/Norvane/Gallery/Gallery.qml"), QSize(900, 1260)},
         {QStringLiteral("meeting-card"),
@@ -143,6 +147,34 @@ const QList<ScreenView> &screenViews()
             QSize(760, 980),
             {},
             {TextSize::Medium, TextSize::XLarge}},
+        {QStringLiteral("live-starting"),
+            livePane,
+            QSize(900, 700),
+            [] { LiveRecorderScript::show(LiveRecorderScript::Phase::starting); },
+            hidden},
+        {QStringLiteral("live-recording"),
+            livePane,
+            QSize(900, 760),
+            [] {
+                fixtureMeetings();
+                LiveRecorderScript::show(LiveRecorderScript::Phase::recording);
+            },
+            hidden},
+        {QStringLiteral("live-paused"),
+            livePane,
+            QSize(900, 760),
+            [] { LiveRecorderScript::show(LiveRecorderScript::Phase::paused); },
+            shownSidebar},
+        {QStringLiteral("live-transcribing"),
+            livePane,
+            QSize(900, 600),
+            [] { LiveRecorderScript::show(LiveRecorderScript::Phase::transcribing); },
+            hidden},
+        {QStringLiteral("live-note"),
+            livePane,
+            QSize(900, 600),
+            [] { LiveRecorderScript::show(LiveRecorderScript::Phase::note); },
+            hidden},
     };
     return views;
 }

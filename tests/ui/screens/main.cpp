@@ -99,6 +99,7 @@ int main(int argc, char **argv)
                 // processEvents() alone never runs.
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 view.engine()->clearComponentCache();
+                view.setInitialProperties(screen.properties);
                 view.setSource(QUrl(screen.url));
                 if (view.status() != QQuickView::Ready) {
                     std::fprintf(stderr, "screens: %s did not load\n", qPrintable(screen.name));

@@ -1,0 +1,247 @@
+#include "ui/detail/LiveOutputPaneModel.h"
+#include "ui/theme/ThemeManager.h"
+
+#include "tests/support/TestEnv.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
+
+namespace {
+
+using Content = LiveOutputPaneModel::Content;
+constexpr int notes = LiveOutputPaneModel::NotesMode;
+constexpr int transcript = LiveOutputPaneModel::TranscriptMode;
+
+TEST(LiveOutputPaneModelTest, TextInViewByNoteTranscriptAndViewMode)
+{
+    const struct {
+        const char *name;
+        QString notes;
+        QString transcript;
+        int viewMode;
+        bool hasNotes;
+        QString current;
+        Content content;
+    } cases[] = {
+        {"nothing yet", {}, {}, notes, false, {}, Content::Placeholder},
+        {"live transcript",
+            {},
+            QStringLiteral("Buongiorno"),
+            notes,
+            false,
+            QStringLiteral("Buongiorno"),
+            Content::Text},
+        {"blank note counts as none",
+            QStringLiteral(" \n\t\n "),
+            QStringLiteral("Testo"),
+            notes,
+            false,
+            QStringLiteral("Testo"),
+            Content::Text},
+        {"note chosen",
+            QStringLiteral("# Nota\n"),
+            QStringLiteral("Testo"),
+            notes,
+            true,
+            QStringLiteral("# Nota\n"),
+            Content::Note},
+        {"transcript chosen",
+            QStringLiteral("# Nota"),
+            QStringLiteral("Testo"),
+            transcript,
+            true,
+            QStringLiteral("Testo"),
+            Content::Text},
+        {"transcript chosen but empty", QStringLiteral("# Nota"), {}, transcript, true, {}, Content::Placeholder},
+        {"spaces are text, untrimmed", {}, QStringLiteral("   "), notes, false, QStringLiteral("   "), Content::Text},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveOutputPaneModel model;
+        model.setNotes(c.notes);
+        model.setTranscript(c.transcript);
+        model.setViewMode(c.viewMode);
+        EXPECT_EQ(model.hasNotes(), c.hasNotes);
+        EXPECT_EQ(model.currentText(), c.current);
+        EXPECT_EQ(model.content(), c.content);
+        EXPECT_EQ(model.showsCopy(), !c.current.isEmpty());
+    }
+}
+
+TEST(LiveOutputPaneModelTest, CopyReplacesTheClipboardWithExactlyTheTextInView)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    auto *before = new QMimeData;
+    before->setHtml(QStringLiteral("<b>vecchio</b>"));
+    before->setText(QStringLiteral("vecchio"));
+    clipboard->setMimeData(before);
+
+    LiveOutputPaneModel model;
+    model.setNotes(QStringLiteral("\n# Nota\n- [ ] Fare  \n"));
+    model.setTranscript(QStringLiteral("Trascrizione"));
+    model.copy();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("\n# Nota\n- [ ] Fare  \n"));
+    EXPECT_FALSE(clipboard->mimeData()->hasHtml());
+
+    model.setViewMode(transcript);
+    model.copy();
+    EXPECT_EQ(clipboard->text(), u"Trascrizione");
+}
+
+TEST(LiveOutputPaneModelTest, ChoosingAModeAsksTheOwnerAndSizesFollowTheTheme)
+{
+    LiveOutputPaneModel model;
+    QSignalSpy chosen(&model, &LiveOutputPaneModel::viewModeChosen);
+    model.choose(transcript);
+    model.choose(7); // no such mode
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toInt(), transcript);
+    EXPECT_EQ(model.viewMode(), notes); // the owner's binding changes it, not the pane
+
+    EXPECT_DOUBLE_EQ(LiveOutputPaneModel::bodySize(TextSize::Small), 12.6);
+    EXPECT_DOUBLE_EQ(LiveOutputPaneModel::bodySize(TextSize::Large), 17.08);
+    ThemeManager &theme = ThemeManager::shared();
+    const TextSize was = theme.textSize();
+    QSignalSpy sizes(&model, &LiveOutputPaneModel::bodyPixelSizeChanged);
+    theme.setTextSize(TextSize::Medium);
+    EXPECT_EQ(model.bodyPixelSize(), 14);
+    theme.setTextSize(TextSize::XLarge);
+    EXPECT_EQ(model.bodyPixelSize(), 21);
+    EXPECT_GE(sizes.count(), 1);
+    theme.setTextSize(was);
+}
+
+QMutex s_mutex;
+QStringList s_warnings;
+QtMessageHandler s_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        QMutexLocker lock(&s_mutex);
+        s_warnings.append(message);
+    }
+    s_previous(type, context, message);
+}
+
+class LiveOutputPaneQmlTest : public NorvaneTest
+{
+protected:
+    void SetUp() override
+    {
+        NorvaneTest::SetUp();
+        s_warnings.clear();
+        s_previous = qInstallMessageHandler(collect);
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qInstallMessageHandler(s_previous);
+        NorvaneTest::TearDown();
+    }
+    static QStringList warnings()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_warnings;
+    }
+
+    QQuickItem *show()
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(600, 400);
+        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Detail/LiveOutputPane.qml")));
+        if (!m_view->rootObject()) {
+            ADD_FAILURE() << "LiveOutputPane did not load";
+            return nullptr;
+        }
+        bool swapped = false;
+        QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { swapped = true; });
+        m_view->show();
+        EXPECT_TRUE(waitUntil([&] { return swapped; }));
+        return m_view->rootObject();
+    }
+    // Whether an item of that name is shown (a loader's old item may linger until deleted).
+    bool shown(const char *name) const { return item(name) != nullptr; }
+    // The visible item of that name, or none.
+    QQuickItem *item(const char *name) const
+    {
+        const QString wanted = QString::fromLatin1(name);
+        const QList<QQuickItem *> all = m_view->rootObject()->findChildren<QQuickItem *>(wanted);
+        for (QQuickItem *candidate : all) {
+            if (candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<QQuickView> m_view;
+};
+
+TEST_F(LiveOutputPaneQmlTest, PlaceholderThenTranscriptThenNoteWithItsPicker)
+{
+    QQuickItem *pane = show();
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(shown("listening"));
+    EXPECT_TRUE(shown("liveLabel"));
+    EXPECT_FALSE(shown("viewPicker"));
+    EXPECT_FALSE(shown("copyButton"));
+
+    // The transcript grows: text in place of the placeholder, in the theme's body size.
+    ThemeManager &theme = ThemeManager::shared();
+    const TextSize was = theme.textSize();
+    theme.setTextSize(TextSize::Medium);
+    pane->setProperty("transcript", QStringLiteral("Buongiorno a tutti"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown("listening"));
+    ASSERT_TRUE(shown("plainText"));
+    EXPECT_EQ(item("plainText")->property("text").toString(), u"Buongiorno a tutti");
+    EXPECT_EQ(item("plainText")->property("font").value<QFont>().pixelSize(), 14);
+    theme.setTextSize(TextSize::Large);
+    EXPECT_EQ(item("plainText")->property("font").value<QFont>().pixelSize(), 17);
+    theme.setTextSize(was);
+    EXPECT_TRUE(shown("copyButton"));
+
+    // The note arrives: the picker replaces the label and the note shows.
+    pane->setProperty("notes", QStringLiteral("# Budget\n<b>non html</b>"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown("viewPicker"));
+    EXPECT_FALSE(shown("liveLabel"));
+    ASSERT_TRUE(shown("noteText"));
+    EXPECT_EQ(item("noteText")->property("text").toString(), u"# Budget\n<b>non html</b>");
+    EXPECT_EQ(item("noteText")->property("textFormat").toInt(), int(Qt::PlainText));
+
+    // A segment asks the owner; the owner's answer switches the text.
+    QSignalSpy edited(pane, SIGNAL(viewModeEdited(int)));
+    auto *paneModel = pane->property("model").value<LiveOutputPaneModel *>();
+    ASSERT_TRUE(paneModel);
+    paneModel->choose(transcript);
+    ASSERT_EQ(edited.count(), 1);
+    pane->setProperty("viewMode", transcript);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown("plainText"));
+    EXPECT_EQ(item("viewPicker")->property("selection").toInt(), transcript);
+    pane->setProperty("transcript", QString());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown("listening"));
+    EXPECT_TRUE(shown("viewPicker"));
+    EXPECT_FALSE(shown("copyButton"));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+} // namespace
