@@ -3,6 +3,7 @@
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
+#include "tests/ui/screens/SidebarScreens.h"
 
 #include <QDir>
 
@@ -57,6 +58,18 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryActionSheet.qml"),
             QSize(480, 420),
             fixtureMeetings},
+        {QStringLiteral("sidebar-library"),
+            QStringLiteral("qrc:/sidebar-screens/SidebarLibrary.qml"),
+            QSize(300, 1100),
+            [] { SidebarScreens::library(false); }},
+        {QStringLiteral("sidebar-search"),
+            QStringLiteral("qrc:/sidebar-screens/SidebarSearch.qml"),
+            QSize(300, 640),
+            [] { SidebarScreens::library(false); }},
+        {QStringLiteral("sidebar-recording"),
+            QStringLiteral("qrc:/sidebar-screens/SidebarLive.qml"),
+            QSize(300, 760),
+            [] { SidebarScreens::library(true); }},
     };
     return views;
 }
