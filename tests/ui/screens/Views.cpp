@@ -60,7 +60,7 @@ const QList<ScreenView> &screenViews()
             fixtureMeetings},
         {QStringLiteral("sidebar-library"),
             QStringLiteral("qrc:/sidebar-screens/SidebarLibrary.qml"),
-            QSize(300, 1100),
+            QSize(300, 1800),
             [] { SidebarScreens::library(false); }},
         {QStringLiteral("sidebar-search"),
             QStringLiteral("qrc:/sidebar-screens/SidebarSearch.qml"),
