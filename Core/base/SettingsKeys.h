@@ -51,6 +51,8 @@ inline constexpr SettingKey synthesisSyncedOnce{.key = u"synthesisSyncedOnce", .
 inline constexpr SettingKey noteDeletedAt{.key = u"noteDeletedAt", .type = SettingType::dictionary};
 inline constexpr SettingKey deletedTodos{.key = u"deletedTodos", .type = SettingType::data};
 inline constexpr SettingKey ignoredInterrupted{.key = u"ignoredInterrupted", .type = SettingType::list};
+// Main window: the projects whose meetings the sidebar hides.
+inline constexpr SettingKey collapsedFolders{.key = u"collapsedFolders", .type = SettingType::textList};
 
 inline constexpr std::array all{aiProvider,
     aiModel,
@@ -74,7 +76,8 @@ inline constexpr std::array all{aiProvider,
     synthesisSyncedOnce,
     noteDeletedAt,
     deletedTodos,
-    ignoredInterrupted};
+    ignoredInterrupted,
+    collapsedFolders};
 
 // A text key's stored text, or its default when absent or not a text.
 [[nodiscard]] QString text(const SettingKey &key);

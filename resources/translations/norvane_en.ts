@@ -256,6 +256,13 @@
     </message>
 </context>
 <context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>ContentViewModel</name>
     <message>
         <source>Home</source>
@@ -659,6 +666,13 @@
     </message>
 </context>
 <context>
+    <name>LiveStatusPill</name>
+    <message>
+        <source>Vai alla nota in registrazione</source>
+        <translation>Go to the note being recorded</translation>
+    </message>
+</context>
+<context>
     <name>LiveStopButton</name>
     <message>
         <source>Ferma e trascrivi</source>
@@ -817,6 +831,41 @@
     <message>
         <source>Condivisa</source>
         <translation>Shared</translation>
+    </message>
+</context>
+<context>
+    <name>MeetingRowMenu</name>
+    <message>
+        <source>Rinomina</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Sposta in</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>Nessun progetto</source>
+        <translation>No project</translation>
+    </message>
+    <message>
+        <source>Copia link</source>
+        <translation>Copy link</translation>
+    </message>
+    <message>
+        <source>Apri pagina</source>
+        <translation>Open page</translation>
+    </message>
+    <message>
+        <source>Disabilita condivisione</source>
+        <translation>Disable sharing</translation>
+    </message>
+    <message>
+        <source>Mostra nel gestore dei file</source>
+        <translation>Show in File Manager</translation>
+    </message>
+    <message>
+        <source>Sposta nel cestino</source>
+        <translation>Move to Trash</translation>
     </message>
 </context>
 <context>
@@ -1394,6 +1443,45 @@
     </message>
 </context>
 <context>
+    <name>ProjectRowMenu</name>
+    <message>
+        <source>Comprimi</source>
+        <translation>Collapse</translation>
+    </message>
+    <message>
+        <source>Espandi</source>
+        <translation>Expand</translation>
+    </message>
+    <message>
+        <source>Sposta su</source>
+        <translation>Move Up</translation>
+    </message>
+    <message>
+        <source>Sposta giù</source>
+        <translation>Move Down</translation>
+    </message>
+    <message>
+        <source>Ordina A→Z</source>
+        <translation>Sort A→Z</translation>
+    </message>
+    <message>
+        <source>Colore</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Nessuno</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Rinomina progetto</source>
+        <translation>Rename Project</translation>
+    </message>
+    <message>
+        <source>Elimina progetto</source>
+        <translation>Delete Project</translation>
+    </message>
+</context>
+<context>
     <name>QuickCapture</name>
     <message>
         <source>Appunti del </source>
@@ -1606,6 +1694,25 @@
     </message>
 </context>
 <context>
+    <name>RenameDialog</name>
+    <message>
+        <source>Rinomina</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Nuovo nome</source>
+        <translation>New name</translation>
+    </message>
+    <message>
+        <source>Salva</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>RootPlaceholder</name>
     <message>
         <source>Archivio delle registrazioni</source>
@@ -1688,6 +1795,188 @@
     <message>
         <source>Questa pagina appartiene a un&apos;altra chiave: solo chi ha pubblicato il link può cambiarla o revocarla. Aggiorna Norvane all&apos;ultima versione; se il problema resta, togli la condivisione e ripubblica la nota per ottenere un link nuovo.</source>
         <translation>This page belongs to another key: only whoever published the link can change or revoke it. Update Norvane to the latest version; if the problem persists, stop sharing and publish the note again to get a new link.</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarDialogs</name>
+    <message>
+        <source>Eliminare il progetto?</source>
+        <translation>Delete the project?</translation>
+    </message>
+    <message>
+        <source>Gli incontri restano tutti: perdono solo il progetto, e potrai rimetterli dove vuoi.</source>
+        <translation>All the meetings stay: they only lose the project, and you can put them back wherever you like.</translation>
+    </message>
+    <message>
+        <source>Elimina progetto</source>
+        <translation>Delete Project</translation>
+    </message>
+    <message>
+        <source>Disabilitare il link?</source>
+        <translation>Disable the link?</translation>
+    </message>
+    <message>
+        <source>La pagina sparisce dal web e chi ha già il link non la vedrà più. La nota resta qui, e un link nuovo si può sempre rifare.</source>
+        <translation>The page disappears from the web and whoever already has the link will no longer see it. The note stays here, and a new link can always be made.</translation>
+    </message>
+    <message>
+        <source>Disabilita</source>
+        <translation>Disable</translation>
+    </message>
+    <message>
+        <source>Spostare nel cestino?</source>
+        <translation>Move to the Trash?</translation>
+    </message>
+    <message>
+        <source>Potrai ripristinarla dal Cestino.</source>
+        <translation>You can restore it from the Trash.</translation>
+    </message>
+    <message>
+        <source>Sposta nel cestino</source>
+        <translation>Move to Trash</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarHeader</name>
+    <message>
+        <source>Nuova nota</source>
+        <translation>New Note</translation>
+    </message>
+    <message>
+        <source>Una nota da preparare prima della riunione, anche se non è in calendario</source>
+        <translation>A note to prepare before the meeting, even if it is not in the calendar</translation>
+    </message>
+    <message>
+        <source>Nuovo progetto</source>
+        <translation>New Project</translation>
+    </message>
+    <message>
+        <source>Seleziona</source>
+        <translation>Select</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarHeaderModel</name>
+    <message>
+        <source>Ferma e trascrivi</source>
+        <translation>Stop and Transcribe</translation>
+    </message>
+    <message>
+        <source>Nuova registrazione</source>
+        <translation>New Recording</translation>
+    </message>
+    <message>
+        <source>Registrazione in corso</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>Trascrizione…</source>
+        <translation>Transcribing…</translation>
+    </message>
+    <message>
+        <source>Riassunto…</source>
+        <translation>Summarising…</translation>
+    </message>
+    <message>
+        <source>Elaborazione…</source>
+        <translation>Processing…</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarModel</name>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Chiedi a Norvane</source>
+        <translation>Ask Norvane</translation>
+    </message>
+    <message>
+        <source>Taccuino</source>
+        <translation>Notebook</translation>
+    </message>
+    <message>
+        <source>Azioni</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>Decisioni</source>
+        <translation>Decisions</translation>
+    </message>
+    <message>
+        <source>Persone</source>
+        <translation>People</translation>
+    </message>
+    <message>
+        <source>Condivise</source>
+        <translation>Shared</translation>
+    </message>
+    <message>
+        <source>Andamento</source>
+        <translation>Trends</translation>
+    </message>
+    <message>
+        <source>Cestino</source>
+        <translation>Trash</translation>
+    </message>
+    <message>
+        <source>Mostra meno</source>
+        <translation>Show less</translation>
+    </message>
+    <message>
+        <source>Mostra altre (%1)</source>
+        <translation>Show %1 more</translation>
+    </message>
+    <message>
+        <source>Registrazioni</source>
+        <translation>Recordings</translation>
+    </message>
+    <message>
+        <source>Risultati</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>Nessun risultato.</source>
+        <translation>No results.</translation>
+    </message>
+    <message>
+        <source>vuota</source>
+        <translation>empty</translation>
+    </message>
+    <message>
+        <source>Nessuna nota, per ora. Gli incontri che registri finiscono qui.</source>
+        <translation>No notes yet. The meetings you record end up here.</translation>
+    </message>
+    <message>
+        <source>Trascina qui una nota per toglierla da un progetto.</source>
+        <translation>Drag a note here to take it out of a project.</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarProjectRow</name>
+    <message>
+        <source>Pagina del progetto</source>
+        <translation>Project page</translation>
+    </message>
+    <message>
+        <source>Comprimi</source>
+        <translation>Collapse</translation>
+    </message>
+    <message>
+        <source>Espandi</source>
+        <translation>Expand</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarSearchField</name>
+    <message>
+        <source>Cerca</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Cancella la ricerca</source>
+        <translation>Clear the search</translation>
     </message>
 </context>
 <context>

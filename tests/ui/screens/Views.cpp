@@ -6,6 +6,7 @@
 #include "Core/store/MeetingStore.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
 #include "tests/ui/screens/LiveRecorderScript.h"
+#include "tests/ui/screens/SidebarScreens.h"
 
 #include <QDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -175,6 +176,18 @@ const QList<ScreenView> &screenViews()
             QSize(900, 600),
             [] { LiveRecorderScript::show(LiveRecorderScript::Phase::note); },
             hidden},
+        {QStringLiteral("sidebar-library"),
+            QStringLiteral("qrc:/sidebar-screens/SidebarLibrary.qml"),
+            QSize(300, 1800),
+            [] { SidebarScreens::library(false); }},
+        {QStringLiteral("sidebar-search"),
+            QStringLiteral("qrc:/sidebar-screens/SidebarSearch.qml"),
+            QSize(300, 640),
+            [] { SidebarScreens::library(false); }},
+        {QStringLiteral("sidebar-recording"),
+            QStringLiteral("qrc:/sidebar-screens/SidebarLive.qml"),
+            QSize(300, 760),
+            [] { SidebarScreens::library(true); }},
     };
     return views;
 }

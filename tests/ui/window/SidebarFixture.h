@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Core/files/Storage.h"
+#include "Core/files/index/MeetingIndex.h"
+#include "Core/store/MeetingStore.h"
+#include "tests/ui/window/WindowFixture.h"
+#include "ui/window/ContentViewModel.h"
+#include "ui/window/SidebarModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+
+// A library of the test's own in a store of its own, the window's model over it and the
+// sidebar's model, which runs under QAbstractItemModelTester for its whole life.
+class SidebarFixture : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        root = Storage::recordingsDirectory();
+        store = std::make_unique<MeetingStore>();
+        view = std::make_unique<ContentViewModel>(*store, model.get());
+        sidebar = std::make_unique<SidebarModel>();
+        tester = std::make_unique<QAbstractItemModelTester>(sidebar.get(),
+            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        sidebar->setView(view.get());
+    }
+    void TearDown() override
+    {
+        tester.reset();
+        sidebar.reset();
+        view.reset();
+        store.reset();
+        MeetingIndex::resetSharedForTests();
+        WindowFixture::TearDown();
+    }
+
+    // A meeting folder with "meta.json" made of `meta` (none when empty) and the note text.
+    QString meeting(const QString &id, const QJsonObject &meta = {}, const QByteArray &notes = {})
+    {
+        QMap<QString, QByteArray> files;
+        if (!meta.isEmpty())
+            files.insert(QStringLiteral("meta.json"), QJsonDocument(meta).toJson(QJsonDocument::Compact));
+        if (!notes.isEmpty())
+            files.insert(QStringLiteral("notes.md"), notes);
+        return makeMeetingFolder(root, id, files);
+    }
+    void projects(const QStringList &names)
+    {
+        for (const QString &name : names)
+            EXPECT_TRUE(store->createFolder(name)) << name.toStdString();
+    }
+    // The store rereads the disk; the sidebar follows on the next turn of the event loop.
+    void reload()
+    {
+        store->reload();
+        settle();
+    }
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    [[nodiscard]] QStringList keys() const
+    {
+        QStringList out;
+        for (const SidebarRow &row : sidebar->rows())
+            out.append(row.key);
+        return out;
+    }
+    // The keys after the nine sections and the divider.
+    [[nodiscard]] QStringList tree() const { return keys().mid(10); }
+    [[nodiscard]] QVariant role(const QString &key, SidebarModel::Role role) const
+    {
+        const int row = sidebar->rowOf(key);
+        EXPECT_GE(row, 0) << key.toStdString();
+        return row < 0 ? QVariant() : sidebar->data(sidebar->index(row), role);
+    }
+    [[nodiscard]] std::optional<QString> projectOf(const QString &id) const
+    {
+        for (const Meeting &m : store->meetings())
+            if (m.id == id)
+                return m.folderName;
+        return std::nullopt;
+    }
+
+    QString root;
+    std::unique_ptr<MeetingStore> store;
+    std::unique_ptr<ContentViewModel> view;
+    std::unique_ptr<SidebarModel> sidebar;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};

@@ -1,0 +1,392 @@
+#include "Core/base/Defaults.h"
+#include "Core/base/SettingsKeys.h"
+#include "Core/store/LibraryFolders.h"
+#include "tests/ui/window/SidebarFixture.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+namespace {
+
+using Role = SidebarModel::Role;
+
+QJsonObject meta(const QString &title, const QString &project = {})
+{
+    QJsonObject object{{QStringLiteral("title"), title}};
+    if (!project.isEmpty())
+        object.insert(QStringLiteral("folder"), project);
+    return object;
+}
+
+QString day(int n)
+{
+    return QStringLiteral("2026-03-%1_10-00-00").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+class SidebarModelTest : public SidebarFixture
+{
+};
+
+TEST_F(SidebarModelTest, SectionsComeFirstWithTheirCountsAndTargets)
+{
+    meeting(day(1),
+        meta(QStringLiteral("Budget"), {}),
+        "# Budget\n\n## Azioni\n- [ ] **Anna** – mandare il verbale\n- [x] **Bruno** – chiamare il fornitore\n"
+        "- [ ] **Carla** – rivedere il contratto\n\n## Decisioni\n- Si parte a maggio\n");
+    QJsonObject published = meta(QStringLiteral("Pubblicata"));
+    published.insert(QStringLiteral("publishedURL"), QStringLiteral("https://share.example/p#k"));
+    published.insert(QStringLiteral("publishedId"), QStringLiteral("p"));
+    meeting(day(2), published);
+    const std::optional<QString> notebook = LibraryFolders::taccuinoDir();
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    ASSERT_TRUE(notebook && trash);
+    makeMeetingFolder(*notebook, day(3));
+    makeMeetingFolder(*notebook, day(4));
+    makeMeetingFolder(*trash, day(5));
+    reload();
+    store->reloadDecisions();
+    settle();
+
+    struct Section {
+        const char *key;
+        const char *title;
+        int count;
+        Selection target;
+    };
+    const QList<Section> sections = {
+        {"section:home", "Home", 0, Selection::section(Selection::Kind::home)},
+        {"section:askAll", "Chiedi a Norvane", 0, Selection::section(Selection::Kind::askAll)},
+        {"section:taccuino", "Taccuino", 2, Selection::section(Selection::Kind::taccuino)},
+        {"section:actions", "Azioni", 2, Selection::section(Selection::Kind::actions)}, // the ticked one not
+        {"section:decisions", "Decisioni", 1, Selection::section(Selection::Kind::decisions)},
+        {"section:people", "Persone", 3, Selection::section(Selection::Kind::people)},
+        {"section:shared", "Condivise", 1, Selection::section(Selection::Kind::shared)},
+        {"section:analytics", "Andamento", 0, Selection::section(Selection::Kind::analytics)},
+        {"section:trash", "Cestino", 1, Selection::section(Selection::Kind::trash)},
+    };
+    ASSERT_GE(sidebar->rowCount(), 10);
+    for (int i = 0; i < sections.size(); ++i) {
+        const Section &s = sections.at(i);
+        SCOPED_TRACE(s.key);
+        EXPECT_EQ(sidebar->rows().at(i).key, QString::fromLatin1(s.key));
+        EXPECT_EQ(role(QString::fromLatin1(s.key), Role::TitleRole).toString(), QString::fromUtf8(s.title));
+        EXPECT_EQ(role(QString::fromLatin1(s.key), Role::CountRole).toInt(), s.count);
+        EXPECT_EQ(role(QString::fromLatin1(s.key), Role::FirstRole).toBool(), i == 0);
+        sidebar->activate(i);
+        EXPECT_EQ(view->sel(), s.target);
+        EXPECT_TRUE(role(QString::fromLatin1(s.key), Role::SelectedRole).toBool());
+    }
+    EXPECT_EQ(sidebar->rows().at(9).key, QStringLiteral("divider"));
+
+    // A deleted action joins the trash count; the badge follows the store's next publication.
+    const ActionItem open = *std::find_if(store->actions().cbegin(), store->actions().cend(), [](const ActionItem &a) {
+        return !a.done;
+    });
+    store->deleteAction(open);
+    settle();
+    EXPECT_EQ(role(QStringLiteral("section:trash"), Role::CountRole).toInt(), 2);
+    EXPECT_EQ(role(QStringLiteral("section:actions"), Role::CountRole).toInt(), 1);
+}
+
+TEST_F(SidebarModelTest, ProjectTreeFlattensAndShowsFiveOfManyProjects)
+{
+    struct Case {
+        int projects;
+        bool showAll;
+        int headers;
+        QString more; // the button's label; empty: no button
+    };
+    const QList<Case> cases = {
+        {0, false, 0, {}},
+        {6, false, 6, {}},
+        {7, false, 5, QStringLiteral("Mostra altre (2)")},
+        {7, true, 7, QStringLiteral("Mostra meno")},
+        {9, false, 5, QStringLiteral("Mostra altre (4)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.projects);
+        while (!store->folders().isEmpty()) {
+            const QString first = store->folders().constFirst(); // a copy: the call replaces the list
+            store->deleteFolder(first);
+        }
+        QStringList names;
+        for (int i = 0; i < c.projects; ++i)
+            names.append(QStringLiteral("P%1").arg(i));
+        projects(names);
+        view->setShowAllFolders(c.showAll);
+        reload();
+        int headers = 0;
+        for (const SidebarRow &row : sidebar->rows())
+            headers += row.kind == SidebarRow::Kind::project ? 1 : 0;
+        EXPECT_EQ(headers, c.headers);
+        EXPECT_EQ(sidebar->rowOf(QStringLiteral("more")) >= 0, !c.more.isEmpty());
+        if (!c.more.isEmpty()) {
+            EXPECT_EQ(role(QStringLiteral("more"), Role::TitleRole).toString(), c.more);
+            EXPECT_EQ(role(QStringLiteral("more"), Role::SymbolRole).toString(),
+                c.showAll ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+        }
+    }
+
+    // Expanded projects list their meetings in the store's order (newest first), an empty
+    // one says "vuota", a collapsed one shows its header only, loose meetings follow "Registrazioni".
+    // A meeting in the sixth project is not listed while the list is collapsed.
+    meeting(day(1), meta(QStringLiteral("Uno"), QStringLiteral("P0")));
+    meeting(day(2), meta(QStringLiteral("Due"), QStringLiteral("P0")));
+    meeting(day(3), meta(QStringLiteral("Tre"), QStringLiteral("P1")));
+    meeting(day(4), meta(QStringLiteral("Quattro")));
+    meeting(day(5), meta(QStringLiteral("Cinque"), QStringLiteral("P6")));
+    view->setShowAllFolders(false);
+    view->setExpandedFolders({QStringLiteral("P0"), QStringLiteral("P2"), QStringLiteral("P6")});
+    reload();
+    view->openMeeting(day(5));
+    EXPECT_EQ(tree(),
+        QStringList({QStringLiteral("project:P0"),
+            QStringLiteral("meeting:") + day(2),
+            QStringLiteral("meeting:") + day(1),
+            QStringLiteral("project:P1"),
+            QStringLiteral("project:P2"),
+            QStringLiteral("empty:P2"),
+            QStringLiteral("project:P3"),
+            QStringLiteral("project:P4"),
+            QStringLiteral("more"),
+            QStringLiteral("root"),
+            QStringLiteral("meeting:") + day(4)}));
+    EXPECT_EQ(role(QStringLiteral("project:P0"), Role::CountRole).toInt(), 2);
+    EXPECT_EQ(role(QStringLiteral("project:P1"), Role::CountRole).toInt(), 1);
+    EXPECT_EQ(role(QStringLiteral("project:P2"), Role::CountRole).toInt(), 0);
+    EXPECT_EQ(role(QStringLiteral("empty:P2"), Role::TitleRole).toString(), QStringLiteral("vuota"));
+    EXPECT_EQ(role(QStringLiteral("meeting:") + day(2), Role::DateTextRole).toString(),
+        MeetingStore::dateFormatter(QDateTime(QDate(2026, 3, 2), QTime(10, 0))));
+
+    sidebar->toggleShowAll();
+    EXPECT_GE(sidebar->rowOf(QStringLiteral("meeting:") + day(5)), 0);
+    EXPECT_TRUE(role(QStringLiteral("meeting:") + day(5), Role::SelectedRole).toBool());
+}
+
+TEST_F(SidebarModelTest, HintsUnderRegistrazioniSayWhyNothingIsThere)
+{
+    reload();
+    EXPECT_EQ(tree(), QStringList({QStringLiteral("root"), QStringLiteral("hint")}));
+    EXPECT_TRUE(role(QStringLiteral("hint"), Role::LibraryEmptyRole).toBool());
+    EXPECT_EQ(role(QStringLiteral("hint"), Role::TitleRole).toString(),
+        QStringLiteral("Nessuna nota, per ora. Gli incontri che registri finiscono qui."));
+
+    projects({QStringLiteral("Acme")});
+    meeting(day(1), meta(QStringLiteral("Uno"), QStringLiteral("Acme")));
+    reload();
+    EXPECT_FALSE(role(QStringLiteral("hint"), Role::LibraryEmptyRole).toBool());
+    EXPECT_EQ(role(QStringLiteral("hint"), Role::TitleRole).toString(),
+        QStringLiteral("Trascina qui una nota per toglierla da un progetto."));
+}
+
+TEST_F(SidebarModelTest, CollapsingIsRememberedForTheProjectsOfNow)
+{
+    projects({QStringLiteral("Acme"), QStringLiteral("Beta"), QStringLiteral("Gamma")});
+    meeting(day(1), meta(QStringLiteral("Uno"), QStringLiteral("Acme")));
+    view->setExpandedFolders(store->folders());
+    reload();
+    EXPECT_GE(sidebar->rowOf(QStringLiteral("meeting:") + day(1)), 0);
+
+    sidebar->toggleExpanded(QStringLiteral("Acme"));
+    sidebar->toggleExpanded(QStringLiteral("Gamma"));
+    EXPECT_EQ(sidebar->rowOf(QStringLiteral("meeting:") + day(1)), -1);
+    EXPECT_FALSE(role(QStringLiteral("project:Acme"), Role::ExpandedRole).toBool());
+    EXPECT_EQ(Defaults::shared().stringArray(SettingsKeys::collapsedFolders.name()),
+        QStringList({QStringLiteral("Acme"), QStringLiteral("Gamma")}));
+
+    // A deleted project is never written back.
+    store->deleteFolder(QStringLiteral("Gamma"));
+    settle();
+    sidebar->toggleExpanded(QStringLiteral("Acme"));
+    EXPECT_EQ(Defaults::shared().stringArray(SettingsKeys::collapsedFolders.name()), QStringList());
+    EXPECT_GE(sidebar->rowOf(QStringLiteral("meeting:") + day(1)), 0);
+}
+
+TEST_F(SidebarModelTest, SearchShowsOnlyResultsWithEscapedSnippets)
+{
+    meeting(day(1),
+        meta(QStringLiteral("Budget <b>Q2</b>")),
+        "# Budget\n\nIl budget <img src=http://x/y.png> del trimestre.\n");
+    meeting(day(2), meta(QStringLiteral("Altro")), "# Altro\n\nNiente di che.\n");
+    reload();
+    MeetingIndex::shared().waitForIdle();
+
+    struct Case {
+        QString text;
+        QStringList keys;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("   "), {QStringLiteral("results"), QStringLiteral("noresults")}},
+        {QStringLiteral("zanzara"), {QStringLiteral("results"), QStringLiteral("noresults")}},
+        {QStringLiteral("budget"), {QStringLiteral("results"), QStringLiteral("meeting:") + day(1)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        view->setSearchText(c.text);
+        EXPECT_TRUE(sidebar->searching());
+        EXPECT_EQ(keys(), c.keys);
+    }
+    EXPECT_EQ(role(QStringLiteral("results"), Role::TitleRole).toString(), QStringLiteral("Risultati"));
+    EXPECT_EQ(role(QStringLiteral("meeting:") + day(1), Role::TitleRole).toString(),
+        QStringLiteral("Budget <b>Q2</b>"));
+    const QString snippet = role(QStringLiteral("meeting:") + day(1), Role::SnippetRole).toString();
+    EXPECT_TRUE(snippet.contains(QStringLiteral("<b>"))) << snippet.toStdString();
+    EXPECT_FALSE(snippet.contains(QStringLiteral("<img"))) << snippet.toStdString();
+    EXPECT_FALSE(snippet.contains(QChar(0x2068)));
+
+    // Back to the navigation list, with the state it had.
+    view->setSearchText({});
+    EXPECT_FALSE(sidebar->searching());
+    EXPECT_EQ(sidebar->rows().at(0).key, QStringLiteral("section:home"));
+    EXPECT_TRUE(role(QStringLiteral("meeting:") + day(1), Role::SnippetRole).toString().isEmpty());
+}
+
+TEST_F(SidebarModelTest, AReloadMovesAndUpdatesRowsWithoutAReset)
+{
+    projects({QStringLiteral("Acme"), QStringLiteral("Beta")});
+    const QString moved = meeting(day(1), meta(QStringLiteral("Uno"), QStringLiteral("Acme")));
+    const QString edited = meeting(day(2), meta(QStringLiteral("Due"), QStringLiteral("Beta")));
+    meeting(day(3), meta(QStringLiteral("Tre")));
+    view->setExpandedFolders(store->folders());
+    reload();
+
+    QSignalSpy resets(sidebar.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(sidebar.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(sidebar.get(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(sidebar.get(), &QAbstractItemModel::dataChanged);
+    writeFile(edited + QStringLiteral("/meta.json"), R"({"title":"Due, rivista","folder":"Beta"})");
+    reload();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count() + removed.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), sidebar->rowOf(QStringLiteral("meeting:") + day(2)));
+    EXPECT_EQ(role(QStringLiteral("meeting:") + day(2), Role::TitleRole).toString(), QStringLiteral("Due, rivista"));
+
+    // A meeting that changes project moves with its key; "vuota" takes its old place.
+    QSignalSpy moves(sidebar.get(), &QAbstractItemModel::rowsMoved);
+    writeFile(moved + QStringLiteral("/meta.json"), R"({"title":"Uno","folder":"Beta"})");
+    reload();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(tree(),
+        QStringList({QStringLiteral("project:Acme"),
+            QStringLiteral("empty:Acme"),
+            QStringLiteral("project:Beta"),
+            QStringLiteral("meeting:") + day(2),
+            QStringLiteral("meeting:") + day(1),
+            QStringLiteral("root"),
+            QStringLiteral("meeting:") + day(3)}));
+}
+
+// Whatever sequence of changes reaches the model, its rows end as a model built afresh would
+// hold them: the same keys in the same order and the same contents.
+TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
+{
+    QStringList names;
+    for (int i = 0; i < 9; ++i)
+        names.append(QStringLiteral("Progetto %1").arg(i));
+    projects(names);
+    for (int i = 1; i <= 28; ++i)
+        meeting(day(i), meta(QStringLiteral("Incontro %1").arg(i), i % 4 ? names.at(i % 9) : QString()));
+    reload();
+
+    QRandomGenerator random(20260317);
+    for (int step = 0; step < 120; ++step) {
+        const QString id = day(1 + int(random.bounded(28)));
+        const QString project = names.at(int(random.bounded(9)));
+        switch (random.bounded(7)) {
+        case 0:
+            sidebar->moveMeeting(id, random.bounded(3) ? store->folders().value(int(random.bounded(9))) : QString());
+            break;
+        case 1:
+            store->reorderFolder(project, store->folders().value(int(random.bounded(9))));
+            break;
+        case 2:
+            sidebar->toggleExpanded(project);
+            break;
+        case 3:
+            sidebar->toggleShowAll();
+            break;
+        case 4:
+            store->moveFolder(project, random.bounded(2) == 0);
+            break;
+        case 5:
+            view->setSearchText(random.bounded(4) == 0 ? QStringLiteral("incontro") : QString());
+            break;
+        case 6:
+            (void)store->setFolderColor(project,
+                random.bounded(2) ? std::optional<QString>(QStringLiteral("verde")) : std::nullopt);
+            break;
+        }
+        // The index settles first, so both models search the same index.
+        MeetingIndex::shared().waitForIdle();
+        settle();
+        SidebarModel fresh;
+        fresh.setView(view.get());
+        ASSERT_EQ(sidebar->rows(), fresh.rows()) << "step " << step;
+    }
+}
+
+TEST_F(SidebarModelTest, RowStateFollowsTheWindowsPointerAndDragFields)
+{
+    projects({QStringLiteral("Acme"), QStringLiteral("Beta")});
+    meeting(day(1), meta(QStringLiteral("Uno")));
+    reload();
+    const QString a = QStringLiteral("project:Acme");
+    const QString b = QStringLiteral("project:Beta");
+
+    struct Case {
+        const char *what;
+        QString dropTarget;
+        QString dragging;
+        bool aTarget, aMark, bTarget, bMark;
+    };
+    const QList<Case> cases = {
+        {"nothing", {}, {}, false, false, false, false},
+        {"a meeting over Acme", QStringLiteral("Acme"), {}, true, false, false, false},
+        {"Beta over Acme", QStringLiteral("Acme"), QStringLiteral("Beta"), false, true, false, false},
+        {"Acme over itself", QStringLiteral("Acme"), QStringLiteral("Acme"), false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setDropTargetFolder(c.dropTarget);
+        view->setDraggingFolder(c.dragging);
+        EXPECT_EQ(role(a, Role::DropTargetRole).toBool(), c.aTarget);
+        EXPECT_EQ(role(a, Role::InsertionMarkRole).toBool(), c.aMark);
+        EXPECT_EQ(role(b, Role::DropTargetRole).toBool(), c.bTarget);
+        EXPECT_EQ(role(b, Role::InsertionMarkRole).toBool(), c.bMark);
+    }
+
+    // A meeting drag clears what a cancelled project drag left.
+    EXPECT_EQ(sidebar->startMeetingDrag(day(1)), day(1));
+    EXPECT_TRUE(view->draggingFolder().isEmpty());
+    EXPECT_EQ(sidebar->startProjectDrag(QStringLiteral("Acme")), QStringLiteral("norvane-folder:Acme"));
+    EXPECT_EQ(view->draggingFolder(), QStringLiteral("Acme"));
+
+    // Leaving a row clears the hover only when no other row took it meanwhile.
+    sidebar->hoverProject(QStringLiteral("Acme"), true);
+    EXPECT_TRUE(role(a, Role::HoveredRole).toBool());
+    sidebar->hoverProject(QStringLiteral("Beta"), true);
+    sidebar->hoverProject(QStringLiteral("Acme"), false);
+    EXPECT_EQ(view->hoveredFolder(), QStringLiteral("Beta"));
+    EXPECT_FALSE(role(a, Role::HoveredRole).toBool());
+    EXPECT_TRUE(role(b, Role::HoveredRole).toBool());
+
+    sidebar->targetRoot(true);
+    EXPECT_TRUE(role(QStringLiteral("root"), Role::DropTargetRole).toBool());
+
+    // While selecting a click ticks and unticks and never opens.
+    const int row = sidebar->rowOf(QStringLiteral("meeting:") + day(1));
+    view->setSelecting(true);
+    sidebar->activate(row);
+    EXPECT_TRUE(role(QStringLiteral("meeting:") + day(1), Role::TickedRole).toBool());
+    EXPECT_TRUE(role(QStringLiteral("meeting:") + day(1), Role::SelectedRole).toBool());
+    sidebar->activate(row);
+    EXPECT_FALSE(role(QStringLiteral("meeting:") + day(1), Role::TickedRole).toBool());
+    EXPECT_EQ(view->sel(), Selection());
+    view->setSelecting(false);
+    sidebar->activate(row);
+    EXPECT_EQ(view->sel(), Selection::meeting(day(1)));
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// This program is a QGuiApplication: without the widget overloads QTest does not take it
+// for a QApplication.
+#undef QT_WIDGETS_LIB
+#include <QTest>
+
+#include "Core/files/Storage.h"
+#include "Core/store/MeetingStore.h"
+#include "tests/ui/window/WindowFixture.h"
+#include "ui/window/ContentViewModel.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
+
+namespace {
+
+QMutex s_mutex;
+QStringList s_warnings;
+QtMessageHandler s_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        QMutexLocker lock(&s_mutex);
+        s_warnings.append(message);
+    }
+    s_previous(type, context, message);
+}
+
+const QString kLoose = QStringLiteral("2026-03-01_10-00-00");
+const QString kInAcme = QStringLiteral("2026-03-02_10-00-00");
+
+// The sidebar in a window of its own over the shared store, offscreen.
+class SidebarQmlTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        s_warnings.clear();
+        s_previous = qInstallMessageHandler(collect);
+        const QString root = Storage::recordingsDirectory();
+        makeMeetingFolder(root, kLoose, {{QStringLiteral("meta.json"), R"({"title":"Senza progetto"})"}});
+        makeMeetingFolder(root, kInAcme, {{QStringLiteral("meta.json"), R"({"title":"Di Acme","folder":"Acme"})"}});
+        MeetingStore &store = MeetingStore::shared();
+        // The shared store may list it from an earlier test already.
+        (void)store.createFolder(QStringLiteral("Beta"));
+        store.reload();
+
+        m_view.reset(new QQuickView);
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(m_view->engine());
+        component.setData(R"(
+import QtQuick
+import Norvane.Theme
+import Norvane.Window
+Rectangle {
+    property alias view: contentModel
+    property alias sidebar: bar
+    color: ThemeManager.sidebar
+    ContentViewModel { id: contentModel }
+    Sidebar { id: bar; anchors.fill: parent; view: contentModel }
+}
+)",
+            QUrl(QStringLiteral("qrc:/sidebar-test.qml")));
+        auto *item = qobject_cast<QQuickItem *>(component.create());
+        ASSERT_TRUE(item) << component.errorString().toStdString();
+        m_view->setContent(QUrl(), nullptr, item);
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->setPosition(0, 0);
+        m_view->resize(300, 1000);
+        window = item->property("view").value<ContentViewModel *>();
+        ASSERT_TRUE(window);
+        window->setExpandedFolders(store.folders());
+        bool swapped = false;
+        const QMetaObject::Connection drawn
+            = QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { swapped = true; });
+        m_view->show();
+        const bool shown = waitUntil([&] { return swapped; });
+        QObject::disconnect(drawn);
+        ASSERT_TRUE(shown);
+    }
+    void TearDown() override
+    {
+        if (m_view) {
+            m_view->close();
+            QCoreApplication::processEvents();
+            m_view.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qInstallMessageHandler(s_previous);
+        WindowFixture::TearDown();
+    }
+
+    static QStringList warnings()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_warnings;
+    }
+
+    // The visible row item of that object name whose row has `value` under `role`.
+    // Every item below, delegates included (they are no QObject children of the list).
+    static void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+    {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName() == name)
+                out.append(child);
+            collectItems(child, name, out);
+        }
+    }
+    QQuickItem *rowItem(const char *name, const char *role, const QString &value) const
+    {
+        QList<QQuickItem *> items;
+        collectItems(m_view->rootObject(), QString::fromLatin1(name), items);
+        for (QQuickItem *item : items) {
+            QObject *row = nullptr;
+            for (QQuickItem *up = item->parentItem(); up && !row; up = up->parentItem())
+                row = up->property("row").value<QObject *>();
+            if (row && row->property(role).toString() == value && item->isVisible())
+                return item;
+        }
+        return nullptr;
+    }
+    QQuickItem *named(const char *name) const
+    {
+        QList<QQuickItem *> items;
+        collectItems(m_view->rootObject(), QString::fromLatin1(name), items);
+        return items.value(0);
+    }
+    static QPoint centre(QQuickItem *item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    static std::optional<QString> projectOf(const QString &id)
+    {
+        for (const Meeting &m : MeetingStore::shared().meetings())
+            if (m.id == id)
+                return m.folderName;
+        return std::nullopt;
+    }
+
+    bool deliver(QEvent::Type type, const QPoint &at, QMimeData *data);
+
+    std::unique_ptr<QQuickView> m_view;
+    ContentViewModel *window = nullptr;
+};
+
+// The window system hands a drop to the window as drag events with the dragged text, whether
+// it comes from this sidebar or from another application.
+bool SidebarQmlTest::deliver(QEvent::Type type, const QPoint &at, QMimeData *data)
+{
+    if (type == QEvent::Drop) {
+        QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view.get(), &drop);
+        return drop.isAccepted();
+    }
+    if (type == QEvent::DragLeave) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(m_view.get(), &leave);
+        return true;
+    }
+    QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier, type);
+    QCoreApplication::sendEvent(m_view.get(), &move);
+    return move.isAccepted();
+}
+
+TEST_F(SidebarQmlTest, AMeetingDraggedOntoAProjectMovesIntoIt)
+{
+    QQuickItem *source = rowItem("meetingRow", "meetingID", kLoose);
+    QQuickItem *target = rowItem("projectRow", "project", QStringLiteral("Beta"));
+    QQuickItem *root = named("rootHeader");
+    ASSERT_TRUE(source && target && root);
+    window->setDraggingFolder(QStringLiteral("Acme")); // left by a cancelled project drag
+
+    // Pressing and moving on the row starts its drag with the meeting's id as the text.
+    const QPoint from = centre(source);
+    QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(m_view.get(), from + QPoint(0, step * 8));
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, from + QPoint(0, 48));
+    EXPECT_EQ(source->property("payload").toString(), kLoose);
+    EXPECT_TRUE(window->draggingFolder().isEmpty());
+
+    // Over the project the row lights up (a meeting: no insertion mark), and the drop files it.
+    QObject *row = target->parentItem()->property("row").value<QObject *>();
+    auto data = std::make_unique<QMimeData>();
+    data->setText(source->property("payload").toString());
+    const QPoint to = centre(target);
+    EXPECT_TRUE(deliver(QEvent::DragEnter, to, data.get()));
+    deliver(QEvent::DragMove, to + QPoint(2, 0), data.get());
+    EXPECT_EQ(window->dropTargetFolder(), QStringLiteral("Beta"));
+    EXPECT_TRUE(row->property("dropTarget").toBool());
+    EXPECT_FALSE(row->property("insertionMark").toBool());
+    EXPECT_TRUE(deliver(QEvent::Drop, to, data.get()));
+    EXPECT_TRUE(window->dropTargetFolder().isEmpty());
+    EXPECT_TRUE(waitUntil([] { return projectOf(kLoose) == QStringLiteral("Beta"); }));
+
+    // Text from elsewhere that names no meeting is taken and does nothing.
+    auto foreign = std::make_unique<QMimeData>();
+    foreign->setText(QStringLiteral("<b>testo</b> da un'altra applicazione"));
+    const QPoint onRoot = centre(named("rootHeader"));
+    EXPECT_TRUE(deliver(QEvent::DragEnter, onRoot, foreign.get()));
+    EXPECT_TRUE(window->dropTargetRoot());
+    EXPECT_TRUE(deliver(QEvent::Drop, onRoot, foreign.get()));
+    EXPECT_FALSE(window->dropTargetRoot());
+
+    // The Acme meeting dropped on "Registrazioni" leaves its project.
+    auto acme = std::make_unique<QMimeData>();
+    acme->setText(kInAcme);
+    EXPECT_TRUE(deliver(QEvent::DragEnter, onRoot, acme.get()));
+    EXPECT_TRUE(deliver(QEvent::Drop, onRoot, acme.get()));
+    EXPECT_TRUE(waitUntil([] { return projectOf(kInAcme) == std::nullopt; }));
+    EXPECT_EQ(projectOf(kLoose), QStringLiteral("Beta"));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+TEST_F(SidebarQmlTest, ThePillShowsWhileASessionRunsAndLeadsToItsMeeting)
+{
+    QQuickItem *pill = named("livePill");
+    ASSERT_TRUE(pill);
+    EXPECT_FALSE(pill->isVisible());
+    const qreal listTop = named("sidebarList")->mapToScene(QPointF(0, 0)).y();
+
+    startRecording(kInAcme);
+    model->setElapsed(3725);
+    ASSERT_TRUE(waitUntil([&] { return pill->isVisible(); }));
+    EXPECT_EQ(named("pillTime")->property("text").toString(), QStringLiteral("62:05"));
+    EXPECT_EQ(named("pillStatus")->property("text").toString(), QStringLiteral("Registrazione in corso"));
+    EXPECT_EQ(named("recordButton")->property("text").toString(), QStringLiteral("Ferma e trascrivi"));
+    EXPECT_FALSE(named("newNoteButton")->isEnabled());
+    // The list moves down to make room, and back when the session ends.
+    EXPECT_TRUE(waitUntil([&] { return named("sidebarList")->mapToScene(QPointF(0, 0)).y() > listTop; }));
+
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre(pill));
+    EXPECT_EQ(window->sel(), Selection::meeting(kInAcme));
+
+    endSession();
+    EXPECT_TRUE(waitUntil([&] { return !pill->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return named("sidebarList")->mapToScene(QPointF(0, 0)).y() == listTop; }));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+TEST_F(SidebarQmlTest, TypingInTheSearchFieldShowsResultsAndTheClearButton)
+{
+    QQuickItem *field = named("searchField");
+    QQuickItem *clear = named("clearSearch");
+    ASSERT_TRUE(field && clear);
+    EXPECT_FALSE(clear->isVisible());
+    field->forceActiveFocus();
+    QTest::keyClick(m_view.get(), Qt::Key_Z);
+    EXPECT_EQ(window->searchText(), QStringLiteral("z"));
+    EXPECT_TRUE(clear->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return rowItem("hintText", "kind", QStringLiteral("noResults")) != nullptr; }));
+    EXPECT_EQ(rowItem("sectionRow", "kind", QStringLiteral("section")), nullptr);
+
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre(clear));
+    EXPECT_TRUE(window->searchText().isEmpty());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return rowItem("sectionRow", "kind", QStringLiteral("section")) != nullptr; }));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+} // namespace

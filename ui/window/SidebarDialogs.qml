@@ -1,0 +1,50 @@
+import QtQuick
+import Norvane.Theme
+import Norvane.Window
+
+// The rename sheet and the confirmations the sidebar's menus open, each driven by one field
+// of the window; closing one clears its field.
+Item {
+    id: dialogs
+
+    property ContentViewModel view
+    property SidebarModel model
+
+    RenameDialog {
+        view: dialogs.view
+        sidebar: dialogs.model
+    }
+
+    ConfirmDialog {
+        objectName: "deleteProjectDialog"
+        wanted: dialogs.view !== null && dialogs.view.folderToDelete.length > 0
+        title: qsTr("Eliminare il progetto?")
+        subject: dialogs.view ? dialogs.view.folderToDelete : ""
+        message: qsTr("Gli incontri restano tutti: perdono solo il progetto, e potrai rimetterli dove vuoi.")
+        actionText: qsTr("Elimina progetto")
+        onConfirmed: dialogs.model.confirmDeleteProject()
+        onDismissed: dialogs.view.folderToDelete = ""
+    }
+
+    ConfirmDialog {
+        objectName: "disableShareDialog"
+        wanted: dialogs.view !== null && dialogs.view.hasShareToDisable
+        title: qsTr("Disabilitare il link?")
+        subject: dialogs.view ? dialogs.view.shareToDisableTitle : ""
+        message: qsTr("La pagina sparisce dal web e chi ha già il link non la vedrà più. La nota resta qui, e un link nuovo si può sempre rifare.")
+        actionText: qsTr("Disabilita")
+        onConfirmed: dialogs.model.confirmDisableShare()
+        onDismissed: dialogs.view.clearShareToDisable()
+    }
+
+    ConfirmDialog {
+        objectName: "trashDialog"
+        wanted: dialogs.view !== null && dialogs.view.hasPendingDelete
+        title: qsTr("Spostare nel cestino?")
+        subject: dialogs.view ? dialogs.view.pendingDeleteTitle : ""
+        message: qsTr("Potrai ripristinarla dal Cestino.")
+        actionText: qsTr("Sposta nel cestino")
+        onConfirmed: dialogs.model.confirmTrash()
+        onDismissed: dialogs.view.clearPendingDelete()
+    }
+}

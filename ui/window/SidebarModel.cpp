@@ -1,0 +1,1005 @@
+#include "ui/window/SidebarModel.h"
+
+#include "Core/base/Defaults.h"
+#include "Core/base/SettingsKeys.h"
+#include "Core/base/TextKit.h"
+#include "Core/files/index/SearchHighlight.h"
+#include "Core/recorder/RecorderModel.h"
+#include "Core/store/LibraryFolders.h"
+#include "Core/store/MeetingStore.h"
+#include "Core/store/NoteSharing.h"
+#include "Core/store/ShareService.h"
+#include "platform/filemanager/FileManagerDBus.h"
+#include "ui/theme/FolderColor.h"
+#include "ui/theme/ThemeManager.h"
+#include "ui/window/ContentViewModel.h"
+#include "ui/window/SidebarDrop.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+struct SectionSpec {
+    Selection::Kind kind;
+    const char *title;
+    const char *symbol;
+};
+
+// The nine section rows, in their order; there is none for the comparison page.
+constexpr std::array kSections{
+    SectionSpec{Selection::Kind::home, QT_TRANSLATE_NOOP("SidebarModel", "Home"), "house"},
+    SectionSpec{
+        Selection::Kind::askAll, QT_TRANSLATE_NOOP("SidebarModel", "Chiedi a Norvane"), "sparkles.rectangle.stack"},
+    SectionSpec{Selection::Kind::taccuino, QT_TRANSLATE_NOOP("SidebarModel", "Taccuino"), "book.closed"},
+    SectionSpec{Selection::Kind::actions, QT_TRANSLATE_NOOP("SidebarModel", "Azioni"), "checklist"},
+    SectionSpec{Selection::Kind::decisions, QT_TRANSLATE_NOOP("SidebarModel", "Decisioni"), "checkmark.seal"},
+    SectionSpec{Selection::Kind::people, QT_TRANSLATE_NOOP("SidebarModel", "Persone"), "person.2"},
+    SectionSpec{Selection::Kind::shared, QT_TRANSLATE_NOOP("SidebarModel", "Condivise"), "link"},
+    SectionSpec{
+        Selection::Kind::analytics, QT_TRANSLATE_NOOP("SidebarModel", "Andamento"), "chart.line.uptrend.xyaxis"},
+    SectionSpec{Selection::Kind::trash, QT_TRANSLATE_NOOP("SidebarModel", "Cestino"), "trash"},
+};
+
+QString kindName(SidebarRow::Kind kind)
+{
+    switch (kind) {
+    case SidebarRow::Kind::section:
+        return QStringLiteral("section");
+    case SidebarRow::Kind::divider:
+        return QStringLiteral("divider");
+    case SidebarRow::Kind::project:
+        return QStringLiteral("project");
+    case SidebarRow::Kind::meeting:
+        return QStringLiteral("meeting");
+    case SidebarRow::Kind::emptyProject:
+        return QStringLiteral("emptyProject");
+    case SidebarRow::Kind::moreProjects:
+        return QStringLiteral("moreProjects");
+    case SidebarRow::Kind::rootHeader:
+        return QStringLiteral("rootHeader");
+    case SidebarRow::Kind::rootHint:
+        return QStringLiteral("rootHint");
+    case SidebarRow::Kind::resultsHeader:
+        return QStringLiteral("resultsHeader");
+    case SidebarRow::Kind::noResults:
+        return QStringLiteral("noResults");
+    }
+    return {};
+}
+
+QString sectionKey(Selection::Kind kind)
+{
+    return QStringLiteral("section:") + Selection::kindName(kind);
+}
+
+QString projectKey(const QString &name)
+{
+    return QStringLiteral("project:") + name;
+}
+
+QString meetingKey(const QString &id)
+{
+    return QStringLiteral("meeting:") + id;
+}
+
+SidebarRow meetingRow(const Meeting &meeting, const QString &project, const QString &snippet)
+{
+    SidebarRow row;
+    row.kind = SidebarRow::Kind::meeting;
+    row.key = meetingKey(meeting.id);
+    row.meeting = meeting;
+    row.project = project;
+    row.snippet = snippet;
+    return row;
+}
+
+// Runs on its own after the caller has returned; only what it holds survives the wait.
+QCoro::Task<void> withdraw(QPointer<MeetingStore> store, std::shared_ptr<ShareService> share, Meeting meeting)
+{
+    QCoro::Task<std::expected<void, ShareService::ShareError>> request
+        = share->unpublish(*meeting.publishedId, meeting.publishedKey);
+    const std::expected<void, ShareService::ShareError> done = co_await std::move(request);
+    // A failure leaves the link listed, so the user can try again.
+    if (!done || !store)
+        co_return;
+    store->clearPublished(meeting);
+    NoteSharing::forgetPublishedTranscript(meeting);
+    store->reload();
+}
+
+} // namespace
+
+SidebarModel::SidebarModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    connect(&ThemeManager::shared(), &ThemeManager::coloursChanged, this, [this] {
+        changedAll(SidebarRow::Kind::meeting, {SnippetRole});
+    });
+}
+
+SidebarModel::~SidebarModel() = default;
+
+MeetingStore *SidebarModel::store() const
+{
+    return m_view ? m_view->store() : nullptr;
+}
+
+void SidebarModel::setView(ContentViewModel *view)
+{
+    if (m_view == view)
+        return;
+    if (m_view) {
+        disconnect(m_view, nullptr, this, nullptr);
+        if (m_view->store())
+            disconnect(m_view->store(), nullptr, this, nullptr);
+    }
+    m_view = view;
+    if (m_view) {
+        const auto structural = [this] { refresh(); };
+        connect(m_view, &ContentViewModel::searchTextChanged, this, structural);
+        connect(m_view, &ContentViewModel::expandedFoldersChanged, this, structural);
+        connect(m_view, &ContentViewModel::showAllFoldersChanged, this, structural);
+        connect(m_view, &ContentViewModel::selChanged, this, &SidebarModel::onSelectionChanged);
+        connect(m_view, &ContentViewModel::hoveredFolderChanged, this, [this] {
+            const QString now = m_view->hoveredFolder();
+            changed(projectKey(m_lastHovered), {HoveredRole});
+            changed(projectKey(now), {HoveredRole});
+            m_lastHovered = now;
+        });
+        connect(m_view, &ContentViewModel::dropTargetFolderChanged, this, &SidebarModel::onDragStateChanged);
+        connect(m_view, &ContentViewModel::draggingFolderChanged, this, &SidebarModel::onDragStateChanged);
+        connect(m_view, &ContentViewModel::dropTargetRootChanged, this, [this] {
+            changed(QStringLiteral("root"), {DropTargetRole});
+        });
+        const auto ticks = [this] { changedAll(SidebarRow::Kind::meeting, {SelectedRole, SelectingRole, TickedRole}); };
+        connect(m_view, &ContentViewModel::selectingChanged, this, ticks);
+        connect(m_view, &ContentViewModel::selectedIDsChanged, this, ticks);
+
+        MeetingStore *library = m_view->store();
+        const auto later = [this] { scheduleRefresh(); };
+        connect(library, &MeetingStore::meetingsChanged, this, later);
+        connect(library, &MeetingStore::meetingsReloaded, this, later);
+        connect(library, &MeetingStore::foldersChanged, this, later);
+        connect(library, &MeetingStore::folderColorsChanged, this, later);
+        connect(library, &MeetingStore::decisionsChanged, this, later);
+        connect(library, &MeetingStore::deletedTodosChanged, this, later);
+        const auto people = [this] {
+            m_peopleDirty = true;
+            scheduleRefresh();
+        };
+        connect(library, &MeetingStore::actionsChanged, this, people);
+        connect(library, &MeetingStore::personGroupsChanged, this, people);
+
+        m_lastSel = m_view->sel();
+        m_lastHovered = m_view->hoveredFolder();
+        m_lastDropTarget = m_view->dropTargetFolder();
+        m_lastDragging = m_view->draggingFolder();
+        m_peopleDirty = true;
+        recount();
+    }
+    refresh();
+    Q_EMIT viewChanged();
+}
+
+void SidebarModel::setShareService(std::shared_ptr<ShareService> service)
+{
+    m_share = std::move(service);
+}
+
+void SidebarModel::setRevealer(std::shared_ptr<FolderRevealer> revealer)
+{
+    m_revealer = std::move(revealer);
+}
+
+// ---- Rows
+
+int SidebarModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QHash<int, QByteArray> SidebarModel::roleNames() const
+{
+    return {
+        {KindRole, "kind"},
+        {RowKeyRole, "rowKey"},
+        {TitleRole, "title"},
+        {SymbolRole, "symbol"},
+        {CountRole, "count"},
+        {SelectedRole, "selected"},
+        {ProjectRole, "project"},
+        {ColorNameRole, "colorName"},
+        {ExpandedRole, "expanded"},
+        {CanMoveUpRole, "canMoveUp"},
+        {CanMoveDownRole, "canMoveDown"},
+        {CanSortRole, "canSort"},
+        {HoveredRole, "hovered"},
+        {DropTargetRole, "dropTarget"},
+        {InsertionMarkRole, "insertionMark"},
+        {MeetingIDRole, "meetingID"},
+        {DateTextRole, "dateText"},
+        {SnippetRole, "snippet"},
+        {PublishedRole, "published"},
+        {SelectingRole, "selecting"},
+        {TickedRole, "ticked"},
+        {LibraryEmptyRole, "libraryEmpty"},
+        {FirstRole, "first"},
+    };
+}
+
+QVariant SidebarModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SidebarRow &row = m_rows.at(index.row());
+    const bool isProject = row.kind == SidebarRow::Kind::project;
+    const bool isMeeting = row.kind == SidebarRow::Kind::meeting;
+    const bool selecting = m_view && m_view->selecting();
+    const bool ticked = isMeeting && m_view && m_view->isChosen(row.meeting.id);
+    switch (Role(role)) {
+    case KindRole:
+        return kindName(row.kind);
+    case RowKeyRole:
+        return row.key;
+    case TitleRole:
+        switch (row.kind) {
+        case SidebarRow::Kind::meeting:
+            return row.meeting.title;
+        case SidebarRow::Kind::moreProjects:
+            return row.expanded ? tr("Mostra meno") : tr("Mostra altre (%1)").arg(row.count);
+        case SidebarRow::Kind::rootHeader:
+            return tr("Registrazioni");
+        case SidebarRow::Kind::resultsHeader:
+            return tr("Risultati");
+        case SidebarRow::Kind::noResults:
+            return tr("Nessun risultato.");
+        case SidebarRow::Kind::emptyProject:
+            return tr("vuota");
+        case SidebarRow::Kind::rootHint:
+            return row.libraryEmpty ? tr("Nessuna nota, per ora. Gli incontri che registri finiscono qui.")
+                                    : tr("Trascina qui una nota per toglierla da un progetto.");
+        case SidebarRow::Kind::section:
+            return tr(row.title.toUtf8().constData());
+        default:
+            return row.title;
+        }
+    case SymbolRole:
+        if (row.kind == SidebarRow::Kind::moreProjects)
+            return row.expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
+        return row.symbol;
+    case CountRole:
+        return row.count;
+    case SelectedRole:
+        if (!m_view)
+            return false;
+        if (row.kind == SidebarRow::Kind::section)
+            return m_view->sel() == Selection::section(row.section);
+        if (isProject)
+            return m_view->sel() == Selection::folder(row.project);
+        if (isMeeting)
+            return selecting ? ticked : m_view->sel() == Selection::meeting(row.meeting.id);
+        return false;
+    case ProjectRole:
+        return row.project;
+    case ColorNameRole:
+        return row.colorName;
+    case ExpandedRole:
+        return row.expanded;
+    case CanMoveUpRole:
+        return row.canMoveUp;
+    case CanMoveDownRole:
+        return row.canMoveDown;
+    case CanSortRole:
+        return row.canSort;
+    case HoveredRole:
+        return isProject && m_view && m_view->hoveredFolder() == row.project;
+    case DropTargetRole:
+        if (row.kind == SidebarRow::Kind::rootHeader)
+            return m_view && m_view->dropTargetRoot();
+        // A meeting over the row: projects being dragged show the mark instead.
+        return isProject && m_view && m_view->dropTargetFolder() == row.project && m_view->draggingFolder().isEmpty();
+    case InsertionMarkRole:
+        return isProject && m_view && m_view->dropTargetFolder() == row.project && !m_view->draggingFolder().isEmpty()
+            && m_view->draggingFolder() != row.project;
+    case MeetingIDRole:
+        return row.meeting.id;
+    case DateTextRole:
+        return isMeeting ? MeetingStore::dateFormatter(row.meeting.date) : QString();
+    case SnippetRole:
+        // Our own tags around escaped runs: the view may show it as styled text.
+        return row.snippet.isEmpty()
+            ? QString()
+            : SearchHighlight::escapedSnippet(row.snippet, ThemeManager::shared().accent().name(QColor::HexRgb));
+    case PublishedRole:
+        return isMeeting && row.meeting.publishedURL && !row.meeting.publishedURL->isEmpty();
+    case SelectingRole:
+        return selecting;
+    case TickedRole:
+        return ticked;
+    case LibraryEmptyRole:
+        return row.libraryEmpty;
+    case FirstRole:
+        return index.row() == 0;
+    }
+    return {};
+}
+
+QStringList SidebarModel::projects() const
+{
+    return m_projects;
+}
+
+void SidebarModel::scheduleRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_refreshQueued)
+                return;
+            recount();
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void SidebarModel::recount()
+{
+    MeetingStore *library = store();
+    if (!library) {
+        m_counts = {};
+        return;
+    }
+    // The notebook and the trash are listed again each time: they live on disk only.
+    const std::optional<QString> notebook = LibraryFolders::taccuinoDir();
+    m_counts.taccuino = notebook ? int(MeetingStore::list(*notebook).size()) : 0;
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    m_counts.trash = (trash ? int(MeetingStore::list(*trash).size()) : 0) + int(library->deletedTodos().size());
+    m_counts.openActions
+        = int(std::count_if(library->actions().cbegin(), library->actions().cend(), [](const ActionItem &item) {
+              return !item.done;
+          }));
+    m_counts.decisions = int(library->decisions().size());
+    m_counts.shared = int(std::count_if(library->meetings().cbegin(), library->meetings().cend(), [](const Meeting &m) {
+        return m.publishedURL.has_value();
+    }));
+    if (m_peopleDirty) {
+        m_counts.people = int(library->actionOwners().size());
+        m_peopleDirty = false;
+    }
+}
+
+void SidebarModel::refresh()
+{
+    m_refreshQueued = false;
+    apply(buildRows());
+
+    MeetingStore *library = store();
+    const QStringList projects = library ? library->folders() : QStringList();
+    if (projects != m_projects) {
+        m_projects = projects;
+        Q_EMIT projectsChanged();
+    }
+    const bool any = library && !library->meetings().isEmpty();
+    if (any != m_hasMeetings) {
+        m_hasMeetings = any;
+        Q_EMIT hasMeetingsChanged();
+    }
+    const bool searching = m_view && !m_view->searchText().isEmpty();
+    if (searching != m_searching) {
+        m_searching = searching;
+        Q_EMIT searchingChanged();
+    }
+}
+
+QList<SidebarRow> SidebarModel::buildRows() const
+{
+    if (!store())
+        return {};
+    // Any text counts, spaces too: the store then finds nothing and says so.
+    return m_view->searchText().isEmpty() ? navigationRows() : searchRows();
+}
+
+QList<SidebarRow> SidebarModel::searchRows() const
+{
+    QList<SidebarRow> rows;
+    SidebarRow header;
+    header.kind = SidebarRow::Kind::resultsHeader;
+    header.key = QStringLiteral("results");
+    rows.append(header);
+
+    const QList<MeetingStore::SearchResult> results = store()->searchResults(m_view->searchText());
+    QSet<QString> seen;
+    for (const MeetingStore::SearchResult &result : results) {
+        if (seen.contains(result.meeting.id))
+            continue;
+        seen.insert(result.meeting.id);
+        rows.append(meetingRow(result.meeting, QString(), result.snippet));
+    }
+    if (seen.isEmpty()) {
+        SidebarRow none;
+        none.kind = SidebarRow::Kind::noResults;
+        none.key = QStringLiteral("noresults");
+        rows.append(none);
+    }
+    return rows;
+}
+
+QList<SidebarRow> SidebarModel::navigationRows() const
+{
+    const MeetingStore &library = *store();
+    const QList<Meeting> &meetings = library.meetings();
+    const QStringList &folders = library.folders();
+
+    // One pass sorts the meetings into their projects, each in the store's order; the others
+    // (none, or a project no longer listed) are the loose ones.
+    const QSet<QString> listed(folders.cbegin(), folders.cend());
+    QHash<QString, QList<qsizetype>> byProject;
+    byProject.reserve(listed.size());
+    QList<qsizetype> loose;
+    QSet<QString> seenMeetings;
+    seenMeetings.reserve(meetings.size());
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        const Meeting &meeting = meetings.at(i);
+        if (seenMeetings.contains(meeting.id))
+            continue; // the first of an id wins, as everywhere in the store
+        seenMeetings.insert(meeting.id);
+        if (meeting.folderName && listed.contains(*meeting.folderName))
+            byProject[*meeting.folderName].append(i);
+        else
+            loose.append(i);
+    }
+
+    QList<SidebarRow> rows;
+    rows.reserve(meetings.size() + folders.size() + 16);
+    for (const SectionSpec &spec : kSections) {
+        SidebarRow row;
+        row.kind = SidebarRow::Kind::section;
+        row.key = sectionKey(spec.kind);
+        row.section = spec.kind;
+        row.title = QString::fromLatin1(spec.title);
+        row.symbol = QString::fromLatin1(spec.symbol);
+        switch (spec.kind) {
+        case Selection::Kind::taccuino:
+            row.count = m_counts.taccuino;
+            break;
+        case Selection::Kind::actions:
+            row.count = m_counts.openActions;
+            break;
+        case Selection::Kind::decisions:
+            row.count = m_counts.decisions;
+            break;
+        case Selection::Kind::people:
+            row.count = m_counts.people;
+            break;
+        case Selection::Kind::shared:
+            row.count = m_counts.shared;
+            break;
+        case Selection::Kind::trash:
+            row.count = m_counts.trash;
+            break;
+        default:
+            break;
+        }
+        rows.append(row);
+    }
+    SidebarRow divider;
+    divider.kind = SidebarRow::Kind::divider;
+    divider.key = QStringLiteral("divider");
+    rows.append(divider);
+
+    const qsizetype n = folders.size();
+    const bool many = n >= manyProjects;
+    const qsizetype shown = many && !m_view->showAllFolders() ? collapsedProjects : n;
+    const MeetingStore::StringMap &colors = library.folderColors();
+    QSet<QString> seenProjects;
+    for (qsizetype position = 0; position < shown; ++position) {
+        const QString &name = folders.at(position);
+        if (seenProjects.contains(name))
+            continue;
+        seenProjects.insert(name);
+        const QList<qsizetype> members = byProject.value(name);
+        SidebarRow header;
+        header.kind = SidebarRow::Kind::project;
+        header.key = projectKey(name);
+        header.title = name;
+        header.project = name;
+        header.count = int(members.size());
+        const QString color = colors.value(name);
+        header.colorName = folderColorFromRaw(color) ? color : QString();
+        header.canMoveUp = position > 0;
+        header.canMoveDown = position < n - 1;
+        header.canSort = n >= 2;
+        header.expanded = m_view->isExpanded(name);
+        rows.append(header);
+        if (!header.expanded)
+            continue;
+        if (members.isEmpty()) {
+            SidebarRow empty;
+            empty.kind = SidebarRow::Kind::emptyProject;
+            empty.key = QStringLiteral("empty:") + name;
+            empty.project = name;
+            rows.append(empty);
+        }
+        for (const qsizetype i : members)
+            rows.append(meetingRow(meetings.at(i), name, QString()));
+    }
+    if (many) {
+        SidebarRow more;
+        more.kind = SidebarRow::Kind::moreProjects;
+        more.key = QStringLiteral("more");
+        more.count = int(n - collapsedProjects);
+        more.expanded = m_view->showAllFolders();
+        rows.append(more);
+    }
+
+    SidebarRow root;
+    root.kind = SidebarRow::Kind::rootHeader;
+    root.key = QStringLiteral("root");
+    rows.append(root);
+    for (const qsizetype i : std::as_const(loose))
+        rows.append(meetingRow(meetings.at(i), QString(), QString()));
+    if (loose.isEmpty()) {
+        SidebarRow hint;
+        hint.kind = SidebarRow::Kind::rootHint;
+        hint.key = QStringLiteral("hint");
+        hint.libraryEmpty = meetings.isEmpty();
+        rows.append(hint);
+    }
+    return rows;
+}
+
+void SidebarModel::apply(QList<SidebarRow> next)
+{
+    QSet<QString> wanted;
+    wanted.reserve(next.size());
+    for (const SidebarRow &row : std::as_const(next))
+        wanted.insert(row.key);
+
+    // Rows that go, in runs, from the bottom up.
+    for (qsizetype i = m_rows.size() - 1; i >= 0;) {
+        if (wanted.contains(m_rows.at(i).key)) {
+            --i;
+            continue;
+        }
+        qsizetype first = i;
+        while (first > 0 && !wanted.contains(m_rows.at(first - 1).key))
+            --first;
+        beginRemoveRows({}, int(first), int(i));
+        m_rows.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+
+    QSet<QString> present;
+    present.reserve(m_rows.size());
+    for (const SidebarRow &row : std::as_const(m_rows))
+        present.insert(row.key);
+
+    // Changed rows are announced in runs, before anything moves.
+    qsizetype changedFirst = -1;
+    qsizetype changedLast = -1;
+    const auto flush = [&] {
+        if (changedFirst >= 0)
+            Q_EMIT dataChanged(index(int(changedFirst)), index(int(changedLast)));
+        changedFirst = changedLast = -1;
+    };
+
+    for (qsizetype i = 0; i < next.size();) {
+        const QString &key = next.at(i).key;
+        if (i < m_rows.size() && m_rows.at(i).key == key) {
+            if (!(m_rows.at(i) == next.at(i))) {
+                m_rows[i] = std::move(next[i]);
+                if (changedFirst >= 0 && changedLast == i - 1) {
+                    changedLast = i;
+                } else {
+                    flush();
+                    changedFirst = changedLast = i;
+                }
+            }
+            ++i;
+            continue;
+        }
+        flush();
+        if (!present.contains(key)) {
+            qsizetype count = 1;
+            while (i + count < next.size() && !present.contains(next.at(i + count).key))
+                ++count;
+            beginInsertRows({}, int(i), int(i + count - 1));
+            m_rows.insert(i, count, SidebarRow());
+            for (qsizetype k = 0; k < count; ++k)
+                m_rows[i + k] = std::move(next[i + k]);
+            endInsertRows();
+            i += count;
+            continue;
+        }
+        // Further down: bring up the whole run that follows it there as it does here.
+        qsizetype from = i + 1;
+        while (m_rows.at(from).key != key)
+            ++from;
+        qsizetype length = 1;
+        while (i + length < next.size() && from + length < m_rows.size()
+            && m_rows.at(from + length).key == next.at(i + length).key)
+            ++length;
+        beginMoveRows({}, int(from), int(from + length - 1), {}, int(i));
+        std::rotate(m_rows.begin() + i, m_rows.begin() + from, m_rows.begin() + from + length);
+        endMoveRows();
+    }
+    flush();
+    reindex();
+}
+
+void SidebarModel::reindex()
+{
+    m_index.clear();
+    m_index.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_index.insert(m_rows.at(i).key, int(i));
+}
+
+void SidebarModel::changed(const QString &key, const QList<int> &roles)
+{
+    const int row = rowOf(key);
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row), index(row), roles);
+}
+
+void SidebarModel::changedAll(SidebarRow::Kind kind, const QList<int> &roles)
+{
+    // One announcement for every run of rows of that kind.
+    qsizetype first = -1;
+    for (qsizetype i = 0; i <= m_rows.size(); ++i) {
+        const bool match = i < m_rows.size() && m_rows.at(i).kind == kind;
+        if (match && first < 0)
+            first = i;
+        if (!match && first >= 0) {
+            Q_EMIT dataChanged(index(int(first)), index(int(i - 1)), roles);
+            first = -1;
+        }
+    }
+}
+
+QString SidebarModel::keyOf(const Selection &selection)
+{
+    switch (selection.kind()) {
+    case Selection::Kind::folder:
+        return projectKey(selection.payload());
+    case Selection::Kind::meeting:
+        return meetingKey(selection.payload());
+    default:
+        return sectionKey(selection.kind());
+    }
+}
+
+void SidebarModel::onSelectionChanged()
+{
+    const Selection now = m_view->sel();
+    changed(keyOf(m_lastSel), {SelectedRole});
+    changed(keyOf(now), {SelectedRole});
+    m_lastSel = now;
+}
+
+void SidebarModel::onDragStateChanged()
+{
+    const QString target = m_view->dropTargetFolder();
+    const QString dragging = m_view->draggingFolder();
+    const QList<int> roles{DropTargetRole, InsertionMarkRole};
+    for (const QString &name : {m_lastDropTarget, target, m_lastDragging, dragging})
+        changed(projectKey(name), roles);
+    m_lastDropTarget = target;
+    m_lastDragging = dragging;
+}
+
+std::optional<Meeting> SidebarModel::findMeeting(const QString &id) const
+{
+    if (!store())
+        return std::nullopt;
+    for (const Meeting &meeting : store()->meetings()) {
+        if (meeting.id == id)
+            return meeting;
+    }
+    return std::nullopt;
+}
+
+// ---- Clicks
+
+void SidebarModel::activate(int row)
+{
+    if (!m_view || row < 0 || row >= m_rows.size())
+        return;
+    const SidebarRow &target = m_rows.at(row);
+    switch (target.kind) {
+    case SidebarRow::Kind::section:
+        m_view->setSel(Selection::section(target.section));
+        break;
+    case SidebarRow::Kind::project:
+        m_view->openProject(target.project);
+        break;
+    case SidebarRow::Kind::meeting:
+        if (m_view->selecting())
+            m_view->setChosen(target.meeting.id, !m_view->isChosen(target.meeting.id));
+        else
+            m_view->openMeeting(target.meeting.id);
+        break;
+    case SidebarRow::Kind::moreProjects:
+        toggleShowAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void SidebarModel::toggleExpanded(const QString &project)
+{
+    if (!m_view)
+        return;
+    m_view->setFolderExpanded(project, !m_view->isExpanded(project));
+    persistCollapsedFolders();
+}
+
+void SidebarModel::toggleShowAll()
+{
+    if (m_view)
+        m_view->setShowAllFolders(!m_view->showAllFolders());
+}
+
+void SidebarModel::persistCollapsedFolders()
+{
+    if (!store())
+        return;
+    // Built from the projects of now, so a deleted one is never kept.
+    QStringList collapsed;
+    for (const QString &name : store()->folders()) {
+        if (!m_view->isExpanded(name) && !collapsed.contains(name))
+            collapsed.append(name);
+    }
+    Defaults::shared().set(SettingsKeys::collapsedFolders.name(), collapsed);
+}
+
+// ---- Pointer and drag state
+
+void SidebarModel::hoverProject(const QString &project, bool inside)
+{
+    if (!m_view)
+        return;
+    if (inside)
+        m_view->setHoveredFolder(project);
+    else if (m_view->hoveredFolder() == project)
+        m_view->setHoveredFolder(QString());
+}
+
+void SidebarModel::targetProject(const QString &project, bool targeted)
+{
+    if (m_view)
+        m_view->setDropTargetFolder(targeted ? project : QString());
+}
+
+void SidebarModel::targetRoot(bool targeted)
+{
+    if (m_view)
+        m_view->setDropTargetRoot(targeted);
+}
+
+QString SidebarModel::startMeetingDrag(const QString &meetingID)
+{
+    if (m_view)
+        m_view->setDraggingFolder(QString());
+    return SidebarDrop::forMeeting(meetingID);
+}
+
+QString SidebarModel::startProjectDrag(const QString &project)
+{
+    if (m_view)
+        m_view->setDraggingFolder(project);
+    return SidebarDrop::forProject(project);
+}
+
+bool SidebarModel::drop(const QString &text, const QString &project, bool hasText)
+{
+    if (!hasText)
+        return false;
+    const std::optional<QString> target = project.isEmpty() ? std::nullopt : std::optional<QString>(project);
+    // Accepted now, acted on later: the rows the drop landed on may go with the change.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, target] { handleDrop(text, target); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void SidebarModel::handleDrop(const QString &text, const std::optional<QString> &project)
+{
+    if (!m_view || !store())
+        return;
+    m_view->setDraggingFolder(QString());
+    const SidebarDrop::Payload payload = SidebarDrop::parse(text);
+    if (payload.kind == SidebarDrop::Payload::Kind::project) {
+        // The store refuses a name it does not list, and a project on itself.
+        if (project)
+            store()->reorderFolder(payload.name, *project);
+        return;
+    }
+    // Only a meeting the library lists is moved: foreign text naming nothing stays inert.
+    const std::optional<Meeting> meeting = findMeeting(payload.name);
+    if (!meeting || meeting->folderName == project)
+        return;
+    store()->assign(*meeting, project);
+}
+
+// ---- Meeting menu
+
+void SidebarModel::renameMeeting(const QString &meetingID)
+{
+    const std::optional<Meeting> meeting = findMeeting(meetingID);
+    if (!meeting || !m_view)
+        return;
+    m_view->setRenameText(meeting->title);
+    m_view->setRenameTarget(RenameTarget::forMeeting(*meeting));
+}
+
+void SidebarModel::moveMeeting(const QString &meetingID, const QString &project)
+{
+    const std::optional<Meeting> meeting = findMeeting(meetingID);
+    if (!meeting)
+        return;
+    store()->assign(*meeting, project.isEmpty() ? std::nullopt : std::optional<QString>(project));
+}
+
+void SidebarModel::copyLink(const QString &meetingID)
+{
+    const std::optional<Meeting> meeting = findMeeting(meetingID);
+    if (!meeting || !meeting->publishedURL)
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(*meeting->publishedURL);
+}
+
+bool SidebarModel::openPage(const QString &meetingID)
+{
+    const std::optional<Meeting> meeting = findMeeting(meetingID);
+    if (!meeting || !meeting->publishedURL)
+        return false;
+    // The link comes from a file another computer may have written: a web page or nothing.
+    const QUrl url(*meeting->publishedURL, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void SidebarModel::askToDisableShare(const QString &meetingID)
+{
+    if (m_view)
+        m_view->askToDisableShare(meetingID);
+}
+
+void SidebarModel::reveal(const QString &meetingID)
+{
+    const std::optional<Meeting> meeting = findMeeting(meetingID);
+    if (!meeting)
+        return;
+    if (!m_revealer)
+        m_revealer = std::make_shared<FileManagerDBus>();
+    m_revealer->reveal(meeting->folder);
+}
+
+void SidebarModel::askToTrash(const QString &meetingID)
+{
+    if (m_view)
+        m_view->askToDelete(meetingID);
+}
+
+// ---- Project menu
+
+void SidebarModel::moveProject(const QString &project, bool up)
+{
+    if (store())
+        store()->moveFolder(project, up);
+}
+
+void SidebarModel::sortProjects()
+{
+    if (store())
+        store()->sortFoldersAlphabetically();
+}
+
+void SidebarModel::setProjectColor(const QString &project, const QString &color)
+{
+    if (!store())
+        return;
+    // Refusals and failed writes are logged by the store; the menu has nothing to add.
+    (void)store()->setFolderColor(project, color.isEmpty() ? std::nullopt : std::optional<QString>(color));
+}
+
+void SidebarModel::renameProject(const QString &project)
+{
+    if (!m_view)
+        return;
+    m_view->setRenameText(project);
+    m_view->setRenameTarget(RenameTarget::forFolder(project));
+}
+
+void SidebarModel::askToDeleteProject(const QString &project)
+{
+    if (m_view)
+        m_view->setFolderToDelete(project);
+}
+
+// ---- Confirmations
+
+bool SidebarModel::canSaveRename(const QString &text)
+{
+    return !TextKit::trimSpacesAndTabs(text).isEmpty();
+}
+
+void SidebarModel::saveRename()
+{
+    if (!m_view || !store())
+        return;
+    const RenameTarget target = m_view->renameTarget();
+    if (target.isNone())
+        return;
+    const QString name = TextKit::trimWhitespaceAndNewlines(m_view->renameText());
+    if (name.isEmpty())
+        return;
+    if (target.kind() == RenameTarget::Kind::folder)
+        store()->renameFolder(target.folderName(), name);
+    else
+        (void)store()->rename(target.meeting(), name);
+    m_view->setRenameTarget(RenameTarget());
+}
+
+void SidebarModel::confirmDeleteProject()
+{
+    if (!m_view || !store())
+        return;
+    const QString name = m_view->folderToDelete();
+    if (!name.isEmpty())
+        store()->deleteFolder(name);
+    m_view->setFolderToDelete(QString());
+}
+
+void SidebarModel::confirmDisableShare()
+{
+    if (!m_view)
+        return;
+    const std::optional<Meeting> meeting = m_view->shareToDisable();
+    m_view->clearShareToDisable();
+    if (meeting)
+        unpublish(*meeting);
+}
+
+void SidebarModel::confirmTrash()
+{
+    if (!m_view || !store())
+        return;
+    const std::optional<Meeting> meeting = m_view->pendingDelete();
+    if (meeting) {
+        if (m_view->sel() == Selection::meeting(meeting->id))
+            m_view->goHome();
+        (void)store()->trash(*meeting);
+    }
+    m_view->clearPendingDelete();
+}
+
+void SidebarModel::unpublish(const Meeting &meeting)
+{
+    if (!meeting.publishedId || !store())
+        return;
+    std::shared_ptr<ShareService> share = m_share ? m_share : store()->services().share;
+    if (!share)
+        return;
+    (void)withdraw(QPointer<MeetingStore>(store()), std::move(share), meeting);
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "ui/window/SidebarRow.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+class ContentViewModel;
+class FolderRevealer;
+class MeetingStore;
+class ShareService;
+
+// The sidebar's list as one flat model: the nine sections, the divider, the project tree with
+// its meetings, the show-more button, "Registrazioni" with the meetings outside any project;
+// or, while the search field holds text, "Risultati" with one row per hit. It reads the
+// window's state from the ContentViewModel and writes it back; every change of the library
+// goes through the store, whose next publication updates the rows by their keys.
+class SidebarModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("ui/window/ContentViewModel.h")
+    Q_PROPERTY(ContentViewModel *view READ view WRITE setView NOTIFY viewChanged)
+    Q_PROPERTY(QStringList projects READ projects NOTIFY projectsChanged)
+    Q_PROPERTY(bool hasMeetings READ hasMeetings NOTIFY hasMeetingsChanged)
+    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        RowKeyRole,
+        TitleRole,
+        SymbolRole,
+        CountRole,
+        SelectedRole,
+        ProjectRole,
+        ColorNameRole,
+        ExpandedRole,
+        CanMoveUpRole,
+        CanMoveDownRole,
+        CanSortRole,
+        HoveredRole,
+        DropTargetRole,
+        InsertionMarkRole,
+        MeetingIDRole,
+        DateTextRole,
+        SnippetRole,
+        PublishedRole,
+        SelectingRole,
+        TickedRole,
+        LibraryEmptyRole,
+        FirstRole,
+    };
+    Q_ENUM(Role)
+
+    // A list shows at most this many projects while it is collapsed and holds more than `manyProjects`.
+    static constexpr int collapsedProjects = 5;
+    static constexpr int manyProjects = 7;
+
+    explicit SidebarModel(QObject *parent = nullptr);
+    ~SidebarModel() override;
+
+    [[nodiscard]] ContentViewModel *view() const { return m_view; }
+    void setView(ContentViewModel *view);
+    // The web share client that withdraws a link; by default the store's.
+    void setShareService(std::shared_ptr<ShareService> service);
+    // Shows a meeting folder in the file manager; by default the desktop's.
+    void setRevealer(std::shared_ptr<FolderRevealer> revealer);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] const QList<SidebarRow> &rows() const { return m_rows; }
+    // The row of that key, or -1.
+    [[nodiscard]] int rowOf(const QString &key) const { return m_index.value(key, -1); }
+    [[nodiscard]] QStringList projects() const;
+    [[nodiscard]] bool hasMeetings() const { return m_hasMeetings; }
+    [[nodiscard]] bool searching() const { return m_searching; }
+
+    // Rebuilds the rows from the store and the window's state now (a store change does it on
+    // the next turn of the event loop, once for all its signals).
+    void refresh();
+
+    // ---- Clicks
+    // A section opens, a project opens its page, a meeting opens (or is ticked while selecting).
+    Q_INVOKABLE void activate(int row);
+    Q_INVOKABLE void toggleExpanded(const QString &project);
+    Q_INVOKABLE void toggleShowAll();
+    // Stores the projects whose meetings are hidden under "collapsedFolders".
+    Q_INVOKABLE void persistCollapsedFolders();
+
+    // ---- Pointer and drag state of the window
+    Q_INVOKABLE void hoverProject(const QString &project, bool inside);
+    Q_INVOKABLE void targetProject(const QString &project, bool targeted);
+    Q_INVOKABLE void targetRoot(bool targeted);
+    // The text a drag carries; starting one sets or clears the dragged project.
+    Q_INVOKABLE QString startMeetingDrag(const QString &meetingID);
+    Q_INVOKABLE QString startProjectDrag(const QString &project);
+    // A drop of `text` on a project (empty `project`: on "Registrazioni"). False, and nothing
+    // happens, when the drop carries no text; otherwise true at once, and the text is acted on
+    // in the next turn of the event loop, only when it names a meeting or project the store holds.
+    Q_INVOKABLE bool drop(const QString &text, const QString &project, bool hasText = true);
+
+    // ---- Meeting menu
+    Q_INVOKABLE void renameMeeting(const QString &meetingID);
+    // Empty project: out of every project.
+    Q_INVOKABLE void moveMeeting(const QString &meetingID, const QString &project);
+    Q_INVOKABLE void copyLink(const QString &meetingID);
+    // Only http and https links are handed to the desktop.
+    Q_INVOKABLE bool openPage(const QString &meetingID);
+    Q_INVOKABLE void askToDisableShare(const QString &meetingID);
+    Q_INVOKABLE void reveal(const QString &meetingID);
+    Q_INVOKABLE void askToTrash(const QString &meetingID);
+
+    // ---- Project menu
+    Q_INVOKABLE void moveProject(const QString &project, bool up);
+    Q_INVOKABLE void sortProjects();
+    // Empty colour: none.
+    Q_INVOKABLE void setProjectColor(const QString &project, const QString &color);
+    Q_INVOKABLE void renameProject(const QString &project);
+    Q_INVOKABLE void askToDeleteProject(const QString &project);
+
+    // ---- The confirmations the menus open
+    Q_INVOKABLE [[nodiscard]] static bool canSaveRename(const QString &text);
+    // Trims spaces and line breaks; a blank name does nothing and leaves the sheet open.
+    Q_INVOKABLE void saveRename();
+    Q_INVOKABLE void confirmDeleteProject();
+    Q_INVOKABLE void confirmDisableShare();
+    Q_INVOKABLE void confirmTrash();
+
+    // Withdraws the meeting's web copy; nothing waits for it and a failure changes nothing.
+    void unpublish(const Meeting &meeting);
+
+Q_SIGNALS:
+    void viewChanged();
+    void projectsChanged();
+    void hasMeetingsChanged();
+    void searchingChanged();
+
+private:
+    [[nodiscard]] MeetingStore *store() const;
+    [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
+    void scheduleRefresh();
+    void recount();
+    [[nodiscard]] QList<SidebarRow> buildRows() const;
+    [[nodiscard]] QList<SidebarRow> navigationRows() const;
+    [[nodiscard]] QList<SidebarRow> searchRows() const;
+    // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
+    void apply(QList<SidebarRow> next);
+    void reindex();
+    void changed(const QString &key, const QList<int> &roles);
+    void changedAll(SidebarRow::Kind kind, const QList<int> &roles);
+    [[nodiscard]] static QString keyOf(const Selection &selection);
+    void onSelectionChanged();
+    void onDragStateChanged();
+    void handleDrop(const QString &text, const std::optional<QString> &project);
+
+    QPointer<ContentViewModel> m_view;
+    std::shared_ptr<ShareService> m_share;
+    std::shared_ptr<FolderRevealer> m_revealer;
+    QList<SidebarRow> m_rows;
+    QHash<QString, int> m_index;
+    bool m_refreshQueued = false;
+    bool m_hasMeetings = false;
+    bool m_searching = false;
+    QStringList m_projects;
+
+    // Badges: counted when the store publishes what they count.
+    struct Counts {
+        int taccuino = 0;
+        int openActions = 0;
+        int decisions = 0;
+        int people = 0;
+        int shared = 0;
+        int trash = 0;
+    };
+    Counts m_counts;
+    bool m_peopleDirty = true;
+
+    // The last values seen, to update only the rows they touch.
+    Selection m_lastSel;
+    QString m_lastHovered;
+    QString m_lastDropTarget;
+    QString m_lastDragging;
+};
