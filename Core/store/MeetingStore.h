@@ -3,16 +3,20 @@
 #include "Core/ai/SummaryDetail.h"
 #include "Core/files/documents/AttachmentFolder.h"
 #include "Core/files/index/MeetingIndex.h"
+#include "Core/store/ActionBook.h"
 #include "Core/store/ActionItem.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/AnalyticsDigest.h"
 #include "Core/store/Decision.h"
+#include "Core/store/DecisionBook.h"
 #include "Core/store/DeletedTodo.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingDossier.h"
+#include "Core/store/MeetingLibrary.h"
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectFiles.h"
+#include "Core/store/RowChanges.h"
 #include "Core/store/StoreServices.h"
 
 #include <QDateTime>
@@ -21,6 +25,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -252,6 +257,7 @@ public:
     QList<Meeting> search(const QString &query) const;
     static QString fingerprint(const Meeting &meeting);
     static MeetingIndexInput indexInput(const Meeting &meeting);
+    static MeetingIndexInput indexInput(const Meeting &meeting, QString fingerprint);
 
     // ---- Actions
 
@@ -278,7 +284,7 @@ public:
     static bool isGenericOwnerLabel(const QString &name) { return ActionLine::isGenericOwnerLabel(name); }
 
     // Every action of the notes, newest meeting first, "notes.md" before "mynotes.md".
-    const QList<ActionItem> &actions() const { return m_actions; }
+    const QList<ActionItem> &actions() const { return m_actionBook.items(); }
     // Rebuilds the list from the notes of every meeting, then recounts the badge. Observers
     // hear of every rebuild, also one that finds the same list.
     void reloadActions();
@@ -332,7 +338,7 @@ public:
     using Decision = ::Decision;
     using DecisionItem = ::Decision;
     // Every decision bullet of the AI notes, newest meeting first; rebuilt only by reloadDecisions().
-    const QList<Decision> &decisions() const { return m_decisions; }
+    const QList<Decision> &decisions() const { return m_decisionBook.items(); }
     // Observers hear of every rebuild, also one that finds the same list.
     void reloadDecisions();
 
@@ -400,6 +406,10 @@ Q_SIGNALS:
     void decisionsChanged();
     // After every reload(), whether or not the list changed.
     void meetingsReloaded();
+    // Which rows changed, after the whole-list signal of the same change; only when some did.
+    void meetingRowsChanged(const RowChanges &changes);
+    void actionRowsChanged(const RowChanges &changes);
+    void decisionRowsChanged(const RowChanges &changes);
 
 private:
     template <typename T, typename Signal> void publish(T &field, T value, Signal changed);
@@ -440,6 +450,10 @@ private:
     static SearchAny indexSearchAny();
 
     // Actions.
+    // Publishes the action list after a rebuild, then recounts the badge.
+    void publishActions(const RowChanges &changes);
+    // After an edit of the notes of these meetings alone.
+    void refreshActions(const QSet<QString> &meetingIDs);
     static QList<DatedTodo> datedTodos(const QString &folder, const QString &meetingID);
     static QList<DeletedTodo> deletedTodosAtLaunch();
     // Writes the list to the user defaults; false when that failed.
@@ -476,10 +490,11 @@ private:
     bool m_unavailableNoticeShown = false;
     PersonGroups m_personGroups;
     QHash<QString, QString> m_personAliasMap;
-    QList<ActionItem> m_actions;
+    MeetingLibrary m_library;
+    ActionBook m_actionBook;
     QList<DeletedTodo> m_deletedTodos = deletedTodosAtLaunch();
     int m_dockBadgeCount = 0;
-    QList<Decision> m_decisions;
+    DecisionBook m_decisionBook;
 
     StoreServices m_services;
     TemplateIDProvider m_templateID;

@@ -20,7 +20,6 @@
 #include <QSet>
 #include <QTimeZone>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <iterator>
@@ -173,30 +172,6 @@ bool isOpenAndDueBefore(const ActionItem &item, const QDateTime &limit)
     return !item.done && item.due && *item.due < limit;
 }
 
-// The repeats a meeting's actions are checked against: an action whose key (the meeting, the
-// cleaned text in lower case) was met with the same due date is a repeat. Dates are compared
-// as instants, no date counting as the instant 0. A key text holding the date's seconds would
-// cost a time-zone lookup for every dated action; local times of one daylight-saving status
-// compare without one.
-class SeenActions
-{
-public:
-    // True the first time the key is met with this due date.
-    bool insert(const QString &key, const std::optional<QDateTime> &due)
-    {
-        static const QDateTime noDue = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
-        QList<QDateTime> &dues = m_dues[key];
-        const QDateTime instant = due.value_or(noDue);
-        if (dues.contains(instant))
-            return false;
-        dues.append(instant);
-        return true;
-    }
-
-private:
-    QHash<QString, QList<QDateTime>> m_dues;
-};
-
 } // namespace
 
 // One editor's change of one action line.
@@ -221,55 +196,22 @@ struct MeetingStore::LineEdit {
 
 void MeetingStore::reloadActions()
 {
-    // Each meeting's two notes are read and parsed off the main thread. The key that drops
-    // repeated actions begins with the meeting's id, so repeats are found within a meeting.
-    QList<QList<ActionItem>> perMeeting = QtConcurrent::blockingMapped(m_meetings, [](const Meeting &meeting) {
-        QList<ActionItem> items;
-        SeenActions seen;
-        for (const QString &file : {notesFile, myNotesFile}) {
-            const std::optional<QString> text = FileIO::textOrNone(notePath(meeting, file));
-            if (!text)
-                continue;
-            const QStringList lines = text->split(u'\n');
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                std::optional<ParsedTodo> todo = ActionLine::parseTodo(lines[i]);
-                if (!todo)
-                    continue;
-                if (!seen.insert(ActionLine::actionKey(meeting.id, todo->text), todo->due))
-                    continue;
+    publishActions(m_actionBook.rebuild(m_meetings, &ActionBook::noteStamps));
+}
 
-                ActionItem item;
-                item.id = meeting.id + u'|' + file + u'|' + QString::number(i);
-                item.meetingID = meeting.id;
-                item.meetingTitle = meeting.title;
-                item.meetingDate = meeting.date;
-                item.folderName = meeting.folderName;
-                item.file = file;
-                item.line = int(i);
-                item.owners = ActionLine::owners(todo->text);
-                item.text = std::move(todo->text);
-                item.done = todo->done;
-                item.due = todo->due;
-                item.hasTime = todo->hasTime;
-                item.state = todo->state;
-                items.append(std::move(item));
-            }
-        }
-        return items;
-    });
+void MeetingStore::refreshActions(const QSet<QString> &meetingIDs)
+{
+    publishActions(m_actionBook.refresh(m_meetings, meetingIDs));
+}
 
-    QList<ActionItem> found;
-    qsizetype total = 0;
-    for (const QList<ActionItem> &items : perMeeting)
-        total += items.size();
-    found.reserve(total);
-    for (QList<ActionItem> &items : perMeeting)
-        std::move(items.begin(), items.end(), std::back_inserter(found));
+void MeetingStore::publishActions(const RowChanges &changes)
+{
     // Published even when nothing changed: views of time-dependent subsets (today's actions)
     // re-evaluate on every rebuild.
     Q_EMIT objectWillChange();
-    m_actions = std::move(found);
     Q_EMIT actionsChanged();
+    if (!changes.isEmpty())
+        Q_EMIT actionRowsChanged(changes);
     updateDockBadge();
 }
 
@@ -279,7 +221,7 @@ QStringList MeetingStore::actionOwners() const
     QStringList names;
     // The same few spellings stand on many actions: each is resolved and folded once.
     QSet<QString> spellings;
-    for (const ActionItem &item : m_actions) {
+    for (const ActionItem &item : actions()) {
         for (const QString &owner : item.owners) {
             if (spellings.contains(owner))
                 continue;
@@ -304,7 +246,7 @@ QList<MeetingStore::ActionItem> MeetingStore::todayActions() const
 {
     const QDateTime limit = startOfTomorrow();
     QList<ActionItem> today;
-    for (const ActionItem &item : m_actions)
+    for (const ActionItem &item : actions())
         if (isOpenAndDueBefore(item, limit))
             today.append(item);
     std::stable_sort(today.begin(), today.end(), [](const ActionItem &a, const ActionItem &b) {
@@ -317,7 +259,7 @@ void MeetingStore::updateDockBadge()
 {
     // The count of todayActions(), without copying and sorting them.
     const QDateTime limit = startOfTomorrow();
-    m_dockBadgeCount = int(std::count_if(m_actions.cbegin(), m_actions.cend(), [&limit](const ActionItem &item) {
+    m_dockBadgeCount = int(std::count_if(actions().cbegin(), actions().cend(), [&limit](const ActionItem &item) {
         return isOpenAndDueBefore(item, limit);
     }));
     Q_EMIT dockBadgeChanged();
@@ -364,7 +306,7 @@ void MeetingStore::editActionLine(const Meeting &meeting,
     MeetingIndex::shared().update(indexInput(meeting));
     if (edit.written)
         edit.written(oldLine, found->index);
-    reloadActions();
+    refreshActions({meeting.id});
     if (edit.mirror && m_services.reminders)
         edit.mirror(*m_services.reminders, found->todo);
 }
@@ -602,7 +544,7 @@ bool MeetingStore::addManualAction(const QString &text,
             *due,
             hasTime);
     }
-    reloadActions();
+    refreshActions({meeting.id});
     return true;
 }
 
@@ -730,7 +672,7 @@ void MeetingStore::restoreTodo(const DeletedTodo &todo)
 
     setDeletedTodos(withoutEntry());
     MeetingIndex::shared().update(indexInput(meeting));
-    reloadActions();
+    refreshActions({meeting.id});
     const std::optional<ParsedTodo> parsed = ActionLine::parseTodo(todo.rawLine);
     if (parsed && parsed->due && m_services.reminders)
         m_services.reminders->upsert(ActionLine::actionKey(meeting.id, parsed->text),
