@@ -36,7 +36,8 @@ qint64 listAndStatFolders(const QString &root)
         for (const char *name : {"", "/meta.json", "/notes.md", "/mynotes.md", "/transcript.txt"}) {
             struct stat info {
             };
-            if (::stat((QFile::encodeName(folder) + name).constData(), &info) == 0)
+            const QByteArray path = QFile::encodeName(folder) + name;
+            if (::stat(path.constData(), &info) == 0)
                 bytes += info.st_size;
         }
         return bytes;

@@ -88,7 +88,7 @@ void actionToggle(benchmark::State &state)
         // The item as the list holds it now: its done mark flips with every iteration.
         const ActionItem item = store.actions().value(middle);
         state.ResumeTiming();
-        store.toggleAction(item);
+        (void)store.toggleAction(item);
         benchmark::DoNotOptimize(store.actions().size());
         state.PauseTiming();
         MeetingIndex::shared().waitForIdle();

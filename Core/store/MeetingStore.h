@@ -17,6 +17,7 @@
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/RowChanges.h"
+#include "Core/store/StoreError.h"
 #include "Core/store/StoreServices.h"
 
 #include <QDateTime>
@@ -71,6 +72,8 @@ public:
     using TemplateIDProvider = std::function<QString()>;
     using DetailProvider = std::function<SummaryDetail()>;
     using Clock = std::function<QDateTime()>;
+    // An edit of a note line: nothing, or why it was not made.
+    using EditResult = std::expected<void, StoreError>;
 
     struct FormattedProgress {
         qint64 done = 0;
@@ -297,17 +300,20 @@ public:
     // Recounts today's actions for the application icon; also at every change of day.
     void updateDockBadge();
 
-    // Editors of one line of a meeting's note file; the other bytes stay as they are.
-    void toggleTodoLine(const Meeting &meeting, const QString &file, int line);
-    void setDueOnLine(
+    // Editors of one line of a meeting's note file; the other bytes stay as they are. A write
+    // that failed is told to the user and returned; a line or file that is not there changes
+    // nothing and returns notFound.
+    [[nodiscard]] EditResult toggleTodoLine(const Meeting &meeting, const QString &file, int line);
+    [[nodiscard]] EditResult setDueOnLine(
         const Meeting &meeting, const QString &file, int line, const std::optional<QDateTime> &date, bool hasTime);
-    void setOwnerOnLine(const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner);
-    // The same through an item of the list; ignored when its meeting or its line is gone.
-    void toggleAction(const ActionItem &item);
-    void setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime);
-    void setOwner(const ActionItem &item, const std::optional<QString> &owner);
-    void deleteAction(const ActionItem &item);
-    void setActionState(const ActionItem &item, ActionState state);
+    [[nodiscard]] EditResult setOwnerOnLine(
+        const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner);
+    // The same through an item of the list; nothing is done when its meeting or its line is gone.
+    [[nodiscard]] EditResult toggleAction(const ActionItem &item);
+    [[nodiscard]] EditResult setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime);
+    [[nodiscard]] EditResult setOwner(const ActionItem &item, const std::optional<QString> &owner);
+    [[nodiscard]] EditResult deleteAction(const ActionItem &item);
+    [[nodiscard]] EditResult setActionState(const ActionItem &item, ActionState state);
 
     // Adds an open action under "## Azioni" of "mynotes.md"; false when empty or not written.
     bool addManualAction(const QString &text,
@@ -319,8 +325,9 @@ public:
     // Deleted actions, newest first; every assignment is stored in the user defaults.
     const QList<DeletedTodo> &deletedTodos() const { return m_deletedTodos; }
     void setDeletedTodos(QList<DeletedTodo> todos);
-    void deleteTodoLine(const Meeting &meeting, const QString &file, int line);
-    void restoreTodo(const DeletedTodo &todo);
+    [[nodiscard]] EditResult deleteTodoLine(const Meeting &meeting, const QString &file, int line);
+    // notFound when the meeting is gone, and the entry with it.
+    [[nodiscard]] EditResult restoreTodo(const DeletedTodo &todo);
     void purgeTodo(const DeletedTodo &todo);
 
     // ---- People, name variants and decisions
@@ -461,26 +468,26 @@ private:
     // One editor's change of one action line (defined with the editors). With an expected
     // text, the line must still hold that action, or it is looked for again.
     struct LineEdit;
-    void editActionLine(const Meeting &meeting,
+    [[nodiscard]] EditResult editActionLine(const Meeting &meeting,
         const QString &file,
         int line,
         const std::optional<QString> &expectedText,
         const LineEdit &edit);
     std::optional<Meeting> meetingOf(const ActionItem &item) const;
-    void toggleTodoLine(
+    [[nodiscard]] EditResult toggleTodoLine(
         const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText);
-    void setDueOnLine(const Meeting &meeting,
+    [[nodiscard]] EditResult setDueOnLine(const Meeting &meeting,
         const QString &file,
         int line,
         const std::optional<QDateTime> &date,
         bool hasTime,
         const std::optional<QString> &expectedText);
-    void setOwnerOnLine(const Meeting &meeting,
+    [[nodiscard]] EditResult setOwnerOnLine(const Meeting &meeting,
         const QString &file,
         int line,
         const std::optional<QString> &owner,
         const std::optional<QString> &expectedText);
-    void deleteTodoLine(
+    [[nodiscard]] EditResult deleteTodoLine(
         const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText);
 
     QList<Meeting> m_meetings;

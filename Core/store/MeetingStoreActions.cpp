@@ -37,9 +37,16 @@ struct Texts {
     Q_DECLARE_TR_FUNCTIONS(MeetingStore)
 };
 
-void showActionNotSaved()
+// Shows the notice and returns it, for the caller.
+StoreError showNotSaved(const QString &title, const QString &body)
 {
-    LocalNotice::show(Texts::tr("Norvane · Azione non salvata"),
+    LocalNotice::show(title, body);
+    return StoreError{.kind = StoreError::Kind::notSaved, .title = title, .body = body};
+}
+
+StoreError showActionNotSaved()
+{
+    return showNotSaved(Texts::tr("Norvane · Azione non salvata"),
         Texts::tr("Non sono riuscito a salvare l'azione (disco pieno o cartella non scrivibile)."));
 }
 
@@ -182,8 +189,8 @@ struct MeetingStore::LineEdit {
     bool snapshot = false;
     QString failureTitle;
     QString failureBody;
-    // Before the write: false leaves the line as it is (the callback has said why).
-    std::function<bool(const QString &oldLine, int index)> before;
+    // Before the write: an error leaves the line as it is (the callback has told the user).
+    std::function<std::optional<StoreError>(const QString &oldLine, int index)> before;
     // When the write failed after `before` agreed.
     std::function<void()> undo;
     // After the write and the index update, before the list is rebuilt.
@@ -267,7 +274,7 @@ void MeetingStore::updateDockBadge()
 
 // ---- Editors
 
-void MeetingStore::editActionLine(const Meeting &meeting,
+MeetingStore::EditResult MeetingStore::editActionLine(const Meeting &meeting,
     const QString &file,
     int line,
     const std::optional<QString> &expectedText,
@@ -276,11 +283,11 @@ void MeetingStore::editActionLine(const Meeting &meeting,
     const QString path = notePath(meeting, file);
     const Note note = readNote(path);
     if (note.status != FileIO::ReadStatus::ok)
-        return;
+        return std::unexpected(StoreError::notFound());
     QStringList lines = note.text.split(u'\n');
     const std::optional<FoundLine> found = findActionLine(lines, line, expectedText);
     if (!found)
-        return;
+        return std::unexpected(StoreError::notFound());
 
     const QString oldLine = lines[found->index];
     const std::optional<QString> newLine = edit.rewrite(oldLine, found->todo);
@@ -289,18 +296,18 @@ void MeetingStore::editActionLine(const Meeting &meeting,
     else
         lines.removeAt(found->index);
 
-    if (edit.before && !edit.before(oldLine, found->index))
-        return;
+    if (edit.before) {
+        if (std::optional<StoreError> refused = edit.before(oldLine, found->index))
+            return std::unexpected(std::move(*refused));
+    }
     if (edit.snapshot)
         NoteHistory::snapshotBeforeWriting(path, meeting.id, NoteHistory::Reason::edit, false);
     if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
         if (edit.undo)
             edit.undo();
         if (edit.failureTitle.isEmpty())
-            showActionNotSaved();
-        else
-            LocalNotice::show(edit.failureTitle, edit.failureBody);
-        return;
+            return std::unexpected(showActionNotSaved());
+        return std::unexpected(showNotSaved(edit.failureTitle, edit.failureBody));
     }
 
     MeetingIndex::shared().update(indexInput(meeting));
@@ -309,6 +316,7 @@ void MeetingStore::editActionLine(const Meeting &meeting,
     refreshActions({meeting.id});
     if (edit.mirror && m_services.reminders)
         edit.mirror(*m_services.reminders, found->todo);
+    return {};
 }
 
 std::optional<Meeting> MeetingStore::meetingOf(const ActionItem &item) const
@@ -318,7 +326,7 @@ std::optional<Meeting> MeetingStore::meetingOf(const ActionItem &item) const
     return std::nullopt;
 }
 
-void MeetingStore::toggleTodoLine(
+MeetingStore::EditResult MeetingStore::toggleTodoLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
 {
     LineEdit edit;
@@ -329,10 +337,10 @@ void MeetingStore::toggleTodoLine(
         if (todo.due)
             reminders.setCompleted(ActionLine::actionKey(id, todo.text), !todo.done);
     };
-    editActionLine(meeting, file, line, expectedText, edit);
+    return editActionLine(meeting, file, line, expectedText, edit);
 }
 
-void MeetingStore::setDueOnLine(const Meeting &meeting,
+MeetingStore::EditResult MeetingStore::setDueOnLine(const Meeting &meeting,
     const QString &file,
     int line,
     const std::optional<QDateTime> &date,
@@ -351,10 +359,10 @@ void MeetingStore::setDueOnLine(const Meeting &meeting,
         else
             reminders.remove(key);
     };
-    editActionLine(meeting, file, line, expectedText, edit);
+    return editActionLine(meeting, file, line, expectedText, edit);
 }
 
-void MeetingStore::setOwnerOnLine(const Meeting &meeting,
+MeetingStore::EditResult MeetingStore::setOwnerOnLine(const Meeting &meeting,
     const QString &file,
     int line,
     const std::optional<QString> &owner,
@@ -380,49 +388,53 @@ void MeetingStore::setOwnerOnLine(const Meeting &meeting,
                 ActionLine::actionKey(id, newText),
                 ActionLine::reminderTitle(newText));
     };
-    editActionLine(meeting, file, line, expectedText, edit);
+    return editActionLine(meeting, file, line, expectedText, edit);
 }
 
-void MeetingStore::toggleTodoLine(const Meeting &meeting, const QString &file, int line)
+MeetingStore::EditResult MeetingStore::toggleTodoLine(const Meeting &meeting, const QString &file, int line)
 {
-    toggleTodoLine(meeting, file, line, std::nullopt);
+    return toggleTodoLine(meeting, file, line, std::nullopt);
 }
 
-void MeetingStore::setDueOnLine(
+MeetingStore::EditResult MeetingStore::setDueOnLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QDateTime> &date, bool hasTime)
 {
-    setDueOnLine(meeting, file, line, date, hasTime, std::nullopt);
+    return setDueOnLine(meeting, file, line, date, hasTime, std::nullopt);
 }
 
-void MeetingStore::setOwnerOnLine(
+MeetingStore::EditResult MeetingStore::setOwnerOnLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner)
 {
-    setOwnerOnLine(meeting, file, line, owner, std::nullopt);
+    return setOwnerOnLine(meeting, file, line, owner, std::nullopt);
 }
 
-void MeetingStore::toggleAction(const ActionItem &item)
+MeetingStore::EditResult MeetingStore::toggleAction(const ActionItem &item)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item))
-        toggleTodoLine(*meeting, item.file, item.line, item.text);
+        return toggleTodoLine(*meeting, item.file, item.line, item.text);
+    return std::unexpected(StoreError::notFound());
 }
 
-void MeetingStore::setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime)
+MeetingStore::EditResult MeetingStore::setDueDate(
+    const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item))
-        setDueOnLine(*meeting, item.file, item.line, date, hasTime, item.text);
+        return setDueOnLine(*meeting, item.file, item.line, date, hasTime, item.text);
+    return std::unexpected(StoreError::notFound());
 }
 
-void MeetingStore::setOwner(const ActionItem &item, const std::optional<QString> &owner)
+MeetingStore::EditResult MeetingStore::setOwner(const ActionItem &item, const std::optional<QString> &owner)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item))
-        setOwnerOnLine(*meeting, item.file, item.line, owner, item.text);
+        return setOwnerOnLine(*meeting, item.file, item.line, owner, item.text);
+    return std::unexpected(StoreError::notFound());
 }
 
-void MeetingStore::setActionState(const ActionItem &item, ActionState state)
+MeetingStore::EditResult MeetingStore::setActionState(const ActionItem &item, ActionState state)
 {
     const std::optional<Meeting> meeting = meetingOf(item);
     if (!meeting)
-        return;
+        return std::unexpected(StoreError::notFound());
     LineEdit edit;
     edit.rewrite = [state](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
         return ActionLine::standardLine(ActionLine::indentation(line),
@@ -432,7 +444,7 @@ void MeetingStore::setActionState(const ActionItem &item, ActionState state)
             todo.due,
             todo.hasTime);
     };
-    editActionLine(*meeting, item.file, item.line, item.text, edit);
+    return editActionLine(*meeting, item.file, item.line, item.text, edit);
 }
 
 QList<MeetingStore::DatedTodo> MeetingStore::datedTodos(const QString &folder, const QString &meetingID)
@@ -596,18 +608,19 @@ void MeetingStore::setDeletedTodos(QList<DeletedTodo> todos)
         Q_EMIT deletedTodosChanged();
 }
 
-void MeetingStore::deleteTodoLine(const Meeting &meeting, const QString &file, int line)
+MeetingStore::EditResult MeetingStore::deleteTodoLine(const Meeting &meeting, const QString &file, int line)
 {
-    deleteTodoLine(meeting, file, line, std::nullopt);
+    return deleteTodoLine(meeting, file, line, std::nullopt);
 }
 
-void MeetingStore::deleteAction(const ActionItem &item)
+MeetingStore::EditResult MeetingStore::deleteAction(const ActionItem &item)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item))
-        deleteTodoLine(*meeting, item.file, item.line, item.text);
+        return deleteTodoLine(*meeting, item.file, item.line, item.text);
+    return std::unexpected(StoreError::notFound());
 }
 
-void MeetingStore::deleteTodoLine(
+MeetingStore::EditResult MeetingStore::deleteTodoLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
 {
     LineEdit edit;
@@ -625,12 +638,10 @@ void MeetingStore::deleteTodoLine(
         todo.deletedAt = ::Clock::shared().now().toLocalTime();
         QList<DeletedTodo> todos = m_deletedTodos;
         todos.prepend(std::move(todo));
-        if (!storeDeletedTodos(todos)) {
-            showActionNotSaved();
-            return false;
-        }
+        if (!storeDeletedTodos(todos))
+            return std::optional<StoreError>(showActionNotSaved());
         setDeletedTodos(std::move(todos));
-        return true;
+        return std::optional<StoreError>();
     };
     edit.undo = [this, previous] { setDeletedTodos(previous); };
     const QString meetingID = meeting.id;
@@ -638,10 +649,10 @@ void MeetingStore::deleteTodoLine(
         if (todo.due)
             reminders.remove(ActionLine::actionKey(meetingID, todo.text));
     };
-    editActionLine(meeting, file, line, expectedText, edit);
+    return editActionLine(meeting, file, line, expectedText, edit);
 }
 
-void MeetingStore::restoreTodo(const DeletedTodo &todo)
+MeetingStore::EditResult MeetingStore::restoreTodo(const DeletedTodo &todo)
 {
     const auto withoutEntry = [this, &todo] {
         QList<DeletedTodo> todos = m_deletedTodos;
@@ -652,7 +663,7 @@ void MeetingStore::restoreTodo(const DeletedTodo &todo)
     if (!found) {
         // The meeting is gone (deleted or in the trash): so is the action.
         setDeletedTodos(withoutEntry());
-        return;
+        return std::unexpected(StoreError::notFound());
     }
     const Meeting meeting = *found;
 
@@ -660,14 +671,12 @@ void MeetingStore::restoreTodo(const DeletedTodo &todo)
     const QString path = notePath(meeting, todo.file);
     const Note note = readNote(path);
     if (note.status == FileIO::ReadStatus::unreadable) {
-        showActionNotSaved();
-        return;
+        return std::unexpected(showActionNotSaved());
     }
     QStringList lines = linesOf(note.text);
     lines.insert(std::clamp<qsizetype>(todo.originalLine, 0, lines.size()), todo.rawLine);
     if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
-        showActionNotSaved();
-        return;
+        return std::unexpected(showActionNotSaved());
     }
 
     setDeletedTodos(withoutEntry());
@@ -679,6 +688,7 @@ void MeetingStore::restoreTodo(const DeletedTodo &todo)
             ActionLine::reminderTitle(parsed->text),
             *parsed->due,
             parsed->hasTime);
+    return {};
 }
 
 void MeetingStore::purgeTodo(const DeletedTodo &todo)

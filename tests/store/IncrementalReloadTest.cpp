@@ -170,7 +170,7 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
             switch (kind) {
             case 0: // an action ticked through the store
                 if (!store.actions().isEmpty())
-                    store.toggleAction(store.actions()[random.bounded(int(store.actions().size()))]);
+                    (void)store.toggleAction(store.actions()[random.bounded(int(store.actions().size()))]);
                 break;
             case 1: // a manual action
                 (void)store.addManualAction(QStringLiteral("Azione %1").arg(step),
@@ -236,7 +236,7 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
             }
             case 9: // an action deleted through the store
                 if (!store.actions().isEmpty())
-                    store.deleteAction(store.actions()[random.bounded(int(store.actions().size()))]);
+                    (void)store.deleteAction(store.actions()[random.bounded(int(store.actions().size()))]);
                 break;
             }
             store.reloadDecisions();
@@ -296,7 +296,7 @@ TEST_F(IncrementalReloadTest, rowSignalsNameTheRowsAChangeTouched)
     EXPECT_EQ(rows.takeSignals(), 0);
 
     const ActionItem b = store.actions().value(0);
-    store.toggleAction(b);
+    (void)store.toggleAction(b);
     EXPECT_EQ(rows.takeSignals(), 1);
     EXPECT_EQ(rows.takeActions(), (RowChanges{.changed = {b.id}}));
 
