@@ -11,8 +11,10 @@
 #include <QString>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 // Items read from the two note files of every meeting (actions, decisions), kept per meeting
 // with the stamps of the files they came from. A rebuild parses again only the meetings whose
@@ -44,8 +46,7 @@ public:
             if (!known || !only || only->contains(meeting.id))
                 toStamp.append(i);
         }
-        const QList<NoteStamps> stamps
-            = QtConcurrent::blockingMapped(toStamp, [&](qsizetype i) { return stampsOf(meetings[i]); });
+        const QList<NoteStamps> stamps = mapped(toStamp, [&](qsizetype i) { return stampsOf(meetings[i]); });
 
         QList<qsizetype> toParse;
         QList<NoteStamps> parseStamps;
@@ -57,8 +58,7 @@ public:
             toParse.append(toStamp[k]);
             parseStamps.append(stamps[k]);
         }
-        const QList<QList<Item>> parsed
-            = QtConcurrent::blockingMapped(toParse, [&](qsizetype i) { return m_parse(meetings[i]); });
+        const QList<QList<Item>> parsed = mapped(toParse, [&](qsizetype i) { return m_parse(meetings[i]); });
 
         RowChanges changes;
         for (qsizetype k = 0; k < toParse.size(); ++k) {
@@ -71,11 +71,16 @@ public:
             entry.items = parsed[k];
         }
 
-        QStringList order;
-        order.reserve(meetings.size());
-        for (const Meeting &meeting : meetings)
-            order.append(meeting.id);
-        if (order != m_order) {
+        const bool sameOrder = meetings.size() == m_order.size()
+            && std::equal(meetings.cbegin(),
+                meetings.cend(),
+                m_order.cbegin(),
+                [](const Meeting &meeting, const QString &id) { return meeting.id == id; });
+        if (!sameOrder) {
+            QStringList order;
+            order.reserve(meetings.size());
+            for (const Meeting &meeting : meetings)
+                order.append(meeting.id);
             const QSet<QString> listed(order.cbegin(), order.cend());
             for (auto it = m_entries.begin(); it != m_entries.end();) {
                 if (listed.contains(it.key())) {
@@ -91,16 +96,21 @@ public:
         }
 
         if (!toParse.isEmpty() || !changes.isEmpty()) {
+            // Found once per meeting; a lookup by value would copy every entry.
+            QList<const QList<Item> *> lists;
+            lists.reserve(m_order.size());
             qsizetype total = 0;
-            for (const QString &id : std::as_const(m_order))
-                total += m_entries.value(id).items.size();
-            QList<Item> items;
-            items.reserve(total);
             for (const QString &id : std::as_const(m_order)) {
                 const auto found = m_entries.constFind(id);
-                if (found != m_entries.cend())
-                    items.append(found->items);
+                if (found == m_entries.cend() || found->items.isEmpty())
+                    continue;
+                lists.append(&found->items);
+                total += found->items.size();
             }
+            QList<Item> items;
+            items.reserve(total);
+            for (const QList<Item> *list : std::as_const(lists))
+                items.append(*list);
             m_items = std::move(items);
         }
         return changes;
@@ -122,6 +132,20 @@ private:
         bool settled = false;
         QList<Item> items;
     };
+
+    // Side by side on the thread pool, but a few on this thread: one edited note is not worth
+    // waking the pool for.
+    template <typename F> static auto mapped(const QList<qsizetype> &indexes, F f)
+    {
+        using Result = std::invoke_result_t<F, qsizetype>;
+        if (indexes.size() >= 32)
+            return QtConcurrent::blockingMapped<QList<Result>>(indexes, f);
+        QList<Result> results;
+        results.reserve(indexes.size());
+        for (const qsizetype i : indexes)
+            results.append(f(i));
+        return results;
+    }
 
     // Whether the meetings in both orders come in a different sequence in the new one.
     static bool keptOrderChanged(const QStringList &before, const QStringList &after, const QSet<QString> &listed)
