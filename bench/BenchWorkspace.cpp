@@ -4,8 +4,13 @@
 #include "Core/base/FileIO.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +23,38 @@ qint64 listAndReadMeta(const QString &root)
     while (it.hasNext())
         bytes += FileIO::readData(it.next() + QStringLiteral("/meta.json")).data.size();
     return bytes;
+}
+
+qint64 listAndStatFolders(const QString &root)
+{
+    QStringList folders;
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext())
+        folders.append(it.next());
+    const QList<qint64> sizes = QtConcurrent::blockingMapped(folders, [](const QString &folder) {
+        qint64 bytes = 0;
+        for (const char *name : {"", "/meta.json", "/notes.md", "/mynotes.md", "/transcript.txt"}) {
+            struct stat info {
+            };
+            const QByteArray path = QFile::encodeName(folder) + name;
+            if (::stat(path.constData(), &info) == 0)
+                bytes += info.st_size;
+        }
+        return bytes;
+    });
+    qint64 bytes = 0;
+    for (const qint64 size : sizes)
+        bytes += size;
+    return bytes;
+}
+
+void backdate(const QString &root)
+{
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
+    const timespec times[2] = {{dayAgo, 0}, {dayAgo, 0}};
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ::utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), times, 0);
 }
 
 QTemporaryDir &folder()

@@ -18,4 +18,13 @@ int run(int argc, char **argv, const std::function<void()> &setUp = {});
 // Returns the bytes read, so the work cannot be optimised away.
 qint64 listAndReadMeta(const QString &root);
 
+// The floor an unchanged reload is measured against: list the root and stat every meeting
+// folder and the files a reload reads from it ("meta.json", the two notes, the transcript),
+// side by side on the thread pool as reload does. Returns the bytes the stamps count.
+qint64 listAndStatFolders(const QString &root);
+
+// Gives every file and folder under `root` a modification time a day old: the library of a
+// real user, not one written a moment ago (a file that fresh is read again on every reload).
+void backdate(const QString &root);
+
 } // namespace BenchWorkspace

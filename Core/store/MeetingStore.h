@@ -3,16 +3,21 @@
 #include "Core/ai/SummaryDetail.h"
 #include "Core/files/documents/AttachmentFolder.h"
 #include "Core/files/index/MeetingIndex.h"
+#include "Core/store/ActionBook.h"
 #include "Core/store/ActionItem.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/AnalyticsDigest.h"
 #include "Core/store/Decision.h"
+#include "Core/store/DecisionBook.h"
 #include "Core/store/DeletedTodo.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingDossier.h"
+#include "Core/store/MeetingLibrary.h"
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectFiles.h"
+#include "Core/store/RowChanges.h"
+#include "Core/store/StoreError.h"
 #include "Core/store/StoreServices.h"
 
 #include <QDateTime>
@@ -21,6 +26,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +72,8 @@ public:
     using TemplateIDProvider = std::function<QString()>;
     using DetailProvider = std::function<SummaryDetail()>;
     using Clock = std::function<QDateTime()>;
+    // An edit of a note line: nothing, or why it was not made.
+    using EditResult = std::expected<void, StoreError>;
 
     struct FormattedProgress {
         qint64 done = 0;
@@ -252,6 +260,7 @@ public:
     QList<Meeting> search(const QString &query) const;
     static QString fingerprint(const Meeting &meeting);
     static MeetingIndexInput indexInput(const Meeting &meeting);
+    static MeetingIndexInput indexInput(const Meeting &meeting, QString fingerprint);
 
     // ---- Actions
 
@@ -278,7 +287,7 @@ public:
     static bool isGenericOwnerLabel(const QString &name) { return ActionLine::isGenericOwnerLabel(name); }
 
     // Every action of the notes, newest meeting first, "notes.md" before "mynotes.md".
-    const QList<ActionItem> &actions() const { return m_actions; }
+    const QList<ActionItem> &actions() const { return m_actionBook.items(); }
     // Rebuilds the list from the notes of every meeting, then recounts the badge. Observers
     // hear of every rebuild, also one that finds the same list.
     void reloadActions();
@@ -291,17 +300,20 @@ public:
     // Recounts today's actions for the application icon; also at every change of day.
     void updateDockBadge();
 
-    // Editors of one line of a meeting's note file; the other bytes stay as they are.
-    void toggleTodoLine(const Meeting &meeting, const QString &file, int line);
-    void setDueOnLine(
+    // Editors of one line of a meeting's note file; the other bytes stay as they are. A write
+    // that failed is told to the user and returned; a line or file that is not there changes
+    // nothing and returns notFound.
+    [[nodiscard]] EditResult toggleTodoLine(const Meeting &meeting, const QString &file, int line);
+    [[nodiscard]] EditResult setDueOnLine(
         const Meeting &meeting, const QString &file, int line, const std::optional<QDateTime> &date, bool hasTime);
-    void setOwnerOnLine(const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner);
-    // The same through an item of the list; ignored when its meeting or its line is gone.
-    void toggleAction(const ActionItem &item);
-    void setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime);
-    void setOwner(const ActionItem &item, const std::optional<QString> &owner);
-    void deleteAction(const ActionItem &item);
-    void setActionState(const ActionItem &item, ActionState state);
+    [[nodiscard]] EditResult setOwnerOnLine(
+        const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner);
+    // The same through an item of the list; nothing is done when its meeting or its line is gone.
+    [[nodiscard]] EditResult toggleAction(const ActionItem &item);
+    [[nodiscard]] EditResult setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime);
+    [[nodiscard]] EditResult setOwner(const ActionItem &item, const std::optional<QString> &owner);
+    [[nodiscard]] EditResult deleteAction(const ActionItem &item);
+    [[nodiscard]] EditResult setActionState(const ActionItem &item, ActionState state);
 
     // Adds an open action under "## Azioni" of "mynotes.md"; false when empty or not written.
     bool addManualAction(const QString &text,
@@ -313,8 +325,9 @@ public:
     // Deleted actions, newest first; every assignment is stored in the user defaults.
     const QList<DeletedTodo> &deletedTodos() const { return m_deletedTodos; }
     void setDeletedTodos(QList<DeletedTodo> todos);
-    void deleteTodoLine(const Meeting &meeting, const QString &file, int line);
-    void restoreTodo(const DeletedTodo &todo);
+    [[nodiscard]] EditResult deleteTodoLine(const Meeting &meeting, const QString &file, int line);
+    // notFound when the meeting is gone, and the entry with it.
+    [[nodiscard]] EditResult restoreTodo(const DeletedTodo &todo);
     void purgeTodo(const DeletedTodo &todo);
 
     // ---- People, name variants and decisions
@@ -332,7 +345,7 @@ public:
     using Decision = ::Decision;
     using DecisionItem = ::Decision;
     // Every decision bullet of the AI notes, newest meeting first; rebuilt only by reloadDecisions().
-    const QList<Decision> &decisions() const { return m_decisions; }
+    const QList<Decision> &decisions() const { return m_decisionBook.items(); }
     // Observers hear of every rebuild, also one that finds the same list.
     void reloadDecisions();
 
@@ -400,6 +413,10 @@ Q_SIGNALS:
     void decisionsChanged();
     // After every reload(), whether or not the list changed.
     void meetingsReloaded();
+    // Which rows changed, after the whole-list signal of the same change; only when some did.
+    void meetingRowsChanged(const RowChanges &changes);
+    void actionRowsChanged(const RowChanges &changes);
+    void decisionRowsChanged(const RowChanges &changes);
 
 private:
     template <typename T, typename Signal> void publish(T &field, T value, Signal changed);
@@ -440,6 +457,10 @@ private:
     static SearchAny indexSearchAny();
 
     // Actions.
+    // Publishes the action list after a rebuild, then recounts the badge.
+    void publishActions(const RowChanges &changes);
+    // After an edit of the notes of these meetings alone.
+    void refreshActions(const QSet<QString> &meetingIDs);
     static QList<DatedTodo> datedTodos(const QString &folder, const QString &meetingID);
     static QList<DeletedTodo> deletedTodosAtLaunch();
     // Writes the list to the user defaults; false when that failed.
@@ -447,26 +468,26 @@ private:
     // One editor's change of one action line (defined with the editors). With an expected
     // text, the line must still hold that action, or it is looked for again.
     struct LineEdit;
-    void editActionLine(const Meeting &meeting,
+    [[nodiscard]] EditResult editActionLine(const Meeting &meeting,
         const QString &file,
         int line,
         const std::optional<QString> &expectedText,
         const LineEdit &edit);
     std::optional<Meeting> meetingOf(const ActionItem &item) const;
-    void toggleTodoLine(
+    [[nodiscard]] EditResult toggleTodoLine(
         const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText);
-    void setDueOnLine(const Meeting &meeting,
+    [[nodiscard]] EditResult setDueOnLine(const Meeting &meeting,
         const QString &file,
         int line,
         const std::optional<QDateTime> &date,
         bool hasTime,
         const std::optional<QString> &expectedText);
-    void setOwnerOnLine(const Meeting &meeting,
+    [[nodiscard]] EditResult setOwnerOnLine(const Meeting &meeting,
         const QString &file,
         int line,
         const std::optional<QString> &owner,
         const std::optional<QString> &expectedText);
-    void deleteTodoLine(
+    [[nodiscard]] EditResult deleteTodoLine(
         const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText);
 
     QList<Meeting> m_meetings;
@@ -476,10 +497,11 @@ private:
     bool m_unavailableNoticeShown = false;
     PersonGroups m_personGroups;
     QHash<QString, QString> m_personAliasMap;
-    QList<ActionItem> m_actions;
+    MeetingLibrary m_library;
+    ActionBook m_actionBook;
     QList<DeletedTodo> m_deletedTodos = deletedTodosAtLaunch();
     int m_dockBadgeCount = 0;
-    QList<Decision> m_decisions;
+    DecisionBook m_decisionBook;
 
     StoreServices m_services;
     TemplateIDProvider m_templateID;

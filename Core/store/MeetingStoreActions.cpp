@@ -20,7 +20,6 @@
 #include <QSet>
 #include <QTimeZone>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <iterator>
@@ -38,9 +37,16 @@ struct Texts {
     Q_DECLARE_TR_FUNCTIONS(MeetingStore)
 };
 
-void showActionNotSaved()
+// Shows the notice and returns it, for the caller.
+StoreError showNotSaved(const QString &title, const QString &body)
 {
-    LocalNotice::show(Texts::tr("Norvane · Azione non salvata"),
+    LocalNotice::show(title, body);
+    return StoreError{.kind = StoreError::Kind::notSaved, .title = title, .body = body};
+}
+
+StoreError showActionNotSaved()
+{
+    return showNotSaved(Texts::tr("Norvane · Azione non salvata"),
         Texts::tr("Non sono riuscito a salvare l'azione (disco pieno o cartella non scrivibile)."));
 }
 
@@ -173,30 +179,6 @@ bool isOpenAndDueBefore(const ActionItem &item, const QDateTime &limit)
     return !item.done && item.due && *item.due < limit;
 }
 
-// The repeats a meeting's actions are checked against: an action whose key (the meeting, the
-// cleaned text in lower case) was met with the same due date is a repeat. Dates are compared
-// as instants, no date counting as the instant 0. A key text holding the date's seconds would
-// cost a time-zone lookup for every dated action; local times of one daylight-saving status
-// compare without one.
-class SeenActions
-{
-public:
-    // True the first time the key is met with this due date.
-    bool insert(const QString &key, const std::optional<QDateTime> &due)
-    {
-        static const QDateTime noDue = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
-        QList<QDateTime> &dues = m_dues[key];
-        const QDateTime instant = due.value_or(noDue);
-        if (dues.contains(instant))
-            return false;
-        dues.append(instant);
-        return true;
-    }
-
-private:
-    QHash<QString, QList<QDateTime>> m_dues;
-};
-
 } // namespace
 
 // One editor's change of one action line.
@@ -207,8 +189,8 @@ struct MeetingStore::LineEdit {
     bool snapshot = false;
     QString failureTitle;
     QString failureBody;
-    // Before the write: false leaves the line as it is (the callback has said why).
-    std::function<bool(const QString &oldLine, int index)> before;
+    // Before the write: an error leaves the line as it is (the callback has told the user).
+    std::function<std::optional<StoreError>(const QString &oldLine, int index)> before;
     // When the write failed after `before` agreed.
     std::function<void()> undo;
     // After the write and the index update, before the list is rebuilt.
@@ -221,55 +203,22 @@ struct MeetingStore::LineEdit {
 
 void MeetingStore::reloadActions()
 {
-    // Each meeting's two notes are read and parsed off the main thread. The key that drops
-    // repeated actions begins with the meeting's id, so repeats are found within a meeting.
-    QList<QList<ActionItem>> perMeeting = QtConcurrent::blockingMapped(m_meetings, [](const Meeting &meeting) {
-        QList<ActionItem> items;
-        SeenActions seen;
-        for (const QString &file : {notesFile, myNotesFile}) {
-            const std::optional<QString> text = FileIO::textOrNone(notePath(meeting, file));
-            if (!text)
-                continue;
-            const QStringList lines = text->split(u'\n');
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                std::optional<ParsedTodo> todo = ActionLine::parseTodo(lines[i]);
-                if (!todo)
-                    continue;
-                if (!seen.insert(ActionLine::actionKey(meeting.id, todo->text), todo->due))
-                    continue;
+    publishActions(m_actionBook.rebuild(m_meetings, &ActionBook::noteStamps));
+}
 
-                ActionItem item;
-                item.id = meeting.id + u'|' + file + u'|' + QString::number(i);
-                item.meetingID = meeting.id;
-                item.meetingTitle = meeting.title;
-                item.meetingDate = meeting.date;
-                item.folderName = meeting.folderName;
-                item.file = file;
-                item.line = int(i);
-                item.owners = ActionLine::owners(todo->text);
-                item.text = std::move(todo->text);
-                item.done = todo->done;
-                item.due = todo->due;
-                item.hasTime = todo->hasTime;
-                item.state = todo->state;
-                items.append(std::move(item));
-            }
-        }
-        return items;
-    });
+void MeetingStore::refreshActions(const QSet<QString> &meetingIDs)
+{
+    publishActions(m_actionBook.refresh(m_meetings, meetingIDs));
+}
 
-    QList<ActionItem> found;
-    qsizetype total = 0;
-    for (const QList<ActionItem> &items : perMeeting)
-        total += items.size();
-    found.reserve(total);
-    for (QList<ActionItem> &items : perMeeting)
-        std::move(items.begin(), items.end(), std::back_inserter(found));
+void MeetingStore::publishActions(const RowChanges &changes)
+{
     // Published even when nothing changed: views of time-dependent subsets (today's actions)
     // re-evaluate on every rebuild.
     Q_EMIT objectWillChange();
-    m_actions = std::move(found);
     Q_EMIT actionsChanged();
+    if (!changes.isEmpty())
+        Q_EMIT actionRowsChanged(changes);
     updateDockBadge();
 }
 
@@ -279,7 +228,7 @@ QStringList MeetingStore::actionOwners() const
     QStringList names;
     // The same few spellings stand on many actions: each is resolved and folded once.
     QSet<QString> spellings;
-    for (const ActionItem &item : m_actions) {
+    for (const ActionItem &item : actions()) {
         for (const QString &owner : item.owners) {
             if (spellings.contains(owner))
                 continue;
@@ -304,7 +253,7 @@ QList<MeetingStore::ActionItem> MeetingStore::todayActions() const
 {
     const QDateTime limit = startOfTomorrow();
     QList<ActionItem> today;
-    for (const ActionItem &item : m_actions)
+    for (const ActionItem &item : actions())
         if (isOpenAndDueBefore(item, limit))
             today.append(item);
     std::stable_sort(today.begin(), today.end(), [](const ActionItem &a, const ActionItem &b) {
@@ -317,7 +266,7 @@ void MeetingStore::updateDockBadge()
 {
     // The count of todayActions(), without copying and sorting them.
     const QDateTime limit = startOfTomorrow();
-    m_dockBadgeCount = int(std::count_if(m_actions.cbegin(), m_actions.cend(), [&limit](const ActionItem &item) {
+    m_dockBadgeCount = int(std::count_if(actions().cbegin(), actions().cend(), [&limit](const ActionItem &item) {
         return isOpenAndDueBefore(item, limit);
     }));
     Q_EMIT dockBadgeChanged();
@@ -325,7 +274,7 @@ void MeetingStore::updateDockBadge()
 
 // ---- Editors
 
-void MeetingStore::editActionLine(const Meeting &meeting,
+MeetingStore::EditResult MeetingStore::editActionLine(const Meeting &meeting,
     const QString &file,
     int line,
     const std::optional<QString> &expectedText,
@@ -334,11 +283,11 @@ void MeetingStore::editActionLine(const Meeting &meeting,
     const QString path = notePath(meeting, file);
     const Note note = readNote(path);
     if (note.status != FileIO::ReadStatus::ok)
-        return;
+        return std::unexpected(StoreError::notFound());
     QStringList lines = note.text.split(u'\n');
     const std::optional<FoundLine> found = findActionLine(lines, line, expectedText);
     if (!found)
-        return;
+        return std::unexpected(StoreError::notFound());
 
     const QString oldLine = lines[found->index];
     const std::optional<QString> newLine = edit.rewrite(oldLine, found->todo);
@@ -347,26 +296,27 @@ void MeetingStore::editActionLine(const Meeting &meeting,
     else
         lines.removeAt(found->index);
 
-    if (edit.before && !edit.before(oldLine, found->index))
-        return;
+    if (edit.before) {
+        if (std::optional<StoreError> refused = edit.before(oldLine, found->index))
+            return std::unexpected(std::move(*refused));
+    }
     if (edit.snapshot)
         NoteHistory::snapshotBeforeWriting(path, meeting.id, NoteHistory::Reason::edit, false);
     if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
         if (edit.undo)
             edit.undo();
         if (edit.failureTitle.isEmpty())
-            showActionNotSaved();
-        else
-            LocalNotice::show(edit.failureTitle, edit.failureBody);
-        return;
+            return std::unexpected(showActionNotSaved());
+        return std::unexpected(showNotSaved(edit.failureTitle, edit.failureBody));
     }
 
     MeetingIndex::shared().update(indexInput(meeting));
     if (edit.written)
         edit.written(oldLine, found->index);
-    reloadActions();
+    refreshActions({meeting.id});
     if (edit.mirror && m_services.reminders)
         edit.mirror(*m_services.reminders, found->todo);
+    return {};
 }
 
 std::optional<Meeting> MeetingStore::meetingOf(const ActionItem &item) const
@@ -376,7 +326,7 @@ std::optional<Meeting> MeetingStore::meetingOf(const ActionItem &item) const
     return std::nullopt;
 }
 
-void MeetingStore::toggleTodoLine(
+MeetingStore::EditResult MeetingStore::toggleTodoLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
 {
     LineEdit edit;
@@ -387,10 +337,10 @@ void MeetingStore::toggleTodoLine(
         if (todo.due)
             reminders.setCompleted(ActionLine::actionKey(id, todo.text), !todo.done);
     };
-    editActionLine(meeting, file, line, expectedText, edit);
+    return editActionLine(meeting, file, line, expectedText, edit);
 }
 
-void MeetingStore::setDueOnLine(const Meeting &meeting,
+MeetingStore::EditResult MeetingStore::setDueOnLine(const Meeting &meeting,
     const QString &file,
     int line,
     const std::optional<QDateTime> &date,
@@ -409,10 +359,10 @@ void MeetingStore::setDueOnLine(const Meeting &meeting,
         else
             reminders.remove(key);
     };
-    editActionLine(meeting, file, line, expectedText, edit);
+    return editActionLine(meeting, file, line, expectedText, edit);
 }
 
-void MeetingStore::setOwnerOnLine(const Meeting &meeting,
+MeetingStore::EditResult MeetingStore::setOwnerOnLine(const Meeting &meeting,
     const QString &file,
     int line,
     const std::optional<QString> &owner,
@@ -438,49 +388,53 @@ void MeetingStore::setOwnerOnLine(const Meeting &meeting,
                 ActionLine::actionKey(id, newText),
                 ActionLine::reminderTitle(newText));
     };
-    editActionLine(meeting, file, line, expectedText, edit);
+    return editActionLine(meeting, file, line, expectedText, edit);
 }
 
-void MeetingStore::toggleTodoLine(const Meeting &meeting, const QString &file, int line)
+MeetingStore::EditResult MeetingStore::toggleTodoLine(const Meeting &meeting, const QString &file, int line)
 {
-    toggleTodoLine(meeting, file, line, std::nullopt);
+    return toggleTodoLine(meeting, file, line, std::nullopt);
 }
 
-void MeetingStore::setDueOnLine(
+MeetingStore::EditResult MeetingStore::setDueOnLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QDateTime> &date, bool hasTime)
 {
-    setDueOnLine(meeting, file, line, date, hasTime, std::nullopt);
+    return setDueOnLine(meeting, file, line, date, hasTime, std::nullopt);
 }
 
-void MeetingStore::setOwnerOnLine(
+MeetingStore::EditResult MeetingStore::setOwnerOnLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner)
 {
-    setOwnerOnLine(meeting, file, line, owner, std::nullopt);
+    return setOwnerOnLine(meeting, file, line, owner, std::nullopt);
 }
 
-void MeetingStore::toggleAction(const ActionItem &item)
+MeetingStore::EditResult MeetingStore::toggleAction(const ActionItem &item)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item))
-        toggleTodoLine(*meeting, item.file, item.line, item.text);
+        return toggleTodoLine(*meeting, item.file, item.line, item.text);
+    return std::unexpected(StoreError::notFound());
 }
 
-void MeetingStore::setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime)
+MeetingStore::EditResult MeetingStore::setDueDate(
+    const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item))
-        setDueOnLine(*meeting, item.file, item.line, date, hasTime, item.text);
+        return setDueOnLine(*meeting, item.file, item.line, date, hasTime, item.text);
+    return std::unexpected(StoreError::notFound());
 }
 
-void MeetingStore::setOwner(const ActionItem &item, const std::optional<QString> &owner)
+MeetingStore::EditResult MeetingStore::setOwner(const ActionItem &item, const std::optional<QString> &owner)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item))
-        setOwnerOnLine(*meeting, item.file, item.line, owner, item.text);
+        return setOwnerOnLine(*meeting, item.file, item.line, owner, item.text);
+    return std::unexpected(StoreError::notFound());
 }
 
-void MeetingStore::setActionState(const ActionItem &item, ActionState state)
+MeetingStore::EditResult MeetingStore::setActionState(const ActionItem &item, ActionState state)
 {
     const std::optional<Meeting> meeting = meetingOf(item);
     if (!meeting)
-        return;
+        return std::unexpected(StoreError::notFound());
     LineEdit edit;
     edit.rewrite = [state](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
         return ActionLine::standardLine(ActionLine::indentation(line),
@@ -490,7 +444,7 @@ void MeetingStore::setActionState(const ActionItem &item, ActionState state)
             todo.due,
             todo.hasTime);
     };
-    editActionLine(*meeting, item.file, item.line, item.text, edit);
+    return editActionLine(*meeting, item.file, item.line, item.text, edit);
 }
 
 QList<MeetingStore::DatedTodo> MeetingStore::datedTodos(const QString &folder, const QString &meetingID)
@@ -602,7 +556,7 @@ bool MeetingStore::addManualAction(const QString &text,
             *due,
             hasTime);
     }
-    reloadActions();
+    refreshActions({meeting.id});
     return true;
 }
 
@@ -654,18 +608,19 @@ void MeetingStore::setDeletedTodos(QList<DeletedTodo> todos)
         Q_EMIT deletedTodosChanged();
 }
 
-void MeetingStore::deleteTodoLine(const Meeting &meeting, const QString &file, int line)
+MeetingStore::EditResult MeetingStore::deleteTodoLine(const Meeting &meeting, const QString &file, int line)
 {
-    deleteTodoLine(meeting, file, line, std::nullopt);
+    return deleteTodoLine(meeting, file, line, std::nullopt);
 }
 
-void MeetingStore::deleteAction(const ActionItem &item)
+MeetingStore::EditResult MeetingStore::deleteAction(const ActionItem &item)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item))
-        deleteTodoLine(*meeting, item.file, item.line, item.text);
+        return deleteTodoLine(*meeting, item.file, item.line, item.text);
+    return std::unexpected(StoreError::notFound());
 }
 
-void MeetingStore::deleteTodoLine(
+MeetingStore::EditResult MeetingStore::deleteTodoLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
 {
     LineEdit edit;
@@ -683,12 +638,10 @@ void MeetingStore::deleteTodoLine(
         todo.deletedAt = ::Clock::shared().now().toLocalTime();
         QList<DeletedTodo> todos = m_deletedTodos;
         todos.prepend(std::move(todo));
-        if (!storeDeletedTodos(todos)) {
-            showActionNotSaved();
-            return false;
-        }
+        if (!storeDeletedTodos(todos))
+            return std::optional<StoreError>(showActionNotSaved());
         setDeletedTodos(std::move(todos));
-        return true;
+        return std::optional<StoreError>();
     };
     edit.undo = [this, previous] { setDeletedTodos(previous); };
     const QString meetingID = meeting.id;
@@ -696,10 +649,10 @@ void MeetingStore::deleteTodoLine(
         if (todo.due)
             reminders.remove(ActionLine::actionKey(meetingID, todo.text));
     };
-    editActionLine(meeting, file, line, expectedText, edit);
+    return editActionLine(meeting, file, line, expectedText, edit);
 }
 
-void MeetingStore::restoreTodo(const DeletedTodo &todo)
+MeetingStore::EditResult MeetingStore::restoreTodo(const DeletedTodo &todo)
 {
     const auto withoutEntry = [this, &todo] {
         QList<DeletedTodo> todos = m_deletedTodos;
@@ -710,7 +663,7 @@ void MeetingStore::restoreTodo(const DeletedTodo &todo)
     if (!found) {
         // The meeting is gone (deleted or in the trash): so is the action.
         setDeletedTodos(withoutEntry());
-        return;
+        return std::unexpected(StoreError::notFound());
     }
     const Meeting meeting = *found;
 
@@ -718,25 +671,24 @@ void MeetingStore::restoreTodo(const DeletedTodo &todo)
     const QString path = notePath(meeting, todo.file);
     const Note note = readNote(path);
     if (note.status == FileIO::ReadStatus::unreadable) {
-        showActionNotSaved();
-        return;
+        return std::unexpected(showActionNotSaved());
     }
     QStringList lines = linesOf(note.text);
     lines.insert(std::clamp<qsizetype>(todo.originalLine, 0, lines.size()), todo.rawLine);
     if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
-        showActionNotSaved();
-        return;
+        return std::unexpected(showActionNotSaved());
     }
 
     setDeletedTodos(withoutEntry());
     MeetingIndex::shared().update(indexInput(meeting));
-    reloadActions();
+    refreshActions({meeting.id});
     const std::optional<ParsedTodo> parsed = ActionLine::parseTodo(todo.rawLine);
     if (parsed && parsed->due && m_services.reminders)
         m_services.reminders->upsert(ActionLine::actionKey(meeting.id, parsed->text),
             ActionLine::reminderTitle(parsed->text),
             *parsed->due,
             parsed->hasTime);
+    return {};
 }
 
 void MeetingStore::purgeTodo(const DeletedTodo &todo)

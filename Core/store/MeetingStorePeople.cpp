@@ -30,15 +30,6 @@ QHash<QString, QString> aliasMapOf(const MeetingStore::PersonGroups &groups)
     return map;
 }
 
-bool isDecisionsHeading(const QString &trimmedLine)
-{
-    qsizetype hashes = 0;
-    while (hashes < trimmedLine.size() && trimmedLine[hashes] == QLatin1Char('#'))
-        ++hashes;
-    const QString rest = TextKit::trimSpacesAndTabs(trimmedLine.mid(hashes));
-    return TextKit::fold(rest).startsWith(QLatin1StringView("decision"));
-}
-
 } // namespace
 
 // ---- Name variants
@@ -140,43 +131,10 @@ QStringList MeetingStore::personVariants(const QString &name) const
 
 void MeetingStore::reloadDecisions()
 {
-    QList<Decision> found;
-    for (const Meeting &meeting : std::as_const(m_meetings)) {
-        const std::optional<QString> notes = FileIO::textOrNone(meeting.folder + QStringLiteral("/notes.md"));
-        if (!notes)
-            continue;
-        const QStringList lines = notes->split(QLatin1Char('\n'));
-        bool inSection = false;
-        for (qsizetype index = 0; index < lines.size(); ++index) {
-            const QString line = TextKit::trimSpacesAndTabs(lines[index]);
-            if (line.startsWith(QLatin1Char('#'))) {
-                inSection = isDecisionsHeading(line);
-                continue;
-            }
-            if (!inSection)
-                continue;
-            const bool bullet = line.startsWith(QLatin1StringView("- ")) || line.startsWith(QLatin1StringView("* "));
-            if (!bullet || line.startsWith(QLatin1StringView("- [")))
-                continue;
-            const QString text = MarkdownText::plain(line.mid(2));
-            if (text.isEmpty())
-                continue;
-            found.append(Decision{
-                .id = meeting.id + QLatin1Char('|') + QString::number(index),
-                .meetingID = meeting.id,
-                .meetingTitle = meeting.title,
-                .meetingDate = meeting.date,
-                .folderName = meeting.folderName,
-                .text = text,
-                .line = int(index),
-            });
-        }
-    }
-    std::stable_sort(found.begin(), found.end(), [](const Decision &a, const Decision &b) {
-        return a.meetingDate > b.meetingDate;
-    });
+    const RowChanges changes = m_decisionBook.rebuild(m_meetings);
     // One change per rebuild, also when nothing changed.
     Q_EMIT objectWillChange();
-    m_decisions = std::move(found);
     Q_EMIT decisionsChanged();
+    if (!changes.isEmpty())
+        Q_EMIT decisionRowsChanged(changes);
 }

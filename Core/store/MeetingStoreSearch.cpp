@@ -175,8 +175,13 @@ QString MeetingStore::fingerprint(const Meeting &meeting)
 
 MeetingIndexInput MeetingStore::indexInput(const Meeting &meeting)
 {
+    return indexInput(meeting, fingerprint(meeting));
+}
+
+MeetingIndexInput MeetingStore::indexInput(const Meeting &meeting, QString fingerprint)
+{
     // The body runs later on the index's own thread: it holds the folder's location only.
-    return MeetingIndexInput{meeting.id, meeting.title, fingerprint(meeting), [folder = meeting.folder] {
+    return MeetingIndexInput{meeting.id, meeting.title, std::move(fingerprint), [folder = meeting.folder] {
                                  QStringList texts;
                                  for (const char16_t *name : {u"notes.md", u"mynotes.md", u"transcript.txt"}) {
                                      std::optional<QString> text = FileIO::textOrNone(noteFile(folder, name));
@@ -203,7 +208,13 @@ MeetingStore::SearchAny MeetingStore::indexSearchAny()
 
 void MeetingStore::syncIndex()
 {
-    // Three file times a meeting: looked up side by side.
-    QList<MeetingIndexInput> inputs = QtConcurrent::blockingMapped(m_meetings, &MeetingStore::indexInput);
+    // The fingerprints come from the stamps the library has just taken.
+    QList<MeetingIndexInput> inputs;
+    inputs.reserve(m_meetings.size());
+    for (const Meeting &meeting : std::as_const(m_meetings)) {
+        QString known = m_library.indexFingerprint(meeting);
+        MeetingIndexInput input = indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known));
+        inputs.append(std::move(input));
+    }
     MeetingIndex::shared().sync(std::move(inputs));
 }

@@ -12,7 +12,9 @@
 #include <QUuid>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <vector>
 
 inline void PrintTo(const ActionItem &item, std::ostream *out)
 {
@@ -211,60 +213,64 @@ TEST_F(ActionEditorsTest, LineEditorsRewriteOneLineAndKeepEveryOtherByte)
     const Case cases[] = {
         {"tick",
             "  - [ ] Inviare report 📅 2025-03-04",
-            [](MeetingStore &s, const Meeting &m) { s.toggleTodoLine(m, u"notes.md"_qs, 2); },
+            [](MeetingStore &s, const Meeting &m) { (void)s.toggleTodoLine(m, u"notes.md"_qs, 2); },
             "  - [x] Inviare report 📅 2025-03-04",
             {u"setCompleted " + key + u"|1"}},
         {"untick keeps the inner box",
             "- [X] Rivedere il piano - [ ] bozza",
-            [](MeetingStore &s, const Meeting &m) { s.toggleTodoLine(m, u"notes.md"_qs, 2); },
+            [](MeetingStore &s, const Meeting &m) { (void)s.toggleTodoLine(m, u"notes.md"_qs, 2); },
             "- [ ] Rivedere il piano - [ ] bozza",
             {}},
         {"untick after a no-break space keeps the inner box",
             "\xC2\xA0- [x] Rivedere - [ ] bozza",
-            [](MeetingStore &s, const Meeting &m) { s.toggleTodoLine(m, u"notes.md"_qs, 2); },
+            [](MeetingStore &s, const Meeting &m) { (void)s.toggleTodoLine(m, u"notes.md"_qs, 2); },
             "\xC2\xA0- [ ] Rivedere - [ ] bozza",
             {}},
         {"untick dated",
             "\t- [x] inviare  report entro il 2025-03-04",
-            [](MeetingStore &s, const Meeting &m) { s.toggleTodoLine(m, u"notes.md"_qs, 2); },
+            [](MeetingStore &s, const Meeting &m) { (void)s.toggleTodoLine(m, u"notes.md"_qs, 2); },
             "\t- [ ] inviare  report entro il 2025-03-04",
             {u"setCompleted " + s_id + u"|inviare report|0"}},
         {"due set",
             "- [ ] Inviare report entro il 15/03 ⏳",
-            [](MeetingStore &s, const Meeting &m) { s.setDueOnLine(m, u"notes.md"_qs, 2, at(2025, 3, 20), false); },
+            [](MeetingStore &s, const Meeting &m) {
+                (void)s.setDueOnLine(m, u"notes.md"_qs, 2, at(2025, 3, 20), false);
+            },
             "- [ ] Inviare report ⏳ 📅 2025-03-20",
             {u"upsert " + key + u"|Inviare report|2025-03-20T00:00:00|0"}},
         {"due with time",
             " - [x] Inviare report",
             [](MeetingStore &s, const Meeting &m) {
-                s.setDueOnLine(m, u"notes.md"_qs, 2, at(2025, 3, 20, 9, 5), true);
+                (void)s.setDueOnLine(m, u"notes.md"_qs, 2, at(2025, 3, 20, 9, 5), true);
             },
             " - [x] Inviare report 📅 2025-03-20 09:05",
             {u"upsert " + key + u"|Inviare report|2025-03-20T09:05:00|1"}},
         {"due removed",
             "- [ ] Inviare report ⏳ 📅 2025-03-20 09:30",
-            [](MeetingStore &s, const Meeting &m) { s.setDueOnLine(m, u"notes.md"_qs, 2, std::nullopt, true); },
+            [](MeetingStore &s, const Meeting &m) { (void)s.setDueOnLine(m, u"notes.md"_qs, 2, std::nullopt, true); },
             "- [ ] Inviare report ⏳",
             {u"remove " + key}},
         {"owner replaced",
             "- [ ] **Didar** – Inviare report 📅 2025-03-04",
-            [](MeetingStore &s, const Meeting &m) { s.setOwnerOnLine(m, u"notes.md"_qs, 2, u" Anna "_qs); },
+            [](MeetingStore &s, const Meeting &m) { (void)s.setOwnerOnLine(m, u"notes.md"_qs, 2, u" Anna "_qs); },
             "- [ ] **Anna** – Inviare report 📅 2025-03-04",
             {u"rekey " + s_id + u"|**didar** – inviare report|" + s_id
                 + u"|**anna** – inviare report|Anna – Inviare report"}},
         {"owner placeholder removed",
             "- [ ] Da assegnare – Chiamare",
-            [](MeetingStore &s, const Meeting &m) { s.setOwnerOnLine(m, u"notes.md"_qs, 2, u"   "_qs); },
+            [](MeetingStore &s, const Meeting &m) { (void)s.setOwnerOnLine(m, u"notes.md"_qs, 2, u"   "_qs); },
             "- [ ] Chiamare",
             {}},
         {"owner none",
             "- [ ] **Didar**: Chiamare ⏳",
-            [](MeetingStore &s, const Meeting &m) { s.setOwnerOnLine(m, u"notes.md"_qs, 2, std::nullopt); },
+            [](MeetingStore &s, const Meeting &m) { (void)s.setOwnerOnLine(m, u"notes.md"_qs, 2, std::nullopt); },
             "- [ ] Chiamare ⏳",
             {}},
         {"owner on one line",
             "- [ ] Chiamare",
-            [](MeetingStore &s, const Meeting &m) { s.setOwnerOnLine(m, u"notes.md"_qs, 2, u"Anna\nBianchi"_qs); },
+            [](MeetingStore &s, const Meeting &m) {
+                (void)s.setOwnerOnLine(m, u"notes.md"_qs, 2, u"Anna\nBianchi"_qs);
+            },
             "- [ ] **Anna Bianchi** – Chiamare",
             {}},
     };
@@ -286,16 +292,16 @@ TEST_F(ActionEditorsTest, LineEditorsRewriteOneLineAndKeepEveryOtherByte)
 TEST_F(ActionEditorsTest, StateEditorAndOwnerSnapshot)
 {
     const Meeting m = loaded(s_id, {{u"notes.md"_qs, "- [X] Inviare ⏳ 📅 2025-03-04 09:30"}});
-    store().setActionState(store().actions().first(), ActionState::delegated);
+    (void)store().setActionState(store().actions().first(), ActionState::delegated);
     EXPECT_EQ(note(s_id), "- [x] Inviare 📨 📅 2025-03-04 09:30");
-    store().setActionState(store().actions().first(), ActionState::none);
+    (void)store().setActionState(store().actions().first(), ActionState::none);
     EXPECT_EQ(note(s_id), "- [x] Inviare 📅 2025-03-04 09:30");
     EXPECT_TRUE(reminders().isEmpty());
     EXPECT_TRUE(NoteHistory::versions(s_id, u"notes.md"_qs).isEmpty());
 
     // The owner editor keeps the old text in the history; undated, it leaves reminders alone.
     const Meeting undated = loaded(s_older, {{u"notes.md"_qs, "- [ ] Chiamare"}});
-    store().setOwnerOnLine(undated, u"notes.md"_qs, 0, u"Anna"_qs);
+    (void)store().setOwnerOnLine(undated, u"notes.md"_qs, 0, u"Anna"_qs);
     EXPECT_EQ(note(s_older), "- [ ] **Anna** – Chiamare");
     EXPECT_EQ(NoteHistory::versions(s_older, u"notes.md"_qs).size(), 1);
     EXPECT_TRUE(reminders().isEmpty());
@@ -306,15 +312,15 @@ TEST_F(ActionEditorsTest, LinesThatAreNoActionsOrCannotBeReadAreLeftAlone)
     const QByteArray text = "# Nota\n- [ ]Chiamare\n* [ ] Altro\n";
     const Meeting m = loaded(s_id, {{u"notes.md"_qs, text}, {u"mynotes.md"_qs, "- [ ] Chiamare 📅 2025-03-04\n\xff"}});
     for (int line : {-1, 0, 1, 2, 3, 4}) {
-        store().toggleTodoLine(m, u"notes.md"_qs, line);
-        store().setDueOnLine(m, u"notes.md"_qs, line, at(2025, 3, 5), false);
-        store().setOwnerOnLine(m, u"notes.md"_qs, line, u"Anna"_qs);
+        (void)store().toggleTodoLine(m, u"notes.md"_qs, line);
+        (void)store().setDueOnLine(m, u"notes.md"_qs, line, at(2025, 3, 5), false);
+        (void)store().setOwnerOnLine(m, u"notes.md"_qs, line, u"Anna"_qs);
     }
     // Not UTF-8: never rewritten, whatever its first line says.
-    store().toggleTodoLine(m, u"mynotes.md"_qs, 0);
-    store().setDueOnLine(m, u"mynotes.md"_qs, 0, std::nullopt, false);
-    store().setOwnerOnLine(m, u"mynotes.md"_qs, 0, u"Anna"_qs);
-    store().toggleTodoLine(m, u"assente.md"_qs, 0);
+    (void)store().toggleTodoLine(m, u"mynotes.md"_qs, 0);
+    (void)store().setDueOnLine(m, u"mynotes.md"_qs, 0, std::nullopt, false);
+    (void)store().setOwnerOnLine(m, u"mynotes.md"_qs, 0, u"Anna"_qs);
+    (void)store().toggleTodoLine(m, u"assente.md"_qs, 0);
 
     EXPECT_EQ(note(s_id), text);
     EXPECT_EQ(note(s_id, u"mynotes.md"_qs), "- [ ] Chiamare 📅 2025-03-04\n\xff");
@@ -333,21 +339,21 @@ TEST_F(ActionEditorsTest, ItemEditorsFollowTheirActionWhenTheNoteChanged)
 
     // A line added above: the actions moved down by one.
     writeFile(folder(s_id) + u"/notes.md", "# Nota\n- [ ] Nuovo\n- [ ] Primo 📅 2025-03-04\n- [ ] Secondo\n");
-    store().toggleAction(first);
+    (void)store().toggleAction(first);
     EXPECT_EQ(note(s_id), "# Nota\n- [ ] Nuovo\n- [x] Primo 📅 2025-03-04\n- [ ] Secondo\n");
     EXPECT_EQ(reminders(), QStringList{u"setCompleted " + s_id + u"|primo|1"});
-    store().setActionState(second, ActionState::waiting);
-    store().setOwner(second, u"Anna"_qs);
+    (void)store().setActionState(second, ActionState::waiting);
+    (void)store().setOwner(second, u"Anna"_qs);
     EXPECT_EQ(note(s_id), "# Nota\n- [ ] Nuovo\n- [x] Primo 📅 2025-03-04\n- [ ] **Anna** – Secondo ⏳\n");
 
     // The action is gone: nothing is edited, not even what stands at its old line.
     writeFile(folder(s_id) + u"/notes.md", "# Nota\n- [ ] Altro\n- [ ] Terzo\n");
     reminders().clear();
-    store().toggleAction(first);
-    store().setDueDate(first, at(2025, 4, 1), false);
-    store().setOwner(second, u"Bruno"_qs);
-    store().setActionState(second, ActionState::delegated);
-    store().deleteAction(first);
+    (void)store().toggleAction(first);
+    (void)store().setDueDate(first, at(2025, 4, 1), false);
+    (void)store().setOwner(second, u"Bruno"_qs);
+    (void)store().setActionState(second, ActionState::delegated);
+    (void)store().deleteAction(first);
     EXPECT_EQ(note(s_id), "# Nota\n- [ ] Altro\n- [ ] Terzo\n");
     EXPECT_TRUE(reminders().isEmpty());
     EXPECT_TRUE(store().deletedTodos().isEmpty());
@@ -356,7 +362,7 @@ TEST_F(ActionEditorsTest, ItemEditorsFollowTheirActionWhenTheNoteChanged)
     ActionItem elsewhere = first;
     elsewhere.meetingID = u"2020-01-01_00-00-00"_qs;
     meeting(elsewhere.meetingID, {{u"notes.md"_qs, "- [ ] Primo 📅 2025-03-04"}});
-    store().toggleAction(elsewhere);
+    (void)store().toggleAction(elsewhere);
     EXPECT_EQ(note(elsewhere.meetingID), "- [ ] Primo 📅 2025-03-04");
 }
 
@@ -371,11 +377,11 @@ TEST_F(ActionEditorsTest, AFailedWriteStopsEveryEditor)
     const QList<ActionItem> before = store().actions();
     {
         FileSizeLimit limit(64);
-        store().toggleTodoLine(m, u"notes.md"_qs, 0);
-        store().setDueOnLine(m, u"notes.md"_qs, 0, std::nullopt, false);
-        store().setActionState(before.first(), ActionState::waiting);
-        store().deleteTodoLine(m, u"notes.md"_qs, 0);
-        store().setOwnerOnLine(m, u"notes.md"_qs, 0, u"Anna"_qs);
+        (void)store().toggleTodoLine(m, u"notes.md"_qs, 0);
+        (void)store().setDueOnLine(m, u"notes.md"_qs, 0, std::nullopt, false);
+        (void)store().setActionState(before.first(), ActionState::waiting);
+        (void)store().deleteTodoLine(m, u"notes.md"_qs, 0);
+        (void)store().setOwnerOnLine(m, u"notes.md"_qs, 0, u"Anna"_qs);
         EXPECT_FALSE(store().addManualAction(u"Nuova azione, abbastanza lunga da superare il limite"_qs,
             m,
             std::nullopt,
@@ -395,6 +401,47 @@ TEST_F(ActionEditorsTest, AFailedWriteStopsEveryEditor)
             u"Norvane · Modifica non salvata: Non sono riuscito a salvare il responsabile (disco pieno o cartella non "
             "scrivibile)."_qs,
             s_notSaved}));
+}
+
+// Each editor returns what it told the user, or that there was nothing to edit.
+TEST_F(ActionEditorsTest, EditorsReturnWhyNothingWasWritten)
+{
+    const QByteArray filler = "\n" + QByteArray(200, 'x') + "\n";
+    const QByteArray text = "- [ ] **Didar** – Inviare 📅 2025-03-04" + filler;
+    const Meeting m = loaded(s_id, {{u"notes.md"_qs, text}});
+    const ActionItem item = store().actions().value(0);
+    const StoreError actionNotSaved{.kind = StoreError::Kind::notSaved,
+        .title = u"Norvane · Azione non salvata"_qs,
+        .body = u"Non sono riuscito a salvare l'azione (disco pieno o cartella non scrivibile)."_qs};
+    const StoreError ownerNotSaved{.kind = StoreError::Kind::notSaved,
+        .title = u"Norvane · Modifica non salvata"_qs,
+        .body = u"Non sono riuscito a salvare il responsabile (disco pieno o cartella non scrivibile)."_qs};
+    const std::vector<std::pair<std::function<MeetingStore::EditResult()>, StoreError>> cases = {
+        {[&] { return store().toggleAction(item); }, actionNotSaved},
+        {[&] { return store().setDueDate(item, std::nullopt, false); }, actionNotSaved},
+        {[&] { return store().setActionState(item, ActionState::waiting); }, actionNotSaved},
+        {[&] { return store().deleteAction(item); }, actionNotSaved},
+        {[&] { return store().setOwner(item, u"Anna"_qs); }, ownerNotSaved},
+    };
+    for (const auto &[edit, expected] : cases) {
+        FileSizeLimit limit(64);
+        const MeetingStore::EditResult result = edit();
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), expected);
+    }
+    EXPECT_EQ(note(s_id), text);
+
+    // Nothing to edit: no notice, and the caller hears so.
+    const qsizetype shown = notices().size();
+    ActionItem gone = item;
+    gone.meetingID = u"2020-01-01_00-00-00"_qs;
+    EXPECT_EQ(store().toggleAction(gone).error().kind, StoreError::Kind::notFound);
+    EXPECT_EQ(store().toggleTodoLine(m, u"notes.md"_qs, 1).error().kind, StoreError::Kind::notFound);
+    EXPECT_EQ(store().toggleTodoLine(m, u"missing.md"_qs, 0).error().kind, StoreError::Kind::notFound);
+    EXPECT_EQ(notices().size(), shown);
+
+    EXPECT_TRUE(store().toggleAction(item).has_value());
+    EXPECT_TRUE(store().actions().value(0).done);
 }
 
 // ---- Manual actions
@@ -472,13 +519,13 @@ TEST_F(ActionEditorsTest, DeletingAndRestoringALine)
     const Meeting m = loaded(s_id, {{u"notes.md"_qs, lines.join(u'\n').toUtf8() + '\n'}});
     const QByteArray original = note(s_id);
 
-    store().deleteTodoLine(m, u"notes.md"_qs, 0); // not an action
-    store().deleteTodoLine(m, u"notes.md"_qs, 11); // outside the file
+    (void)store().deleteTodoLine(m, u"notes.md"_qs, 0); // not an action
+    (void)store().deleteTodoLine(m, u"notes.md"_qs, 11); // outside the file
     EXPECT_EQ(note(s_id), original);
     EXPECT_TRUE(store().deletedTodos().isEmpty());
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    store().deleteTodoLine(m, u"notes.md"_qs, 5);
+    (void)store().deleteTodoLine(m, u"notes.md"_qs, 5);
     QStringList kept = lines;
     kept.removeAt(5);
     EXPECT_EQ(note(s_id), kept.join(u'\n').toUtf8() + '\n');
@@ -500,7 +547,7 @@ TEST_F(ActionEditorsTest, DeletingAndRestoringALine)
     edited.insert(1, u"nuova A"_qs);
     edited.insert(2, u"nuova B"_qs);
     writeFile(folder(s_id) + u"/notes.md", edited.join(u'\n').toUtf8() + '\n');
-    store().restoreTodo(deleted);
+    (void)store().restoreTodo(deleted);
     edited.insert(5, lines[5]);
     EXPECT_EQ(note(s_id), edited.join(u'\n').toUtf8() + '\n');
     EXPECT_TRUE(store().deletedTodos().isEmpty());
@@ -535,17 +582,17 @@ TEST_F(ActionEditorsTest, RestoringIntoChangedFiles)
     writeFile(folder(s_id) + u"/bad.md", "\xff");
     store().setDeletedTodos({appended, created, unreadable, elsewhere});
 
-    store().restoreTodo(appended);
+    (void)store().restoreTodo(appended);
     EXPECT_EQ(note(s_id), "a\nb\nc\n- [ ] Fine");
-    store().restoreTodo(created);
+    (void)store().restoreTodo(created);
     EXPECT_EQ(note(s_id, u"mynotes.md"_qs), "- [x] Sola");
-    store().restoreTodo(elsewhere);
+    (void)store().restoreTodo(elsewhere);
     EXPECT_FALSE(QFile::exists(folder(elsewhere.meetingID)));
     EXPECT_TRUE(reminders().isEmpty()); // undated lines bring back no reminder
     EXPECT_EQ(store().deletedTodos(), QList<DeletedTodo>{unreadable});
 
     // A file that is not UTF-8 is never replaced by the restored line; the entry stays.
-    store().restoreTodo(unreadable);
+    (void)store().restoreTodo(unreadable);
     EXPECT_EQ(note(s_id, u"bad.md"_qs), "\xff");
     EXPECT_EQ(store().deletedTodos(), QList<DeletedTodo>{unreadable});
 
@@ -555,7 +602,7 @@ TEST_F(ActionEditorsTest, RestoringIntoChangedFiles)
     writeFile(folder(s_id) + u"/notes.md", QByteArray(200, 'x'));
     {
         FileSizeLimit limit(64);
-        store().restoreTodo(dated);
+        (void)store().restoreTodo(dated);
     }
     EXPECT_EQ(note(s_id), QByteArray(200, 'x'));
     EXPECT_EQ(store().deletedTodos(), QList<DeletedTodo>{dated});
@@ -570,8 +617,8 @@ TEST_F(ActionEditorsTest, RestoringIntoChangedFiles)
 TEST_F(ActionEditorsTest, DeletedActionsSurviveARestart)
 {
     const Meeting m = loaded(s_id, {{u"notes.md"_qs, "- [ ] Uno\n- [ ] Due\n"}});
-    store().deleteTodoLine(m, u"notes.md"_qs, 0);
-    store().deleteTodoLine(m, u"notes.md"_qs, 0);
+    (void)store().deleteTodoLine(m, u"notes.md"_qs, 0);
+    (void)store().deleteTodoLine(m, u"notes.md"_qs, 0);
     ASSERT_EQ(store().deletedTodos().size(), 2);
     EXPECT_EQ(store().deletedTodos()[0].rawLine, u"- [ ] Due"); // newest first
 

@@ -264,7 +264,7 @@ TEST_F(LibrarySafetyTest, NotesOverTheCapAreNotParsedIndexedOrRewritten)
     ASSERT_TRUE(m);
     EXPECT_TRUE(store().actions().isEmpty());
     EXPECT_TRUE(MeetingStore::indexInput(*m).body().isEmpty());
-    store().toggleTodoLine(*m, QStringLiteral("notes.md"), 1);
+    (void)store().toggleTodoLine(*m, QStringLiteral("notes.md"), 1);
     EXPECT_FALSE(store().saveNotes(QStringLiteral("# Piccolo"), *m, true));
     store().reload();
 
@@ -421,12 +421,12 @@ TEST_F(LibrarySafetyTest, DeletedActionStaysWhenItsRecordCannotBeStored)
     const QString settings = configHome() + QStringLiteral("/Norvane");
     ASSERT_TRUE(QDir(settings).removeRecursively());
     writeFile(settings, "in the way");
-    store().deleteAction(item);
+    (void)store().deleteAction(item);
     EXPECT_EQ(readFile(notes), QByteArray("# Riunione\n- [ ] Chiamare Anna\n"));
     EXPECT_TRUE(store().deletedTodos().isEmpty());
 
     ASSERT_TRUE(QFile::remove(settings));
-    store().deleteAction(item);
+    (void)store().deleteAction(item);
     EXPECT_EQ(readFile(notes), QByteArray("# Riunione\n"));
     ASSERT_EQ(store().deletedTodos().size(), 1);
     EXPECT_EQ(store().deletedTodos().first().rawLine, u"- [ ] Chiamare Anna");

@@ -1,0 +1,88 @@
+#include "Core/store/DecisionBook.h"
+
+#include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
+#include "Core/files/MarkdownText.h"
+#include "Core/store/ActionBook.h"
+#include "Core/store/MeetingFolder.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+bool isDecisionsHeading(const QString &trimmedLine)
+{
+    qsizetype hashes = 0;
+    while (hashes < trimmedLine.size() && trimmedLine[hashes] == QLatin1Char('#'))
+        ++hashes;
+    const QString rest = TextKit::trimSpacesAndTabs(trimmedLine.mid(hashes));
+    return TextKit::fold(rest).startsWith(QLatin1StringView("decision"));
+}
+
+bool newerFirst(const Decision &a, const Decision &b)
+{
+    return a.meetingDate > b.meetingDate;
+}
+
+} // namespace
+
+DecisionBook::DecisionBook()
+    : m_cache(&DecisionBook::parse)
+{
+}
+
+RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings)
+{
+    // "mynotes.md" holds no decisions, but the stamps of both notes are what the cache keeps.
+    RowChanges changes = m_cache.rebuild(meetings, &ActionBook::noteStamps);
+    const QList<Decision> &items = m_cache.items();
+    // The meetings come newest first already, unless a caller handed them in another order.
+    if (std::is_sorted(items.cbegin(), items.cend(), newerFirst)) {
+        m_sorted = items;
+        return changes;
+    }
+    QList<Decision> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(), newerFirst);
+    if (sorted != m_sorted)
+        changes.reordered = true;
+    m_sorted = std::move(sorted);
+    return changes;
+}
+
+QList<Decision> DecisionBook::parse(const Meeting &meeting)
+{
+    QList<Decision> found;
+    const std::optional<QString> notes
+        = FileIO::textOrNone(MeetingFolder::path(meeting.folder, MeetingFolder::notesFile));
+    if (!notes)
+        return found;
+    const QStringList lines = notes->split(QLatin1Char('\n'));
+    bool inSection = false;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QString line = TextKit::trimSpacesAndTabs(lines[index]);
+        if (line.startsWith(QLatin1Char('#'))) {
+            inSection = isDecisionsHeading(line);
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const bool bullet = line.startsWith(QLatin1StringView("- ")) || line.startsWith(QLatin1StringView("* "));
+        if (!bullet || line.startsWith(QLatin1StringView("- [")))
+            continue;
+        const QString text = MarkdownText::plain(line.mid(2));
+        if (text.isEmpty())
+            continue;
+        found.append(Decision{
+            .id = meeting.id + QLatin1Char('|') + QString::number(index),
+            .meetingID = meeting.id,
+            .meetingTitle = meeting.title,
+            .meetingDate = meeting.date,
+            .folderName = meeting.folderName,
+            .text = text,
+            .line = int(index),
+        });
+    }
+    return found;
+}

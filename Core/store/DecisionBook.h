@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Core/store/Decision.h"
+#include "Core/store/Meeting.h"
+#include "Core/store/MeetingItemCache.h"
+#include "Core/store/RowChanges.h"
+
+#include <QList>
+
+// The decisions list: every decision bullet of the AI notes, newest meeting first. Kept per
+// meeting, so that a rebuild parses only the notes that changed. Main thread only.
+class DecisionBook
+{
+public:
+    DecisionBook();
+
+    // Up to date with the meetings and the notes as they stand on disk.
+    RowChanges rebuild(const QList<Meeting> &meetings);
+    const QList<Decision> &items() const { return m_sorted; }
+
+    // The decisions of one meeting's "notes.md".
+    static QList<Decision> parse(const Meeting &meeting);
+
+private:
+    MeetingItemCache<Decision> m_cache;
+    QList<Decision> m_sorted;
+};

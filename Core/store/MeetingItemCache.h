@@ -1,0 +1,171 @@
+#pragma once
+
+#include "Core/store/FileStamp.h"
+#include "Core/store/Meeting.h"
+#include "Core/store/MeetingFolder.h"
+#include "Core/store/RowChanges.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+// Items read from the two note files of every meeting (actions, decisions), kept per meeting
+// with the stamps of the files they came from. A rebuild parses again only the meetings whose
+// notes or fields changed; the list is the one a full parse would give, in meeting order.
+template <typename Item> class MeetingItemCache
+{
+public:
+    using NoteStamps = MeetingFolder::NoteStamps;
+    // Reads a meeting's items; runs on the thread pool.
+    using Parse = std::function<QList<Item>(const Meeting &)>;
+    // The stamps of a meeting's notes now; runs on the thread pool.
+    using StampsOf = std::function<NoteStamps(const Meeting &)>;
+
+    explicit MeetingItemCache(Parse parse)
+        : m_parse(std::move(parse))
+    {
+    }
+
+    // Brings the list up to date with `meetings`. With `only`, the notes of those meetings
+    // alone are looked at: the caller knows that no other note changed.
+    RowChanges rebuild(const QList<Meeting> &meetings, const StampsOf &stampsOf, const QSet<QString> *only = nullptr)
+    {
+        const qint64 readAt = FileStamp::fileSystemNow();
+        QList<qsizetype> toStamp;
+        for (qsizetype i = 0; i < meetings.size(); ++i) {
+            const Meeting &meeting = meetings[i];
+            const auto found = m_entries.constFind(meeting.id);
+            const bool known = found != m_entries.cend() && found->meeting == meeting;
+            if (!known || !only || only->contains(meeting.id))
+                toStamp.append(i);
+        }
+        const QList<NoteStamps> stamps = mapped(toStamp, [&](qsizetype i) { return stampsOf(meetings[i]); });
+
+        QList<qsizetype> toParse;
+        QList<NoteStamps> parseStamps;
+        for (qsizetype k = 0; k < toStamp.size(); ++k) {
+            const Meeting &meeting = meetings[toStamp[k]];
+            const auto found = m_entries.constFind(meeting.id);
+            if (found != m_entries.cend() && found->meeting == meeting && found->settled && found->stamps == stamps[k])
+                continue;
+            toParse.append(toStamp[k]);
+            parseStamps.append(stamps[k]);
+        }
+        const QList<QList<Item>> parsed = mapped(toParse, [&](qsizetype i) { return m_parse(meetings[i]); });
+
+        RowChanges changes;
+        for (qsizetype k = 0; k < toParse.size(); ++k) {
+            const Meeting &meeting = meetings[toParse[k]];
+            Entry &entry = m_entries[meeting.id];
+            changes.append(RowChanges::between(entry.items, parsed[k], [](const Item &item) { return item.id; }));
+            entry.meeting = meeting;
+            entry.stamps = parseStamps[k];
+            entry.settled = parseStamps[k].notes.settled(readAt) && parseStamps[k].myNotes.settled(readAt);
+            entry.items = parsed[k];
+        }
+
+        const bool sameOrder = meetings.size() == m_order.size()
+            && std::equal(meetings.cbegin(),
+                meetings.cend(),
+                m_order.cbegin(),
+                [](const Meeting &meeting, const QString &id) { return meeting.id == id; });
+        if (!sameOrder) {
+            QStringList order;
+            order.reserve(meetings.size());
+            for (const Meeting &meeting : meetings)
+                order.append(meeting.id);
+            const QSet<QString> listed(order.cbegin(), order.cend());
+            for (auto it = m_entries.begin(); it != m_entries.end();) {
+                if (listed.contains(it.key())) {
+                    ++it;
+                    continue;
+                }
+                for (const Item &item : std::as_const(it->items))
+                    changes.removed.append(item.id);
+                it = m_entries.erase(it);
+            }
+            changes.reordered = changes.reordered || keptOrderChanged(m_order, order, listed);
+            m_order = std::move(order);
+        }
+
+        if (!toParse.isEmpty() || !changes.isEmpty()) {
+            // Found once per meeting; a lookup by value would copy every entry.
+            QList<const QList<Item> *> lists;
+            lists.reserve(m_order.size());
+            qsizetype total = 0;
+            for (const QString &id : std::as_const(m_order)) {
+                const auto found = m_entries.constFind(id);
+                if (found == m_entries.cend() || found->items.isEmpty())
+                    continue;
+                lists.append(&found->items);
+                total += found->items.size();
+            }
+            QList<Item> items;
+            items.reserve(total);
+            for (const QList<Item> *list : std::as_const(lists))
+                items.append(*list);
+            m_items = std::move(items);
+        }
+        return changes;
+    }
+
+    const QList<Item> &items() const { return m_items; }
+    // Forgets everything read: the next rebuild parses every meeting.
+    void clear()
+    {
+        m_entries.clear();
+        m_order.clear();
+        m_items.clear();
+    }
+
+private:
+    struct Entry {
+        Meeting meeting;
+        NoteStamps stamps;
+        bool settled = false;
+        QList<Item> items;
+    };
+
+    // Side by side on the thread pool, but a few on this thread: one edited note is not worth
+    // waking the pool for.
+    template <typename F> static auto mapped(const QList<qsizetype> &indexes, F f)
+    {
+        using Result = std::invoke_result_t<F, qsizetype>;
+        if (indexes.size() >= 32)
+            return QtConcurrent::blockingMapped<QList<Result>>(indexes, f);
+        QList<Result> results;
+        results.reserve(indexes.size());
+        for (const qsizetype i : indexes)
+            results.append(f(i));
+        return results;
+    }
+
+    // Whether the meetings in both orders come in a different sequence in the new one.
+    static bool keptOrderChanged(const QStringList &before, const QStringList &after, const QSet<QString> &listed)
+    {
+        const QSet<QString> old(before.cbegin(), before.cend());
+        qsizetype b = 0;
+        for (const QString &id : after) {
+            if (!old.contains(id))
+                continue;
+            while (b < before.size() && !listed.contains(before[b]))
+                ++b;
+            if (b >= before.size() || before[b] != id)
+                return true;
+            ++b;
+        }
+        return false;
+    }
+
+    Parse m_parse;
+    QHash<QString, Entry> m_entries;
+    QStringList m_order;
+    QList<Item> m_items;
+};

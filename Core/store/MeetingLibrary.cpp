@@ -1,0 +1,207 @@
+#include "Core/store/MeetingLibrary.h"
+
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <dirent.h>
+#include <numeric>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// A name that is not UTF-8 has no path the library could use: such a folder is skipped,
+// with one line per name and process.
+void logNameNotUtf8(const QByteArray &path)
+{
+    static QMutex mutex;
+    static QSet<QByteArray> logged;
+    const QMutexLocker locker(&mutex);
+    if (logged.contains(path))
+        return;
+    logged.insert(path);
+    Log::line(Log::Area::norvane,
+        QStringLiteral("cartella con un nome non UTF-8 ignorata: %1").arg(QString::fromUtf8(path)));
+}
+
+void logNamesNotUtf8(const QString &directory)
+{
+    DIR *dir = ::opendir(QFile::encodeName(directory).constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!FileIO::decodeUtf8(name))
+            logNameNotUtf8(QFile::encodeName(directory) + '/' + name);
+    }
+    ::closedir(dir);
+}
+
+// The meeting folders of a directory in listing order (names only): one pass of readdir,
+// which also names the entries that are not UTF-8.
+QStringList meetingNames(const QString &directory)
+{
+    QStringList names;
+    const QByteArray encoded = QFile::encodeName(directory);
+    DIR *dir = ::opendir(encoded.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        const std::optional<QString> name = FileIO::decodeUtf8(raw);
+        if (!name) {
+            logNameNotUtf8(encoded + '/' + raw);
+            continue;
+        }
+        if (MeetingFolder::isStoreEntry(*name))
+            continue;
+        // A link is never a meeting folder, whatever it points to.
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {
+            };
+            const QByteArray path = encoded + '/' + raw;
+            isDir = ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isDir)
+            names.append(*name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+} // namespace
+
+const QList<Meeting> &MeetingLibrary::load(const QString &root)
+{
+    if (root != m_root) {
+        clear();
+        m_root = root;
+    }
+    const QStringList names = meetingNames(root);
+    // Paths as the directory listing builds them.
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+
+    // Taken before the stamps: a file written after this moment is never trusted as unchanged.
+    const qint64 readAt = FileStamp::fileSystemNow();
+    const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(names,
+        [&prefix](const QString &name) { return MeetingFolder::stamps(prefix + name); });
+
+    QList<qsizetype> stale;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const auto found = m_entries.constFind(names[i]);
+        if (found == m_entries.cend() || !found->settled || found->stamps != stamps[i])
+            stale.append(i);
+    }
+    // A folder that disappeared between the listing and its stamp is read as a full read
+    // would: the reader finds nothing and the meeting keeps its name's date.
+    const QList<Meeting> read = QtConcurrent::blockingMapped(stale,
+        [&](qsizetype i) { return MeetingFolder::read(prefix + names[i], names[i]); });
+    for (qsizetype k = 0; k < stale.size(); ++k) {
+        const qsizetype i = stale[k];
+        Meeting meeting = read[k];
+        MeetingFolder::fillFallbackTitle(meeting);
+        m_entries.insert(names[i], Entry{stamps[i], std::move(meeting), stamps[i].settled(readAt)});
+    }
+
+    if (stale.isEmpty() && names == m_listing)
+        return m_sorted;
+
+    if (m_entries.size() > names.size()) {
+        const QSet<QString> listed(names.cbegin(), names.cend());
+        m_entries.removeIf([&listed](const auto &entry) { return !listed.contains(entry.key()); });
+    }
+    QList<Meeting> meetings;
+    meetings.reserve(names.size());
+    for (const QString &name : names)
+        meetings.append(m_entries.value(name).meeting);
+    sortNewestFirst(meetings);
+    m_listing = names;
+    m_sorted = std::move(meetings);
+    return m_sorted;
+}
+
+void MeetingLibrary::clear()
+{
+    m_root.clear();
+    m_entries.clear();
+    m_listing.clear();
+    m_sorted.clear();
+}
+
+const MeetingFolder::Stamps *MeetingLibrary::stamps(const QString &meetingID) const
+{
+    const auto found = m_entries.constFind(meetingID);
+    return found == m_entries.cend() ? nullptr : &found->stamps;
+}
+
+QString MeetingLibrary::indexFingerprint(const Meeting &meeting) const
+{
+    const auto found = m_entries.constFind(meeting.id);
+    if (found == m_entries.cend() || found->meeting != meeting)
+        return {};
+    return fingerprint(meeting, found->stamps);
+}
+
+QList<Meeting> MeetingLibrary::list(const QString &directory)
+{
+    QList<std::pair<QString, QString>> entries; // location, name
+    logNamesNotUtf8(directory);
+    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString location = it.next();
+        if (MeetingFolder::isMeetingEntry(it.fileName(), it.fileInfo()))
+            entries.append({location, it.fileName()});
+    }
+    // The folders are read side by side; the listing order is kept.
+    QList<Meeting> meetings = QtConcurrent::blockingMapped(entries,
+        [](const std::pair<QString, QString> &entry) { return MeetingFolder::read(entry.first, entry.second); });
+    for (Meeting &meeting : meetings)
+        MeetingFolder::fillFallbackTitle(meeting);
+    return meetings;
+}
+
+// Qt compares two local times of different daylight-saving status by converting both to UTC,
+// a time-zone lookup each, at every comparison: such pairs compare instants converted once per
+// meeting instead. Every other pair is compared as before, so the order is the same.
+void MeetingLibrary::sortNewestFirst(QList<Meeting> &meetings)
+{
+    const QList<Meeting> &read = meetings;
+    std::vector<std::optional<qint64>> instants(read.size());
+    const auto instant = [&](qsizetype i) {
+        if (!instants[i])
+            instants[i] = read[i].date.toMSecsSinceEpoch();
+        return *instants[i];
+    };
+    std::vector<qsizetype> order(read.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const QDateTime &x = read[a].date;
+        const QDateTime &y = read[b].date;
+        const bool sameOffset = x.timeSpec() == y.timeSpec()
+            && (x.timeSpec() != Qt::LocalTime || x.isDaylightTime() == y.isDaylightTime());
+        return sameOffset ? x > y : instant(a) > instant(b);
+    });
+    QList<Meeting> sorted;
+    sorted.reserve(meetings.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(meetings[i]));
+    meetings = std::move(sorted);
+}
+
+QString MeetingLibrary::fingerprint(const Meeting &meeting, const MeetingFolder::Stamps &stamps)
+{
+    const auto time = [](const FileStamp &stamp) { return Json::number(stamp.seconds(), true); };
+    return meeting.title + u'|' + meeting.folderName.value_or(QString()) + u'|' + QStringLiteral("notes.md:")
+        + time(stamps.notes) + u'|' + QStringLiteral("mynotes.md:") + time(stamps.myNotes) + u'|'
+        + QStringLiteral("transcript.txt:") + time(stamps.transcript);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Core/store/Meeting.h"
+#include "Core/store/MeetingFolder.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The meetings of the storage root as last read. A load stats every meeting folder and the
+// files it reads, and reads again only the folders whose stamps changed (or were too fresh
+// to trust); the result is what a full read would give, in the same order. Main thread only.
+class MeetingLibrary
+{
+public:
+    // The meetings under `root`, newest first.
+    const QList<Meeting> &load(const QString &root);
+    // Forgets every folder read: the next load reads them all.
+    void clear();
+
+    // The stamps the last load took of a meeting it listed; null for any other.
+    const MeetingFolder::Stamps *stamps(const QString &meetingID) const;
+    // The full-text index's fingerprint of a listed meeting as the last load saw it; null
+    // when the meeting was not listed or has changed since.
+    QString indexFingerprint(const Meeting &meeting) const;
+
+    // Every meeting folder of a directory, read in full, in listing order.
+    static QList<Meeting> list(const QString &directory);
+    // Newest first; equal dates keep their order.
+    static void sortNewestFirst(QList<Meeting> &meetings);
+    // The index fingerprint from the times of the three note files.
+    static QString fingerprint(const Meeting &meeting, const MeetingFolder::Stamps &stamps);
+
+private:
+    struct Entry {
+        MeetingFolder::Stamps stamps;
+        Meeting meeting;
+        bool settled = false;
+    };
+
+    QString m_root;
+    QHash<QString, Entry> m_entries; // by meeting id
+    QStringList m_listing; // ids in listing order, as last loaded
+    QList<Meeting> m_sorted;
+};

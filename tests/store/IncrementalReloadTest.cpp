@@ -1,0 +1,324 @@
+#include "Core/store/MeetingLibrary.h"
+#include "Core/store/MeetingStore.h"
+#include "tests/store/StoreFixture.h"
+#include "tests/support/MeetingFixtures.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+inline void PrintTo(const Meeting &meeting, std::ostream *out)
+{
+    *out << QString(meeting.id + u' ' + meeting.title).toStdString();
+}
+
+inline void PrintTo(const ActionItem &item, std::ostream *out)
+{
+    *out << QString(item.id + u' ' + item.text + (item.done ? u" [x]" : u" [ ]")).toStdString();
+}
+
+inline void PrintTo(const Decision &decision, std::ostream *out)
+{
+    *out << QString(decision.id + u' ' + decision.text).toStdString();
+}
+
+namespace {
+
+// Sets a file's modification time to `seconds` since 1970, nanoseconds included.
+void setModified(const QString &path, qint64 seconds, long nanoseconds = 0)
+{
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
+}
+
+void ageEverything(const QString &root, qint64 seconds)
+{
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        setModified(it.next(), seconds);
+}
+
+// Writes into the file itself (same inode), as an editor saving in place does.
+void writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The ids of a list after applying the row changes to the ids before: what a list model holds.
+template <typename T> void expectRowsFollow(const QList<T> &before, const QList<T> &after, const RowChanges &changes)
+{
+    QHash<QString, const T *> old;
+    for (const T &item : before)
+        old.insert(item.id, &item);
+    QSet<QString> held(old.keyBegin(), old.keyEnd());
+    for (const QString &id : changes.removed)
+        EXPECT_TRUE(held.remove(id)) << "removed twice or never there: " << id.toStdString();
+    for (const QString &id : changes.added) {
+        EXPECT_FALSE(held.contains(id)) << "added twice: " << id.toStdString();
+        held.insert(id);
+    }
+    QSet<QString> now;
+    for (const T &item : after)
+        now.insert(item.id);
+    EXPECT_EQ(held, now);
+    const QSet<QString> changed(changes.changed.cbegin(), changes.changed.cend());
+    for (const T &item : after) {
+        const auto found = old.constFind(item.id);
+        if (found == old.cend() || changes.removed.contains(item.id))
+            continue;
+        // A row left out of every change is the same row.
+        if (!changed.contains(item.id)) {
+            EXPECT_TRUE(**found == item) << "changed without saying so: " << item.id.toStdString();
+        }
+    }
+}
+
+// Row changes as a store sends them, gathered until taken.
+class RowListener
+{
+public:
+    explicit RowListener(MeetingStore &store)
+    {
+        QObject::connect(&store, &MeetingStore::meetingRowsChanged, &m_context, [this](const RowChanges &changes) {
+            m_meetings.append(changes);
+            ++m_signals;
+        });
+        QObject::connect(&store, &MeetingStore::actionRowsChanged, &m_context, [this](const RowChanges &changes) {
+            m_actions.append(changes);
+            ++m_signals;
+        });
+        QObject::connect(&store, &MeetingStore::decisionRowsChanged, &m_context, [this](const RowChanges &changes) {
+            m_decisions.append(changes);
+            ++m_signals;
+        });
+    }
+
+    RowChanges takeMeetings() { return std::exchange(m_meetings, {}); }
+    RowChanges takeActions() { return std::exchange(m_actions, {}); }
+    RowChanges takeDecisions() { return std::exchange(m_decisions, {}); }
+    // How many row signals came since the last call.
+    int takeSignals() { return std::exchange(m_signals, 0); }
+
+private:
+    QObject m_context;
+    RowChanges m_meetings;
+    RowChanges m_actions;
+    RowChanges m_decisions;
+    int m_signals = 0;
+};
+
+class IncrementalReloadTest : public StoreTest
+{
+protected:
+    // The store after a full read of the library, as a fresh start would see it.
+    static void expectEqualsFullRebuild(const MeetingStore &store)
+    {
+        MeetingStore fresh;
+        fresh.reload();
+        fresh.reloadDecisions();
+        ASSERT_EQ(store.meetings(), fresh.meetings());
+        ASSERT_EQ(store.actions(), fresh.actions());
+        ASSERT_EQ(store.decisions(), fresh.decisions());
+        EXPECT_EQ(store.dockBadgeCount(), fresh.dockBadgeCount());
+    }
+};
+
+// Random edits through the store, and additions, removals and writes from outside, on a
+// generated library: after each step the kept state is what a full read gives, in content and
+// order, and the row signals take a list model from the old rows to the new ones.
+TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
+{
+    MeetingFixtures::Options options;
+    options.newest = QDateTime(QDate(2025, 6, 30), QTime(17, 0));
+    options.untitledEvery = 4;
+    const QStringList generated = MeetingFixtures::generate(root(), 24, options);
+    // A day old: folders the library may trust as unchanged while their stamps stay the same.
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
+    ageEverything(root(), dayAgo);
+    qint64 outsideTime = dayAgo + 1; // each outside write gets a time of its own, a day old too
+
+    for (const quint32 seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        MeetingStore store;
+        RowListener rows(store);
+        store.reload();
+        store.reloadDecisions();
+        (void)rows.takeMeetings();
+        (void)rows.takeActions();
+        (void)rows.takeDecisions();
+        int added = 0;
+
+        for (int step = 0; step < 40; ++step) {
+            const QList<Meeting> meetingsBefore = store.meetings();
+            const QList<ActionItem> actionsBefore = store.actions();
+            const QList<Decision> decisionsBefore = store.decisions();
+            const QList<Meeting> &meetings = store.meetings();
+            ASSERT_FALSE(meetings.isEmpty());
+            const Meeting meeting = meetings[random.bounded(int(meetings.size()))];
+            const QString notes = meeting.folder + QStringLiteral("/notes.md");
+            const int kind = random.bounded(10);
+            SCOPED_TRACE(QStringLiteral("step %1 kind %2 on %3").arg(step).arg(kind).arg(meeting.id).toStdString());
+            switch (kind) {
+            case 0: // an action ticked through the store
+                if (!store.actions().isEmpty())
+                    (void)store.toggleAction(store.actions()[random.bounded(int(store.actions().size()))]);
+                break;
+            case 1: // a manual action
+                (void)store.addManualAction(QStringLiteral("Azione %1").arg(step),
+                    meeting,
+                    QStringLiteral("Sara"),
+                    std::nullopt,
+                    false);
+                break;
+            case 2: // renamed through the store
+                (void)store.rename(meeting, QStringLiteral("Titolo %1").arg(step));
+                break;
+            case 3: // moved in time through the store: the order changes
+                store.setDate(meeting, meeting.date.addDays(random.bounded(-30, 30)));
+                break;
+            case 4: { // the notes ticked from outside, same size, in place
+                QByteArray bytes = readFile(notes);
+                const qsizetype open = bytes.indexOf("- [ ]");
+                if (open >= 0)
+                    bytes[open + 3] = 'x';
+                else if (const qsizetype done = bytes.indexOf("- [x]"); done >= 0)
+                    bytes[done + 3] = ' ';
+                writeInPlace(notes, bytes);
+                setModified(notes, ++outsideTime);
+                store.reload();
+                break;
+            }
+            case 5: { // a new heading and decision from outside
+                writeFile(notes,
+                    QStringLiteral("# Fuori %1\n\n## Decisioni\n- Deciso %1\n\n## Azioni\n- [ ] Fare %1\n")
+                        .arg(step)
+                        .toUtf8());
+                setModified(notes, ++outsideTime);
+                store.reload();
+                break;
+            }
+            case 6: { // a meeting added from outside
+                const QString id = QStringLiteral("2025-07-%1_09-00-00").arg(1 + added++, 2, 10, QLatin1Char('0'));
+                const QString folder = makeMeetingFolder(root(),
+                    id,
+                    {{QStringLiteral("meta.json"), QByteArrayLiteral("{\"title\":\"Nuova\"}")},
+                        {QStringLiteral("notes.md"), QByteArrayLiteral("## Decisioni\n- Sì\n\n- [ ] Una cosa\n")}});
+                ageEverything(folder, ++outsideTime);
+                store.reload();
+                break;
+            }
+            case 7: // a meeting removed from outside
+                if (meetings.size() > 4) {
+                    ASSERT_TRUE(QDir(meeting.folder).removeRecursively());
+                    store.reload();
+                }
+                break;
+            case 8: { // the title changed from outside, same size, in place
+                const QString meta = meeting.folder + QStringLiteral("/meta.json");
+                QByteArray bytes = readFile(meta);
+                const qsizetype at = bytes.indexOf("Riunione");
+                if (at < 0)
+                    break;
+                bytes[at] = bytes[at] == 'R' ? 'X' : 'R';
+                writeInPlace(meta, bytes);
+                setModified(meta, ++outsideTime);
+                store.reload();
+                break;
+            }
+            case 9: // an action deleted through the store
+                if (!store.actions().isEmpty())
+                    (void)store.deleteAction(store.actions()[random.bounded(int(store.actions().size()))]);
+                break;
+            }
+            store.reloadDecisions();
+            ASSERT_NO_FATAL_FAILURE(expectEqualsFullRebuild(store));
+            expectRowsFollow(meetingsBefore, store.meetings(), rows.takeMeetings());
+            expectRowsFollow(actionsBefore, store.actions(), rows.takeActions());
+            expectRowsFollow(decisionsBefore, store.decisions(), rows.takeDecisions());
+        }
+    }
+    (void)generated;
+}
+
+// An editor that saves a note in place within the same clock tick leaves size, time and inode
+// as they were: the library reads such a fresh folder again rather than trust its stamps.
+TEST_F(IncrementalReloadTest, aFolderWrittenInTheTickOfItsReadIsReadAgain)
+{
+    const QString folder = meeting(QStringLiteral("2025-03-04_10-00-00"),
+        {{QStringLiteral("notes.md"), QByteArrayLiteral("# Primo titolo\n- [ ] A\n")}});
+    const QString notes = folder + QStringLiteral("/notes.md");
+    struct stat written {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(notes).constData(), &written), 0);
+
+    MeetingLibrary library;
+    ASSERT_EQ(library.load(root()).value(0).title, QStringLiteral("Primo titolo"));
+    writeInPlace(notes, QByteArrayLiteral("# Altro titolo\n- [x] A\n"));
+    setModified(notes, written.st_mtim.tv_sec, written.st_mtim.tv_nsec);
+    EXPECT_EQ(library.load(root()).value(0).title, QStringLiteral("Altro titolo"));
+
+    MeetingStore store;
+    store.reload();
+    ASSERT_EQ(store.actions().size(), 1);
+    writeInPlace(notes, QByteArrayLiteral("# Altro titolo\n- [ ] A\n"));
+    setModified(notes, written.st_mtim.tv_sec, written.st_mtim.tv_nsec);
+    store.reloadActions();
+    EXPECT_FALSE(store.actions().value(0).done);
+}
+
+// The row signals of single changes: which rows, and nothing when nothing changed.
+TEST_F(IncrementalReloadTest, rowSignalsNameTheRowsAChangeTouched)
+{
+    const QString older = QStringLiteral("2025-03-01_10-00-00");
+    const QString newer = QStringLiteral("2025-03-04_10-00-00");
+    meeting(older, {{QStringLiteral("notes.md"), QByteArrayLiteral("# Vecchia\n## Decisioni\n- Uno\n- [ ] A\n")}});
+    meeting(newer, {{QStringLiteral("notes.md"), QByteArrayLiteral("# Nuova\n- [ ] B\n- [ ] C\n")}});
+    MeetingStore store;
+    RowListener rows(store);
+    store.reload();
+    store.reloadDecisions();
+    EXPECT_EQ(rows.takeMeetings().added, (QStringList{newer, older}));
+    EXPECT_EQ(rows.takeActions().added.size(), 3);
+    EXPECT_EQ(rows.takeDecisions().added, QStringList{older + QStringLiteral("|2")});
+    (void)rows.takeSignals();
+
+    store.reload();
+    store.reloadDecisions();
+    EXPECT_EQ(rows.takeSignals(), 0);
+
+    const ActionItem b = store.actions().value(0);
+    (void)store.toggleAction(b);
+    EXPECT_EQ(rows.takeSignals(), 1);
+    EXPECT_EQ(rows.takeActions(), (RowChanges{.changed = {b.id}}));
+
+    ASSERT_TRUE(store.rename(*find(store, older), QStringLiteral("Rinominata")));
+    EXPECT_EQ(rows.takeMeetings(), (RowChanges{.changed = {older}}));
+    // The actions carry the meeting's title.
+    EXPECT_EQ(rows.takeActions().changed, QStringList{older + QStringLiteral("|notes.md|3")});
+
+    // Moved before the other meeting: same rows, another order.
+    store.setDate(*find(store, older), QDateTime(QDate(2025, 3, 9), QTime(9, 0)));
+    const RowChanges moved = rows.takeMeetings();
+    EXPECT_TRUE(moved.reordered);
+    EXPECT_TRUE(moved.added.isEmpty());
+    EXPECT_TRUE(moved.removed.isEmpty());
+    EXPECT_TRUE(rows.takeActions().reordered);
+
+    ASSERT_TRUE(QDir(folder(newer)).removeRecursively());
+    store.reload();
+    EXPECT_EQ(rows.takeMeetings().removed, QStringList{newer});
+    const RowChanges gone = rows.takeActions();
+    EXPECT_EQ(QSet<QString>(gone.removed.cbegin(), gone.removed.cend()),
+        (QSet<QString>{newer + QStringLiteral("|notes.md|1"), newer + QStringLiteral("|notes.md|2")}));
+}
+
+} // namespace
