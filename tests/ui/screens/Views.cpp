@@ -73,17 +73,19 @@ void fixtureMeetingPages()
     (void)FileIO::writeText(root.filePath(draft + QStringLiteral("/mynotes.md")),
         QStringLiteral("## Di cosa parlerò\n\nIl piano ferie.\n"));
     MeetingStore::shared().reload();
-    // The main window over the fixture library, opened at a meeting by the launch option or at home.
-    void windowAt(const QString &meetingID)
-    {
-        fixtureMeetings();
-        Defaults &defaults = Defaults::shared();
-        (void)defaults.set(QStringLiteral("didCompleteOnboarding"), true);
-        if (meetingID.isEmpty())
-            defaults.remove(QStringLiteral("openNote"));
-        else
-            (void)defaults.set(QStringLiteral("openNote"), meetingID);
-    }
+}
+
+// The main window over the fixture library, opened at a meeting by the launch option or at home.
+void windowAt(const QString &meetingID)
+{
+    fixtureMeetings();
+    Defaults &defaults = Defaults::shared();
+    (void)defaults.set(QStringLiteral("didCompleteOnboarding"), true);
+    if (meetingID.isEmpty())
+        defaults.remove(QStringLiteral("openNote"));
+    else
+        (void)defaults.set(QStringLiteral("openNote"), meetingID);
+}
 
 } // namespace
 
