@@ -4,6 +4,7 @@
 #include "Core/base/UiLanguage.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/services/CalendarStore.h"
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
