@@ -580,7 +580,7 @@
     <name>InsufficientNotePanel</name>
     <message>
         <source>Registrazione troppo breve</source>
-        <translation type="unfinished"></translation>
+        <translation>Recording too short</translation>
     </message>
     <message>
         <source>Questa registrazione contiene troppo poco parlato per creare una nota affidabile. Puoi controllare la trascrizione, generare comunque le note, oppure eliminare la nota.</source>
@@ -844,7 +844,7 @@
     <name>MomentsRow</name>
     <message>
         <source>Momenti segnati in call</source>
-        <translation type="unfinished"></translation>
+        <translation>Moments marked in the call</translation>
     </message>
     <message>
         <source>Riascolta il momento (riparte da poco prima)</source>
@@ -1298,7 +1298,7 @@
     <name>PersonalNotesTab</name>
     <message>
         <source>I tuoi appunti in Markdown. Vengono uniti al riassunto quando lo generi; se li modifichi dopo, premi «Rigenera» per riaggiornarlo.</source>
-        <translation type="unfinished"></translation>
+        <translation>Your notes in Markdown. They are merged into the summary when you generate it; if you change them later, press “Regenerate” to update it.</translation>
     </message>
     <message>
         <source>Niente da mostrare.</source>
@@ -1375,11 +1375,11 @@
     <name>PreviewPill</name>
     <message>
         <source>Anteprima</source>
-        <translation type="unfinished"></translation>
+        <translation>Preview</translation>
     </message>
     <message>
         <source>Modifica</source>
-        <translation type="unfinished">Edited</translation>
+        <translation>Edit</translation>
     </message>
 </context>
 <context>
@@ -1825,7 +1825,7 @@
     <name>TranscribingPanel</name>
     <message>
         <source>Sto trascrivendo l&apos;audio.</source>
-        <translation type="unfinished"></translation>
+        <translation>Transcribing the audio.</translation>
     </message>
     <message>
         <source>Le note compariranno appena la trascrizione è pronta. Su registrazioni lunghe può richiedere qualche minuto — puoi continuare a usare Norvane, la trascrizione prosegue in background.</source>

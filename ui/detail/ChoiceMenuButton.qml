@@ -16,6 +16,8 @@ ToolButton {
 
     icon.name: symbol.length > 0 ? Icons.name(symbol) : ""
     font.pixelSize: Fonts.callout
+    icon.width: 14
+    icon.height: 14
     onClicked: menu.popup(button, 0, button.height)
 
     Menu {

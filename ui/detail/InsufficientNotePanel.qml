@@ -20,6 +20,8 @@ NotePanel {
         spacing: 10
         Button {
             objectName: "checkTranscriptButton"
+            icon.width: 16
+            icon.height: 16
             icon.name: Icons.name("doc.text")
             text: qsTr("Controlla trascrizione")
             onClicked: panel.model.checkTranscript()
@@ -28,12 +30,16 @@ NotePanel {
             objectName: "generateAnywayButton"
             visible: panel.model.offersGenerateAnyway
             highlighted: true
+            icon.width: 16
+            icon.height: 16
             icon.name: Icons.name("sparkles")
             text: qsTr("Genera comunque")
             onClicked: panel.model.regenerateShown()
         }
         Button {
             objectName: "trashButton"
+            icon.width: 16
+            icon.height: 16
             icon.name: Icons.name("trash")
             text: qsTr("Elimina")
             palette.buttonText: ThemeManager.systemRed
