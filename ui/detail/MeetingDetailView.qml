@@ -84,11 +84,11 @@ Item {
 
     Component {
         id: personalTab
-        PersonalNotesTabStandIn { model: detail }
+        PersonalNotesTab { model: detail }
     }
     Component {
         id: aiTab
-        AINoteTabStandIn { model: detail }
+        AITabContent { model: detail }
     }
     Component {
         id: transcriptTab

@@ -47,9 +47,19 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
         for (auto signal : {&RecorderModel::isGeneratingNotesChanged,
                  &RecorderModel::apiKeyConfiguredChanged,
                  &RecorderModel::isTranscribingChanged,
-                 &RecorderModel::isLiveSessionChanged})
+                 &RecorderModel::isLiveSessionChanged,
+                 &RecorderModel::activeMeetingIDChanged,
+                 &RecorderModel::lastOutputChanged})
             connect(m_recorder, signal, this, &MeetingDetailViewModel::derivedChanged);
     }
+    // The AI-note tab reads all of these.
+    for (auto signal : {&MeetingDetailViewModel::derivedChanged,
+             &MeetingDetailViewModel::meetingChanged,
+             &MeetingDetailViewModel::personalNotesChanged,
+             &MeetingDetailViewModel::aiNotesDraftChanged,
+             &MeetingDetailViewModel::transcriptChanged,
+             &MeetingDetailViewModel::settingsChanged})
+        connect(this, signal, this, &MeetingDetailViewModel::aiTabChanged);
     if (m_formatter) {
         m_formatterMeeting = m_formatter->activeMeetingID();
         connect(m_formatter,

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <list>
@@ -79,6 +81,26 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(bool showFormatted READ showFormatted WRITE setShowFormatted NOTIFY transcriptChanged)
     Q_PROPERTY(QString formatError READ formatError NOTIFY transcriptChanged)
     Q_PROPERTY(int chatCount READ chatCount NOTIFY chatChanged)
+    // The two note tabs (MeetingDetailViewModelTabs.cpp).
+    Q_PROPERTY(bool personalBlank READ personalBlank NOTIFY personalNotesChanged)
+    Q_PROPERTY(bool personalPreviewEmpty READ personalPreviewEmpty NOTIFY personalNotesChanged)
+    Q_PROPERTY(int personalFocusLine READ personalFocusLine NOTIFY focusChanged)
+    Q_PROPERTY(int aiFocusLine READ aiFocusLine NOTIFY focusChanged)
+    Q_PROPERTY(int aiContent READ aiContentRaw NOTIFY aiTabChanged)
+    Q_PROPERTY(int aiBanner READ aiBannerRaw NOTIFY aiTabChanged)
+    Q_PROPERTY(int aiEmptyArea READ aiEmptyAreaRaw NOTIFY aiTabChanged)
+    Q_PROPERTY(bool generatingNotes READ generatingNotes NOTIFY derivedChanged)
+    Q_PROPERTY(bool aiReadOnly READ generatingNotes NOTIFY derivedChanged)
+    Q_PROPERTY(bool offersGenerateAnyway READ offersGenerateAnyway NOTIFY aiTabChanged)
+    Q_PROPERTY(QStringList templateNames READ templateNames CONSTANT)
+    Q_PROPERTY(int templateIndex READ templateIndex NOTIFY settingsChanged)
+    Q_PROPERTY(QString templateName READ templateName NOTIFY settingsChanged)
+    Q_PROPERTY(QStringList detailLabels READ detailLabels CONSTANT)
+    Q_PROPERTY(int detailIndex READ detailIndex NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantList moments READ moments NOTIFY aiTabChanged)
+    Q_PROPERTY(QString audioPath READ audioPath NOTIFY derivedChanged)
+    Q_PROPERTY(QStringList highlightTerms READ highlightTerms NOTIFY highlightChanged)
+    Q_PROPERTY(QStringList ownerNames READ ownerNames NOTIFY meetingChanged)
 
 public:
     enum class Tab { personal = 0, ai = 1, transcript = 2, ask = 3 };
@@ -86,6 +108,19 @@ public:
     // The two drafts, as the editors name them.
     enum class Note { personal = 0, ai = 1 };
     Q_ENUM(Note)
+    // What the AI-note tab shows in full: the note, or one of the two panels before it.
+    enum class AIContent { note = 0, transcribing = 1, insufficient = 2 };
+    Q_ENUM(AIContent)
+    // The one banner above the AI note, the first whose condition holds.
+    enum class AIBanner { none = 0, generating = 1, notesChanged = 2, truncated = 3, staleShare = 4 };
+    Q_ENUM(AIBanner)
+    // What the rendered AI-note card holds.
+    enum class AIEmptyArea { note = 0, noKey = 1, noTranscript = 2, notGenerated = 3 };
+    Q_ENUM(AIEmptyArea)
+    // Fewer words than this, with no note written, and the recording is too short for one.
+    static constexpr int minimumWords = 20;
+    // A moment replays from this many seconds before it.
+    static constexpr double momentLead = 40;
 
     static constexpr std::chrono::milliseconds saveDelay{700};
     static constexpr std::chrono::milliseconds toastDelay{2000};
@@ -235,6 +270,57 @@ public:
     // At quit: what cannot be written goes to an emergency copy the user is told of.
     void applicationQuitting();
 
+    // ---- The note tabs (MeetingDetailViewModelTabs.cpp)
+
+    [[nodiscard]] static int wordCount(const QString &text);
+    // The text trimmed of white space and line breaks is empty.
+    [[nodiscard]] static bool blank(const QString &text);
+    // The text trimmed of spaces and tabs only is empty: line breaks alone are a note.
+    [[nodiscard]] static bool previewEmpty(const QString &text);
+    bool personalBlank() const { return blank(m_personalNotes); }
+    bool personalPreviewEmpty() const { return previewEmpty(m_personalNotes); }
+    int personalFocusLine() const;
+    int aiFocusLine() const;
+    [[nodiscard]] bool isThisNoteTranscribing() const;
+    [[nodiscard]] bool isInsufficientNote(const QString &savedNotes, const QString &transcript) const;
+    [[nodiscard]] bool myNotesNeedSync(const QString &transcript) const;
+    AIContent aiContent() const;
+    int aiContentRaw() const { return int(aiContent()); }
+    AIBanner aiBanner() const;
+    int aiBannerRaw() const { return int(aiBanner()); }
+    AIEmptyArea aiEmptyArea() const;
+    int aiEmptyAreaRaw() const { return int(aiEmptyArea()); }
+    bool generatingNotes() const;
+    bool offersGenerateAnyway() const;
+    static QStringList templateNames();
+    int templateIndex() const;
+    QString templateName() const;
+    static QStringList detailLabels();
+    int detailIndex() const;
+    // Each moment as {at, label}; empty when the meeting has no audio.
+    QVariantList moments() const;
+    // The recording the player opens; empty without one.
+    QString audioPath() const;
+    QStringList highlightTerms() const;
+    QStringList ownerNames() const;
+    // The alias map's name for an owner that folds to one of its keys; else the name as typed.
+    Q_INVOKABLE [[nodiscard]] QString canonicalOwner(const QString &name) const;
+
+    // Choosing the current item does nothing; otherwise the choice is stored and, with a
+    // transcript, the note is written anew.
+    Q_INVOKABLE void chooseTemplate(int index);
+    Q_INVOKABLE void chooseDetail(int index);
+    // Opens the transcript and asks its player to play from shortly before the moment.
+    Q_INVOKABLE void playMoment(double at);
+    // A time in the rendered note: played exactly there.
+    Q_INVOKABLE void playAt(double seconds);
+    // The note written from the transcript the page shows.
+    Q_INVOKABLE bool regenerateShown();
+    Q_INVOKABLE void checkTranscript();
+    Q_INVOKABLE bool trashMeeting();
+    // Sets the shared jump of the player; tests give their own.
+    void setAudioJump(class AudioJump *jump) { m_jump = jump; }
+
 Q_SIGNALS:
     void meetingChanged();
     void highlightChanged();
@@ -253,6 +339,8 @@ Q_SIGNALS:
     void workingChanged();
     void transcriptChanged();
     void chatChanged();
+    void aiTabChanged();
+    void settingsChanged();
     // A draft replaced by the page (load, merge, refresh, restore), not typed: the editor
     // takes the new text.
     void draftReplaced(int note);
@@ -346,4 +434,5 @@ private:
     std::optional<QString> m_formatterMeeting;
     std::list<std::unique_ptr<TimerSource::Pending>> m_toastTimers;
     bool m_appeared = false;
+    class AudioJump *m_jump = nullptr;
 };

@@ -2,17 +2,32 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Norvane.Theme
+import Norvane.Notes
 import Norvane.Detail
 
-// The transcript as plain text; without one, why there is none.
+// The recording's player and the transcript as plain text; without one, why there is none.
+// The player serves the moments asked for on the AI-note tab.
 ScrollView {
     id: root
 
     required property MeetingDetailViewModel model
 
+    AudioPlayerController {
+        id: player
+        meetingID: root.model.meetingID
+        Component.onCompleted: if (root.model.audioPath.length > 0) load(root.model.audioPath)
+    }
+
     ColumnLayout {
         width: root.availableWidth
         spacing: 10
+
+        PlayerBar {
+            objectName: "playerBar"
+            Layout.fillWidth: true
+            visible: root.model.audioPath.length > 0
+            player: player
+        }
 
         Text {
             objectName: "transcriptText"

@@ -121,6 +121,14 @@ TEST_F(MeetingDetailViewQmlTest, OpensWithoutRewritingTheNoteAndSavesWhatIsTyped
     EXPECT_TRUE(child("projectPill")->isVisible());
     EXPECT_FALSE(child("publishedPill")->isVisible());
 
+    // Notes that exist open rendered, with their renderer; the pill turns the editor on.
+    QQuickItem *preview = child("personalNotesView");
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->property("text").toString(), QString::fromUtf8(kPersonal));
+    model->setPersonalPreview(false);
+    QCoreApplication::processEvents();
+
     // The editor holds its own form of the text; that is no edit, and nothing is written.
     QQuickItem *editor = child("noteEditor");
     ASSERT_TRUE(editor);
@@ -144,6 +152,36 @@ TEST_F(MeetingDetailViewQmlTest, OpensWithoutRewritingTheNoteAndSavesWhatIsTyped
     ASSERT_TRUE(written.wait(3000));
     EXPECT_TRUE(
         QString::fromUtf8(readFile(m_folder + QStringLiteral("/mynotes.md"))).endsWith(QStringLiteral("Anna\n ok")));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+TEST_F(MeetingDetailViewQmlTest, TheAINoteTabRendersTheNoteAndItsEditorFollowsTheRecorder)
+{
+    QQuickItem *page = show({{QStringLiteral("meetingID"), kId}});
+    ASSERT_TRUE(page);
+    auto *model = page->property("model").value<MeetingDetailViewModel *>();
+    ASSERT_TRUE(model);
+    QQuickItem *note = child("aiNotesView");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->property("text").toString(), QStringLiteral("# Riunione budget Q2\n- [ ] Mandare il verbale\n"));
+    EXPECT_TRUE(child("templateMenu")->isVisible());
+    EXPECT_TRUE(child("detailMenu")->isVisible());
+
+    // Ticking the to-do goes through the store and the note shows the file's new text.
+    QMetaObject::invokeMethod(note, "toggleTodo", Q_ARG(QVariant, 1));
+    EXPECT_TRUE(readFile(m_folder + QStringLiteral("/notes.md")).contains("- [x] Mandare il verbale"));
+    EXPECT_TRUE(note->property("text").toString().contains(QStringLiteral("- [x]")));
+
+    model->setAiPreview(false);
+    QCoreApplication::processEvents();
+    QQuickItem *editor = child("noteEditor");
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->property("readOnly").toBool());
+
+    model->setTab(MeetingDetailViewModel::Tab::personal);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(child("personalNotesView"));
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 

@@ -72,6 +72,15 @@ void fixtureMeetingPages()
         QStringLiteral(R"({"title":"Colloquio con Nicolò"})"));
     (void)FileIO::writeText(root.filePath(draft + QStringLiteral("/mynotes.md")),
         QStringLiteral("## Di cosa parlerò\n\nIl piano ferie.\n"));
+    const QString brief = QStringLiteral("2026-03-06_09-00-00");
+    root.mkpath(brief);
+    (void)FileIO::writeText(root.filePath(brief + QStringLiteral("/meta.json")),
+        QStringLiteral(R"({"title":"Prova"})"));
+    (void)FileIO::writeText(root.filePath(brief + QStringLiteral("/transcript.txt")),
+        QStringLiteral("Pronto, mi senti?\n"));
+    (void)FileIO::writeText(root.filePath(brief + QStringLiteral("/moments.json")), QStringLiteral(R"([{"at":95}])"));
+    (void)FileIO::writeText(root.filePath(page + QStringLiteral("/moments.json")),
+        QStringLiteral(R"([{"at":95},{"at":1830}])"));
     MeetingStore::shared().reload();
 }
 
@@ -125,6 +134,14 @@ const QList<ScreenView> &screenViews()
         {QStringLiteral("meeting-page"),
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingPage.qml"),
             QSize(900, 760),
+            fixtureMeetingPages},
+        {QStringLiteral("meeting-page-personal"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingPersonal.qml"),
+            QSize(900, 760),
+            fixtureMeetingPages},
+        {QStringLiteral("meeting-page-short"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingShort.qml"),
+            QSize(900, 560),
             fixtureMeetingPages},
         {QStringLiteral("meeting-page-draft"),
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingDraft.qml"),

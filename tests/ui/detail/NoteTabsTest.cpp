@@ -1,0 +1,275 @@
+#include "tests/ui/detail/PageFixture.h"
+
+#include "Core/ai/NoteTemplate.h"
+#include "Core/audio/AudioRecorder.h"
+#include "Core/base/Defaults.h"
+#include "Core/recorder/RecorderModel.h"
+#include "tests/support/CaptureFake.h"
+#include "tests/support/RecorderNotifierFake.h"
+#include "tests/support/SystemSpeechFake.h"
+#include "ui/notes/AudioJump.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using AIContent = MeetingDetailViewModel::AIContent;
+using AIBanner = MeetingDetailViewModel::AIBanner;
+using AIEmptyArea = MeetingDetailViewModel::AIEmptyArea;
+
+const QString kId = QStringLiteral("2026-03-02_09-00-00");
+const QString kOther = QStringLiteral("2026-03-02_11-00-00");
+// Enough bytes to count as a recording.
+const QByteArray kWav = QByteArray("RIFF") + QByteArray(40, '\0');
+
+QByteArray words(int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QStringLiteral("parola%1").arg(i));
+    return list.join(u' ').toUtf8();
+}
+
+// The note tabs over real meeting folders and a recording controller whose state the test sets.
+class NoteTabsTest : public PageTest
+{
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        m_capture = std::make_unique<AudioRecorder>(std::make_unique<CaptureFake>(), [] { return 0.0; });
+        RecorderModel::Services services;
+        services.defaults = &Defaults::shared();
+        services.recorder = m_capture.get();
+        services.notifier = &m_notifier;
+        services.speech = &m_speech;
+        services.clock = &clock;
+        services.timers = &timers;
+        services.store = &store;
+        m_model = std::make_unique<RecorderModel>(services);
+        recorder = m_model.get();
+    }
+    void TearDown() override
+    {
+        m_model.reset();
+        m_capture.reset();
+        PageTest::TearDown();
+    }
+
+    std::unique_ptr<MeetingDetailViewModel> openWithJump(const QString &id, const QString &focusFile = {})
+    {
+        auto page = open(id, focusFile);
+        page->setAudioJump(&jump);
+        return page;
+    }
+
+    AudioJump jump;
+    RecorderNotifierFake m_notifier;
+    SystemSpeechFake m_speech;
+    std::unique_ptr<AudioRecorder> m_capture;
+    std::unique_ptr<RecorderModel> m_model;
+};
+
+} // namespace
+
+TEST_F(NoteTabsTest, WordsAreCountedAtAnyRunOfWhiteSpace)
+{
+    const std::vector<std::pair<QString, int>> cases{
+        {QStringLiteral("uno   due\n\ntre"), 3},
+        {QStringLiteral(" \t\n  "), 0},
+        {QString(), 0},
+        {QStringLiteral("a\tb\u00a0c"), 3},
+    };
+    for (const auto &[text, count] : cases)
+        EXPECT_EQ(MeetingDetailViewModel::wordCount(text), count) << text.toStdString();
+}
+
+TEST_F(NoteTabsTest, TheTooShortPanelTakesTheTabBelowTwentyWordsWithoutANote)
+{
+    struct Case {
+        const char *name;
+        Files files;
+        AIContent shown;
+    };
+    const std::vector<Case> cases{
+        {"19 words", {{"mixed_16k.wav", kWav}, {"transcript.txt", words(19)}}, AIContent::insufficient},
+        {"20 words", {{"mixed_16k.wav", kWav}, {"transcript.txt", words(20)}}, AIContent::note},
+        {"a note is never hidden",
+            {{"mixed_16k.wav", kWav}, {"transcript.txt", words(3)}, {"notes.md", "# Nota\n"}},
+            AIContent::note},
+        {"a note of line breaks only is blank",
+            {{"mixed_16k.wav", kWav}, {"transcript.txt", words(3)}, {"notes.md", "\n\n"}},
+            AIContent::insufficient},
+        {"a transcript without audio is a recording", {{"transcript.txt", words(2)}}, AIContent::insufficient},
+        {"a prepared meeting", {{"mynotes.md", "Da chiedere"}}, AIContent::note},
+    };
+    for (const Case &c : cases) {
+        const QString id = QStringLiteral("2026-04-0%1_09-00-00").arg(&c - cases.data() + 1);
+        meeting(id, c.files);
+        const auto page = open(id);
+        EXPECT_EQ(page->aiContent(), c.shown) << c.name;
+    }
+
+    // While notes are being written the tab shows its progress instead of the panel.
+    meeting(kId, {{"mixed_16k.wav", kWav}, {"transcript.txt", words(19)}});
+    const auto page = open(kId);
+    EXPECT_EQ(page->aiContent(), AIContent::insufficient);
+    recorder->setIsGeneratingNotes(true);
+    EXPECT_EQ(page->aiContent(), AIContent::note);
+    EXPECT_EQ(page->aiBanner(), AIBanner::generating);
+}
+
+TEST_F(NoteTabsTest, TranscribingThisMeetingComesFirstAndOtherMeetingsLeaveThePageAlone)
+{
+    meeting(kId, {{"mixed_16k.wav", kWav}, {"transcript.txt", words(5)}});
+    meeting(kOther, {{"mixed_16k.wav", kWav}});
+    const auto page = open(kId);
+    QSignalSpy changed(page.get(), &MeetingDetailViewModel::aiTabChanged);
+
+    recorder->setIsTranscribing(true);
+    recorder->setActiveMeetingID(kOther);
+    EXPECT_EQ(page->aiContent(), AIContent::insufficient);
+
+    recorder->setActiveMeetingID(kId);
+    EXPECT_EQ(page->aiContent(), AIContent::transcribing);
+    EXPECT_GT(changed.count(), 0);
+
+    // Without a session, the last output's folder names the meeting.
+    recorder->setActiveMeetingID(QString());
+    recorder->setLastOutput(folder(kOther) + QStringLiteral("/mixed_16k.wav"));
+    EXPECT_EQ(page->aiContent(), AIContent::insufficient);
+    recorder->setLastOutput(folder(kId) + QStringLiteral("/mixed_16k.wav"));
+    EXPECT_EQ(page->aiContent(), AIContent::transcribing);
+
+    recorder->setIsTranscribing(false);
+    EXPECT_EQ(page->aiContent(), AIContent::insufficient);
+}
+
+TEST_F(NoteTabsTest, TheEmptyNoteAreaSaysWhatIsMissingAndOnlyOneBannerShows)
+{
+    meeting(kId, {{"mixed_16k.wav", kWav}, {"transcript.txt", " \n "}});
+    auto page = open(kId);
+    EXPECT_EQ(page->aiEmptyArea(), AIEmptyArea::noKey);
+    recorder->setApiKeyConfigured(true);
+    EXPECT_EQ(page->aiEmptyArea(), AIEmptyArea::noTranscript);
+
+    meeting(kOther,
+        {{"mixed_16k.wav", kWav},
+            {"transcript.txt", words(30)},
+            {"notes.md", "\n\n"},
+            {"meta.json", R"({"summaryTruncated":true})"}});
+    page = open(kOther);
+    // Line breaks alone are a note: the renderer shows, not "Note non ancora generate.".
+    EXPECT_EQ(page->aiEmptyArea(), AIEmptyArea::note);
+    EXPECT_EQ(page->aiBanner(), AIBanner::truncated);
+    // Never published: no stale-copy banner.
+    EXPECT_FALSE(page->meeting()->publishedId);
+
+    writeFile(folder(kOther) + QStringLiteral("/notes.md"), "# Nota\n");
+    writeFile(folder(kOther) + QStringLiteral("/mynotes-synced.md"), "vecchie");
+    writeFile(folder(kOther) + QStringLiteral("/mynotes.md"), "nuove");
+    page = open(kOther);
+    EXPECT_EQ(page->aiBanner(), AIBanner::notesChanged);
+    recorder->setIsGeneratingNotes(true);
+    EXPECT_EQ(page->aiBanner(), AIBanner::generating);
+    // The editor of the AI note takes no typing while the note is rewritten.
+    EXPECT_TRUE(page->property("aiReadOnly").toBool());
+    recorder->setIsGeneratingNotes(false);
+    EXPECT_FALSE(page->property("aiReadOnly").toBool());
+
+    writeFile(folder(kOther) + QStringLiteral("/mynotes.md"), QByteArray());
+    page = open(kOther);
+    EXPECT_EQ(page->aiEmptyArea(), AIEmptyArea::note);
+    EXPECT_EQ(page->aiBanner(), AIBanner::truncated);
+
+    const QString empty = QStringLiteral("2026-04-09_09-00-00");
+    meeting(empty, {{"mixed_16k.wav", kWav}, {"transcript.txt", words(30)}});
+    page = open(empty);
+    EXPECT_EQ(page->aiEmptyArea(), AIEmptyArea::notGenerated);
+    EXPECT_TRUE(page->offersGenerateAnyway());
+}
+
+TEST_F(NoteTabsTest, TheMenusStoreANewChoiceAndIgnoreTheCurrentOne)
+{
+    meeting(kId, {{"meta.json", R"({"title":"Budget"})"}});
+    const auto page = open(kId);
+    const QByteArray before = readFile(folder(kId) + QStringLiteral("/meta.json"));
+    QSignalSpy settings(page.get(), &MeetingDetailViewModel::settingsChanged);
+
+    const int current = page->templateIndex();
+    ASSERT_GE(current, 0);
+    page->chooseTemplate(current);
+    page->chooseDetail(page->detailIndex());
+    EXPECT_EQ(readFile(folder(kId) + QStringLiteral("/meta.json")), before);
+    EXPECT_EQ(settings.count(), 0);
+
+    const int other = (current + 1) % int(NoteTemplate::all().size());
+    page->chooseTemplate(other);
+    page->chooseDetail(2);
+    EXPECT_EQ(settings.count(), 2);
+    EXPECT_EQ(page->templateName(), NoteTemplate::all().at(other).name);
+    EXPECT_EQ(store.templateID(*page->meeting()), NoteTemplate::all().at(other).id);
+    EXPECT_EQ(store.detail(*page->meeting()), SummaryDetail::dettagliato);
+    // Out of range: nothing.
+    page->chooseTemplate(99);
+    EXPECT_EQ(settings.count(), 2);
+}
+
+TEST_F(NoteTabsTest, MomentsReplayFromFortySecondsBeforeAndTimesInTheNoteExactly)
+{
+    meeting(kId, {{"mixed_16k.wav", kWav}, {"notes.md", "# Nota\n"}, {"moments.json", R"([{"at":100},{"at":25}])"}});
+    const auto page = openWithJump(kId);
+    const QVariantList moments = page->moments();
+    ASSERT_EQ(moments.size(), 2);
+    EXPECT_EQ(moments.at(0).toMap().value(QStringLiteral("at")).toDouble(), 25);
+
+    const std::vector<std::pair<double, double>> cases{{25, 0}, {100, 60}};
+    for (const auto &[at, from] : cases) {
+        page->setTab(MeetingDetailViewModel::Tab::ai);
+        page->playMoment(at);
+        EXPECT_EQ(page->tab(), MeetingDetailViewModel::Tab::transcript);
+        ASSERT_TRUE(jump.request());
+        EXPECT_EQ(jump.request()->meeting, kId);
+        EXPECT_EQ(jump.request()->at, from) << at;
+    }
+    // The same moment twice is two requests.
+    page->playMoment(100);
+    const int first = jump.request()->n;
+    page->playMoment(100);
+    EXPECT_EQ(jump.request()->n, first + 1);
+
+    page->playAt(100);
+    EXPECT_EQ(jump.request()->at, 100);
+
+    meeting(kOther, {{"moments.json", R"([{"at":100}])"}});
+    EXPECT_TRUE(open(kOther)->moments().isEmpty());
+    // A damaged file hides the row.
+    writeFile(folder(kId) + QStringLiteral("/moments.json"), "[{");
+    EXPECT_TRUE(open(kId)->moments().isEmpty());
+}
+
+TEST_F(NoteTabsTest, PersonalNotesBlankRulesAndTheFocusLineGoToTheirOwnNote)
+{
+    const std::vector<std::tuple<QString, bool, bool>> cases{
+        // text, blank for the preparation, nothing to show in the preview
+        {QStringLiteral("\n\n"), true, false},
+        {QStringLiteral("   \t"), true, true},
+        {QString(), true, true},
+        {QStringLiteral(" x "), false, false},
+    };
+    for (const auto &[text, blank, empty] : cases) {
+        EXPECT_EQ(MeetingDetailViewModel::blank(text), blank) << text.toStdString();
+        EXPECT_EQ(MeetingDetailViewModel::previewEmpty(text), empty) << text.toStdString();
+    }
+
+    meeting(kId, {{"mynotes.md", "- [ ] Uno\n- [ ] Due\n"}, {"notes.md", "# Nota\n"}});
+    auto page = open(kId, QStringLiteral("mynotes.md"));
+    page->setFocusLine(1);
+    EXPECT_EQ(page->personalFocusLine(), 1);
+    EXPECT_EQ(page->aiFocusLine(), -1);
+    page->setFocusFile(QStringLiteral("notes.md"));
+    EXPECT_EQ(page->personalFocusLine(), -1);
+    EXPECT_EQ(page->aiFocusLine(), 1);
+}

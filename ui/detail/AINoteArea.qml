@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvane.Theme
+import Norvane.Detail
+
+// The AI note rendered in its card, what to do when there is none yet, or the editor. The
+// editor is read-only while the note is being written anew, so nothing typed is overwritten.
+Item {
+    id: root
+
+    required property MeetingDetailViewModel model
+    // 0 the note, 1 no key, 2 no transcript, 3 not generated yet.
+    readonly property int empty: model.aiEmptyArea
+
+    NoteCard {
+        id: card
+        anchors.fill: parent
+        visible: root.model.aiPreview
+
+        NoteView {
+            objectName: "aiNotesView"
+            width: parent.width
+            visible: root.empty === 0
+            model: root.model
+            file: "notes.md"
+            text: root.model.aiNotesDraft
+            focusLine: root.model.aiFocusLine
+            flickable: card.flickable
+            seekEnabled: root.model.hasAudio
+            onSeekRequested: seconds => root.model.playAt(seconds)
+        }
+        Text {
+            objectName: "aiEmptyText"
+            visible: root.empty !== 0
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pixelSize: Fonts.body
+            color: ThemeManager.secondaryLabel
+            text: ["",
+                qsTr("Aggiungi la chiave AI dalle Impostazioni per generare le note."),
+                qsTr("Nessuna trascrizione: registra o importa un audio, poi genera le note."),
+                qsTr("Note non ancora generate.")][root.empty]
+        }
+        Button {
+            objectName: "generateButton"
+            visible: root.empty === 3
+            highlighted: true
+            icon.name: Icons.name("sparkles")
+            text: qsTr("Genera il riassunto")
+            enabled: !root.model.generatingNotes
+            onClicked: root.model.regenerateShown()
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: !root.model.aiPreview
+        sourceComponent: NoteEditorCard {
+            model: root.model
+            note: 1
+            readOnly: root.model.aiReadOnly
+        }
+    }
+}

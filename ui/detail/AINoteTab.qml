@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Layouts
+import Norvane.Theme
+import Norvane.Detail
+
+// The AI note, "notes.md": the banner, the toolbar row, the moments and the note itself.
+ColumnLayout {
+    id: root
+
+    required property MeetingDetailViewModel model
+
+    spacing: 18
+
+    AINoteBanner {
+        Layout.fillWidth: progress
+        Layout.maximumWidth: root.width
+        model: root.model
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text {
+            Layout.fillWidth: true
+            text: qsTr("Note generate dall'AI. Puoi modificarle a mano: le modifiche vengono salvate.")
+            font.pixelSize: Fonts.callout
+            color: ThemeManager.secondaryLabel
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Item { Layout.minimumWidth: 12 }
+        ChoiceMenuButton {
+            objectName: "templateMenu"
+            symbol: "doc.text"
+            text: root.model.templateName
+            items: root.model.templateNames
+            current: root.model.templateIndex
+            help: qsTr("Modello di note (cambia struttura e rigenera)")
+            onChosen: index => root.model.chooseTemplate(index)
+        }
+        ChoiceMenuButton {
+            objectName: "detailMenu"
+            symbol: "list.bullet"
+            text: root.model.detailLabels[root.model.detailIndex] ?? ""
+            items: root.model.detailLabels
+            current: root.model.detailIndex
+            help: qsTr("Livello di dettaglio del riassunto (rigenera)")
+            onChosen: index => root.model.chooseDetail(index)
+        }
+        PreviewPill {
+            objectName: "aiPreviewPill"
+            selection: root.model.aiPreview
+            onActivated: value => root.model.aiPreview = value
+        }
+    }
+
+    MomentsRow {
+        Layout.fillWidth: true
+        Layout.bottomMargin: 2
+        model: root.model
+    }
+
+    AINoteArea {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        model: root.model
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import Norvane.Theme
+
+// A borderless button with a symbol and the current choice; its menu ticks the current item
+// and reports the index chosen.
+ToolButton {
+    id: button
+
+    property string symbol: ""
+    property var items: []
+    property int current: -1
+    property string help: ""
+
+    signal chosen(int index)
+
+    icon.name: symbol.length > 0 ? Icons.name(symbol) : ""
+    font.pixelSize: Fonts.callout
+    icon.width: 14
+    icon.height: 14
+    onClicked: menu.popup(button, 0, button.height)
+
+    Menu {
+        id: menu
+        Instantiator {
+            model: button.items
+            delegate: MenuItem {
+                required property int index
+                required property string modelData
+                text: modelData
+                icon.name: index === button.current ? Icons.name("checkmark") : ""
+                onTriggered: button.chosen(index)
+            }
+            onObjectAdded: (index, object) => menu.insertItem(index, object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
+        }
+    }
+
+    QuickHelp {
+        text: button.help
+    }
+}

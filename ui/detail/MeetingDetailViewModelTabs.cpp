@@ -1,0 +1,256 @@
+// The personal-notes and AI-note tabs of the meeting page, and the two panels that can take
+// the place of the AI note.
+#include "Core/ai/NoteTemplate.h"
+#include "Core/base/TextKit.h"
+#include "Core/files/MomentsStore.h"
+#include "Core/files/PersonalNotes.h"
+#include "Core/files/index/SearchHighlight.h"
+#include "Core/recorder/RecorderModel.h"
+#include "Core/store/MeetingAudio.h"
+#include "Core/store/MeetingStore.h"
+#include "ui/detail/MeetingDetailViewModel.h"
+#include "ui/notes/AudioJump.h"
+#include "ui/notes/AudioPlayerController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+const QString s_personalFile = QStringLiteral("mynotes.md");
+const QString s_aiFile = QStringLiteral("notes.md");
+
+} // namespace
+
+int MeetingDetailViewModel::wordCount(const QString &text)
+{
+    // Any white-space character parts words, no-break spaces and line breaks included.
+    int count = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool space = c.isSpace();
+        if (!space && !inWord)
+            ++count;
+        inWord = !space;
+    }
+    return count;
+}
+
+bool MeetingDetailViewModel::blank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+bool MeetingDetailViewModel::previewEmpty(const QString &text)
+{
+    return std::ranges::all_of(text, [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+int MeetingDetailViewModel::personalFocusLine() const
+{
+    return m_focusFile == s_personalFile ? focusLine() : -1;
+}
+
+int MeetingDetailViewModel::aiFocusLine() const
+{
+    return m_focusFile == s_aiFile ? focusLine() : -1;
+}
+
+bool MeetingDetailViewModel::generatingNotes() const
+{
+    return m_recorder && m_recorder->isGeneratingNotes();
+}
+
+bool MeetingDetailViewModel::isThisNoteTranscribing() const
+{
+    if (!m_meeting || !m_recorder || !m_recorder->isTranscribing())
+        return false;
+    const QString active = m_recorder->activeMeetingID();
+    if (!active.isEmpty())
+        return active == m_meeting->id;
+    const QString output = m_recorder->lastOutput();
+    return !output.isEmpty() && QFileInfo(output).dir().dirName() == m_meeting->id;
+}
+
+bool MeetingDetailViewModel::isInsufficientNote(const QString &savedNotes, const QString &transcript) const
+{
+    if (!m_meeting)
+        return false;
+    // A prepared meeting holds no recording yet: nothing is too short about it.
+    if (!m_hasAudio && readOrEmpty(QStringLiteral("transcript.txt")).isEmpty() && readOrEmpty(s_aiFile).isEmpty())
+        return false;
+    if (generatingNotes())
+        return false;
+    if (!blank(savedNotes))
+        return false;
+    return wordCount(transcript) < minimumWords;
+}
+
+MeetingDetailViewModel::AIContent MeetingDetailViewModel::aiContent() const
+{
+    if (isThisNoteTranscribing())
+        return AIContent::transcribing;
+    if (isInsufficientNote(m_savedAINote, shownTranscript()))
+        return AIContent::insufficient;
+    return AIContent::note;
+}
+
+bool MeetingDetailViewModel::myNotesNeedSync(const QString &transcript) const
+{
+    return m_meeting && m_recorder && m_recorder->apiKeyConfigured() && !transcript.isEmpty() && !blank(m_aiNotesDraft)
+        && PersonalNotes::changedSinceAINote(m_personalNotes, m_meeting->folder);
+}
+
+MeetingDetailViewModel::AIBanner MeetingDetailViewModel::aiBanner() const
+{
+    if (!m_meeting)
+        return AIBanner::none;
+    const QString transcript = shownTranscript();
+    if (generatingNotes())
+        return AIBanner::generating;
+    if (myNotesNeedSync(transcript))
+        return AIBanner::notesChanged;
+    if (!transcript.isEmpty() && MeetingStore::summaryTruncated(*m_meeting))
+        return AIBanner::truncated;
+    if (MeetingStore::publishedIsStale(*m_meeting, m_savedAINote))
+        return AIBanner::staleShare;
+    return AIBanner::none;
+}
+
+MeetingDetailViewModel::AIEmptyArea MeetingDetailViewModel::aiEmptyArea() const
+{
+    if (!previewEmpty(m_aiNotesDraft))
+        return AIEmptyArea::note;
+    if (!m_recorder || !m_recorder->apiKeyConfigured())
+        return AIEmptyArea::noKey;
+    if (blank(shownTranscript()))
+        return AIEmptyArea::noTranscript;
+    return AIEmptyArea::notGenerated;
+}
+
+bool MeetingDetailViewModel::offersGenerateAnyway() const
+{
+    return m_recorder && m_recorder->apiKeyConfigured() && !shownTranscript().isEmpty();
+}
+
+QStringList MeetingDetailViewModel::templateNames()
+{
+    QStringList names;
+    for (const NoteTemplate &item : NoteTemplate::all())
+        names.append(item.name);
+    return names;
+}
+
+int MeetingDetailViewModel::templateIndex() const
+{
+    const auto &all = NoteTemplate::all();
+    const auto found = std::ranges::find(all, m_templateID, &NoteTemplate::id);
+    return found == all.end() ? -1 : int(found - all.begin());
+}
+
+QString MeetingDetailViewModel::templateName() const
+{
+    const int index = templateIndex();
+    return index < 0 ? NoteTemplate::generale().name : NoteTemplate::all().at(index).name;
+}
+
+QStringList MeetingDetailViewModel::detailLabels()
+{
+    QStringList labels;
+    for (SummaryDetail level : SummaryDetails::allCases())
+        labels.append(SummaryDetails::label(level));
+    return labels;
+}
+
+int MeetingDetailViewModel::detailIndex() const
+{
+    return int(SummaryDetails::allCases().indexOf(m_detailLevel));
+}
+
+QVariantList MeetingDetailViewModel::moments() const
+{
+    QVariantList list;
+    if (!m_meeting || !m_hasAudio)
+        return list;
+    for (const Moment &moment : MomentsStore::load(m_meeting->folder))
+        list.append(QVariantMap{{QStringLiteral("at"), moment.at},
+            {QStringLiteral("label"), AudioPlayerController::timeLabel(moment.at)}});
+    return list;
+}
+
+void MeetingDetailViewModel::chooseTemplate(int index)
+{
+    const auto &all = NoteTemplate::all();
+    if (!m_meeting || index < 0 || index >= all.size() || all.at(index).id == m_templateID)
+        return;
+    m_templateID = all.at(index).id;
+    MeetingStore::setTemplate(m_templateID, *m_meeting);
+    Q_EMIT settingsChanged();
+    if (const QString transcript = shownTranscript(); !transcript.isEmpty())
+        (void)regenerate(transcript);
+}
+
+void MeetingDetailViewModel::chooseDetail(int index)
+{
+    const auto levels = SummaryDetails::allCases();
+    if (!m_meeting || index < 0 || index >= levels.size() || levels.at(index) == m_detailLevel)
+        return;
+    m_detailLevel = levels.at(index);
+    MeetingStore::setDetail(m_detailLevel, *m_meeting);
+    Q_EMIT settingsChanged();
+    if (const QString transcript = shownTranscript(); !transcript.isEmpty())
+        (void)regenerate(transcript);
+}
+
+void MeetingDetailViewModel::playAt(double seconds)
+{
+    if (!m_meeting)
+        return;
+    setTab(Tab::transcript);
+    (m_jump ? *m_jump : AudioJump::shared()).post(m_meeting->id, std::max(seconds, 0.0));
+}
+
+void MeetingDetailViewModel::playMoment(double at)
+{
+    playAt(at - momentLead);
+}
+
+bool MeetingDetailViewModel::regenerateShown()
+{
+    return regenerate(shownTranscript());
+}
+
+void MeetingDetailViewModel::checkTranscript()
+{
+    setTab(Tab::transcript);
+}
+
+bool MeetingDetailViewModel::trashMeeting()
+{
+    return m_meeting && m_store && m_store->trash(*m_meeting);
+}
+
+QString MeetingDetailViewModel::audioPath() const
+{
+    return m_meeting && m_hasAudio ? MeetingAudio::playable(m_meeting->folder).value_or(QString()) : QString();
+}
+
+QStringList MeetingDetailViewModel::highlightTerms() const
+{
+    return SearchHighlight::terms(m_highlight);
+}
+
+QStringList MeetingDetailViewModel::ownerNames() const
+{
+    return m_meeting && m_store ? m_store->knownNames(m_meeting->folderName) : QStringList();
+}
+
+QString MeetingDetailViewModel::canonicalOwner(const QString &name) const
+{
+    if (!m_store)
+        return name;
+    return m_store->personAliasMap().value(TextKit::fold(name), name);
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Layouts
+import Norvane.Theme
+import Norvane.Notes
+import Norvane.Detail
+
+// The user's own notes, "mynotes.md": rendered, or in the live editor.
+ColumnLayout {
+    id: root
+
+    required property MeetingDetailViewModel model
+
+    spacing: 18
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
+        PreviewPill {
+            objectName: "personalPreviewPill"
+            selection: root.model.personalPreview
+            onActivated: value => root.model.personalPreview = value
+            help: qsTr("I tuoi appunti in Markdown. Vengono uniti al riassunto quando lo generi; se li modifichi dopo, premi «Rigenera» per riaggiornarlo.")
+        }
+    }
+
+    NoteCard {
+        id: card
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        visible: root.model.personalPreview
+
+        NoteView {
+            objectName: "personalNotesView"
+            width: parent.width
+            visible: !root.model.personalPreviewEmpty
+            model: root.model
+            file: "mynotes.md"
+            text: root.model.personalNotes
+            focusLine: root.model.personalFocusLine
+            flickable: card.flickable
+        }
+        Text {
+            objectName: "personalNothing"
+            visible: root.model.personalPreviewEmpty
+            text: qsTr("Niente da mostrare.")
+            font.pixelSize: Fonts.body
+            color: Qt.rgba(ThemeManager.secondaryLabel.r, ThemeManager.secondaryLabel.g, ThemeManager.secondaryLabel.b, 0.7)
+        }
+    }
+
+    Loader {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        active: !root.model.personalPreview
+        visible: active
+        sourceComponent: NoteEditorCard {
+            model: root.model
+            note: 0
+        }
+    }
+}
