@@ -259,7 +259,7 @@ void CommandLineModes::ownerProbe()
     line(QStringLiteral("PRIMA:  ") + lineNow());
     line(QStringLiteral("  testo mostrato nell'elenco: «") + action.body() + QStringLiteral("»"));
     if (const std::optional<Meeting> current = meetingOf(action.meetingID))
-        library.setOwnerOnLine(*current, action.file, action.line, kSampleName);
+        (void)library.setOwnerOnLine(*current, action.file, action.line, kSampleName); // the line shows the result
     line(QStringLiteral("DOPO:   ") + lineNow());
 
     std::optional<ActionItem> found;
@@ -283,7 +283,7 @@ void CommandLineModes::ownerProbe()
         + QStringLiteral("»"));
     if (found) {
         if (const std::optional<Meeting> current = meetingOf(found->meetingID))
-            library.setOwnerOnLine(*current, found->file, found->line, std::nullopt);
+            (void)library.setOwnerOnLine(*current, found->file, found->line, std::nullopt);
     }
     line(QStringLiteral("TOLTO:  ") + lineNow());
     finish(0);

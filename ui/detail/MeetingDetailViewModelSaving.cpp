@@ -285,45 +285,49 @@ bool MeetingDetailViewModel::toggleTodo(const QString &file, int line)
 {
     if (!flushBeforeLineEdit(file))
         return false;
-    m_store->toggleTodoLine(*m_meeting, file, line);
+    const bool written = m_store->toggleTodoLine(*m_meeting, file, line).has_value(); // the store has said why not
     refreshNoteText(file);
-    return true;
+    return written;
 }
 
 bool MeetingDetailViewModel::setDueOnLine(const QString &file, int line, const QDateTime &date, bool hasTime)
 {
     if (!flushBeforeLineEdit(file))
         return false;
-    m_store->setDueOnLine(*m_meeting, file, line, date, hasTime);
+    const bool written
+        = m_store->setDueOnLine(*m_meeting, file, line, date, hasTime).has_value(); // the store has said why not
     refreshNoteText(file);
-    return true;
+    return written;
 }
 
 bool MeetingDetailViewModel::clearDueOnLine(const QString &file, int line)
 {
     if (!flushBeforeLineEdit(file))
         return false;
-    m_store->setDueOnLine(*m_meeting, file, line, std::nullopt, false);
+    const bool written
+        = m_store->setDueOnLine(*m_meeting, file, line, std::nullopt, false).has_value(); // the store has said why not
     refreshNoteText(file);
-    return true;
+    return written;
 }
 
 bool MeetingDetailViewModel::setOwnerOnLine(const QString &file, int line, const QString &owner)
 {
     if (!flushBeforeLineEdit(file))
         return false;
-    m_store->setOwnerOnLine(*m_meeting, file, line, owner.isEmpty() ? std::nullopt : std::optional(owner));
+    const bool written
+        = m_store->setOwnerOnLine(*m_meeting, file, line, owner.isEmpty() ? std::nullopt : std::optional(owner))
+              .has_value(); // the store has said why not
     refreshNoteText(file);
-    return true;
+    return written;
 }
 
 bool MeetingDetailViewModel::deleteTodo(const QString &file, int line)
 {
     if (!flushBeforeLineEdit(file))
         return false;
-    m_store->deleteTodoLine(*m_meeting, file, line);
+    const bool written = m_store->deleteTodoLine(*m_meeting, file, line).has_value(); // the store has said why not
     refreshNoteText(file);
-    return true;
+    return written;
 }
 
 bool MeetingDetailViewModel::recordIntoMeeting()

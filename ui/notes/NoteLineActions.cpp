@@ -51,9 +51,10 @@ bool NoteLineActions::toggle(int line)
     const auto meeting = target(line);
     if (!meeting)
         return false;
-    store().toggleTodoLine(*meeting, m_file, line);
+    // The store has told the user why a line could not be written; the file is re-read either way.
+    const bool written = store().toggleTodoLine(*meeting, m_file, line).has_value();
     Q_EMIT edited(m_file);
-    return true;
+    return written;
 }
 
 bool NoteLineActions::setDue(int line, const QVariant &date, bool hasTime)
@@ -63,9 +64,10 @@ bool NoteLineActions::setDue(int line, const QVariant &date, bool hasTime)
         return false;
     const QDateTime when = date.isNull() ? QDateTime() : date.toDateTime();
     const std::optional<QDateTime> due = when.isValid() ? std::optional(when) : std::nullopt;
-    store().setDueOnLine(*meeting, m_file, line, due, due && hasTime);
+    // The store has told the user why a line could not be written; the file is re-read either way.
+    const bool written = store().setDueOnLine(*meeting, m_file, line, due, due && hasTime).has_value();
     Q_EMIT edited(m_file);
-    return true;
+    return written;
 }
 
 bool NoteLineActions::setOwner(int line, const QVariant &name)
@@ -74,9 +76,13 @@ bool NoteLineActions::setOwner(int line, const QVariant &name)
     if (!meeting)
         return false;
     const QString text = name.isNull() ? QString() : name.toString();
-    store().setOwnerOnLine(*meeting, m_file, line, text.isEmpty() ? std::nullopt : std::optional(text));
+    // The store has told the user why a line could not be written; the file is re-read either way.
+    const bool written
+        = store()
+              .setOwnerOnLine(*meeting, m_file, line, text.isEmpty() ? std::nullopt : std::optional(text))
+              .has_value();
     Q_EMIT edited(m_file);
-    return true;
+    return written;
 }
 
 bool NoteLineActions::remove(int line)
@@ -84,7 +90,8 @@ bool NoteLineActions::remove(int line)
     const auto meeting = target(line);
     if (!meeting)
         return false;
-    store().deleteTodoLine(*meeting, m_file, line);
+    // The store has told the user why a line could not be written; the file is re-read either way.
+    const bool written = store().deleteTodoLine(*meeting, m_file, line).has_value();
     Q_EMIT edited(m_file);
-    return true;
+    return written;
 }

@@ -32,8 +32,8 @@ public:
     QString file() const { return m_file; }
     void setFile(const QString &file);
 
-    // False, and nothing written, when the meeting is not in the store or the file is not
-    // one of its notes.
+    // False when nothing was written: the meeting is not in the store, the file is not one of
+    // its notes, or the store could not write the line (it has told the user why).
     Q_INVOKABLE bool toggle(int line);
     // `date`: a date, or null to remove the due date.
     Q_INVOKABLE bool setDue(int line, const QVariant &date, bool hasTime);

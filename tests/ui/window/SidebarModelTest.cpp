@@ -82,7 +82,7 @@ TEST_F(SidebarModelTest, SectionsComeFirstWithTheirCountsAndTargets)
     const ActionItem open = *std::find_if(store->actions().cbegin(), store->actions().cend(), [](const ActionItem &a) {
         return !a.done;
     });
-    store->deleteAction(open);
+    ASSERT_TRUE(store->deleteAction(open).has_value());
     settle();
     EXPECT_EQ(role(QStringLiteral("section:trash"), Role::CountRole).toInt(), 2);
     EXPECT_EQ(role(QStringLiteral("section:actions"), Role::CountRole).toInt(), 1);
