@@ -359,8 +359,9 @@ TEST_F(DiagnosticModesTest, WritingProbesWorkOnACopyAndLeaveTheLiveArchiveAsItWa
             = run([&c](CommandLineModes &m) { return m.momentsProbe(QString::fromUtf8(c.value)); });
         EXPECT_EQ(status, c.status) << c.value;
         ASSERT_FALSE(lines.isEmpty()) << c.value;
-        if (!c.last.isEmpty())
+        if (!c.last.isEmpty()) {
             EXPECT_EQ(lines.last(), c.last) << c.value << ": " << lines.join(u'\n').toStdString();
+        }
         if (QByteArray(c.value) == "owner") {
             EXPECT_TRUE(lines.contains(u"  responsabile riletto: Giulia"_qs)) << lines.join(u'\n').toStdString();
         }
