@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
-#include <time.h>
+#include <ctime>
 
 namespace {
 
