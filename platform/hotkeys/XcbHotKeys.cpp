@@ -22,7 +22,7 @@ bool waylandOnly()
 
 } // namespace
 
-XcbHotKeys::XcbHotKeys(QByteArray display, QObject *parent)
+XcbHotKeys::XcbHotKeys(const QByteArray &display, QObject *parent)
     : QObject(parent)
 {
     if (waylandOnly() && display.isEmpty())

@@ -35,7 +35,7 @@ public:
     };
 
     // `display`: empty for the session's own ($DISPLAY).
-    explicit XcbHotKeys(QByteArray display = {}, QObject *parent = nullptr);
+    explicit XcbHotKeys(const QByteArray &display = {}, QObject *parent = nullptr);
     ~XcbHotKeys() override;
 
     QStringList registerAll(Handlers handlers) override;
