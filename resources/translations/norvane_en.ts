@@ -722,12 +722,12 @@
 <context>
     <name>LiveShortcutsHint</name>
     <message>
-        <source>⌃⌥⌘M  segna questo momento</source>
-        <translation>⌃⌥⌘M  mark this moment</translation>
+        <source>Ctrl+Alt+Super+M  segna questo momento</source>
+        <translation>Ctrl+Alt+Super+M  mark this moment</translation>
     </message>
     <message>
-        <source>⌃⌥⌘N  appunto rapido</source>
-        <translation>⌃⌥⌘N  quick note</translation>
+        <source>Ctrl+Alt+Super+N  appunto rapido</source>
+        <translation>Ctrl+Alt+Super+N  quick note</translation>
     </message>
     <message>
         <source>Funzionano da qualsiasi app, anche con Norvane dietro</source>
@@ -759,8 +759,8 @@
         <translation>Stop and transcribe</translation>
     </message>
     <message>
-        <source>Anche da qualsiasi app: ⌃⌥⌘R</source>
-        <translation>Also from any app: ⌃⌥⌘R</translation>
+        <source>Anche da qualsiasi app: Ctrl+Alt+Super+R</source>
+        <translation>Also from any app: Ctrl+Alt+Super+R</translation>
     </message>
 </context>
 <context>

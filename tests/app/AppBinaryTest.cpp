@@ -95,6 +95,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return xvfb->canReadLine(); }, 10s));
         display = u':' + QString::fromUtf8(xvfb->readLine()).trimmed();
         openbox = start(u"openbox"_qs, {});
+        // A window mapped before the window manager runs is never given the focus, and the
+        // clamp waits for the first focused main window.
+        ASSERT_TRUE(waitUntil([&] { return windowManagerRuns(); }, 30s)) << "openbox did not start";
         QString why;
         pulse = PulseTestServer::address(&why);
         if (!pulse && !qEnvironmentVariableIsEmpty("CI"))
@@ -119,6 +122,15 @@ protected:
         if (connection)
             QDBusConnection::disconnectFromBus(u"watcher"_qs);
         NorvaneTest::TearDown();
+    }
+
+    bool windowManagerRuns() const
+    {
+        QProcess wmctrl;
+        wmctrl.setProcessEnvironment(environment());
+        wmctrl.start(u"wmctrl"_qs, {u"-m"_qs});
+        return wmctrl.waitForFinished(5000) && wmctrl.exitStatus() == QProcess::NormalExit && wmctrl.exitCode() == 0
+            && wmctrl.readAllStandardOutput().contains("Openbox");
     }
 
     QProcessEnvironment environment() const

@@ -14,8 +14,8 @@ Item {
 
         Repeater {
             model: [
-                { symbol: "bookmark", text: qsTr("⌃⌥⌘M  segna questo momento") },
-                { symbol: "square.and.pencil", text: qsTr("⌃⌥⌘N  appunto rapido") }
+                { symbol: "bookmark", text: qsTr("Ctrl+Alt+Super+M  segna questo momento") },
+                { symbol: "square.and.pencil", text: qsTr("Ctrl+Alt+Super+N  appunto rapido") }
             ]
             delegate: RowLayout {
                 required property var modelData

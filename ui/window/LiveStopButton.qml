@@ -52,6 +52,6 @@ T.Button {
         cursorShape: Qt.PointingHandCursor
     }
     QuickHelp {
-        text: qsTr("Anche da qualsiasi app: ⌃⌥⌘R")
+        text: qsTr("Anche da qualsiasi app: Ctrl+Alt+Super+R")
     }
 }

@@ -1,6 +1,7 @@
 // Draws every registered view offscreen in light and dark, at two text sizes, and writes one
 // PNG of each into the folder given (build/screens by default). It compares no pixels.
 
+#include "app/shell/StatusMenu.h"
 #include "tests/support/TestEnv.h"
 #include "tests/ui/screens/ScreenView.h"
 #include "ui/theme/IconTable.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -40,6 +42,52 @@ QImage settled(QQuickView &view)
         last = next;
     }
     return last;
+}
+
+// The status item's pictures in every state on a light and a dark panel, side by side as the
+// panel shows them: idle, recording, paused, processing, and the flash of a marked moment.
+int writeTrayPictures(const QString &out)
+{
+    using State = StatusMenu::PictureState;
+    const QList<State> states = {State{},
+        State{.isRecording = true, .elapsed = 754},
+        State{.isRecording = true, .isPaused = true, .elapsed = 3725},
+        State{.isTranscribing = true},
+        State{.flashing = true, .isRecording = true, .elapsed = 754}};
+    const QList<std::tuple<QString, QColor, QColor>> panels
+        = {{QStringLiteral("light"), QColor(0xEB, 0xEB, 0xEB), QColor(Qt::black)},
+            {QStringLiteral("dark"), QColor(0x2B, 0x2B, 0x2B), QColor(Qt::white)}};
+    constexpr int ratio = 2;
+    constexpr int panelHeight = 28; // logical pixels, as tall as a usual top bar
+    constexpr int gap = 16;
+    int failures = 0;
+    for (const auto &[name, background, ink] : panels) {
+        QList<QImage> pictures;
+        int width = gap;
+        for (const State &state : states) {
+            pictures.append(StatusMenu::picture(state, ink, ratio));
+            width += int(pictures.last().deviceIndependentSize().width()) + gap;
+        }
+        QImage strip(width * ratio, panelHeight * ratio, QImage::Format_ARGB32_Premultiplied);
+        strip.setDevicePixelRatio(ratio);
+        strip.fill(background);
+        QPainter painter(&strip);
+        qreal x = gap;
+        for (const QImage &picture : pictures) {
+            const QSizeF size = picture.deviceIndependentSize();
+            painter.drawImage(QRectF(QPointF(x, (panelHeight - size.height()) / 2), size), picture);
+            x += size.width() + gap;
+        }
+        painter.end();
+        const QString file = QDir(out).filePath(QStringLiteral("tray-%1.png").arg(name));
+        if (!strip.save(file)) {
+            std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(file));
+            ++failures;
+            continue;
+        }
+        std::printf("%s\n", qPrintable(file));
+    }
+    return failures;
 }
 
 } // namespace
@@ -118,5 +166,6 @@ int main(int argc, char **argv)
             }
         }
     }
+    failures += writeTrayPictures(out);
     return failures ? 1 : 0;
 }
