@@ -42,6 +42,10 @@
         <source>Rigenera</source>
         <translation>Regenerate</translation>
     </message>
+    <message>
+        <source>Aggiorna versione condivisa</source>
+        <translation>Update shared version</translation>
+    </message>
 </context>
 <context>
     <name>AINoteTab</name>
@@ -852,6 +856,22 @@
         <source>Riepilogo copiato</source>
         <translation>Summary copied</translation>
     </message>
+    <message>
+        <source>La nota è online, ma il link non è stato salvato nella cartella dell&apos;incontro. Riprova: verrà aggiornata la stessa pagina.</source>
+        <translation>The note is online, but its link was not saved in the meeting&apos;s folder. Try again: the same page will be updated.</translation>
+    </message>
+    <message>
+        <source>Pubblicata: link copiato negli appunti</source>
+        <translation>Published: link copied to the clipboard</translation>
+    </message>
+    <message>
+        <source>La pagina online è stata ritirata, ma la cartella dell&apos;incontro non è stata aggiornata.</source>
+        <translation>The online page was withdrawn, but the meeting&apos;s folder was not updated.</translation>
+    </message>
+    <message>
+        <source>Link copiato negli appunti</source>
+        <translation>Link copied to the clipboard</translation>
+    </message>
 </context>
 <context>
     <name>MeetingDossier</name>
@@ -1327,16 +1347,16 @@
         <translation>Copy the summary to the clipboard</translation>
     </message>
     <message>
-        <source>Condividi la nota come file Markdown o PDF</source>
-        <translation>Share the note as a Markdown or PDF file</translation>
-    </message>
-    <message>
         <source>Esporta la nota (Markdown, PDF, Word) o copiala</source>
         <translation>Export the note (Markdown, PDF, Word) or copy it</translation>
     </message>
     <message>
         <source>Altre azioni: rigenera il riassunto, apri cartella, versioni precedenti, dimensione testo</source>
         <translation>More actions: regenerate the summary, open folder, earlier versions, text size</translation>
+    </message>
+    <message>
+        <source>Condividi la nota come file Markdown o PDF, o pubblicala online</source>
+        <translation>Share the note as a Markdown or PDF file, or publish it online</translation>
     </message>
 </context>
 <context>
@@ -1869,6 +1889,26 @@
     <message>
         <source>Condividi PDF…</source>
         <translation>Share PDF…</translation>
+    </message>
+    <message>
+        <source>Aggiorna versione condivisa</source>
+        <translation>Update shared version</translation>
+    </message>
+    <message>
+        <source>Pubblica online</source>
+        <translation>Publish online</translation>
+    </message>
+    <message>
+        <source>Copia link</source>
+        <translation>Copy link</translation>
+    </message>
+    <message>
+        <source>Ritira la versione condivisa</source>
+        <translation>Withdraw the shared version</translation>
+    </message>
+    <message>
+        <source>In contatto con il servizio di condivisione…</source>
+        <translation>Contacting the sharing service…</translation>
     </message>
 </context>
 <context>

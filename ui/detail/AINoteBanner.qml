@@ -38,7 +38,7 @@ Rectangle {
         }
         IconImage {
             visible: !banner.progress
-            name: banner.kind >= 2 ? Icons.name(["arrow.clockwise", "exclamationmark.triangle", "square.and.arrow.up"][banner.kind - 2]) : ""
+            name: banner.kind >= 2 ? Icons.name(["arrow.clockwise", "exclamationmark.triangle", "globe"][banner.kind - 2]) : ""
             sourceSize: Qt.size(16, 16)
             color: ThemeManager.accent
         }
@@ -62,6 +62,14 @@ Rectangle {
             highlighted: true
             text: qsTr("Rigenera")
             onClicked: banner.model.regenerateShown()
+        }
+        Button {
+            objectName: "aiBannerShareButton"
+            visible: banner.kind === 4
+            enabled: !banner.model.working
+            highlighted: true
+            text: qsTr("Aggiorna versione condivisa")
+            onClicked: banner.model.publish(banner.model.savedAINote)
         }
     }
 }

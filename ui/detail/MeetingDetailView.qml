@@ -70,7 +70,9 @@ Item {
 
         NoticeLine {
             Layout.fillWidth: true
+            objectName: "pageNotice"
             text: detail.attachToast
+            failure: detail.attachToastFailure
         }
 
         Loader {

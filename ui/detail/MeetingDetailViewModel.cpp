@@ -8,6 +8,7 @@
 #include "Core/files/SafeFileName.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/services/ShareServiceHttp.h"
 #include "Core/store/MeetingAudio.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/NoteSharing.h"
@@ -35,6 +36,7 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     , m_theme(services.theme ? services.theme : &ThemeManager::shared())
     , m_drafts(services.drafts ? services.drafts : &DraftCache::shared())
     , m_timers(services.timers ? services.timers : &TimerSource::system())
+    , m_share(services.share ? services.share : std::make_shared<ShareServiceHttp>())
 {
     // Every change of the store may have touched the note files: merge them in first, then
     // follow the meeting record (title, date, project) once the list is published.
@@ -60,6 +62,7 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
              &MeetingDetailViewModel::transcriptChanged,
              &MeetingDetailViewModel::settingsChanged})
         connect(this, signal, this, &MeetingDetailViewModel::aiTabChanged);
+    connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::publicationChanged);
     if (m_formatter) {
         m_formatterMeeting = m_formatter->activeMeetingID();
         connect(m_formatter,
@@ -183,7 +186,14 @@ QString MeetingDetailViewModel::projectName() const
 
 bool MeetingDetailViewModel::published() const
 {
-    return m_meeting && m_meeting->publishedURL.has_value();
+    return m_heldPublication || (m_meeting && m_meeting->publishedURL.has_value());
+}
+
+QString MeetingDetailViewModel::publishedURL() const
+{
+    if (m_heldPublication)
+        return m_heldPublication->url;
+    return m_meeting ? m_meeting->publishedURL.value_or(QString()) : QString();
 }
 
 bool MeetingDetailViewModel::hasRecording() const
@@ -486,9 +496,10 @@ void MeetingDetailViewModel::openFolder()
         QDesktopServices::openUrl(QUrl::fromLocalFile(m_meeting->folder));
 }
 
-void MeetingDetailViewModel::flashToast(const QString &text)
+void MeetingDetailViewModel::flashToast(const QString &text, bool failure)
 {
     m_attachToast = text;
+    m_attachToastFailure = failure;
     Q_EMIT attachToastChanged();
     // Earlier timers are not cancelled: whichever ends clears whatever toast shows then.
     m_toastTimers.push_back(m_timers->after(toastDelay, this, [this] {
@@ -497,6 +508,7 @@ void MeetingDetailViewModel::flashToast(const QString &text)
         if (!m_attachToast)
             return;
         m_attachToast.reset();
+        m_attachToastFailure = false;
         Q_EMIT attachToastChanged();
     }));
 }

@@ -15,6 +15,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoro/QCoroTask>
+
 #include <list>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@
 class DraftCache;
 class MeetingStore;
 class RecorderModel;
+class ShareServiceHttp;
 class ThemeManager;
 class TranscriptFormatter;
 
@@ -29,7 +32,7 @@ class TranscriptFormatter;
 // the texts it derives from disk, and the two note drafts kept in step with their files
 // (autosave 0.7 s after the last change, merge of disk changes into unsaved edits, restore of
 // an earlier version). The QML page binds it; every rule a test must reach lives here.
-// Saving is in MeetingDetailViewModelSaving.cpp.
+// Saving is in MeetingDetailViewModelSaving.cpp, the web copy in MeetingDetailViewModelSharing.cpp.
 class MeetingDetailViewModel : public QObject
 {
     Q_OBJECT
@@ -45,7 +48,8 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString dateText READ dateText NOTIFY meetingChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY meetingChanged)
     Q_PROPERTY(QString projectName READ projectName NOTIFY meetingChanged)
-    Q_PROPERTY(bool published READ published NOTIFY meetingChanged)
+    Q_PROPERTY(bool published READ published NOTIFY publicationChanged)
+    Q_PROPERTY(QString publishedURL READ publishedURL NOTIFY publicationChanged)
     Q_PROPERTY(bool hasRecording READ hasRecording NOTIFY derivedChanged)
     // Drafts.
     Q_PROPERTY(QString personalNotes READ personalNotes WRITE setPersonalNotes NOTIFY personalNotesChanged)
@@ -71,12 +75,14 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(bool recorderBusy READ recorderBusy NOTIFY derivedChanged)
     Q_PROPERTY(bool liveSession READ liveSession NOTIFY derivedChanged)
     Q_PROPERTY(QString attachToast READ attachToast NOTIFY attachToastChanged)
+    Q_PROPERTY(bool attachToastFailure READ attachToastFailure NOTIFY attachToastChanged)
     // Sheets and the date editor.
     Q_PROPERTY(bool showHistory READ showHistory WRITE setShowHistory NOTIFY showHistoryChanged)
     Q_PROPERTY(QString historyFile READ historyFile NOTIFY showHistoryChanged)
     Q_PROPERTY(bool showDatePicker READ showDatePicker WRITE setShowDatePicker NOTIFY showDatePickerChanged)
     Q_PROPERTY(QDateTime editDate READ editDate WRITE setEditDate NOTIFY editDateChanged)
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
+    Q_PROPERTY(QString shareError READ shareError NOTIFY shareErrorChanged)
     // The transcript tab.
     Q_PROPERTY(bool showFormatted READ showFormatted WRITE setShowFormatted NOTIFY transcriptChanged)
     Q_PROPERTY(QString formatError READ formatError NOTIFY transcriptChanged)
@@ -133,6 +139,7 @@ public:
         ThemeManager *theme = nullptr;
         DraftCache *drafts = nullptr;
         TimerSource *timers = nullptr;
+        std::shared_ptr<ShareServiceHttp> share;
     };
 
     explicit MeetingDetailViewModel(QObject *parent = nullptr);
@@ -159,7 +166,10 @@ public:
     QString dateText() const;
     QString durationText() const;
     QString projectName() const;
+    // Published as "meta.json" says, or by a publication the page holds because it could not
+    // be written there.
     bool published() const;
+    QString publishedURL() const;
     bool hasRecording() const;
 
     QString personalNotes() const { return m_personalNotes; }
@@ -202,6 +212,7 @@ public:
     bool recorderBusy() const;
     bool liveSession() const;
     QString attachToast() const { return m_attachToast.value_or(QString()); }
+    bool attachToastFailure() const { return m_attachToastFailure; }
 
     bool showHistory() const { return m_showHistory; }
     void setShowHistory(bool on);
@@ -213,6 +224,7 @@ public:
     QDateTime editDate() const { return m_editDate; }
     void setEditDate(const QDateTime &date);
     bool working() const { return m_working; }
+    QString shareError() const { return m_shareError.value_or(QString()); }
     bool showFormatted() const { return m_showFormatted; }
     void setShowFormatted(bool on);
     QString formatError() const { return m_formatError.value_or(QString()); }
@@ -236,7 +248,7 @@ public:
     Q_INVOKABLE void enlargeText();
     Q_INVOKABLE void reduceText();
     Q_INVOKABLE void openFolder();
-    Q_INVOKABLE void flashToast(const QString &text);
+    Q_INVOKABLE void flashToast(const QString &text, bool failure = false);
 
     // ---- Editors: the stand-in editors push text here only when the user edited it
 
@@ -269,6 +281,16 @@ public:
     Q_INVOKABLE bool regenerate(const QString &transcript);
     // At quit: what cannot be written goes to an emergency copy the user is told of.
     void applicationQuitting();
+
+    // ---- The web copy (MeetingDetailViewModelSharing.cpp)
+
+    // Publishes the Markdown as the meeting's web page, or updates the page already published;
+    // the link goes on the clipboard once "meta.json" holds it. False while a publish or a
+    // withdrawal is running, or without a meeting.
+    Q_INVOKABLE bool publish(const QString &markdown);
+    // Withdraws the web page; false while a publish or a withdrawal is running.
+    Q_INVOKABLE bool unpublish();
+    Q_INVOKABLE void copyPublishedLink();
 
     // ---- The note tabs (MeetingDetailViewModelTabs.cpp)
 
@@ -337,6 +359,8 @@ Q_SIGNALS:
     void showDatePickerChanged();
     void editDateChanged();
     void workingChanged();
+    void shareErrorChanged();
+    void publicationChanged();
     void transcriptChanged();
     void chatChanged();
     void aiTabChanged();
@@ -363,6 +387,30 @@ private:
     [[nodiscard]] bool flushBeforeLineEdit(const QString &file);
     void setWorking(bool on);
 
+    // A publication the service made that "meta.json" does not hold.
+    struct Publication {
+        QString id;
+        QString url;
+        QString key;
+    };
+    static QCoro::Task<> publishInBackground(QPointer<MeetingDetailViewModel> page,
+        QPointer<MeetingStore> store,
+        std::shared_ptr<ShareServiceHttp> share,
+        Meeting meeting,
+        QString markdown,
+        std::optional<QString> transcript,
+        std::optional<QString> existingId,
+        std::optional<QString> existingKey);
+    static QCoro::Task<> unpublishInBackground(QPointer<MeetingDetailViewModel> page,
+        QPointer<MeetingStore> store,
+        std::shared_ptr<ShareServiceHttp> share,
+        Meeting meeting,
+        QString id,
+        std::optional<QString> key);
+    void setShareError(const std::optional<QString> &error);
+    void setHeldPublication(const std::optional<Publication> &publication);
+    void shareFailed(const QString &error);
+
     Services m_services;
     QPointer<MeetingStore> m_store;
     QPointer<RecorderModel> m_recorder;
@@ -370,6 +418,7 @@ private:
     QPointer<ThemeManager> m_theme;
     QPointer<DraftCache> m_drafts;
     TimerSource *m_timers = nullptr;
+    std::shared_ptr<ShareServiceHttp> m_share;
 
     QString m_meetingID;
     std::optional<Meeting> m_meeting;
@@ -412,6 +461,8 @@ private:
     std::optional<QString> m_followupError;
     int m_attachRefresh = 0;
     std::optional<QString> m_attachToast;
+    bool m_attachToastFailure = false;
+    std::optional<Publication> m_heldPublication;
     QList<QAPair> m_chat;
     QString m_chatQuestion;
     bool m_asking = false;

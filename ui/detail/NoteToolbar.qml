@@ -48,11 +48,12 @@ RowLayout {
             objectName: "shareMenuButton"
             visible: bar.model.tabText.length > 0
             symbol: "square.and.arrow.up"
-            help: qsTr("Condividi la nota come file Markdown o PDF")
+            help: qsTr("Condividi la nota come file Markdown o PDF, o pubblicala online")
             onClicked: shareMenu.popup(this, 0, height)
 
             ShareMenu {
                 id: shareMenu
+                model: bar.model
                 exports: exports
             }
         }

@@ -1,12 +1,20 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Norvane.Theme
+import Norvane.Detail
 
-// The share menu: the text of the tab as a Markdown or PDF file handed to the desktop.
+// The share menu: the text of the tab as a Markdown or PDF file handed to the desktop, and the
+// AI note's web copy (publish or update, copy its link, withdraw it), with the progress of a
+// running publish and the last failure.
 Menu {
     id: menu
 
+    required property MeetingDetailViewModel model
     required property NoteExportDialogs exports
+
+    // The web-copy rows are longer than the menus' usual width.
+    width: 280
 
     MenuItem {
         text: qsTr("Condividi Markdown…")
@@ -17,5 +25,75 @@ Menu {
         text: qsTr("Condividi PDF…")
         icon.name: Icons.name("doc.richtext")
         onTriggered: menu.exports.sharePdf()
+    }
+    MenuSeparator {}
+    MenuItem {
+        objectName: "publishItem"
+        text: menu.model.published ? qsTr("Aggiorna versione condivisa") : qsTr("Pubblica online")
+        icon.name: Icons.name("globe")
+        enabled: !menu.model.working && menu.model.savedAINote.length > 0
+        onTriggered: menu.model.publish(menu.model.savedAINote)
+    }
+    MenuItem {
+        objectName: "copyLinkItem"
+        text: qsTr("Copia link")
+        icon.name: Icons.name("link")
+        visible: menu.model.published
+        height: visible ? implicitHeight : 0
+        enabled: !menu.model.working
+        onTriggered: menu.model.copyPublishedLink()
+    }
+    MenuItem {
+        objectName: "unpublishItem"
+        text: qsTr("Ritira la versione condivisa")
+        icon.name: Icons.name("xmark.circle.fill")
+        visible: menu.model.published
+        height: visible ? implicitHeight : 0
+        enabled: !menu.model.working
+        onTriggered: menu.model.unpublish()
+    }
+
+    // Not items: they show the state of the web copy and take no clicks.
+    RowLayout {
+        objectName: "shareProgress"
+        visible: menu.model.working
+        height: visible ? implicitHeight + 12 : 0
+        width: parent ? parent.width : implicitWidth
+        spacing: 8
+
+        BusyIndicator {
+            Layout.leftMargin: 12
+            Layout.preferredWidth: 16
+            Layout.preferredHeight: 16
+            running: parent.visible
+        }
+        Text {
+            Layout.fillWidth: true
+            text: qsTr("In contatto con il servizio di condivisione…")
+            font.pixelSize: Fonts.caption
+            color: ThemeManager.secondaryLabel
+        }
+    }
+    // A long message wraps within the menu's width.
+    Item {
+        visible: menu.model.shareError.length > 0
+        implicitHeight: errorLine.implicitHeight
+        width: parent ? parent.width : 0
+        height: visible ? implicitHeight : 0
+
+        Text {
+            id: errorLine
+            objectName: "shareErrorLine"
+            width: parent.width
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 6
+            bottomPadding: 6
+            text: menu.model.shareError
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Fonts.caption
+            color: "#ff9500"
+        }
     }
 }

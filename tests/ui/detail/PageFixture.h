@@ -6,6 +6,7 @@
 #include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
 #include "Core/files/Storage.h"
+#include "Core/services/ShareServiceHttp.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/support/TestEnv.h"
@@ -71,6 +72,7 @@ protected:
         services.drafts = &drafts;
         services.timers = &timers;
         services.recorder = recorder;
+        services.share = share;
         auto page = std::make_unique<MeetingDetailViewModel>(services);
         page->setMeetingID(id);
         page->setFocusFile(focusFile);
@@ -93,6 +95,8 @@ protected:
     TranscriptFormatter formatter;
     DraftCache drafts;
     RecorderModel *recorder = nullptr;
+    // The web share client pages get; none: a client of their own.
+    std::shared_ptr<ShareServiceHttp> share;
     QStringList writes;
 
 private:

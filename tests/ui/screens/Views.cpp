@@ -81,6 +81,16 @@ void fixtureMeetingPages()
     (void)FileIO::writeText(root.filePath(brief + QStringLiteral("/moments.json")), QStringLiteral(R"([{"at":95}])"));
     (void)FileIO::writeText(root.filePath(page + QStringLiteral("/moments.json")),
         QStringLiteral(R"([{"at":95},{"at":1830}])"));
+    // Published, then its note edited: the shared copy is out of date.
+    const QString shared = QStringLiteral("2026-03-07_10-00-00");
+    root.mkpath(shared);
+    (void)FileIO::writeText(root.filePath(shared + QStringLiteral("/meta.json")),
+        QStringLiteral(R"({"title":"Piano di lancio","duration":1510,"publishedId":"p1",)"
+                       R"("publishedURL":"https://x.example/p/p1#k","publishedKey":"k","publishedHash":"0"})"));
+    (void)FileIO::writeText(root.filePath(shared + QStringLiteral("/notes.md")),
+        QStringLiteral("# Piano di lancio\n\n- Data di uscita confermata al 14 aprile\n- Marco prepara la demo\n"));
+    (void)FileIO::writeText(root.filePath(shared + QStringLiteral("/transcript.txt")),
+        QStringLiteral("Marco: la demo è quasi pronta.\n"));
     MeetingStore::shared().reload();
 }
 
@@ -138,6 +148,10 @@ const QList<ScreenView> &screenViews()
         {QStringLiteral("meeting-page-personal"),
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingPersonal.qml"),
             QSize(900, 760),
+            fixtureMeetingPages},
+        {QStringLiteral("meeting-page-shared"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingShared.qml"),
+            QSize(900, 560),
             fixtureMeetingPages},
         {QStringLiteral("meeting-page-short"),
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingShort.qml"),
