@@ -116,7 +116,6 @@ Item {
         onClosed: detail.showHistory = false
 
         background: Rectangle {
-            radius: 12
             color: ThemeManager.background
         }
 
