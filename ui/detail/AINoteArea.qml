@@ -5,7 +5,8 @@ import Norvane.Theme
 import Norvane.Detail
 
 // The AI note rendered in its card, what to do when there is none yet, or the editor. The
-// editor is read-only while the note is being written anew, so nothing typed is overwritten.
+// editor is read-only while the note is being written anew, so nothing typed is overwritten,
+// and over a file that cannot be read.
 Item {
     id: root
 
@@ -59,7 +60,7 @@ Item {
         sourceComponent: NoteEditorCard {
             model: root.model
             note: 1
-            readOnly: root.model.aiReadOnly
+            readOnly: root.model.aiReadOnly || root.model.aiUnreadable
         }
     }
 }

@@ -54,6 +54,13 @@ ColumnLayout {
         }
     }
 
+    UnreadableNoteLine {
+        objectName: "aiUnreadableLine"
+        Layout.fillWidth: true
+        visible: root.model.aiUnreadable
+        file: "notes.md"
+    }
+
     MomentsRow {
         Layout.fillWidth: true
         Layout.bottomMargin: 2

@@ -1,6 +1,8 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Norvane.Theme
+import Norvane.Notes
 import Norvane.Detail
 
 // The page of one meeting: header, preparation banner, toolbar row, notice line and the
@@ -101,8 +103,40 @@ Item {
         AskTab { model: detail }
     }
 
-    NoteHistorySheet {
+    // The versions of the note in view. The sheet is made anew each time it opens: it asks the
+    // page to write its drafts first, then lists the versions.
+    Popup {
         id: history
-        model: detail
+        objectName: "historyPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(760, parent ? parent.width - 48 : 760)
+        height: Math.min(520, parent ? parent.height - 48 : 520)
+        modal: true
+        padding: 0
+        visible: detail.showHistory
+        onClosed: detail.showHistory = false
+
+        background: Rectangle {
+            color: ThemeManager.background
+        }
+
+        contentItem: Loader {
+            active: detail.showHistory
+            sourceComponent: NoteHistorySheet {
+                objectName: "historySheet"
+                meetingID: detail.meetingID
+                file: detail.historyFile
+                current: {
+                    // Read again on every change of either draft (a merge while the sheet is open).
+                    detail.personalNotes
+                    detail.aiNotesDraft
+                    return detail.historyCurrentText()
+                }
+                onFlushRequested: detail.flushSaves()
+                onRestore: text => detail.restoreVersion(text)
+                onCloseRequested: history.close()
+            }
+        }
     }
 }

@@ -337,12 +337,8 @@ void MeetingDetailViewModel::appear()
     lookUpMeeting();
     // Drafts and baselines start equal: nothing to write while they are read in.
     m_appeared = false;
-    const QString ai = readOrEmpty(QStringLiteral("notes.md"));
-    setBaseline(Note::ai, ai);
-    setDraft(Note::ai, ai, true);
-    const QString mine = readOrEmpty(QStringLiteral("mynotes.md"));
-    setBaseline(Note::personal, mine);
-    setDraft(Note::personal, mine, true);
+    const QString ai = loadNote(Note::ai);
+    const QString mine = loadNote(Note::personal);
     if (m_meeting)
         PersonalNotes::seedSyncedMarker(m_meeting->folder, ai, mine);
     setPersonalPreview(!TextKit::trimWhitespaceAndNewlines(mine).isEmpty());

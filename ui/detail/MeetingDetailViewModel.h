@@ -486,4 +486,24 @@ private:
     std::list<std::unique_ptr<TimerSource::Pending>> m_toastTimers;
     bool m_appeared = false;
     class AudioJump *m_jump = nullptr;
+
+    // ---- Note files that are there but cannot be read (not UTF-8, not a regular file, over
+    // the size cap): shown empty and read-only, and never written, so no save replaces them.
+    Q_PROPERTY(bool personalUnreadable READ personalUnreadable NOTIFY unreadableChanged)
+    Q_PROPERTY(bool aiUnreadable READ aiUnreadable NOTIFY unreadableChanged)
+
+public:
+    bool personalUnreadable() const { return m_unreadable[int(Note::personal)]; }
+    bool aiUnreadable() const { return m_unreadable[int(Note::ai)]; }
+
+Q_SIGNALS:
+    void unreadableChanged();
+
+private:
+    // Draft and baseline from the note's file; a file that cannot be read leaves both empty.
+    // Returns the text read.
+    QString loadNote(Note note);
+    void setUnreadable(Note note, bool unreadable);
+
+    bool m_unreadable[2] = {false, false};
 };

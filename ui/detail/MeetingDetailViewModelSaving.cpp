@@ -75,6 +75,9 @@ void MeetingDetailViewModel::setAiNotesDraft(const QString &text)
 
 void MeetingDetailViewModel::setDraft(Note note, const QString &text, bool replaced)
 {
+    // A note whose file cannot be read takes no edits: there is nothing they could be saved over.
+    if (!replaced && m_unreadable[int(note)])
+        return;
     QString &draft = note == Note::personal ? m_personalNotes : m_aiNotesDraft;
     if (text != draft) {
         draft = text;
@@ -107,6 +110,26 @@ void MeetingDetailViewModel::trackDirty(Note note)
     setDirty(note, dirty);
     if (dirty && m_appeared)
         scheduleSave();
+}
+
+QString MeetingDetailViewModel::loadNote(Note note)
+{
+    const FileIO::TextRead read = m_meeting ? FileIO::readText(path(fileOf(note))) : FileIO::TextRead{};
+    // A missing file is an empty note; one that is there but does not read is not.
+    setUnreadable(note, read.status == FileIO::ReadStatus::unreadable);
+    setBaseline(note, read.text);
+    setDraft(note, read.text, true);
+    return read.text;
+}
+
+void MeetingDetailViewModel::setUnreadable(Note note, bool unreadable)
+{
+    bool &flag = m_unreadable[int(note)];
+    if (flag == unreadable)
+        return;
+    flag = unreadable;
+    Q_EMIT unreadableChanged();
+    Q_EMIT aiTabChanged();
 }
 
 void MeetingDetailViewModel::setDirty(Note note, bool dirty)
@@ -154,14 +177,14 @@ bool MeetingDetailViewModel::flushSaves()
     m_saveTask.reset();
     if (!m_meeting)
         return !m_personalDirty && !m_aiDirty;
-    if (m_personalDirty) {
+    if (m_personalDirty && !m_unreadable[int(Note::personal)]) {
         const QString text = m_personalNotes;
         if (PersonalNotes::save(text, m_meeting->folder, m_meeting->id)) {
             Q_EMIT noteWritten(s_personalFile);
             setBaseline(Note::personal, text);
         }
     }
-    if (m_aiDirty && m_store) {
+    if (m_aiDirty && m_store && !m_unreadable[int(Note::ai)]) {
         const QString text = m_aiNotesDraft;
         (void)m_store->saveNotes(text, *m_meeting, false);
         // The disk decides, not the reported result.
@@ -185,6 +208,8 @@ void MeetingDetailViewModel::reconcileFromDisk()
         // edits is no reason to drop them: both keep draft and baseline.
         if (read.status == FileIO::ReadStatus::unreadable || (read.status == FileIO::ReadStatus::missing && dirty))
             continue;
+        // Readable again (or gone): an ordinary note from now on.
+        setUnreadable(note, false);
         const QString &disk = read.text;
         const QString baseline = note == Note::personal ? m_persBaseline : m_aiBaseline;
         if (disk == baseline)
@@ -222,6 +247,7 @@ void MeetingDetailViewModel::refreshNoteText(const QString &file)
     const FileIO::TextRead read = FileIO::readText(path(fileOf(note)));
     if (read.status == FileIO::ReadStatus::unreadable)
         return;
+    setUnreadable(note, false);
     setBaseline(note, read.text);
     setDraft(note, read.text, true);
     refreshDerived();
@@ -232,6 +258,10 @@ void MeetingDetailViewModel::restoreCachedDrafts()
     if (!m_meeting || !m_drafts)
         return;
     for (Note note : {Note::personal, Note::ai}) {
+        // Over a file that cannot be read the draft could never be saved: it stays kept (and
+        // becomes an emergency copy at quit).
+        if (m_unreadable[int(note)])
+            continue;
         const std::optional<DraftCache::Entry> kept = m_drafts->take(m_meeting->id, fileOf(note));
         if (!kept)
             continue;
@@ -248,6 +278,9 @@ void MeetingDetailViewModel::restoreVersion(const QString &text)
     if (!m_meeting || !m_store)
         return;
     const Note note = historyFile() == s_personalFile ? Note::personal : Note::ai;
+    // The store would refuse to write over a file it cannot read; the draft stays as it is.
+    if (m_unreadable[int(note)])
+        return;
     // Unsaved edits become a version of their own before the restore replaces them; when they
     // cannot be written the restore is refused and they stay.
     flushSaves();

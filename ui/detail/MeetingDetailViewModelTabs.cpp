@@ -8,6 +8,7 @@
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/MeetingAudio.h"
 #include "Core/store/MeetingStore.h"
+#include "ui/detail/DraftCache.h"
 #include "ui/detail/MeetingDetailViewModel.h"
 #include "ui/notes/AudioJump.h"
 #include "ui/notes/AudioPlayerController.h"
@@ -82,7 +83,7 @@ bool MeetingDetailViewModel::isInsufficientNote(const QString &savedNotes, const
     // A prepared meeting holds no recording yet: nothing is too short about it.
     if (!m_hasAudio && readOrEmpty(QStringLiteral("transcript.txt")).isEmpty() && readOrEmpty(s_aiFile).isEmpty())
         return false;
-    if (generatingNotes())
+    if (generatingNotes() || aiUnreadable())
         return false;
     if (!blank(savedNotes))
         return false;
@@ -122,7 +123,8 @@ MeetingDetailViewModel::AIBanner MeetingDetailViewModel::aiBanner() const
 
 MeetingDetailViewModel::AIEmptyArea MeetingDetailViewModel::aiEmptyArea() const
 {
-    if (!previewEmpty(m_aiNotesDraft))
+    // A note that is there but cannot be read is no missing note: nothing to generate over it.
+    if (!previewEmpty(m_aiNotesDraft) || aiUnreadable())
         return AIEmptyArea::note;
     if (!m_recorder || !m_recorder->apiKeyConfigured())
         return AIEmptyArea::noKey;
@@ -230,7 +232,15 @@ void MeetingDetailViewModel::checkTranscript()
 
 bool MeetingDetailViewModel::trashMeeting()
 {
-    return m_meeting && m_store && m_store->trash(*m_meeting);
+    if (!m_meeting || !m_store)
+        return false;
+    // What was typed in the last moments goes into the trash with the folder; a draft that
+    // cannot be written keeps the meeting where it is.
+    if (!(m_drafts ? m_drafts->flushMeeting(m_meeting->id) : flushSaves())) {
+        flashToast(tr("Spostamento nel cestino non riuscito: le note non sono ancora salvate."));
+        return false;
+    }
+    return m_store->trash(*m_meeting);
 }
 
 QString MeetingDetailViewModel::audioPath() const

@@ -24,6 +24,13 @@ ColumnLayout {
         }
     }
 
+    UnreadableNoteLine {
+        objectName: "personalUnreadableLine"
+        Layout.fillWidth: true
+        visible: root.model.personalUnreadable
+        file: "mynotes.md"
+    }
+
     NoteCard {
         id: card
         Layout.fillWidth: true
@@ -57,6 +64,7 @@ ColumnLayout {
         sourceComponent: NoteEditorCard {
             model: root.model
             note: 0
+            readOnly: root.model.personalUnreadable
         }
     }
 }

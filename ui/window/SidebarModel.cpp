@@ -3,6 +3,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
+#include "Core/files/LocalNotice.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/LibraryFolders.h"
@@ -10,6 +11,7 @@
 #include "Core/store/NoteSharing.h"
 #include "Core/store/ShareService.h"
 #include "platform/filemanager/FileManagerDBus.h"
+#include "ui/detail/DraftCache.h"
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/window/ContentViewModel.h"
@@ -198,6 +200,11 @@ void SidebarModel::setShareService(std::shared_ptr<ShareService> service)
 void SidebarModel::setRevealer(std::shared_ptr<FolderRevealer> revealer)
 {
     m_revealer = std::move(revealer);
+}
+
+void SidebarModel::setDrafts(DraftCache *drafts)
+{
+    m_drafts = drafts;
 }
 
 // ---- Rows
@@ -981,17 +988,26 @@ void SidebarModel::confirmDisableShare()
         unpublish(*meeting);
 }
 
-void SidebarModel::confirmTrash()
+bool SidebarModel::confirmTrash()
 {
     if (!m_view || !store())
-        return;
+        return false;
     const std::optional<Meeting> meeting = m_view->pendingDelete();
-    if (meeting) {
-        if (m_view->sel() == Selection::meeting(meeting->id))
-            m_view->goHome();
-        (void)store()->trash(*meeting);
-    }
     m_view->clearPendingDelete();
+    if (!meeting)
+        return false;
+    // The open page may go only after the move, when its folder is gone: what was typed in
+    // its last moments is written first, so it goes to the trash with the folder.
+    DraftCache *drafts = m_drafts ? m_drafts.data() : &DraftCache::shared();
+    if (!drafts->flushMeeting(meeting->id)) {
+        LocalNotice::show(tr("Norvane · Incontro non spostato nel cestino"),
+            tr("Le note aperte non si possono salvare, quindi l'incontro resta dov'è. "
+               "Copia il testo altrove, poi riprova."));
+        return false;
+    }
+    if (m_view->sel() == Selection::meeting(meeting->id))
+        m_view->goHome();
+    return store()->trash(*meeting);
 }
 
 void SidebarModel::unpublish(const Meeting &meeting)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class ContentViewModel;
+class DraftCache;
 class FolderRevealer;
 class MeetingStore;
 class ShareService;
@@ -74,6 +75,8 @@ public:
     void setShareService(std::shared_ptr<ShareService> service);
     // Shows a meeting folder in the file manager; by default the desktop's.
     void setRevealer(std::shared_ptr<FolderRevealer> revealer);
+    // The open pages' drafts, written before their meeting goes; by default the shared cache.
+    void setDrafts(DraftCache *drafts);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -135,7 +138,9 @@ public:
     Q_INVOKABLE void saveRename();
     Q_INVOKABLE void confirmDeleteProject();
     Q_INVOKABLE void confirmDisableShare();
-    Q_INVOKABLE void confirmTrash();
+    // The meeting's open page writes its drafts first; when it cannot, nothing moves and the
+    // user is told (false).
+    Q_INVOKABLE bool confirmTrash();
 
     // Withdraws the meeting's web copy; nothing waits for it and a failure changes nothing.
     void unpublish(const Meeting &meeting);
@@ -167,6 +172,7 @@ private:
     QPointer<ContentViewModel> m_view;
     std::shared_ptr<ShareService> m_share;
     std::shared_ptr<FolderRevealer> m_revealer;
+    QPointer<DraftCache> m_drafts;
     QList<SidebarRow> m_rows;
     QHash<QString, int> m_index;
     bool m_refreshQueued = false;
