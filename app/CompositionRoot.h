@@ -52,6 +52,8 @@ public:
     [[nodiscard]] MicAutoRecorder &autoRecorder() const { return *m_autoRecorder; }
     [[nodiscard]] TranscriptionEngineChoice &transcription() const { return *m_choice; }
     [[nodiscard]] NotificationCenter &notificationCenter() const { return *m_center; }
+    // What the AI requests tell about the user, read from the profile at each use.
+    [[nodiscard]] const ProfileContext &profile() const { return *m_profile; }
 
 private:
     void makeCalendar();

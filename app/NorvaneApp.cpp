@@ -9,6 +9,7 @@
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
 #include "app/diagnostics/CommandLineModes.h"
+#include "app/diagnostics/QuickPanelProbeApp.h"
 #include "app/quicknote/QuickNotePanel.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DiagnosticModes.h"
@@ -108,11 +109,6 @@ int NorvaneApp::run()
 
     m_updates = UpdateChecks::inert();
     m_sync = SyncStart::inert();
-    m_diagnostics = std::make_unique<CommandLineModes>(CommandLineModes::Services{
-        .events = [this] { return m_root->calendar().events(); },
-        .transcription = &m_root->transcription(),
-        .whisperAvailable = m_root->recorder().whisperAvailable(),
-    });
     m_hotKeys = std::make_unique<XcbHotKeys>();
 
     AppCommands::shared().setHandlers({
@@ -126,7 +122,16 @@ int NorvaneApp::run()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Qt 6.4 does not yet look for modules under the resource prefix of its own tools.
     m_engine->addImportPath(u"qrc:/qt/qml"_qs);
-    m_quickNote = std::make_unique<QuickNotePanel>(*m_engine);
+    auto panel = std::make_unique<QuickNotePanel>(*m_engine);
+    m_panelProbe = std::make_unique<QuickPanelProbeApp>(*panel);
+    m_quickNote = std::move(panel);
+    m_diagnostics = std::make_unique<CommandLineModes>(CommandLineModes::Services{
+        .events = [this] { return m_root->calendar().events(); },
+        .transcription = &m_root->transcription(),
+        .whisperAvailable = m_root->recorder().whisperAvailable(),
+        .profile = &m_root->profile(),
+        .panel = m_panelProbe.get(),
+    });
     m_mainWindow = loadWindow(u"Main.qml"_qs);
     if (!m_mainWindow)
         return 1;

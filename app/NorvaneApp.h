@@ -14,6 +14,7 @@ class QQmlApplicationEngine;
 class QTranslator;
 class QWindow;
 class QuickNote;
+class QuickPanelProbe;
 class SingleInstance;
 class SyncStart;
 class UpdateChecks;
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<DiagnosticModes> m_diagnostics;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<QuickNote> m_quickNote; // its window belongs to the engine: goes first
+    std::unique_ptr<QuickPanelProbe> m_panelProbe; // looks at the panel: goes before it
     std::unique_ptr<AppDelegate> m_delegate;
     QPointer<QWindow> m_mainWindow;
     QPointer<QWindow> m_settingsWindow;

@@ -118,3 +118,17 @@ TEST_F(DiagnosticBinaryTest, TheMomentsProbeLeavesTheLiveArchiveByteForByte)
         EXPECT_EQ(archive(), before) << value.toStdString() << "\n" << run.lines.join(u'\n').toStdString();
     }
 }
+
+TEST_F(DiagnosticBinaryTest, TheQuickBarProbeFindsThePanelReadyForTyping)
+{
+    const Run run = launch({u"-momentsProbe"_qs, u"barra"_qs});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_GE(run.lines.size(), 5) << run.lines.join(u'\n').toStdString();
+    EXPECT_EQ(run.lines.mid(run.lines.size() - 5),
+        (QStringList{u"app in primo piano PRIMA: ?"_qs,
+            u"app in primo piano DOPO:  Norvane   ← deve NON essere Norvane"_qs,
+            u"pannello visibile: true"_qs,
+            u"pannello key (riceve i tasti): true"_qs,
+            u"first responder è il campo: true"_qs}))
+        << run.lines.join(u'\n').toStdString();
+}

@@ -5,6 +5,7 @@
 #include "Core/ai/AIProvider.h"
 #include "Core/ai/AIService.h"
 #include "Core/ai/NoteTemplate.h"
+#include "Core/ai/ProfileContext.h"
 #include "Core/ai/SecretFileStore.h"
 #include "Core/ai/SecretStore.h"
 #include "Core/base/Clock.h"
@@ -13,6 +14,7 @@
 #include "Core/files/NoteHistory.h"
 #include "Core/files/Storage.h"
 #include "Core/files/index/MeetingIndex.h"
+#include "Core/services/UserProfile.h"
 #include "Core/store/MeetingStore.h"
 #include "app/diagnostics/RoundTrip.h"
 #include "app/shell/LaunchOptions.h"
@@ -82,6 +84,7 @@ protected:
                 AIService::Options{.timeout = [](std::chrono::seconds) { return std::chrono::milliseconds(5000); }});
         };
         services.clock = &m_clock;
+        services.profile = m_profile;
         CommandLineModes modes(services, LaunchOptions(QStringList{u"norvane"_qs} + arguments));
         bool done = false;
         auto await = [&]() -> QCoro::Task<> {
@@ -138,6 +141,7 @@ protected:
     std::optional<MeetingStore> m_store;
     std::optional<AIManager> m_ai;
     ManualClock m_clock{QDateTime(QDate(2026, 3, 4), QTime(9, 0))};
+    const ProfileContext *m_profile = nullptr;
 };
 
 } // namespace
@@ -377,5 +381,137 @@ TEST_F(DiagnosticModesTest, WritingProbesWorkOnACopyAndLeaveTheLiveArchiveAsItWa
         MeetingIndex::reopenShared();
         EXPECT_EQ(snapshot(m_root), before) << c.value;
         EXPECT_EQ(snapshot(history), historyBefore) << c.value;
+    }
+}
+
+TEST_F(DiagnosticModesTest, DumpsTellTheAIWhoTheUserIs)
+{
+    // As the application hands it over: the profile read from the defaults at each request.
+    class ProfileFromDefaults final : public ProfileContext
+    {
+    public:
+        QString aiContext(bool addressByName) const override { return UserProfile::aiContext(addressByName); }
+    };
+    const ProfileFromDefaults profile;
+    meeting(u"2026-03-03_10-00-00"_qs,
+        {{u"meta.json"_qs, R"({"title":"Piano"})"},
+            {u"notes.md"_qs, "# Piano\nTesto"},
+            {u"transcript.txt"_qs, "Decidiamo"}});
+    useOpenAI();
+    const QString who = u"\n\nL'utente si chiama Marta Bianchi. Ruolo: CFO presso Acme."_qs;
+    const QString byName = u" Quando ti rivolgi all'utente, chiamalo per nome."_qs;
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>(CommandLineModes &)> start;
+        bool withProfile;
+        QString expected; // follows the language directive; empty: nothing about the user
+    } cases[] = {
+        {"note", [](CommandLineModes &m) { return m.dumpNote(u"Piano"_qs); }, true, who},
+        {"brief", [](CommandLineModes &m) { return m.dumpBrief(u"Piano"_qs); }, true, who + byName},
+        {"note, empty profile", [](CommandLineModes &m) { return m.dumpNote(u"Piano"_qs); }, false, {}},
+    };
+    for (const auto &c : cases) {
+        if (c.withProfile) {
+            Defaults::shared().set(UserProfile::nameKey, u" Marta Bianchi "_qs);
+            Defaults::shared().set(UserProfile::roleKey, u"CFO"_qs);
+            Defaults::shared().set(UserProfile::companyKey, u"Acme"_qs);
+        } else {
+            for (const QString &key : {UserProfile::nameKey, UserProfile::roleKey, UserProfile::companyKey})
+                Defaults::shared().remove(key);
+        }
+        const qsizetype request = m_server.requests().size();
+        m_server.enqueue(answer(u"Risposta"_qs));
+        m_profile = &profile;
+        const auto [lines, status] = run(c.start);
+        m_profile = nullptr;
+        EXPECT_EQ(status, 0) << c.name << ": " << lines.join(u'\n').toStdString();
+        const QString system = sent(static_cast<int>(request)).first;
+        const QString language = AIService::aiLanguageDirective();
+        ASSERT_TRUE(system.contains(language)) << c.name;
+        const QString after = system.mid(system.indexOf(language) + language.size());
+        if (c.expected.isEmpty()) {
+            EXPECT_FALSE(system.contains(u"L'utente si chiama"_qs)) << c.name;
+        } else {
+            EXPECT_TRUE(after.startsWith(c.expected)) << c.name << ": " << after.left(200).toStdString();
+        }
+        if (!c.expected.contains(byName)) {
+            EXPECT_FALSE(system.contains(byName)) << c.name;
+        }
+    }
+}
+
+TEST_F(DiagnosticModesTest, NotesFolderMigrationReportsItsPhasesAndTheFolderInUse)
+{
+    // The notes lie in a folder the sync service keeps; the migration copies them home.
+    const QString cloud = home() + u"/Dropbox/Norvane"_qs;
+    makeMeetingFolder(cloud,
+        u"2026-03-03_10-00-00"_qs,
+        {{u"meta.json"_qs, R"({"title":"Budget"})"}, {u"notes.md"_qs, "# Budget\n- [ ] Chiamare Anna\n"}});
+    makeMeetingFolder(cloud, u"2026-03-01_09-00-00"_qs, {{u"meta.json"_qs, R"({"title":"Debrief"})"}});
+    const QMap<QString, QByteArray> notes = snapshot(cloud);
+    const QString local = m_root;
+    auto migration = [](CommandLineModes &m) { return m.migrateFromCommandLine(); };
+    const QString prefix = u"[migrazione] "_qs;
+    const QStringList phases = {u"idle"_qs,
+        u"copying(done: 0, total: 2)"_qs,
+        u"copying(done: 1, total: 2)"_qs,
+        u"copying(done: 2, total: 2)"_qs,
+        u"verifying"_qs};
+
+    {
+        // "NO" reads as false: nothing starts.
+        CommandLineModes modes({}, LaunchOptions(QStringList{u"norvane"_qs, u"-migrateNotes"_qs, u"NO"_qs}));
+        EXPECT_FALSE(modes.startRequested());
+    }
+    {
+        const auto [lines, status] = run(migration);
+        EXPECT_EQ(status, -1); // the application carries on
+        EXPECT_EQ(lines,
+            (QStringList{prefix + u"niente da fare: le note non sono dentro un servizio di sincronizzazione."_qs,
+                prefix + u"cartella attuale: "_qs + local}));
+    }
+
+    ASSERT_TRUE(Defaults::shared().set(u"recordingsFolder"_qs, cloud));
+    {
+        const auto [lines, status] = run(migration);
+        EXPECT_EQ(status, -1);
+        ASSERT_GE(lines.size(), 6) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.at(0), prefix + u"da:   "_qs + cloud + u"  (Dropbox)"_qs);
+        EXPECT_EQ(lines.at(1), prefix + u"a:    "_qs + local);
+        EXPECT_TRUE(lines.at(2).startsWith(prefix + u"cosa: 2 registrazioni · "_qs)) << lines.at(2).toStdString();
+        // Each phase seen by the polling once, in the order of the run; the first poll finds it
+        // not yet begun.
+        const QStringList polled = lines.mid(3, lines.size() - 5);
+        ASSERT_FALSE(polled.isEmpty());
+        EXPECT_EQ(polled.first(), prefix + u"idle"_qs);
+        qsizetype previous = -1;
+        for (const QString &polledLine : polled) {
+            const qsizetype at = phases.indexOf(polledLine.mid(prefix.size()));
+            EXPECT_GT(at, previous) << polledLine.toStdString();
+            previous = at;
+        }
+        EXPECT_EQ(lines.mid(lines.size() - 2),
+            (QStringList{prefix + u"esito: done(notes: 2)"_qs, prefix + u"l'app ora legge da: "_qs + local}));
+        EXPECT_EQ(Storage::recordingsDirectory(), local);
+        // The notes arrived whole, and the chosen folder is left as it was.
+        for (auto it = notes.cbegin(); it != notes.cend(); ++it)
+            EXPECT_EQ(readFile(local + it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(snapshot(cloud), notes);
+    }
+
+    // Pointed at the cloud folder again, with the local folder now full: nothing is mixed.
+    ASSERT_TRUE(Defaults::shared().set(u"recordingsFolder"_qs, cloud));
+    {
+        const QMap<QString, QByteArray> localBefore = snapshot(local);
+        const auto [lines, status] = run(migration);
+        EXPECT_EQ(status, -1);
+        const QString failed = u"failed(\"La cartella locale contiene già 2 registrazioni. Norvane non mescola due "
+                               "archivi da solo: non è stato cambiato niente.\")"_qs;
+        ASSERT_EQ(lines.size(), 6) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.mid(3),
+            (QStringList{prefix + failed,
+                prefix + u"esito: "_qs + failed,
+                prefix + u"l'app ora legge da: "_qs + cloud}));
+        EXPECT_EQ(snapshot(local), localBefore);
     }
 }
