@@ -283,10 +283,17 @@ void AppDelegate::flashMomentMarked()
 {
     m_flashUntil = clock().now().addMSecs(flashDuration.count());
     refreshMenuBar();
-    QTimer::singleShot(flashDuration, this, [this] {
+    // Each mark schedules its own reset; the first one to run ends the bookmark for good.
+    TimerSource &timers = m_parts.timers ? *m_parts.timers : TimerSource::system();
+    m_flashResets.push_back(timers.after(flashReset, this, [this] {
         m_flashUntil.reset();
         refreshMenuBar();
-    });
+        // Dropped on a later turn: this call runs inside the handle's own timer.
+        QMetaObject::invokeMethod(
+            this,
+            [this] { m_flashResets.pop_front(); },
+            Qt::QueuedConnection);
+    }));
 }
 
 void AppDelegate::perform(StatusMenu::Action action)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/audio/speech/TimerSource.h"
 #include "Core/store/CalEvent.h"
 #include "app/shell/LaunchOptions.h"
 #include "app/shell/StatusMenu.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -52,6 +54,7 @@ public:
         MicAutoRecorder *autoRecorder = nullptr; // none: no automatic recording
         TranscriptionEngineChoice *speech = nullptr; // none: no speech model to install
         const Clock *clock = nullptr; // null: the shared clock
+        TimerSource *timers = nullptr; // null: Qt's timers
         LaunchOptions options;
         // Shows and raises the main window, making a new one when it is gone.
         std::function<void()> showMainWindow;
@@ -64,6 +67,8 @@ public:
 
     static constexpr std::chrono::seconds updateInterval{7200};
     static constexpr std::chrono::milliseconds flashDuration{900};
+    // The reset that ends the feedback for good, a little after the bookmark stops showing.
+    static constexpr std::chrono::milliseconds flashReset{1000};
 
     explicit AppDelegate(Parts parts, QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -116,6 +121,7 @@ private:
     std::unique_ptr<QTimer> m_menuTimer; // the next call moves on as time passes
     std::optional<CalEvent> m_menuEvent;
     std::optional<QDateTime> m_flashUntil;
+    std::list<std::unique_ptr<TimerSource::Pending>> m_flashResets; // one per mark, oldest first
     bool m_didClampWindow = false;
     bool m_launched = false;
     std::function<void(const QString &)> m_stepObserver;

@@ -1622,11 +1622,7 @@
     </message>
 </context>
 <context>
-    <name>QuickNotePanel</name>
-    <message>
-        <source>Appunto rapido</source>
-        <translation>Quick note</translation>
-    </message>
+    <name>QuickNoteContent</name>
     <message>
         <source>Un appunto, e torni subito a quello che stavi facendo</source>
         <translation>A note, and you&apos;re straight back to what you were doing</translation>
@@ -1634,6 +1630,13 @@
     <message>
         <source>Azione da fare</source>
         <translation>Action to do</translation>
+    </message>
+</context>
+<context>
+    <name>QuickNotePanel</name>
+    <message>
+        <source>Appunto rapido</source>
+        <translation>Quick note</translation>
     </message>
     <message>
         <source>↩︎ Come azione da fare, nella call in corso</source>

@@ -7,7 +7,11 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
 #include <QObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -183,6 +189,30 @@ protected:
     }
     bool windowShown() const { return windows().contains(u"Norvane"_qs); }
 
+    // xdotool on the test's display; its standard output, trimmed, or none when it failed.
+    std::optional<QString> xdotool(const QStringList &arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(u"xdotool"_qs, arguments);
+        if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // Today's scratch meeting on disk: its title and personal notes, once it exists.
+    std::optional<std::pair<QString, QString>> scratchMeeting() const
+    {
+        const QDir root(dataHome() + u"/Norvane/Recordings"_qs);
+        for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QJsonObject meta = QJsonDocument::fromJson(readFile(root.filePath(id + u"/meta.json"_qs))).object();
+            const QString title = meta.value(u"title"_qs).toString();
+            if (title.startsWith(u"Appunti del "_qs))
+                return std::pair{title, QString::fromUtf8(readFile(root.filePath(id + u"/mynotes.md"_qs)))};
+        }
+        return std::nullopt;
+    }
+
     std::optional<MenuNode> menu() const
     {
         if (watcher.registered.isEmpty())
@@ -312,6 +342,53 @@ TEST_F(AppBinaryTest, WindowTraySecondLaunchAndQuit)
     ASSERT_TRUE(click(u"Esci"_qs));
     ASSERT_TRUE(app->waitForFinished(30000));
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+}
+
+TEST_F(AppBinaryTest, TheQuickNoteKeyOpensThePanelThatSavesIntoTodaysScratchMeeting)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    // The tray answers once the start-up sequence, hot keys included, has run.
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    const QString title = u"Appunto rapido"_qs;
+    auto panelShown = [&] { return windows().contains(title); };
+    auto focused = [&] { return xdotool({u"getactivewindow"_qs, u"getwindowname"_qs}); };
+
+    // The passive grab takes the key whichever window has the focus.
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+super+n"_qs}));
+    ASSERT_TRUE(waitUntil(panelShown, 20s)) << "no quick-note panel";
+    EXPECT_EQ(windows().value(title), QSize(640, 74));
+    ASSERT_TRUE(waitUntil([&] { return focused() == title; }, 20s)) << qPrintable(focused().value_or(QString()));
+    ASSERT_TRUE(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"Idea dal treno"_qs}));
+    ASSERT_TRUE(xdotool({u"key"_qs, u"Return"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return !panelShown(); }, 20s)) << "Return left the panel open";
+    // The meeting is made first, its notes written next.
+    ASSERT_TRUE(waitUntil([&] { return scratchMeeting() && !scratchMeeting()->second.isEmpty(); }, 20s))
+        << "no scratch note";
+    const QString today = QLocale(QLocale::Italian).toString(QDate::currentDate(), u"d MMMM"_qs);
+    EXPECT_EQ(scratchMeeting()->first, u"Appunti del "_qs + today);
+    EXPECT_EQ(scratchMeeting()->second, u"Idea dal treno"_qs);
+
+    // Escape closes without saving; the key again while it shows closes it too.
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+super+n"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return focused() == title; }, 20s)) << qPrintable(focused().value_or(QString()));
+    ASSERT_TRUE(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"da buttare"_qs}));
+    ASSERT_TRUE(xdotool({u"key"_qs, u"Escape"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return !panelShown(); }, 20s)) << "Escape left the panel open";
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+super+n"_qs}));
+    ASSERT_TRUE(waitUntil(panelShown, 20s));
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+super+n"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return !panelShown(); }, 20s)) << "the key did not close the panel";
+    EXPECT_EQ(scratchMeeting()->second, u"Idea dal treno"_qs);
+
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
     EXPECT_EQ(app->exitCode(), 0);
 }
 

@@ -1,17 +1,29 @@
 #include "tests/ui/screens/ScreenView.h"
 
+#include "Core/audio/AudioRecorder.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
+#include "Core/recorder/RecorderModel.h"
 #include "Core/store/MeetingStore.h"
+#include "app/quicknote/QuickNotePanel.h"
+#include "tests/support/CaptureFake.h"
+#include "tests/support/ManualTimers.h"
+#include "tests/support/RecorderNotifierFake.h"
+#include "tests/support/SystemSpeechFake.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
 #include "tests/ui/screens/LiveRecorderScript.h"
 #include "tests/ui/screens/SidebarScreens.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(Norvane_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_QuickNotePlugin)
 
 namespace {
 
@@ -106,6 +118,44 @@ void windowAt(const QString &meetingID)
         (void)defaults.set(QStringLiteral("openNote"), meetingID);
 }
 
+// The quick-note panel's model over a recorder of its own, so that the hint follows only the
+// screen's own state; the face binds it, and it never opens a window of its own here.
+struct QuickNoteFace {
+    ManualClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC)};
+    ManualTimers timers{clock};
+    RecorderNotifierFake notifier;
+    SystemSpeechFake speech;
+    std::unique_ptr<AudioRecorder> audio
+        = std::make_unique<AudioRecorder>(std::make_unique<CaptureFake>(), [] { return 0.0; });
+    std::unique_ptr<RecorderModel> model;
+    QuickNotePanel *panel = nullptr; // the engine's child, gone with the application
+
+    QuickNoteFace()
+    {
+        RecorderModel::Services services;
+        services.defaults = &Defaults::shared();
+        services.recorder = audio.get();
+        services.notifier = &notifier;
+        services.speech = &speech;
+        services.clock = &clock;
+        services.timers = &timers;
+        model = std::make_unique<RecorderModel>(services);
+        auto *engine = new QQmlEngine(QCoreApplication::instance());
+        panel = new QuickNotePanel(*engine, {.recorder = model.get()}, engine);
+    }
+
+    static QuickNoteFace &shared()
+    {
+        static QuickNoteFace face;
+        return face;
+    }
+    void show(bool recording, bool action)
+    {
+        model->setIsRecording(recording);
+        panel->setAction(action);
+    }
+};
+
 } // namespace
 
 // One line per view.
@@ -114,6 +164,9 @@ const QList<ScreenView> &screenViews()
     const QString livePane = QStringLiteral("qrc:/qt/qml/Norvane/Window/LiveRecordingPane.qml");
     const QVariantMap hidden{{QStringLiteral("sidebarHidden"), true}};
     const QVariantMap shownSidebar{{QStringLiteral("sidebarHidden"), false}};
+    const QString quickNote = QStringLiteral("qrc:/quicknote-screens/QuickNoteScreen.qml");
+    const QVariantMap quickNoteFace{
+        {QStringLiteral("panel"), QVariant::fromValue<QObject *>(QuickNoteFace::shared().panel)}};
     static const QList<ScreenView> views = {
         {QStringLiteral("gallery"), QStringLiteral("qrc:/qt/qml/Norvane/Gallery/Gallery.qml"), QSize(900, 1260)},
         {QStringLiteral("meeting-card"),
@@ -226,6 +279,18 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/sidebar-screens/SidebarLive.qml"),
             QSize(300, 760),
             [] { SidebarScreens::library(true); }},
+        {QStringLiteral("quick-note"),
+            quickNote,
+            QSize(720, 154),
+            [] { QuickNoteFace::shared().show(false, false); },
+            {TextSize::Medium},
+            quickNoteFace},
+        {QStringLiteral("quick-note-recording-action"),
+            quickNote,
+            QSize(720, 154),
+            [] { QuickNoteFace::shared().show(true, true); },
+            {TextSize::Medium},
+            quickNoteFace},
     };
     return views;
 }
