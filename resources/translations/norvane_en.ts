@@ -872,6 +872,10 @@
         <source>Link copiato negli appunti</source>
         <translation>Link copied to the clipboard</translation>
     </message>
+    <message>
+        <source>Spostamento nel cestino non riuscito: le note non sono ancora salvate.</source>
+        <translation>Moving to the trash failed: the notes are not saved yet.</translation>
+    </message>
 </context>
 <context>
     <name>MeetingDossier</name>
@@ -1277,18 +1281,6 @@
     <message>
         <source>Chiudi</source>
         <translation>Close</translation>
-    </message>
-    <message>
-        <source>Nessuna versione precedente.</source>
-        <translation>No earlier versions.</translation>
-    </message>
-    <message>
-        <source>Annulla</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Ripristina questa versione</source>
-        <translation>Restore this version</translation>
     </message>
 </context>
 <context>
@@ -2108,6 +2100,14 @@
         <source>Trascina qui una nota per toglierla da un progetto.</source>
         <translation>Drag a note here to take it out of a project.</translation>
     </message>
+    <message>
+        <source>Norvane · Incontro non spostato nel cestino</source>
+        <translation>Norvane · Meeting not moved to the trash</translation>
+    </message>
+    <message>
+        <source>Le note aperte non si possono salvare, quindi l&apos;incontro resta dov&apos;è. Copia il testo altrove, poi riprova.</source>
+        <translation>The open notes cannot be saved, so the meeting stays where it is. Copy the text somewhere else, then try again.</translation>
+    </message>
 </context>
 <context>
     <name>SidebarProjectRow</name>
@@ -2365,6 +2365,13 @@
     <message>
         <source>Automatica (lingua dell&apos;app)</source>
         <translation>Automatic (app language)</translation>
+    </message>
+</context>
+<context>
+    <name>UnreadableNoteLine</name>
+    <message>
+        <source>Non riesco a leggere «%1»: il file c&apos;è, ma non è testo leggibile o è troppo grande. Qui resta in sola lettura e non viene sovrascritto.</source>
+        <translation>Can&apos;t read «%1»: the file is there, but it isn&apos;t readable text or it is too large. Here it stays read-only and is not overwritten.</translation>
     </message>
 </context>
 <context>
