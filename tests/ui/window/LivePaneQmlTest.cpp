@@ -122,7 +122,7 @@ TEST_F(LivePaneQmlTest, EachPhaseShowsItsRowsWithoutWarnings)
     ASSERT_TRUE(pane);
     auto *paneModel = pane->property("model").value<LivePaneModel *>();
     ASSERT_TRUE(paneModel);
-    EXPECT_EQ(paneModel->recorder(), model.get());
+    EXPECT_EQ(paneModel->recorder(), model);
 
     // Starting: title, status, output pane only.
     model->setIsLiveSession(true);
