@@ -88,6 +88,14 @@ private:
     [[nodiscard]] AIService service() const;
     [[nodiscard]] QString profileDirective(bool addressByName) const;
 
+    // The dumps' common steps. The meeting the value names after a reload, or none, said and
+    // the mode ended; the current provider's key, or none, said and the mode ended; the
+    // provider's reply printed under its rule (with the truncation mark when asked), ending
+    // the mode either way.
+    [[nodiscard]] std::optional<Meeting> meetingToDump(const QString &value);
+    [[nodiscard]] std::optional<QString> keyToDump();
+    QCoro::Task<> printReply(QString key, QString system, QString user, QString rule, bool marksTruncation);
+
     // Moments probe parts.
     void historyProbe();
     void roundTripProbe();

@@ -30,14 +30,9 @@ QString readText(const QString &path)
 
 QCoro::Task<> CommandLineModes::dumpNote(QString value)
 {
-    const QPointer<CommandLineModes> self(this);
-    store().reload();
-    const std::optional<Meeting> found = findMeeting(store().meetings(), value, false);
-    if (!found) {
-        line(QStringLiteral("Nessuna nota per «") + value + QStringLiteral("»."));
-        finish(1);
+    const std::optional<Meeting> found = meetingToDump(value);
+    if (!found)
         co_return;
-    }
     const Meeting meeting = *found;
     const QString transcript = readText(meeting.folder + QStringLiteral("/transcript.txt"));
     const QString personal = readText(meeting.folder + QStringLiteral("/mynotes.md"));
@@ -57,14 +52,9 @@ QCoro::Task<> CommandLineModes::dumpNote(QString value)
         momentsLine += QStringLiteral(" (%1 caratteri nel prompt)").arg(ReportOutput::characters(*highlights));
     line(momentsLine);
 
-    const std::optional<QString> key = ai().keyForCurrentProvider();
-    if (!key) {
-        line(QStringLiteral("AI non configurata."));
-        finish(1);
+    const std::optional<QString> key = keyToDump();
+    if (!key)
         co_return;
-    }
-    const AIProvider provider = ai().provider();
-    const QString model = ai().model();
     const QString contextText = TextKit::trimWhitespaceAndNewlines(context.value_or(QString()));
     const QString highlightText = TextKit::trimWhitespaceAndNewlines(highlights.value_or(QString()));
 
@@ -90,20 +80,7 @@ QCoro::Task<> CommandLineModes::dumpNote(QString value)
                     "\n\n---\nMateriale di contesto (NON è stato detto in call: serve solo a capire i riferimenti):\n")
             + contextText;
 
-    AIService ai = service();
-    QCoro::Task<AIService::Result> call = ai.reply(provider, model, *key, system, user);
-    const AIService::Result reply = co_await call;
-    if (!self)
-        co_return;
-    if (!reply) {
-        line(QStringLiteral("❌ ") + reply.error().message());
-        finish(1);
-        co_return;
-    }
-    line(ReportOutput::rule(QStringLiteral("la nota"))
-        + (reply->truncated ? QStringLiteral(" ⚠️ TRONCATA") : QString()));
-    line(reply->text);
-    finish(0);
+    co_await printReply(*key, system, user, QStringLiteral("la nota"), true);
 }
 
 QCoro::Task<> CommandLineModes::dumpDossier(QString value)
@@ -157,13 +134,9 @@ QCoro::Task<> CommandLineModes::dumpDossier(QString value)
 QCoro::Task<> CommandLineModes::dumpBrief(QString value)
 {
     const QPointer<CommandLineModes> self(this);
-    store().reload();
-    const std::optional<Meeting> found = findMeeting(store().meetings(), value, false);
-    if (!found) {
-        line(QStringLiteral("Nessuna nota per «") + value + QStringLiteral("»."));
-        finish(1);
+    const std::optional<Meeting> found = meetingToDump(value);
+    if (!found)
         co_return;
-    }
     const Meeting meeting = *found;
     const QString intent = m_options.string(QStringLiteral("intent")).value_or(QString());
     QCoro::Task<MeetingDossier> building = store().dossier(meeting, {}, false, std::nullopt);
@@ -179,18 +152,43 @@ QCoro::Task<> CommandLineModes::dumpBrief(QString value)
     line(QStringLiteral("dossier: %1 caratteri · ").arg(ReportOutput::characters(text))
         + dossier.sources.join(QStringLiteral(" · ")));
 
-    const std::optional<QString> key = ai().keyForCurrentProvider();
-    if (!key) {
-        line(QStringLiteral("AI non configurata."));
-        finish(1);
+    const std::optional<QString> key = keyToDump();
+    if (!key)
         co_return;
-    }
     const QString system = AIService::briefSystemPrompt()
         + AIService::briefIntentDirective(intent.isEmpty() ? std::nullopt : std::optional<QString>(intent))
         + AIService::aiLanguageDirective() + profileDirective(true);
     const QString user = QStringLiteral("Dossier della riunione da preparare:\n\n") + text;
-    AIService ai = service();
-    QCoro::Task<AIService::Result> call = ai.reply(this->ai().provider(), this->ai().model(), *key, system, user);
+    co_await printReply(*key, system, user, QStringLiteral("il brief"), false);
+}
+
+std::optional<Meeting> CommandLineModes::meetingToDump(const QString &value)
+{
+    store().reload();
+    std::optional<Meeting> found = findMeeting(store().meetings(), value, false);
+    if (!found) {
+        line(QStringLiteral("Nessuna nota per «") + value + QStringLiteral("»."));
+        finish(1);
+    }
+    return found;
+}
+
+std::optional<QString> CommandLineModes::keyToDump()
+{
+    std::optional<QString> key = ai().keyForCurrentProvider();
+    if (!key) {
+        line(QStringLiteral("AI non configurata."));
+        finish(1);
+    }
+    return key;
+}
+
+QCoro::Task<> CommandLineModes::printReply(
+    QString key, QString system, QString user, QString rule, bool marksTruncation)
+{
+    const QPointer<CommandLineModes> self(this);
+    AIService client = service();
+    QCoro::Task<AIService::Result> call = client.reply(ai().provider(), ai().model(), key, system, user);
     const AIService::Result reply = co_await call;
     if (!self)
         co_return;
@@ -199,7 +197,8 @@ QCoro::Task<> CommandLineModes::dumpBrief(QString value)
         finish(1);
         co_return;
     }
-    line(ReportOutput::rule(QStringLiteral("il brief")));
+    line(ReportOutput::rule(rule)
+        + (marksTruncation && reply->truncated ? QStringLiteral(" ⚠️ TRONCATA") : QString()));
     line(reply->text);
     finish(0);
 }

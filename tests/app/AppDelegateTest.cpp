@@ -28,6 +28,7 @@
 #include "tests/support/RecorderShellFake.h"
 #include "tests/support/SystemSpeechFake.h"
 #include "tests/support/TestEnv.h"
+#include "tests/ui/QmlTestKit.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QGuiApplication>
@@ -465,31 +466,13 @@ TEST(AppCommandsTest, TheGuideFollowsTheInterfaceLanguage)
 
 namespace {
 
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        s_warnings.append(message);
-    s_previous(type, context, message);
-}
-
-class MainWindowQmlTest : public NorvaneTest
+class MainWindowQmlTest : public QmlTest<>
 {
 protected:
-    void SetUp() override
-    {
-        NorvaneTest::SetUp();
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collectWarnings);
-    }
     void TearDown() override
     {
         AppCommands::shared().setHandlers({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qInstallMessageHandler(s_previous);
-        NorvaneTest::TearDown();
+        QmlTest::TearDown();
     }
 };
 
@@ -537,7 +520,7 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
     auto *settingsWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
     ASSERT_NE(settingsWindow, nullptr);
     EXPECT_EQ(settingsWindow->color(), ThemeManager::shared().background());
-    EXPECT_TRUE(s_warnings.isEmpty()) << qPrintable(s_warnings.join(u'\n'));
+    EXPECT_TRUE(warnings().isEmpty()) << qPrintable(warnings().join(u'\n'));
 }
 
 } // namespace

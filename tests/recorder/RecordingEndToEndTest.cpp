@@ -1,8 +1,6 @@
-#include "tests/recorder/LifecycleFixture.h"
+#include "tests/recorder/PulseLifecycleFixture.h"
 
 #include "Core/base/FileIO.h"
-#include "platform/audio/CapturePulse.h"
-#include "tests/audio/PulseTestServer.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -16,39 +14,8 @@ using namespace std::chrono_literals;
 // A whole recording over the test's PulseAudio server: a tone played with paplay into the
 // other party's sink and the microphone, the capture, the mix, whisper (the stand-in) and the
 // note from the loopback provider.
-class RecordingEndToEndTest : public LifecycleFixture, public ::testing::WithParamInterface<bool>
+class RecordingEndToEndTest : public PulseLifecycleFixture, public ::testing::WithParamInterface<bool>
 {
-protected:
-    void SetUp() override
-    {
-        QString why;
-        server = PulseTestServer::address(&why);
-        if (!server) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << why.toStdString();
-            GTEST_SKIP() << why.toStdString();
-        }
-        devices = std::make_unique<PulseTestServer::Devices>();
-        ASSERT_TRUE(devices->ok());
-        LifecycleFixture::SetUp();
-        attachPipeline();
-    }
-    void TearDown() override
-    {
-        LifecycleFixture::TearDown();
-        devices.reset();
-    }
-    std::unique_ptr<CaptureBackend> makeBackend() override
-    {
-        CapturePulse::Options options;
-        options.server = *server;
-        options.systemSource = devices->monitor;
-        options.micSource = devices->micSource;
-        return std::make_unique<CapturePulse>(options);
-    }
-
-    std::optional<QString> server;
-    std::unique_ptr<PulseTestServer::Devices> devices;
 };
 
 TEST_P(RecordingEndToEndTest, AToneRecordedAndStoppedBecomesTranscriptNoteAndMeta)

@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+
 void isolateEnvironment(const QString &folder)
 {
     const QByteArray base = QFile::encodeName(folder);
@@ -27,6 +31,25 @@ void isolateEnvironment(const QString &folder)
     // No test reaches the desktop session: an address that leads nowhere also rules out
     // autolaunch through the display. D-Bus tests start a private bus of their own.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/no-bus");
+}
+
+bool prepareTestProcess(const QTemporaryDir &root)
+{
+    // Tests never depend on the machine's locale or time zone. Qt ranks $LANGUAGE and
+    // $LC_MESSAGES above $LC_ALL for the interface languages, so they go too.
+    qputenv("TZ", "Europe/Rome");
+    qputenv("LANG", "C.UTF-8");
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    qunsetenv("LC_MESSAGES");
+    std::setlocale(LC_ALL, "C.UTF-8");
+    tzset();
+    if (!root.isValid()) {
+        std::fprintf(stderr, "no private temporary folder for the tests\n");
+        return false;
+    }
+    isolateEnvironment(root.path());
+    return true;
 }
 
 void NorvaneTest::SetUp()

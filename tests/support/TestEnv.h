@@ -40,5 +40,10 @@ private:
 // `folder`; the bus address leads nowhere. Every test process and every fixture test runs so.
 void isolateEnvironment(const QString &folder);
 
+// A test program's first step: the locale and time zone every test expects, and a private home
+// for the whole process in `root` (so that tests outside the NorvaneTest fixture, which gives
+// each test its own, never read or write the real one). False, said, when `root` is unusable.
+[[nodiscard]] bool prepareTestProcess(const QTemporaryDir &root);
+
 // Runs the event loop until `done` holds or the time runs out; returns whether it held.
 bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -1,96 +1,26 @@
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
 
-#include "tests/support/TestEnv.h"
+#include "tests/ui/QmlTestKit.h"
 
 #include <QIcon>
-#include <QMutex>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_GalleryPlugin)
 
 namespace {
 
-// Every warning, critical and fatal message while a view loads and draws.
-QMutex s_mutex;
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+class GalleryTest : public QmlTest<>
 {
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&s_mutex);
-        s_warnings.append(message);
-    }
-    s_previous(type, context, message);
-}
-
-class GalleryTest : public NorvaneTest
-{
-protected:
-    void SetUp() override
-    {
-        NorvaneTest::SetUp();
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collect);
-    }
-    void TearDown() override
-    {
-        qInstallMessageHandler(s_previous);
-        NorvaneTest::TearDown();
-    }
-
-    static QStringList warnings()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_warnings;
-    }
-
-    // Qt 6.4 does not look for modules under the resource prefix of its own tools.
-    static void addModules(QQuickView &view) { view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml")); }
-
-    // Shows `view` and waits until it has drawn a frame.
-    static bool drawn(QQuickView &view)
-    {
-        bool swapped = false;
-        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { swapped = true; });
-        view.show();
-        return waitUntil([&] { return swapped; });
-    }
-
-    // A view of QML text importing the theme, at the given size.
-    static std::unique_ptr<QQuickView> viewOf(const QByteArray &qml, QSize size)
-    {
-        auto view = std::make_unique<QQuickView>();
-        addModules(*view);
-        QQmlComponent component(view->engine());
-        component.setData("import QtQuick\nimport Norvane.Theme\n" + qml, QUrl(QStringLiteral("qrc:/test.qml")));
-        auto *item = qobject_cast<QQuickItem *>(component.create());
-        if (!item) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return view;
-        }
-        view->setContent(QUrl(), nullptr, item);
-        view->resize(size);
-        return view;
-    }
 };
 
 TEST_F(GalleryTest, GalleryLoadsAndDrawsWithoutWarnings)
 {
-    QQuickView view;
-    view.setResizeMode(QQuickView::SizeViewToRootObject);
-    addModules(view);
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Gallery/Gallery.qml")));
-    ASSERT_EQ(view.status(), QQuickView::Ready);
-    ASSERT_TRUE(drawn(view));
+    View view = fileView(QStringLiteral("Norvane/Gallery/Gallery.qml"), QSize(), {}, QQuickView::SizeViewToRootObject);
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    ASSERT_TRUE(showAndWait(*view));
 
     // Every appearance and text size re-evaluates the bindings.
     ThemeManager &theme = ThemeManager::shared();
@@ -98,7 +28,7 @@ TEST_F(GalleryTest, GalleryLoadsAndDrawsWithoutWarnings)
         theme.setAppearance(appearance);
         theme.setTextSize(TextSize::XLarge);
         theme.setPresetID(QStringLiteral("lampone"));
-        const QImage image = view.grabWindow();
+        const QImage image = view->grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.pixelColor(2, 2), theme.background());
         theme.setTextSize(TextSize::Small);
@@ -110,7 +40,8 @@ TEST_F(GalleryTest, GalleryLoadsAndDrawsWithoutWarnings)
 
 TEST_F(GalleryTest, FlowLayoutPlacesItsChildren)
 {
-    auto view = viewOf(R"(
+    auto view = textView("import QtQuick\nimport Norvane.Theme\n"
+                         R"(
 Item {
     property alias limited: limited
     property alias free: free
@@ -135,7 +66,7 @@ Item {
 )",
         QSize(400, 300));
     ASSERT_TRUE(view->rootObject());
-    ASSERT_TRUE(drawn(*view));
+    ASSERT_TRUE(showAndWait(*view));
     auto *limited = view->rootObject()->property("limited").value<QQuickItem *>();
     auto *free = view->rootObject()->property("free").value<QQuickItem *>();
 
@@ -169,7 +100,8 @@ TEST_F(GalleryTest, ReadingColumnCapsAndCentres)
         qreal x, width;
     };
     for (const Case c : {Case{1000, 90, 820}, Case{600, 30, 540}, Case{880, 30, 820}}) {
-        auto view = viewOf(QByteArrayLiteral(R"(
+        auto view = textView(QByteArrayLiteral("import QtQuick\nimport Norvane.Theme\n"
+                                               R"(
 ReadingColumn {
     width: )") + QByteArray::number(c.window)
                 + R"(

@@ -1,7 +1,6 @@
 #include "tests/support/TestEnv.h"
 #include "ui/theme/IconTable.h"
 
-#include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -9,34 +8,29 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdio>
-#include <ctime>
+// Programs that show widgets (the tray's menu, message boxes) need a widgets application, and
+// so do QTest's key events on windows wherever the widgets library is in the build.
+#ifdef NORVANE_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 // The interface tests' entry: as the core tests', with a GUI application drawn offscreen by
 // the software renderer, and the style and icon theme of the application.
 int main(int argc, char **argv)
 {
-    qputenv("TZ", "Europe/Rome");
-    qputenv("LANG", "C.UTF-8");
-    qputenv("LC_ALL", "C.UTF-8");
-    qunsetenv("LANGUAGE");
-    qunsetenv("LC_MESSAGES");
-    std::setlocale(LC_ALL, "C.UTF-8");
-    tzset();
+    QTemporaryDir root;
+    if (!prepareTestProcess(root))
+        return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QTemporaryDir root;
-    if (!root.isValid()) {
-        std::fprintf(stderr, "GuiTestMain: no private temporary folder\n");
-        return 1;
-    }
-    isolateEnvironment(root.path());
-
     ::testing::InitGoogleMock(&argc, argv);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    TestApplication app(argc, argv);
     IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     return RUN_ALL_TESTS();

@@ -3,34 +3,17 @@
 
 #include "Core/base/Defaults.h"
 
-#include "tests/support/TestEnv.h"
+#include "tests/ui/QmlTestKit.h"
 
-#include <QMutex>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <memory>
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 
 namespace {
-
-QMutex s_mutex;
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&s_mutex);
-        s_warnings.append(message);
-    }
-    s_previous(type, context, message);
-}
 
 // Meetings and a write that succeeds or is refused, as the sheet's store.
 class SheetStore : public ManualActionStore
@@ -53,74 +36,14 @@ public:
     }
 };
 
-class SharedViewsQmlTest : public NorvaneTest
+class SharedViewsQmlTest : public QmlTest<>
 {
 protected:
-    void SetUp() override
-    {
-        NorvaneTest::SetUp();
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collect);
-    }
-    void TearDown() override
-    {
-        // Textures of a closed window are released by deferred deletes.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qInstallMessageHandler(s_previous);
-        NorvaneTest::TearDown();
-    }
-
-    static QStringList warnings()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_warnings;
-    }
-
-    // A window closed and its deferred deletes run before it goes, so its render context
-    // releases the image textures it cached.
-    struct Closer {
-        void operator()(QQuickView *view) const
-        {
-            view->close();
-            QCoreApplication::processEvents();
-            delete view;
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    };
-    using View = std::unique_ptr<QQuickView, Closer>;
-
-    View show(const QByteArray &qml, QSize size)
-    {
-        View view(new QQuickView);
-        view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(view->engine());
-        component.setData("import QtQuick\nimport Norvane.Theme\n" + qml, QUrl(QStringLiteral("qrc:/test.qml")));
-        auto *item = qobject_cast<QQuickItem *>(component.create());
-        if (!item) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return view;
-        }
-        view->setContent(QUrl(), nullptr, item);
-        view->resize(size);
-        bool swapped = false;
-        QObject::connect(view.get(), &QQuickWindow::frameSwapped, view.get(), [&] { swapped = true; });
-        view->show();
-        EXPECT_TRUE(waitUntil([&] { return swapped; }));
-        return view;
-    }
-
     // Every visible item of that name below the item, delegates included.
     static int visibleNamed(QQuickItem *item, const QString &name)
     {
-        int count = 0;
-        for (QQuickItem *child : item->childItems())
-            count += (child->objectName() == name && child->isVisible() ? 1 : 0) + visibleNamed(child, name);
-        return count;
-    }
-
-    static QQuickItem *child(QQuickView &view, const char *name)
-    {
-        return view.rootObject()->findChild<QQuickItem *>(QString::fromLatin1(name));
+        const QList<QQuickItem *> named = itemsNamed(item, name);
+        return int(std::ranges::count_if(named, [](const QQuickItem *found) { return found->isVisible(); }));
     }
 };
 

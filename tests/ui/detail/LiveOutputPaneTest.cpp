@@ -1,16 +1,12 @@
 #include "ui/detail/LiveOutputPaneModel.h"
 #include "ui/theme/ThemeManager.h"
 
-#include "tests/support/TestEnv.h"
+#include "tests/ui/QmlTestKit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QMutex>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -124,73 +120,10 @@ TEST(LiveOutputPaneModelTest, ChoosingAModeAsksTheOwnerAndSizesFollowTheTheme)
     theme.setTextSize(was);
 }
 
-QMutex s_mutex;
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&s_mutex);
-        s_warnings.append(message);
-    }
-    s_previous(type, context, message);
-}
-
-class LiveOutputPaneQmlTest : public NorvaneTest
+class LiveOutputPaneQmlTest : public QmlTest<>
 {
 protected:
-    void SetUp() override
-    {
-        NorvaneTest::SetUp();
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collect);
-    }
-    void TearDown() override
-    {
-        m_view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qInstallMessageHandler(s_previous);
-        NorvaneTest::TearDown();
-    }
-    static QStringList warnings()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_warnings;
-    }
-
-    QQuickItem *show()
-    {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->resize(600, 400);
-        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Detail/LiveOutputPane.qml")));
-        if (!m_view->rootObject()) {
-            ADD_FAILURE() << "LiveOutputPane did not load";
-            return nullptr;
-        }
-        bool swapped = false;
-        QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { swapped = true; });
-        m_view->show();
-        EXPECT_TRUE(waitUntil([&] { return swapped; }));
-        return m_view->rootObject();
-    }
-    // Whether an item of that name is shown (a loader's old item may linger until deleted).
-    bool shown(const char *name) const { return item(name) != nullptr; }
-    // The visible item of that name, or none.
-    QQuickItem *item(const char *name) const
-    {
-        const QString wanted = QString::fromLatin1(name);
-        const QList<QQuickItem *> all = m_view->rootObject()->findChildren<QQuickItem *>(wanted);
-        for (QQuickItem *candidate : all) {
-            if (candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
-
-    std::unique_ptr<QQuickView> m_view;
+    QQuickItem *show() { return showFile(QStringLiteral("Norvane/Detail/LiveOutputPane.qml"), QSize(600, 400)); }
 };
 
 TEST_F(LiveOutputPaneQmlTest, PlaceholderThenTranscriptThenNoteWithItsPicker)

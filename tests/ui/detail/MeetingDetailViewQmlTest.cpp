@@ -1,38 +1,19 @@
 #include "Core/base/DateText.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
-#include "tests/support/TestEnv.h"
+#include "tests/ui/QmlTestKit.h"
 #include "ui/detail/MeetingDetailViewModel.h"
 
-#include <QKeyEvent>
-#include <QMutex>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
 
 namespace {
-
-QMutex s_mutex;
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&s_mutex);
-        s_warnings.append(message);
-    }
-    s_previous(type, context, message);
-}
 
 const QString kId = QStringLiteral("2026-03-03_10-00-00");
 // No-break space, line separator and CRLF: what a text editor rewrites on its own.
@@ -41,15 +22,13 @@ const QByteArray kPersonal = "Costo:\xc2\xa0"
                              "euro\r\nAnna\r\n";
 
 // The page as the main window's router builds it, over a meeting of the shared store.
-class MeetingDetailViewQmlTest : public NorvaneTest
+class MeetingDetailViewQmlTest : public QmlTest<>
 {
 protected:
     void SetUp() override
     {
-        NorvaneTest::SetUp();
+        QmlTest::SetUp();
         DateText::setLocaleForTests(QStringLiteral("it_IT"));
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collect);
         m_folder = makeMeetingFolder(Storage::recordingsDirectory(),
             kId,
             {{QStringLiteral("meta.json"), R"({"title":"Riunione budget Q2","folder":"Acme","duration":245})"},
@@ -61,48 +40,19 @@ protected:
     void TearDown() override
     {
         m_view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qInstallMessageHandler(s_previous);
         DateText::setLocaleForTests(QString());
-        NorvaneTest::TearDown();
+        QmlTest::TearDown();
     }
 
-    static QStringList warnings()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_warnings;
-    }
-
-    struct Closer {
-        void operator()(QQuickView *view) const
-        {
-            view->close();
-            QCoreApplication::processEvents();
-            delete view;
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    };
-
+    // The page sizes itself; the window around it is larger.
     QQuickItem *show(const QVariantMap &properties)
     {
-        m_view.reset(new QQuickView);
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_view->setInitialProperties(properties);
-        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Detail/MeetingDetailView.qml")));
-        m_view->resize(900, 700);
-        bool swapped = false;
-        QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { swapped = true; });
-        m_view->show();
-        EXPECT_TRUE(waitUntil([&] { return swapped; }));
-        return m_view->rootObject();
+        return showFile(QStringLiteral("Norvane/Detail/MeetingDetailView.qml"),
+            QSize(900, 700),
+            properties,
+            QQuickView::SizeViewToRootObject);
     }
 
-    template <typename T = QQuickItem> T *child(const char *name) const
-    {
-        return m_view->rootObject()->findChild<T *>(QString::fromLatin1(name));
-    }
-
-    std::unique_ptr<QQuickView, Closer> m_view;
     QString m_folder;
 };
 
@@ -141,13 +91,7 @@ TEST_F(MeetingDetailViewQmlTest, OpensWithoutRewritingTheNoteAndSavesWhatIsTyped
     // Typing is an edit: written once the pause is long enough.
     editor->forceActiveFocus();
     editor->setProperty("cursorPosition", editor->property("length"));
-    // Key events as the window gets them (QTest's helpers want a widget application here).
-    for (const QChar key : QStringLiteral(" ok")) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(key));
-        QCoreApplication::sendEvent(m_view.get(), &press);
-        QCoreApplication::sendEvent(m_view.get(), &release);
-    }
+    type(m_view.get(), QStringLiteral(" ok"));
     EXPECT_TRUE(model->personalDirty());
     ASSERT_TRUE(written.wait(3000));
     EXPECT_TRUE(

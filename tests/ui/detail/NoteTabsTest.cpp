@@ -1,17 +1,14 @@
 #include "tests/ui/detail/PageFixture.h"
 
 #include "Core/ai/NoteTemplate.h"
-#include "Core/audio/AudioRecorder.h"
-#include "Core/base/Defaults.h"
-#include "Core/recorder/RecorderModel.h"
-#include "tests/support/CaptureFake.h"
-#include "tests/support/RecorderNotifierFake.h"
-#include "tests/support/SystemSpeechFake.h"
+#include "tests/support/FakeRecorder.h"
 #include "ui/notes/AudioJump.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -39,22 +36,13 @@ protected:
     void SetUp() override
     {
         PageTest::SetUp();
-        m_capture = std::make_unique<AudioRecorder>(std::make_unique<CaptureFake>(), [] { return 0.0; });
-        RecorderModel::Services services;
-        services.defaults = &Defaults::shared();
-        services.recorder = m_capture.get();
-        services.notifier = &m_notifier;
-        services.speech = &m_speech;
-        services.clock = &clock;
-        services.timers = &timers;
-        services.store = &store;
-        m_model = std::make_unique<RecorderModel>(services);
-        recorder = m_model.get();
+        m_recorder.emplace(clock, timers, FakeRecorder::Options{.store = &store});
+        recorder = m_recorder->model.get();
     }
     void TearDown() override
     {
-        m_model.reset();
-        m_capture.reset();
+        recorder = nullptr;
+        m_recorder.reset();
         PageTest::TearDown();
     }
 
@@ -66,10 +54,7 @@ protected:
     }
 
     AudioJump jump;
-    RecorderNotifierFake m_notifier;
-    SystemSpeechFake m_speech;
-    std::unique_ptr<AudioRecorder> m_capture;
-    std::unique_ptr<RecorderModel> m_model;
+    std::optional<FakeRecorder> m_recorder;
 };
 
 } // namespace

@@ -1,13 +1,10 @@
 #include "tests/ui/detail/PageFixture.h"
 
-#include "Core/audio/AudioRecorder.h"
-#include "Core/base/Defaults.h"
-#include "Core/recorder/RecorderModel.h"
-#include "tests/support/CaptureFake.h"
-#include "tests/support/RecorderNotifierFake.h"
-#include "tests/support/SystemSpeechFake.h"
+#include "tests/support/FakeRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -20,18 +17,9 @@ protected:
     void SetUp() override
     {
         PageTest::SetUp();
-        m_capture = std::make_unique<AudioRecorder>(std::make_unique<CaptureFake>(), [] { return 0.0; });
-        RecorderModel::Services services;
-        services.defaults = &Defaults::shared();
-        services.recorder = m_capture.get();
-        services.notifier = &m_notifier;
-        services.speech = &m_speech;
-        services.clock = &clock;
-        services.timers = &timers;
-        services.store = &store;
-        services.whisperAvailable = true;
-        m_model = std::make_unique<RecorderModel>(services);
-        recorder = m_model.get();
+        m_recorder.emplace(clock, timers, FakeRecorder::Options{.store = &store, .whisperAvailable = true});
+        m_model = m_recorder->model.get();
+        recorder = m_model;
     }
     void TearDown() override
     {
@@ -39,15 +27,13 @@ protected:
             m_model->toggle();
             EXPECT_TRUE(waitUntil([&] { return !m_model->isLiveSession() && !m_model->isStopping(); }));
         }
-        m_model.reset();
-        m_capture.reset();
+        recorder = m_model = nullptr;
+        m_recorder.reset();
         PageTest::TearDown();
     }
 
-    RecorderNotifierFake m_notifier;
-    SystemSpeechFake m_speech;
-    std::unique_ptr<AudioRecorder> m_capture;
-    std::unique_ptr<RecorderModel> m_model;
+    std::optional<FakeRecorder> m_recorder;
+    RecorderModel *m_model = nullptr;
 };
 
 } // namespace

@@ -4,8 +4,8 @@
 
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/ManualTimers.h"
+#include "tests/ui/QmlTestKit.h"
 #include "tests/ui/notes/PlaybackFake.h"
-#include "tests/ui/notes/QmlFixture.h"
 
 #include <QAudioDevice>
 #include <QFile>
@@ -318,8 +318,15 @@ TEST_F(AudioPlayerTest, ServesItsMeetingsRequestsOnceReadyAndStopsRetryingWhenSt
     EXPECT_TRUE(jump.request().has_value());
 }
 
-class PlayerBarQmlTest : public QmlFixture
+// The note module's views; any warning fails the test.
+class PlayerBarQmlTest : public QmlTest<>
 {
+protected:
+    PlayerBarQmlTest()
+    {
+        importModule("Norvane.Notes");
+        failOnWarnings();
+    }
 };
 
 TEST_F(PlayerBarQmlTest, ControlsFollowReadinessAndTheScrubberSeeks)
@@ -348,7 +355,7 @@ TEST_F(PlayerBarQmlTest, ControlsFollowReadinessAndTheScrubberSeeks)
     EXPECT_TRUE(player.isPlaying());
 
     const QPointF middle = scrubber->mapToScene(QPointF(scrubber->width() / 2, scrubber->height() / 2));
-    click(*view, middle);
+    click(view.get(), middle);
     EXPECT_NEAR(player.currentTime(), 62.5, 1.0);
     EXPECT_EQ(child(*view, "elapsedLabel")->property("text").toString(),
         AudioPlayerController::timeLabel(player.currentTime()));

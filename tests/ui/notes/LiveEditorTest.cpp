@@ -1,7 +1,7 @@
 #include "ui/notes/EditorCommands.h"
 #include "ui/notes/LiveEditorModel.h"
 
-#include "tests/ui/notes/QmlFixture.h"
+#include "tests/ui/QmlTestKit.h"
 
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -75,8 +75,15 @@ TEST(LiveEditorModelTest, SplicesTheEditIntoTheRawText)
         EXPECT_EQ(LiveEditorModel::spliced(c.raw, c.before, c.after), c.expected) << c.raw.toStdString();
 }
 
-class LiveEditorQmlTest : public QmlFixture
+// The note module's views; any warning fails the test.
+class LiveEditorQmlTest : public QmlTest<>
 {
+protected:
+    LiveEditorQmlTest()
+    {
+        importModule("Norvane.Notes");
+        failOnWarnings();
+    }
 };
 
 TEST_F(LiveEditorQmlTest, ToolbarEditsTheAreaUndoablyAndAReplacementKeepsTheCaretInside)
@@ -108,11 +115,11 @@ Column {
     ASSERT_EQ(edited.count(), 1);
     EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("**grassetto**"));
 
-    key(*view, Qt::Key_X, {}, QStringLiteral("x"));
+    press(view.get(), Qt::Key_X, {}, QStringLiteral("x"));
     EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("**x**"));
-    key(*view, Qt::Key_Z, Qt::ControlModifier);
+    press(view.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("**grassetto**"));
-    key(*view, Qt::Key_Z, Qt::ControlModifier);
+    press(view.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(edited.last().at(0).toString(), QString());
 
     // The live styling is on the area's own document.

@@ -1,14 +1,9 @@
 #include "ui/notes/NoteRenderModel.h"
 #include "ui/theme/ThemeManager.h"
 
-#include "tests/support/TestEnv.h"
+#include "tests/ui/QmlTestKit.h"
 
-#include <QMutex>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -18,25 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_NotesPlugin)
 
 namespace {
-
-QMutex s_mutex;
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&s_mutex);
-        s_warnings.append(message);
-    }
-    s_previous(type, context, message);
-}
 
 // Every row kind, blank lines and CRLF ends: lines 0 to 9.
 const QByteArray s_note = "# Riunione budget\r\n"
@@ -50,83 +30,31 @@ const QByteArray s_note = "# Riunione budget\r\n"
                           "Ne parliamo [12:30] domani\r\n"
                           "- [ ] ⏳\n";
 
-class MarkdownNotesQmlTest : public NorvaneTest
+class MarkdownNotesQmlTest : public QmlTest<>
 {
 protected:
-    void SetUp() override
-    {
-        NorvaneTest::SetUp();
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collect);
-    }
     void TearDown() override
     {
         m_view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qInstallMessageHandler(s_previous);
         ThemeManager::shared().setTextSize(TextSize::Medium);
-        NorvaneTest::TearDown();
+        QmlTest::TearDown();
     }
-
-    static QStringList warnings()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_warnings;
-    }
-
-    struct Closer {
-        void operator()(QQuickView *view) const
-        {
-            view->close();
-            QCoreApplication::processEvents();
-            delete view;
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    };
 
     QQuickItem *show(const QByteArray &properties)
     {
-        m_view.reset(new QQuickView);
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_view->engine()->rootContext()->setContextProperty(QStringLiteral("fixtureNote"), QString::fromUtf8(s_note));
-        QQmlComponent component(m_view->engine());
-        component.setData("import QtQuick\nimport Norvane.Notes\nMarkdownNotes {\n width: 700\n text: fixtureNote\n"
-                + properties + "\n}",
-            QUrl(QStringLiteral("qrc:/test.qml")));
-        auto *item = qobject_cast<QQuickItem *>(component.create());
-        if (!item) {
-            ADD_FAILURE() << component.errorString().toStdString();
+        m_view = textView("import QtQuick\nimport Norvane.Notes\nMarkdownNotes {\n width: 700\n" + properties + "\n}",
+            QSize(720, 900),
+            {{QStringLiteral("text"), QString::fromUtf8(s_note)}});
+        if (!m_view->rootObject())
             return nullptr;
-        }
-        m_view->setContent(QUrl(), nullptr, item);
-        m_view->resize(720, 900);
-        bool swapped = false;
-        const auto drawn
-            = QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { swapped = true; });
-        m_view->show();
-        EXPECT_TRUE(waitUntil([&] { return swapped; }));
-        QObject::disconnect(drawn);
-        return item;
-    }
-
-    // Every item of that name in the visual tree below `root`.
-    static QList<QQuickItem *> all(QQuickItem *root, const QString &name)
-    {
-        QList<QQuickItem *> found;
-        if (!root)
-            return found;
-        for (QQuickItem *child : root->childItems()) {
-            if (child->objectName() == name)
-                found.append(child);
-            found += all(child, name);
-        }
-        return found;
+        EXPECT_TRUE(showAndWait(*m_view));
+        return m_view->rootObject();
     }
 
     // The row item of a line.
     static QQuickItem *rowOf(QQuickItem *notes, int line)
     {
-        for (QQuickItem *row : all(notes, QStringLiteral("noteRow"))) {
+        for (QQuickItem *row : itemsNamed(notes, QStringLiteral("noteRow"))) {
             if (row->property("line").toInt() == line)
                 return row;
         }
@@ -135,14 +63,13 @@ protected:
 
     static QQuickItem *named(QQuickItem *below, const char *name)
     {
-        const QList<QQuickItem *> found = all(below, QString::fromLatin1(name));
-        return found.isEmpty() ? nullptr : found.first();
+        return itemNamed(below, QString::fromLatin1(name));
     }
 
     // The visible item of that name anywhere in the window (popups included).
-    QQuickItem *shown(const char *name) const
+    QQuickItem *onScreen(const char *name) const
     {
-        for (QQuickItem *item : all(m_view->contentItem(), QString::fromLatin1(name))) {
+        for (QQuickItem *item : itemsNamed(m_view->contentItem(), QString::fromLatin1(name))) {
             if (item->isVisible() && item->width() > 0)
                 return item;
         }
@@ -153,17 +80,10 @@ protected:
     {
         ASSERT_TRUE(item);
         ASSERT_TRUE(item->isVisible());
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre(item).toPoint());
     }
 
-    void hover(QQuickItem *item)
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseMove(m_view.get(), centre.toPoint());
-    }
-
-    std::unique_ptr<QQuickView, Closer> m_view;
+    void hover(QQuickItem *item) { QTest::mouseMove(m_view.get(), centre(item).toPoint()); }
 };
 
 } // namespace
@@ -228,7 +148,7 @@ TEST_F(MarkdownNotesQmlTest, ControlsCallWithTheLineOfTheirRow)
     auto *popup = notes->findChild<QObject *>(QStringLiteral("ownerPopup"));
     ASSERT_TRUE(popup);
     ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
-    click(shown("clearOwner")); // "Didar" is the current owner: the picker offers clearing it
+    click(onScreen("clearOwner")); // "Didar" is the current owner: the picker offers clearing it
     ASSERT_EQ(owners.count(), 1);
     EXPECT_EQ(owners[0][0].toInt(), 3);
     EXPECT_TRUE(owners[0][1].isNull());
@@ -243,7 +163,7 @@ TEST_F(MarkdownNotesQmlTest, ControlsCallWithTheLineOfTheirRow)
     EXPECT_EQ(model->deleteConfirmLine(), 5);
     EXPECT_EQ(deletes.count(), 0);
     QQuickItem *confirm = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (confirm = shown("confirmDelete")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (confirm = onScreen("confirmDelete")) != nullptr; }));
     click(confirm);
     ASSERT_EQ(deletes.count(), 1);
     EXPECT_EQ(deletes[0][0].toInt(), 5);
@@ -258,7 +178,7 @@ TEST_F(MarkdownNotesQmlTest, TheDatePopoverCommitsThroughTheRow)
     QSignalSpy dues(notes, SIGNAL(setDueRequested(int, QVariant, bool)));
     click(named(rowOf(notes, 3), "dueChip"));
     QQuickItem *remove = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (remove = shown("removeDue")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (remove = onScreen("removeDue")) != nullptr; }));
     click(remove);
     ASSERT_EQ(dues.count(), 1);
     EXPECT_EQ(dues[0][0].toInt(), 3);
@@ -271,8 +191,8 @@ TEST_F(MarkdownNotesQmlTest, TheDatePopoverCommitsThroughTheRow)
     ASSERT_TRUE(waitUntil([&] { return add->isEnabled(); }));
     click(add);
     QQuickItem *done = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (done = shown("commitDue")) != nullptr; }));
-    EXPECT_FALSE(shown("removeDue"));
+    ASSERT_TRUE(waitUntil([&] { return (done = onScreen("commitDue")) != nullptr; }));
+    EXPECT_FALSE(onScreen("removeDue"));
     click(done);
     ASSERT_EQ(dues.count(), 2);
     EXPECT_EQ(dues[1][0].toInt(), 5);

@@ -3,7 +3,7 @@
 #include "Core/base/DateText.h"
 #include "Core/files/Storage.h"
 
-#include "tests/ui/notes/QmlFixture.h"
+#include "tests/ui/QmlTestKit.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -35,18 +35,24 @@ QDateTime local(int day, int hour, int minute)
     return QDateTime(QDate(2026, 3, day), QTime(hour, minute));
 }
 
-class NoteHistorySheetTest : public QmlFixture
+// The note module's views; any warning fails the test.
+class NoteHistorySheetTest : public QmlTest<>
 {
 protected:
+    NoteHistorySheetTest()
+    {
+        importModule("Norvane.Notes");
+        failOnWarnings();
+    }
     void SetUp() override
     {
-        QmlFixture::SetUp();
+        QmlTest::SetUp();
         DateText::setLocaleForTests(QStringLiteral("it_IT"));
     }
     void TearDown() override
     {
         DateText::setLocaleForTests(QString());
-        QmlFixture::TearDown();
+        QmlTest::TearDown();
     }
 };
 
@@ -147,9 +153,9 @@ NoteHistorySheet {
 
     // The list is reachable from the keyboard.
     child(*view, "versionList")->forceActiveFocus();
-    key(*view, Qt::Key_Down);
+    press(view.get(), Qt::Key_Down);
     EXPECT_EQ(child(*view, "versionPreview")->property("text").toString(), QStringLiteral("# Più vecchia"));
-    key(*view, Qt::Key_Up);
+    press(view.get(), Qt::Key_Up);
 
     // Once the page shows that very text, there is nothing to restore.
     sheet->setProperty("current", QStringLiteral("# Vecchia\n- [ ] da fare"));

@@ -1,23 +1,17 @@
 #include "tests/ui/screens/SidebarScreens.h"
 
-#include "Core/audio/AudioRecorder.h"
-#include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/files/index/MeetingIndex.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/MeetingStore.h"
-#include "tests/support/CaptureFake.h"
+#include "tests/support/FakeRecorder.h"
 #include "tests/support/ManualTimers.h"
-#include "tests/support/RecorderNotifierFake.h"
-#include "tests/support/SystemSpeechFake.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
@@ -29,24 +23,9 @@ namespace {
 struct Recorder {
     ManualClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC)};
     ManualTimers timers{clock};
-    RecorderNotifierFake notifier;
-    SystemSpeechFake speech;
-    std::unique_ptr<AudioRecorder> audio
-        = std::make_unique<AudioRecorder>(std::make_unique<CaptureFake>(), [] { return 0.0; });
-    std::unique_ptr<RecorderModel> model;
+    FakeRecorder fake{clock, timers};
 
-    Recorder()
-    {
-        RecorderModel::Services services;
-        services.defaults = &Defaults::shared();
-        services.recorder = audio.get();
-        services.notifier = &notifier;
-        services.speech = &speech;
-        services.clock = &clock;
-        services.timers = &timers;
-        model = std::make_unique<RecorderModel>(services);
-        RecorderModel::setShared(model.get());
-    }
+    Recorder() { RecorderModel::setShared(fake.model.get()); }
 };
 
 void write(const QString &id, const QJsonObject &meta, const QString &notes)
@@ -110,7 +89,7 @@ void library(bool recording)
         store.reload();
         MeetingIndex::shared().waitForIdle();
     }
-    RecorderModel &model = *recorder.model;
+    RecorderModel &model = *recorder.fake.model;
     model.setActiveMeetingID(recording ? QStringLiteral("2026-03-14_09-30-00") : QString());
     model.setIsLiveSession(recording);
     model.setIsRecording(recording);

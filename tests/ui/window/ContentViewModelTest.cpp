@@ -46,7 +46,7 @@ protected:
             QStringLiteral("2026-03-03_10-00-00"),
             {{QStringLiteral("meta.json"), R"({"title":"Riunione budget Q2","folder":"Acme"})"}});
         MeetingStore::shared().reload();
-        view = std::make_unique<ContentViewModel>(MeetingStore::shared(), model.get());
+        view = std::make_unique<ContentViewModel>(MeetingStore::shared(), model);
     }
     void TearDown() override
     {
@@ -95,7 +95,7 @@ TEST_F(ContentViewModelTest, HistoryRecordsEachPageLeftAndNothingWhileGoingBack)
     };
     for (const HistoryCase &test : cases) {
         SCOPED_TRACE(test.name);
-        ContentViewModel fresh(MeetingStore::shared(), model.get());
+        ContentViewModel fresh(MeetingStore::shared(), model);
         for (const Step &step : test.steps) {
             if (std::holds_alternative<Back>(step))
                 fresh.goBack();
@@ -218,7 +218,7 @@ TEST_F(ContentViewModelTest, ColumnsFollowTheWidthRuleAndTheRecordingCollapse)
     for (const ColumnsCase &test : cases) {
         SCOPED_TRACE(test.name);
         endSession();
-        ContentViewModel fresh(MeetingStore::shared(), model.get());
+        ContentViewModel fresh(MeetingStore::shared(), model);
         int step = 0;
         for (const auto &[event, expect] : test.steps) {
             SCOPED_TRACE(step++);
@@ -255,7 +255,7 @@ TEST_F(ContentViewModelTest, ARecordingSelectsItsMeetingOrHomeAndKeepsItAfterwar
 TEST_F(ContentViewModelTest, ARecorderAlreadyRecordingAtStartIsNoChange)
 {
     startRecording(QStringLiteral("2026-03-02_15-30-00"));
-    ContentViewModel late(MeetingStore::shared(), model.get());
+    ContentViewModel late(MeetingStore::shared(), model);
     late.measureWidth(1000);
     EXPECT_TRUE(late.sidebarVisible());
     EXPECT_EQ(late.sel(), Selection());
@@ -394,7 +394,7 @@ TEST_F(ContentViewModelTest, AppearingOpensTheOpenNoteMeetingAndAsksForOnboardin
         if (!test.openNote.isEmpty())
             (void)defaults.set(QStringLiteral("openNote"), test.openNote);
         (void)defaults.set(QStringLiteral("didCompleteOnboarding"), test.onboarded);
-        ContentViewModel fresh(MeetingStore::shared(), model.get());
+        ContentViewModel fresh(MeetingStore::shared(), model);
         fresh.appeared();
         EXPECT_EQ(fresh.sel(), test.sel);
         EXPECT_EQ(fresh.showOnboarding(), test.onboarding);

@@ -1,14 +1,11 @@
 #include "Core/files/Storage.h"
+#include "tests/ui/QmlTestKit.h"
 #include "tests/ui/window/WindowFixture.h"
 #include "ui/window/CallJoiner.h"
 #include "ui/window/ContentViewModel.h"
 
-#include <QMutex>
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
@@ -17,90 +14,32 @@ Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
 
 namespace {
 
-QMutex s_mutex;
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&s_mutex);
-        s_warnings.append(message);
-    }
-    s_previous(type, context, message);
-}
-
-class ContentViewQmlTest : public WindowFixture
+class ContentViewQmlTest : public QmlTest<WindowFixture>
 {
 protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collect);
-    }
-    void TearDown() override
-    {
-        m_view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qInstallMessageHandler(s_previous);
-        WindowFixture::TearDown();
-    }
-
-    static QStringList warnings()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_warnings;
-    }
-
     // The window's content item in a window of that size; its model.
     ContentViewModel *show(QSize size)
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->resize(size);
-        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Window/ContentView.qml")));
-        if (!m_view->rootObject()) {
-            ADD_FAILURE() << "ContentView did not load";
-            return nullptr;
-        }
-        bool swapped = false;
-        QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { swapped = true; });
-        m_view->show();
-        EXPECT_TRUE(waitUntil([&] { return swapped; }));
-        return m_view->rootObject()->property("view").value<ContentViewModel *>();
+        QQuickItem *root = showFile(QStringLiteral("Norvane/Window/ContentView.qml"), size);
+        return root ? root->property("view").value<ContentViewModel *>() : nullptr;
     }
 
-    // The first item of that name in the visual tree (pages live under loaders, not as children).
-    static QQuickItem *named(QQuickItem *from, const QString &name)
-    {
-        if (from->objectName() == name)
-            return from;
-        for (QQuickItem *child : from->childItems()) {
-            if (QQuickItem *found = named(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *item(const char *name) const { return named(m_view->rootObject(), QString::fromLatin1(name)); }
     static QVariant textOf(QQuickItem *page, const char *name)
     {
-        QQuickItem *text = page ? named(page, QString::fromLatin1(name)) : nullptr;
+        QQuickItem *text = page ? itemNamed(page, QString::fromLatin1(name)) : nullptr;
         return text ? text->property("text") : QVariant();
     }
-    // The detail column's page of that name once it is built and shown.
+    // The detail column's page of that name once it is built and shown (pages live under
+    // loaders, not as children).
     QQuickItem *page(const char *name) const
     {
         QQuickItem *found = nullptr;
         waitUntil([&] {
-            found = item(name);
+            found = named(name);
             return found && found->isVisible();
         });
         return found;
     }
-
-    std::unique_ptr<QQuickView> m_view;
 };
 
 } // namespace
@@ -118,7 +57,7 @@ TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
     ASSERT_TRUE(view);
     EXPECT_EQ(MeetingStore::shared().meetings().size(), 2); // loaded as the view appeared
     EXPECT_TRUE(view->sidebarVisible());
-    QQuickItem *sidebar = item("sidebarColumn");
+    QQuickItem *sidebar = named("sidebarColumn");
     ASSERT_TRUE(sidebar);
     EXPECT_EQ(sidebar->width(), 285);
     EXPECT_EQ(textOf(page("sectionPage"), "sectionTitle"), QStringLiteral("Home"));
@@ -172,12 +111,12 @@ TEST_F(ContentViewQmlTest, ToolbarButtonsFollowTheWindowAndTheJoinAlertShowsItsQ
 {
     ContentViewModel *view = show(QSize(1000, 700));
     ASSERT_TRUE(view);
-    QQuickItem *back = item("backButton");
-    QQuickItem *home = item("homeButton");
+    QQuickItem *back = named("backButton");
+    QQuickItem *home = named("homeButton");
     ASSERT_TRUE(back && home);
     EXPECT_FALSE(back->isEnabled());
     EXPECT_FALSE(home->isEnabled());
-    EXPECT_FALSE(item("syncIndicator")->isVisible()); // sync is off
+    EXPECT_FALSE(named("syncIndicator")->isVisible()); // sync is off
     view->openSection(Selection::Kind::decisions);
     EXPECT_TRUE(back->isEnabled());
     EXPECT_TRUE(home->isEnabled());

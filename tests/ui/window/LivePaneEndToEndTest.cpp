@@ -1,115 +1,38 @@
-#include "tests/recorder/LifecycleFixture.h"
+#include "tests/recorder/PulseLifecycleFixture.h"
 
 #include "Core/audio/LevelMeter.h"
 #include "Core/base/FileIO.h"
-#include "platform/audio/CapturePulse.h"
 #include "tests/audio/PulseTestServer.h"
+#include "tests/ui/QmlTestKit.h"
 #include "ui/theme/ClockText.h"
 #include "ui/window/LivePaneModel.h"
 
-#include <QKeyEvent>
-#include <QMutex>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// One key pressed and released in the window, delivered to its focused item as the platform
-// would deliver it.
-void press(QWindow *window, int key, Qt::KeyboardModifiers modifiers, const QString &text)
-{
-    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(window, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(window, &up);
-}
-
-// Keystrokes of a text; printable ASCII has the key codes of its upper case.
-void type(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        press(window, c.unicode() < 0x80 ? c.toUpper().unicode() : int(Qt::Key_unknown), Qt::NoModifier, QString(c));
-}
-
 using namespace std::chrono_literals;
 using Phase = LivePaneModel::Phase;
 
-QMutex s_mutex;
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&s_mutex);
-        s_warnings.append(message);
-    }
-    s_previous(type, context, message);
-}
-
 // A whole recording seen through the pane: the real capture over the test's PulseAudio server,
 // the mix, whisper (the stand-in child) and the note from the loopback provider.
-class LivePaneEndToEndTest : public LifecycleFixture
+class LivePaneEndToEndTest : public QmlTest<PulseLifecycleFixture>
 {
 protected:
     void SetUp() override
     {
-        QString why;
-        server = PulseTestServer::address(&why);
-        if (!server) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << why.toStdString();
-            GTEST_SKIP() << why.toStdString();
-        }
-        devices = std::make_unique<PulseTestServer::Devices>();
-        ASSERT_TRUE(devices->ok());
-        LifecycleFixture::SetUp();
-        attachPipeline();
-        RecorderModel::setShared(model.get());
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collect);
+        QmlTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            RecorderModel::setShared(model.get());
     }
     void TearDown() override
     {
         m_view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (s_previous)
-            qInstallMessageHandler(s_previous);
-        s_previous = nullptr;
         RecorderModel::setShared(nullptr);
-        LifecycleFixture::TearDown();
-        devices.reset();
+        QmlTest::TearDown();
     }
-    std::unique_ptr<CaptureBackend> makeBackend() override
-    {
-        CapturePulse::Options options;
-        options.server = *server;
-        options.systemSource = devices->monitor;
-        options.micSource = devices->micSource;
-        return std::make_unique<CapturePulse>(options);
-    }
-    static QStringList warnings()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_warnings;
-    }
-    // The visible item of that name, or none.
-    QQuickItem *item(const char *name) const
-    {
-        const QList<QQuickItem *> all = m_view->rootObject()->findChildren<QQuickItem *>(QString::fromLatin1(name));
-        for (QQuickItem *candidate : all) {
-            if (candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
-
-    std::optional<QString> server;
-    std::unique_ptr<PulseTestServer::Devices> devices;
-    std::unique_ptr<QQuickView> m_view;
 };
 
 TEST_F(LivePaneEndToEndTest, RecordWriteNotesStopAndSeeTheNote)
@@ -120,12 +43,9 @@ TEST_F(LivePaneEndToEndTest, RecordWriteNotesStopAndSeeTheNote)
     AudioTestKit::writeToneWav(voiceTone, PcmFormat::int16(48000, 2), 3, 440, 0.5);
     AudioTestKit::writeToneWav(otherTone, PcmFormat::int16(48000, 2), 3, 660, 0.5);
 
-    m_view = std::make_unique<QQuickView>();
-    m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_view->setInitialProperties({{QStringLiteral("sidebarHidden"), true}});
-    m_view->resize(900, 860);
-    m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Window/LiveRecordingPane.qml")));
+    m_view = fileView(QStringLiteral("Norvane/Window/LiveRecordingPane.qml"),
+        QSize(900, 860),
+        {{QStringLiteral("sidebarHidden"), true}});
     ASSERT_TRUE(m_view->rootObject());
     auto *pane = m_view->rootObject()->property("model").value<LivePaneModel *>();
     ASSERT_TRUE(pane);
@@ -135,9 +55,7 @@ TEST_F(LivePaneEndToEndTest, RecordWriteNotesStopAndSeeTheNote)
         if (phases.last() != pane->phase())
             phases.append(pane->phase());
     });
-    m_view->show();
-    m_view->requestActivate();
-    ASSERT_TRUE(waitUntil([&] { return m_view->isActive(); }));
+    ASSERT_TRUE(showAndWait(*m_view, true));
 
     startRecording();
     auto other = PulseTestServer::play(devices->sink, otherTone);

@@ -24,7 +24,7 @@ protected:
         // The shared store over this test's empty library.
         MeetingStore::shared().reload();
         pane = std::make_unique<LivePaneModel>();
-        pane->setRecorder(model.get());
+        pane->setRecorder(model);
     }
     void TearDown() override
     {
@@ -247,7 +247,7 @@ TEST_F(LivePaneModelTest, ControlsOnlyPauseResumeAndStopARunningCapture)
     EXPECT_FALSE(model->isPaused());
     EXPECT_FALSE(model->isStarting());
     EXPECT_FALSE(model->isLiveSession());
-    EXPECT_EQ(notifier.started, 0);
+    EXPECT_EQ(fake->notifier.started, 0);
 
     startRecording({});
     pane->togglePause();
@@ -256,25 +256,25 @@ TEST_F(LivePaneModelTest, ControlsOnlyPauseResumeAndStopARunningCapture)
     EXPECT_EQ(model->status(), RecorderModel::pausedText());
     pane->togglePause();
     EXPECT_FALSE(model->isPaused());
-    EXPECT_EQ(notifier.paused, 1);
+    EXPECT_EQ(fake->notifier.paused, 1);
 
     // Stopping: the control is disabled, and a second press does not start anything.
-    const int starts = notifier.started;
+    const int starts = fake->notifier.started;
     model->setIsStopping(true);
     EXPECT_FALSE(pane->stopEnabled());
     pane->stop();
-    EXPECT_EQ(notifier.stopped, 0);
+    EXPECT_EQ(fake->notifier.stopped, 0);
     model->setIsStopping(false);
     pane->setSidebarHidden(true);
     ASSERT_TRUE(pane->stopEnabled());
     pane->stop();
     EXPECT_TRUE(model->isStopping() || !model->isRecording());
     ASSERT_TRUE(waitUntil([&] { return !model->isRecording() && !model->isStopping(); }));
-    EXPECT_EQ(notifier.stopped, 1);
+    EXPECT_EQ(fake->notifier.stopped, 1);
     pane->stop();
     EXPECT_FALSE(model->isStarting());
     EXPECT_FALSE(model->isLiveSession());
-    EXPECT_EQ(notifier.started, starts);
+    EXPECT_EQ(fake->notifier.started, starts);
 }
 
 TEST_F(LivePaneModelTest, NotesFontFollowsTheTextSize)

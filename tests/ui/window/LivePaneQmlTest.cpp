@@ -1,15 +1,12 @@
+#include "tests/ui/QmlTestKit.h"
 #include "tests/ui/window/WindowFixture.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/window/LivePaneModel.h"
 #include "ui/window/LiveWaveformItem.h"
 
 #include <QImage>
-#include <QKeyEvent>
-#include <QMutex>
 #include <QPainter>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -19,101 +16,18 @@ Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
 namespace {
 
-// One key pressed and released in the window, delivered to its focused item as the platform
-// would deliver it.
-void press(QWindow *window, int key, Qt::KeyboardModifiers modifiers, const QString &text)
-{
-    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(window, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(window, &up);
-}
-
-// Keystrokes of a text; printable ASCII has the key codes of its upper case.
-void type(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        press(window, c.unicode() < 0x80 ? c.toUpper().unicode() : int(Qt::Key_unknown), Qt::NoModifier, QString(c));
-}
-
-QMutex s_mutex;
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&s_mutex);
-        s_warnings.append(message);
-    }
-    s_previous(type, context, message);
-}
-
 // The pane offscreen over a real recorder whose state the test publishes.
-class LivePaneQmlTest : public WindowFixture
+class LivePaneQmlTest : public QmlTest<WindowFixture>
 {
 protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collect);
-    }
-    void TearDown() override
-    {
-        m_view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qInstallMessageHandler(s_previous);
-        WindowFixture::TearDown();
-    }
-
-    static QStringList warnings()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_warnings;
-    }
-
     QQuickItem *show(bool sidebarHidden, QSize size = QSize(900, 860))
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setInitialProperties({{QStringLiteral("sidebarHidden"), sidebarHidden}});
-        m_view->resize(size);
-        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Window/LiveRecordingPane.qml")));
-        if (!m_view->rootObject()) {
-            ADD_FAILURE() << "LiveRecordingPane did not load";
-            return nullptr;
-        }
-        bool swapped = false;
-        QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { swapped = true; });
-        m_view->show();
-        m_view->requestActivate();
-        EXPECT_TRUE(waitUntil([&] { return swapped && m_view->isActive(); }));
-        return m_view->rootObject();
+        return showFile(QStringLiteral("Norvane/Window/LiveRecordingPane.qml"),
+            size,
+            {{QStringLiteral("sidebarHidden"), sidebarHidden}},
+            QQuickView::SizeRootObjectToView,
+            true);
     }
-
-    // Whether an item of that name is shown (a loader's old item may linger until deleted).
-    bool shown(const char *name) const { return item(name) != nullptr; }
-    // The visible item of that name, or none.
-    QQuickItem *item(const char *name) const
-    {
-        const QString wanted = QString::fromLatin1(name);
-        const QList<QQuickItem *> all = m_view->rootObject()->findChildren<QQuickItem *>(wanted);
-        for (QQuickItem *candidate : all) {
-            if (candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
-    // Lets the bindings and the layout settle.
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-
-    std::unique_ptr<QQuickView> m_view;
 };
 
 TEST_F(LivePaneQmlTest, EachPhaseShowsItsRowsWithoutWarnings)
@@ -122,7 +36,7 @@ TEST_F(LivePaneQmlTest, EachPhaseShowsItsRowsWithoutWarnings)
     ASSERT_TRUE(pane);
     auto *paneModel = pane->property("model").value<LivePaneModel *>();
     ASSERT_TRUE(paneModel);
-    EXPECT_EQ(paneModel->recorder(), model.get());
+    EXPECT_EQ(paneModel->recorder(), model);
 
     // Starting: title, status, output pane only.
     model->setIsLiveSession(true);

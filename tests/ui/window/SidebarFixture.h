@@ -25,7 +25,7 @@ protected:
         WindowFixture::SetUp();
         root = Storage::recordingsDirectory();
         store = std::make_unique<MeetingStore>();
-        view = std::make_unique<ContentViewModel>(*store, model.get());
+        view = std::make_unique<ContentViewModel>(*store, model);
         sidebar = std::make_unique<SidebarModel>();
         tester = std::make_unique<QAbstractItemModelTester>(sidebar.get(),
             QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        view = std::make_unique<ContentViewModel>(MeetingStore::shared(), model.get());
+        view = std::make_unique<ContentViewModel>(MeetingStore::shared(), model);
         header.setView(view.get());
     }
     void TearDown() override

@@ -5,17 +5,14 @@
 
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
+#include "tests/ui/QmlTestKit.h"
 #include "tests/ui/window/WindowFixture.h"
 #include "ui/window/ContentViewModel.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
-#include <QMutex>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -26,31 +23,16 @@ Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
 namespace {
 
-QMutex s_mutex;
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&s_mutex);
-        s_warnings.append(message);
-    }
-    s_previous(type, context, message);
-}
-
 const QString kLoose = QStringLiteral("2026-03-01_10-00-00");
 const QString kInAcme = QStringLiteral("2026-03-02_10-00-00");
 
 // The sidebar in a window of its own over the shared store, offscreen.
-class SidebarQmlTest : public WindowFixture
+class SidebarQmlTest : public QmlTest<WindowFixture>
 {
 protected:
     void SetUp() override
     {
-        WindowFixture::SetUp();
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collect);
+        QmlTest::SetUp();
         const QString root = Storage::recordingsDirectory();
         makeMeetingFolder(root, kLoose, {{QStringLiteral("meta.json"), R"({"title":"Senza progetto"})"}});
         makeMeetingFolder(root, kInAcme, {{QStringLiteral("meta.json"), R"({"title":"Di Acme","folder":"Acme"})"}});
@@ -59,10 +41,7 @@ protected:
         (void)store.createFolder(QStringLiteral("Beta"));
         store.reload();
 
-        m_view.reset(new QQuickView);
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(m_view->engine());
-        component.setData(R"(
+        m_view = textView(R"(
 import QtQuick
 import Norvane.Theme
 import Norvane.Window
@@ -74,57 +53,21 @@ Rectangle {
     Sidebar { id: bar; anchors.fill: parent; view: contentModel }
 }
 )",
-            QUrl(QStringLiteral("qrc:/sidebar-test.qml")));
-        auto *item = qobject_cast<QQuickItem *>(component.create());
-        ASSERT_TRUE(item) << component.errorString().toStdString();
-        m_view->setContent(QUrl(), nullptr, item);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+            QSize(300, 1000),
+            {},
+            QQuickView::SizeRootObjectToView);
+        ASSERT_TRUE(m_view->rootObject());
         m_view->setPosition(0, 0);
-        m_view->resize(300, 1000);
-        window = item->property("view").value<ContentViewModel *>();
+        window = m_view->rootObject()->property("view").value<ContentViewModel *>();
         ASSERT_TRUE(window);
         window->setExpandedFolders(store.folders());
-        bool swapped = false;
-        const QMetaObject::Connection drawn
-            = QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { swapped = true; });
-        m_view->show();
-        const bool shown = waitUntil([&] { return swapped; });
-        QObject::disconnect(drawn);
-        ASSERT_TRUE(shown);
-    }
-    void TearDown() override
-    {
-        if (m_view) {
-            m_view->close();
-            QCoreApplication::processEvents();
-            m_view.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qInstallMessageHandler(s_previous);
-        WindowFixture::TearDown();
-    }
-
-    static QStringList warnings()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_warnings;
+        ASSERT_TRUE(showAndWait(*m_view));
     }
 
     // The visible row item of that object name whose row has `value` under `role`.
-    // Every item below, delegates included (they are no QObject children of the list).
-    static void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
-    {
-        for (QQuickItem *child : item->childItems()) {
-            if (child->objectName() == name)
-                out.append(child);
-            collectItems(child, name, out);
-        }
-    }
     QQuickItem *rowItem(const char *name, const char *role, const QString &value) const
     {
-        QList<QQuickItem *> items;
-        collectItems(m_view->rootObject(), QString::fromLatin1(name), items);
-        for (QQuickItem *item : items) {
+        for (QQuickItem *item : itemsNamed(m_view->rootObject(), QString::fromLatin1(name))) {
             QObject *row = nullptr;
             for (QQuickItem *up = item->parentItem(); up && !row; up = up->parentItem())
                 row = up->property("row").value<QObject *>();
@@ -133,16 +76,7 @@ Rectangle {
         }
         return nullptr;
     }
-    QQuickItem *named(const char *name) const
-    {
-        QList<QQuickItem *> items;
-        collectItems(m_view->rootObject(), QString::fromLatin1(name), items);
-        return items.value(0);
-    }
-    static QPoint centre(QQuickItem *item)
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
+    static QPoint centre(QQuickItem *item) { return QmlKit::centre(item).toPoint(); }
     static std::optional<QString> projectOf(const QString &id)
     {
         for (const Meeting &m : MeetingStore::shared().meetings())
@@ -153,7 +87,6 @@ Rectangle {
 
     bool deliver(QEvent::Type type, const QPoint &at, QMimeData *data);
 
-    std::unique_ptr<QQuickView> m_view;
     ContentViewModel *window = nullptr;
 };
 

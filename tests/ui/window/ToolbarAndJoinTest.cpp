@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        view = std::make_unique<ContentViewModel>(MeetingStore::shared(), model.get());
+        view = std::make_unique<ContentViewModel>(MeetingStore::shared(), model);
         toolbar.setView(view.get());
     }
     void TearDown() override
