@@ -1,5 +1,7 @@
 #include "tests/ui/detail/PageFixture.h"
 
+#include "tests/ui/QmlTestKit.h"
+
 #include "Core/files/NoteHistory.h"
 #include "ui/window/ContentViewModel.h"
 #include "ui/window/SidebarModel.h"
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -226,50 +227,22 @@ TEST_F(PageTest, AMissingNoteIsEmptyAndAFileReadableAgainIsOrdinary)
 
 namespace {
 
-QMutex s_mutex;
-QStringList s_warnings;
-QtMessageHandler s_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        QMutexLocker lock(&s_mutex);
-        s_warnings.append(message);
-    }
-    s_previous(type, context, message);
-}
-
 // The page as the window builds it, over the shared store, offscreen; any warning fails.
-class PageSafetyQmlTest : public NorvaneTest
+class PageSafetyQmlTest : public QmlTest<>
 {
 protected:
     void SetUp() override
     {
-        NorvaneTest::SetUp();
+        QmlTest::SetUp();
+        failOnWarnings();
         DateText::setLocaleForTests(QStringLiteral("it_IT"));
-        s_warnings.clear();
-        s_previous = qInstallMessageHandler(collect);
     }
     void TearDown() override
     {
         m_view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qInstallMessageHandler(s_previous);
         DateText::setLocaleForTests(QString());
-        QMutexLocker lock(&s_mutex);
-        EXPECT_TRUE(s_warnings.isEmpty()) << s_warnings.join(u'\n').toStdString();
-        NorvaneTest::TearDown();
+        QmlTest::TearDown();
     }
-
-    struct Closer {
-        void operator()(QQuickView *view) const
-        {
-            view->close();
-            QCoreApplication::processEvents();
-            delete view;
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    };
 
     QString meeting(const QString &id, const QMap<QString, QByteArray> &files)
     {
@@ -280,17 +253,11 @@ protected:
 
     MeetingDetailViewModel *show(const QVariantMap &properties)
     {
-        m_view.reset(new QQuickView);
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_view->setInitialProperties(properties);
-        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Detail/MeetingDetailView.qml")));
-        m_view->resize(900, 700);
-        bool swapped = false;
-        QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { swapped = true; });
-        m_view->show();
-        EXPECT_TRUE(waitUntil([&] { return swapped; }));
-        return m_view->rootObject() ? m_view->rootObject()->property("model").value<MeetingDetailViewModel *>()
-                                    : nullptr;
+        QQuickItem *root = showFile(QStringLiteral("Norvane/Detail/MeetingDetailView.qml"),
+            QSize(900, 700),
+            properties,
+            QQuickView::SizeViewToRootObject);
+        return root ? root->property("model").value<MeetingDetailViewModel *>() : nullptr;
     }
 
     template <typename T = QQuickItem> T *child(const char *name) const
@@ -310,8 +277,6 @@ protected:
         QQuickItem *open = sheet();
         return open ? open->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
     }
-
-    std::unique_ptr<QQuickView, Closer> m_view;
 };
 
 } // namespace
