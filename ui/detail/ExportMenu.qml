@@ -4,7 +4,7 @@ import Norvane.Theme
 import Norvane.Detail
 
 // The export menu: Markdown, PDF, Word, print, and a plain copy of the text of the tab.
-Menu {
+ThemedMenu {
     id: menu
 
     required property MeetingDetailViewModel model

@@ -4,7 +4,7 @@ import Norvane.Theme
 import Norvane.Detail
 
 // More actions: regenerate the summary, open the folder, earlier versions, text size.
-Menu {
+ThemedMenu {
     id: menu
 
     required property MeetingDetailViewModel model
@@ -30,7 +30,7 @@ Menu {
         onTriggered: menu.historyRequested()
     }
     MenuSeparator {}
-    Menu {
+    ThemedMenu {
         title: qsTr("Dimensione testo")
 
         MenuItem {

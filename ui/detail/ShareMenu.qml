@@ -7,7 +7,7 @@ import Norvane.Detail
 // The share menu: the text of the tab as a Markdown or PDF file handed to the desktop, and the
 // AI note's web copy (publish or update, copy its link, withdraw it), with the progress of a
 // running publish and the last failure.
-Menu {
+ThemedMenu {
     id: menu
 
     required property MeetingDetailViewModel model

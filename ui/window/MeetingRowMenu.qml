@@ -4,7 +4,7 @@ import Norvane.Theme
 import Norvane.Window
 
 // The context menu of a meeting row; one for the whole list, filled from the row it opens on.
-Menu {
+ThemedMenu {
     id: menu
 
     property SidebarModel sidebar
@@ -23,7 +23,7 @@ Menu {
         onTriggered: menu.sidebar.renameMeeting(menu.meetingID)
     }
 
-    Menu {
+    ThemedMenu {
         id: moveTo
         title: qsTr("Sposta in")
 

@@ -4,7 +4,7 @@ import Norvane.Theme
 import Norvane.Window
 
 // The context menu of a project header; one for the whole list, filled from the row it opens on.
-Menu {
+ThemedMenu {
     id: menu
 
     property SidebarModel sidebar
@@ -43,7 +43,7 @@ Menu {
         onTriggered: menu.sidebar.sortProjects()
     }
 
-    Menu {
+    ThemedMenu {
         id: colours
         title: qsTr("Colore")
 

@@ -1,16 +1,13 @@
 #include "tests/ui/screens/ScreenView.h"
 
-#include "Core/audio/AudioRecorder.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/MeetingStore.h"
 #include "app/quicknote/QuickNotePanel.h"
-#include "tests/support/CaptureFake.h"
+#include "tests/support/FakeRecorder.h"
 #include "tests/support/ManualTimers.h"
-#include "tests/support/RecorderNotifierFake.h"
-#include "tests/support/SystemSpeechFake.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
 #include "tests/ui/screens/LiveRecorderScript.h"
 #include "tests/ui/screens/SidebarScreens.h"
@@ -123,25 +120,14 @@ void windowAt(const QString &meetingID)
 struct QuickNoteFace {
     ManualClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC)};
     ManualTimers timers{clock};
-    RecorderNotifierFake notifier;
-    SystemSpeechFake speech;
-    std::unique_ptr<AudioRecorder> audio
-        = std::make_unique<AudioRecorder>(std::make_unique<CaptureFake>(), [] { return 0.0; });
-    std::unique_ptr<RecorderModel> model;
+    FakeRecorder recorder{clock, timers};
+    RecorderModel *model = recorder.model.get();
     QuickNotePanel *panel = nullptr; // the engine's child, gone with the application
 
     QuickNoteFace()
     {
-        RecorderModel::Services services;
-        services.defaults = &Defaults::shared();
-        services.recorder = audio.get();
-        services.notifier = &notifier;
-        services.speech = &speech;
-        services.clock = &clock;
-        services.timers = &timers;
-        model = std::make_unique<RecorderModel>(services);
         auto *engine = new QQmlEngine(QCoreApplication::instance());
-        panel = new QuickNotePanel(*engine, {.recorder = model.get()}, engine);
+        panel = new QuickNotePanel(*engine, {.recorder = model}, engine);
     }
 
     static QuickNoteFace &shared()

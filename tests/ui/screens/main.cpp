@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -42,6 +44,21 @@ QImage settled(QQuickView &view)
         last = next;
     }
     return last;
+}
+
+// The stock controls' colours the main window gives its contents, so that menus and popups
+// look here as they do in the application.
+void applyWindowPalette(QQuickItem *root, const ThemeManager &theme)
+{
+    const QList<std::pair<const char *, QColor>> roles = {{"palette.window", theme.background()},
+        {"palette.windowText", theme.label()},
+        {"palette.base", theme.card()},
+        {"palette.text", theme.label()},
+        {"palette.highlight", theme.accent()},
+        {"palette.button", theme.sidebar()},
+        {"palette.buttonText", theme.label()}};
+    for (const auto &[name, colour] : roles)
+        QQmlProperty::write(root, QString::fromLatin1(name), colour);
 }
 
 // The status item's pictures in every state on a light and a dark panel, side by side as the
@@ -154,6 +171,7 @@ int main(int argc, char **argv)
                     ++failures;
                     continue;
                 }
+                applyWindowPalette(view.rootObject(), theme);
                 view.show();
                 const QString file
                     = QDir(out).filePath(QStringLiteral("%1-%2-%3.png").arg(screen.name, appearanceName, sizeName));

@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Norvane.Theme
+
+// A menu in the theme's colours: the stock one keeps the style's light palette in a dark
+// appearance, whatever its window says.
+Menu {
+    palette.window: ThemeManager.card
+    palette.windowText: ThemeManager.ink
+    palette.dark: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.18)
+    palette.mid: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.14)
+    palette.light: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.16)
+    palette.midlight: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.26)
+}
