@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -68,11 +69,16 @@ struct Todo {
     }
 };
 
+// One version's lines, as written and in normal form, with its to-do lines apart.
 struct Parsed {
-    QString raw;
-    QString canonical; // raw in its normal form
-    std::optional<Todo> todo;
-    QString identity; // of the to-do's text, when a to-do
+    struct TodoLine {
+        qsizetype line;
+        Todo todo;
+        QString identity; // of the to-do's text
+    };
+    QStringList raw;
+    QStringList canonical;
+    std::vector<TodoLine> todos; // in the order of the lines
 };
 
 // One skeleton line: a plain line compared by its (canonical) text, or a to-do by its key.
@@ -123,6 +129,15 @@ QString lower(const QString &text)
             out[i] = QChar(char16_t(c + 0x20));
     }
     return out;
+}
+
+bool hasDoubleSpace(QStringView text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] == u' ' && text[i - 1] == u' ')
+            return true;
+    }
+    return false;
 }
 
 bool isIndentChar(QChar c)
@@ -183,7 +198,7 @@ std::optional<Todo> parseTodo(const QString &line)
         due = TextKit::trimSpacesAndTabs(calendarSignRegex().replaceAll(match->group(0), u"📅 "_qs));
     }
     const QString text
-        = TextKit::trimSpacesAndTabs(rest.contains(u"  "_qs) ? spaceRunRegex().replaceAll(rest, u" "_qs) : rest);
+        = TextKit::trimSpacesAndTabs(hasDoubleSpace(rest) ? spaceRunRegex().replaceAll(rest, u" "_qs) : rest);
     if (text.isEmpty())
         return std::nullopt;
     // Canonically equivalent texts compare equal: the fields are kept in one normal form.
@@ -207,7 +222,8 @@ bool mayHaveOtherSpace(const QString &text)
 QString identity(const QString &text)
 {
     QString id = text.contains(u'[') ? timeLabelRegex().replaceAll(text, QString()) : text;
-    id.replace(u"  "_qs, u" "_qs);
+    if (hasDoubleSpace(id))
+        id.replace(u"  "_qs, u" "_qs);
     id = lower(TextKit::trimSpacesAndTabs(id));
     if (mayHaveOtherSpace(id))
         id = TextKit::trimSpacesAndTabs(whitespaceRegex().replaceAll(id, u" "_qs));
@@ -233,57 +249,58 @@ QStringList splitLines(const QString &text)
 
 // `canonical` is the text in its normal form. A line break neither composes nor reorders with
 // its neighbours, so its lines are the lines of `text`, each normalised.
-QList<Parsed> lines(const QString &text, const QString &canonical)
+Parsed lines(const QString &text, const QString &canonical)
 {
-    const QStringList raw = splitLines(text);
+    Parsed out;
+    out.raw = splitLines(text);
     // Most texts are in normal form already: the normaliser then hands the same text back.
-    QStringList normal = canonical.constData() == text.constData() ? raw : splitLines(canonical);
-    if (normal.size() != raw.size()) {
-        normal.clear();
-        for (const QString &line : raw)
-            normal.append(nfc(line));
+    out.canonical = canonical.constData() == text.constData() ? out.raw : splitLines(canonical);
+    if (out.canonical.size() != out.raw.size()) {
+        out.canonical.clear();
+        for (const QString &line : std::as_const(out.raw))
+            out.canonical.append(nfc(line));
     }
-    QList<Parsed> out;
-    out.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        Parsed line{raw.at(i), normal.at(i), parseTodo(raw.at(i)), QString()};
-        if (line.todo)
-            line.identity = identity(line.todo->text);
-        out.append(std::move(line));
+    for (qsizetype i = 0; i < out.raw.size(); ++i) {
+        if (std::optional<Todo> todo = parseTodo(out.raw.at(i))) {
+            QString id = identity(todo->text);
+            out.todos.push_back({i, std::move(*todo), std::move(id)});
+        }
     }
     return out;
 }
 
-QSet<QString> homographs(const QList<const QList<Parsed> *> &versions)
+QSet<QString> homographs(const QList<const Parsed *> &versions)
 {
     QSet<QString> out;
-    for (const QList<Parsed> *version : versions) {
+    for (const Parsed *version : versions) {
         QHash<QString, int> counts;
-        for (const Parsed &line : *version) {
-            if (line.todo && ++counts[line.identity] == 2)
+        for (const Parsed::TodoLine &line : version->todos) {
+            if (++counts[line.identity] == 2)
                 out.insert(line.identity);
         }
     }
     return out;
 }
 
-Built build(const QList<Parsed> &version, const QSet<QString> &homographSet)
+Built build(const Parsed &version, const QSet<QString> &homographSet)
 {
     Built built;
-    built.skeleton.reserve(version.size());
-    for (const Parsed &line : version) {
-        if (line.todo) {
+    built.skeleton.reserve(version.raw.size());
+    auto todo = version.todos.cbegin();
+    for (qsizetype i = 0; i < version.raw.size(); ++i) {
+        if (todo != version.todos.cend() && todo->line == i) {
+            const Parsed::TodoLine &line = *todo++;
             QString key = line.identity;
             if (homographSet.contains(key))
-                key += kKeySeparator + line.todo->state.value_or(QString()) + kKeySeparator
-                    + line.todo->due.value_or(QString());
+                key += kKeySeparator + line.todo.state.value_or(QString()) + kKeySeparator
+                    + line.todo.due.value_or(QString());
             if (!built.todos.contains(key)) {
-                built.todos.insert(key, *line.todo);
+                built.todos.insert(key, line.todo);
                 built.skeleton.append({true, key, QString()});
                 continue;
             }
         }
-        built.skeleton.append({false, line.canonical, line.raw});
+        built.skeleton.append({false, version.canonical.at(i), version.raw.at(i)});
     }
     return built;
 }
@@ -342,21 +359,78 @@ QHash<QString, Todo> mergeTodos(const Built &base, const Built &mine, const Buil
     return merged;
 }
 
-// Skeleton lines as small integers, so the subsequence table compares numbers.
-struct Ids {
-    QHash<QString, int> plain;
-    QHash<QString, int> todo;
+// Skeleton lines as small integers, so the alignment compares numbers. A table of its own, open
+// and hashing a word at a time: every line of the three versions goes through it.
+class Ids
+{
+public:
+    explicit Ids(qsizetype expected)
+    {
+        size_t size = 64;
+        while (size < size_t(expected) * 2)
+            size *= 2;
+        m_slots.assign(size, -1);
+    }
 
+    // The lines must outlive the table.
     int of(const Skel &line)
     {
-        auto &table = line.isTodo ? todo : plain;
-        const auto it = table.constFind(line.key);
-        if (it != table.cend())
-            return *it;
-        const int id = int(plain.size() + todo.size());
-        table.insert(line.key, id);
+        const uint64_t hash = hashOf(line);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const int32_t id = m_slots[at];
+            if (id < 0)
+                return add(line, hash, at);
+            const Skel &known = *m_lines[size_t(id)];
+            if (m_hashes[size_t(id)] == hash && known.isTodo == line.isTodo && known.key == line.key)
+                return id;
+        }
+    }
+
+private:
+    int add(const Skel &line, uint64_t hash, size_t at)
+    {
+        const auto id = int32_t(m_lines.size());
+        m_lines.push_back(&line);
+        m_hashes.push_back(hash);
+        m_slots[at] = id;
+        if (m_lines.size() * 2 > m_slots.size()) {
+            m_slots.assign(m_slots.size() * 2, -1);
+            const size_t mask = m_slots.size() - 1;
+            for (size_t known = 0; known < m_hashes.size(); ++known) {
+                size_t slot = m_hashes[known] & mask;
+                while (m_slots[slot] >= 0)
+                    slot = (slot + 1) & mask;
+                m_slots[slot] = int32_t(known);
+            }
+        }
         return id;
     }
+
+    uint64_t hashOf(const Skel &line) const
+    {
+        constexpr uint64_t mix = 0xff51afd7ed558ccdULL;
+        const char16_t *at = QStringView(line.key).utf16();
+        const auto size = size_t(line.key.size());
+        uint64_t h = m_seed ^ (uint64_t(size) << 1) ^ uint64_t(line.isTodo);
+        size_t i = 0;
+        for (; i + 4 <= size; i += 4) {
+            uint64_t word;
+            std::memcpy(&word, at + i, sizeof word);
+            h = (h ^ word) * mix;
+            h ^= h >> 32;
+        }
+        for (; i < size; ++i) {
+            h = (h ^ at[i]) * mix;
+            h ^= h >> 32;
+        }
+        return h ^ (h >> 29);
+    }
+
+    const uint64_t m_seed = uint64_t(size_t(QHashSeed::globalSeed())) * 0x9e3779b97f4a7c15ULL + 1;
+    std::vector<int32_t> m_slots; // ids, -1 where free
+    std::vector<const Skel *> m_lines;
+    std::vector<uint64_t> m_hashes;
 };
 
 // Base line number to side line number (-1 where unmatched) along the longest common
@@ -557,6 +631,25 @@ QString render(const Skel &line, const QHash<QString, Todo> &own, const QHash<QS
     return QString();
 }
 
+// The lines joined by line breaks, as QStringList::join gives them, in one allocation and one
+// copy of each line.
+QString joined(const QStringList &lines)
+{
+    qsizetype size = lines.isEmpty() ? 0 : lines.size() - 1;
+    for (const QString &line : lines)
+        size += line.size();
+    if (size == 0)
+        return QString();
+    QString out(size, Qt::Uninitialized);
+    QChar *at = out.data();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            *at++ = u'\n';
+        at = std::copy(lines.at(i).cbegin(), lines.at(i).cend(), at);
+    }
+    return out;
+}
+
 } // namespace
 
 Result merge(const QString &base, const QString &mine, const QString &theirs, bool mineIsNewer)
@@ -571,18 +664,17 @@ Result merge(const QString &base, const QString &mine, const QString &theirs, bo
     if (baseNfc == theirsNfc)
         return {mine, 0};
 
-    const QList<Parsed> baseLines = lines(base, baseNfc);
-    const QList<Parsed> mineLines = lines(mine, mineNfc);
-    const QList<Parsed> theirsLines = lines(theirs, theirsNfc);
+    const Parsed baseLines = lines(base, baseNfc);
+    const Parsed mineLines = lines(mine, mineNfc);
+    const Parsed theirsLines = lines(theirs, theirsNfc);
     const QSet<QString> shared = homographs({&baseLines, &mineLines, &theirsLines});
     const Built b = build(baseLines, shared);
     const Built m = build(mineLines, shared);
     const Built t = build(theirsLines, shared);
     const QHash<QString, Todo> merged = mergeTodos(b, m, t, mineIsNewer);
 
-    Ids ids;
-    ids.plain.reserve(b.skeleton.size() + m.skeleton.size() + t.skeleton.size());
-    ids.todo.reserve(b.todos.size() + m.todos.size() + t.todos.size());
+    // Most lines of the sides are lines of the base.
+    Ids ids(std::max({b.skeleton.size(), m.skeleton.size(), t.skeleton.size()}) + 64);
     const auto numbered = [&ids](const Built &v) {
         std::vector<int> out;
         out.reserve(size_t(v.skeleton.size()));
@@ -611,7 +703,7 @@ Result merge(const QString &base, const QString &mine, const QString &theirs, bo
         for (const Skel &line : chunk.theirs)
             out.append(render(line, t.todos, merged));
     }
-    result.text = out.join(u'\n');
+    result.text = joined(out);
     return result;
 }
 
