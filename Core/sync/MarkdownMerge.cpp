@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -68,9 +69,16 @@ struct Todo {
     }
 };
 
+// One version's lines, as written and in normal form, with its to-do lines apart.
 struct Parsed {
-    QString raw;
-    std::optional<Todo> todo;
+    struct TodoLine {
+        qsizetype line;
+        Todo todo;
+        QString identity; // of the to-do's text
+    };
+    QStringList raw;
+    QStringList canonical;
+    std::vector<TodoLine> todos; // in the order of the lines
 };
 
 // One skeleton line: a plain line compared by its (canonical) text, or a to-do by its key.
@@ -87,28 +95,95 @@ struct Built {
     QHash<QString, Todo> todos;
 };
 
+// Below U+0300 every character is in its normal form and composes with nothing before it: most
+// lines are, and skip the normaliser.
+QString nfc(const QString &text)
+{
+    const char16_t *at = QStringView(text).utf16();
+    const char16_t *const end = at + text.size();
+    // In blocks, so that the compiler can take the maximum many characters at a time.
+    constexpr qsizetype block = 64;
+    for (; end - at >= block; at += block) {
+        char16_t top = 0;
+        for (qsizetype i = 0; i < block; ++i)
+            top = std::max(top, at[i]);
+        if (top >= 0x300)
+            return TextKit::nfc(text);
+    }
+    for (; at < end; ++at) {
+        if (*at >= 0x300)
+            return TextKit::nfc(text);
+    }
+    return text;
+}
+
+// Lower case as Qt gives it, with ASCII done here.
+QString lower(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x80)
+            return text.toLower();
+        if (c >= u'A' && c <= u'Z')
+            out[i] = QChar(char16_t(c + 0x20));
+    }
+    return out;
+}
+
+bool hasDoubleSpace(QStringView text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] == u' ' && text[i - 1] == u' ')
+            return true;
+    }
+    return false;
+}
+
 bool isIndentChar(QChar c)
 {
     return c == u' ' || c == u'\t';
 }
 
+// As the kit trims: tabs and every space separator.
+bool isTrimmed(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// Whether the line, past its leading spaces, opens with a box: most lines do not, and need no
+// further look.
+bool opensWithBox(const QString &line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && isTrimmed(line.at(at)))
+        ++at;
+    if (line.size() - at < 6)
+        return false;
+    const QChar mark = line.at(at + 3);
+    return line.at(at) == u'-' && line.at(at + 1) == u' ' && line.at(at + 2) == u'['
+        && (mark == u' ' || mark == u'x' || mark == u'X') && line.at(at + 4) == u']' && line.at(at + 5) == u' ';
+}
+
 std::optional<Todo> parseTodo(const QString &line)
 {
+    if (!opensWithBox(line))
+        return std::nullopt;
     qsizetype n = 0;
     while (n < line.size() && isIndentChar(line.at(n)))
         ++n;
     const QString trimmed = TextKit::trimSpacesAndTabs(line);
-    bool done = false;
-    if (trimmed.startsWith(u"- [ ] "_qs))
-        done = false;
-    else if (trimmed.left(6).toLower() == u"- [x] "_qs)
-        done = true;
-    else
+    // The box is where the trimmed line begins, unless trimming took its closing space.
+    if (trimmed.size() < 6)
         return std::nullopt;
+    const bool done = trimmed.at(3) != u' ';
     QString rest = trimmed.mid(6);
+    // The markers and the calendar sign all lie above U+2000.
+    const bool marks = std::any_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.unicode() >= 0x2000; });
 
     std::optional<QString> state;
-    if (rest.contains(kWaiting)) {
+    if (!marks) {
+    } else if (rest.contains(kWaiting)) {
         state = kWaiting;
         rest.remove(kWaiting);
     } else if (rest.contains(kDelegated)) {
@@ -117,68 +192,115 @@ std::optional<Todo> parseTodo(const QString &line)
     }
 
     std::optional<QString> due;
-    if (const auto match = dueRegex().firstMatch(rest)) {
+    if (!marks || !rest.contains(u"📅"_qs)) {
+    } else if (const auto match = dueRegex().firstMatch(rest)) {
         rest = rest.left(match->start) + rest.mid(match->start + match->length);
         due = TextKit::trimSpacesAndTabs(calendarSignRegex().replaceAll(match->group(0), u"📅 "_qs));
     }
-    const QString text = TextKit::trimSpacesAndTabs(spaceRunRegex().replaceAll(rest, u" "_qs));
+    const QString text
+        = TextKit::trimSpacesAndTabs(hasDoubleSpace(rest) ? spaceRunRegex().replaceAll(rest, u" "_qs) : rest);
     if (text.isEmpty())
         return std::nullopt;
     // Canonically equivalent texts compare equal: the fields are kept in one normal form.
-    return Todo{TextKit::nfc(line.left(n)),
-        done,
-        TextKit::nfc(text),
-        state,
-        due ? std::optional(TextKit::nfc(*due)) : std::nullopt};
+    return Todo{nfc(line.left(n)), done, nfc(text), state, due ? std::optional(nfc(*due)) : std::nullopt};
 }
 
-QList<Parsed> lines(const QString &text)
+// Whether a run of white space other than one plain space may be in the text. Characters that
+// are surely no white space to ICU are let through; anything else goes to the regex.
+bool mayHaveOtherSpace(const QString &text)
 {
-    QList<Parsed> out;
-    for (const QString &line : text.split(u'\n'))
-        out.append({line, parseTodo(line)});
-    return out;
+    QChar previous;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ' ? previous == u' ' : !((u > 0x20 && u < 0x7F) || (u >= 0xA1 && u < 0x1680)))
+            return true;
+        previous = c;
+    }
+    return false;
 }
 
 QString identity(const QString &text)
 {
-    QString id = timeLabelRegex().replaceAll(text, QString());
-    id.replace(u"  "_qs, u" "_qs);
-    id = TextKit::trimSpacesAndTabs(id).toLower();
-    id = TextKit::trimSpacesAndTabs(whitespaceRegex().replaceAll(id, u" "_qs));
-    return TextKit::nfc(id);
+    QString id = text.contains(u'[') ? timeLabelRegex().replaceAll(text, QString()) : text;
+    if (hasDoubleSpace(id))
+        id.replace(u"  "_qs, u" "_qs);
+    id = lower(TextKit::trimSpacesAndTabs(id));
+    if (mayHaveOtherSpace(id))
+        id = TextKit::trimSpacesAndTabs(whitespaceRegex().replaceAll(id, u" "_qs));
+    return nfc(id);
 }
 
-QSet<QString> homographs(const QList<const QList<Parsed> *> &versions)
+// The lines of `text` without copying them: they live only while merging, inside texts that
+// outlive the merge, and the result is assembled into a text of its own.
+QStringList splitLines(const QString &text)
 {
-    QSet<QString> out;
-    for (const QList<Parsed> *version : versions) {
-        QHash<QString, int> counts;
-        for (const Parsed &line : *version) {
-            if (line.todo && ++counts[identity(line.todo->text)] == 2)
-                out.insert(identity(line.todo->text));
+    QStringList out;
+    const QStringView view(text);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype to = view.indexOf(u'\n', from);
+        const qsizetype stop = to < 0 ? view.size() : to;
+        out.append(QString::fromRawData(reinterpret_cast<const QChar *>(view.data()) + from, stop - from));
+        if (to < 0)
+            return out;
+        from = to + 1;
+    }
+}
+
+// `canonical` is the text in its normal form. A line break neither composes nor reorders with
+// its neighbours, so its lines are the lines of `text`, each normalised.
+Parsed lines(const QString &text, const QString &canonical)
+{
+    Parsed out;
+    out.raw = splitLines(text);
+    // Most texts are in normal form already: the normaliser then hands the same text back.
+    out.canonical = canonical.constData() == text.constData() ? out.raw : splitLines(canonical);
+    if (out.canonical.size() != out.raw.size()) {
+        out.canonical.clear();
+        for (const QString &line : std::as_const(out.raw))
+            out.canonical.append(nfc(line));
+    }
+    for (qsizetype i = 0; i < out.raw.size(); ++i) {
+        if (std::optional<Todo> todo = parseTodo(out.raw.at(i))) {
+            QString id = identity(todo->text);
+            out.todos.push_back({i, std::move(*todo), std::move(id)});
         }
     }
     return out;
 }
 
-Built build(const QList<Parsed> &version, const QSet<QString> &homographSet)
+QSet<QString> homographs(const QList<const Parsed *> &versions)
+{
+    QSet<QString> out;
+    for (const Parsed *version : versions) {
+        QHash<QString, int> counts;
+        for (const Parsed::TodoLine &line : version->todos) {
+            if (++counts[line.identity] == 2)
+                out.insert(line.identity);
+        }
+    }
+    return out;
+}
+
+Built build(const Parsed &version, const QSet<QString> &homographSet)
 {
     Built built;
-    built.skeleton.reserve(version.size());
-    for (const Parsed &line : version) {
-        if (line.todo) {
-            QString key = identity(line.todo->text);
+    built.skeleton.reserve(version.raw.size());
+    auto todo = version.todos.cbegin();
+    for (qsizetype i = 0; i < version.raw.size(); ++i) {
+        if (todo != version.todos.cend() && todo->line == i) {
+            const Parsed::TodoLine &line = *todo++;
+            QString key = line.identity;
             if (homographSet.contains(key))
-                key += kKeySeparator + line.todo->state.value_or(QString()) + kKeySeparator
-                    + line.todo->due.value_or(QString());
+                key += kKeySeparator + line.todo.state.value_or(QString()) + kKeySeparator
+                    + line.todo.due.value_or(QString());
             if (!built.todos.contains(key)) {
-                built.todos.insert(key, *line.todo);
+                built.todos.insert(key, line.todo);
                 built.skeleton.append({true, key, QString()});
                 continue;
             }
         }
-        built.skeleton.append({false, TextKit::nfc(line.raw), line.raw});
+        built.skeleton.append({false, version.canonical.at(i), version.raw.at(i)});
     }
     return built;
 }
@@ -237,89 +359,167 @@ QHash<QString, Todo> mergeTodos(const Built &base, const Built &mine, const Buil
     return merged;
 }
 
-// Skeleton lines as small integers, so the subsequence table compares numbers.
-struct Ids {
-    QHash<QString, int> plain;
-    QHash<QString, int> todo;
+// Skeleton lines as small integers, so the alignment compares numbers. A table of its own, open
+// and hashing a word at a time: every line of the three versions goes through it.
+class Ids
+{
+public:
+    explicit Ids(qsizetype expected)
+    {
+        size_t size = 64;
+        while (size < size_t(expected) * 2)
+            size *= 2;
+        m_slots.assign(size, -1);
+    }
 
+    // The lines must outlive the table.
     int of(const Skel &line)
     {
-        auto &table = line.isTodo ? todo : plain;
-        const auto it = table.constFind(line.key);
-        if (it != table.cend())
-            return *it;
-        const int id = int(plain.size() + todo.size());
-        table.insert(line.key, id);
+        const uint64_t hash = hashOf(line);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const int32_t id = m_slots[at];
+            if (id < 0)
+                return add(line, hash, at);
+            const Skel &known = *m_lines[size_t(id)];
+            if (m_hashes[size_t(id)] == hash && known.isTodo == line.isTodo && known.key == line.key)
+                return id;
+        }
+    }
+
+private:
+    int add(const Skel &line, uint64_t hash, size_t at)
+    {
+        const auto id = int32_t(m_lines.size());
+        m_lines.push_back(&line);
+        m_hashes.push_back(hash);
+        m_slots[at] = id;
+        if (m_lines.size() * 2 > m_slots.size()) {
+            m_slots.assign(m_slots.size() * 2, -1);
+            const size_t mask = m_slots.size() - 1;
+            for (size_t known = 0; known < m_hashes.size(); ++known) {
+                size_t slot = m_hashes[known] & mask;
+                while (m_slots[slot] >= 0)
+                    slot = (slot + 1) & mask;
+                m_slots[slot] = int32_t(known);
+            }
+        }
         return id;
     }
+
+    uint64_t hashOf(const Skel &line) const
+    {
+        constexpr uint64_t mix = 0xff51afd7ed558ccdULL;
+        const char16_t *at = QStringView(line.key).utf16();
+        const auto size = size_t(line.key.size());
+        uint64_t h = m_seed ^ (uint64_t(size) << 1) ^ uint64_t(line.isTodo);
+        size_t i = 0;
+        for (; i + 4 <= size; i += 4) {
+            uint64_t word;
+            std::memcpy(&word, at + i, sizeof word);
+            h = (h ^ word) * mix;
+            h ^= h >> 32;
+        }
+        for (; i < size; ++i) {
+            h = (h ^ at[i]) * mix;
+            h ^= h >> 32;
+        }
+        return h ^ (h >> 29);
+    }
+
+    const uint64_t m_seed = uint64_t(size_t(QHashSeed::globalSeed())) * 0x9e3779b97f4a7c15ULL + 1;
+    std::vector<int32_t> m_slots; // ids, -1 where free
+    std::vector<const Skel *> m_lines;
+    std::vector<uint64_t> m_hashes;
 };
 
 // Base line number to side line number (-1 where unmatched) along the longest common
 // subsequence, taking the first matching pair and skipping a base line on ties.
 //
-// The table of suffix lengths is kept only in a band of diagonals around the one the two
-// texts end on. A cell whose edit distance to the end is below the band's half-width has an
-// optimal path inside the band, so its value is exact; every cell the walk below reads is at
-// most one edit worse than the optimum. The band doubles until the edits found fit it, so the
-// map is the one the whole table gives, at a cost that follows the number of changes.
+// Where the lines differ, the walk needs to know which of its two next cells keeps the longer
+// common subsequence of what is left: the one with fewer edits to the end. Those counts come
+// from the furthest-reaching paths traced back from the end, one round per edit (Myers), so
+// the cost follows the number of changes, not the product of the lengths, and the map is the
+// one the whole table of suffix lengths gives.
 std::vector<int> lcsMap(const std::vector<int> &a, const std::vector<int> &c)
 {
-    const size_t n = a.size();
-    const size_t q = c.size();
-    std::vector<int> map(n, -1);
-    // A common head matches pair by pair whatever the rest: it needs no table.
-    size_t head = 0;
-    while (head < n && head < q && a[head] == c[head]) {
-        map[head] = int(head);
+    using Index = std::ptrdiff_t;
+    const auto n = Index(a.size());
+    const auto q = Index(c.size());
+    std::vector<int> map(size_t(n), -1);
+    // A common head matches pair by pair whatever the rest.
+    Index head = 0;
+    while (head < n && head < q && a[size_t(head)] == c[size_t(head)]) {
+        map[size_t(head)] = int(head);
         ++head;
     }
-    const auto end = std::ptrdiff_t(n) - std::ptrdiff_t(q); // the diagonal i - j of the end
-    const size_t longest = std::max(n, q) - head;
-    constexpr int32_t outside = std::numeric_limits<int32_t>::min() / 2;
-    size_t half = std::max<size_t>(64, size_t(std::abs(end)) + 3);
-    std::vector<int32_t> table;
-    for (;;) {
-        const size_t width = 2 * half + 1;
-        table.assign((n - head + 1) * width, outside);
-        // Column of (i, j) in row i; outside the band when not below `width`.
-        const auto column
-            = [&](size_t i, size_t j) { return std::ptrdiff_t(j) - (std::ptrdiff_t(i) - end - std::ptrdiff_t(half)); };
-        const auto at = [&](size_t i, size_t j) -> int32_t {
-            if (i == n || j == q)
-                return 0;
-            const std::ptrdiff_t col = column(i, j);
-            return col < 0 || col >= std::ptrdiff_t(width) ? outside : table[(i - head) * width + size_t(col)];
-        };
-        for (size_t i = n; i-- > head;) {
-            const std::ptrdiff_t low = std::max(std::ptrdiff_t(head), std::ptrdiff_t(i) - end - std::ptrdiff_t(half));
-            const std::ptrdiff_t high = std::min(std::ptrdiff_t(q) - 1, std::ptrdiff_t(i) - end + std::ptrdiff_t(half));
-            for (std::ptrdiff_t jj = high; jj >= low; --jj) {
-                const auto j = size_t(jj);
-                table[(i - head) * width + size_t(column(i, j))]
-                    = a[i] == c[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
-            }
-        }
-        const int32_t common = head < n && head < q ? at(head, head) : 0;
-        const size_t edits = (n - head) + (q - head) - 2 * size_t(std::max(common, 0));
-        if (edits + 3 > half && half < longest) {
-            half *= 2;
-            continue;
-        }
-        size_t i = head;
-        size_t j = head;
-        while (i < n && j < q) {
-            if (a[i] == c[j]) {
-                map[i] = int(j);
-                ++i;
-                ++j;
-            } else if (at(i + 1, j) >= at(i, j + 1)) {
-                ++i;
-            } else {
-                ++j;
-            }
-        }
+    if (head == n || head == q)
         return map;
+
+    const Index end = n - q; // the diagonal i - j of the end
+    constexpr int32_t none = std::numeric_limits<int32_t>::max();
+    // For d edits, the diagonals end - d, end - d + 2, ..., end + d in turn: on each, the
+    // smallest i from which the end is at most d edits away (`none` where no cell is). Next
+    // cells differ by one edit, so a diagonal's first such cell lies next to one found for
+    // d - 1 on a neighbouring diagonal, or further back along a run of equal lines.
+    std::vector<int32_t> reach;
+    const auto slot = [end](Index d, Index k) { return size_t(d * (d + 1) / 2 + (k - end + d) / 2); };
+    Index edits = 0;
+    for (bool found = false; !found; ++edits) {
+        const Index d = edits;
+        reach.resize(slot(d + 1, end - d - 1), none);
+        for (Index k = end - d; k <= end + d; k += 2) {
+            const Index low = std::max(head, head + k); // the diagonal's first and last cells
+            const Index high = std::min(n, q + k);
+            if (low > high)
+                continue;
+            Index i = d == 0 ? n : Index(none);
+            if (d > 0 && k + 1 <= end + d - 1) {
+                // Above the cell (x, x - k - 1), or else right of it.
+                if (const Index x = reach[slot(d - 1, k + 1)]; x != none)
+                    i = x - 1 >= low ? x - 1 : x;
+            }
+            if (d > 0 && k - 1 >= end - d + 1) {
+                // Left of the cell (x, x - k + 1), or else below it.
+                if (const Index x = reach[slot(d - 1, k - 1)]; x != none)
+                    i = std::min(i, x - k >= head ? x : x + 1);
+            }
+            if (i <= high) {
+                while (i > head && i - k > head && a[size_t(i - 1)] == c[size_t(i - k - 1)])
+                    --i;
+            } else {
+                i = none;
+            }
+            if (d >= 2 && std::abs(k - end) <= d - 2)
+                i = std::min<Index>(i, reach[slot(d - 2, k)]);
+            reach[slot(d, k)] = int32_t(i);
+            if (k == 0 && i == head)
+                found = true;
+        }
     }
+    // Edits from (i, j) to the end; past the total, only "more than any found" matters.
+    const auto distance = [&](Index i, Index j) {
+        const Index k = i - j;
+        for (Index d = std::abs(k - end); d < edits; d += 2) {
+            if (reach[slot(d, k)] <= i)
+                return d;
+        }
+        return Index(none);
+    };
+    Index i = head;
+    Index j = head;
+    while (i < n && j < q) {
+        if (a[size_t(i)] == c[size_t(j)]) {
+            map[size_t(i)] = int(j);
+            ++i;
+            ++j;
+        } else if (distance(i + 1, j) <= distance(i, j + 1)) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return map;
 }
 
 struct Chunk {
@@ -431,13 +631,32 @@ QString render(const Skel &line, const QHash<QString, Todo> &own, const QHash<QS
     return QString();
 }
 
+// The lines joined by line breaks, as QStringList::join gives them, in one allocation and one
+// copy of each line.
+QString joined(const QStringList &lines)
+{
+    qsizetype size = lines.isEmpty() ? 0 : lines.size() - 1;
+    for (const QString &line : lines)
+        size += line.size();
+    if (size == 0)
+        return QString();
+    QString out(size, Qt::Uninitialized);
+    QChar *at = out.data();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            *at++ = u'\n';
+        at = std::copy(lines.at(i).cbegin(), lines.at(i).cend(), at);
+    }
+    return out;
+}
+
 } // namespace
 
 Result merge(const QString &base, const QString &mine, const QString &theirs, bool mineIsNewer)
 {
-    const QString baseNfc = TextKit::nfc(base);
-    const QString mineNfc = TextKit::nfc(mine);
-    const QString theirsNfc = TextKit::nfc(theirs);
+    const QString baseNfc = nfc(base);
+    const QString mineNfc = nfc(mine);
+    const QString theirsNfc = nfc(theirs);
     if (mineNfc == theirsNfc)
         return {mine, 0};
     if (baseNfc == mineNfc)
@@ -445,16 +664,17 @@ Result merge(const QString &base, const QString &mine, const QString &theirs, bo
     if (baseNfc == theirsNfc)
         return {mine, 0};
 
-    const QList<Parsed> baseLines = lines(base);
-    const QList<Parsed> mineLines = lines(mine);
-    const QList<Parsed> theirsLines = lines(theirs);
+    const Parsed baseLines = lines(base, baseNfc);
+    const Parsed mineLines = lines(mine, mineNfc);
+    const Parsed theirsLines = lines(theirs, theirsNfc);
     const QSet<QString> shared = homographs({&baseLines, &mineLines, &theirsLines});
     const Built b = build(baseLines, shared);
     const Built m = build(mineLines, shared);
     const Built t = build(theirsLines, shared);
     const QHash<QString, Todo> merged = mergeTodos(b, m, t, mineIsNewer);
 
-    Ids ids;
+    // Most lines of the sides are lines of the base.
+    Ids ids(std::max({b.skeleton.size(), m.skeleton.size(), t.skeleton.size()}) + 64);
     const auto numbered = [&ids](const Built &v) {
         std::vector<int> out;
         out.reserve(size_t(v.skeleton.size()));
@@ -483,7 +703,7 @@ Result merge(const QString &base, const QString &mine, const QString &theirs, bo
         for (const Skel &line : chunk.theirs)
             out.append(render(line, t.todos, merged));
     }
-    result.text = out.join(u'\n');
+    result.text = joined(out);
     return result;
 }
 
