@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Norvane.Theme
 import Norvane.Detail
 
-// The tab row, then the copy-summary button and the share, export and more-actions menus.
+// The tab row, then the copy-summary button and the share, export and more-actions menus. The
+// menus are built on their first opening.
 RowLayout {
     id: bar
 
@@ -49,12 +50,18 @@ RowLayout {
             visible: bar.model.tabText.length > 0
             symbol: "square.and.arrow.up"
             help: qsTr("Condividi la nota come file Markdown o PDF, o pubblicala online")
-            onClicked: shareMenu.popup(this, 0, height)
+            onClicked: {
+                shareMenu.active = true
+                shareMenu.item.popup(this, 0, height)
+            }
 
-            ShareMenu {
+            Loader {
                 id: shareMenu
-                model: bar.model
-                exports: exports
+                active: false
+                sourceComponent: ShareMenu {
+                    model: bar.model
+                    exports: exports
+                }
             }
         }
 
@@ -63,12 +70,18 @@ RowLayout {
             visible: bar.model.tabText.length > 0
             symbol: "arrow.down.doc"
             help: qsTr("Esporta la nota (Markdown, PDF, Word) o copiala")
-            onClicked: exportMenu.popup(this, 0, height)
+            onClicked: {
+                exportMenu.active = true
+                exportMenu.item.popup(this, 0, height)
+            }
 
-            ExportMenu {
+            Loader {
                 id: exportMenu
-                model: bar.model
-                exports: exports
+                active: false
+                sourceComponent: ExportMenu {
+                    model: bar.model
+                    exports: exports
+                }
             }
         }
 
@@ -76,12 +89,18 @@ RowLayout {
             objectName: "moreMenuButton"
             symbol: "ellipsis.circle"
             help: qsTr("Altre azioni: rigenera il riassunto, apri cartella, versioni precedenti, dimensione testo")
-            onClicked: moreMenu.popup(this, 0, height)
+            onClicked: {
+                moreMenu.active = true
+                moreMenu.item.popup(this, 0, height)
+            }
 
-            MoreActionsMenu {
+            Loader {
                 id: moreMenu
-                model: bar.model
-                onHistoryRequested: bar.historyRequested()
+                active: false
+                sourceComponent: MoreActionsMenu {
+                    model: bar.model
+                    onHistoryRequested: bar.historyRequested()
+                }
             }
         }
     }
