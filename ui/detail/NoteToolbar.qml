@@ -51,6 +51,7 @@ RowLayout {
             symbol: "square.and.arrow.up"
             help: qsTr("Condividi la nota come file Markdown o PDF, o pubblicala online")
             onClicked: {
+                exports.active = true
                 shareMenu.active = true
                 shareMenu.item.popup(this, 0, height)
             }
@@ -60,7 +61,7 @@ RowLayout {
                 active: false
                 sourceComponent: ShareMenu {
                     model: bar.model
-                    exports: exports
+                    exports: exports.item
                 }
             }
         }
@@ -71,6 +72,7 @@ RowLayout {
             symbol: "arrow.down.doc"
             help: qsTr("Esporta la nota (Markdown, PDF, Word) o copiala")
             onClicked: {
+                exports.active = true
                 exportMenu.active = true
                 exportMenu.item.popup(this, 0, height)
             }
@@ -80,7 +82,7 @@ RowLayout {
                 active: false
                 sourceComponent: ExportMenu {
                     model: bar.model
-                    exports: exports
+                    exports: exports.item
                 }
             }
         }
@@ -108,13 +110,20 @@ RowLayout {
     Shortcut {
         sequences: [StandardKey.Print]
         enabled: bar.model.tabText.length > 0
-        onActivated: exports.printNote()
+        onActivated: {
+            exports.active = true
+            exports.item.printNote()
+        }
     }
 
-    NoteExportDialogs {
+    // The save panels, built with the first menu or print that needs them.
+    Loader {
         id: exports
-        markdown: bar.model.tabText
-        title: bar.model.title
-        name: bar.model.exportName
+        active: false
+        sourceComponent: NoteExportDialogs {
+            markdown: bar.model.tabText
+            title: bar.model.title
+            name: bar.model.exportName
+        }
     }
 }
