@@ -18,21 +18,29 @@ ToolButton {
     font.pixelSize: Fonts.callout
     icon.width: 14
     icon.height: 14
-    onClicked: menu.popup(button, 0, button.height)
+    onClicked: {
+        menu.active = true
+        menu.item.popup(button, 0, button.height)
+    }
 
-    Menu {
+    // Built on the first click, then kept.
+    Loader {
         id: menu
-        Instantiator {
-            model: button.items
-            delegate: MenuItem {
-                required property int index
-                required property string modelData
-                text: modelData
-                icon.name: index === button.current ? Icons.name("checkmark") : ""
-                onTriggered: button.chosen(index)
+        active: false
+        sourceComponent: Menu {
+            id: choices
+            Instantiator {
+                model: button.items
+                delegate: MenuItem {
+                    required property int index
+                    required property string modelData
+                    text: modelData
+                    icon.name: index === button.current ? Icons.name("checkmark") : ""
+                    onTriggered: button.chosen(index)
+                }
+                onObjectAdded: (index, object) => choices.insertItem(index, object)
+                onObjectRemoved: (index, object) => choices.removeItem(object)
             }
-            onObjectAdded: (index, object) => menu.insertItem(index, object)
-            onObjectRemoved: (index, object) => menu.removeItem(object)
         }
     }
 

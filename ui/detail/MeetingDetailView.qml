@@ -104,38 +104,51 @@ Item {
     }
 
     // The versions of the note in view. The sheet is made anew each time it opens: it asks the
-    // page to write its drafts first, then lists the versions.
-    Popup {
+    // page to write its drafts first, then lists the versions. The popup itself is built on the
+    // first opening.
+    Loader {
+        readonly property bool wanted: detail.showHistory
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: history
+    }
+
+    Component {
         id: history
-        objectName: "historyPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(760, parent ? parent.width - 48 : 760)
-        height: Math.min(520, parent ? parent.height - 48 : 520)
-        modal: true
-        padding: 0
-        visible: detail.showHistory
-        onClosed: detail.showHistory = false
 
-        background: Rectangle {
-            color: ThemeManager.background
-        }
+        Popup {
+            id: historyPopup
+            objectName: "historyPopup"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            width: Math.min(760, parent ? parent.width - 48 : 760)
+            height: Math.min(520, parent ? parent.height - 48 : 520)
+            modal: true
+            padding: 0
+            visible: detail.showHistory
+            onClosed: detail.showHistory = false
 
-        contentItem: Loader {
-            active: detail.showHistory
-            sourceComponent: NoteHistorySheet {
-                objectName: "historySheet"
-                meetingID: detail.meetingID
-                file: detail.historyFile
-                current: {
-                    // Read again on every change of either draft (a merge while the sheet is open).
-                    detail.personalNotes
-                    detail.aiNotesDraft
-                    return detail.historyCurrentText()
+            background: Rectangle {
+                color: ThemeManager.background
+            }
+
+            contentItem: Loader {
+                active: detail.showHistory
+                sourceComponent: NoteHistorySheet {
+                    objectName: "historySheet"
+                    meetingID: detail.meetingID
+                    file: detail.historyFile
+                    current: {
+                        // Read again on every change of either draft (a merge while the sheet is open).
+                        detail.personalNotes
+                        detail.aiNotesDraft
+                        return detail.historyCurrentText()
+                    }
+                    onFlushRequested: detail.flushSaves()
+                    onRestore: text => detail.restoreVersion(text)
+                    onCloseRequested: historyPopup.close()
                 }
-                onFlushRequested: detail.flushSaves()
-                onRestore: text => detail.restoreVersion(text)
-                onCloseRequested: history.close()
             }
         }
     }

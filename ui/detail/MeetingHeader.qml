@@ -44,6 +44,19 @@ RowLayout {
                 clickable: true
                 help: qsTr("Modifica la data dell'incontro")
                 onClicked: header.model.openDateEditor()
+
+                // The editor is built when it first opens, then kept.
+                Loader {
+                    id: dateEditor
+                    readonly property bool wanted: header.model.showDatePicker
+                    active: false
+                    onWantedChanged: if (wanted) active = true
+                    Component.onCompleted: if (wanted) active = true
+                    sourceComponent: DateEditorPopup {
+                        model: header.model
+                        anchorItem: datePill
+                    }
+                }
             }
             MetaPill {
                 objectName: "durationPill"
@@ -77,10 +90,5 @@ RowLayout {
         Layout.preferredHeight: 20
         visible: header.model.working
         running: visible
-    }
-
-    DateEditorPopup {
-        model: header.model
-        anchorItem: datePill
     }
 }

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Norvane.Theme
 import Norvane.Detail
 
-// The tab row, then the copy-summary button and the share, export and more-actions menus.
+// The tab row, then the copy-summary button and the share, export and more-actions menus. The
+// menus are built on their first opening.
 RowLayout {
     id: bar
 
@@ -49,12 +50,19 @@ RowLayout {
             visible: bar.model.tabText.length > 0
             symbol: "square.and.arrow.up"
             help: qsTr("Condividi la nota come file Markdown o PDF, o pubblicala online")
-            onClicked: shareMenu.popup(this, 0, height)
+            onClicked: {
+                exports.active = true
+                shareMenu.active = true
+                shareMenu.item.popup(this, 0, height)
+            }
 
-            ShareMenu {
+            Loader {
                 id: shareMenu
-                model: bar.model
-                exports: exports
+                active: false
+                sourceComponent: ShareMenu {
+                    model: bar.model
+                    exports: exports.item
+                }
             }
         }
 
@@ -63,12 +71,19 @@ RowLayout {
             visible: bar.model.tabText.length > 0
             symbol: "arrow.down.doc"
             help: qsTr("Esporta la nota (Markdown, PDF, Word) o copiala")
-            onClicked: exportMenu.popup(this, 0, height)
+            onClicked: {
+                exports.active = true
+                exportMenu.active = true
+                exportMenu.item.popup(this, 0, height)
+            }
 
-            ExportMenu {
+            Loader {
                 id: exportMenu
-                model: bar.model
-                exports: exports
+                active: false
+                sourceComponent: ExportMenu {
+                    model: bar.model
+                    exports: exports.item
+                }
             }
         }
 
@@ -76,12 +91,18 @@ RowLayout {
             objectName: "moreMenuButton"
             symbol: "ellipsis.circle"
             help: qsTr("Altre azioni: rigenera il riassunto, apri cartella, versioni precedenti, dimensione testo")
-            onClicked: moreMenu.popup(this, 0, height)
+            onClicked: {
+                moreMenu.active = true
+                moreMenu.item.popup(this, 0, height)
+            }
 
-            MoreActionsMenu {
+            Loader {
                 id: moreMenu
-                model: bar.model
-                onHistoryRequested: bar.historyRequested()
+                active: false
+                sourceComponent: MoreActionsMenu {
+                    model: bar.model
+                    onHistoryRequested: bar.historyRequested()
+                }
             }
         }
     }
@@ -89,13 +110,20 @@ RowLayout {
     Shortcut {
         sequences: [StandardKey.Print]
         enabled: bar.model.tabText.length > 0
-        onActivated: exports.printNote()
+        onActivated: {
+            exports.active = true
+            exports.item.printNote()
+        }
     }
 
-    NoteExportDialogs {
+    // The save panels, built with the first menu or print that needs them.
+    Loader {
         id: exports
-        markdown: bar.model.tabText
-        title: bar.model.title
-        name: bar.model.exportName
+        active: false
+        sourceComponent: NoteExportDialogs {
+            markdown: bar.model.tabText
+            title: bar.model.title
+            name: bar.model.exportName
+        }
     }
 }

@@ -59,15 +59,18 @@ Item {
     }
     function openOwnerPicker(line, button, owner) {
         rows.openOwnerPicker(line)
-        popovers.openOwner(line, button, owner)
+        popovers.active = true
+        popovers.item.openOwner(line, button, owner)
     }
     function openDatePicker(line, button, date, hasTime) {
         rows.openDatePicker(line)
-        popovers.openDate(line, button, date, hasTime)
+        popovers.active = true
+        popovers.item.openDate(line, button, date, hasTime)
     }
     function openRowMenu(line) {
-        rowMenu.line = line
-        rowMenu.popup()
+        rowMenu.active = true
+        rowMenu.item.line = line
+        rowMenu.item.popup()
     }
 
     implicitHeight: column.implicitHeight
@@ -98,22 +101,38 @@ Item {
         }
     }
 
-    NotePopovers {
+    // The popovers, the confirmation and the row menu are built on first use: most notes are
+    // only read, and a page is built for every selection.
+    Loader {
         id: popovers
-        notes: view
+        active: false
+        sourceComponent: NotePopovers {
+            notes: view
+        }
     }
 
-    NoteDeleteDialog {
-        notes: view
+    Loader {
+        id: deleteDialog
+        readonly property bool wanted: rows.deleteConfirmLine >= 0
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: NoteDeleteDialog {
+            notes: view
+        }
     }
 
-    Menu {
+    Loader {
         id: rowMenu
-        property int line: -1
-        MenuItem {
-            text: qsTr("Elimina azione")
-            icon.name: Icons.name("trash")
-            onTriggered: rows.askDelete(rowMenu.line)
+        active: false
+        sourceComponent: Menu {
+            id: menu
+            property int line: -1
+            MenuItem {
+                text: qsTr("Elimina azione")
+                icon.name: Icons.name("trash")
+                onTriggered: rows.askDelete(menu.line)
+            }
         }
     }
 

@@ -32,55 +32,72 @@ Item {
         id: hover
     }
 
-    Item {
-        id: tip
+    // The tip is built the first time it shows: most hosts are never hovered.
+    Loader {
+        id: tipLoader
+        readonly property bool wanted: (help.showing && help.text.length > 0)
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: tipComponent
+    }
 
-        readonly property real windowWidth: help.Window.window ? help.Window.window.width : 0
+    Component {
+        id: tipComponent
 
-        width: label.width + 14
-        height: label.height + 8
-        x: help.leading ? 0
-            : help.trailing ? help.width - width
-            : (help.width - width) / 2 + QuickHelpGeometry.offsetX(false, windowWidth, help.iconCenterX, width)
-        y: (help.below ? help.height - height : 0) + QuickHelpGeometry.offsetY(help.below, height)
-        opacity: help.showing && help.text.length > 0 ? 1 : 0
-        visible: opacity > 0
+        Item {
+            id: tip
 
-        Behavior on opacity {
-            NumberAnimation { duration: 120 }
-        }
+            readonly property real windowWidth: help.Window.window ? help.Window.window.width : 0
+            // Shown only once built, so that the first showing fades in like the later ones.
+            property bool built: false
 
-        Repeater {
-            model: 6
-            Rectangle {
-                required property int index
-                readonly property real spread: (index + 1) * 8 / 6
-                x: -spread
-                y: 3 - spread
-                width: tip.width + 2 * spread
-                height: tip.height + 2 * spread
-                radius: 5 + spread
-                color: Qt.rgba(0, 0, 0, 0.28 / 12)
+            width: label.width + 14
+            height: label.height + 8
+            x: help.leading ? 0
+                : help.trailing ? help.width - width
+                : (help.width - width) / 2 + QuickHelpGeometry.offsetX(false, windowWidth, help.iconCenterX, width)
+            y: (help.below ? help.height - height : 0) + QuickHelpGeometry.offsetY(help.below, height)
+            opacity: built && help.showing && help.text.length > 0 ? 1 : 0
+            visible: opacity > 0
+
+            Behavior on opacity {
+                NumberAnimation { duration: 120 }
             }
-        }
+            Component.onCompleted: built = true
 
-        Rectangle {
-            anchors.fill: parent
-            radius: 5
-            color: "black"
-        }
+            Repeater {
+                model: 6
+                Rectangle {
+                    required property int index
+                    readonly property real spread: (index + 1) * 8 / 6
+                    x: -spread
+                    y: 3 - spread
+                    width: tip.width + 2 * spread
+                    height: tip.height + 2 * spread
+                    radius: 5 + spread
+                    color: Qt.rgba(0, 0, 0, 0.28 / 12)
+                }
+            }
 
-        Text {
-            id: label
-            x: 7
-            y: 4
-            width: help.wide ? 300 : implicitWidth
-            text: help.text
-            textFormat: Text.PlainText
-            wrapMode: help.wide ? Text.Wrap : Text.NoWrap
-            horizontalAlignment: Text.AlignLeft
-            font.pixelSize: Fonts.caption2
-            color: "white"
+            Rectangle {
+                anchors.fill: parent
+                radius: 5
+                color: "black"
+            }
+
+            Text {
+                id: label
+                x: 7
+                y: 4
+                width: help.wide ? 300 : implicitWidth
+                text: help.text
+                textFormat: Text.PlainText
+                wrapMode: help.wide ? Text.Wrap : Text.NoWrap
+                horizontalAlignment: Text.AlignLeft
+                font.pixelSize: Fonts.caption2
+                color: "white"
+            }
         }
     }
 }
