@@ -278,6 +278,61 @@ TEST_F(SidebarModelTest, AReloadMovesAndUpdatesRowsWithoutAReset)
             QStringLiteral("meeting:") + day(3)}));
 }
 
+// A reload that only edits meetings touches their rows where they show, and the badges; one
+// that moves a meeting between projects still moves its row. Either way the rows end as a
+// fresh build holds them.
+TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
+{
+    QStringList names;
+    for (int i = 0; i < 8; ++i)
+        names.append(QStringLiteral("P%1").arg(i));
+    projects(names);
+    QStringList folders;
+    for (int i = 1; i <= 10; ++i)
+        folders.append(
+            meeting(day(i), meta(QStringLiteral("Incontro %1").arg(i), i <= 8 ? names.at(i - 1) : QString())));
+    view->setExpandedFolders(store->folders());
+    reload();
+    sidebar->toggleExpanded(QStringLiteral("P1")); // day(2) hides under it; P5..P7 are past the first five
+    settle();
+
+    struct Case {
+        const char *what;
+        int meeting;
+        QByteArray meta;
+        bool moves;
+    };
+    const QList<Case> cases = {
+        {"retitled in an open project", 1, R"({"title":"Uno bis","folder":"P0"})", false},
+        {"retitled under a collapsed project", 2, R"({"title":"Due bis","folder":"P1"})", false},
+        {"retitled in a project past the first five", 7, R"({"title":"Sette bis","folder":"P6"})", false},
+        {"published outside any project",
+            9,
+            R"({"title":"Nove","publishedId":"X","publishedKey":"K","publishedURL":"https://share.example/X"})",
+            false},
+        {"moved to another project", 3, R"({"title":"Tre bis","folder":"P0"})", true},
+        {"moved out of a collapsed project", 2, R"({"title":"Due ter"})", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy resets(sidebar.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(sidebar.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(sidebar.get(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(sidebar.get(), &QAbstractItemModel::rowsMoved);
+        writeFile(folders.at(c.meeting - 1) + QStringLiteral("/meta.json"), c.meta);
+        reload();
+        EXPECT_EQ(resets.count(), 0);
+        if (!c.moves) {
+            EXPECT_EQ(inserted.count() + removed.count() + moved.count(), 0);
+        }
+        SidebarModel fresh;
+        fresh.setView(view.get());
+        ASSERT_EQ(sidebar->rows(), fresh.rows());
+    }
+    EXPECT_EQ(role(QStringLiteral("section:shared"), Role::CountRole).toInt(), 1);
+    EXPECT_EQ(role(QStringLiteral("meeting:") + day(1), Role::TitleRole).toString(), QStringLiteral("Uno bis"));
+}
+
 // Whatever sequence of changes reaches the model, its rows end as a model built afresh would
 // hold them: the same keys in the same order and the same contents.
 TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
