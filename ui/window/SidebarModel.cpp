@@ -168,15 +168,10 @@ void SidebarModel::setView(ContentViewModel *view)
 
         MeetingStore *library = m_view->store();
         const auto later = [this] { scheduleRefresh(); };
-        const auto rebuild = [this] {
-            m_rebuildQueued = true;
-            scheduleRefresh();
-        };
-        connect(library, &MeetingStore::meetingsChanged, this, &SidebarModel::onMeetingsChanged);
-        connect(library, &MeetingStore::meetingRowsChanged, this, &SidebarModel::onMeetingRowsChanged);
+        connect(library, &MeetingStore::meetingsChanged, this, later);
         connect(library, &MeetingStore::meetingsReloaded, this, later);
-        connect(library, &MeetingStore::foldersChanged, this, rebuild);
-        connect(library, &MeetingStore::folderColorsChanged, this, rebuild);
+        connect(library, &MeetingStore::foldersChanged, this, later);
+        connect(library, &MeetingStore::folderColorsChanged, this, later);
         connect(library, &MeetingStore::decisionsChanged, this, later);
         connect(library, &MeetingStore::deletedTodosChanged, this, later);
         const auto people = [this] {
@@ -361,29 +356,9 @@ void SidebarModel::scheduleRefresh()
             if (!m_refreshQueued)
                 return;
             recount();
-            if (!patchMeetings())
-                refresh();
+            refresh();
         },
         Qt::QueuedConnection);
-}
-
-void SidebarModel::onMeetingsChanged()
-{
-    // The store pairs each new list with its row changes at once: a list that came without
-    // them was edited in a way the changes cannot tell.
-    if (m_awaitingRows)
-        m_rebuildQueued = true;
-    m_awaitingRows = true;
-    scheduleRefresh();
-}
-
-void SidebarModel::onMeetingRowsChanged(const RowChanges &changes)
-{
-    m_awaitingRows = false;
-    m_pendingRows.append(changes);
-    if (MeetingStore *library = store())
-        m_followedMeetings = library->meetings();
-    scheduleRefresh();
 }
 
 void SidebarModel::recount()
@@ -415,85 +390,8 @@ void SidebarModel::recount()
 void SidebarModel::refresh()
 {
     m_refreshQueued = false;
-    bool patchable = false;
-    apply(buildRows(&patchable));
+    apply(buildRows());
 
-    MeetingStore *library = store();
-    m_patchable = patchable;
-    m_rebuildQueued = false;
-    m_awaitingRows = false;
-    m_shownMeetings = library ? library->meetings() : QList<Meeting>();
-    m_followedMeetings = m_shownMeetings;
-    m_pendingRows = {};
-    updateListState();
-}
-
-bool SidebarModel::patchMeetings()
-{
-    MeetingStore *library = store();
-    if (!library || !m_patchable || m_rebuildQueued || m_awaitingRows || !m_view->searchText().isEmpty())
-        return false;
-    // Only the very list the changes lead to, holding the same meetings in the same order.
-    const QList<Meeting> &meetings = library->meetings();
-    const RowChanges &changes = m_pendingRows;
-    if (meetings.constData() != m_followedMeetings.constData() || meetings.size() != m_shownMeetings.size()
-        || !changes.added.isEmpty() || !changes.removed.isEmpty() || changes.reordered
-        || library->folders() != m_projects)
-        return false;
-
-    const QStringList &folders = library->folders();
-    const QSet<QString> listed(folders.cbegin(), folders.cend());
-    const auto placement = [&listed](const Meeting &meeting) {
-        return meeting.folderName && listed.contains(*meeting.folderName) ? *meeting.folderName : QString();
-    };
-    QSet<QString> edited(changes.changed.cbegin(), changes.changed.cend());
-    QList<std::pair<qsizetype, SidebarRow>> edits;
-    for (qsizetype i = 0; i < meetings.size() && !edited.isEmpty(); ++i) {
-        const Meeting &meeting = meetings.at(i);
-        if (!edited.remove(meeting.id))
-            continue;
-        const Meeting &before = m_shownMeetings.at(i);
-        const QString project = placement(meeting);
-        // A meeting that changes project moves, and both projects' counts change.
-        if (before.id != meeting.id || project != placement(before))
-            return false;
-        const int row = rowOf(meetingKey(meeting.id));
-        if (row < 0)
-            continue; // under a collapsed or hidden project, before and after
-        SidebarRow next = meetingRow(meeting, project, QString());
-        if (!(next == m_rows.at(row)))
-            edits.append({row, std::move(next)});
-    }
-    if (!edited.isEmpty())
-        return false;
-    // The badges count meetings too.
-    const QList<SidebarRow> sections = sectionRows();
-    for (qsizetype i = 0; i < sections.size(); ++i) {
-        if (i >= m_rows.size() || m_rows.at(i).key != sections.at(i).key)
-            return false;
-        if (!(m_rows.at(i) == sections.at(i)))
-            edits.append({i, sections.at(i)});
-    }
-
-    m_refreshQueued = false;
-    std::sort(edits.begin(), edits.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (qsizetype k = 0; k < edits.size();) {
-        qsizetype end = k + 1;
-        while (end < edits.size() && edits.at(end).first == edits.at(end - 1).first + 1)
-            ++end;
-        for (qsizetype j = k; j < end; ++j)
-            m_rows[edits.at(j).first] = std::move(edits[j].second);
-        Q_EMIT dataChanged(index(int(edits.at(k).first)), index(int(edits.at(end - 1).first)));
-        k = end;
-    }
-    m_shownMeetings = meetings;
-    m_pendingRows = {};
-    updateListState();
-    return true;
-}
-
-void SidebarModel::updateListState()
-{
     MeetingStore *library = store();
     const QStringList projects = library ? library->folders() : QStringList();
     if (projects != m_projects) {
@@ -512,13 +410,12 @@ void SidebarModel::updateListState()
     }
 }
 
-QList<SidebarRow> SidebarModel::buildRows(bool *patchable) const
+QList<SidebarRow> SidebarModel::buildRows() const
 {
-    *patchable = false;
     if (!store())
         return {};
     // Any text counts, spaces too: the store then finds nothing and says so.
-    return m_view->searchText().isEmpty() ? navigationRows(patchable) : searchRows();
+    return m_view->searchText().isEmpty() ? navigationRows() : searchRows();
 }
 
 QList<SidebarRow> SidebarModel::searchRows() const
@@ -546,10 +443,33 @@ QList<SidebarRow> SidebarModel::searchRows() const
     return rows;
 }
 
-QList<SidebarRow> SidebarModel::sectionRows() const
+QList<SidebarRow> SidebarModel::navigationRows() const
 {
+    const MeetingStore &library = *store();
+    const QList<Meeting> &meetings = library.meetings();
+    const QStringList &folders = library.folders();
+
+    // One pass sorts the meetings into their projects, each in the store's order; the others
+    // (none, or a project no longer listed) are the loose ones.
+    const QSet<QString> listed(folders.cbegin(), folders.cend());
+    QHash<QString, QList<qsizetype>> byProject;
+    byProject.reserve(listed.size());
+    QList<qsizetype> loose;
+    QSet<QString> seenMeetings;
+    seenMeetings.reserve(meetings.size());
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        const Meeting &meeting = meetings.at(i);
+        if (seenMeetings.contains(meeting.id))
+            continue; // the first of an id wins, as everywhere in the store
+        seenMeetings.insert(meeting.id);
+        if (meeting.folderName && listed.contains(*meeting.folderName))
+            byProject[*meeting.folderName].append(i);
+        else
+            loose.append(i);
+    }
+
     QList<SidebarRow> rows;
-    rows.reserve(qsizetype(kSections.size()));
+    rows.reserve(meetings.size() + folders.size() + 16);
     for (const SectionSpec &spec : kSections) {
         SidebarRow row;
         row.kind = SidebarRow::Kind::section;
@@ -581,40 +501,6 @@ QList<SidebarRow> SidebarModel::sectionRows() const
         }
         rows.append(row);
     }
-    return rows;
-}
-
-QList<SidebarRow> SidebarModel::navigationRows(bool *distinct) const
-{
-    const MeetingStore &library = *store();
-    const QList<Meeting> &meetings = library.meetings();
-    const QStringList &folders = library.folders();
-
-    // One pass sorts the meetings into their projects, each in the store's order; the others
-    // (none, or a project no longer listed) are the loose ones.
-    const QSet<QString> listed(folders.cbegin(), folders.cend());
-    QHash<QString, QList<qsizetype>> byProject;
-    byProject.reserve(listed.size());
-    QList<qsizetype> loose;
-    QSet<QString> seenMeetings;
-    seenMeetings.reserve(meetings.size());
-    *distinct = true;
-    for (qsizetype i = 0; i < meetings.size(); ++i) {
-        const Meeting &meeting = meetings.at(i);
-        if (seenMeetings.contains(meeting.id)) {
-            *distinct = false;
-            continue; // the first of an id wins, as everywhere in the store
-        }
-        seenMeetings.insert(meeting.id);
-        if (meeting.folderName && listed.contains(*meeting.folderName))
-            byProject[*meeting.folderName].append(i);
-        else
-            loose.append(i);
-    }
-
-    QList<SidebarRow> rows;
-    rows.reserve(meetings.size() + folders.size() + 16);
-    rows.append(sectionRows());
     SidebarRow divider;
     divider.kind = SidebarRow::Kind::divider;
     divider.key = QStringLiteral("divider");

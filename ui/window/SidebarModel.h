@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Core/store/RowChanges.h"
 #include "ui/window/SidebarRow.h"
 
 #include <QAbstractListModel>
@@ -157,17 +156,8 @@ private:
     [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
     void scheduleRefresh();
     void recount();
-    [[nodiscard]] QList<SidebarRow> buildRows(bool *patchable) const;
-    // `distinct`: no meeting id is listed twice, so every meeting maps to at most one row.
-    [[nodiscard]] QList<SidebarRow> navigationRows(bool *distinct) const;
-    [[nodiscard]] QList<SidebarRow> sectionRows() const;
-    // Follows a reload that only edited meetings in place, touching their rows and the badges;
-    // false, and nothing done, when the edits move rows or the store's list cannot be traced.
-    [[nodiscard]] bool patchMeetings();
-    // The properties that follow the rows: projects, hasMeetings, searching.
-    void updateListState();
-    void onMeetingsChanged();
-    void onMeetingRowsChanged(const RowChanges &changes);
+    [[nodiscard]] QList<SidebarRow> buildRows() const;
+    [[nodiscard]] QList<SidebarRow> navigationRows() const;
     [[nodiscard]] QList<SidebarRow> searchRows() const;
     // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
     void apply(QList<SidebarRow> next);
@@ -186,15 +176,6 @@ private:
     QList<SidebarRow> m_rows;
     QHash<QString, int> m_index;
     bool m_refreshQueued = false;
-
-    // What a queued refresh can patch instead of rebuilding: the store's list the rows show,
-    // the list after the last row changes followed since, and those changes.
-    bool m_patchable = false;
-    bool m_rebuildQueued = false; // a change no patch follows
-    bool m_awaitingRows = false; // a whole-list signal not yet paired with its row changes
-    QList<Meeting> m_shownMeetings;
-    QList<Meeting> m_followedMeetings;
-    RowChanges m_pendingRows;
     bool m_hasMeetings = false;
     bool m_searching = false;
     QStringList m_projects;
