@@ -57,17 +57,8 @@ LiveOutputPaneModel::Content LiveOutputPaneModel::content() const
 
 double LiveOutputPaneModel::bodySize(TextSize size)
 {
-    switch (size) {
-    case TextSize::Small:
-        return 12.6;
-    case TextSize::Medium:
-        return 14;
-    case TextSize::Large:
-        return 17.08;
-    case TextSize::XLarge:
-        return 21;
-    }
-    return 12.6;
+    // The note's 14-point body at the theme's scale.
+    return 14 * textSizeFactor(size);
 }
 
 int LiveOutputPaneModel::bodyPixelSize() const
