@@ -35,6 +35,7 @@
 #include "platform/audio/MicrophoneUsePulse.h"
 #include "platform/audio/RunningAppsPulse.h"
 #include "platform/calendar/CalendarFolders.h"
+#include "platform/calendar/ReminderListVdir.h"
 #include "platform/notifications/NoticesDBus.h"
 #include "platform/notifications/NotificationCenterDBus.h"
 #include "platform/search/SearchIndexLocal.h"
@@ -77,7 +78,7 @@ StoreServices CompositionRoot::storeServices()
     services.pendingUnpublish = std::make_shared<PendingUnpublishDefaults>();
     // The shared profile lives as long as the process; the store only borrows it.
     services.profile = std::shared_ptr<ProfileView>(&UserProfile::shared(), [](ProfileView *) {});
-    services.reminders = ReminderListMirror::shared();
+    services.reminders = std::make_shared<ReminderListMirror>(std::make_shared<ReminderListVdir>());
     return services;
 }
 

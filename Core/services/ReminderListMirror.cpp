@@ -1,7 +1,6 @@
 #include "Core/services/ReminderListMirror.h"
 
 #include "Core/base/Defaults.h"
-#include "platform/calendar/ReminderListVdir.h"
 
 #include <QVariantMap>
 
@@ -25,13 +24,6 @@ void writeMap(const QString &key, const QVariantMap &map)
 }
 
 } // namespace
-
-std::shared_ptr<ReminderListMirror> ReminderListMirror::shared()
-{
-    static const std::shared_ptr<ReminderListMirror> mirror
-        = std::make_shared<ReminderListMirror>(std::make_shared<ReminderListVdir>());
-    return mirror;
-}
 
 ReminderListMirror::ReminderListMirror(std::shared_ptr<ReminderList> list)
     : m_list(std::move(list))

@@ -15,9 +15,6 @@
 class ReminderListMirror final : public RemindersMirror
 {
 public:
-    // The mirror over this computer's reminders list, made on first use.
-    static std::shared_ptr<ReminderListMirror> shared();
-
     explicit ReminderListMirror(std::shared_ptr<ReminderList> list);
 
     void upsert(const QString &key, const QString &title, const QDateTime &due, bool hasTime) override;

@@ -73,7 +73,7 @@ public:
     using DetailProvider = std::function<SummaryDetail()>;
     using Clock = std::function<QDateTime()>;
     // An edit of a note line: nothing, or why it was not made.
-    using EditResult = std::expected<void, StoreError>;
+    using EditResult = StoreResult;
 
     struct FormattedProgress {
         qint64 done = 0;

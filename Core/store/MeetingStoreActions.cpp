@@ -37,16 +37,9 @@ struct Texts {
     Q_DECLARE_TR_FUNCTIONS(MeetingStore)
 };
 
-// Shows the notice and returns it, for the caller.
-StoreError showNotSaved(const QString &title, const QString &body)
-{
-    LocalNotice::show(title, body);
-    return StoreError{.kind = StoreError::Kind::notSaved, .title = title, .body = body};
-}
-
 StoreError showActionNotSaved()
 {
-    return showNotSaved(Texts::tr("Norvane · Azione non salvata"),
+    return StoreError::shown(Texts::tr("Norvane · Azione non salvata"),
         Texts::tr("Non sono riuscito a salvare l'azione (disco pieno o cartella non scrivibile)."));
 }
 
@@ -307,7 +300,7 @@ MeetingStore::EditResult MeetingStore::editActionLine(const Meeting &meeting,
             edit.undo();
         if (edit.failureTitle.isEmpty())
             return std::unexpected(showActionNotSaved());
-        return std::unexpected(showNotSaved(edit.failureTitle, edit.failureBody));
+        return std::unexpected(StoreError::shown(edit.failureTitle, edit.failureBody));
     }
 
     MeetingIndex::shared().update(indexInput(meeting));
