@@ -1,12 +1,17 @@
 #include "Core/store/ActionBook.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/MeetingFolder.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QHash>
 #include <QTimeZone>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,26 +39,95 @@ private:
     QHash<QString, QList<QDateTime>> m_dues;
 };
 
+// Today's actions are the open ones due before the start of tomorrow, overdue ones included.
+QDateTime startOfTomorrow()
+{
+    return Clock::shared().now().toLocalTime().date().addDays(1).startOfDay();
+}
+
+bool isOpenAndDueBefore(const ActionItem &item, const QDateTime &limit)
+{
+    return !item.done && item.due && *item.due < limit;
+}
+
 } // namespace
 
-ActionBook::ActionBook()
-    : m_cache(&ActionBook::parse)
+ActionBook::ActionBook(const QList<Meeting> &meetings, const StoreServices &services, IndexNote indexNote)
+    : m_meetings(meetings)
+    , m_services(services)
+    , m_indexNote(std::move(indexNote))
+    , m_cache(&ActionBook::parse)
+    , m_deletedTodos(deletedTodosAtLaunch())
 {
 }
 
-RowChanges ActionBook::rebuild(const QList<Meeting> &meetings, const StampsOf &stampsOf)
+RowChanges ActionBook::rebuild(const StampsOf &stampsOf, const QSet<QString> *changed)
 {
-    return m_cache.rebuild(meetings, stampsOf);
+    return m_cache.rebuild(m_meetings, stampsOf, changed);
 }
 
-RowChanges ActionBook::refresh(const QList<Meeting> &meetings, const QSet<QString> &changed)
+RowChanges ActionBook::rebuild()
 {
-    return m_cache.rebuild(meetings, &ActionBook::noteStamps, &changed);
+    return m_cache.rebuild(m_meetings, &ActionBook::noteStamps);
+}
+
+RowChanges ActionBook::refresh(const QString &meetingID)
+{
+    return m_cache.refresh(m_meetings, meetingID, &ActionBook::noteStamps);
 }
 
 MeetingFolder::NoteStamps ActionBook::noteStamps(const Meeting &meeting)
 {
     return MeetingFolder::noteStamps(meeting.folder);
+}
+
+QStringList ActionBook::owners(const CanonicalName &canonical) const
+{
+    QHash<QString, qsizetype> byFolded;
+    QStringList names;
+    // The same few spellings stand on many actions: each is resolved and folded once.
+    QSet<QString> spellings;
+    for (const ActionItem &item : items()) {
+        for (const QString &owner : item.owners) {
+            if (spellings.contains(owner))
+                continue;
+            spellings.insert(owner);
+            const QString name = canonical(owner);
+            const QString folded = TextKit::fold(name);
+            if (byFolded.contains(folded))
+                continue;
+            byFolded.insert(folded, names.size());
+            names.append(name);
+        }
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+        return collator(a, b);
+    });
+    return names;
+}
+
+QList<ActionItem> ActionBook::todayActions() const
+{
+    const QDateTime limit = startOfTomorrow();
+    QList<ActionItem> today;
+    for (const ActionItem &item : items())
+        if (isOpenAndDueBefore(item, limit))
+            today.append(item);
+    std::stable_sort(today.begin(), today.end(), [](const ActionItem &a, const ActionItem &b) {
+        return *a.due < *b.due;
+    });
+    return today;
+}
+
+void ActionBook::recountBadge()
+{
+    // The count of todayActions(), without copying and sorting them.
+    const QDateTime limit = startOfTomorrow();
+    m_badgeCount = int(std::count_if(items().cbegin(), items().cend(), [&limit](const ActionItem &item) {
+        return isOpenAndDueBefore(item, limit);
+    }));
 }
 
 QList<ActionItem> ActionBook::parse(const Meeting &meeting)

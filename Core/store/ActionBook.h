@@ -1,35 +1,159 @@
 #pragma once
 
 #include "Core/store/ActionItem.h"
+#include "Core/store/ActionLine.h"
+#include "Core/store/DeletedTodo.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingItemCache.h"
 #include "Core/store/RowChanges.h"
+#include "Core/store/StoreError.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
-// The action list: every action line of the notes, newest meeting first, "notes.md" before
-// "mynotes.md", a meeting's repeats left out. Kept per meeting, so that an edit of one note
-// parses that note alone. Main thread only.
+#include <expected>
+#include <functional>
+#include <optional>
+
+struct StoreServices;
+
+// The actions of the notes: the list (every action line, newest meeting first, "notes.md"
+// before "mynotes.md", a meeting's repeats left out), the editors of one action line, manual
+// actions, the deleted actions and their restore, the reminders of a folder's dated actions and
+// the done marks carried into regenerated notes. The list is kept per meeting, so that an edit
+// of one note parses that note alone. It reads the meetings and services of the store that owns
+// it, and tells nobody: the store publishes what an edit returns. Main thread only.
 class ActionBook
 {
 public:
     using StampsOf = MeetingItemCache<ActionItem>::StampsOf;
+    using ParsedTodo = ActionLine::Todo;
+    // The rows an edit changed, or why nothing was written.
+    using Edited = std::expected<RowChanges, StoreError>;
+    // Hands a meeting whose notes were just written to the full-text index.
+    using IndexNote = std::function<void(const Meeting &)>;
+    // Resolves a written owner to the person it stands for.
+    using CanonicalName = std::function<QString(const QString &)>;
 
-    ActionBook();
+    // A dated action of a meeting folder, with the key its reminder is mirrored under.
+    struct DatedTodo {
+        QString key;
+        QString title;
+        QDateTime due;
+        bool hasTime = false;
+        bool done = false;
 
-    // Up to date with the meetings; `stampsOf` says what their notes look like now.
-    RowChanges rebuild(const QList<Meeting> &meetings, const StampsOf &stampsOf);
-    // The same, when only the notes of `changed` may have changed.
-    RowChanges refresh(const QList<Meeting> &meetings, const QSet<QString> &changed);
+        friend bool operator==(const DatedTodo &, const DatedTodo &) = default;
+    };
+
+    // `meetings` and `services` belong to the owner and outlive the book.
+    ActionBook(const QList<Meeting> &meetings, const StoreServices &services, IndexNote indexNote);
+
+    // ---- The list
+
+    // Up to date with the meetings; `stampsOf` says what their notes look like now. With
+    // `changed`, the notes of no other meeting changed since the last rebuild.
+    RowChanges rebuild(const StampsOf &stampsOf, const QSet<QString> *changed = nullptr);
+    // The same, stat-ing every note.
+    RowChanges rebuild();
     const QList<ActionItem> &items() const { return m_cache.items(); }
+    // Every distinct owner under its canonical name, sorted.
+    QStringList owners(const CanonicalName &canonical) const;
+    // Open actions due before tomorrow, earliest first.
+    QList<ActionItem> todayActions() const;
+    // The count of todayActions() as of the last recount.
+    int badgeCount() const { return m_badgeCount; }
+    void recountBadge();
 
     // The actions of one meeting's notes, as they stand on disk.
     static QList<ActionItem> parse(const Meeting &meeting);
     // Stats both note files of a meeting.
     static MeetingFolder::NoteStamps noteStamps(const Meeting &meeting);
 
+    // ---- Editors of one line; the other bytes of the file stay as they are
+
+    // With an expected text, the line must still hold that action, or it is looked for again.
+    [[nodiscard]] Edited toggleTodoLine(const Meeting &meeting,
+        const QString &file,
+        int line,
+        const std::optional<QString> &expectedText = std::nullopt);
+    [[nodiscard]] Edited setDueOnLine(const Meeting &meeting,
+        const QString &file,
+        int line,
+        const std::optional<QDateTime> &date,
+        bool hasTime,
+        const std::optional<QString> &expectedText = std::nullopt);
+    [[nodiscard]] Edited setOwnerOnLine(const Meeting &meeting,
+        const QString &file,
+        int line,
+        const std::optional<QString> &owner,
+        const std::optional<QString> &expectedText = std::nullopt);
+    [[nodiscard]] Edited deleteTodoLine(const Meeting &meeting,
+        const QString &file,
+        int line,
+        const std::optional<QString> &expectedText = std::nullopt);
+    // The same through an item of the list: notFound when its meeting is gone.
+    [[nodiscard]] Edited toggleAction(const ActionItem &item);
+    [[nodiscard]] Edited setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime);
+    [[nodiscard]] Edited setOwner(const ActionItem &item, const std::optional<QString> &owner);
+    [[nodiscard]] Edited deleteAction(const ActionItem &item);
+    [[nodiscard]] Edited setActionState(const ActionItem &item, ActionState state);
+
+    // An open action under "## Azioni" of "mynotes.md"; refused when the text is empty.
+    [[nodiscard]] Edited addManualAction(const QString &text,
+        const Meeting &meeting,
+        const std::optional<QString> &owner,
+        const std::optional<QDateTime> &due,
+        bool hasTime);
+
+    // ---- Deleted actions, newest first, kept in the user defaults
+
+    const QList<DeletedTodo> &deletedTodos() const { return m_deletedTodos; }
+    // Counts every change of the list, so the owner can tell whether an edit changed it.
+    quint64 deletedTodosRevision() const { return m_deletedRevision; }
+    // Stored on every assignment, also one that changes nothing; false when that failed.
+    bool setDeletedTodos(QList<DeletedTodo> todos);
+    // notFound when the meeting is gone, and the entry with it.
+    [[nodiscard]] Edited restoreTodo(const DeletedTodo &todo);
+    [[nodiscard]] StoreResult purgeTodo(const DeletedTodo &todo);
+
+    // ---- Reminders of a folder's dated actions, around trash and restore
+
+    static QList<DatedTodo> datedTodos(const QString &folder, const QString &meetingID);
+    void removeReminders(const QString &folder, const QString &meetingID);
+    void restoreReminders(const QString &folder, const QString &meetingID);
+
+    // ---- Done marks
+
+    // Plain bullets of the "Azioni" sections become open to-do lines.
+    static QString normalizeActionCheckboxes(const QString &text);
+    // The new note with the done marks of the previous note file: each done action ticks its
+    // best match, the unmatched ones are carried into the "Azioni" section.
+    static QString mergeDoneState(const QString &newText, const QString &oldFile);
+
 private:
+    struct LineEdit;
+    [[nodiscard]] Edited editActionLine(const Meeting &meeting,
+        const QString &file,
+        int line,
+        const std::optional<QString> &expectedText,
+        const LineEdit &edit);
+    // After an edit of the notes of this meeting alone.
+    RowChanges refresh(const QString &meetingID);
+    std::optional<Meeting> meetingOf(const QString &meetingID) const;
+    // Sets the list in memory only.
+    void assignDeletedTodos(QList<DeletedTodo> todos);
+    static QList<DeletedTodo> deletedTodosAtLaunch();
+    [[nodiscard]] static bool storeDeletedTodos(const QList<DeletedTodo> &todos);
+
+    const QList<Meeting> &m_meetings;
+    const StoreServices &m_services;
+    IndexNote m_indexNote;
     MeetingItemCache<ActionItem> m_cache;
+    QList<DeletedTodo> m_deletedTodos;
+    quint64 m_deletedRevision = 0;
+    int m_badgeCount = 0;
 };

@@ -37,6 +37,13 @@ public:
     // alone are looked at: the caller knows that no other note changed.
     RowChanges rebuild(const QList<Meeting> &meetings, const StampsOf &stampsOf, const QSet<QString> *only = nullptr)
     {
+        // The meetings of the last rebuild: only the rows of those named are replaced.
+        if (only && sameMeetings(meetings)) {
+            RowChanges changes;
+            for (const QString &id : *only)
+                changes.append(refresh(meetings, id, stampsOf));
+            return changes;
+        }
         const qint64 readAt = FileStamp::fileSystemNow();
         QList<qsizetype> toStamp;
         for (qsizetype i = 0; i < meetings.size(); ++i) {
@@ -113,6 +120,53 @@ public:
                 items.append(*list);
             m_items = std::move(items);
         }
+        // Held so that a later refresh can tell the same list by its data; a changed list has
+        // been detached from this one.
+        m_seen = meetings;
+        m_offsets.clear();
+        m_positions.clear();
+        return changes;
+    }
+
+    // The same as a rebuild that looks at the notes of `meetingID` alone, after an edit of
+    // them. When the meetings are those of the last rebuild, only that meeting's rows of the
+    // list are replaced.
+    RowChanges refresh(const QList<Meeting> &meetings, const QString &meetingID, const StampsOf &stampsOf)
+    {
+        if (!sameMeetings(meetings)) {
+            const QSet<QString> only{meetingID};
+            return rebuild(meetings, stampsOf, &only);
+        }
+        const qsizetype index = positionOf(meetingID);
+        if (index < 0)
+            return {}; // not listed: it has no rows
+        const Meeting &meeting = meetings[index];
+        Entry &entry = m_entries[meetingID];
+        const qint64 readAt = FileStamp::fileSystemNow();
+        const NoteStamps stamps = stampsOf(meeting);
+        if (entry.settled && entry.stamps == stamps)
+            return {};
+        QList<Item> parsed = m_parse(meeting);
+        RowChanges changes = RowChanges::between(entry.items, parsed, [](const Item &item) { return item.id; });
+
+        // The meeting's rows are replaced in place: the other rows are neither copied nor moved
+        // unless the count changed.
+        const qsizetype start = m_offsets[index];
+        const qsizetype before = entry.items.size();
+        const qsizetype after = parsed.size();
+        if (after > before)
+            m_items.insert(start + before, after - before, Item());
+        else if (after < before)
+            m_items.remove(start + after, before - after);
+        for (qsizetype k = 0; k < after; ++k)
+            m_items[start + k] = parsed[k];
+        if (after != before)
+            for (qsizetype i = index + 1; i < m_offsets.size(); ++i)
+                m_offsets[i] += after - before;
+
+        entry.stamps = stamps;
+        entry.settled = stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt);
+        entry.items = std::move(parsed);
         return changes;
     }
 
@@ -123,6 +177,9 @@ public:
         m_entries.clear();
         m_order.clear();
         m_items.clear();
+        m_seen.clear();
+        m_offsets.clear();
+        m_positions.clear();
     }
 
 private:
@@ -164,8 +221,35 @@ private:
         return false;
     }
 
+    bool sameMeetings(const QList<Meeting> &meetings) const
+    {
+        return meetings.size() == m_seen.size() && meetings.constData() == m_seen.constData()
+            && m_order.size() == meetings.size();
+    }
+
+    // The meeting's position in the order, with the offsets of every meeting's rows made on
+    // the first refresh after a rebuild; -1 when it is not listed.
+    qsizetype positionOf(const QString &meetingID)
+    {
+        if (m_offsets.isEmpty() && !m_order.isEmpty()) {
+            m_offsets.reserve(m_order.size());
+            m_positions.reserve(m_order.size());
+            qsizetype offset = 0;
+            for (qsizetype i = 0; i < m_order.size(); ++i) {
+                m_offsets.append(offset);
+                m_positions.insert(m_order[i], i);
+                const auto found = m_entries.constFind(m_order[i]);
+                offset += found == m_entries.cend() ? 0 : found->items.size();
+            }
+        }
+        return m_positions.value(meetingID, -1);
+    }
+
     Parse m_parse;
     QHash<QString, Entry> m_entries;
     QStringList m_order;
     QList<Item> m_items;
+    QList<Meeting> m_seen;
+    QList<qsizetype> m_offsets;
+    QHash<QString, qsizetype> m_positions;
 };

@@ -104,6 +104,9 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
     }
     // A folder that disappeared between the listing and its stamp is read as a full read
     // would: the reader finds nothing and the meeting keeps its name's date.
+    m_lastRead.clear();
+    for (const qsizetype i : std::as_const(stale))
+        m_lastRead.insert(names[i]);
     const QList<Meeting> read = QtConcurrent::blockingMapped(stale,
         [&](qsizetype i) { return MeetingFolder::read(prefix + names[i], names[i]); });
     for (qsizetype k = 0; k < stale.size(); ++k) {
@@ -136,6 +139,7 @@ void MeetingLibrary::clear()
     m_entries.clear();
     m_listing.clear();
     m_sorted.clear();
+    m_lastRead.clear();
 }
 
 const MeetingFolder::Stamps *MeetingLibrary::stamps(const QString &meetingID) const

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,9 @@ public:
     // Forgets every folder read: the next load reads them all.
     void clear();
 
+    // The meetings whose folders the last load read again (changed, new, or too fresh to
+    // trust before); the files of every other listed meeting are as the load before saw them.
+    const QSet<QString> &lastRead() const { return m_lastRead; }
     // The stamps the last load took of a meeting it listed; null for any other.
     const MeetingFolder::Stamps *stamps(const QString &meetingID) const;
     // The full-text index's fingerprint of a listed meeting as the last load saw it; null
@@ -43,4 +47,5 @@ private:
     QHash<QString, Entry> m_entries; // by meeting id
     QStringList m_listing; // ids in listing order, as last loaded
     QList<Meeting> m_sorted;
+    QSet<QString> m_lastRead;
 };

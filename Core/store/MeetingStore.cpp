@@ -56,6 +56,8 @@ MeetingStore::MeetingStore(QObject *parent)
     : QObject(parent)
     , m_folders(foldersAtLaunch())
     , m_folderColors(folderColorsAtLaunch())
+    , m_actionBook(
+          m_meetings, m_services, [](const Meeting &meeting) { MeetingIndex::shared().update(indexInput(meeting)); })
     , m_templateID(defaultTemplateID)
     , m_detail(defaultDetail)
     , m_clock([] { return ::Clock::shared().now().toLocalTime(); })
@@ -159,12 +161,15 @@ void MeetingStore::reload()
     adoptFoldersFromMeetings();
     retryPendingUnpublish();
     syncIndex();
-    // The library has just stamped every note: the action list needs no stamps of its own.
-    publishActions(m_actionBook.rebuild(m_meetings, [this](const Meeting &meeting) {
-        if (const MeetingFolder::Stamps *stamps = m_library.stamps(meeting.id))
-            return MeetingFolder::NoteStamps{stamps->notes, stamps->myNotes};
-        return ActionBook::noteStamps(meeting);
-    }));
+    // The library has just stamped every note: the action list needs no stamps of its own,
+    // and looks again only at the notes of the folders the library read again.
+    publishActions(m_actionBook.rebuild(
+        [this](const Meeting &meeting) {
+            if (const MeetingFolder::Stamps *stamps = m_library.stamps(meeting.id))
+                return MeetingFolder::NoteStamps{stamps->notes, stamps->myNotes};
+            return ActionBook::noteStamps(meeting);
+        },
+        &m_library.lastRead()));
     Q_EMIT meetingsReloaded();
 }
 

@@ -51,9 +51,9 @@
 //   MeetingStoreKnowledge.cpp  project dictionary, synthesis, known names, digest
 //   MeetingStoreLookup.cpp  attachments, related meetings, question context
 //   MeetingStoreDossier.cpp  dossiers of meetings and events, the note context
-//   MeetingStoreActions.cpp  the action list, line editors, manual and deleted actions
+//   MeetingStoreActions.cpp  the actions, through ActionBook (list, editors, manual and
+//                           deleted actions, done marks)
 //   MeetingStorePeople.cpp  name variants ("_people.json") and the decisions list
-//   MeetingStoreDoneMarks.cpp  done marks carried into regenerated notes, "Azioni" bullets
 //   MeetingStoreDigests.cpp  open actions per person, people summaries
 class MeetingStore : public QObject
 {
@@ -268,16 +268,7 @@ public:
     using ActionState = ::ActionState;
     using ParsedTodo = ActionLine::Todo;
     using DeletedTodo = ::DeletedTodo;
-    // A dated action of a meeting folder, with the key its reminder is mirrored under.
-    struct DatedTodo {
-        QString key;
-        QString title;
-        QDateTime due;
-        bool hasTime = false;
-        bool done = false;
-
-        friend bool operator==(const DatedTodo &, const DatedTodo &) = default;
-    };
+    using DatedTodo = ActionBook::DatedTodo;
 
     // The grammar of action lines (see ActionLine.h).
     static std::optional<ParsedTodo> parseTodo(const QString &line) { return ActionLine::parseTodo(line); }
@@ -296,7 +287,7 @@ public:
     // Open actions due before tomorrow, earliest first.
     QList<ActionItem> todayActions() const;
     // The count the application icon shows (today's actions).
-    int dockBadgeCount() const { return m_dockBadgeCount; }
+    int dockBadgeCount() const { return m_actionBook.badgeCount(); }
     // Recounts today's actions for the application icon; also at every change of day.
     void updateDockBadge();
 
@@ -315,20 +306,21 @@ public:
     [[nodiscard]] EditResult deleteAction(const ActionItem &item);
     [[nodiscard]] EditResult setActionState(const ActionItem &item, ActionState state);
 
-    // Adds an open action under "## Azioni" of "mynotes.md"; false when empty or not written.
-    bool addManualAction(const QString &text,
+    // Adds an open action under "## Azioni" of "mynotes.md"; refused when empty, notSaved
+    // (told to the user) when not written.
+    [[nodiscard]] EditResult addManualAction(const QString &text,
         const Meeting &meeting,
         const std::optional<QString> &owner,
         const std::optional<QDateTime> &due,
         bool hasTime);
 
     // Deleted actions, newest first; every assignment is stored in the user defaults.
-    const QList<DeletedTodo> &deletedTodos() const { return m_deletedTodos; }
+    const QList<DeletedTodo> &deletedTodos() const { return m_actionBook.deletedTodos(); }
     void setDeletedTodos(QList<DeletedTodo> todos);
     [[nodiscard]] EditResult deleteTodoLine(const Meeting &meeting, const QString &file, int line);
     // notFound when the meeting is gone, and the entry with it.
     [[nodiscard]] EditResult restoreTodo(const DeletedTodo &todo);
-    void purgeTodo(const DeletedTodo &todo);
+    [[nodiscard]] EditResult purgeTodo(const DeletedTodo &todo);
 
     // ---- People, name variants and decisions
 
@@ -350,10 +342,16 @@ public:
     void reloadDecisions();
 
     // Plain bullets of the "Azioni" sections become open to-do lines.
-    static QString normalizeActionCheckboxes(const QString &text);
+    static QString normalizeActionCheckboxes(const QString &text)
+    {
+        return ActionBook::normalizeActionCheckboxes(text);
+    }
     // The new note with the done marks of the previous note file: each done action ticks its
     // best match, the unmatched ones are carried into the "Azioni" section.
-    static QString mergeDoneState(const QString &newText, const QString &oldFile);
+    static QString mergeDoneState(const QString &newText, const QString &oldFile)
+    {
+        return ActionBook::mergeDoneState(newText, oldFile);
+    }
 
     // ---- Digests
 
@@ -459,36 +457,10 @@ private:
     // Actions.
     // Publishes the action list after a rebuild, then recounts the badge.
     void publishActions(const RowChanges &changes);
-    // After an edit of the notes of these meetings alone.
-    void refreshActions(const QSet<QString> &meetingIDs);
-    static QList<DatedTodo> datedTodos(const QString &folder, const QString &meetingID);
-    static QList<DeletedTodo> deletedTodosAtLaunch();
-    // Writes the list to the user defaults; false when that failed.
-    [[nodiscard]] static bool storeDeletedTodos(const QList<DeletedTodo> &todos);
-    // One editor's change of one action line (defined with the editors). With an expected
-    // text, the line must still hold that action, or it is looked for again.
-    struct LineEdit;
-    [[nodiscard]] EditResult editActionLine(const Meeting &meeting,
-        const QString &file,
-        int line,
-        const std::optional<QString> &expectedText,
-        const LineEdit &edit);
-    std::optional<Meeting> meetingOf(const ActionItem &item) const;
-    [[nodiscard]] EditResult toggleTodoLine(
-        const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText);
-    [[nodiscard]] EditResult setDueOnLine(const Meeting &meeting,
-        const QString &file,
-        int line,
-        const std::optional<QDateTime> &date,
-        bool hasTime,
-        const std::optional<QString> &expectedText);
-    [[nodiscard]] EditResult setOwnerOnLine(const Meeting &meeting,
-        const QString &file,
-        int line,
-        const std::optional<QString> &owner,
-        const std::optional<QString> &expectedText);
-    [[nodiscard]] EditResult deleteTodoLine(
-        const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText);
+    // Publishes what an edit of the action book changed and returns whether it was made.
+    EditResult published(const ActionBook::Edited &edited);
+    // Tells observers when the deleted actions changed since they last heard.
+    void announceDeletedTodos();
 
     QList<Meeting> m_meetings;
     QStringList m_folders;
@@ -498,12 +470,11 @@ private:
     PersonGroups m_personGroups;
     QHash<QString, QString> m_personAliasMap;
     MeetingLibrary m_library;
+    StoreServices m_services;
     ActionBook m_actionBook;
-    QList<DeletedTodo> m_deletedTodos = deletedTodosAtLaunch();
-    int m_dockBadgeCount = 0;
+    quint64 m_deletedTodosRevision = 0;
     DecisionBook m_decisionBook;
 
-    StoreServices m_services;
     TemplateIDProvider m_templateID;
     DetailProvider m_detail;
     Clock m_clock;

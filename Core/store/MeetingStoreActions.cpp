@@ -1,207 +1,9 @@
-// The action list, the editors of action lines, manual actions and deleted actions.
-#include "Core/base/Clock.h"
+// The actions, through the action book: each change it makes is published here.
 #include "Core/store/MeetingStore.h"
-
-#include "Core/base/Defaults.h"
-#include "Core/base/FileIO.h"
-#include "Core/base/Json.h"
-#include "Core/base/SettingsKeys.h"
-#include "Core/base/TextKit.h"
-#include "Core/files/LocalNotice.h"
-#include "Core/files/MarkdownText.h"
-#include "Core/files/NoteHistory.h"
-#include "Core/files/index/MeetingIndex.h"
-#include "Core/store/RemindersMirror.h"
-
-#include <QCollator>
-#include <QCoreApplication>
-#include <QDate>
-#include <QJsonArray>
-#include <QSet>
-#include <QTimeZone>
-#include <QUuid>
-
-#include <algorithm>
-#include <iterator>
-
-namespace {
-
-const QString notesFile = QStringLiteral("notes.md");
-const QString myNotesFile = QStringLiteral("mynotes.md");
-const QString deletedTodosKey = SettingsKeys::deletedTodos.name();
-const QString actionsHeading = QStringLiteral("## Azioni");
-const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
-
-// A named context, so that lupdate files these texts where the translator looks them up.
-struct Texts {
-    Q_DECLARE_TR_FUNCTIONS(MeetingStore)
-};
-
-StoreError showActionNotSaved()
-{
-    return StoreError::shown(Texts::tr("Norvane · Azione non salvata"),
-        Texts::tr("Non sono riuscito a salvare l'azione (disco pieno o cartella non scrivibile)."));
-}
-
-QString notePath(const Meeting &meeting, const QString &file)
-{
-    return meeting.folder + u'/' + file;
-}
-
-// A note file as text. A leading byte-order mark is remembered so that a rewrite keeps it.
-struct Note {
-    FileIO::ReadStatus status = FileIO::ReadStatus::missing;
-    QString text;
-    bool byteOrderMark = false;
-};
-
-Note readNote(const QString &path)
-{
-    FileIO::DataRead raw = FileIO::readData(path);
-    if (!raw.ok())
-        return {raw.status, {}, false};
-    std::optional<QString> text = FileIO::decodeUtf8(raw.data);
-    if (!text)
-        return {FileIO::ReadStatus::unreadable, {}, false};
-    return {FileIO::ReadStatus::ok, std::move(*text), raw.data.startsWith(byteOrderMark)};
-}
-
-bool writeNote(const QString &path, const QString &text, bool withByteOrderMark)
-{
-    return FileIO::writeText(path, withByteOrderMark ? QChar(0xFEFF) + text : text).has_value();
-}
-
-// The empty text has no lines at all; any other text one per "\n" plus one.
-QStringList linesOf(const QString &text)
-{
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
-}
-
-bool isSpacesAndTabs(const QString &line)
-{
-    return std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c == u' ' || c == u'\t'; });
-}
-
-// Line breaks of every kind become spaces, so one text stays one note line.
-QString oneLine(const QString &text)
-{
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    for (const QChar breakChar : {QChar(u'\n'),
-             QChar(u'\r'),
-             QChar(u'\v'),
-             QChar(u'\f'),
-             QChar(0x0085),
-             QChar(QChar::LineSeparator),
-             QChar(QChar::ParagraphSeparator)})
-        line.replace(breakChar, u' ');
-    return line;
-}
-
-// The trimmed owner when there is one worth writing.
-std::optional<QString> ownerName(const std::optional<QString> &owner)
-{
-    if (!owner)
-        return std::nullopt;
-    const QString trimmed = TextKit::trimSpacesAndTabs(oneLine(*owner));
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
-QString ownerPrefix(const QString &owner)
-{
-    return QStringLiteral("**") + owner + QStringLiteral("** \u2013 ");
-}
-
-// The action text with its owner replaced (or removed).
-QString withOwner(const QString &text, const std::optional<QString> &owner)
-{
-    const QString core = ActionLine::coreText(text);
-    const std::optional<QString> name = ownerName(owner);
-    return name ? ownerPrefix(*name) + core : core;
-}
-
-struct FoundLine {
-    int index = 0;
-    ActionLine::Todo todo;
-};
-
-// The action at `line`; with an expected text, the action line that holds that text, at
-// `line` when it still stands there, else the first one of the file.
-std::optional<FoundLine> findActionLine(const QStringList &lines, int line, const std::optional<QString> &expectedText)
-{
-    const auto actionAt = [&lines](qsizetype index) -> std::optional<ActionLine::Todo> {
-        if (index < 0 || index >= lines.size())
-            return std::nullopt;
-        return ActionLine::parseTodo(lines[index]);
-    };
-    if (!expectedText) {
-        if (auto todo = actionAt(line))
-            return FoundLine{line, std::move(*todo)};
-        return std::nullopt;
-    }
-    const QString expected = TextKit::nfc(*expectedText);
-    const auto holds = [&expected](const std::optional<ActionLine::Todo> &todo) {
-        return todo && TextKit::nfc(todo->text) == expected;
-    };
-    if (auto todo = actionAt(line); holds(todo))
-        return FoundLine{line, std::move(*todo)};
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (auto todo = actionAt(i); holds(todo))
-            return FoundLine{int(i), std::move(*todo)};
-    return std::nullopt;
-}
-
-const Meeting *meetingWithID(const QList<Meeting> &meetings, const QString &id)
-{
-    for (const Meeting &meeting : meetings)
-        if (meeting.id == id)
-            return &meeting;
-    return nullptr;
-}
-
-// Today's actions are the open ones due before the start of tomorrow, overdue ones included.
-QDateTime startOfTomorrow()
-{
-    return ::Clock::shared().now().toLocalTime().date().addDays(1).startOfDay();
-}
-
-bool isOpenAndDueBefore(const ActionItem &item, const QDateTime &limit)
-{
-    return !item.done && item.due && *item.due < limit;
-}
-
-} // namespace
-
-// One editor's change of one action line.
-struct MeetingStore::LineEdit {
-    // The line that takes the place of the action's line; none removes the line.
-    std::function<std::optional<QString>(const QString &line, const ParsedTodo &todo)> rewrite;
-    // Offer the old file to the note history first.
-    bool snapshot = false;
-    QString failureTitle;
-    QString failureBody;
-    // Before the write: an error leaves the line as it is (the callback has told the user).
-    std::function<std::optional<StoreError>(const QString &oldLine, int index)> before;
-    // When the write failed after `before` agreed.
-    std::function<void()> undo;
-    // After the write and the index update, before the list is rebuilt.
-    std::function<void(const QString &oldLine, int index)> written;
-    // After the list is rebuilt; only when there is a reminders mirror.
-    std::function<void(RemindersMirror &reminders, const ParsedTodo &todo)> mirror;
-};
-
-// ---- The action list
 
 void MeetingStore::reloadActions()
 {
-    publishActions(m_actionBook.rebuild(m_meetings, &ActionBook::noteStamps));
-}
-
-void MeetingStore::refreshActions(const QSet<QString> &meetingIDs)
-{
-    publishActions(m_actionBook.refresh(m_meetings, meetingIDs));
+    publishActions(m_actionBook.rebuild());
 }
 
 void MeetingStore::publishActions(const RowChanges &changes)
@@ -215,478 +17,121 @@ void MeetingStore::publishActions(const RowChanges &changes)
     updateDockBadge();
 }
 
+MeetingStore::EditResult MeetingStore::published(const ActionBook::Edited &edited)
+{
+    announceDeletedTodos();
+    if (!edited)
+        return std::unexpected(edited.error());
+    publishActions(*edited);
+    return {};
+}
+
+void MeetingStore::announceDeletedTodos()
+{
+    if (m_deletedTodosRevision == m_actionBook.deletedTodosRevision())
+        return;
+    m_deletedTodosRevision = m_actionBook.deletedTodosRevision();
+    Q_EMIT objectWillChange();
+    Q_EMIT deletedTodosChanged();
+}
+
 QStringList MeetingStore::actionOwners() const
 {
-    QHash<QString, qsizetype> byFolded;
-    QStringList names;
-    // The same few spellings stand on many actions: each is resolved and folded once.
-    QSet<QString> spellings;
-    for (const ActionItem &item : actions()) {
-        for (const QString &owner : item.owners) {
-            if (spellings.contains(owner))
-                continue;
-            spellings.insert(owner);
-            const QString canonical = canonicalPersonName(owner);
-            const QString folded = TextKit::fold(canonical);
-            if (byFolded.contains(folded))
-                continue;
-            byFolded.insert(folded, names.size());
-            names.append(canonical);
-        }
-    }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
-        return collator(a, b);
-    });
-    return names;
+    return m_actionBook.owners([this](const QString &owner) { return canonicalPersonName(owner); });
 }
 
 QList<MeetingStore::ActionItem> MeetingStore::todayActions() const
 {
-    const QDateTime limit = startOfTomorrow();
-    QList<ActionItem> today;
-    for (const ActionItem &item : actions())
-        if (isOpenAndDueBefore(item, limit))
-            today.append(item);
-    std::stable_sort(today.begin(), today.end(), [](const ActionItem &a, const ActionItem &b) {
-        return *a.due < *b.due;
-    });
-    return today;
+    return m_actionBook.todayActions();
 }
 
 void MeetingStore::updateDockBadge()
 {
-    // The count of todayActions(), without copying and sorting them.
-    const QDateTime limit = startOfTomorrow();
-    m_dockBadgeCount = int(std::count_if(actions().cbegin(), actions().cend(), [&limit](const ActionItem &item) {
-        return isOpenAndDueBefore(item, limit);
-    }));
+    m_actionBook.recountBadge();
     Q_EMIT dockBadgeChanged();
-}
-
-// ---- Editors
-
-MeetingStore::EditResult MeetingStore::editActionLine(const Meeting &meeting,
-    const QString &file,
-    int line,
-    const std::optional<QString> &expectedText,
-    const LineEdit &edit)
-{
-    const QString path = notePath(meeting, file);
-    const Note note = readNote(path);
-    if (note.status != FileIO::ReadStatus::ok)
-        return std::unexpected(StoreError::notFound());
-    QStringList lines = note.text.split(u'\n');
-    const std::optional<FoundLine> found = findActionLine(lines, line, expectedText);
-    if (!found)
-        return std::unexpected(StoreError::notFound());
-
-    const QString oldLine = lines[found->index];
-    const std::optional<QString> newLine = edit.rewrite(oldLine, found->todo);
-    if (newLine)
-        lines[found->index] = *newLine;
-    else
-        lines.removeAt(found->index);
-
-    if (edit.before) {
-        if (std::optional<StoreError> refused = edit.before(oldLine, found->index))
-            return std::unexpected(std::move(*refused));
-    }
-    if (edit.snapshot)
-        NoteHistory::snapshotBeforeWriting(path, meeting.id, NoteHistory::Reason::edit, false);
-    if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
-        if (edit.undo)
-            edit.undo();
-        if (edit.failureTitle.isEmpty())
-            return std::unexpected(showActionNotSaved());
-        return std::unexpected(StoreError::shown(edit.failureTitle, edit.failureBody));
-    }
-
-    MeetingIndex::shared().update(indexInput(meeting));
-    if (edit.written)
-        edit.written(oldLine, found->index);
-    refreshActions({meeting.id});
-    if (edit.mirror && m_services.reminders)
-        edit.mirror(*m_services.reminders, found->todo);
-    return {};
-}
-
-std::optional<Meeting> MeetingStore::meetingOf(const ActionItem &item) const
-{
-    if (const Meeting *meeting = meetingWithID(m_meetings, item.meetingID))
-        return *meeting; // a copy: the rebuild after the write replaces the list
-    return std::nullopt;
-}
-
-MeetingStore::EditResult MeetingStore::toggleTodoLine(
-    const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
-{
-    LineEdit edit;
-    edit.rewrite = [](const QString &line, const ParsedTodo &) -> std::optional<QString> {
-        return MarkdownText::toggledTodo(line, 0);
-    };
-    edit.mirror = [id = meeting.id](RemindersMirror &reminders, const ParsedTodo &todo) {
-        if (todo.due)
-            reminders.setCompleted(ActionLine::actionKey(id, todo.text), !todo.done);
-    };
-    return editActionLine(meeting, file, line, expectedText, edit);
-}
-
-MeetingStore::EditResult MeetingStore::setDueOnLine(const Meeting &meeting,
-    const QString &file,
-    int line,
-    const std::optional<QDateTime> &date,
-    bool hasTime,
-    const std::optional<QString> &expectedText)
-{
-    const bool timed = date && hasTime;
-    LineEdit edit;
-    edit.rewrite = [&date, timed](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
-        return ActionLine::standardLine(ActionLine::indentation(line), todo.done, todo.text, todo.state, date, timed);
-    };
-    edit.mirror = [&date, timed, id = meeting.id](RemindersMirror &reminders, const ParsedTodo &todo) {
-        const QString key = ActionLine::actionKey(id, todo.text);
-        if (date)
-            reminders.upsert(key, ActionLine::reminderTitle(todo.text), *date, timed);
-        else
-            reminders.remove(key);
-    };
-    return editActionLine(meeting, file, line, expectedText, edit);
-}
-
-MeetingStore::EditResult MeetingStore::setOwnerOnLine(const Meeting &meeting,
-    const QString &file,
-    int line,
-    const std::optional<QString> &owner,
-    const std::optional<QString> &expectedText)
-{
-    LineEdit edit;
-    edit.rewrite = [&owner](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
-        return ActionLine::standardLine(ActionLine::indentation(line),
-            todo.done,
-            withOwner(todo.text, owner),
-            todo.state,
-            todo.due,
-            todo.hasTime);
-    };
-    edit.snapshot = true;
-    edit.failureTitle = Texts::tr("Norvane · Modifica non salvata");
-    edit.failureBody
-        = Texts::tr("Non sono riuscito a salvare il responsabile (disco pieno o cartella non scrivibile).");
-    edit.mirror = [&owner, id = meeting.id](RemindersMirror &reminders, const ParsedTodo &todo) {
-        const QString newText = withOwner(todo.text, owner);
-        if (todo.due && newText != todo.text)
-            reminders.rekey(ActionLine::actionKey(id, todo.text),
-                ActionLine::actionKey(id, newText),
-                ActionLine::reminderTitle(newText));
-    };
-    return editActionLine(meeting, file, line, expectedText, edit);
 }
 
 MeetingStore::EditResult MeetingStore::toggleTodoLine(const Meeting &meeting, const QString &file, int line)
 {
-    return toggleTodoLine(meeting, file, line, std::nullopt);
+    return published(m_actionBook.toggleTodoLine(meeting, file, line));
 }
 
 MeetingStore::EditResult MeetingStore::setDueOnLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QDateTime> &date, bool hasTime)
 {
-    return setDueOnLine(meeting, file, line, date, hasTime, std::nullopt);
+    return published(m_actionBook.setDueOnLine(meeting, file, line, date, hasTime));
 }
 
 MeetingStore::EditResult MeetingStore::setOwnerOnLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner)
 {
-    return setOwnerOnLine(meeting, file, line, owner, std::nullopt);
+    return published(m_actionBook.setOwnerOnLine(meeting, file, line, owner));
 }
 
 MeetingStore::EditResult MeetingStore::toggleAction(const ActionItem &item)
 {
-    if (const std::optional<Meeting> meeting = meetingOf(item))
-        return toggleTodoLine(*meeting, item.file, item.line, item.text);
-    return std::unexpected(StoreError::notFound());
+    return published(m_actionBook.toggleAction(item));
 }
 
 MeetingStore::EditResult MeetingStore::setDueDate(
     const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime)
 {
-    if (const std::optional<Meeting> meeting = meetingOf(item))
-        return setDueOnLine(*meeting, item.file, item.line, date, hasTime, item.text);
-    return std::unexpected(StoreError::notFound());
+    return published(m_actionBook.setDueDate(item, date, hasTime));
 }
 
 MeetingStore::EditResult MeetingStore::setOwner(const ActionItem &item, const std::optional<QString> &owner)
 {
-    if (const std::optional<Meeting> meeting = meetingOf(item))
-        return setOwnerOnLine(*meeting, item.file, item.line, owner, item.text);
-    return std::unexpected(StoreError::notFound());
+    return published(m_actionBook.setOwner(item, owner));
+}
+
+MeetingStore::EditResult MeetingStore::deleteAction(const ActionItem &item)
+{
+    return published(m_actionBook.deleteAction(item));
 }
 
 MeetingStore::EditResult MeetingStore::setActionState(const ActionItem &item, ActionState state)
 {
-    const std::optional<Meeting> meeting = meetingOf(item);
-    if (!meeting)
-        return std::unexpected(StoreError::notFound());
-    LineEdit edit;
-    edit.rewrite = [state](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
-        return ActionLine::standardLine(ActionLine::indentation(line),
-            todo.done,
-            todo.text,
-            state,
-            todo.due,
-            todo.hasTime);
-    };
-    return editActionLine(*meeting, item.file, item.line, item.text, edit);
+    return published(m_actionBook.setActionState(item, state));
 }
 
-QList<MeetingStore::DatedTodo> MeetingStore::datedTodos(const QString &folder, const QString &meetingID)
-{
-    QList<DatedTodo> dated;
-    QSet<QString> seen;
-    for (const QString &file : {notesFile, myNotesFile}) {
-        const std::optional<QString> text = FileIO::textOrNone(folder + u'/' + file);
-        if (!text)
-            continue;
-        for (const QString &line : text->split(u'\n')) {
-            const std::optional<ParsedTodo> todo = ActionLine::parseTodo(line);
-            if (!todo || !todo->due)
-                continue;
-            const QString key = ActionLine::actionKey(meetingID, todo->text);
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            dated.append({key, ActionLine::reminderTitle(todo->text), *todo->due, todo->hasTime, todo->done});
-        }
-    }
-    return dated;
-}
-
-void MeetingStore::removeReminders(const QString &folder, const QString &meetingID)
-{
-    if (!m_services.reminders)
-        return;
-    for (const DatedTodo &todo : datedTodos(folder, meetingID))
-        m_services.reminders->remove(todo.key);
-}
-
-void MeetingStore::restoreReminders(const QString &folder, const QString &meetingID)
-{
-    if (!m_services.reminders)
-        return;
-    for (const DatedTodo &todo : datedTodos(folder, meetingID))
-        if (!todo.done)
-            m_services.reminders->upsert(todo.key, todo.title, todo.due, todo.hasTime);
-}
-
-// ---- Manual actions
-
-bool MeetingStore::addManualAction(const QString &text,
+MeetingStore::EditResult MeetingStore::addManualAction(const QString &text,
     const Meeting &meeting,
     const std::optional<QString> &owner,
     const std::optional<QDateTime> &due,
     bool hasTime)
 {
-    const QString actionText = oneLine(TextKit::trimWhitespaceAndNewlines(text));
-    if (TextKit::trimWhitespaceAndNewlines(actionText).isEmpty())
-        return false;
-
-    const std::optional<QString> name = ownerName(owner);
-    const QString todoText = (name ? ownerPrefix(*name) : QString()) + actionText;
-    QString actionLine = QStringLiteral("- [ ] ") + todoText;
-    if (due)
-        actionLine += QStringLiteral(" \U0001F4C5 ") + ActionLine::dueText(*due, hasTime);
-
-    const QString path = notePath(meeting, myNotesFile);
-    const Note note = readNote(path);
-    // Notes that exist but cannot be read are never replaced by the new section alone.
-    if (note.status == FileIO::ReadStatus::unreadable) {
-        showActionNotSaved();
-        return false;
-    }
-    QStringList lines = linesOf(note.text);
-
-    const auto trimmedAt = [&lines](qsizetype i) { return TextKit::trimSpacesAndTabs(lines[i]); };
-    qsizetype heading = -1;
-    for (qsizetype i = 0; i < lines.size() && heading < 0; ++i)
-        if (trimmedAt(i) == actionsHeading)
-            heading = i;
-
-    if (heading >= 0) {
-        qsizetype end = heading + 1;
-        while (end < lines.size()) {
-            const QString trimmed = trimmedAt(end);
-            if (trimmed.startsWith(QStringLiteral("# ")) || trimmed.startsWith(QStringLiteral("## "))
-                || trimmed.startsWith(QStringLiteral("### ")))
-                break;
-            ++end;
-        }
-        qsizetype at = end;
-        while (at > heading + 1 && isSpacesAndTabs(lines[at - 1]))
-            --at;
-        lines.insert(at, actionLine);
-    } else {
-        while (!lines.isEmpty() && isSpacesAndTabs(lines.last()))
-            lines.removeLast();
-        if (!lines.isEmpty())
-            lines.append(QString());
-        lines << actionsHeading << QString() << actionLine;
-    }
-
-    NoteHistory::snapshotBeforeWriting(path, meeting.id, NoteHistory::Reason::edit, false);
-    if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
-        showActionNotSaved();
-        return false;
-    }
-
-    MeetingIndex::shared().update(indexInput(meeting));
-    if (due && m_services.reminders) {
-        // Keyed as the editors will key the line later, when they read it back.
-        const std::optional<ParsedTodo> written = ActionLine::parseTodo(actionLine);
-        const QString keyText = written ? written->text : todoText;
-        m_services.reminders->upsert(ActionLine::actionKey(meeting.id, keyText),
-            ActionLine::reminderTitle(keyText),
-            *due,
-            hasTime);
-    }
-    refreshActions({meeting.id});
-    return true;
-}
-
-// ---- Deleted actions
-
-QList<MeetingStore::DeletedTodo> MeetingStore::deletedTodosAtLaunch()
-{
-    const std::optional<QByteArray> data = Defaults::shared().data(deletedTodosKey);
-    if (!data)
-        return {};
-    const std::optional<QJsonArray> array = Json::parseArray(*data);
-    if (!array)
-        return {};
-    QList<DeletedTodo> todos;
-    todos.reserve(array->size());
-    for (const QJsonValue &value : *array) {
-        std::optional<DeletedTodo> todo = DeletedTodo::fromJson(value);
-        if (!todo)
-            return {}; // one bad entry and the list is not trusted
-        todos.append(std::move(*todo));
-    }
-    return todos;
-}
-
-bool MeetingStore::storeDeletedTodos(const QList<DeletedTodo> &todos)
-{
-    QJsonArray array;
-    bool encodable = true;
-    for (const DeletedTodo &todo : todos) {
-        encodable = encodable && todo.deletedAt.isValid();
-        array.append(todo.toJson());
-    }
-    if (encodable)
-        return Defaults::shared().set(deletedTodosKey, Json::write(array));
-    Defaults::shared().remove(deletedTodosKey);
-    return true;
+    return published(m_actionBook.addManualAction(text, meeting, owner, due, hasTime));
 }
 
 void MeetingStore::setDeletedTodos(QList<DeletedTodo> todos)
 {
-    const bool changed = todos != m_deletedTodos;
-    if (changed) {
-        Q_EMIT objectWillChange();
-        m_deletedTodos = std::move(todos);
-    }
-    // Stored on every assignment, also one that changes nothing.
-    (void)storeDeletedTodos(m_deletedTodos);
-    if (changed)
-        Q_EMIT deletedTodosChanged();
+    (void)m_actionBook.setDeletedTodos(std::move(todos));
+    announceDeletedTodos();
 }
 
 MeetingStore::EditResult MeetingStore::deleteTodoLine(const Meeting &meeting, const QString &file, int line)
 {
-    return deleteTodoLine(meeting, file, line, std::nullopt);
-}
-
-MeetingStore::EditResult MeetingStore::deleteAction(const ActionItem &item)
-{
-    if (const std::optional<Meeting> meeting = meetingOf(item))
-        return deleteTodoLine(*meeting, item.file, item.line, item.text);
-    return std::unexpected(StoreError::notFound());
-}
-
-MeetingStore::EditResult MeetingStore::deleteTodoLine(
-    const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
-{
-    LineEdit edit;
-    edit.rewrite = [](const QString &, const ParsedTodo &) -> std::optional<QString> { return std::nullopt; };
-    // The record is stored before the line goes: a line deleted without it could not be restored.
-    const QList<DeletedTodo> previous = m_deletedTodos;
-    edit.before = [this, &meeting, &file](const QString &oldLine, int index) {
-        DeletedTodo todo;
-        todo.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        todo.meetingID = meeting.id;
-        todo.meetingTitle = meeting.title;
-        todo.file = file;
-        todo.rawLine = oldLine;
-        todo.originalLine = index;
-        todo.deletedAt = ::Clock::shared().now().toLocalTime();
-        QList<DeletedTodo> todos = m_deletedTodos;
-        todos.prepend(std::move(todo));
-        if (!storeDeletedTodos(todos))
-            return std::optional<StoreError>(showActionNotSaved());
-        setDeletedTodos(std::move(todos));
-        return std::optional<StoreError>();
-    };
-    edit.undo = [this, previous] { setDeletedTodos(previous); };
-    const QString meetingID = meeting.id;
-    edit.mirror = [meetingID](RemindersMirror &reminders, const ParsedTodo &todo) {
-        if (todo.due)
-            reminders.remove(ActionLine::actionKey(meetingID, todo.text));
-    };
-    return editActionLine(meeting, file, line, expectedText, edit);
+    return published(m_actionBook.deleteTodoLine(meeting, file, line));
 }
 
 MeetingStore::EditResult MeetingStore::restoreTodo(const DeletedTodo &todo)
 {
-    const auto withoutEntry = [this, &todo] {
-        QList<DeletedTodo> todos = m_deletedTodos;
-        todos.removeIf([&todo](const DeletedTodo &entry) { return entry.id == todo.id; });
-        return todos;
-    };
-    const Meeting *found = meetingWithID(m_meetings, todo.meetingID);
-    if (!found) {
-        // The meeting is gone (deleted or in the trash): so is the action.
-        setDeletedTodos(withoutEntry());
-        return std::unexpected(StoreError::notFound());
-    }
-    const Meeting meeting = *found;
-
-    // A missing file is created; one that cannot be read keeps the entry and is left alone.
-    const QString path = notePath(meeting, todo.file);
-    const Note note = readNote(path);
-    if (note.status == FileIO::ReadStatus::unreadable) {
-        return std::unexpected(showActionNotSaved());
-    }
-    QStringList lines = linesOf(note.text);
-    lines.insert(std::clamp<qsizetype>(todo.originalLine, 0, lines.size()), todo.rawLine);
-    if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
-        return std::unexpected(showActionNotSaved());
-    }
-
-    setDeletedTodos(withoutEntry());
-    MeetingIndex::shared().update(indexInput(meeting));
-    refreshActions({meeting.id});
-    const std::optional<ParsedTodo> parsed = ActionLine::parseTodo(todo.rawLine);
-    if (parsed && parsed->due && m_services.reminders)
-        m_services.reminders->upsert(ActionLine::actionKey(meeting.id, parsed->text),
-            ActionLine::reminderTitle(parsed->text),
-            *parsed->due,
-            parsed->hasTime);
-    return {};
+    return published(m_actionBook.restoreTodo(todo));
 }
 
-void MeetingStore::purgeTodo(const DeletedTodo &todo)
+MeetingStore::EditResult MeetingStore::purgeTodo(const DeletedTodo &todo)
 {
-    QList<DeletedTodo> todos = m_deletedTodos;
-    todos.removeIf([&todo](const DeletedTodo &entry) { return entry.id == todo.id; });
-    setDeletedTodos(std::move(todos));
+    const StoreResult purged = m_actionBook.purgeTodo(todo);
+    announceDeletedTodos();
+    return purged;
+}
+
+void MeetingStore::removeReminders(const QString &folder, const QString &meetingID)
+{
+    m_actionBook.removeReminders(folder, meetingID);
+}
+
+void MeetingStore::restoreReminders(const QString &folder, const QString &meetingID)
+{
+    m_actionBook.restoreReminders(folder, meetingID);
 }

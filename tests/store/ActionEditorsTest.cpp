@@ -609,7 +609,7 @@ TEST_F(ActionEditorsTest, RestoringIntoChangedFiles)
     EXPECT_TRUE(reminders().isEmpty());
     EXPECT_EQ(notices(), QStringList({s_notSaved, s_notSaved}));
 
-    store().purgeTodo(dated);
+    EXPECT_TRUE(store().purgeTodo(dated));
     EXPECT_TRUE(store().deletedTodos().isEmpty());
     EXPECT_EQ(note(s_id), QByteArray(200, 'x'));
 }

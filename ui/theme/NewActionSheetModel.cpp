@@ -24,7 +24,7 @@ bool MeetingStoreActions::addManualAction(const QString &text,
     const std::optional<QDateTime> &due,
     bool hasTime)
 {
-    return m_store.addManualAction(text, meeting, owner, due, hasTime);
+    return m_store.addManualAction(text, meeting, owner, due, hasTime).has_value();
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // Carrying done marks from the previous AI note into a regenerated one, and the "Azioni"
 // section rules the note writer relies on.
-#include "Core/store/MeetingStore.h"
+#include "Core/store/ActionBook.h"
 
 #include "Core/base/FileIO.h"
 #include "Core/base/IcuRegex.h"
@@ -109,7 +109,7 @@ QStringList insertCarriedActions(const QStringList &carried, QStringList lines)
 
 } // namespace
 
-QString MeetingStore::normalizeActionCheckboxes(const QString &text)
+QString ActionBook::normalizeActionCheckboxes(const QString &text)
 {
     static const std::optional<IcuRegex> bullet
         = IcuRegex::make(QStringLiteral("^(\\s*)[-*]\\s+(?!\\[[ xX]\\]\\s)(\\S.*)$"));
@@ -131,7 +131,7 @@ QString MeetingStore::normalizeActionCheckboxes(const QString &text)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString MeetingStore::mergeDoneState(const QString &newText, const QString &oldFile)
+QString ActionBook::mergeDoneState(const QString &newText, const QString &oldFile)
 {
     const std::optional<QString> oldText = FileIO::textOrNone(oldFile);
     if (!oldText)

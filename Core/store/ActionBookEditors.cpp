@@ -1,0 +1,587 @@
+// The editors of action lines, manual actions, deleted actions and the reminders of a folder.
+#include "Core/store/ActionBook.h"
+
+#include "Core/base/Clock.h"
+
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/SettingsKeys.h"
+#include "Core/base/TextKit.h"
+#include "Core/files/LocalNotice.h"
+#include "Core/files/MarkdownText.h"
+#include "Core/files/NoteHistory.h"
+#include "Core/store/RemindersMirror.h"
+#include "Core/store/StoreServices.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDate>
+#include <QJsonArray>
+#include <QSet>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+const QString notesFile = QStringLiteral("notes.md");
+const QString myNotesFile = QStringLiteral("mynotes.md");
+const QString deletedTodosKey = SettingsKeys::deletedTodos.name();
+const QString actionsHeading = QStringLiteral("## Azioni");
+const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// A named context, so that lupdate files these texts where the translator looks them up.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(MeetingStore)
+};
+
+StoreError showActionNotSaved()
+{
+    return StoreError::shown(Texts::tr("Norvane · Azione non salvata"),
+        Texts::tr("Non sono riuscito a salvare l'azione (disco pieno o cartella non scrivibile)."));
+}
+
+QString notePath(const Meeting &meeting, const QString &file)
+{
+    return meeting.folder + u'/' + file;
+}
+
+// A note file as text. A leading byte-order mark is remembered so that a rewrite keeps it.
+struct Note {
+    FileIO::ReadStatus status = FileIO::ReadStatus::missing;
+    QString text;
+    bool byteOrderMark = false;
+};
+
+Note readNote(const QString &path)
+{
+    FileIO::DataRead raw = FileIO::readData(path);
+    if (!raw.ok())
+        return {raw.status, {}, false};
+    std::optional<QString> text = FileIO::decodeUtf8(raw.data);
+    if (!text)
+        return {FileIO::ReadStatus::unreadable, {}, false};
+    return {FileIO::ReadStatus::ok, std::move(*text), raw.data.startsWith(byteOrderMark)};
+}
+
+bool writeNote(const QString &path, const QString &text, bool withByteOrderMark)
+{
+    return FileIO::writeText(path, withByteOrderMark ? QChar(0xFEFF) + text : text).has_value();
+}
+
+// The empty text has no lines at all; any other text one per "\n" plus one.
+QStringList linesOf(const QString &text)
+{
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+bool isSpacesAndTabs(const QString &line)
+{
+    return std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+// Line breaks of every kind become spaces, so one text stays one note line.
+QString oneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (const QChar breakChar : {QChar(u'\n'),
+             QChar(u'\r'),
+             QChar(u'\v'),
+             QChar(u'\f'),
+             QChar(0x0085),
+             QChar(QChar::LineSeparator),
+             QChar(QChar::ParagraphSeparator)})
+        line.replace(breakChar, u' ');
+    return line;
+}
+
+// The trimmed owner when there is one worth writing.
+std::optional<QString> ownerName(const std::optional<QString> &owner)
+{
+    if (!owner)
+        return std::nullopt;
+    const QString trimmed = TextKit::trimSpacesAndTabs(oneLine(*owner));
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+QString ownerPrefix(const QString &owner)
+{
+    return QStringLiteral("**") + owner + QStringLiteral("** \u2013 ");
+}
+
+// The action text with its owner replaced (or removed).
+QString withOwner(const QString &text, const std::optional<QString> &owner)
+{
+    const QString core = ActionLine::coreText(text);
+    const std::optional<QString> name = ownerName(owner);
+    return name ? ownerPrefix(*name) + core : core;
+}
+
+struct FoundLine {
+    int index = 0;
+    ActionLine::Todo todo;
+};
+
+// The action at `line`; with an expected text, the action line that holds that text, at
+// `line` when it still stands there, else the first one of the file.
+std::optional<FoundLine> findActionLine(const QStringList &lines, int line, const std::optional<QString> &expectedText)
+{
+    const auto actionAt = [&lines](qsizetype index) -> std::optional<ActionLine::Todo> {
+        if (index < 0 || index >= lines.size())
+            return std::nullopt;
+        return ActionLine::parseTodo(lines[index]);
+    };
+    if (!expectedText) {
+        if (auto todo = actionAt(line))
+            return FoundLine{line, std::move(*todo)};
+        return std::nullopt;
+    }
+    const QString expected = TextKit::nfc(*expectedText);
+    const auto holds = [&expected](const std::optional<ActionLine::Todo> &todo) {
+        return todo && TextKit::nfc(todo->text) == expected;
+    };
+    if (auto todo = actionAt(line); holds(todo))
+        return FoundLine{line, std::move(*todo)};
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (auto todo = actionAt(i); holds(todo))
+            return FoundLine{int(i), std::move(*todo)};
+    return std::nullopt;
+}
+
+const Meeting *meetingWithID(const QList<Meeting> &meetings, const QString &id)
+{
+    for (const Meeting &meeting : meetings)
+        if (meeting.id == id)
+            return &meeting;
+    return nullptr;
+}
+
+} // namespace
+
+// One editor's change of one action line.
+struct ActionBook::LineEdit {
+    // The line that takes the place of the action's line; none removes the line.
+    std::function<std::optional<QString>(const QString &line, const ParsedTodo &todo)> rewrite;
+    // Offer the old file to the note history first.
+    bool snapshot = false;
+    QString failureTitle;
+    QString failureBody;
+    // Before the write: an error leaves the line as it is (the callback has told the user).
+    std::function<std::optional<StoreError>(const QString &oldLine, int index)> before;
+    // When the write failed after `before` agreed.
+    std::function<void()> undo;
+    // After the write and the index update, before the list is rebuilt.
+    std::function<void(const QString &oldLine, int index)> written;
+    // After the list is rebuilt; only when there is a reminders mirror.
+    std::function<void(RemindersMirror &reminders, const ParsedTodo &todo)> mirror;
+};
+
+// ---- Editors
+
+ActionBook::Edited ActionBook::editActionLine(const Meeting &meeting,
+    const QString &file,
+    int line,
+    const std::optional<QString> &expectedText,
+    const LineEdit &edit)
+{
+    const QString path = notePath(meeting, file);
+    const Note note = readNote(path);
+    if (note.status != FileIO::ReadStatus::ok)
+        return std::unexpected(StoreError::notFound());
+    QStringList lines = note.text.split(u'\n');
+    const std::optional<FoundLine> found = findActionLine(lines, line, expectedText);
+    if (!found)
+        return std::unexpected(StoreError::notFound());
+
+    const QString oldLine = lines[found->index];
+    const std::optional<QString> newLine = edit.rewrite(oldLine, found->todo);
+    if (newLine)
+        lines[found->index] = *newLine;
+    else
+        lines.removeAt(found->index);
+
+    if (edit.before) {
+        if (std::optional<StoreError> refused = edit.before(oldLine, found->index))
+            return std::unexpected(std::move(*refused));
+    }
+    if (edit.snapshot)
+        NoteHistory::snapshotBeforeWriting(path, meeting.id, NoteHistory::Reason::edit, false);
+    if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
+        if (edit.undo)
+            edit.undo();
+        if (edit.failureTitle.isEmpty())
+            return std::unexpected(showActionNotSaved());
+        return std::unexpected(StoreError::shown(edit.failureTitle, edit.failureBody));
+    }
+
+    m_indexNote(meeting);
+    if (edit.written)
+        edit.written(oldLine, found->index);
+    RowChanges changes = refresh(meeting.id);
+    if (edit.mirror && m_services.reminders)
+        edit.mirror(*m_services.reminders, found->todo);
+    return changes;
+}
+
+std::optional<Meeting> ActionBook::meetingOf(const QString &meetingID) const
+{
+    if (const Meeting *meeting = meetingWithID(m_meetings, meetingID))
+        return *meeting; // a copy: the rebuild after the write replaces the list
+    return std::nullopt;
+}
+
+ActionBook::Edited ActionBook::toggleTodoLine(
+    const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
+{
+    LineEdit edit;
+    edit.rewrite = [](const QString &line, const ParsedTodo &) -> std::optional<QString> {
+        return MarkdownText::toggledTodo(line, 0);
+    };
+    edit.mirror = [id = meeting.id](RemindersMirror &reminders, const ParsedTodo &todo) {
+        if (todo.due)
+            reminders.setCompleted(ActionLine::actionKey(id, todo.text), !todo.done);
+    };
+    return editActionLine(meeting, file, line, expectedText, edit);
+}
+
+ActionBook::Edited ActionBook::setDueOnLine(const Meeting &meeting,
+    const QString &file,
+    int line,
+    const std::optional<QDateTime> &date,
+    bool hasTime,
+    const std::optional<QString> &expectedText)
+{
+    const bool timed = date && hasTime;
+    LineEdit edit;
+    edit.rewrite = [&date, timed](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
+        return ActionLine::standardLine(ActionLine::indentation(line), todo.done, todo.text, todo.state, date, timed);
+    };
+    edit.mirror = [&date, timed, id = meeting.id](RemindersMirror &reminders, const ParsedTodo &todo) {
+        const QString key = ActionLine::actionKey(id, todo.text);
+        if (date)
+            reminders.upsert(key, ActionLine::reminderTitle(todo.text), *date, timed);
+        else
+            reminders.remove(key);
+    };
+    return editActionLine(meeting, file, line, expectedText, edit);
+}
+
+ActionBook::Edited ActionBook::setOwnerOnLine(const Meeting &meeting,
+    const QString &file,
+    int line,
+    const std::optional<QString> &owner,
+    const std::optional<QString> &expectedText)
+{
+    LineEdit edit;
+    edit.rewrite = [&owner](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
+        return ActionLine::standardLine(ActionLine::indentation(line),
+            todo.done,
+            withOwner(todo.text, owner),
+            todo.state,
+            todo.due,
+            todo.hasTime);
+    };
+    edit.snapshot = true;
+    edit.failureTitle = Texts::tr("Norvane · Modifica non salvata");
+    edit.failureBody
+        = Texts::tr("Non sono riuscito a salvare il responsabile (disco pieno o cartella non scrivibile).");
+    edit.mirror = [&owner, id = meeting.id](RemindersMirror &reminders, const ParsedTodo &todo) {
+        const QString newText = withOwner(todo.text, owner);
+        if (todo.due && newText != todo.text)
+            reminders.rekey(ActionLine::actionKey(id, todo.text),
+                ActionLine::actionKey(id, newText),
+                ActionLine::reminderTitle(newText));
+    };
+    return editActionLine(meeting, file, line, expectedText, edit);
+}
+
+ActionBook::Edited ActionBook::toggleAction(const ActionItem &item)
+{
+    if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
+        return toggleTodoLine(*meeting, item.file, item.line, item.text);
+    return std::unexpected(StoreError::notFound());
+}
+
+ActionBook::Edited ActionBook::setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime)
+{
+    if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
+        return setDueOnLine(*meeting, item.file, item.line, date, hasTime, item.text);
+    return std::unexpected(StoreError::notFound());
+}
+
+ActionBook::Edited ActionBook::setOwner(const ActionItem &item, const std::optional<QString> &owner)
+{
+    if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
+        return setOwnerOnLine(*meeting, item.file, item.line, owner, item.text);
+    return std::unexpected(StoreError::notFound());
+}
+
+ActionBook::Edited ActionBook::setActionState(const ActionItem &item, ActionState state)
+{
+    const std::optional<Meeting> meeting = meetingOf(item.meetingID);
+    if (!meeting)
+        return std::unexpected(StoreError::notFound());
+    LineEdit edit;
+    edit.rewrite = [state](const QString &line, const ParsedTodo &todo) -> std::optional<QString> {
+        return ActionLine::standardLine(ActionLine::indentation(line),
+            todo.done,
+            todo.text,
+            state,
+            todo.due,
+            todo.hasTime);
+    };
+    return editActionLine(*meeting, item.file, item.line, item.text, edit);
+}
+
+QList<ActionBook::DatedTodo> ActionBook::datedTodos(const QString &folder, const QString &meetingID)
+{
+    QList<DatedTodo> dated;
+    QSet<QString> seen;
+    for (const QString &file : {notesFile, myNotesFile}) {
+        const std::optional<QString> text = FileIO::textOrNone(folder + u'/' + file);
+        if (!text)
+            continue;
+        for (const QString &line : text->split(u'\n')) {
+            const std::optional<ParsedTodo> todo = ActionLine::parseTodo(line);
+            if (!todo || !todo->due)
+                continue;
+            const QString key = ActionLine::actionKey(meetingID, todo->text);
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            dated.append({key, ActionLine::reminderTitle(todo->text), *todo->due, todo->hasTime, todo->done});
+        }
+    }
+    return dated;
+}
+
+void ActionBook::removeReminders(const QString &folder, const QString &meetingID)
+{
+    if (!m_services.reminders)
+        return;
+    for (const DatedTodo &todo : datedTodos(folder, meetingID))
+        m_services.reminders->remove(todo.key);
+}
+
+void ActionBook::restoreReminders(const QString &folder, const QString &meetingID)
+{
+    if (!m_services.reminders)
+        return;
+    for (const DatedTodo &todo : datedTodos(folder, meetingID))
+        if (!todo.done)
+            m_services.reminders->upsert(todo.key, todo.title, todo.due, todo.hasTime);
+}
+
+// ---- Manual actions
+
+ActionBook::Edited ActionBook::addManualAction(const QString &text,
+    const Meeting &meeting,
+    const std::optional<QString> &owner,
+    const std::optional<QDateTime> &due,
+    bool hasTime)
+{
+    const QString actionText = oneLine(TextKit::trimWhitespaceAndNewlines(text));
+    if (TextKit::trimWhitespaceAndNewlines(actionText).isEmpty())
+        return std::unexpected(StoreError::refused());
+
+    const std::optional<QString> name = ownerName(owner);
+    const QString todoText = (name ? ownerPrefix(*name) : QString()) + actionText;
+    QString actionLine = QStringLiteral("- [ ] ") + todoText;
+    if (due)
+        actionLine += QStringLiteral(" \U0001F4C5 ") + ActionLine::dueText(*due, hasTime);
+
+    const QString path = notePath(meeting, myNotesFile);
+    const Note note = readNote(path);
+    // Notes that exist but cannot be read are never replaced by the new section alone.
+    if (note.status == FileIO::ReadStatus::unreadable)
+        return std::unexpected(showActionNotSaved());
+    QStringList lines = linesOf(note.text);
+
+    const auto trimmedAt = [&lines](qsizetype i) { return TextKit::trimSpacesAndTabs(lines[i]); };
+    qsizetype heading = -1;
+    for (qsizetype i = 0; i < lines.size() && heading < 0; ++i)
+        if (trimmedAt(i) == actionsHeading)
+            heading = i;
+
+    if (heading >= 0) {
+        qsizetype end = heading + 1;
+        while (end < lines.size()) {
+            const QString trimmed = trimmedAt(end);
+            if (trimmed.startsWith(QStringLiteral("# ")) || trimmed.startsWith(QStringLiteral("## "))
+                || trimmed.startsWith(QStringLiteral("### ")))
+                break;
+            ++end;
+        }
+        qsizetype at = end;
+        while (at > heading + 1 && isSpacesAndTabs(lines[at - 1]))
+            --at;
+        lines.insert(at, actionLine);
+    } else {
+        while (!lines.isEmpty() && isSpacesAndTabs(lines.last()))
+            lines.removeLast();
+        if (!lines.isEmpty())
+            lines.append(QString());
+        lines << actionsHeading << QString() << actionLine;
+    }
+
+    NoteHistory::snapshotBeforeWriting(path, meeting.id, NoteHistory::Reason::edit, false);
+    if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark))
+        return std::unexpected(showActionNotSaved());
+
+    m_indexNote(meeting);
+    if (due && m_services.reminders) {
+        // Keyed as the editors will key the line later, when they read it back.
+        const std::optional<ParsedTodo> written = ActionLine::parseTodo(actionLine);
+        const QString keyText = written ? written->text : todoText;
+        m_services.reminders->upsert(ActionLine::actionKey(meeting.id, keyText),
+            ActionLine::reminderTitle(keyText),
+            *due,
+            hasTime);
+    }
+    return refresh(meeting.id);
+}
+
+// ---- Deleted actions
+
+QList<DeletedTodo> ActionBook::deletedTodosAtLaunch()
+{
+    const std::optional<QByteArray> data = Defaults::shared().data(deletedTodosKey);
+    if (!data)
+        return {};
+    const std::optional<QJsonArray> array = Json::parseArray(*data);
+    if (!array)
+        return {};
+    QList<DeletedTodo> todos;
+    todos.reserve(array->size());
+    for (const QJsonValue &value : *array) {
+        std::optional<DeletedTodo> todo = DeletedTodo::fromJson(value);
+        if (!todo)
+            return {}; // one bad entry and the list is not trusted
+        todos.append(std::move(*todo));
+    }
+    return todos;
+}
+
+bool ActionBook::storeDeletedTodos(const QList<DeletedTodo> &todos)
+{
+    QJsonArray array;
+    bool encodable = true;
+    for (const DeletedTodo &todo : todos) {
+        encodable = encodable && todo.deletedAt.isValid();
+        array.append(todo.toJson());
+    }
+    if (encodable)
+        return Defaults::shared().set(deletedTodosKey, Json::write(array));
+    Defaults::shared().remove(deletedTodosKey);
+    return true;
+}
+
+void ActionBook::assignDeletedTodos(QList<DeletedTodo> todos)
+{
+    if (todos == m_deletedTodos)
+        return;
+    m_deletedTodos = std::move(todos);
+    ++m_deletedRevision;
+}
+
+bool ActionBook::setDeletedTodos(QList<DeletedTodo> todos)
+{
+    assignDeletedTodos(std::move(todos));
+    // Stored on every assignment, also one that changes nothing.
+    return storeDeletedTodos(m_deletedTodos);
+}
+
+ActionBook::Edited ActionBook::deleteAction(const ActionItem &item)
+{
+    if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
+        return deleteTodoLine(*meeting, item.file, item.line, item.text);
+    return std::unexpected(StoreError::notFound());
+}
+
+ActionBook::Edited ActionBook::deleteTodoLine(
+    const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
+{
+    LineEdit edit;
+    edit.rewrite = [](const QString &, const ParsedTodo &) -> std::optional<QString> { return std::nullopt; };
+    // The record is stored before the line goes: a line deleted without it could not be restored.
+    const QList<DeletedTodo> previous = m_deletedTodos;
+    edit.before = [this, &meeting, &file](const QString &oldLine, int index) {
+        DeletedTodo todo;
+        todo.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        todo.meetingID = meeting.id;
+        todo.meetingTitle = meeting.title;
+        todo.file = file;
+        todo.rawLine = oldLine;
+        todo.originalLine = index;
+        todo.deletedAt = ::Clock::shared().now().toLocalTime();
+        QList<DeletedTodo> todos = m_deletedTodos;
+        todos.prepend(std::move(todo));
+        if (!storeDeletedTodos(todos))
+            return std::optional<StoreError>(showActionNotSaved());
+        (void)setDeletedTodos(std::move(todos));
+        return std::optional<StoreError>();
+    };
+    edit.undo = [this, previous] { (void)setDeletedTodos(previous); };
+    const QString meetingID = meeting.id;
+    edit.mirror = [meetingID](RemindersMirror &reminders, const ParsedTodo &todo) {
+        if (todo.due)
+            reminders.remove(ActionLine::actionKey(meetingID, todo.text));
+    };
+    return editActionLine(meeting, file, line, expectedText, edit);
+}
+
+ActionBook::Edited ActionBook::restoreTodo(const DeletedTodo &entry)
+{
+    // A copy: the entry may be one of the list, which the restore replaces.
+    const DeletedTodo todo = entry;
+    const auto withoutEntry = [this, &todo] {
+        QList<DeletedTodo> todos = m_deletedTodos;
+        todos.removeIf([&todo](const DeletedTodo &entry) { return entry.id == todo.id; });
+        return todos;
+    };
+    const Meeting *found = meetingWithID(m_meetings, todo.meetingID);
+    if (!found) {
+        // The meeting is gone (deleted or in the trash): so is the action.
+        (void)setDeletedTodos(withoutEntry());
+        return std::unexpected(StoreError::notFound());
+    }
+    const Meeting meeting = *found;
+
+    // A missing file is created; one that cannot be read keeps the entry and is left alone.
+    const QString path = notePath(meeting, todo.file);
+    const Note note = readNote(path);
+    if (note.status == FileIO::ReadStatus::unreadable) {
+        return std::unexpected(showActionNotSaved());
+    }
+    QStringList lines = linesOf(note.text);
+    lines.insert(std::clamp<qsizetype>(todo.originalLine, 0, lines.size()), todo.rawLine);
+    if (!writeNote(path, lines.join(u'\n'), note.byteOrderMark)) {
+        return std::unexpected(showActionNotSaved());
+    }
+
+    (void)setDeletedTodos(withoutEntry());
+    m_indexNote(meeting);
+    RowChanges changes = refresh(meeting.id);
+    const std::optional<ParsedTodo> parsed = ActionLine::parseTodo(todo.rawLine);
+    if (parsed && parsed->due && m_services.reminders)
+        m_services.reminders->upsert(ActionLine::actionKey(meeting.id, parsed->text),
+            ActionLine::reminderTitle(parsed->text),
+            *parsed->due,
+            parsed->hasTime);
+    return changes;
+}
+
+StoreResult ActionBook::purgeTodo(const DeletedTodo &todo)
+{
+    QList<DeletedTodo> todos = m_deletedTodos;
+    todos.removeIf([&todo](const DeletedTodo &entry) { return entry.id == todo.id; });
+    if (!setDeletedTodos(std::move(todos)))
+        return std::unexpected(StoreError::notSaved());
+    return {};
+}
