@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!other.isEmpty() && store.save(QStringLiteral("k"), other)) {
         if (store.load(other) != QStringLiteral("k"))
             Fuzz::fail("secrets", "a key saved under this account reads back differently", other);
-        store.remove(other);
+        (void)store.remove(other);
     }
     return 0;
 }
