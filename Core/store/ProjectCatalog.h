@@ -24,7 +24,7 @@ class ProjectCatalog
 public:
     using StringMap = QMap<QString, QString>;
 
-    // What the catalog asks of the store around it.
+    // What the catalog asks of the store around it; every one is needed.
     struct Hooks {
         // Before the list or the colours change, and after.
         std::function<void()> willChange;
