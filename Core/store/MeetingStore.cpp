@@ -54,8 +54,7 @@ std::optional<QString> nonEmptyText(const QString &meetingDir, const QString &ke
 
 MeetingStore::MeetingStore(QObject *parent)
     : QObject(parent)
-    , m_folders(foldersAtLaunch())
-    , m_folderColors(folderColorsAtLaunch())
+    , m_projects(m_meetings, projectHooks())
     , m_actionBook(
           m_meetings, m_services, [](const Meeting &meeting) { MeetingIndex::shared().update(indexInput(meeting)); })
     , m_templateID(defaultTemplateID)
@@ -117,18 +116,25 @@ void MeetingStore::setMeetings(QList<Meeting> meetings)
         Q_EMIT meetingRowsChanged(changes);
 }
 
-MeetingStore::StringMap MeetingStore::folderColorsAtLaunch()
+ProjectCatalog::Hooks MeetingStore::projectHooks()
 {
-    const std::optional<QVariantMap> stored = Defaults::shared().dictionary(SettingsKeys::folderColors.name());
-    if (!stored)
-        return {};
-    StringMap colors;
-    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
-        if (it.value().typeId() != QMetaType::QString)
-            return {};
-        colors.insert(it.key(), it.value().toString());
-    }
-    return colors;
+    return {
+        .willChange = [this] { Q_EMIT objectWillChange(); },
+        .foldersChanged = [this] { Q_EMIT foldersChanged(); },
+        .folderColorsChanged = [this] { Q_EMIT folderColorsChanged(); },
+        .trashedMeetings = [this] { return trashedMeetings(); },
+        .reload = [this] { reload(); },
+        // Edited in place: the rows stay as they are.
+        .respellMeetings =
+            [this](const QHash<QString, QString> &folderNames) {
+                Q_EMIT objectWillChange();
+                for (Meeting &meeting : m_meetings)
+                    if (const auto found = folderNames.constFind(meeting.id); found != folderNames.cend())
+                        meeting.folderName = found.value();
+                Q_EMIT meetingsChanged();
+            },
+        .publishMeetings = [this](QList<Meeting> meetings) { setMeetings(std::move(meetings)); },
+    };
 }
 
 // ---- Library loading
@@ -154,7 +160,7 @@ void MeetingStore::reload()
         return;
     }
     m_unavailableNoticeShown = false;
-    finishInterruptedRename();
+    m_projects.finishInterruptedRename();
     setMeetings(m_library.load(root));
 
     loadPeopleAliases();

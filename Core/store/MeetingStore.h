@@ -15,6 +15,7 @@
 #include "Core/store/MeetingDossier.h"
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/PeopleDigest.h"
+#include "Core/store/ProjectCatalog.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/RowChanges.h"
 #include "Core/store/StoreError.h"
@@ -45,7 +46,7 @@
 //   MeetingStore.cpp        the object, published fields, reload() and its steps, reading folders
 //   MeetingStoreMeta.cpp    "meta.json" keys of one meeting
 //   MeetingStoreDrafts.cpp  new meetings, event meetings, interrupted sessions
-//   MeetingStoreProjects.cpp  the project list, its manifest, adoption and project operations
+//   ProjectCatalog.cpp      the project list, its manifest, adoption and project operations
 //   MeetingStoreTrash.cpp   trash, final deletions, withdrawal of web copies
 //   MeetingStoreNotebook.cpp  notebook entries
 //   MeetingStoreKnowledge.cpp  project dictionary, synthesis, known names, digest
@@ -91,8 +92,8 @@ public:
 
     // Published state.
     const QList<Meeting> &meetings() const { return m_meetings; }
-    const QStringList &folders() const { return m_folders; }
-    const StringMap &folderColors() const { return m_folderColors; }
+    const QStringList &folders() const { return m_projects.folders(); }
+    const StringMap &folderColors() const { return m_projects.folderColors(); }
     const PersonGroups &personGroups() const { return m_personGroups; }
     const QHash<QString, QString> &personAliasMap() const { return m_personAliasMap; }
     bool retryingUnpublish() const { return m_retryingUnpublish; }
@@ -183,33 +184,53 @@ public:
     // ---- Project manifest ("_folders.json") and the marks sync reads
 
     using FoldersManifest = ::FoldersManifest;
-    static FoldersManifest readFoldersManifest();
-    static void writeFoldersManifest(const FoldersManifest &manifest);
-    static QString stableProjectID(const QString &fromName);
-    static QString projectID(const QString &forFolder);
-    static void markProjectRenamed(const QString &projectID);
-    static void markProjectColored(const QString &projectID);
-    static void clearProjectRenamed(const QString &projectID);
-    static void clearProjectColored(const QString &projectID);
-    static std::optional<QDateTime> projectRenamedAt(const QString &projectID);
-    static std::optional<QDateTime> projectColoredAt(const QString &projectID);
+    static FoldersManifest readFoldersManifest() { return ProjectCatalog::readFoldersManifest(); }
+    [[nodiscard]] static StoreResult writeFoldersManifest(const FoldersManifest &manifest)
+    {
+        return ProjectCatalog::writeFoldersManifest(manifest);
+    }
+    static QString stableProjectID(const QString &fromName) { return ProjectCatalog::stableProjectID(fromName); }
+    static QString projectID(const QString &forFolder) { return ProjectCatalog::projectID(forFolder); }
+    static void markProjectRenamed(const QString &projectID) { ProjectCatalog::markProjectRenamed(projectID); }
+    static void markProjectColored(const QString &projectID) { ProjectCatalog::markProjectColored(projectID); }
+    static void clearProjectRenamed(const QString &projectID) { ProjectCatalog::clearProjectRenamed(projectID); }
+    static void clearProjectColored(const QString &projectID) { ProjectCatalog::clearProjectColored(projectID); }
+    static std::optional<QDateTime> projectRenamedAt(const QString &projectID)
+    {
+        return ProjectCatalog::projectRenamedAt(projectID);
+    }
+    static std::optional<QDateTime> projectColoredAt(const QString &projectID)
+    {
+        return ProjectCatalog::projectColoredAt(projectID);
+    }
 
-    // ---- Project operations (refused ones change nothing and say nothing)
+    // ---- Project operations (see ProjectCatalog: refused ones change nothing and say nothing)
 
-    // False when refused or when the manifest could not be written (logged; nothing kept).
-    [[nodiscard]] bool createFolder(const QString &name);
-    // Recorded in "_renaming.json" first: an interrupted rename is completed by the next reload.
-    bool renameFolder(const QString &oldName, const QString &newName);
-    void moveFolder(const QString &name, bool up);
-    void sortFoldersAlphabetically();
-    void reorderFolder(const QString &name, const QString &before);
-    [[nodiscard]] bool setFolderColor(const QString &name, const std::optional<QString> &color);
-    void deleteFolder(const QString &name);
-    void assign(const Meeting &meeting, const std::optional<QString> &project);
-    // The meetings of a project, newest first; without one, those outside every listed project.
-    QList<Meeting> meetingsIn(const std::optional<QString> &project) const;
-    // A rename made on another computer: sync has already updated the manifest.
-    void applyRemoteRename(const QString &from, const QString &to);
+    [[nodiscard]] StoreResult createFolder(const QString &name) { return m_projects.createFolder(name); }
+    [[nodiscard]] StoreResult renameFolder(const QString &oldName, const QString &newName)
+    {
+        return m_projects.renameFolder(oldName, newName);
+    }
+    [[nodiscard]] StoreResult moveFolder(const QString &name, bool up) { return m_projects.moveFolder(name, up); }
+    [[nodiscard]] StoreResult sortFoldersAlphabetically() { return m_projects.sortFoldersAlphabetically(); }
+    [[nodiscard]] StoreResult reorderFolder(const QString &name, const QString &before)
+    {
+        return m_projects.reorderFolder(name, before);
+    }
+    [[nodiscard]] StoreResult setFolderColor(const QString &name, const std::optional<QString> &color)
+    {
+        return m_projects.setFolderColor(name, color);
+    }
+    [[nodiscard]] StoreResult deleteFolder(const QString &name) { return m_projects.deleteFolder(name); }
+    [[nodiscard]] StoreResult assign(const Meeting &meeting, const std::optional<QString> &project)
+    {
+        return m_projects.assign(meeting, project);
+    }
+    QList<Meeting> meetingsIn(const std::optional<QString> &project) const { return m_projects.meetingsIn(project); }
+    [[nodiscard]] StoreResult applyRemoteRename(const QString &from, const QString &to)
+    {
+        return m_projects.applyRemoteRename(from, to);
+    }
 
     // ---- Trash ("_Cestino") and final deletions
 
@@ -420,33 +441,28 @@ private:
     template <typename T, typename Signal> void publish(T &field, T value, Signal changed);
     void setMeetings(QList<Meeting> meetings);
 
-    // Creation.
-    static QStringList foldersAtLaunch();
-    static StringMap folderColorsAtLaunch();
-
-    // Every assignment is stored in the user defaults at once, also one that changes nothing.
-    void assignFolders(QStringList folders);
-    void assignFolderColors(StringMap colors);
+    // Projects: what the catalog asks of the store.
+    ProjectCatalog::Hooks projectHooks();
+    static QStringList foldersAtLaunch() { return ProjectCatalog::foldersAtLaunch(); }
     // Rewrites "folder" in a meeting's "meta.json" (or removes it when none).
-    static void writeFolderKey(const QString &meetingFolder, const std::optional<QString> &project);
-    static void moveProjectFiles(const QString &from, const QString &to);
-    // The steps of a project rename, each safe to run again.
-    void applyRename(const QString &oldName, const QString &newName, const QList<Meeting> &touched);
+    static void writeFolderKey(const QString &meetingFolder, const std::optional<QString> &project)
+    {
+        (void)ProjectCatalog::writeFolderKey(meetingFolder, project);
+    }
+    static void moveProjectFiles(const QString &from, const QString &to) { ProjectCatalog::moveProjectFiles(from, to); }
 
     // Reminders of a folder's dated actions, around trash and restore.
     void removeReminders(const QString &folder, const QString &meetingID);
     void restoreReminders(const QString &folder, const QString &meetingID);
     [[nodiscard]] bool deleteTrashedFolder(const Meeting &meeting);
     [[nodiscard]] static bool isTrashed(const Meeting &meeting);
-    // Completes a project rename that a previous process left half-done.
-    void finishInterruptedRename();
 
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases();
     // Writes "_people.json" (never over a damaged one) and rebuilds the alias map.
     [[nodiscard]] bool savePeopleAliases(const PersonGroups &groups);
     bool storePersonGroups(PersonGroups groups);
-    void adoptFoldersFromMeetings();
+    void adoptFoldersFromMeetings() { m_projects.adoptFoldersFromMeetings(); }
     void retryPendingUnpublish();
     void syncIndex();
     // ... and last reloadActions(), which is public: pages call it on their own too.
@@ -463,8 +479,7 @@ private:
     void announceDeletedTodos();
 
     QList<Meeting> m_meetings;
-    QStringList m_folders;
-    StringMap m_folderColors;
+    ProjectCatalog m_projects;
     bool m_retryingUnpublish = false;
     bool m_unavailableNoticeShown = false;
     PersonGroups m_personGroups;

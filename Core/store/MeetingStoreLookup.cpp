@@ -61,7 +61,7 @@ QList<Meeting> MeetingStore::relatedMeetings(const QString &toTitle,
 {
     const RelatedMeetings::Query query{toTitle, excludingEventId, excludingMeetingId, limit};
     const QList<qsizetype> picked
-        = RelatedMeetings::select(query, refs(m_meetings), m_folders, [](const QString &folder) {
+        = RelatedMeetings::select(query, refs(m_meetings), folders(), [](const QString &folder) {
               return MeetingAudio::hasAudio(folder);
           });
     QList<Meeting> out;

@@ -149,7 +149,7 @@ bool MeetingStore::restore(const Meeting &meeting)
     if (parent && isTrashed(meeting)) {
         const QString destination = *parent + u'/' + meeting.id;
         if (LibraryFolders::moveNoReplace(meeting.folder, destination)) {
-            if (!isTaccuino && meeting.folderName && !m_folders.contains(*meeting.folderName))
+            if (!isTaccuino && meeting.folderName && !folders().contains(*meeting.folderName))
                 writeFolderKey(destination, std::nullopt);
             restoreReminders(destination, meeting.id);
             restored = true;

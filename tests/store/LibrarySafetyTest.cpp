@@ -361,14 +361,14 @@ TEST_F(LibrarySafetyTest, FullDiskFailuresAreReportedAndLeaveNothingHalfMade)
     const std::vector<Case> cases{
         {"saveToTaccuino", [&] { return store().saveToTaccuino(u"Nota"_qs, u"# Testo"_qs, false).has_value(); }},
         {"newDraft", [&] { return store().newDraft(u"Riunione"_qs, u"CAL:E1"_qs).has_value(); }},
-        {"createFolder", [&] { return store().createFolder(u"Nuovo progetto"_qs); }},
+        {"createFolder", [&] { return store().createFolder(u"Nuovo progetto"_qs).has_value(); }},
         {"rename", [&] { return store().rename(m, u"Titolo nuovo"_qs); }},
         {"writeMeta",
             [&] {
                 return MeetingStore::writeMeta(folder, QJsonObject{{u"title"_qs, u"Altro"_qs}});
             }},
         {"setDuration", [&] { return MeetingStore::setDuration(61.5, folder); }},
-        {"setFolderColor", [&] { return store().setFolderColor(u"Alpha"_qs, u"blu"_qs); }},
+        {"setFolderColor", [&] { return store().setFolderColor(u"Alpha"_qs, u"blu"_qs).has_value(); }},
         {"mergePerson", [&] { return store().mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs); }},
     };
     for (const Case &c : cases) {
@@ -515,7 +515,7 @@ TEST_F(LibrarySafetyChild, RenameProject)
     MeetingStore store;
     store.reload();
     ASSERT_TRUE(store.folders().contains(u"Vecchio"_qs));
-    store.renameFolder(QStringLiteral("Vecchio"), QStringLiteral("Nuovo"));
+    (void)store.renameFolder(QStringLiteral("Vecchio"), QStringLiteral("Nuovo"));
 }
 
 TEST_F(LibrarySafetyChild, AppendNotes)

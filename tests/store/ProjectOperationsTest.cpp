@@ -186,7 +186,7 @@ TEST_F(ProjectOperationsTest, RenameCarriesIdentifierColourMeetingsTrashAndFiles
         {{u"meta.json"_qs, R"({"folder":"Alpha"})"}});
     ProjectFiles::saveDictionary(u"Alpha"_qs, {u"ACME"_qs});
 
-    store.renameFolder(u"Alpha"_qs, u"  Beta "_qs);
+    (void)store.renameFolder(u"Alpha"_qs, u"  Beta "_qs);
     EXPECT_EQ(store.folders(), QStringList{u"Beta"_qs});
     EXPECT_EQ(store.folderColors(), (MeetingStore::StringMap{{u"Beta"_qs, u"verde"_qs}}));
     const FoldersManifest manifest = FoldersManifest::read();
@@ -199,7 +199,7 @@ TEST_F(ProjectOperationsTest, RenameCarriesIdentifierColourMeetingsTrashAndFiles
     EXPECT_EQ(ProjectFiles::readDictionary().value(u"Beta"_qs), QStringList{u"ACME"_qs});
 
     // A change of case alone keeps the key: no tombstone, the identifier stays.
-    store.renameFolder(u"Beta"_qs, u"BETA"_qs);
+    (void)store.renameFolder(u"Beta"_qs, u"BETA"_qs);
     EXPECT_EQ(store.folders(), QStringList{u"BETA"_qs});
     EXPECT_FALSE(FoldersManifest::read().tombstones.contains(u"beta"_qs));
     EXPECT_EQ(FoldersManifest::read().ids.value(u"beta"_qs), id);
@@ -207,7 +207,7 @@ TEST_F(ProjectOperationsTest, RenameCarriesIdentifierColourMeetingsTrashAndFiles
 
     // A name another project has (in any case) is refused.
     (void)store.createFolder(u"gamma"_qs);
-    store.renameFolder(u"BETA"_qs, u"Gamma"_qs);
+    (void)store.renameFolder(u"BETA"_qs, u"Gamma"_qs);
     EXPECT_EQ(store.folders(), QStringList({u"BETA"_qs, u"gamma"_qs}));
 }
 
@@ -215,17 +215,17 @@ TEST_F(ProjectOperationsTest, MovingReorderingAndSorting)
 {
     publishedList({u"A"_qs, u"B"_qs, u"C"_qs});
     MeetingStore store;
-    store.moveFolder(u"A"_qs, true);
-    store.moveFolder(u"C"_qs, false);
-    store.moveFolder(u"X"_qs, false);
+    (void)store.moveFolder(u"A"_qs, true);
+    (void)store.moveFolder(u"C"_qs, false);
+    (void)store.moveFolder(u"X"_qs, false);
     EXPECT_EQ(store.folders(), QStringList({u"A"_qs, u"B"_qs, u"C"_qs}));
     EXPECT_FALSE(QFile::exists(FoldersManifest::path())); // refused moves write nothing
 
-    store.reorderFolder(u"C"_qs, u"A"_qs);
+    (void)store.reorderFolder(u"C"_qs, u"A"_qs);
     EXPECT_EQ(store.folders(), QStringList({u"C"_qs, u"A"_qs, u"B"_qs}));
-    store.moveFolder(u"A"_qs, true);
+    (void)store.moveFolder(u"A"_qs, true);
     EXPECT_EQ(store.folders(), QStringList({u"A"_qs, u"C"_qs, u"B"_qs}));
-    store.sortFoldersAlphabetically();
+    (void)store.sortFoldersAlphabetically();
     EXPECT_EQ(store.folders(), QStringList({u"A"_qs, u"B"_qs, u"C"_qs}));
     EXPECT_EQ(FoldersManifest::read().folders, store.folders());
 }
@@ -260,8 +260,8 @@ TEST_F(ProjectOperationsTest, DeleteKeepsTheMeetingsWithoutAProject)
     store.reload();
     const QString id = FoldersManifest::read().ids.value(u"alpha"_qs);
     MeetingStore::markProjectRenamed(id);
-    store.deleteFolder(u"Unlisted"_qs); // adopted on the reload; its meeting loses the project too
-    store.deleteFolder(u"Alpha"_qs);
+    (void)store.deleteFolder(u"Unlisted"_qs); // adopted on the reload; its meeting loses the project too
+    (void)store.deleteFolder(u"Alpha"_qs);
 
     EXPECT_TRUE(store.folders().isEmpty());
     EXPECT_FALSE(hasMeta(only)); // its only key went
@@ -281,15 +281,15 @@ TEST_F(ProjectOperationsTest, AssignAndTheMeetingsOfAProject)
     dated(3, 2, u"Gone"_qs);
     MeetingStore store;
     store.reload();
-    store.deleteFolder(u"Gone"_qs);
-    store.assign(*find(store, u"2025-03-01_10-00-00"_qs), u"Clienti"_qs);
+    (void)store.deleteFolder(u"Gone"_qs);
+    (void)store.assign(*find(store, u"2025-03-01_10-00-00"_qs), u"Clienti"_qs);
     EXPECT_EQ(store.folders(), QStringList{u"Clienti"_qs});
     ASSERT_EQ(store.meetingsIn(u"Clienti"_qs).size(), 1);
     EXPECT_EQ(store.meetingsIn(u"Clienti"_qs).first().id, u"2025-03-01_10-00-00");
     EXPECT_EQ(store.meetingsIn(std::nullopt).size(), 1);
 
     // The empty text takes the meeting out, like no project; the listed project stays.
-    store.assign(*find(store, u"2025-03-01_10-00-00"_qs), u""_qs);
+    (void)store.assign(*find(store, u"2025-03-01_10-00-00"_qs), u""_qs);
     EXPECT_FALSE(hasMeta(folder(u"2025-03-01_10-00-00"_qs)));
     EXPECT_EQ(store.meetingsIn(std::nullopt).size(), 2);
     EXPECT_EQ(store.folders(), QStringList{u"Clienti"_qs});
@@ -309,7 +309,7 @@ TEST_F(ProjectOperationsTest, RemoteRenameRespellsLooselyEqualNames)
     ProjectFiles::saveSynthesis(u"alpha"_qs, u"testo"_qs, u"sig"_qs);
     const QByteArray manifestBefore = readFile(FoldersManifest::path());
 
-    store.applyRemoteRename(u"Alpha"_qs, u"Omega"_qs);
+    (void)store.applyRemoteRename(u"Alpha"_qs, u"Omega"_qs);
     EXPECT_EQ(store.folders(), QStringList{u"Omega"_qs});
     EXPECT_EQ(folderOf(a), u"Omega");
     EXPECT_EQ(folderOf(trashed), u"Omega");

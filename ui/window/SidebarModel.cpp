@@ -834,14 +834,14 @@ void SidebarModel::handleDrop(const QString &text, const std::optional<QString> 
     if (payload.kind == SidebarDrop::Payload::Kind::project) {
         // The store refuses a name it does not list, and a project on itself.
         if (project)
-            store()->reorderFolder(payload.name, *project);
+            (void)store()->reorderFolder(payload.name, *project);
         return;
     }
     // Only a meeting the library lists is moved: foreign text naming nothing stays inert.
     const std::optional<Meeting> meeting = findMeeting(payload.name);
     if (!meeting || meeting->folderName == project)
         return;
-    store()->assign(*meeting, project);
+    (void)store()->assign(*meeting, project);
 }
 
 // ---- Meeting menu
@@ -860,7 +860,7 @@ void SidebarModel::moveMeeting(const QString &meetingID, const QString &project)
     const std::optional<Meeting> meeting = findMeeting(meetingID);
     if (!meeting)
         return;
-    store()->assign(*meeting, project.isEmpty() ? std::nullopt : std::optional<QString>(project));
+    (void)store()->assign(*meeting, project.isEmpty() ? std::nullopt : std::optional<QString>(project));
 }
 
 void SidebarModel::copyLink(const QString &meetingID)
@@ -913,13 +913,13 @@ void SidebarModel::askToTrash(const QString &meetingID)
 void SidebarModel::moveProject(const QString &project, bool up)
 {
     if (store())
-        store()->moveFolder(project, up);
+        (void)store()->moveFolder(project, up);
 }
 
 void SidebarModel::sortProjects()
 {
     if (store())
-        store()->sortFoldersAlphabetically();
+        (void)store()->sortFoldersAlphabetically();
 }
 
 void SidebarModel::setProjectColor(const QString &project, const QString &color)
@@ -962,7 +962,7 @@ void SidebarModel::saveRename()
     if (name.isEmpty())
         return;
     if (target.kind() == RenameTarget::Kind::folder)
-        store()->renameFolder(target.folderName(), name);
+        (void)store()->renameFolder(target.folderName(), name);
     else
         (void)store()->rename(target.meeting(), name);
     m_view->setRenameTarget(RenameTarget());
@@ -974,7 +974,7 @@ void SidebarModel::confirmDeleteProject()
         return;
     const QString name = m_view->folderToDelete();
     if (!name.isEmpty())
-        store()->deleteFolder(name);
+        (void)store()->deleteFolder(name);
     m_view->setFolderToDelete(QString());
 }
 

@@ -176,15 +176,15 @@ TEST_F(SidebarActionsTest, DropsActOnlyOnWhatTheLibraryHolds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         // Back to the starting arrangement.
-        store->assign(*std::find_if(store->meetings().cbegin(),
-                          store->meetings().cend(),
-                          [](const Meeting &m) { return m.id == kLoose; }),
+        (void)store->assign(*std::find_if(store->meetings().cbegin(),
+                                store->meetings().cend(),
+                                [](const Meeting &m) { return m.id == kLoose; }),
             std::nullopt);
-        store->assign(*std::find_if(store->meetings().cbegin(),
-                          store->meetings().cend(),
-                          [](const Meeting &m) { return m.id == kInAcme; }),
+        (void)store->assign(*std::find_if(store->meetings().cbegin(),
+                                store->meetings().cend(),
+                                [](const Meeting &m) { return m.id == kInAcme; }),
             QStringLiteral("Acme"));
-        store->sortFoldersAlphabetically();
+        (void)store->sortFoldersAlphabetically();
         view->setDraggingFolder(QStringLiteral("Beta")); // left by an earlier, cancelled drag
         settle();
 

@@ -107,7 +107,7 @@ TEST_F(SidebarModelTest, ProjectTreeFlattensAndShowsFiveOfManyProjects)
         SCOPED_TRACE(c.projects);
         while (!store->folders().isEmpty()) {
             const QString first = store->folders().constFirst(); // a copy: the call replaces the list
-            store->deleteFolder(first);
+            (void)store->deleteFolder(first);
         }
         QStringList names;
         for (int i = 0; i < c.projects; ++i)
@@ -195,7 +195,7 @@ TEST_F(SidebarModelTest, CollapsingIsRememberedForTheProjectsOfNow)
         QStringList({QStringLiteral("Acme"), QStringLiteral("Gamma")}));
 
     // A deleted project is never written back.
-    store->deleteFolder(QStringLiteral("Gamma"));
+    (void)store->deleteFolder(QStringLiteral("Gamma"));
     settle();
     sidebar->toggleExpanded(QStringLiteral("Acme"));
     EXPECT_EQ(Defaults::shared().stringArray(SettingsKeys::collapsedFolders.name()), QStringList());
@@ -354,7 +354,7 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
             sidebar->moveMeeting(id, random.bounded(3) ? store->folders().value(int(random.bounded(9))) : QString());
             break;
         case 1:
-            store->reorderFolder(project, store->folders().value(int(random.bounded(9))));
+            (void)store->reorderFolder(project, store->folders().value(int(random.bounded(9))));
             break;
         case 2:
             sidebar->toggleExpanded(project);
@@ -363,7 +363,7 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
             sidebar->toggleShowAll();
             break;
         case 4:
-            store->moveFolder(project, random.bounded(2) == 0);
+            (void)store->moveFolder(project, random.bounded(2) == 0);
             break;
         case 5:
             view->setSearchText(random.bounded(4) == 0 ? QStringLiteral("incontro") : QString());

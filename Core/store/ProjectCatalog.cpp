@@ -1,4 +1,4 @@
-#include "Core/store/MeetingStore.h"
+#include "Core/store/ProjectCatalog.h"
 
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
@@ -7,15 +7,15 @@
 #include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
-#include "Core/store/FoldersManifest.h"
-#include "Core/store/LibraryFolders.h"
+#include "Core/store/MeetingLibrary.h"
 #include "Core/store/MetaFile.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/ProjectMarks.h"
 #include "Core/store/ProjectNames.h"
 #include "Core/store/RenameJournal.h"
 
-#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QSet>
 #include <QVariantMap>
 
@@ -72,61 +72,76 @@ struct Spellings {
     }
 };
 
+StoreResult savedIf(bool saved)
+{
+    if (saved)
+        return {};
+    return std::unexpected(StoreError::notSaved());
+}
+
 } // namespace
+
+ProjectCatalog::ProjectCatalog(const QList<Meeting> &meetings, Hooks hooks)
+    : m_meetings(meetings)
+    , m_hooks(std::move(hooks))
+    , m_folders(foldersAtLaunch())
+    , m_folderColors(folderColorsAtLaunch())
+{
+}
 
 // ---- Manifest and marks
 
-MeetingStore::FoldersManifest MeetingStore::readFoldersManifest()
+FoldersManifest ProjectCatalog::readFoldersManifest()
 {
     return FoldersManifest::read();
 }
 
-void MeetingStore::writeFoldersManifest(const FoldersManifest &manifest)
+StoreResult ProjectCatalog::writeFoldersManifest(const FoldersManifest &manifest)
 {
-    (void)FoldersManifest::write(manifest);
+    return savedIf(FoldersManifest::write(manifest));
 }
 
-QString MeetingStore::stableProjectID(const QString &fromName)
+QString ProjectCatalog::stableProjectID(const QString &fromName)
 {
     return FoldersManifest::stableProjectID(fromName);
 }
 
-QString MeetingStore::projectID(const QString &forFolder)
+QString ProjectCatalog::projectID(const QString &forFolder)
 {
     return FoldersManifest::projectID(forFolder);
 }
 
-void MeetingStore::markProjectRenamed(const QString &projectID)
+void ProjectCatalog::markProjectRenamed(const QString &projectID)
 {
     ProjectMarks::markRenamed(projectID);
 }
 
-void MeetingStore::markProjectColored(const QString &projectID)
+void ProjectCatalog::markProjectColored(const QString &projectID)
 {
     ProjectMarks::markColored(projectID);
 }
 
-void MeetingStore::clearProjectRenamed(const QString &projectID)
+void ProjectCatalog::clearProjectRenamed(const QString &projectID)
 {
     ProjectMarks::clearRenamed(projectID);
 }
 
-void MeetingStore::clearProjectColored(const QString &projectID)
+void ProjectCatalog::clearProjectColored(const QString &projectID)
 {
     ProjectMarks::clearColored(projectID);
 }
 
-std::optional<QDateTime> MeetingStore::projectRenamedAt(const QString &projectID)
+std::optional<QDateTime> ProjectCatalog::projectRenamedAt(const QString &projectID)
 {
     return ProjectMarks::renamedAt(projectID);
 }
 
-std::optional<QDateTime> MeetingStore::projectColoredAt(const QString &projectID)
+std::optional<QDateTime> ProjectCatalog::projectColoredAt(const QString &projectID)
 {
     return ProjectMarks::coloredAt(projectID);
 }
 
-QStringList MeetingStore::foldersAtLaunch()
+QStringList ProjectCatalog::foldersAtLaunch()
 {
     const FoldersManifest manifest = FoldersManifest::read();
     if (!manifest.folders.isEmpty())
@@ -134,17 +149,33 @@ QStringList MeetingStore::foldersAtLaunch()
     return Defaults::shared().stringArray(SettingsKeys::folders.name()).value_or(QStringList());
 }
 
-void MeetingStore::assignFolders(QStringList folders)
+ProjectCatalog::StringMap ProjectCatalog::folderColorsAtLaunch()
+{
+    const std::optional<QVariantMap> stored = Defaults::shared().dictionary(SettingsKeys::folderColors.name());
+    if (!stored)
+        return {};
+    StringMap colors;
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            return {};
+        colors.insert(it.key(), it.value().toString());
+    }
+    return colors;
+}
+
+// ---- Published values
+
+void ProjectCatalog::assignFolders(QStringList folders)
 {
     Defaults::shared().set(SettingsKeys::folders.name(), folders);
     if (m_folders == folders)
         return;
-    Q_EMIT objectWillChange();
+    m_hooks.willChange();
     m_folders = std::move(folders);
-    Q_EMIT foldersChanged();
+    m_hooks.foldersChanged();
 }
 
-void MeetingStore::assignFolderColors(StringMap colors)
+void ProjectCatalog::assignFolderColors(StringMap colors)
 {
     QVariantMap stored;
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)
@@ -152,38 +183,52 @@ void MeetingStore::assignFolderColors(StringMap colors)
     Defaults::shared().set(SettingsKeys::folderColors.name(), stored);
     if (m_folderColors == colors)
         return;
-    Q_EMIT objectWillChange();
+    m_hooks.willChange();
     m_folderColors = std::move(colors);
-    Q_EMIT folderColorsChanged();
+    m_hooks.folderColorsChanged();
 }
 
-void MeetingStore::writeFolderKey(const QString &meetingFolder, const std::optional<QString> &project)
+void ProjectCatalog::moveColor(const QString &from, const QString &to)
+{
+    const auto color = m_folderColors.constFind(from);
+    if (color == m_folderColors.cend())
+        return;
+    const QString value = color.value();
+    StringMap colors = m_folderColors;
+    colors.remove(from);
+    assignFolderColors(colors);
+    colors.insert(to, value);
+    assignFolderColors(colors);
+}
+
+bool ProjectCatalog::writeFolderKey(const QString &meetingFolder, const std::optional<QString> &project)
 {
     // A damaged "meta.json" is left alone rather than replaced by the one key.
-    (void)MetaFile::update(meetingFolder, [&](QJsonObject &meta) {
+    bool alreadySo = false;
+    const bool written = MetaFile::update(meetingFolder, [&](QJsonObject &meta) {
         if (project && !project->isEmpty()) {
-            if (meta.value(s_folderKey) == QJsonValue(*project))
-                return false;
-            meta.insert(s_folderKey, *project);
-            return true;
+            alreadySo = meta.value(s_folderKey) == QJsonValue(*project);
+            if (!alreadySo)
+                meta.insert(s_folderKey, *project);
+        } else {
+            alreadySo = !meta.contains(s_folderKey);
+            meta.remove(s_folderKey);
         }
-        if (!meta.contains(s_folderKey))
-            return false;
-        meta.remove(s_folderKey);
-        return true;
+        return !alreadySo;
     });
+    return written || alreadySo;
 }
 
-void MeetingStore::moveProjectFiles(const QString &from, const QString &to)
+void ProjectCatalog::moveProjectFiles(const QString &from, const QString &to)
 {
     ProjectFiles::moveProjectFiles(from, to);
 }
 
 // ---- Adoption, on every reload
 
-void MeetingStore::adoptFoldersFromMeetings()
+void ProjectCatalog::adoptFoldersFromMeetings()
 {
-    migrateSynthesisToFileIfNeeded();
+    ProjectFiles::migrateSynthesisToFileIfNeeded();
 
     // A damaged manifest is kept aside, not written over; the projects come from memory and
     // from the meetings.
@@ -197,7 +242,7 @@ void MeetingStore::adoptFoldersFromMeetings()
             tombstones.insert(it.key(), it.value());
 
     QSet<QString> inUse;
-    for (const Meeting &meeting : std::as_const(m_meetings)) {
+    for (const Meeting &meeting : m_meetings) {
         if (meeting.folderName) {
             const QString key = ProjectNames::key(*meeting.folderName);
             if (!key.isEmpty())
@@ -215,7 +260,7 @@ void MeetingStore::adoptFoldersFromMeetings()
     for (const QString &name : std::as_const(manifest.folders))
         spellings.set(name);
     QList<const Meeting *> oldestFirst;
-    for (const Meeting &meeting : std::as_const(m_meetings))
+    for (const Meeting &meeting : m_meetings)
         if (meeting.folderName && !meeting.folderName->isEmpty())
             oldestFirst.append(&meeting);
     std::stable_sort(oldestFirst.begin(), oldestFirst.end(), [](const Meeting *a, const Meeting *b) {
@@ -226,22 +271,18 @@ void MeetingStore::adoptFoldersFromMeetings()
     for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it)
         spellings.remove(it.key());
 
-    bool respelled = false;
-    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
-        const Meeting &meeting = m_meetings.at(i);
+    QHash<QString, QString> respelled;
+    for (const Meeting &meeting : m_meetings) {
         if (!meeting.folderName || meeting.folderName->isEmpty())
             continue;
         const auto found = spellings.byKey.constFind(ProjectNames::key(*meeting.folderName));
         if (found == spellings.byKey.cend() || found.value() == *meeting.folderName)
             continue;
-        writeFolderKey(meeting.folder, found.value());
-        if (!respelled)
-            Q_EMIT objectWillChange();
-        respelled = true;
-        m_meetings[i].folderName = found.value();
+        (void)writeFolderKey(meeting.folder, found.value());
+        respelled.insert(meeting.id, found.value());
     }
-    if (respelled)
-        Q_EMIT meetingsChanged();
+    if (!respelled.isEmpty())
+        m_hooks.respellMeetings(respelled);
 
     QStringList kept;
     QSet<QString> seen;
@@ -296,13 +337,29 @@ void MeetingStore::adoptFoldersFromMeetings()
     (void)FoldersManifest::write({result, tombstones, colors, colorTombstones, ids});
 }
 
-// ---- Project operations
+void ProjectCatalog::finishInterruptedRename()
+{
+    const std::optional<RenameJournal::Entry> pending = RenameJournal::pending();
+    if (!pending) {
+        if (FileIO::exists(RenameJournal::path()))
+            RenameJournal::finish(); // unreadable: nothing it says can be done
+        return;
+    }
+    Log::line(Log::Area::norvane,
+        QStringLiteral("rinomina interrotta del progetto «%1» in «%2»: completata").arg(pending->from, pending->to));
+    QList<Meeting> touched = MeetingLibrary::list(Storage::recordingsDirectory());
+    touched.append(m_hooks.trashedMeetings());
+    (void)applyRename(pending->from, pending->to, touched);
+    RenameJournal::finish();
+}
 
-bool MeetingStore::createFolder(const QString &name)
+// ---- Operations
+
+StoreResult ProjectCatalog::createFolder(const QString &name)
 {
     const QString trimmed = TextKit::nfc(TextKit::trimWhitespaceAndNewlines(name));
     if (trimmed.isEmpty() || isListedLoosely(m_folders, trimmed))
-        return false;
+        return std::unexpected(StoreError::refused());
     QStringList list = m_folders;
     const auto after
         = std::find_if(list.begin(), list.end(), [&](const QString &n) { return ProjectNames::looseLess(trimmed, n); });
@@ -317,66 +374,43 @@ bool MeetingStore::createFolder(const QString &name)
     if (!FoldersManifest::write(manifest)) {
         Log::line(Log::Area::norvane,
             QStringLiteral("progetto «%1» non creato: _folders.json non scritto").arg(trimmed));
-        return false;
+        return std::unexpected(StoreError::notSaved());
     }
     assignFolders(list);
-    return true;
+    return {};
 }
 
-bool MeetingStore::renameFolder(const QString &oldName, const QString &newName)
+StoreResult ProjectCatalog::renameFolder(const QString &oldName, const QString &newName)
 {
     const QString trimmed = TextKit::nfc(TextKit::trimWhitespaceAndNewlines(newName));
     if (trimmed.isEmpty() || trimmed == oldName)
-        return false;
+        return std::unexpected(StoreError::refused());
     for (const QString &listed : std::as_const(m_folders))
         if (listed != oldName && ProjectNames::looseEquals(listed, trimmed))
-            return false;
+            return std::unexpected(StoreError::refused());
 
     // Recorded before the first change, cleared after the last: a rename cut short is
     // completed by the next reload.
     if (!RenameJournal::begin({oldName, trimmed}))
-        return false;
+        return std::unexpected(StoreError::notSaved());
     QList<Meeting> touched = m_meetings;
-    touched.append(trashedMeetings());
-    applyRename(oldName, trimmed, touched);
+    touched.append(m_hooks.trashedMeetings());
+    const bool saved = applyRename(oldName, trimmed, touched);
     RenameJournal::finish();
-    reload();
-    return true;
-}
-
-void MeetingStore::finishInterruptedRename()
-{
-    const std::optional<RenameJournal::Entry> pending = RenameJournal::pending();
-    if (!pending) {
-        if (FileIO::exists(RenameJournal::path()))
-            RenameJournal::finish(); // unreadable: nothing it says can be done
-        return;
-    }
-    Log::line(Log::Area::norvane,
-        QStringLiteral("rinomina interrotta del progetto «%1» in «%2»: completata").arg(pending->from, pending->to));
-    QList<Meeting> touched = list(Storage::recordingsDirectory());
-    touched.append(trashedMeetings());
-    applyRename(pending->from, pending->to, touched);
-    RenameJournal::finish();
+    m_hooks.reload();
+    return savedIf(saved);
 }
 
 // Every step can run again: a second pass changes only what the first left undone.
-void MeetingStore::applyRename(const QString &oldName, const QString &trimmed, const QList<Meeting> &touched)
+bool ProjectCatalog::applyRename(const QString &oldName, const QString &trimmed, const QList<Meeting> &touched)
 {
     QStringList list = m_folders;
     std::replace(list.begin(), list.end(), oldName, trimmed);
     list.removeDuplicates();
     assignFolders(list);
+    moveColor(oldName, trimmed);
 
-    if (const auto color = m_folderColors.constFind(oldName); color != m_folderColors.cend()) {
-        const QString value = color.value();
-        StringMap colors = m_folderColors;
-        colors.remove(oldName);
-        assignFolderColors(colors);
-        colors.insert(trimmed, value);
-        assignFolderColors(colors);
-    }
-
+    bool saved = true;
     FoldersManifest manifest = FoldersManifest::read();
     const QString oldKey = ProjectNames::key(oldName);
     const QString newKey = ProjectNames::key(trimmed);
@@ -405,55 +439,55 @@ void MeetingStore::applyRename(const QString &oldName, const QString &trimmed, c
             manifest.ids.insert(newKey, projectID);
             ProjectMarks::markRenamed(projectID);
         }
-        (void)FoldersManifest::write(manifest);
+        saved = FoldersManifest::write(manifest);
     }
 
     for (const Meeting &meeting : touched)
         if (meeting.folderName == oldName)
-            writeFolderKey(meeting.folder, trimmed);
+            saved = writeFolderKey(meeting.folder, trimmed) && saved;
     moveProjectFiles(oldName, trimmed);
+    return saved;
 }
 
-void MeetingStore::moveFolder(const QString &name, bool up)
+StoreResult ProjectCatalog::storeOrder()
+{
+    FoldersManifest manifest = FoldersManifest::read();
+    manifest.folders = m_folders;
+    return savedIf(FoldersManifest::write(manifest));
+}
+
+StoreResult ProjectCatalog::moveFolder(const QString &name, bool up)
 {
     const qsizetype index = m_folders.indexOf(name);
     if (index < 0)
-        return;
+        return std::unexpected(StoreError::refused());
     const qsizetype target = up ? index - 1 : index + 1;
     if (target < 0 || target >= m_folders.size())
-        return;
+        return std::unexpected(StoreError::refused());
     QStringList list = m_folders;
     list.swapItemsAt(index, target);
     assignFolders(list);
-
-    FoldersManifest manifest = FoldersManifest::read();
-    manifest.folders = m_folders;
-    (void)FoldersManifest::write(manifest);
+    return storeOrder();
 }
 
-void MeetingStore::sortFoldersAlphabetically()
+StoreResult ProjectCatalog::sortFoldersAlphabetically()
 {
     assignFolders(ProjectNames::looseSorted(m_folders));
-    FoldersManifest manifest = FoldersManifest::read();
-    manifest.folders = m_folders;
-    (void)FoldersManifest::write(manifest);
+    return storeOrder();
 }
 
-void MeetingStore::reorderFolder(const QString &name, const QString &before)
+StoreResult ProjectCatalog::reorderFolder(const QString &name, const QString &before)
 {
     if (name == before || !m_folders.contains(name) || !m_folders.contains(before))
-        return;
+        return std::unexpected(StoreError::refused());
     QStringList list = m_folders;
     list.removeAll(name);
     list.insert(list.indexOf(before), name);
     assignFolders(list);
-
-    FoldersManifest manifest = FoldersManifest::read();
-    manifest.folders = m_folders;
-    (void)FoldersManifest::write(manifest);
+    return storeOrder();
 }
 
-bool MeetingStore::setFolderColor(const QString &name, const std::optional<QString> &color)
+StoreResult ProjectCatalog::setFolderColor(const QString &name, const std::optional<QString> &color)
 {
     ProjectMarks::markColored(FoldersManifest::projectID(name));
     FoldersManifest manifest = FoldersManifest::read();
@@ -469,16 +503,15 @@ bool MeetingStore::setFolderColor(const QString &name, const std::optional<QStri
         // The removal wins over colours other computers still hold, for the tombstone's life.
         manifest.colorTombstones.insert(key, ::Clock::shared().now());
     }
-    // The shown colour changes only once the manifest holds it.
     if (!FoldersManifest::write(manifest)) {
         Log::line(Log::Area::norvane, QStringLiteral("colore del progetto «%1» non salvato").arg(name));
-        return false;
+        return std::unexpected(StoreError::notSaved());
     }
     assignFolderColors(colors);
-    return true;
+    return {};
 }
 
-void MeetingStore::deleteFolder(const QString &name)
+StoreResult ProjectCatalog::deleteFolder(const QString &name)
 {
     QStringList list = m_folders;
     list.removeAll(name);
@@ -487,12 +520,13 @@ void MeetingStore::deleteFolder(const QString &name)
     colors.remove(name);
     assignFolderColors(colors);
 
-    for (const Meeting &meeting : std::as_const(m_meetings))
+    bool saved = true;
+    for (const Meeting &meeting : m_meetings)
         if (meeting.folderName == name)
-            writeFolderKey(meeting.folder, std::nullopt);
-    for (const Meeting &meeting : trashedMeetings())
+            saved = writeFolderKey(meeting.folder, std::nullopt) && saved;
+    for (const Meeting &meeting : m_hooks.trashedMeetings())
         if (meeting.folderName == name)
-            writeFolderKey(meeting.folder, std::nullopt);
+            saved = writeFolderKey(meeting.folder, std::nullopt) && saved;
 
     FoldersManifest manifest = FoldersManifest::read();
     const QString key = ProjectNames::key(name);
@@ -505,17 +539,19 @@ void MeetingStore::deleteFolder(const QString &name)
         ProjectMarks::clearRenamed(id.value());
         manifest.ids.remove(key);
     }
-    (void)FoldersManifest::write(manifest);
-    reload();
+    saved = FoldersManifest::write(manifest) && saved;
+    m_hooks.reload();
+    return savedIf(saved);
 }
 
-void MeetingStore::assign(const Meeting &meeting, const std::optional<QString> &project)
+StoreResult ProjectCatalog::assign(const Meeting &meeting, const std::optional<QString> &project)
 {
-    writeFolderKey(meeting.folder, project);
-    reload();
+    const bool saved = writeFolderKey(meeting.folder, project);
+    m_hooks.reload();
+    return savedIf(saved);
 }
 
-QList<Meeting> MeetingStore::meetingsIn(const std::optional<QString> &project) const
+QList<Meeting> ProjectCatalog::meetingsIn(const std::optional<QString> &project) const
 {
     QList<Meeting> out;
     for (const Meeting &meeting : m_meetings) {
@@ -529,36 +565,30 @@ QList<Meeting> MeetingStore::meetingsIn(const std::optional<QString> &project) c
     return out;
 }
 
-void MeetingStore::applyRemoteRename(const QString &from, const QString &to)
+StoreResult ProjectCatalog::applyRemoteRename(const QString &from, const QString &to)
 {
     if (from.isEmpty() || to.isEmpty() || from == to)
-        return;
+        return std::unexpected(StoreError::refused());
     QStringList list = m_folders;
     for (QString &name : list)
         if (ProjectNames::looseEquals(name, from))
             name = to;
     assignFolders(list);
+    moveColor(from, to);
 
-    if (const auto color = m_folderColors.constFind(from); color != m_folderColors.cend()) {
-        const QString value = color.value();
-        StringMap colors = m_folderColors;
-        colors.remove(from);
-        assignFolderColors(colors);
-        colors.insert(to, value);
-        assignFolderColors(colors);
-    }
-
+    bool saved = true;
     QList<Meeting> touched = m_meetings;
-    touched.append(trashedMeetings());
+    touched.append(m_hooks.trashedMeetings());
     for (const Meeting &meeting : std::as_const(touched))
         if (meeting.folderName && ProjectNames::looseEquals(*meeting.folderName, from))
-            writeFolderKey(meeting.folder, to);
+            saved = writeFolderKey(meeting.folder, to) && saved;
 
     QList<Meeting> meetings = m_meetings;
     for (Meeting &meeting : meetings)
         if (meeting.folderName && ProjectNames::looseEquals(*meeting.folderName, from))
             meeting.folderName = to;
-    setMeetings(std::move(meetings));
+    m_hooks.publishMeetings(std::move(meetings));
 
     moveProjectFiles(from, to);
+    return savedIf(saved);
 }
