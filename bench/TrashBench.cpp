@@ -48,7 +48,7 @@ void emptyTrash(benchmark::State &state)
         }
         state.ResumeTiming();
 
-        const bool emptied = store.emptyTrash();
+        const bool emptied = store.emptyTrash().has_value();
 
         state.PauseTiming();
         if (!emptied || !QDir(root + QStringLiteral("/_Cestino")).isEmpty())

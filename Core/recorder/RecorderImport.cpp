@@ -45,9 +45,9 @@ QCoro::Task<bool> RecorderModel::importAudio(QString path)
     const QPointer<RecorderModel> self(this);
     // A plain path needs no access grant on Linux.
     const QFileInfo chosen(path);
-    const std::expected<Meeting, QString> made = store().newDraft(chosen.completeBaseName());
+    const std::expected<Meeting, StoreError> made = store().newDraft(chosen.completeBaseName());
     if (!made) {
-        setImportError(made.error());
+        setImportError(made.error().body);
         co_return false;
     }
     const Meeting meeting = *made;

@@ -171,7 +171,8 @@ void RecorderModel::chooseTarget()
             }
         }
         const QString title = event ? event->title : old.title;
-        const std::expected<Meeting, QString> target = meetings.draftForRecording(title, old.eventId, old.meetingURL);
+        const std::expected<Meeting, StoreError> target
+            = meetings.draftForRecording(title, old.eventId, old.meetingURL);
         if (target) {
             Log::line(Log::Area::rec,
                 QStringLiteral("la nota %1 ha già una registrazione: registro in %2").arg(old.id, target->id));

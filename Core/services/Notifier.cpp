@@ -278,7 +278,8 @@ void Notifier::recordForEvent(const Answer &answer)
     else
         return;
     // A meeting folder that cannot be made has been reported by the store: nothing to record into.
-    const std::expected<Meeting, QString> meeting = m_store.draftForRecording(title, answer.eventID, answer.meetingURL);
+    const std::expected<Meeting, StoreError> meeting
+        = m_store.draftForRecording(title, answer.eventID, answer.meetingURL);
     if (!meeting)
         return;
     m_actions.openMeeting(meeting->id);
@@ -296,7 +297,7 @@ void Notifier::openEventNote(const Answer &answer)
     if (!meeting) {
         if (!presentAndNotEmpty(answer.eventTitle))
             return;
-        const std::expected<Meeting, QString> made
+        const std::expected<Meeting, StoreError> made
             = m_store.newDraft(*answer.eventTitle, answer.eventID, answer.meetingURL);
         if (!made)
             return;

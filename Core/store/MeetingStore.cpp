@@ -61,6 +61,13 @@ MeetingStore::MeetingStore(QObject *parent)
     , m_detail(defaultDetail)
     , m_clock([] { return ::Clock::shared().now().toLocalTime(); })
     , m_searchAny(indexSearchAny())
+    , m_trashBin(m_services,
+          TrashBin::Hooks{.reload = [this] { reload(); },
+              .removeReminders = [this](const QString &folder, const QString &id) { removeReminders(folder, id); },
+              .restoreReminders = [this](const QString &folder, const QString &id) { restoreReminders(folder, id); },
+              .isListedProject = [this](const QString &project) { return folders().contains(project); },
+              .dropProject = [](const QString &folder) { writeFolderKey(folder, std::nullopt); }})
+    , m_notebook(m_clock, [this] { reload(); })
 {
     LibraryLock::setRoot(Storage::recordingsDirectory());
     LibraryLock::install();

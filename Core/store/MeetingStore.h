@@ -14,12 +14,15 @@
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingDossier.h"
 #include "Core/store/MeetingLibrary.h"
+#include "Core/store/NoteDeletions.h"
+#include "Core/store/Notebook.h"
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectCatalog.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/RowChanges.h"
 #include "Core/store/StoreError.h"
 #include "Core/store/StoreServices.h"
+#include "Core/store/TrashBin.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -47,8 +50,8 @@
 //   MeetingStoreMeta.cpp    "meta.json" keys of one meeting
 //   MeetingStoreDrafts.cpp  new meetings, event meetings, interrupted sessions
 //   ProjectCatalog.cpp      the project list, its manifest, adoption and project operations
-//   MeetingStoreTrash.cpp   trash, final deletions, withdrawal of web copies
-//   MeetingStoreNotebook.cpp  notebook entries
+//   TrashBin.cpp            trash, final deletions, withdrawal of web copies
+//   Notebook.cpp            notebook entries
 //   MeetingStoreKnowledge.cpp  project dictionary, synthesis, known names, digest
 //   MeetingStoreLookup.cpp  attachments, related meetings, question context
 //   MeetingStoreDossier.cpp  dossiers of meetings and events, the note context
@@ -96,7 +99,7 @@ public:
     const StringMap &folderColors() const { return m_projects.folderColors(); }
     const PersonGroups &personGroups() const { return m_personGroups; }
     const QHash<QString, QString> &personAliasMap() const { return m_personAliasMap; }
-    bool retryingUnpublish() const { return m_retryingUnpublish; }
+    bool retryingUnpublish() const { return m_trashBin.retryingUnpublish(); }
 
     // Services of other subsystems, handed in by the application (fakes in tests).
     const StoreServices &services() const { return m_services; }
@@ -161,13 +164,13 @@ public:
     // ---- New meetings, event meetings, interrupted sessions
 
     // Makes a meeting folder named after now (a second later while the name is taken),
-    // reloads and returns the meeting; the error says why when the folder or its title and
-    // event could not be written (logged too).
-    std::expected<Meeting, QString> newDraft(const QString &title,
+    // reloads and returns the meeting; notSaved when the folder or its title and event could
+    // not be written, the error's body saying why (logged too).
+    [[nodiscard]] std::expected<Meeting, StoreError> newDraft(const QString &title,
         const std::optional<QString> &eventId = std::nullopt,
         const std::optional<QString> &meetingURL = std::nullopt);
     // A meeting of the event that holds no recording yet, else a new one.
-    std::expected<Meeting, QString> draftForRecording(const QString &title,
+    [[nodiscard]] std::expected<Meeting, StoreError> draftForRecording(const QString &title,
         const std::optional<QString> &eventId = std::nullopt,
         const std::optional<QString> &meetingURL = std::nullopt);
     // The meetings of an event, newest first; a repeating event's occurrence also finds
@@ -234,25 +237,39 @@ public:
 
     // ---- Trash ("_Cestino") and final deletions
 
-    QList<Meeting> trashedMeetings() const;
-    // Each false (and logged) when nothing or not everything was done; a meeting that could
-    // not be moved keeps its reminders and its web copy.
-    bool trash(const Meeting &meeting);
-    bool restore(const Meeting &meeting);
-    bool deleteForever(const Meeting &meeting);
-    bool emptyTrash();
-    static void markNoteDeleted(const QString &meetingID);
-    static std::optional<QDateTime> noteDeletedAt(const QString &meetingID);
-    static void clearNoteDeleted(const QString &meetingID);
+    QList<Meeting> trashedMeetings() const { return m_trashBin.trashedMeetings(); }
+    // Refused for a meeting that is not where it should be, notSaved when a move or delete
+    // failed (logged); a meeting that could not be moved keeps its reminders and its web copy.
+    [[nodiscard]] StoreResult trash(const Meeting &meeting) { return m_trashBin.trash(meeting); }
+    [[nodiscard]] StoreResult restore(const Meeting &meeting) { return m_trashBin.restore(meeting); }
+    [[nodiscard]] StoreResult deleteForever(const Meeting &meeting) { return m_trashBin.deleteForever(meeting); }
+    [[nodiscard]] StoreResult emptyTrash() { return m_trashBin.emptyTrash(); }
+    static void markNoteDeleted(const QString &meetingID) { NoteDeletions::markNoteDeleted(meetingID); }
+    static std::optional<QDateTime> noteDeletedAt(const QString &meetingID)
+    {
+        return NoteDeletions::noteDeletedAt(meetingID);
+    }
+    static void clearNoteDeleted(const QString &meetingID) { NoteDeletions::clearNoteDeleted(meetingID); }
     // Withdraws a web copy in the background; a failure is queued for a later reload.
-    void revokePublication(const QString &id, const std::optional<QString> &key);
+    void revokePublication(const QString &id, const std::optional<QString> &key)
+    {
+        m_trashBin.revokePublication(id, key);
+    }
 
     // ---- Notebook ("_Taccuino")
 
-    QList<Meeting> taccuinoMeetings() const;
-    // The entry, or why it could not be made (nothing is left half-made).
-    std::expected<Meeting, QString> saveToTaccuino(const QString &title, const QString &markdown, bool isDebrief);
-    void promoteFromTaccuino(const Meeting &entry, const std::optional<QString> &project);
+    QList<Meeting> taccuinoMeetings() const { return m_notebook.taccuinoMeetings(); }
+    // The entry; notSaved, the error's body saying why, when it could not be made (nothing is
+    // left half-made).
+    [[nodiscard]] std::expected<Meeting, StoreError> saveToTaccuino(
+        const QString &title, const QString &markdown, bool isDebrief)
+    {
+        return m_notebook.saveToTaccuino(title, markdown, isDebrief);
+    }
+    [[nodiscard]] StoreResult promoteFromTaccuino(const Meeting &entry, const std::optional<QString> &project)
+    {
+        return m_notebook.promoteFromTaccuino(entry, project);
+    }
 
     // ---- Project knowledge
 
@@ -454,8 +471,6 @@ private:
     // Reminders of a folder's dated actions, around trash and restore.
     void removeReminders(const QString &folder, const QString &meetingID);
     void restoreReminders(const QString &folder, const QString &meetingID);
-    [[nodiscard]] bool deleteTrashedFolder(const Meeting &meeting);
-    [[nodiscard]] static bool isTrashed(const Meeting &meeting);
 
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases();
@@ -463,7 +478,7 @@ private:
     [[nodiscard]] bool savePeopleAliases(const PersonGroups &groups);
     bool storePersonGroups(PersonGroups groups);
     void adoptFoldersFromMeetings() { m_projects.adoptFoldersFromMeetings(); }
-    void retryPendingUnpublish();
+    void retryPendingUnpublish() { m_trashBin.retryPendingUnpublish(); }
     void syncIndex();
     // ... and last reloadActions(), which is public: pages call it on their own too.
 
@@ -480,7 +495,6 @@ private:
 
     QList<Meeting> m_meetings;
     ProjectCatalog m_projects;
-    bool m_retryingUnpublish = false;
     bool m_unavailableNoticeShown = false;
     PersonGroups m_personGroups;
     QHash<QString, QString> m_personAliasMap;
@@ -494,4 +508,7 @@ private:
     DetailProvider m_detail;
     Clock m_clock;
     SearchAny m_searchAny;
+    // After the services and the clock, which they read at each call.
+    TrashBin m_trashBin;
+    Notebook m_notebook;
 };

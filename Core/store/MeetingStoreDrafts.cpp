@@ -53,13 +53,13 @@ std::optional<QDate> occurrenceDay(const QString &seconds)
 
 } // namespace
 
-std::expected<Meeting, QString> MeetingStore::newDraft(
+std::expected<Meeting, StoreError> MeetingStore::newDraft(
     const QString &title, const std::optional<QString> &eventId, const std::optional<QString> &meetingURL)
 {
-    const auto fail = [this](const QString &why) -> std::expected<Meeting, QString> {
+    const auto fail = [this](const QString &why) -> std::expected<Meeting, StoreError> {
         Log::line(Log::Area::norvane, QStringLiteral("nuova riunione non creata: ") + why);
         reload();
-        return std::unexpected(why);
+        return std::unexpected(StoreError{.kind = StoreError::Kind::notSaved, .title = {}, .body = why});
     };
     if (!Storage::libraryAvailable())
         return fail(QStringLiteral("cartella delle registrazioni non disponibile"));
@@ -100,7 +100,7 @@ std::expected<Meeting, QString> MeetingStore::newDraft(
     return fallback;
 }
 
-std::expected<Meeting, QString> MeetingStore::draftForRecording(
+std::expected<Meeting, StoreError> MeetingStore::draftForRecording(
     const QString &title, const std::optional<QString> &eventId, const std::optional<QString> &meetingURL)
 {
     if (eventId && !eventId->isEmpty()) {

@@ -25,7 +25,7 @@ std::optional<Meeting> todayScratch(MeetingStore &store, const QDateTime &now)
         if (meeting.date.toLocalTime().date() == today && meeting.title == title)
             return meeting;
     }
-    std::expected<Meeting, QString> made = store.newDraft(title, std::nullopt, std::nullopt);
+    std::expected<Meeting, StoreError> made = store.newDraft(title, std::nullopt, std::nullopt);
     if (!made)
         return std::nullopt; // the store has said why
     return *made;

@@ -369,7 +369,7 @@ void AppDelegate::prepareMenuNote()
         if (found.isEmpty()) {
             const auto draft = store.newDraft(event.title, event.id, link);
             if (!draft) {
-                Log::line(Log::Area::norvane, u"la nota della call non si crea: "_qs + draft.error());
+                Log::line(Log::Area::norvane, u"la nota della call non si crea: "_qs + draft.error().body);
                 return;
             }
             found.append(*draft);

@@ -657,13 +657,13 @@ TEST_F(ActionEditorsTest, TrashRemovesEveryDatedReminderAndRestoreBringsBackOpen
     const Meeting m = loaded(s_id,
         {{u"notes.md"_qs, "- [ ] Chiamare 📅 2025-03-04\n- [x] Fatta 📅 2025-03-01 09:00\n- [ ] Senza data\n"},
             {u"mynotes.md"_qs, "- [x] chiamare 📅 2025-03-05\n"}});
-    store().trash(m);
+    (void)store().trash(m);
     EXPECT_EQ(reminders(), QStringList({u"remove " + s_id + u"|chiamare", u"remove " + s_id + u"|fatta"}));
 
     reminders().clear();
     const QList<Meeting> trashed = store().trashedMeetings();
     ASSERT_EQ(trashed.size(), 1);
-    store().restore(trashed.first());
+    (void)store().restore(trashed.first());
     EXPECT_EQ(reminders(), QStringList{u"upsert " + s_id + u"|chiamare|Chiamare|2025-03-04T00:00:00|0"});
 }
 

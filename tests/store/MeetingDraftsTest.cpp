@@ -67,10 +67,10 @@ TEST_F(MeetingDraftsTest, UnwritableRootReportsTheFailure)
     const QString blocker = tempPath(QStringLiteral("file"));
     writeFile(blocker, "x");
     Defaults::shared().set(QStringLiteral("recordingsFolder"), QString(blocker + QStringLiteral("/root")));
-    const std::expected<Meeting, QString> m
+    const std::expected<Meeting, StoreError> m
         = m_store.newDraft(QStringLiteral(" Titolo "), QStringLiteral("E"), QString());
     ASSERT_FALSE(m.has_value());
-    EXPECT_FALSE(m.error().isEmpty());
+    EXPECT_FALSE(m.error().body.isEmpty());
     EXPECT_TRUE(m_store.meetings().isEmpty());
     EXPECT_EQ(readFile(blocker), QByteArray("x"));
 }

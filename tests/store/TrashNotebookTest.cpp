@@ -71,7 +71,7 @@ TEST_F(TrashNotebookTest, TrashingReplacesAnOlderCopyAndWithdrawsTheWebCopy)
     m_store->reload();
     share().failWith = ShareService::ShareError{ShareService::ShareError::Kind::network, u"giù"_qs};
 
-    m_store->trash(*find(*m_store, s_id));
+    (void)m_store->trash(*find(*m_store, s_id));
     EXPECT_TRUE(m_store->meetings().isEmpty());
     EXPECT_EQ(readFile(trashPath(s_id) + u"/notes.md"), QByteArray("# Nuova"));
     EXPECT_EQ(metaBytes(trashPath(s_id)), QByteArray(R"({"folder":"Alpha"})"));
@@ -88,7 +88,7 @@ TEST_F(TrashNotebookTest, AFailedMoveToTheTrashLosesNothing)
     meeting(s_id, {{u"notes.md"_qs, "# Riunione"}, {u"meta.json"_qs, R"({"publishedId":"p"})"}});
     writeFile(root() + u"/_Cestino", "a file where the trash folder should be");
     m_store->reload();
-    m_store->trash(*find(*m_store, s_id));
+    (void)m_store->trash(*find(*m_store, s_id));
     ASSERT_TRUE(find(*m_store, s_id));
     EXPECT_EQ(readFile(folder(s_id) + u"/notes.md"), QByteArray("# Riunione"));
     EXPECT_EQ(metaBytes(folder(s_id)), QByteArray(R"({"publishedId":"p"})"));
@@ -100,25 +100,25 @@ TEST_F(TrashNotebookTest, RestoreRoundTrips)
     meeting(s_id, {{u"meta.json"_qs, R"({"folder":"Alpha","title":"Con progetto"})"}});
     meeting(u"2025-03-02_10-00-00"_qs, {{u"meta.json"_qs, R"({"folder":"Gone","title":"Senza"})"}});
     m_store->reload();
-    m_store->trash(*find(*m_store, s_id));
-    m_store->trash(*find(*m_store, u"2025-03-02_10-00-00"_qs));
+    (void)m_store->trash(*find(*m_store, s_id));
+    (void)m_store->trash(*find(*m_store, u"2025-03-02_10-00-00"_qs));
     (void)m_store->deleteFolder(u"Gone"_qs); // also rewrites the trashed meeting
     EXPECT_EQ(metaBytes(trashPath(u"2025-03-02_10-00-00"_qs)), QByteArray(R"({"title":"Senza"})"));
     (void)MeetingStore::writeMeta(trashPath(u"2025-03-02_10-00-00"_qs),
         QJsonObject{{u"folder"_qs, u"Gone"_qs}, {u"title"_qs, u"Senza"_qs}});
 
     for (const Meeting &m : m_store->trashedMeetings())
-        m_store->restore(m);
+        (void)m_store->restore(m);
     EXPECT_EQ(m_store->meetings().size(), 2);
     EXPECT_EQ(find(*m_store, s_id)->folderName, u"Alpha"_qs);
     EXPECT_EQ(metaBytes(folder(u"2025-03-02_10-00-00"_qs)), QByteArray(R"({"title":"Senza"})"));
     EXPECT_EQ(m_store->folders(), QStringList{u"Alpha"_qs});
 
     // A meeting of the same id in the library: both stay where they are.
-    m_store->trash(*find(*m_store, s_id));
+    (void)m_store->trash(*find(*m_store, s_id));
     meeting(s_id, {{u"notes.md"_qs, "# Nuova"}});
     m_store->reload();
-    m_store->restore(m_store->trashedMeetings().first());
+    (void)m_store->restore(m_store->trashedMeetings().first());
     EXPECT_EQ(readFile(folder(s_id) + u"/notes.md"), QByteArray("# Nuova"));
     EXPECT_EQ(m_store->trashedMeetings().size(), 1);
 }
@@ -132,10 +132,10 @@ TEST_F(TrashNotebookTest, EmptyingTheTrashRecordsEachDeletionAndKeepsLinkedFiles
     ASSERT_TRUE(QFile::link(outside, folder(u"2025-03-02_10-00-00"_qs) + u"/link"));
     m_store->reload();
     for (const Meeting &m : QList<Meeting>(m_store->meetings()))
-        m_store->trash(m);
+        (void)m_store->trash(m);
     share().unpublished.clear();
     // Trashing withdrew the copies and cleared the keys, so emptying sends nothing more.
-    m_store->emptyTrash();
+    (void)m_store->emptyTrash();
     EXPECT_TRUE(entries(root() + u"/_Cestino").isEmpty());
     EXPECT_TRUE(share().unpublished.isEmpty());
     EXPECT_TRUE(MeetingStore::noteDeletedAt(u"2025-03-01_10-00-00"_qs));
@@ -161,7 +161,7 @@ TEST_F(TrashNotebookTest, ThePublicationKeysGoOnlyWhenTheWithdrawalCanHappen)
 
     // An unpublished meeting's meta.json travels untouched.
     const qint64 before = mtime(folder(plain) + u"/meta.json");
-    m_store->trash(*find(*m_store, plain));
+    (void)m_store->trash(*find(*m_store, plain));
     EXPECT_EQ(metaBytes(trashPath(plain)), plainMeta);
     EXPECT_EQ(mtime(trashPath(plain) + u"/meta.json"), before);
 
@@ -169,7 +169,7 @@ TEST_F(TrashNotebookTest, ThePublicationKeysGoOnlyWhenTheWithdrawalCanHappen)
     QStringList logged;
     Log::setSinkForTests([&](Log::Area area, const QString &text) { logged.append(Log::prefix(area) + text); });
     m_store->setServices({});
-    m_store->trash(*find(*m_store, s_id));
+    (void)m_store->trash(*find(*m_store, s_id));
     Log::setSinkForTests({});
     EXPECT_EQ(metaBytes(trashPath(s_id)), publishedMeta);
     EXPECT_EQ(logged.filter(u"copia web"_qs).size(), 1) << logged.join(u'\n').toStdString();
@@ -179,7 +179,7 @@ TEST_F(TrashNotebookTest, ThePublicationKeysGoOnlyWhenTheWithdrawalCanHappen)
     m_store->setServices(m_services);
     for (const Meeting &m : m_store->trashedMeetings()) {
         if (m.id == s_id)
-            m_store->deleteForever(m);
+            (void)m_store->deleteForever(m);
     }
     EXPECT_EQ(share().unpublished, QStringList{u"p|k"_qs});
 }
@@ -225,17 +225,17 @@ TEST_F(TrashNotebookTest, NotebookEntriesSavePromoteAndComeBackFromTheTrash)
     EXPECT_FALSE(TaccuinoFilters::shows(TaccuinoFilter::notes, entries.first()));
     EXPECT_TRUE(TaccuinoFilters::shows(TaccuinoFilter::all, entries.first()));
 
-    m_store->trash(entries.first());
-    m_store->restore(m_store->trashedMeetings().first());
+    (void)m_store->trash(entries.first());
+    (void)m_store->restore(m_store->trashedMeetings().first());
     EXPECT_EQ(m_store->taccuinoMeetings().size(), 2);
 
     // Promoting: into the library, in a project; a taken name leaves the entry alone.
     meeting(second.id, {{u"notes.md"_qs, "# Occupato"}});
-    m_store->promoteFromTaccuino(second, u"Clienti"_qs);
+    (void)m_store->promoteFromTaccuino(second, u"Clienti"_qs);
     EXPECT_EQ(m_store->taccuinoMeetings().size(), 2);
     EXPECT_EQ(readFile(folder(second.id) + u"/notes.md"), QByteArray("# Occupato"));
 
-    m_store->promoteFromTaccuino(first, u"Clienti"_qs);
+    (void)m_store->promoteFromTaccuino(first, u"Clienti"_qs);
     EXPECT_EQ(metaBytes(folder(first.id)), QByteArray(R"({"folder":"Clienti","title":"Risposta"})"));
     EXPECT_EQ(m_store->folders(), QStringList{u"Clienti"_qs});
     EXPECT_EQ(m_store->taccuinoMeetings().size(), 1);

@@ -240,7 +240,7 @@ bool MeetingDetailViewModel::trashMeeting()
         flashToast(tr("Spostamento nel cestino non riuscito: le note non sono ancora salvate."));
         return false;
     }
-    return m_store->trash(*m_meeting);
+    return m_store->trash(*m_meeting).has_value();
 }
 
 QString MeetingDetailViewModel::audioPath() const

@@ -1007,7 +1007,7 @@ bool SidebarModel::confirmTrash()
     }
     if (m_view->sel() == Selection::meeting(meeting->id))
         m_view->goHome();
-    return store()->trash(*meeting);
+    return store()->trash(*meeting).has_value();
 }
 
 void SidebarModel::unpublish(const Meeting &meeting)

@@ -1,23 +1,26 @@
-#include "Core/store/MeetingStore.h"
+#include "Core/store/TrashBin.h"
 
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/store/LibraryFolders.h"
+#include "Core/store/MeetingLibrary.h"
 #include "Core/store/MetaFile.h"
 #include "Core/store/NoteDeletions.h"
 #include "Core/store/PendingUnpublish.h"
 #include "Core/store/ShareService.h"
+#include "Core/store/StoreServices.h"
 
 #include <QDir>
-#include <QPointer>
+#include <QJsonObject>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -32,14 +35,6 @@ bool isStoreEntry(const QString &name)
     return name.isEmpty() || name.startsWith(u'_') || name.startsWith(u'.') || name.contains(u'/');
 }
 
-QList<Meeting> newestFirst(QList<Meeting> meetings)
-{
-    std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting &a, const Meeting &b) {
-        return a.date > b.date;
-    });
-    return meetings;
-}
-
 // Runs on its own after the caller has returned; a failure is remembered for a later retry.
 QCoro::Task<void> withdraw(std::shared_ptr<ShareService> share,
     std::shared_ptr<PendingUnpublish> pending,
@@ -51,25 +46,32 @@ QCoro::Task<void> withdraw(std::shared_ptr<ShareService> share,
         pending->queue(id, key);
 }
 
-QCoro::Task<void> retryAll(QPointer<MeetingStore> store,
-    std::shared_ptr<ShareService> share,
-    std::shared_ptr<PendingUnpublish> pending,
-    std::function<void()> finished)
+QCoro::Task<void> retryAll(
+    std::shared_ptr<ShareService> share, std::shared_ptr<PendingUnpublish> pending, std::shared_ptr<bool> retrying)
 {
     co_await pending->retry(*share);
-    if (store)
-        finished();
+    *retrying = false;
 }
 
 } // namespace
 
-QList<Meeting> MeetingStore::trashedMeetings() const
+TrashBin::TrashBin(const StoreServices &services, Hooks hooks)
+    : m_services(services)
+    , m_hooks(std::move(hooks))
 {
-    const std::optional<QString> trash = LibraryFolders::trashDir();
-    return trash ? newestFirst(list(*trash)) : QList<Meeting>();
 }
 
-void MeetingStore::revokePublication(const QString &id, const std::optional<QString> &key)
+QList<Meeting> TrashBin::trashedMeetings() const
+{
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    if (!trash)
+        return {};
+    QList<Meeting> meetings = MeetingLibrary::list(*trash);
+    MeetingLibrary::sortNewestFirst(meetings);
+    return meetings;
+}
+
+void TrashBin::revokePublication(const QString &id, const std::optional<QString> &key)
 {
     if (!m_services.share) {
         if (m_services.pendingUnpublish)
@@ -82,28 +84,25 @@ void MeetingStore::revokePublication(const QString &id, const std::optional<QStr
     (void)withdraw(m_services.share, m_services.pendingUnpublish, id, key);
 }
 
-void MeetingStore::retryPendingUnpublish()
+void TrashBin::retryPendingUnpublish()
 {
     const std::shared_ptr<PendingUnpublish> pending = m_services.pendingUnpublish;
     const std::shared_ptr<ShareService> share = m_services.share;
-    if (!pending || !share || pending->isEmpty() || m_retryingUnpublish)
+    if (!pending || !share || pending->isEmpty() || *m_retrying)
         return;
-    m_retryingUnpublish = true;
-    const QPointer<MeetingStore> self(this);
-    (void)retryAll(self, share, pending, [self] {
-        if (self)
-            self->m_retryingUnpublish = false;
-    });
+    *m_retrying = true;
+    (void)retryAll(share, pending, m_retrying);
 }
 
-bool MeetingStore::trash(const Meeting &meeting)
+StoreResult TrashBin::trash(const Meeting &meeting)
 {
     // A meeting folder that is a link is not the library's to move.
     const std::optional<QString> trash = LibraryFolders::trashDir();
-    if (!trash || !FileIO::isRealFolder(meeting.folder) || isStoreEntry(meeting.id)) {
+    const bool movable = FileIO::isRealFolder(meeting.folder) && !isStoreEntry(meeting.id);
+    if (!trash || !movable) {
         Log::line(Log::Area::norvane, QStringLiteral("riunione non spostata nel cestino: %1").arg(meeting.folder));
-        reload();
-        return false;
+        m_hooks.reload();
+        return std::unexpected(movable ? StoreError::notSaved() : notThere(meeting));
     }
     // An older trashed copy of the same id goes only once this one is in its place.
     const QString destination = *trash + u'/' + meeting.id;
@@ -112,8 +111,8 @@ bool MeetingStore::trash(const Meeting &meeting)
         Log::line(Log::Area::norvane,
             QStringLiteral("riunione non spostata nel cestino: %1 (%2)")
                 .arg(meeting.folder, QString::fromLocal8Bit(std::strerror(errno))));
-        reload();
-        return false;
+        m_hooks.reload();
+        return std::unexpected(StoreError::notSaved());
     }
 
     // With nowhere to send or queue the withdrawal, the publication keys are its only trace:
@@ -121,7 +120,7 @@ bool MeetingStore::trash(const Meeting &meeting)
     const bool withdrawing = meeting.publishedId && (m_services.share || m_services.pendingUnpublish);
     if (meeting.publishedId)
         revokePublication(*meeting.publishedId, meeting.publishedKey);
-    removeReminders(destination, meeting.id);
+    m_hooks.removeReminders(destination, meeting.id);
     if (withdrawing) {
         (void)MetaFile::update(destination, [](QJsonObject &meta) {
             bool changed = false;
@@ -134,89 +133,92 @@ bool MeetingStore::trash(const Meeting &meeting)
             return changed;
         });
     }
-    reload();
-    return true;
+    m_hooks.reload();
+    return {};
 }
 
-bool MeetingStore::restore(const Meeting &meeting)
+StoreResult TrashBin::restore(const Meeting &meeting)
 {
     const bool isTaccuino = Json::boolean(MetaFile::read(meeting.folder), QStringLiteral("taccuino")).value_or(false);
     const std::optional<QString> parent = isTaccuino ? LibraryFolders::taccuinoDir()
         : Storage::libraryAvailable()                ? std::optional<QString>(Storage::recordingsDirectory())
                                                      : std::nullopt;
-    bool restored = false;
-    // Nothing is replaced: a meeting of the same id where it would go keeps the trashed one here.
-    if (parent && isTrashed(meeting)) {
+    StoreResult restored;
+    if (!isTrashed(meeting)) {
+        restored = std::unexpected(notThere(meeting));
+    } else if (!parent) {
+        restored = std::unexpected(StoreError::notSaved());
+    } else {
+        // Nothing is replaced: a meeting of the same id where it would go keeps the trashed one here.
         const QString destination = *parent + u'/' + meeting.id;
         if (LibraryFolders::moveNoReplace(meeting.folder, destination)) {
-            if (!isTaccuino && meeting.folderName && !folders().contains(*meeting.folderName))
-                writeFolderKey(destination, std::nullopt);
-            restoreReminders(destination, meeting.id);
-            restored = true;
+            if (!isTaccuino && meeting.folderName && !m_hooks.isListedProject(*meeting.folderName))
+                m_hooks.dropProject(destination);
+            m_hooks.restoreReminders(destination, meeting.id);
+        } else {
+            restored = std::unexpected(FileIO::exists(destination) ? StoreError::refused() : StoreError::notSaved());
         }
     }
-    reload();
+    m_hooks.reload();
     return restored;
 }
 
-bool MeetingStore::isTrashed(const Meeting &meeting)
+bool TrashBin::isTrashed(const Meeting &meeting)
 {
     const std::optional<QString> trash = LibraryFolders::trashDir();
     return trash && !isStoreEntry(meeting.id) && QDir::cleanPath(meeting.folder) == *trash + u'/' + meeting.id
         && FileIO::isRealFolder(meeting.folder);
 }
 
-bool MeetingStore::deleteTrashedFolder(const Meeting &meeting)
+StoreError TrashBin::notThere(const Meeting &meeting)
+{
+    // A folder that is gone was not found; anything else in its place is not ours to touch.
+    return FileIO::exists(meeting.folder) || isStoreEntry(meeting.id) ? StoreError::refused() : StoreError::notFound();
+}
+
+StoreResult TrashBin::deleteTrashedFolder(const Meeting &meeting)
 {
     // Only a real folder directly inside a real trash folder, walked without following links.
     if (!isTrashed(meeting)) {
         Log::line(Log::Area::norvane,
             QStringLiteral("eliminazione rifiutata: %1 non è nel cestino").arg(meeting.folder));
-        return false;
+        return std::unexpected(notThere(meeting));
     }
     if (meeting.publishedId)
         revokePublication(*meeting.publishedId, meeting.publishedKey);
-    removeReminders(meeting.folder, meeting.id);
-    return FileIO::removeTreeUnder(Storage::recordingsDirectory(), QStringLiteral("_Cestino/") + meeting.id);
+    m_hooks.removeReminders(meeting.folder, meeting.id);
+    if (!FileIO::removeTreeUnder(Storage::recordingsDirectory(), QStringLiteral("_Cestino/") + meeting.id))
+        return std::unexpected(StoreError::notSaved());
+    return {};
 }
 
-bool MeetingStore::deleteForever(const Meeting &meeting)
+StoreResult TrashBin::deleteForever(const Meeting &meeting)
 {
-    bool deleted = false;
+    StoreResult deleted;
     if (isTrashed(meeting)) {
         NoteDeletions::markNotesDeleted({meeting.id});
         deleted = deleteTrashedFolder(meeting);
+    } else {
+        deleted = std::unexpected(notThere(meeting));
     }
-    reload();
+    m_hooks.reload();
     return deleted;
 }
 
-bool MeetingStore::emptyTrash()
+StoreResult TrashBin::emptyTrash()
 {
-    QList<Meeting> trashed = trashedMeetings();
+    const QList<Meeting> trashed = trashedMeetings();
     QStringList ids;
-    for (const Meeting &meeting : std::as_const(trashed))
+    for (const Meeting &meeting : trashed)
         ids.append(meeting.id);
     // One write of the deletion records for the whole trash, before anything goes.
     NoteDeletions::markNotesDeleted(ids);
-    bool all = true;
-    for (const Meeting &meeting : std::as_const(trashed))
-        all = deleteTrashedFolder(meeting) && all;
-    reload();
+    StoreResult all;
+    for (const Meeting &meeting : trashed) {
+        const StoreResult deleted = deleteTrashedFolder(meeting);
+        if (!deleted && all)
+            all = deleted;
+    }
+    m_hooks.reload();
     return all;
-}
-
-void MeetingStore::markNoteDeleted(const QString &meetingID)
-{
-    NoteDeletions::markNoteDeleted(meetingID);
-}
-
-std::optional<QDateTime> MeetingStore::noteDeletedAt(const QString &meetingID)
-{
-    return NoteDeletions::noteDeletedAt(meetingID);
-}
-
-void MeetingStore::clearNoteDeleted(const QString &meetingID)
-{
-    NoteDeletions::clearNoteDeleted(meetingID);
 }

@@ -1,37 +1,44 @@
-#include "Core/store/MeetingStore.h"
+#include "Core/store/Notebook.h"
 
 #include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
 #include "Core/store/LibraryFolders.h"
+#include "Core/store/MeetingLibrary.h"
+#include "Core/store/MeetingStore.h"
 #include "Core/store/MetaFile.h"
 
 #include <QDir>
+#include <QJsonObject>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
-QList<Meeting> MeetingStore::taccuinoMeetings() const
+Notebook::Notebook(const Clock &clock, std::function<void()> reload)
+    : m_clock(clock)
+    , m_reload(std::move(reload))
+{
+}
+
+QList<Meeting> Notebook::taccuinoMeetings() const
 {
     const std::optional<QString> notebook = LibraryFolders::taccuinoDir();
     if (!notebook)
         return {};
-    QList<Meeting> entries = list(*notebook);
-    std::stable_sort(entries.begin(), entries.end(), [](const Meeting &a, const Meeting &b) {
-        return a.date > b.date;
-    });
+    QList<Meeting> entries = MeetingLibrary::list(*notebook);
+    MeetingLibrary::sortNewestFirst(entries);
     return entries;
 }
 
-std::expected<Meeting, QString> MeetingStore::saveToTaccuino(
+std::expected<Meeting, StoreError> Notebook::saveToTaccuino(
     const QString &title, const QString &markdown, bool isDebrief)
 {
-    const auto fail = [this](const QString &why) -> std::expected<Meeting, QString> {
+    const auto fail = [this](const QString &why) -> std::expected<Meeting, StoreError> {
         Log::line(Log::Area::norvane, QStringLiteral("voce del taccuino non salvata: ") + why);
-        reload();
-        return std::unexpected(why);
+        m_reload();
+        return std::unexpected(StoreError{.kind = StoreError::Kind::notSaved, .title = {}, .body = why});
     };
     const std::optional<QString> notebook = LibraryFolders::taccuinoDir();
     if (!notebook)
@@ -49,14 +56,14 @@ std::expected<Meeting, QString> MeetingStore::saveToTaccuino(
     if (isDebrief)
         meta.insert(QStringLiteral("debrief"), true);
     const std::expected<void, QString> notes = FileIO::writeText(folder + QStringLiteral("/notes.md"), markdown);
-    if (!notes || !writeMeta(folder, meta)) {
+    if (!notes || !MetaFile::write(folder, meta)) {
         // No empty entry is left behind.
         (void)FileIO::removeTreeUnder(Storage::recordingsDirectory(), QStringLiteral("_Taccuino/") + name);
         return fail(notes ? QStringLiteral("meta.json non scritto in %1").arg(folder) : notes.error());
     }
 
-    reload();
-    if (std::optional<Meeting> loaded = meeting(folder))
+    m_reload();
+    if (std::optional<Meeting> loaded = MeetingStore::meeting(folder))
         return *loaded;
     Meeting made;
     made.id = name;
@@ -67,26 +74,36 @@ std::expected<Meeting, QString> MeetingStore::saveToTaccuino(
     return made;
 }
 
-void MeetingStore::promoteFromTaccuino(const Meeting &entry, const std::optional<QString> &project)
+StoreResult Notebook::promoteFromTaccuino(const Meeting &entry, const std::optional<QString> &project)
 {
+    const auto done = [this](StoreResult result) {
+        m_reload();
+        return result;
+    };
     // Only a real folder directly in the real notebook folder is moved into the library.
     const std::optional<QString> notebook = LibraryFolders::taccuinoDir();
-    if (!notebook || QDir::cleanPath(entry.folder) != *notebook + u'/' + entry.id || entry.id.startsWith(u'_')
-        || entry.id.startsWith(u'.') || !FileIO::isRealFolder(entry.folder)) {
-        reload();
-        return;
-    }
+    if (!notebook)
+        return done(std::unexpected(StoreError::notSaved()));
+    if (QDir::cleanPath(entry.folder) != *notebook + u'/' + entry.id || entry.id.startsWith(u'_')
+        || entry.id.startsWith(u'.') || !FileIO::isRealFolder(entry.folder))
+        return done(std::unexpected(FileIO::exists(entry.folder) ? StoreError::refused() : StoreError::notFound()));
     const QString destination = Storage::recordingsDirectory() + u'/' + entry.id;
     // A meeting of the same name in the library is never replaced: the entry stays.
-    if (LibraryFolders::moveNoReplace(entry.folder, destination)) {
-        (void)MetaFile::update(destination, [&](QJsonObject &meta) {
-            meta.remove(QStringLiteral("taccuino"));
-            if (project && !project->isEmpty())
-                meta.insert(QStringLiteral("folder"), *project);
-            else
-                meta.remove(QStringLiteral("folder"));
-            return true;
-        });
+    if (!LibraryFolders::moveNoReplace(entry.folder, destination))
+        return done(std::unexpected(FileIO::exists(destination) ? StoreError::refused() : StoreError::notSaved()));
+    const bool rewritten = MetaFile::update(destination, [&](QJsonObject &meta) {
+        meta.remove(QStringLiteral("taccuino"));
+        if (project && !project->isEmpty())
+            meta.insert(QStringLiteral("folder"), *project);
+        else
+            meta.remove(QStringLiteral("folder"));
+        return true;
+    });
+    if (!rewritten) {
+        // In the library now, but still marked as a notebook entry.
+        Log::line(Log::Area::norvane,
+            QStringLiteral("meta.json non riscritto dopo lo spostamento: %1").arg(destination));
+        return done(std::unexpected(StoreError::notSaved()));
     }
-    reload();
+    return done({});
 }
