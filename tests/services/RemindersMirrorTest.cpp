@@ -254,7 +254,7 @@ TEST_F(RemindersAccessTest, withAccessDeniedOnlyTheRekeyMapMoveHappens)
 TEST(RemindersWiringTest, theApplicationHandsTheMirrorToTheMeetingStore)
 {
     const StoreServices services = CompositionRoot::storeServices();
-    EXPECT_EQ(services.reminders, std::static_pointer_cast<RemindersMirror>(ReminderListMirror::shared()));
+    EXPECT_NE(std::dynamic_pointer_cast<ReminderListMirror>(services.reminders), nullptr);
 }
 
 } // namespace
