@@ -7,8 +7,10 @@
 
 // Why a change of the library was not made. A change that could not be saved carries the
 // notice the user was shown (through the shared Notices), so that a caller can say it again in
-// its own place or stop what it was doing; one whose meeting or line is gone shows nothing, and
-// so does one refused for what it was asked (an empty or taken name, a meeting not in the trash).
+// its own place or stop what it was doing; with no title nothing was shown, and the body, when
+// there is one, is the reason a caller may show. One whose meeting or line is gone shows
+// nothing, and so does one refused for what it was asked (an empty or taken name, a meeting not
+// in the trash).
 struct StoreError {
     enum class Kind { notSaved, notFound, refused };
 
