@@ -7,7 +7,7 @@
 #include "Core/store/ActionItem.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/AnalyticsDigest.h"
-#include "Core/store/Decision.h"
+#include "Core/store/DecisionItem.h"
 #include "Core/store/DecisionBook.h"
 #include "Core/store/DeletedTodo.h"
 #include "Core/store/FoldersManifest.h"
@@ -64,7 +64,7 @@ class MeetingStore : public QObject
     Q_PROPERTY(PersonGroups personGroups READ personGroups NOTIFY personGroupsChanged)
     Q_PROPERTY(QList<ActionItem> actions READ actions NOTIFY actionsChanged)
     Q_PROPERTY(QList<DeletedTodo> deletedTodos READ deletedTodos WRITE setDeletedTodos NOTIFY deletedTodosChanged)
-    Q_PROPERTY(QList<Decision> decisions READ decisions NOTIFY decisionsChanged)
+    Q_PROPERTY(QList<DecisionItem> decisions READ decisions NOTIFY decisionsChanged)
 
 public:
     using StringMap = QMap<QString, QString>;
@@ -342,10 +342,9 @@ public:
     // The name followed by the variants stored under exactly that name.
     QStringList personVariants(const QString &name) const;
 
-    using Decision = ::Decision;
-    using DecisionItem = ::Decision;
+    using DecisionItem = ::DecisionItem;
     // Every decision bullet of the AI notes, newest meeting first; rebuilt only by reloadDecisions().
-    const QList<Decision> &decisions() const { return m_decisionBook.items(); }
+    const QList<DecisionItem> &decisions() const { return m_decisionBook.items(); }
     // Observers hear of every rebuild, also one that finds the same list.
     void reloadDecisions();
 

@@ -113,7 +113,7 @@ MeetingStore::ProjectDigest MeetingStore::projectDigest(const QString &folder) c
     for (const Meeting &meeting : std::as_const(meetings))
         ids.insert(meeting.id);
     qsizetype decisions = 0;
-    for (const Decision &decision : MeetingStore::decisions()) {
+    for (const DecisionItem &decision : MeetingStore::decisions()) {
         if (!ids.contains(decision.meetingID))
             continue;
         if (decisions++ == 0)
