@@ -91,7 +91,7 @@ void analyticsPage(benchmark::State &state)
         const AnalyticsRange range = AnalyticsDigest::range(period, now);
         const QList<Meeting> meetings = AnalyticsDigest::meetings(store.meetings(), range);
         const QList<ActionItem> actions = AnalyticsDigest::actions(store.actions(), range);
-        const QList<Decision> decisions = AnalyticsDigest::decisions(store.decisions(), range);
+        const QList<DecisionItem> decisions = AnalyticsDigest::decisions(store.decisions(), range);
         benchmark::DoNotOptimize(AnalyticsDigest::hoursLabel(AnalyticsDigest::hours(meetings)));
         if (!meetings.isEmpty())
             benchmark::DoNotOptimize(AnalyticsDigest::histogram(meetings, period, range));
@@ -141,7 +141,7 @@ void decisionsPage(benchmark::State &state)
     const std::optional<QString> project
         = state.range(0) ? std::optional<QString>(QStringLiteral("Progetto 3")) : std::nullopt;
     for (auto _ : state) {
-        const QList<Decision> decisions = DecisionsDigest::inFolder(store.decisions(), project, store.meetings());
+        const QList<DecisionItem> decisions = DecisionsDigest::inFolder(store.decisions(), project, store.meetings());
         const QList<DecisionGroup> groups = DecisionsDigest::groupedByMeeting(decisions, store.meetings());
         const DecisionsDigest::Split split = DecisionsDigest::split(groups, DecisionsDigest::recentCutoff(now));
         benchmark::DoNotOptimize(DecisionsDigest::monthly(split.recent));

@@ -140,9 +140,9 @@ QList<ActionItem> actions(const QList<ActionItem> &actions, const AnalyticsRange
     return within(actions, range, [](const ActionItem &a) -> const QDateTime & { return a.meetingDate; });
 }
 
-QList<Decision> decisions(const QList<Decision> &decisions, const AnalyticsRange &range)
+QList<DecisionItem> decisions(const QList<DecisionItem> &decisions, const AnalyticsRange &range)
 {
-    return within(decisions, range, [](const Decision &d) -> const QDateTime & { return d.meetingDate; });
+    return within(decisions, range, [](const DecisionItem &d) -> const QDateTime & { return d.meetingDate; });
 }
 
 double hours(const QList<Meeting> &meetings)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/store/ActionItem.h"
-#include "Core/store/Decision.h"
+#include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
 
 #include <QDateTime>
@@ -49,7 +49,7 @@ namespace AnalyticsDigest {
 // The entries dated in [start, end), in input order.
 [[nodiscard]] QList<Meeting> meetings(const QList<Meeting> &meetings, const AnalyticsRange &range);
 [[nodiscard]] QList<ActionItem> actions(const QList<ActionItem> &actions, const AnalyticsRange &range);
-[[nodiscard]] QList<Decision> decisions(const QList<Decision> &decisions, const AnalyticsRange &range);
+[[nodiscard]] QList<DecisionItem> decisions(const QList<DecisionItem> &decisions, const AnalyticsRange &range);
 
 // The sum of the durations in hours; a meeting without one counts 0.
 [[nodiscard]] double hours(const QList<Meeting> &meetings);

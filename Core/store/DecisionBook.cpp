@@ -21,7 +21,7 @@ bool isDecisionsHeading(const QString &trimmedLine)
     return TextKit::fold(rest).startsWith(QLatin1StringView("decision"));
 }
 
-bool newerFirst(const Decision &a, const Decision &b)
+bool newerFirst(const DecisionItem &a, const DecisionItem &b)
 {
     return a.meetingDate > b.meetingDate;
 }
@@ -37,13 +37,13 @@ RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings)
 {
     // "mynotes.md" holds no decisions, but the stamps of both notes are what the cache keeps.
     RowChanges changes = m_cache.rebuild(meetings, &ActionBook::noteStamps);
-    const QList<Decision> &items = m_cache.items();
+    const QList<DecisionItem> &items = m_cache.items();
     // The meetings come newest first already, unless a caller handed them in another order.
     if (std::is_sorted(items.cbegin(), items.cend(), newerFirst)) {
         m_sorted = items;
         return changes;
     }
-    QList<Decision> sorted = items;
+    QList<DecisionItem> sorted = items;
     std::stable_sort(sorted.begin(), sorted.end(), newerFirst);
     if (sorted != m_sorted)
         changes.reordered = true;
@@ -51,9 +51,9 @@ RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings)
     return changes;
 }
 
-QList<Decision> DecisionBook::parse(const Meeting &meeting)
+QList<DecisionItem> DecisionBook::parse(const Meeting &meeting)
 {
-    QList<Decision> found;
+    QList<DecisionItem> found;
     const std::optional<QString> notes
         = FileIO::textOrNone(MeetingFolder::path(meeting.folder, MeetingFolder::notesFile));
     if (!notes)
@@ -74,7 +74,7 @@ QList<Decision> DecisionBook::parse(const Meeting &meeting)
         const QString text = MarkdownText::plain(line.mid(2));
         if (text.isEmpty())
             continue;
-        found.append(Decision{
+        found.append(DecisionItem{
             .id = meeting.id + QLatin1Char('|') + QString::number(index),
             .meetingID = meeting.id,
             .meetingTitle = meeting.title,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/store/Decision.h"
+#include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingItemCache.h"
 #include "Core/store/RowChanges.h"
@@ -16,12 +16,12 @@ public:
 
     // Up to date with the meetings and the notes as they stand on disk.
     RowChanges rebuild(const QList<Meeting> &meetings);
-    const QList<Decision> &items() const { return m_sorted; }
+    const QList<DecisionItem> &items() const { return m_sorted; }
 
     // The decisions of one meeting's "notes.md".
-    static QList<Decision> parse(const Meeting &meeting);
+    static QList<DecisionItem> parse(const Meeting &meeting);
 
 private:
-    MeetingItemCache<Decision> m_cache;
-    QList<Decision> m_sorted;
+    MeetingItemCache<DecisionItem> m_cache;
+    QList<DecisionItem> m_sorted;
 };

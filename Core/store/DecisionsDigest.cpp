@@ -23,14 +23,14 @@ QHash<QString, qsizetype> lookup(const QList<Meeting> &meetings)
 
 namespace DecisionsDigest {
 
-QList<Decision> inFolder(
-    const QList<Decision> &decisions, const std::optional<QString> &folder, const QList<Meeting> &meetings)
+QList<DecisionItem> inFolder(
+    const QList<DecisionItem> &decisions, const std::optional<QString> &folder, const QList<Meeting> &meetings)
 {
     if (!folder)
         return decisions;
     const QHash<QString, qsizetype> byID = lookup(meetings);
-    QList<Decision> out;
-    for (const Decision &decision : decisions) {
+    QList<DecisionItem> out;
+    for (const DecisionItem &decision : decisions) {
         const auto found = byID.constFind(decision.meetingID);
         if (found == byID.constEnd())
             continue;
@@ -42,12 +42,12 @@ QList<Decision> inFolder(
     return out;
 }
 
-QList<DecisionGroup> groupedByMeeting(const QList<Decision> &decisions, const QList<Meeting> &meetings)
+QList<DecisionGroup> groupedByMeeting(const QList<DecisionItem> &decisions, const QList<Meeting> &meetings)
 {
     const QHash<QString, qsizetype> byID = lookup(meetings);
     QList<DecisionGroup> groups;
     QHash<QString, qsizetype> groupOf;
-    for (const Decision &decision : decisions) {
+    for (const DecisionItem &decision : decisions) {
         const auto found = byID.constFind(decision.meetingID);
         if (found == byID.constEnd())
             continue;

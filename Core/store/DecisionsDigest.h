@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/store/Decision.h"
+#include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
 
 #include <QDateTime>
@@ -13,7 +13,7 @@
 struct DecisionGroup {
     QString id; // the meeting's id
     Meeting meeting;
-    QList<Decision> items; // in input order
+    QList<DecisionItem> items; // in input order
 
     friend bool operator==(const DecisionGroup &, const DecisionGroup &) = default;
 };
@@ -30,12 +30,13 @@ struct DecisionMonthBlock {
 namespace DecisionsDigest {
 
 // The decisions whose meeting is currently in the project (exact text); all of them without one.
-[[nodiscard]] QList<Decision> inFolder(
-    const QList<Decision> &decisions, const std::optional<QString> &folder, const QList<Meeting> &meetings);
+[[nodiscard]] QList<DecisionItem> inFolder(
+    const QList<DecisionItem> &decisions, const std::optional<QString> &folder, const QList<Meeting> &meetings);
 
 // One group per meeting, in the order of each meeting's first decision; decisions of
 // meetings not in the list are left out.
-[[nodiscard]] QList<DecisionGroup> groupedByMeeting(const QList<Decision> &decisions, const QList<Meeting> &meetings);
+[[nodiscard]] QList<DecisionGroup> groupedByMeeting(const QList<DecisionItem> &decisions,
+    const QList<Meeting> &meetings);
 
 struct Split {
     QList<DecisionGroup> recent; // meeting at or after the cutoff

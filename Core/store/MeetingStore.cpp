@@ -216,6 +216,16 @@ std::optional<QString> MeetingStore::title(const QString &meetingDir)
     return nonEmptyText(meetingDir, QStringLiteral("title"));
 }
 
+void MeetingStore::reloadDecisions()
+{
+    const RowChanges changes = m_decisionBook.rebuild(m_meetings);
+    // One change per rebuild, also when nothing changed.
+    Q_EMIT objectWillChange();
+    Q_EMIT decisionsChanged();
+    if (!changes.isEmpty())
+        Q_EMIT decisionRowsChanged(changes);
+}
+
 QString MeetingStore::folderID(const QDateTime &date)
 {
     return Dates::folderID(date);

@@ -7,8 +7,8 @@
 #include "Core/store/ActionItem.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/AnalyticsDigest.h"
-#include "Core/store/Decision.h"
 #include "Core/store/DecisionBook.h"
+#include "Core/store/DecisionItem.h"
 #include "Core/store/DeletedTodo.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/Meeting.h"
@@ -18,7 +18,9 @@
 #include "Core/store/Notebook.h"
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectCatalog.h"
+#include "Core/store/PeopleDirectory.h"
 #include "Core/store/ProjectFiles.h"
+#include "Core/store/ProjectKnowledge.h"
 #include "Core/store/RowChanges.h"
 #include "Core/store/StoreError.h"
 #include "Core/store/StoreServices.h"
@@ -52,13 +54,15 @@
 //   ProjectCatalog.cpp      the project list, its manifest, adoption and project operations
 //   TrashBin.cpp            trash, final deletions, withdrawal of web copies
 //   Notebook.cpp            notebook entries
-//   MeetingStoreKnowledge.cpp  project dictionary, synthesis, known names, digest
 //   MeetingStoreLookup.cpp  attachments, related meetings, question context
 //   MeetingStoreDossier.cpp  dossiers of meetings and events, the note context
 //   MeetingStoreActions.cpp  the actions, through ActionBook (list, editors, manual and
 //                           deleted actions, done marks)
-//   MeetingStorePeople.cpp  name variants ("_people.json") and the decisions list
 //   MeetingStoreDigests.cpp  open actions per person, people summaries
+// and the components it forwards to:
+//   PeopleDirectory         name variants ("_people.json"), canonical names
+//   ProjectKnowledge        project dictionary, synthesis, known names, digest
+//   DecisionBook            the decisions list
 class MeetingStore : public QObject
 {
     Q_OBJECT
@@ -68,11 +72,11 @@ class MeetingStore : public QObject
     Q_PROPERTY(PersonGroups personGroups READ personGroups NOTIFY personGroupsChanged)
     Q_PROPERTY(QList<ActionItem> actions READ actions NOTIFY actionsChanged)
     Q_PROPERTY(QList<DeletedTodo> deletedTodos READ deletedTodos WRITE setDeletedTodos NOTIFY deletedTodosChanged)
-    Q_PROPERTY(QList<Decision> decisions READ decisions NOTIFY decisionsChanged)
+    Q_PROPERTY(QList<DecisionItem> decisions READ decisions NOTIFY decisionsChanged)
 
 public:
     using StringMap = QMap<QString, QString>;
-    using PersonGroups = QMap<QString, QStringList>;
+    using PersonGroups = PeopleDirectory::Groups;
     using TemplateIDProvider = std::function<QString()>;
     using DetailProvider = std::function<SummaryDetail()>;
     using Clock = std::function<QDateTime()>;
@@ -97,8 +101,8 @@ public:
     const QList<Meeting> &meetings() const { return m_meetings; }
     const QStringList &folders() const { return m_projects.folders(); }
     const StringMap &folderColors() const { return m_projects.folderColors(); }
-    const PersonGroups &personGroups() const { return m_personGroups; }
-    const QHash<QString, QString> &personAliasMap() const { return m_personAliasMap; }
+    const PersonGroups &personGroups() const { return m_people.groups(); }
+    const QHash<QString, QString> &personAliasMap() const { return m_people.aliasMap(); }
     bool retryingUnpublish() const { return m_trashBin.retryingUnpublish(); }
 
     // Services of other subsystems, handed in by the application (fakes in tests).
@@ -273,17 +277,26 @@ public:
 
     // ---- Project knowledge
 
-    using ProjectSynthesis = ProjectFiles::ProjectSynthesis;
-    struct ProjectDigest {
-        QString context;
-        QString sig;
-    };
-    void saveProjectDictionary(const QString &project, const QStringList &terms);
-    QStringList knownNames(const std::optional<QString> &forFolder) const;
-    QStringList autoKnownNames(const std::optional<QString> &forFolder) const;
-    ProjectDigest projectDigest(const QString &folder) const;
-    static void saveProjectSynthesis(const QString &project, const QString &text, const QString &sig);
-    static void migrateSynthesisToFileIfNeeded();
+    using ProjectSynthesis = ProjectKnowledge::ProjectSynthesis;
+    using ProjectDigest = ProjectKnowledge::ProjectDigest;
+    // Observers are told also when the file could not be written (notSaved, logged).
+    [[nodiscard]] StoreResult saveProjectDictionary(const QString &project, const QStringList &terms)
+    {
+        StoreResult saved = ProjectKnowledge::saveDictionary(project, terms);
+        Q_EMIT objectWillChange();
+        return saved;
+    }
+    QStringList knownNames(const std::optional<QString> &forFolder) const { return m_knowledge.knownNames(forFolder); }
+    QStringList autoKnownNames(const std::optional<QString> &forFolder) const
+    {
+        return m_knowledge.autoKnownNames(forFolder);
+    }
+    ProjectDigest projectDigest(const QString &folder) const { return m_knowledge.projectDigest(folder); }
+    static void saveProjectSynthesis(const QString &project, const QString &text, const QString &sig)
+    {
+        ProjectKnowledge::saveSynthesis(project, text, sig);
+    }
+    static void migrateSynthesisToFileIfNeeded() { ProjectKnowledge::migrateSynthesisToFileIfNeeded(); }
     // ---- Note saving, search and index input
 
     struct SearchResult {
@@ -363,19 +376,22 @@ public:
     // ---- People, name variants and decisions
 
     // The person a name stands for: the canonical name of a known variant, else the name.
-    QString canonicalPersonName(const QString &name) const;
-    // Makes the name and its variants variants of the person the target stands for.
-    // False (logged) when "_people.json" could not be written; the groups stay as they were.
-    [[nodiscard]] bool mergePerson(const QString &name, const QString &into);
-    // Detaches a variant from the first group that holds it.
-    void unmergePerson(const QString &alias);
+    QString canonicalPersonName(const QString &name) const { return m_people.canonicalName(name); }
+    // Makes the name and its variants variants of the person the target stands for. Refused
+    // when the target is that same person; notSaved (logged) when "_people.json" is damaged or
+    // could not be written, and the groups stay as they were.
+    [[nodiscard]] StoreResult mergePerson(const QString &name, const QString &into)
+    {
+        return m_people.merge(name, into);
+    }
+    // Detaches a variant from the first group that holds it; notSaved as for mergePerson.
+    [[nodiscard]] StoreResult unmergePerson(const QString &alias) { return m_people.unmerge(alias); }
     // The name followed by the variants stored under exactly that name.
-    QStringList personVariants(const QString &name) const;
+    QStringList personVariants(const QString &name) const { return m_people.variants(name); }
 
-    using Decision = ::Decision;
-    using DecisionItem = ::Decision;
+    using DecisionItem = ::DecisionItem;
     // Every decision bullet of the AI notes, newest meeting first; rebuilt only by reloadDecisions().
-    const QList<Decision> &decisions() const { return m_decisionBook.items(); }
+    const QList<DecisionItem> &decisions() const { return m_decisionBook.items(); }
     // Observers hear of every rebuild, also one that finds the same list.
     void reloadDecisions();
 
@@ -473,10 +489,7 @@ private:
     void restoreReminders(const QString &folder, const QString &meetingID);
 
     // reload(), after the meeting list is published, in this order.
-    void loadPeopleAliases();
-    // Writes "_people.json" (never over a damaged one) and rebuilds the alias map.
-    [[nodiscard]] bool savePeopleAliases(const PersonGroups &groups);
-    bool storePersonGroups(PersonGroups groups);
+    void loadPeopleAliases() { m_people.load(); }
     void adoptFoldersFromMeetings() { m_projects.adoptFoldersFromMeetings(); }
     void retryPendingUnpublish() { m_trashBin.retryPendingUnpublish(); }
     void syncIndex();
@@ -496,8 +509,11 @@ private:
     QList<Meeting> m_meetings;
     ProjectCatalog m_projects;
     bool m_unavailableNoticeShown = false;
-    PersonGroups m_personGroups;
-    QHash<QString, QString> m_personAliasMap;
+    PeopleDirectory m_people{[this] { Q_EMIT objectWillChange(); }, [this] { Q_EMIT personGroupsChanged(); }};
+    ProjectKnowledge m_knowledge{m_services,
+        [this](const QString &project) { return meetingsIn(project); },
+        [this]() -> const QList<DecisionItem> & { return decisions(); },
+        [this]() -> const QList<ActionItem> & { return actions(); }};
     MeetingLibrary m_library;
     StoreServices m_services;
     ActionBook m_actionBook;

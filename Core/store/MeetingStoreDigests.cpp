@@ -26,7 +26,7 @@ PersonSummary MeetingStore::personSummary(const QString &name) const
 {
     return PeopleDigest::summary(name,
         personVariants(name),
-        m_personGroups.value(name),
+        personGroups().value(name),
         actions(),
         decisions(),
         m_meetings);

@@ -47,7 +47,7 @@ qint64 seenKey(const PersonSummary &summary, DigestText::EpochMSecs &epoch)
 
 namespace PeopleDigest {
 
-Sources::Sources(QList<ActionItem> actions, QList<Decision> decisions, QList<Meeting> meetings)
+Sources::Sources(QList<ActionItem> actions, QList<DecisionItem> decisions, QList<Meeting> meetings)
     : m_actions(std::move(actions))
     , m_decisions(std::move(decisions))
     , m_meetings(std::move(meetings))
@@ -64,7 +64,7 @@ Sources::Sources(QList<ActionItem> actions, QList<Decision> decisions, QList<Mee
     }
     m_foldedDecisions.reserve(m_decisions.size());
     // Read through a const view: a shared list must not be copied to be read.
-    for (const Decision &decision : std::as_const(m_decisions))
+    for (const DecisionItem &decision : std::as_const(m_decisions))
         m_foldedDecisions.append(foldedText(decision.text));
 }
 
@@ -72,7 +72,7 @@ PersonSummary summary(const QString &person,
     const QStringList &variants,
     const QStringList &aliases,
     const QList<ActionItem> &actions,
-    const QList<Decision> &decisions,
+    const QList<DecisionItem> &decisions,
     const QList<Meeting> &meetings)
 {
     return summary(person, variants, aliases, Sources(actions, decisions, meetings));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/store/ActionItem.h"
-#include "Core/store/Decision.h"
+#include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
 
 #include <QDateTime>
@@ -16,7 +16,7 @@ struct PersonSummary {
     QString name; // canonical name
     QStringList aliases; // recorded name variants
     QList<ActionItem> open; // not done, soonest due first, undated last
-    QList<Decision> decisions; // those whose text mentions the person, in list order
+    QList<DecisionItem> decisions; // those whose text mentions the person, in list order
     QList<Meeting> meetings; // with an action of the person or a decision naming them, newest first
     std::optional<QDateTime> lastSeen; // date of the first of `meetings`
 
@@ -34,17 +34,17 @@ namespace PeopleDigest {
 class Sources
 {
 public:
-    Sources(QList<ActionItem> actions, QList<Decision> decisions, QList<Meeting> meetings);
+    Sources(QList<ActionItem> actions, QList<DecisionItem> decisions, QList<Meeting> meetings);
 
     const QList<ActionItem> &actions() const { return m_actions; }
-    const QList<Decision> &decisions() const { return m_decisions; }
+    const QList<DecisionItem> &decisions() const { return m_decisions; }
     const QList<Meeting> &meetings() const { return m_meetings; }
     const QList<QStringList> &foldedOwners() const { return m_foldedOwners; }
     const QStringList &foldedDecisions() const { return m_foldedDecisions; }
 
 private:
     QList<ActionItem> m_actions;
-    QList<Decision> m_decisions;
+    QList<DecisionItem> m_decisions;
     QList<Meeting> m_meetings;
     QList<QStringList> m_foldedOwners; // per action
     QStringList m_foldedDecisions; // per decision
@@ -55,7 +55,7 @@ private:
     const QStringList &variants,
     const QStringList &aliases,
     const QList<ActionItem> &actions,
-    const QList<Decision> &decisions,
+    const QList<DecisionItem> &decisions,
     const QList<Meeting> &meetings);
 [[nodiscard]] PersonSummary summary(
     const QString &person, const QStringList &variants, const QStringList &aliases, const Sources &sources);

@@ -162,17 +162,17 @@ QStringList cleanTerms(const QStringList &terms)
     return kept;
 }
 
-void saveDictionary(const QString &project, const QStringList &terms)
+bool saveDictionary(const QString &project, const QStringList &terms)
 {
     const QStringList cleaned = cleanTerms(terms);
     std::optional<Dictionary> dictionary = dictionaryForWriting();
     if (!dictionary)
-        return;
+        return false;
     if (cleaned.isEmpty())
         dictionary->remove(project);
     else
         dictionary->insert(project, cleaned);
-    (void)writeDictionary(*dictionary);
+    return writeDictionary(*dictionary);
 }
 
 void saveSynthesis(const QString &project, const QString &text, const QString &sig)

@@ -36,8 +36,9 @@ using Syntheses = QMap<QString, ProjectSynthesis>;
 // folded, at most 60.
 [[nodiscard]] QStringList cleanTerms(const QStringList &terms);
 
-// Stores the cleaned terms, or removes the project's key when none remain.
-void saveDictionary(const QString &project, const QStringList &terms);
+// Stores the cleaned terms, or removes the project's key when none remain; false when the file
+// is damaged or could not be written.
+[[nodiscard]] bool saveDictionary(const QString &project, const QStringList &terms);
 void saveSynthesis(const QString &project, const QString &text, const QString &sig);
 
 // A renamed project takes its entries along: its terms are merged behind the new name's

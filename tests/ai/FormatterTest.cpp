@@ -240,7 +240,7 @@ TEST_F(FormatterTest, AShortTranscriptIsOnePieceFromTheStart)
     const QString path = meeting(u"2026-12-01_10-00-00"_qs,
         {{u"transcript.txt"_qs, numberedWords(2000).toUtf8()}, {u"meta.json"_qs, R"({"folder":"Acme"})"}});
     const Meeting one = *MeetingStore::meeting(path);
-    m_store.saveProjectDictionary(u"Acme"_qs, {u"Bianchi"_qs, u"Verdi"_qs});
+    (void)m_store.saveProjectDictionary(u"Acme"_qs, {u"Bianchi"_qs, u"Verdi"_qs});
     m_formatter->format(one, &m_store);
     EXPECT_EQ(m_formatter->activeMeetingID(), one.id);
     EXPECT_EQ(m_formatter->done(), 1);

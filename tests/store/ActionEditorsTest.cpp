@@ -186,8 +186,8 @@ TEST_F(ActionEditorsTest, OwnersTodayAndBadge)
 
     EXPECT_EQ(store().actionOwners(), QStringList({u"anna"_qs, u"Bruno"_qs, u"élodie"_qs}));
     // Variants of one person count once, under the canonical name.
-    EXPECT_TRUE(store().mergePerson(u"Bruno"_qs, u"Bruno Bianchi"_qs));
-    EXPECT_TRUE(store().mergePerson(u"ANNA"_qs, u"Bruno Bianchi"_qs));
+    EXPECT_TRUE(store().mergePerson(u"Bruno"_qs, u"Bruno Bianchi"_qs).has_value());
+    EXPECT_TRUE(store().mergePerson(u"ANNA"_qs, u"Bruno Bianchi"_qs).has_value());
     EXPECT_EQ(store().actionOwners(), QStringList({u"Bruno Bianchi"_qs, u"élodie"_qs}));
     QStringList today_;
     for (const ActionItem &a : store().todayActions())

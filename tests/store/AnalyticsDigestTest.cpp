@@ -167,7 +167,7 @@ TEST_F(AnalyticsDigestTest, EntriesBelongToTheRangeFromItsStartUpToItsEnd)
     ASSERT_EQ(actions.size(), 1);
     EXPECT_EQ(actions.at(0).meetingID, u"a");
 
-    const QList<Decision> decisions = AnalyticsDigest::decisions(
+    const QList<DecisionItem> decisions = AnalyticsDigest::decisions(
         {decisionOf(inside, u"x"_qs), decisionOf(atEnd, u"y"_qs), decisionOf(atStart, u"z"_qs)},
         range);
     ASSERT_EQ(decisions.size(), 2);

@@ -11,10 +11,10 @@ class DecisionsDigestTest : public DigestTest
 {
 };
 
-QStringList lines(const QList<Decision> &decisions)
+QStringList lines(const QList<DecisionItem> &decisions)
 {
     QStringList out;
-    for (const Decision &d : decisions)
+    for (const DecisionItem &d : decisions)
         out.append(d.id);
     return out;
 }
@@ -34,11 +34,11 @@ TEST_F(DecisionsDigestTest, InFolderFollowsTheMeetingsPresentProject)
     const Meeting none = meetingAt(u"none"_qs, local(2025, 3, 3));
     const Meeting gone = meetingAt(u"gone"_qs, local(2025, 3, 4), u"Alfa"_qs);
     Meeting moved = meetingAt(u"moved"_qs, local(2025, 3, 5), u"Beta"_qs);
-    Decision stale = decisionOf(moved, u"d"_qs, 1);
+    DecisionItem stale = decisionOf(moved, u"d"_qs, 1);
     stale.folderName = u"Alfa"_qs; // recorded before the meeting moved to Beta
     Meeting duplicate = meetingAt(u"alfa"_qs, local(2025, 3, 6), u"Beta"_qs); // same id: the first one wins
 
-    const QList<Decision> decisions = {decisionOf(alfa, u"a"_qs, 1),
+    const QList<DecisionItem> decisions = {decisionOf(alfa, u"a"_qs, 1),
         decisionOf(lower, u"b"_qs, 1),
         decisionOf(none, u"c"_qs, 1),
         decisionOf(gone, u"d"_qs, 1),
@@ -58,7 +58,7 @@ TEST_F(DecisionsDigestTest, GroupsByMeetingInTheOrderOfTheirFirstDecision)
     const Meeting a = meetingAt(u"A"_qs, local(2025, 3, 1));
     const Meeting b = meetingAt(u"B"_qs, local(2025, 3, 2));
     const Meeting deleted = meetingAt(u"X"_qs, local(2025, 3, 3));
-    const QList<Decision> decisions = {decisionOf(a, u"1"_qs, 1),
+    const QList<DecisionItem> decisions = {decisionOf(a, u"1"_qs, 1),
         decisionOf(deleted, u"2"_qs, 1),
         decisionOf(b, u"3"_qs, 1),
         decisionOf(a, u"4"_qs, 2)};

@@ -7,7 +7,7 @@ namespace {
 class DecisionsTest : public StoreTest
 {
 protected:
-    QList<Decision> decisionsOf(const QByteArray &notes)
+    QList<DecisionItem> decisionsOf(const QByteArray &notes)
     {
         QDir(folder(m_id)).removeRecursively();
         meeting(m_id, {{u"notes.md"_qs, notes}});
@@ -16,17 +16,17 @@ protected:
         store.reloadDecisions();
         return store.decisions();
     }
-    static QStringList texts(const QList<Decision> &decisions)
+    static QStringList texts(const QList<DecisionItem> &decisions)
     {
         QStringList out;
-        for (const Decision &d : decisions)
+        for (const DecisionItem &d : decisions)
             out.append(d.text);
         return out;
     }
-    static QStringList ids(const QList<Decision> &decisions)
+    static QStringList ids(const QList<DecisionItem> &decisions)
     {
         QStringList out;
-        for (const Decision &d : decisions)
+        for (const DecisionItem &d : decisions)
             out.append(d.id);
         return out;
     }
@@ -54,7 +54,7 @@ TEST_F(DecisionsTest, HeadingsOpenASectionWhenTheirFoldedTextBeginsWithDecision)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.heading);
-        const QList<Decision> found = decisionsOf(QByteArray("# Titolo\n") + c.heading + "\n- Budget approvato\n");
+        const QList<DecisionItem> found = decisionsOf(QByteArray("# Titolo\n") + c.heading + "\n- Budget approvato\n");
         EXPECT_EQ(texts(found), c.opens ? QStringList{u"Budget approvato"_qs} : QStringList());
     }
 }
@@ -81,7 +81,7 @@ TEST_F(DecisionsTest, OnlyPlainBulletsOfTheSectionAreDecisions)
                              "- Non una decisione\n" // 17
                              "## Decisioni\n" // 18
                              "\t* Di nuovo aperta"; // 19
-    const QList<Decision> found = decisionsOf(notes);
+    const QList<DecisionItem> found = decisionsOf(notes);
     EXPECT_EQ(texts(found),
         QStringList({u"Budget approvato"_qs,
             u"Fornitore scelto"_qs,
@@ -89,7 +89,7 @@ TEST_F(DecisionsTest, OnlyPlainBulletsOfTheSectionAreDecisions)
             u"Dopo i salti"_qs,
             u"Di nuovo aperta"_qs}));
     QList<int> lines;
-    for (const Decision &d : found)
+    for (const DecisionItem &d : found)
         lines.append(d.line);
     EXPECT_EQ(lines, QList<int>({4, 5, 11, 15, 19}));
 }
@@ -123,13 +123,13 @@ TEST_F(DecisionsTest, ItemsCarryTheirMeetingAndSortNewestFirstStably)
 
     store.reloadDecisions();
     EXPECT_EQ(changes, 1);
-    const QList<Decision> found = store.decisions();
+    const QList<DecisionItem> found = store.decisions();
     const bool marchListedFirst = store.meetings().indexOf(*find(store, u"2025-03-14_10-00-00"_qs))
         < store.meetings().indexOf(*find(store, u"2024-01-01_09-00-00"_qs));
     const QStringList sameDate = marchListedFirst ? QStringList({u"Alla riga diciotto"_qs, u"Prima"_qs, u"Seconda"_qs})
                                                   : QStringList({u"Prima"_qs, u"Seconda"_qs, u"Alla riga diciotto"_qs});
     ASSERT_EQ(texts(found), QStringList{u"Maggio"_qs} + sameDate) << "equal dates keep the meeting list's order";
-    const Decision &march = found[marchListedFirst ? 1 : 3];
+    const DecisionItem &march = found[marchListedFirst ? 1 : 3];
     EXPECT_EQ(march.id, u"2025-03-14_10-00-00|17");
     EXPECT_EQ(march.line, 17);
     EXPECT_EQ(march.meetingID, u"2025-03-14_10-00-00");
@@ -149,7 +149,7 @@ TEST_F(DecisionsTest, ItemsCarryTheirMeetingAndSortNewestFirstStably)
     EXPECT_NE(store.decisions(), found);
     const qsizetype at = marchListedFirst ? 1 : 3;
     EXPECT_NE(qHash(store.decisions()[at]), qHash(found[at]));
-    const QList<Decision> decisionsBefore = store.decisions();
+    const QList<DecisionItem> decisionsBefore = store.decisions();
     store.reloadDecisions();
     EXPECT_EQ(changes, 3) << "every rebuild is published once, also one that finds the same list";
     EXPECT_EQ(store.decisions(), decisionsBefore);

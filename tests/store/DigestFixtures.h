@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/store/ActionItem.h"
-#include "Core/store/Decision.h"
+#include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
 #include "tests/store/StoreFixture.h"
 
@@ -55,9 +55,9 @@ inline ActionItem actionOf(const Meeting &meeting,
     return a;
 }
 
-inline Decision decisionOf(const Meeting &meeting, const QString &text, int line = 0)
+inline DecisionItem decisionOf(const Meeting &meeting, const QString &text, int line = 0)
 {
-    Decision d;
+    DecisionItem d;
     d.id = meeting.id + QLatin1Char('|') + QString::number(line);
     d.meetingID = meeting.id;
     d.meetingTitle = meeting.title;

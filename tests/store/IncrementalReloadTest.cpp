@@ -23,7 +23,7 @@ inline void PrintTo(const ActionItem &item, std::ostream *out)
     *out << QString(item.id + u' ' + item.text + (item.done ? u" [x]" : u" [ ]")).toStdString();
 }
 
-inline void PrintTo(const Decision &decision, std::ostream *out)
+inline void PrintTo(const DecisionItem &decision, std::ostream *out)
 {
     *out << QString(decision.id + u' ' + decision.text).toStdString();
 }
@@ -160,7 +160,7 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
         for (int step = 0; step < 40; ++step) {
             const QList<Meeting> meetingsBefore = store.meetings();
             const QList<ActionItem> actionsBefore = store.actions();
-            const QList<Decision> decisionsBefore = store.decisions();
+            const QList<DecisionItem> decisionsBefore = store.decisions();
             const QList<Meeting> &meetings = store.meetings();
             ASSERT_FALSE(meetings.isEmpty());
             const Meeting meeting = meetings[random.bounded(int(meetings.size()))];

@@ -221,7 +221,7 @@ TEST_F(LibrarySafetyTest, LinkedLibraryFilesAreNeitherReadNorWritten)
     EXPECT_FALSE(store().saveNotes(QStringLiteral("# Nuove"), *notes, true));
     EXPECT_FALSE(store().appendPersonalNote(QStringLiteral("Aggiunta"), *mine));
     EXPECT_FALSE(store().rename(*meta, QStringLiteral("Nuovo titolo")));
-    EXPECT_FALSE(store().mergePerson(QStringLiteral("Anna"), QStringLiteral("Anna Bianchi")));
+    EXPECT_FALSE(store().mergePerson(QStringLiteral("Anna"), QStringLiteral("Anna Bianchi")).has_value());
     EXPECT_TRUE(store().createFolder(QStringLiteral("Progetto"))) << "the linked manifest was set aside";
     EXPECT_TRUE(QFileInfo(notesLinked + QStringLiteral("/notes.md")).isSymLink());
     EXPECT_FALSE(QFileInfo(root() + QStringLiteral("/_folders.json")).isSymLink());
@@ -369,7 +369,7 @@ TEST_F(LibrarySafetyTest, FullDiskFailuresAreReportedAndLeaveNothingHalfMade)
             }},
         {"setDuration", [&] { return MeetingStore::setDuration(61.5, folder); }},
         {"setFolderColor", [&] { return store().setFolderColor(u"Alpha"_qs, u"blu"_qs).has_value(); }},
-        {"mergePerson", [&] { return store().mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs); }},
+        {"mergePerson", [&] { return store().mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs).has_value(); }},
     };
     for (const Case &c : cases) {
         m_log.clear();

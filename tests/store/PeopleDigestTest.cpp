@@ -60,7 +60,7 @@ TEST_F(PeopleDigestTest, SummaryMatchesWholeOwnersAndDecisionSubstrings)
         actionOf(april, {u"Bruno"_qs, u"anna"_qs}, false, local(2025, 5, 1), 4),
         actionOf(may, {u"Anna"_qs}, true, local(2025, 4, 1), 5), // done: only its meeting counts
     };
-    const QList<Decision> decisions = {
+    const QList<DecisionItem> decisions = {
         decisionOf(june, u"Giovanna approva il budget"_qs, 1),
         decisionOf(march, u"Nulla da dire"_qs, 2),
         decisionOf(june, u"Annalisa segue il rilascio"_qs, 3),

@@ -144,7 +144,7 @@ TEST_F(PeopleTest, MergingAndDetachingFollowTheGroups)
             if (step.kind == Step::merge)
                 (void)store.mergePerson(step.name, step.into);
             else
-                store.unmergePerson(step.name);
+                (void)store.unmergePerson(step.name);
         }
         EXPECT_EQ(store.personGroups(), c.after);
         if (c.before != c.after) {
@@ -167,7 +167,7 @@ TEST_F(PeopleTest, ANoOpMergeSavesNothingWhileAnUnknownDetachRewritesAndNotifies
     EXPECT_FALSE(QFileInfo::exists(peopleFile()));
     EXPECT_EQ(seen->willChange, 0);
 
-    store.unmergePerson(u"Nessuno"_qs);
+    (void)store.unmergePerson(u"Nessuno"_qs);
     EXPECT_EQ(fileGroups(), Groups({{u"Didar Rossi"_qs, {u"Didar"_qs}}}));
     EXPECT_EQ(seen->willChange, 1);
     EXPECT_EQ(seen->groupsChanged, 0);
@@ -241,9 +241,9 @@ TEST_F(PeopleTest, ADamagedFileIsKeptAndTheWriteRefused)
         store.reload();
         EXPECT_TRUE(store.personGroups().isEmpty());
 
-        EXPECT_FALSE(store.mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs));
-        store.unmergePerson(u"Anna"_qs);
-        EXPECT_FALSE(store.mergePerson(u"Zore"_qs, u"Zore Neri"_qs));
+        EXPECT_FALSE(store.mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs).has_value());
+        (void)store.unmergePerson(u"Anna"_qs);
+        EXPECT_FALSE(store.mergePerson(u"Zore"_qs, u"Zore Neri"_qs).has_value());
         EXPECT_EQ(readFile(peopleFile()), bytes);
         EXPECT_EQ(m_log.size(), 3);
         EXPECT_TRUE(m_log.value(0).contains(u"_people.json"));

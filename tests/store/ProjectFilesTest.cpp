@@ -37,11 +37,11 @@ TEST_F(ProjectFilesTest, TermsAreTrimmedMeasuredAndFoldedOnce)
 
 TEST_F(ProjectFilesTest, SavingNoValidTermRemovesTheProject)
 {
-    ProjectFiles::saveDictionary(u"Alpha"_qs, {u"ACME"_qs, u"Globex"_qs});
-    ProjectFiles::saveDictionary(u"Beta"_qs, {u"Initech"_qs});
+    (void)ProjectFiles::saveDictionary(u"Alpha"_qs, {u"ACME"_qs, u"Globex"_qs});
+    (void)ProjectFiles::saveDictionary(u"Beta"_qs, {u"Initech"_qs});
     EXPECT_EQ(ProjectFiles::readDictionary().value(u"Alpha"_qs), QStringList({u"ACME"_qs, u"Globex"_qs}));
 
-    ProjectFiles::saveDictionary(u"Alpha"_qs, {u"X"_qs, u" "_qs});
+    (void)ProjectFiles::saveDictionary(u"Alpha"_qs, {u"X"_qs, u" "_qs});
     const ProjectFiles::Dictionary after = ProjectFiles::readDictionary();
     EXPECT_FALSE(after.contains(u"Alpha"_qs));
     EXPECT_EQ(after.value(u"Beta"_qs), QStringList{u"Initech"_qs});
@@ -120,7 +120,9 @@ TEST_F(ProjectFilesTest, AFileThatCannotBeReadIsNeverWrittenOver)
         std::function<void()> write;
     };
     const QList<Case> cases{
-        {"save terms", ProjectFiles::dictionaryPath, [] { ProjectFiles::saveDictionary(u"Beta"_qs, {u"Initech"_qs}); }},
+        {"save terms",
+            ProjectFiles::dictionaryPath,
+            [] { (void)ProjectFiles::saveDictionary(u"Beta"_qs, {u"Initech"_qs}); }},
         {"move terms", ProjectFiles::dictionaryPath, [] { ProjectFiles::moveProjectFiles(u"Alpha"_qs, u"Beta"_qs); }},
         {"save synthesis",
             ProjectFiles::synthesisPath,

@@ -184,7 +184,7 @@ TEST_F(ProjectOperationsTest, RenameCarriesIdentifierColourMeetingsTrashAndFiles
     const QString trashed = makeMeetingFolder(root() + u"/_Cestino",
         u"2025-01-01_10-00-00"_qs,
         {{u"meta.json"_qs, R"({"folder":"Alpha"})"}});
-    ProjectFiles::saveDictionary(u"Alpha"_qs, {u"ACME"_qs});
+    (void)ProjectFiles::saveDictionary(u"Alpha"_qs, {u"ACME"_qs});
 
     (void)store.renameFolder(u"Alpha"_qs, u"  Beta "_qs);
     EXPECT_EQ(store.folders(), QStringList{u"Beta"_qs});

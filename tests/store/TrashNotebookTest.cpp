@@ -291,7 +291,7 @@ TEST_F(TrashNotebookTest, KnownNamesAndTheProjectDigest)
         terms.append(QStringLiteral("Termine %1").arg(i));
     int changes = 0;
     QObject::connect(m_store.get(), &MeetingStore::objectWillChange, m_store.get(), [&] { ++changes; });
-    m_store->saveProjectDictionary(u"P"_qs, terms + QStringList{u"marta rossi"_qs});
+    (void)m_store->saveProjectDictionary(u"P"_qs, terms + QStringList{u"marta rossi"_qs});
     EXPECT_EQ(changes, 1);
     const QStringList known = m_store->knownNames(u"P"_qs);
     ASSERT_EQ(known.size(), 40);

@@ -7,7 +7,7 @@
 #include <optional>
 
 // One decision bullet of a meeting's AI note: a plain value, compared and hashed over all fields.
-struct Decision {
+struct DecisionItem {
     QString id; // meeting id, "|", line index
     QString meetingID;
     QString meetingTitle;
@@ -16,9 +16,9 @@ struct Decision {
     QString text; // plain text of the bullet
     int line = 0; // 0-based line index in "notes.md"
 
-    friend bool operator==(const Decision &, const Decision &) = default;
+    friend bool operator==(const DecisionItem &, const DecisionItem &) = default;
 };
 
-size_t qHash(const Decision &decision, size_t seed = 0) noexcept;
+size_t qHash(const DecisionItem &decision, size_t seed = 0) noexcept;
 
-Q_DECLARE_METATYPE(Decision)
+Q_DECLARE_METATYPE(DecisionItem)

@@ -1,4 +1,4 @@
-#include "Core/store/MeetingStore.h"
+#include "Core/store/ProjectKnowledge.h"
 
 #include "Core/base/DateText.h"
 #include "Core/base/FileIO.h"
@@ -6,12 +6,13 @@
 #include "Core/files/MarkdownText.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/ProfileView.h"
-#include "Core/store/ProjectFiles.h"
+#include "Core/store/StoreServices.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -41,23 +42,35 @@ struct NameList {
 
 } // namespace
 
-void MeetingStore::saveProjectDictionary(const QString &project, const QStringList &terms)
+ProjectKnowledge::ProjectKnowledge(const StoreServices &services,
+    MeetingsIn meetingsIn,
+    Published<DecisionItem> decisions,
+    Published<ActionItem> actions)
+    : m_services(services)
+    , m_meetingsIn(std::move(meetingsIn))
+    , m_decisions(std::move(decisions))
+    , m_actions(std::move(actions))
 {
-    ProjectFiles::saveDictionary(project, terms);
-    Q_EMIT objectWillChange();
 }
 
-void MeetingStore::saveProjectSynthesis(const QString &project, const QString &text, const QString &sig)
+StoreResult ProjectKnowledge::saveDictionary(const QString &project, const QStringList &terms)
+{
+    if (!ProjectFiles::saveDictionary(project, terms))
+        return std::unexpected(StoreError::notSaved());
+    return {};
+}
+
+void ProjectKnowledge::saveSynthesis(const QString &project, const QString &text, const QString &sig)
 {
     ProjectFiles::saveSynthesis(project, text, sig);
 }
 
-void MeetingStore::migrateSynthesisToFileIfNeeded()
+void ProjectKnowledge::migrateSynthesisToFileIfNeeded()
 {
     ProjectFiles::migrateSynthesisToFileIfNeeded();
 }
 
-QStringList MeetingStore::knownNames(const std::optional<QString> &forFolder) const
+QStringList ProjectKnowledge::knownNames(const std::optional<QString> &forFolder) const
 {
     NameList list;
     if (forFolder && !forFolder->isEmpty()) {
@@ -69,7 +82,7 @@ QStringList MeetingStore::knownNames(const std::optional<QString> &forFolder) co
     return list.names.mid(0, 40);
 }
 
-QStringList MeetingStore::autoKnownNames(const std::optional<QString> &forFolder) const
+QStringList ProjectKnowledge::autoKnownNames(const std::optional<QString> &forFolder) const
 {
     NameList list;
     list.skipGeneric = true;
@@ -80,7 +93,7 @@ QStringList MeetingStore::autoKnownNames(const std::optional<QString> &forFolder
     }
     if (!forFolder || forFolder->isEmpty())
         return list.names;
-    for (const Meeting &meeting : meetingsIn(*forFolder)) {
+    for (const Meeting &meeting : m_meetingsIn(*forFolder)) {
         for (const QString &file : {QStringLiteral("/notes.md"), QStringLiteral("/mynotes.md")}) {
             const std::optional<QString> text = FileIO::textOrNone(meeting.folder + file);
             if (!text)
@@ -96,9 +109,9 @@ QStringList MeetingStore::autoKnownNames(const std::optional<QString> &forFolder
     return list.names;
 }
 
-MeetingStore::ProjectDigest MeetingStore::projectDigest(const QString &folder) const
+ProjectKnowledge::ProjectDigest ProjectKnowledge::projectDigest(const QString &folder) const
 {
-    QList<Meeting> meetings = meetingsIn(folder);
+    QList<Meeting> meetings = m_meetingsIn(folder);
     std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting &a, const Meeting &b) {
         return a.date > b.date;
     });
@@ -113,7 +126,7 @@ MeetingStore::ProjectDigest MeetingStore::projectDigest(const QString &folder) c
     for (const Meeting &meeting : std::as_const(meetings))
         ids.insert(meeting.id);
     qsizetype decisions = 0;
-    for (const Decision &decision : MeetingStore::decisions()) {
+    for (const DecisionItem &decision : m_decisions()) {
         if (!ids.contains(decision.meetingID))
             continue;
         if (decisions++ == 0)
@@ -121,7 +134,7 @@ MeetingStore::ProjectDigest MeetingStore::projectDigest(const QString &folder) c
         digest.context += QStringLiteral("- ") + decision.text + u'\n';
     }
     qsizetype openActions = 0;
-    for (const ActionItem &action : actions()) {
+    for (const ActionItem &action : m_actions()) {
         if (action.done || !ids.contains(action.meetingID))
             continue;
         if (openActions++ == 0)

@@ -1,10 +1,10 @@
-#include "Core/store/Decision.h"
+#include "Core/store/DecisionItem.h"
 
 #include "Core/store/HashOptional.h"
 
 #include <QHashFunctions>
 
-size_t qHash(const Decision &decision, size_t seed) noexcept
+size_t qHash(const DecisionItem &decision, size_t seed) noexcept
 {
     QtPrivate::QHashCombine combine;
     seed = combine(seed, decision.id);
