@@ -61,7 +61,7 @@ MeetingStore::MeetingStore(QObject *parent)
     , m_templateID(defaultTemplateID)
     , m_detail(defaultDetail)
     , m_clock([] { return ::Clock::shared().now().toLocalTime(); })
-    , m_searchAny(indexSearchAny())
+    , m_searchAny(m_noteSearch.searchAny())
 {
     LibraryLock::setRoot(Storage::recordingsDirectory());
     LibraryLock::install();

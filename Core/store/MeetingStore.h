@@ -14,6 +14,7 @@
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingDossier.h"
 #include "Core/store/MeetingLibrary.h"
+#include "Core/store/NoteSearch.h"
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/RowChanges.h"
@@ -43,6 +44,7 @@
 //
 // The implementation is split by concern:
 //   MeetingStore.cpp        the object, published fields, reload() and its steps, reading folders
+//   NoteSearch.cpp          note saving, search, the full-text index input and its sync
 //   MeetingStoreMeta.cpp    "meta.json" keys of one meeting
 //   MeetingStoreDrafts.cpp  new meetings, event meetings, interrupted sessions
 //   MeetingStoreProjects.cpp  the project list, its manifest, adoption and project operations
@@ -248,19 +250,20 @@ public:
     static void migrateSynthesisToFileIfNeeded();
     // ---- Note saving, search and index input
 
-    struct SearchResult {
-        Meeting meeting;
-        QString snippet; // empty when the result comes from the file scan
-    };
-    // Writes "notes.md" after offering the old text to the note history; false when the
-    // write failed (the user is told, the old file stays).
-    bool saveNotes(const QString &text, const Meeting &meeting, bool force);
-    bool appendPersonalNote(const QString &text, const Meeting &meeting);
-    QList<SearchResult> searchResults(const QString &query) const;
-    QList<Meeting> search(const QString &query) const;
-    static QString fingerprint(const Meeting &meeting);
-    static MeetingIndexInput indexInput(const Meeting &meeting);
-    static MeetingIndexInput indexInput(const Meeting &meeting, QString fingerprint);
+    using SearchResult = NoteSearch::SearchResult;
+    // A write that failed was shown to the user and is returned; the old file stays.
+    [[nodiscard]] StoreResult saveNotes(const QString &text, const Meeting &meeting, bool force)
+    {
+        return m_noteSearch.saveNotes(text, meeting, force);
+    }
+    [[nodiscard]] StoreResult appendPersonalNote(const QString &text, const Meeting &meeting)
+    {
+        return m_noteSearch.appendPersonalNote(text, meeting);
+    }
+    QList<SearchResult> searchResults(const QString &query) const { return m_noteSearch.searchResults(query); }
+    QList<Meeting> search(const QString &query) const { return m_noteSearch.search(query); }
+    static QString fingerprint(const Meeting &meeting) { return NoteSearch::fingerprint(meeting); }
+    static MeetingIndexInput indexInput(const Meeting &meeting) { return NoteSearch::indexInput(meeting); }
 
     // ---- Actions
 
@@ -448,11 +451,8 @@ private:
     bool storePersonGroups(PersonGroups groups);
     void adoptFoldersFromMeetings();
     void retryPendingUnpublish();
-    void syncIndex();
+    void syncIndex() { m_noteSearch.syncIndex(); }
     // ... and last reloadActions(), which is public: pages call it on their own too.
-
-    // The question context's default search: the full-text index, any term, hits as ids.
-    static SearchAny indexSearchAny();
 
     // Actions.
     // Publishes the action list after a rebuild, then recounts the badge.
@@ -470,6 +470,7 @@ private:
     PersonGroups m_personGroups;
     QHash<QString, QString> m_personAliasMap;
     MeetingLibrary m_library;
+    NoteSearch m_noteSearch{m_meetings, m_library, []() -> MeetingIndex & { return MeetingIndex::shared(); }};
     StoreServices m_services;
     ActionBook m_actionBook;
     quint64 m_deletedTodosRevision = 0;
