@@ -136,27 +136,30 @@ public:
     // Writes the object (compact, sorted keys, "\/"), or deletes the file when it is empty.
     // A damaged file on disk is kept and the write refused.
     [[nodiscard]] static bool writeMeta(const QString &folder, const QJsonObject &object);
-    static void setSummaryTruncated(bool truncated, const QString &folder);
-    static void setAudioHeld(bool held, const QString &folder);
+    [[nodiscard]] static StoreResult setSummaryTruncated(bool truncated, const QString &folder);
+    [[nodiscard]] static StoreResult setAudioHeld(bool held, const QString &folder);
     static std::optional<double> wavDuration(const QString &file);
     static QString contentHash(const QString &text);
 
-    void setDate(const Meeting &meeting, const QDateTime &date);
-    [[nodiscard]] bool rename(const Meeting &meeting, const QString &title);
+    // The writers below return notSaved when "meta.json" could not be written (a damaged one
+    // is kept); the reloads they make happen either way.
+    [[nodiscard]] StoreResult setDate(const Meeting &meeting, const QDateTime &date);
+    // Refused, with no reload, for a title that is blank once trimmed.
+    [[nodiscard]] StoreResult rename(const Meeting &meeting, const QString &title);
     [[nodiscard]] static bool setDuration(double seconds, const QString &folder);
     static std::optional<double> duration(const Meeting &meeting);
     QString templateID(const Meeting &meeting) const;
-    static void setTemplate(const QString &templateID, const Meeting &meeting);
+    [[nodiscard]] static StoreResult setTemplate(const QString &templateID, const Meeting &meeting);
     SummaryDetail detail(const Meeting &meeting) const;
-    static void setDetail(SummaryDetail detail, const Meeting &meeting);
+    [[nodiscard]] static StoreResult setDetail(SummaryDetail detail, const Meeting &meeting);
     static std::optional<FormattedProgress> formattedProgress(const Meeting &meeting);
     [[nodiscard]] static bool saveFormattedProgress(
         const QString &text, qint64 done, qint64 total, qint64 rawLen, const Meeting &meeting);
-    static void clearFormattedProgress(const Meeting &meeting);
+    [[nodiscard]] static StoreResult clearFormattedProgress(const Meeting &meeting);
     [[nodiscard]] static bool saveFormattedTranscript(const QString &text, const Meeting &meeting);
     static bool summaryTruncated(const Meeting &meeting);
     static bool audioHeldElsewhere(const Meeting &meeting);
-    void clearPublished(const Meeting &meeting);
+    [[nodiscard]] StoreResult clearPublished(const Meeting &meeting);
     static bool publishedIsStale(const Meeting &meeting, const QString &currentMarkdown);
 
     // ---- New meetings, event meetings, interrupted sessions
@@ -373,7 +376,8 @@ public:
     static QStringList attachments(const Meeting &meeting);
     static bool hasAttachments(const Meeting &meeting);
     static AttachmentResult addAttachment(const QString &source, const Meeting &meeting);
-    static void removeAttachment(const QString &attachment);
+    // notFound when nothing is there any more, refused for a path outside an attachments folder.
+    [[nodiscard]] static StoreResult removeAttachment(const QString &attachment);
 
     struct AskContext {
         QString context;
