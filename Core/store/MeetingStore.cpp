@@ -60,7 +60,7 @@ MeetingStore::MeetingStore(QObject *parent)
     , m_templateID(defaultTemplateID)
     , m_detail(defaultDetail)
     , m_clock([] { return ::Clock::shared().now().toLocalTime(); })
-    , m_searchAny(indexSearchAny())
+    , m_searchAny(m_noteSearch.searchAny())
     , m_trashBin(m_services,
           TrashBin::Hooks{.reload = [this] { reload(); },
               .removeReminders = [this](const QString &folder, const QString &id) { removeReminders(folder, id); },

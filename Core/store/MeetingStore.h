@@ -16,6 +16,7 @@
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/NoteDeletions.h"
 #include "Core/store/Notebook.h"
+#include "Core/store/NoteSearch.h"
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectCatalog.h"
 #include "Core/store/PeopleDirectory.h"
@@ -49,6 +50,7 @@
 //
 // The implementation is split by concern:
 //   MeetingStore.cpp        the object, published fields, reload() and its steps, reading folders
+//   NoteSearch.cpp          note saving, search, the full-text index input and its sync
 //   MeetingStoreMeta.cpp    "meta.json" keys of one meeting
 //   MeetingStoreDrafts.cpp  new meetings, event meetings, interrupted sessions
 //   ProjectCatalog.cpp      the project list, its manifest, adoption and project operations
@@ -142,27 +144,30 @@ public:
     // Writes the object (compact, sorted keys, "\/"), or deletes the file when it is empty.
     // A damaged file on disk is kept and the write refused.
     [[nodiscard]] static bool writeMeta(const QString &folder, const QJsonObject &object);
-    static void setSummaryTruncated(bool truncated, const QString &folder);
-    static void setAudioHeld(bool held, const QString &folder);
+    [[nodiscard]] static StoreResult setSummaryTruncated(bool truncated, const QString &folder);
+    [[nodiscard]] static StoreResult setAudioHeld(bool held, const QString &folder);
     static std::optional<double> wavDuration(const QString &file);
     static QString contentHash(const QString &text);
 
-    void setDate(const Meeting &meeting, const QDateTime &date);
-    [[nodiscard]] bool rename(const Meeting &meeting, const QString &title);
+    // The writers below return notSaved when "meta.json" could not be written (a damaged one
+    // is kept); the reloads they make happen either way.
+    [[nodiscard]] StoreResult setDate(const Meeting &meeting, const QDateTime &date);
+    // Refused, with no reload, for a title that is blank once trimmed.
+    [[nodiscard]] StoreResult rename(const Meeting &meeting, const QString &title);
     [[nodiscard]] static bool setDuration(double seconds, const QString &folder);
     static std::optional<double> duration(const Meeting &meeting);
     QString templateID(const Meeting &meeting) const;
-    static void setTemplate(const QString &templateID, const Meeting &meeting);
+    [[nodiscard]] static StoreResult setTemplate(const QString &templateID, const Meeting &meeting);
     SummaryDetail detail(const Meeting &meeting) const;
-    static void setDetail(SummaryDetail detail, const Meeting &meeting);
+    [[nodiscard]] static StoreResult setDetail(SummaryDetail detail, const Meeting &meeting);
     static std::optional<FormattedProgress> formattedProgress(const Meeting &meeting);
     [[nodiscard]] static bool saveFormattedProgress(
         const QString &text, qint64 done, qint64 total, qint64 rawLen, const Meeting &meeting);
-    static void clearFormattedProgress(const Meeting &meeting);
+    [[nodiscard]] static StoreResult clearFormattedProgress(const Meeting &meeting);
     [[nodiscard]] static bool saveFormattedTranscript(const QString &text, const Meeting &meeting);
     static bool summaryTruncated(const Meeting &meeting);
     static bool audioHeldElsewhere(const Meeting &meeting);
-    void clearPublished(const Meeting &meeting);
+    [[nodiscard]] StoreResult clearPublished(const Meeting &meeting);
     static bool publishedIsStale(const Meeting &meeting, const QString &currentMarkdown);
 
     // ---- New meetings, event meetings, interrupted sessions
@@ -299,19 +304,20 @@ public:
     static void migrateSynthesisToFileIfNeeded() { ProjectKnowledge::migrateSynthesisToFileIfNeeded(); }
     // ---- Note saving, search and index input
 
-    struct SearchResult {
-        Meeting meeting;
-        QString snippet; // empty when the result comes from the file scan
-    };
-    // Writes "notes.md" after offering the old text to the note history; false when the
-    // write failed (the user is told, the old file stays).
-    bool saveNotes(const QString &text, const Meeting &meeting, bool force);
-    bool appendPersonalNote(const QString &text, const Meeting &meeting);
-    QList<SearchResult> searchResults(const QString &query) const;
-    QList<Meeting> search(const QString &query) const;
-    static QString fingerprint(const Meeting &meeting);
-    static MeetingIndexInput indexInput(const Meeting &meeting);
-    static MeetingIndexInput indexInput(const Meeting &meeting, QString fingerprint);
+    using SearchResult = NoteSearch::SearchResult;
+    // A write that failed was shown to the user and is returned; the old file stays.
+    [[nodiscard]] StoreResult saveNotes(const QString &text, const Meeting &meeting, bool force)
+    {
+        return m_noteSearch.saveNotes(text, meeting, force);
+    }
+    [[nodiscard]] StoreResult appendPersonalNote(const QString &text, const Meeting &meeting)
+    {
+        return m_noteSearch.appendPersonalNote(text, meeting);
+    }
+    QList<SearchResult> searchResults(const QString &query) const { return m_noteSearch.searchResults(query); }
+    QList<Meeting> search(const QString &query) const { return m_noteSearch.search(query); }
+    static QString fingerprint(const Meeting &meeting) { return NoteSearch::fingerprint(meeting); }
+    static MeetingIndexInput indexInput(const Meeting &meeting) { return NoteSearch::indexInput(meeting); }
 
     // ---- Actions
 
@@ -424,7 +430,8 @@ public:
     static QStringList attachments(const Meeting &meeting);
     static bool hasAttachments(const Meeting &meeting);
     static AttachmentResult addAttachment(const QString &source, const Meeting &meeting);
-    static void removeAttachment(const QString &attachment);
+    // notFound when nothing is there any more, refused for a path outside an attachments folder.
+    [[nodiscard]] static StoreResult removeAttachment(const QString &attachment);
 
     struct AskContext {
         QString context;
@@ -492,11 +499,8 @@ private:
     void loadPeopleAliases() { m_people.load(); }
     void adoptFoldersFromMeetings() { m_projects.adoptFoldersFromMeetings(); }
     void retryPendingUnpublish() { m_trashBin.retryPendingUnpublish(); }
-    void syncIndex();
+    void syncIndex() { m_noteSearch.syncIndex(); }
     // ... and last reloadActions(), which is public: pages call it on their own too.
-
-    // The question context's default search: the full-text index, any term, hits as ids.
-    static SearchAny indexSearchAny();
 
     // Actions.
     // Publishes the action list after a rebuild, then recounts the badge.
@@ -515,6 +519,7 @@ private:
         [this]() -> const QList<DecisionItem> & { return decisions(); },
         [this]() -> const QList<ActionItem> & { return actions(); }};
     MeetingLibrary m_library;
+    NoteSearch m_noteSearch{m_meetings, m_library, []() -> MeetingIndex & { return MeetingIndex::shared(); }};
     StoreServices m_services;
     ActionBook m_actionBook;
     quint64 m_deletedTodosRevision = 0;

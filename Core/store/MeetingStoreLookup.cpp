@@ -33,9 +33,19 @@ MeetingStore::AttachmentResult MeetingStore::addAttachment(const QString &source
     return AttachmentFolder::add(source, meeting.folder);
 }
 
-void MeetingStore::removeAttachment(const QString &attachment)
+StoreResult MeetingStore::removeAttachment(const QString &attachment)
 {
-    AttachmentFolder::remove(attachment);
+    switch (AttachmentFolder::remove(attachment)) {
+    case AttachmentFolder::Removal::removed:
+        return {};
+    case AttachmentFolder::Removal::missing:
+        return std::unexpected(StoreError::notFound());
+    case AttachmentFolder::Removal::refused:
+        return std::unexpected(StoreError::refused());
+    case AttachmentFolder::Removal::failed:
+        break;
+    }
+    return std::unexpected(StoreError::notSaved());
 }
 
 void MeetingStore::setSearchAny(SearchAny search)

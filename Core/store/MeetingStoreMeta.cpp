@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -20,10 +21,26 @@ const QString kFormatDone = QStringLiteral("formatDone");
 const QString kFormatTotal = QStringLiteral("formatTotal");
 const QString kFormatRawLen = QStringLiteral("formatRawLen");
 
-// Keys stored only as true: set, or removed, never written false.
-void setOrRemove(const QString &folder, const QString &key, bool value)
+// A change with nothing to do is done; a damaged file (kept) or a failed write is not.
+StoreResult change(const QString &folder, const std::function<bool(QJsonObject &)> &edit)
 {
-    (void)MetaFile::update(folder, [&](QJsonObject &meta) {
+    bool read = false;
+    bool changed = false;
+    if (MetaFile::update(folder, [&](QJsonObject &meta) {
+            read = true;
+            changed = edit(meta);
+            return changed;
+        }))
+        return {};
+    if (read && !changed)
+        return {};
+    return std::unexpected(StoreError::notSaved());
+}
+
+// Keys stored only as true: set, or removed, never written false.
+StoreResult setOrRemove(const QString &folder, const QString &key, bool value)
+{
+    return change(folder, [&](QJsonObject &meta) {
         const std::optional<bool> current = Json::boolean(meta, key);
         if (current ? *current == value : !value)
             return false;
@@ -35,17 +52,17 @@ void setOrRemove(const QString &folder, const QString &key, bool value)
     });
 }
 
-bool setKey(const QString &folder, const QString &key, const QJsonValue &value)
+StoreResult setKey(const QString &folder, const QString &key, const QJsonValue &value)
 {
-    return MetaFile::update(folder, [&](QJsonObject &meta) {
+    return change(folder, [&](QJsonObject &meta) {
         meta.insert(key, value);
         return true;
     });
 }
 
-void removeKeys(const QString &folder, const QStringList &keys)
+StoreResult removeKeys(const QString &folder, const QStringList &keys)
 {
-    (void)MetaFile::update(folder, [&](QJsonObject &meta) {
+    return change(folder, [&](QJsonObject &meta) {
         bool changed = false;
         for (const QString &key : keys) {
             changed = changed || meta.contains(key);
@@ -62,14 +79,14 @@ bool MeetingStore::writeMeta(const QString &folder, const QJsonObject &object)
     return MetaFile::write(folder, object);
 }
 
-void MeetingStore::setSummaryTruncated(bool truncated, const QString &folder)
+StoreResult MeetingStore::setSummaryTruncated(bool truncated, const QString &folder)
 {
-    setOrRemove(folder, kSummaryTruncated, truncated);
+    return setOrRemove(folder, kSummaryTruncated, truncated);
 }
 
-void MeetingStore::setAudioHeld(bool held, const QString &folder)
+StoreResult MeetingStore::setAudioHeld(bool held, const QString &folder)
 {
-    setOrRemove(folder, kAudioHeld, held);
+    return setOrRemove(folder, kAudioHeld, held);
 }
 
 std::optional<double> MeetingStore::wavDuration(const QString &file)
@@ -87,19 +104,21 @@ QString MeetingStore::contentHash(const QString &text)
     return QString::fromLatin1(Crypto::sha256(text.toUtf8()).toHex());
 }
 
-void MeetingStore::setDate(const Meeting &meeting, const QDateTime &date)
+StoreResult MeetingStore::setDate(const Meeting &meeting, const QDateTime &date)
 {
-    (void)setKey(meeting.folder, QStringLiteral("dateOverride"), double(date.toMSecsSinceEpoch()) / 1000.0);
+    StoreResult written
+        = setKey(meeting.folder, QStringLiteral("dateOverride"), double(date.toMSecsSinceEpoch()) / 1000.0);
     reload();
     reloadDecisions(); // decisions carry the meeting's date
+    return written;
 }
 
-bool MeetingStore::rename(const Meeting &meeting, const QString &title)
+StoreResult MeetingStore::rename(const Meeting &meeting, const QString &title)
 {
     const QString trimmed = TextKit::trimWhitespaceAndNewlines(title);
     if (trimmed.isEmpty())
-        return false;
-    const bool written = setKey(meeting.folder, QStringLiteral("title"), trimmed);
+        return std::unexpected(StoreError::refused());
+    StoreResult written = setKey(meeting.folder, QStringLiteral("title"), trimmed);
     reload();
     return written;
 }
@@ -109,7 +128,7 @@ bool MeetingStore::setDuration(double seconds, const QString &folder)
     // Infinity would be written as null over the earlier value.
     if (!(seconds > 0) || !std::isfinite(seconds))
         return false;
-    return setKey(folder, QStringLiteral("duration"), seconds);
+    return setKey(folder, QStringLiteral("duration"), seconds).has_value();
 }
 
 std::optional<double> MeetingStore::duration(const Meeting &meeting)
@@ -129,9 +148,9 @@ QString MeetingStore::templateID(const Meeting &meeting) const
     return m_templateID();
 }
 
-void MeetingStore::setTemplate(const QString &templateID, const Meeting &meeting)
+StoreResult MeetingStore::setTemplate(const QString &templateID, const Meeting &meeting)
 {
-    (void)setKey(meeting.folder, QStringLiteral("template"), templateID);
+    return setKey(meeting.folder, QStringLiteral("template"), templateID);
 }
 
 SummaryDetail MeetingStore::detail(const Meeting &meeting) const
@@ -142,9 +161,9 @@ SummaryDetail MeetingStore::detail(const Meeting &meeting) const
     return SummaryDetails::fromRaw(*raw).value_or(SummaryDetail::standard);
 }
 
-void MeetingStore::setDetail(SummaryDetail detail, const Meeting &meeting)
+StoreResult MeetingStore::setDetail(SummaryDetail detail, const Meeting &meeting)
 {
-    (void)setKey(meeting.folder, QStringLiteral("detail"), SummaryDetails::rawValue(detail));
+    return setKey(meeting.folder, QStringLiteral("detail"), SummaryDetails::rawValue(detail));
 }
 
 std::optional<MeetingStore::FormattedProgress> MeetingStore::formattedProgress(const Meeting &meeting)
@@ -172,9 +191,9 @@ bool MeetingStore::saveFormattedProgress(
     return true;
 }
 
-void MeetingStore::clearFormattedProgress(const Meeting &meeting)
+StoreResult MeetingStore::clearFormattedProgress(const Meeting &meeting)
 {
-    removeKeys(meeting.folder, {kFormatDone, kFormatTotal, kFormatRawLen});
+    return removeKeys(meeting.folder, {kFormatDone, kFormatTotal, kFormatRawLen});
 }
 
 bool MeetingStore::saveFormattedTranscript(const QString &text, const Meeting &meeting)
@@ -192,15 +211,16 @@ bool MeetingStore::audioHeldElsewhere(const Meeting &meeting)
     return Json::boolean(MetaFile::read(meeting.folder), kAudioHeld).value_or(false);
 }
 
-void MeetingStore::clearPublished(const Meeting &meeting)
+StoreResult MeetingStore::clearPublished(const Meeting &meeting)
 {
-    removeKeys(meeting.folder,
+    StoreResult removed = removeKeys(meeting.folder,
         {QStringLiteral("publishedId"),
             QStringLiteral("publishedURL"),
             QStringLiteral("publishedKey"),
             QStringLiteral("publishedHash"),
             QStringLiteral("publishedTranscript")});
     reload();
+    return removed;
 }
 
 bool MeetingStore::publishedIsStale(const Meeting &meeting, const QString &currentMarkdown)

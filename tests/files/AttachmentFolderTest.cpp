@@ -122,10 +122,12 @@ TEST_F(AttachmentFolderTest, removesOnlyAttachments)
     const QString folder = AttachmentFolder::folder(meeting);
     writeFile(folder + QStringLiteral("/a.pdf"), "x");
     writeFile(meeting + QStringLiteral("/notes.md"), "nota");
-    AttachmentFolder::remove(folder + QStringLiteral("/a.pdf"));
-    AttachmentFolder::remove(folder + QStringLiteral("/a.pdf")); // already gone: nothing happens
-    AttachmentFolder::remove(meeting + QStringLiteral("/notes.md"));
-    AttachmentFolder::remove(folder + QStringLiteral("/.."));
+    using Removal = AttachmentFolder::Removal;
+    EXPECT_EQ(AttachmentFolder::remove(folder + QStringLiteral("/a.pdf")), Removal::removed);
+    // Already gone: nothing happens.
+    EXPECT_EQ(AttachmentFolder::remove(folder + QStringLiteral("/a.pdf")), Removal::missing);
+    EXPECT_EQ(AttachmentFolder::remove(meeting + QStringLiteral("/notes.md")), Removal::refused);
+    EXPECT_EQ(AttachmentFolder::remove(folder + QStringLiteral("/..")), Removal::refused);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a.pdf")));
     EXPECT_TRUE(QFile::exists(meeting + QStringLiteral("/notes.md")));
     EXPECT_TRUE(QFileInfo(folder).isDir());

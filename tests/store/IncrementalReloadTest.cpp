@@ -183,7 +183,7 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
                 (void)store.rename(meeting, QStringLiteral("Titolo %1").arg(step));
                 break;
             case 3: // moved in time through the store: the order changes
-                store.setDate(meeting, meeting.date.addDays(random.bounded(-30, 30)));
+                (void)store.setDate(meeting, meeting.date.addDays(random.bounded(-30, 30)));
                 break;
             case 4: { // the notes ticked from outside, same size, in place
                 QByteArray bytes = readFile(notes);
@@ -306,7 +306,7 @@ TEST_F(IncrementalReloadTest, rowSignalsNameTheRowsAChangeTouched)
     EXPECT_EQ(rows.takeActions().changed, QStringList{older + QStringLiteral("|notes.md|3")});
 
     // Moved before the other meeting: same rows, another order.
-    store.setDate(*find(store, older), QDateTime(QDate(2025, 3, 9), QTime(9, 0)));
+    ASSERT_TRUE(store.setDate(*find(store, older), QDateTime(QDate(2025, 3, 9), QTime(9, 0))));
     const RowChanges moved = rows.takeMeetings();
     EXPECT_TRUE(moved.reordered);
     EXPECT_TRUE(moved.added.isEmpty());

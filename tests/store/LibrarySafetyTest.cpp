@@ -362,7 +362,7 @@ TEST_F(LibrarySafetyTest, FullDiskFailuresAreReportedAndLeaveNothingHalfMade)
         {"saveToTaccuino", [&] { return store().saveToTaccuino(u"Nota"_qs, u"# Testo"_qs, false).has_value(); }},
         {"newDraft", [&] { return store().newDraft(u"Riunione"_qs, u"CAL:E1"_qs).has_value(); }},
         {"createFolder", [&] { return store().createFolder(u"Nuovo progetto"_qs).has_value(); }},
-        {"rename", [&] { return store().rename(m, u"Titolo nuovo"_qs); }},
+        {"rename", [&] { return store().rename(m, u"Titolo nuovo"_qs).has_value(); }},
         {"writeMeta",
             [&] {
                 return MeetingStore::writeMeta(folder, QJsonObject{{u"title"_qs, u"Altro"_qs}});

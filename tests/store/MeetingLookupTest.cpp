@@ -91,9 +91,39 @@ TEST_F(MeetingLookupTest, AttachmentsAreCopiedUnderFreeNames)
     ASSERT_EQ(names.size(), 3);
     EXPECT_TRUE(names.at(0).endsWith(u"/Relazione 1.pdf")) << names.at(0).toStdString();
     EXPECT_TRUE(names.at(2).endsWith(u"/Relazione.pdf"));
-    MeetingStore::removeAttachment(names.at(0));
+    EXPECT_TRUE(MeetingStore::removeAttachment(names.at(0)));
     EXPECT_EQ(MeetingStore::attachments(m).size(), 2);
     EXPECT_TRUE(MeetingStore::hasAttachments(m));
+}
+
+TEST_F(MeetingLookupTest, RemovingAnAttachmentSaysWhyNothingWasRemoved)
+{
+    makeLibrary();
+    const Meeting m = m_store.meetings().first();
+    const QString attachments = m.folder + QStringLiteral("/attachments");
+    writeFile(attachments + QStringLiteral("/Relazione.pdf"), "%PDF-1.4");
+    writeFile(attachments + QStringLiteral("/Cartella/dentro.txt"), "x");
+
+    struct Case {
+        QString path;
+        std::optional<StoreError::Kind> error;
+    };
+    const Case cases[] = {
+        {attachments + QStringLiteral("/Relazione.pdf"), std::nullopt},
+        {attachments + QStringLiteral("/Relazione.pdf"), StoreError::Kind::notFound},
+        {m.folder + QStringLiteral("/notes.md"), StoreError::Kind::refused},
+        {attachments + QStringLiteral("/Cartella"), StoreError::Kind::notSaved},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const StoreResult result = MeetingStore::removeAttachment(c.path);
+        EXPECT_EQ(result.has_value(), !c.error);
+        if (!result && c.error) {
+            EXPECT_EQ(result.error().kind, *c.error);
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(m.folder + QStringLiteral("/notes.md")));
+    EXPECT_EQ(MeetingStore::attachments(m), QStringList{attachments + QStringLiteral("/Cartella")});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -154,12 +155,12 @@ TEST_F(MeetingMetaTest, DamagedFileIsNeverReplaced)
     };
     const Writer writers[] = {
         {"rename", [&](const Meeting &m) { (void)store.rename(m, QStringLiteral("Nuovo")); }},
-        {"setDate", [&](const Meeting &m) { store.setDate(m, QDateTime::fromSecsSinceEpoch(1)); }},
+        {"setDate", [&](const Meeting &m) { (void)store.setDate(m, QDateTime::fromSecsSinceEpoch(1)); }},
         {"setDuration", [](const Meeting &m) { (void)MeetingStore::setDuration(30, m.folder); }},
-        {"setTemplate", [](const Meeting &m) { MeetingStore::setTemplate(QStringLiteral("t"), m); }},
-        {"setSummaryTruncated", [](const Meeting &m) { MeetingStore::setSummaryTruncated(true, m.folder); }},
-        {"clearPublished", [&](const Meeting &m) { store.clearPublished(m); }},
-        {"clearFormattedProgress", [](const Meeting &m) { MeetingStore::clearFormattedProgress(m); }},
+        {"setTemplate", [](const Meeting &m) { (void)MeetingStore::setTemplate(QStringLiteral("t"), m); }},
+        {"setSummaryTruncated", [](const Meeting &m) { (void)MeetingStore::setSummaryTruncated(true, m.folder); }},
+        {"clearPublished", [&](const Meeting &m) { (void)store.clearPublished(m); }},
+        {"clearFormattedProgress", [](const Meeting &m) { (void)MeetingStore::clearFormattedProgress(m); }},
         {"writeMeta",
             [](const Meeting &m) {
                 (void)MeetingStore::writeMeta(m.folder, {{QStringLiteral("a"), 1}});
@@ -179,6 +180,59 @@ TEST_F(MeetingMetaTest, DamagedFileIsNeverReplaced)
             EXPECT_TRUE(MetaFile::read(m.folder).isEmpty());
         }
     }
+}
+
+TEST_F(MeetingMetaTest, WritersSayWhyNothingWasWritten)
+{
+    MeetingStore store;
+    const QByteArray full = R"({"formatDone":1,"formatRawLen":3,"formatTotal":2,"publishedId":"p","title":"T"})";
+    struct Writer {
+        const char *name;
+        std::function<StoreResult(const Meeting &)> write;
+        bool removes = false; // nothing to remove from a file that is not there
+    };
+    const Writer writers[] = {
+        {"rename", [&](const Meeting &m) { return store.rename(m, QStringLiteral("Nuovo")); }},
+        {"setDate", [&](const Meeting &m) { return store.setDate(m, QDateTime::fromSecsSinceEpoch(1)); }},
+        {"setTemplate", [](const Meeting &m) { return MeetingStore::setTemplate(QStringLiteral("t"), m); }},
+        {"setDetail", [](const Meeting &m) { return MeetingStore::setDetail(SummaryDetail::sintetico, m); }},
+        {"setSummaryTruncated", [](const Meeting &m) { return MeetingStore::setSummaryTruncated(true, m.folder); }},
+        {"setAudioHeld", [](const Meeting &m) { return MeetingStore::setAudioHeld(true, m.folder); }},
+        {"clearFormattedProgress", [](const Meeting &m) { return MeetingStore::clearFormattedProgress(m); }, true},
+        {"clearPublished", [&](const Meeting &m) { return store.clearPublished(m); }, true},
+    };
+    for (const Writer &w : writers) {
+        SCOPED_TRACE(w.name);
+        // A damaged file is kept: the change is not saved.
+        Meeting m = make("{\"title\":\"\xff\"}");
+        StoreResult result = w.write(m);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, StoreError::Kind::notSaved);
+        EXPECT_EQ(metaBytes(m.folder), "{\"title\":\"\xff\"}");
+
+        // A file where the meeting folder was: the write itself fails.
+        if (!w.removes) {
+            m = make(full);
+            ASSERT_TRUE(QDir(m.folder).removeRecursively());
+            writeFile(m.folder, full);
+            result = w.write(m);
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().kind, StoreError::Kind::notSaved);
+            EXPECT_EQ(readFile(m.folder), full);
+            ASSERT_TRUE(QFile::remove(m.folder));
+        }
+
+        m = make(full);
+        EXPECT_TRUE(w.write(m));
+        EXPECT_NE(metaBytes(m.folder), full);
+    }
+
+    // A blank title is refused before anything is read.
+    const Meeting m = make(full);
+    const StoreResult blank = store.rename(m, QStringLiteral(" \n"));
+    ASSERT_FALSE(blank);
+    EXPECT_EQ(blank.error(), StoreError::refused());
+    EXPECT_EQ(metaBytes(m.folder), full);
 }
 
 TEST_F(MeetingMetaTest, MissingOrEmptyFileStartsFromTheEmptyObject)
@@ -219,7 +273,7 @@ TEST_F(MeetingMetaTest, RenameAndDurationIgnoreEmptyValues)
     int decisionLists = 0;
     QObject::connect(&store, &MeetingStore::decisionsChanged, &store, [&] { ++decisionLists; });
     writeFile(m.folder + QStringLiteral("/notes.md"), "# T\n## Decisioni\n- Si parte\n");
-    store.setDate(m, QDateTime::fromMSecsSinceEpoch(1735732800500));
+    EXPECT_TRUE(store.setDate(m, QDateTime::fromMSecsSinceEpoch(1735732800500)));
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(metaBytes(m.folder), R"({"dateOverride":1735732800.5})");
     EXPECT_EQ(store.meetings()[0].date.toMSecsSinceEpoch(), 1735732800500);
@@ -238,28 +292,28 @@ TEST_F(MeetingMetaTest, TrueOnlyFlags)
     // A non-canonical byte form shows whether a call rewrote the file.
     const QByteArray loose = R"({ "title" : "x" })";
     Meeting m = make(loose);
-    MeetingStore::setSummaryTruncated(false, m.folder);
-    MeetingStore::setAudioHeld(false, m.folder);
+    EXPECT_TRUE(MeetingStore::setSummaryTruncated(false, m.folder));
+    EXPECT_TRUE(MeetingStore::setAudioHeld(false, m.folder));
     EXPECT_EQ(metaBytes(m.folder), loose);
 
     m = make();
-    MeetingStore::setSummaryTruncated(false, m.folder);
+    EXPECT_TRUE(MeetingStore::setSummaryTruncated(false, m.folder));
     EXPECT_FALSE(hasMeta(m.folder));
 
     const QByteArray alreadyTrue = R"({ "summaryTruncated" : true })";
     m = make(alreadyTrue);
-    MeetingStore::setSummaryTruncated(true, m.folder);
+    EXPECT_TRUE(MeetingStore::setSummaryTruncated(true, m.folder));
     EXPECT_EQ(metaBytes(m.folder), alreadyTrue);
     EXPECT_TRUE(MeetingStore::summaryTruncated(m));
-    MeetingStore::setSummaryTruncated(false, m.folder);
+    EXPECT_TRUE(MeetingStore::setSummaryTruncated(false, m.folder));
     EXPECT_FALSE(hasMeta(m.folder));
     EXPECT_FALSE(MeetingStore::summaryTruncated(m));
 
     m = make(R"({"audioHeld":"yes"})");
-    MeetingStore::setAudioHeld(false, m.folder);
+    EXPECT_TRUE(MeetingStore::setAudioHeld(false, m.folder));
     EXPECT_EQ(metaBytes(m.folder), R"({"audioHeld":"yes"})");
     EXPECT_FALSE(MeetingStore::audioHeldElsewhere(m));
-    MeetingStore::setAudioHeld(true, m.folder);
+    EXPECT_TRUE(MeetingStore::setAudioHeld(true, m.folder));
     EXPECT_EQ(metaBytes(m.folder), R"({"audioHeld":true})");
     EXPECT_TRUE(MeetingStore::audioHeldElsewhere(m));
 }
@@ -297,8 +351,8 @@ TEST_F(MeetingMetaTest, TemplateAndDetailFallBackToTheSettings)
     }
 
     const Meeting m = make();
-    MeetingStore::setTemplate(QStringLiteral("breve"), m);
-    MeetingStore::setDetail(SummaryDetail::sintetico, m);
+    EXPECT_TRUE(MeetingStore::setTemplate(QStringLiteral("breve"), m));
+    EXPECT_TRUE(MeetingStore::setDetail(SummaryDetail::sintetico, m));
     EXPECT_EQ(metaBytes(m.folder), R"({"detail":"sintetico","template":"breve"})");
 }
 
@@ -326,7 +380,7 @@ TEST_F(MeetingMetaTest, FormattedProgress)
     ASSERT_TRUE(MeetingStore::saveFormattedProgress(QStringLiteral("testo"), 1, 4, 250, m));
     EXPECT_EQ(readFile(m.folder + QStringLiteral("/transcript-formatted.txt")), "testo");
     EXPECT_EQ(MeetingStore::formattedProgress(m), (P{1, 4, 250}));
-    MeetingStore::clearFormattedProgress(m);
+    EXPECT_TRUE(MeetingStore::clearFormattedProgress(m));
     EXPECT_EQ(metaBytes(m.folder), R"({"title":"T"})");
 
     // A failed text write leaves "meta.json" alone.
@@ -360,7 +414,7 @@ TEST_F(MeetingMetaTest, PublicationState)
     MeetingStore store;
     const Meeting m = make(
         R"({"publishedId":"p","publishedURL":"u","publishedKey":"k","publishedHash":"h","publishedTranscript":true,"title":"T"})");
-    store.clearPublished(m);
+    EXPECT_TRUE(store.clearPublished(m));
     EXPECT_EQ(metaBytes(m.folder), R"({"title":"T"})");
     ASSERT_EQ(store.meetings().size(), 1);
     EXPECT_FALSE(store.meetings()[0].publishedId);

@@ -150,7 +150,7 @@ TEST_P(AppendPersonalNoteTest, AppendsAfterTheTrimmedNotes)
     if (c.present)
         writeFile(dir + QStringLiteral("/mynotes.md"), *c.present);
     m_store.reload();
-    m_store.appendPersonalNote(c.text, loaded(QStringLiteral("2025-03-04_10-00-00")));
+    EXPECT_TRUE(m_store.appendPersonalNote(c.text, loaded(QStringLiteral("2025-03-04_10-00-00"))));
     EXPECT_EQ(readFile(dir + QStringLiteral("/mynotes.md")), c.expected);
     EXPECT_FALSE(noticed(kAppendTitle, kAppendBody));
 }
@@ -170,7 +170,7 @@ TEST_F(NoteSearchTest, AppendKeepsNotesThatAreNotUtf8AndSaysSo)
     const QByteArray damaged("appunti \xc3\x28 importanti");
     writeFile(dir + QStringLiteral("/mynotes.md"), damaged);
     m_store.reload();
-    m_store.appendPersonalNote(QStringLiteral("nuovo"), loaded(QStringLiteral("2025-03-04_10-00-00")));
+    EXPECT_FALSE(m_store.appendPersonalNote(QStringLiteral("nuovo"), loaded(QStringLiteral("2025-03-04_10-00-00"))));
     EXPECT_EQ(readFile(dir + QStringLiteral("/mynotes.md")), damaged);
     EXPECT_TRUE(noticed(kAppendTitle, kAppendBody));
 }
@@ -181,7 +181,7 @@ TEST_F(NoteSearchTest, AppendToAFolderThatIsGoneSaysSo)
     m_store.reload();
     const Meeting m = loaded(QStringLiteral("2025-03-04_10-00-00"));
     QDir(dir).removeRecursively();
-    m_store.appendPersonalNote(QStringLiteral("nuovo"), m);
+    EXPECT_FALSE(m_store.appendPersonalNote(QStringLiteral("nuovo"), m));
     EXPECT_FALSE(QFileInfo::exists(dir));
     EXPECT_TRUE(noticed(kAppendTitle, kAppendBody));
 }
@@ -202,7 +202,7 @@ TEST_F(NoteSearchTest, SavedNotesAreWrittenAndIndexed)
     ASSERT_EQ(ids(found), QStringList{QStringLiteral("2025-03-04_10-00-00")});
     EXPECT_EQ(found.first().snippet, QStringLiteral("# Nuove\n\u2068fornitore\u2069 scelto"));
 
-    m_store.appendPersonalNote(QStringLiteral("promemoria zebra"), m);
+    ASSERT_TRUE(m_store.appendPersonalNote(QStringLiteral("promemoria zebra"), m));
     MeetingIndex::shared().waitForIdle();
     EXPECT_EQ(ids(m_store.searchResults(QStringLiteral("zebra"))), QStringList{QStringLiteral("2025-03-04_10-00-00")});
 }
@@ -247,7 +247,7 @@ TEST_F(NoteSearchTest, AnIdThatIsNotOnePathComponentIsRefused)
         m_lines.clear();
         EXPECT_FALSE(m_store.saveNotes(QStringLiteral("nuove"), m, false));
         EXPECT_TRUE(noticed(kNotesTitle, kNotesBody));
-        m_store.appendPersonalNote(QStringLiteral("nuovo"), m);
+        EXPECT_FALSE(m_store.appendPersonalNote(QStringLiteral("nuovo"), m));
         EXPECT_TRUE(noticed(kAppendTitle, kAppendBody));
     }
     EXPECT_EQ(readFile(dir + QStringLiteral("/notes.md")), "vecchie");

@@ -220,7 +220,7 @@ void MeetingDetailViewModel::setEditDay(const QDate &day)
 void MeetingDetailViewModel::saveDate()
 {
     if (m_meeting && m_store)
-        m_store->setDate(*m_meeting, m_editDate);
+        (void)m_store->setDate(*m_meeting, m_editDate);
     setShowDatePicker(false);
 }
 

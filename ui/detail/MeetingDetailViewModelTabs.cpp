@@ -189,7 +189,7 @@ void MeetingDetailViewModel::chooseTemplate(int index)
     if (!m_meeting || index < 0 || index >= all.size() || all.at(index).id == m_templateID)
         return;
     m_templateID = all.at(index).id;
-    MeetingStore::setTemplate(m_templateID, *m_meeting);
+    (void)MeetingStore::setTemplate(m_templateID, *m_meeting);
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
         (void)regenerate(transcript);
@@ -201,7 +201,7 @@ void MeetingDetailViewModel::chooseDetail(int index)
     if (!m_meeting || index < 0 || index >= levels.size() || levels.at(index) == m_detailLevel)
         return;
     m_detailLevel = levels.at(index);
-    MeetingStore::setDetail(m_detailLevel, *m_meeting);
+    (void)MeetingStore::setDetail(m_detailLevel, *m_meeting);
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
         (void)regenerate(transcript);

@@ -113,7 +113,7 @@ QCoro::Task<void> withdraw(QPointer<MeetingStore> store, std::shared_ptr<ShareSe
     // A failure leaves the link listed, so the user can try again.
     if (!done || !store)
         co_return;
-    store->clearPublished(meeting);
+    (void)store->clearPublished(meeting);
     NoteSharing::forgetPublishedTranscript(meeting);
     store->reload();
 }

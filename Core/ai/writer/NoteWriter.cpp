@@ -156,7 +156,7 @@ std::expected<QString, Failure> persist(
         Log::line(Log::Area::ai, u"notes.md non scritto: "_qs + written.error());
         return refuse();
     }
-    MeetingStore::setSummaryTruncated(truncated, folder);
+    (void)MeetingStore::setSummaryTruncated(truncated, folder);
     // Only a marker of what the note already took in: a failure here is not worth a word.
     (void)FileIO::writeText(folder + u"/mynotes-synced.md"_qs, personalNotes.value_or(QString()));
     return merged;

@@ -117,13 +117,15 @@ AddResult add(const QString &source, const QString &meetingFolder)
     return {AddResult::Kind::added, {}};
 }
 
-void remove(const QString &path)
+Removal remove(const QString &path)
 {
     const QFileInfo info(path);
     if (info.dir().dirName() != folderName() || !PathComponent::isValid(info.fileName()))
-        return;
+        return Removal::refused;
+    if (!FileIO::exists(path))
+        return Removal::missing;
     // QFile::remove never deletes a folder, and a symlink is removed, not followed.
-    QFile::remove(path);
+    return QFile::remove(path) ? Removal::removed : Removal::failed;
 }
 
 } // namespace AttachmentFolder

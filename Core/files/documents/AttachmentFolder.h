@@ -31,8 +31,14 @@ struct AddResult {
 // Copies the file under a free name and writes one line to the sync log.
 [[nodiscard]] AddResult add(const QString &source, const QString &meetingFolder);
 
-// Deletes one attachment; errors are ignored. Only entries directly inside an "attachments"
-// folder are touched.
-void remove(const QString &path);
+enum class Removal {
+    removed,
+    missing, // nothing at the path
+    refused, // not an entry directly inside an "attachments" folder: nothing touched
+    failed,
+};
+
+// Deletes one attachment. Only entries directly inside an "attachments" folder are touched.
+[[nodiscard]] Removal remove(const QString &path);
 
 } // namespace AttachmentFolder

@@ -1,19 +1,19 @@
-// Note saving, the store's search and the input it hands to the full-text index.
-#include "Core/store/MeetingStore.h"
+#include "Core/store/NoteSearch.h"
 
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/PathComponent.h"
 #include "Core/base/TextKit.h"
-#include "Core/files/LocalNotice.h"
 #include "Core/files/NoteHistory.h"
+#include "Core/store/MeetingLibrary.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <sys/stat.h>
+
+#include <utility>
 
 namespace {
 
@@ -24,27 +24,20 @@ QString noteFile(const QString &folder, const char16_t *name)
     return folder + QLatin1Char('/') + QString::fromUtf16(name);
 }
 
-QString notesNotSavedTitle()
+// The notices keep the store's translation context: they are the store's words.
+StoreError notesNotSaved()
 {
-    return QCoreApplication::translate("MeetingStore", "Norvane · Modifica non salvata");
+    return StoreError::shown(QCoreApplication::translate("MeetingStore", "Norvane · Modifica non salvata"),
+        QCoreApplication::translate("MeetingStore",
+            "Non sono riuscito a salvare le note (disco pieno o cartella non scrivibile). "
+            "Copia il testo altrove per non perderlo."));
 }
 
-QString notesNotSavedBody()
+StoreError noteNotAppended()
 {
-    return QCoreApplication::translate("MeetingStore",
-        "Non sono riuscito a salvare le note (disco pieno o cartella non scrivibile). "
-        "Copia il testo altrove per non perderlo.");
-}
-
-QString noteNotAppendedTitle()
-{
-    return QCoreApplication::translate("MeetingStore", "Norvane · Appunto non salvato");
-}
-
-QString noteNotAppendedBody()
-{
-    return QCoreApplication::translate("MeetingStore",
-        "Non sono riuscito a scrivere l'appunto (disco pieno o cartella non scrivibile).");
+    return StoreError::shown(QCoreApplication::translate("MeetingStore", "Norvane · Appunto non salvato"),
+        QCoreApplication::translate("MeetingStore",
+            "Non sono riuscito a scrivere l'appunto (disco pieno o cartella non scrivibile)."));
 }
 
 // Seconds since 1970 with the nanoseconds of the file system; 0 when it cannot be read.
@@ -72,61 +65,56 @@ QString scanText(const QString &path)
 
 } // namespace
 
-bool MeetingStore::saveNotes(const QString &text, const Meeting &meeting, bool force)
+NoteSearch::NoteSearch(const QList<Meeting> &meetings, const MeetingLibrary &library, Index index)
+    : m_meetings(meetings)
+    , m_library(library)
+    , m_index(std::move(index))
+{
+}
+
+StoreResult NoteSearch::saveNotes(const QString &text, const Meeting &meeting, bool force) const
 {
     // The id names the history folder: it must be one path component.
-    if (!PathComponent::isValid(meeting.id)) {
-        LocalNotice::show(notesNotSavedTitle(), notesNotSavedBody());
-        return false;
-    }
+    if (!PathComponent::isValid(meeting.id))
+        return std::unexpected(notesNotSaved());
     const QString target = noteFile(meeting.folder, u"notes.md");
     // Notes that exist but do not decode showed as empty and get no history version: writing
     // over them would lose text the user never saw, so they are left as they are.
-    if (FileIO::readText(target).status == FileIO::ReadStatus::unreadable) {
-        LocalNotice::show(notesNotSavedTitle(), notesNotSavedBody());
-        return false;
-    }
+    if (FileIO::readText(target).status == FileIO::ReadStatus::unreadable)
+        return std::unexpected(notesNotSaved());
     NoteHistory::snapshotBeforeWriting(target, meeting.id, NoteHistory::Reason::edit, force);
-    if (!FileIO::writeText(target, text)) {
-        LocalNotice::show(notesNotSavedTitle(), notesNotSavedBody());
-        return false;
-    }
-    MeetingIndex::shared().update(indexInput(meeting));
-    return true;
+    if (!FileIO::writeText(target, text))
+        return std::unexpected(notesNotSaved());
+    m_index().update(indexInput(meeting));
+    return {};
 }
 
-bool MeetingStore::appendPersonalNote(const QString &text, const Meeting &meeting)
+StoreResult NoteSearch::appendPersonalNote(const QString &text, const Meeting &meeting) const
 {
-    if (!PathComponent::isValid(meeting.id)) {
-        LocalNotice::show(noteNotAppendedTitle(), noteNotAppendedBody());
-        return false;
-    }
+    if (!PathComponent::isValid(meeting.id))
+        return std::unexpected(noteNotAppended());
     const QString target = noteFile(meeting.folder, u"mynotes.md");
     const FileIO::TextRead present = FileIO::readText(target);
     // Notes that exist but cannot be read are kept as they are: appending to "nothing"
     // would replace them with the new text alone.
-    if (present.status == FileIO::ReadStatus::unreadable) {
-        LocalNotice::show(noteNotAppendedTitle(), noteNotAppendedBody());
-        return false;
-    }
+    if (present.status == FileIO::ReadStatus::unreadable)
+        return std::unexpected(noteNotAppended());
     const QString trimmed = present.ok() ? TextKit::trimWhitespaceAndNewlines(present.text) : QString();
     const QString updated = trimmed.isEmpty() ? text : trimmed + QStringLiteral("\n\n") + text;
-    if (!FileIO::writeText(target, updated)) {
-        LocalNotice::show(noteNotAppendedTitle(), noteNotAppendedBody());
-        return false;
-    }
-    MeetingIndex::shared().update(indexInput(meeting));
-    return true;
+    if (!FileIO::writeText(target, updated))
+        return std::unexpected(noteNotAppended());
+    m_index().update(indexInput(meeting));
+    return {};
 }
 
-QList<MeetingStore::SearchResult> MeetingStore::searchResults(const QString &query) const
+QList<NoteSearch::SearchResult> NoteSearch::searchResults(const QString &query) const
 {
     const QString trimmed = TextKit::trimSpacesAndTabs(query);
     if (trimmed.isEmpty())
         return {};
 
     QList<SearchResult> results;
-    const std::optional<QList<MeetingIndex::Hit>> hits = MeetingIndex::shared().search(trimmed, kSearchLimit);
+    const std::optional<QList<MeetingIndex::Hit>> hits = m_index().search(trimmed, kSearchLimit);
     if (!hits) {
         for (const Meeting &meeting : search(trimmed))
             results.append(SearchResult{meeting, QString()});
@@ -149,7 +137,7 @@ QList<MeetingStore::SearchResult> MeetingStore::searchResults(const QString &que
     return results;
 }
 
-QList<Meeting> MeetingStore::search(const QString &query) const
+QList<Meeting> NoteSearch::search(const QString &query) const
 {
     const QString needle = scanForm(TextKit::trimSpacesAndTabs(query));
     if (needle.isEmpty())
@@ -163,7 +151,34 @@ QList<Meeting> MeetingStore::search(const QString &query) const
     return found;
 }
 
-QString MeetingStore::fingerprint(const Meeting &meeting)
+void NoteSearch::syncIndex() const
+{
+    // The fingerprints come from the stamps the library has just taken.
+    QList<MeetingIndexInput> inputs;
+    inputs.reserve(m_meetings.size());
+    for (const Meeting &meeting : m_meetings) {
+        QString known = m_library.indexFingerprint(meeting);
+        MeetingIndexInput input = indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known));
+        inputs.append(std::move(input));
+    }
+    m_index().sync(std::move(inputs));
+}
+
+NoteSearch::SearchAny NoteSearch::searchAny() const
+{
+    return [index = m_index](const QString &question, int limit) -> std::optional<QStringList> {
+        const std::optional<QList<MeetingIndex::Hit>> hits = index().searchAny(question, limit);
+        if (!hits)
+            return std::nullopt;
+        QStringList ids;
+        ids.reserve(hits->size());
+        for (const MeetingIndex::Hit &hit : *hits)
+            ids.append(hit.id);
+        return ids;
+    };
+}
+
+QString NoteSearch::fingerprint(const Meeting &meeting)
 {
     const auto time = [&meeting](const char16_t *name) {
         return Json::number(modificationTime(noteFile(meeting.folder, name)), true);
@@ -173,12 +188,12 @@ QString MeetingStore::fingerprint(const Meeting &meeting)
         + QStringLiteral("transcript.txt:") + time(u"transcript.txt");
 }
 
-MeetingIndexInput MeetingStore::indexInput(const Meeting &meeting)
+MeetingIndexInput NoteSearch::indexInput(const Meeting &meeting)
 {
     return indexInput(meeting, fingerprint(meeting));
 }
 
-MeetingIndexInput MeetingStore::indexInput(const Meeting &meeting, QString fingerprint)
+MeetingIndexInput NoteSearch::indexInput(const Meeting &meeting, QString fingerprint)
 {
     // The body runs later on the index's own thread: it holds the folder's location only.
     return MeetingIndexInput{meeting.id, meeting.title, std::move(fingerprint), [folder = meeting.folder] {
@@ -190,31 +205,4 @@ MeetingIndexInput MeetingStore::indexInput(const Meeting &meeting, QString finge
                                  }
                                  return texts.join(QStringLiteral("\n\n"));
                              }};
-}
-
-MeetingStore::SearchAny MeetingStore::indexSearchAny()
-{
-    return [](const QString &question, int limit) -> std::optional<QStringList> {
-        const std::optional<QList<MeetingIndex::Hit>> hits = MeetingIndex::shared().searchAny(question, limit);
-        if (!hits)
-            return std::nullopt;
-        QStringList ids;
-        ids.reserve(hits->size());
-        for (const MeetingIndex::Hit &hit : *hits)
-            ids.append(hit.id);
-        return ids;
-    };
-}
-
-void MeetingStore::syncIndex()
-{
-    // The fingerprints come from the stamps the library has just taken.
-    QList<MeetingIndexInput> inputs;
-    inputs.reserve(m_meetings.size());
-    for (const Meeting &meeting : std::as_const(m_meetings)) {
-        QString known = m_library.indexFingerprint(meeting);
-        MeetingIndexInput input = indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known));
-        inputs.append(std::move(input));
-    }
-    MeetingIndex::shared().sync(std::move(inputs));
 }

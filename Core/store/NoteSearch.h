@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Core/files/index/MeetingIndex.h"
+#include "Core/store/Meeting.h"
+#include "Core/store/StoreError.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class MeetingLibrary;
+
+// The note files a meeting page and the quick-note panel write, the sidebar's search and what
+// the full-text index is told about each meeting. Keeps nothing between calls but what it was
+// handed: the store's meeting list and library, and the way to the index. Main thread only.
+class NoteSearch
+{
+public:
+    struct SearchResult {
+        Meeting meeting;
+        QString snippet; // empty when the result comes from the file scan
+    };
+    // The index of the moment: tests close the shared one between cases, so it is asked for
+    // at every use, never kept.
+    using Index = std::function<MeetingIndex &()>;
+    // Meeting ids in rank order, any term allowed; none when the index gives no list.
+    using SearchAny = std::function<std::optional<QStringList>(const QString &question, int limit)>;
+
+    NoteSearch(const QList<Meeting> &meetings, const MeetingLibrary &library, Index index);
+
+    // Writes "notes.md" after offering the old text to the note history. A failure is shown
+    // and returned; the old file stays.
+    [[nodiscard]] StoreResult saveNotes(const QString &text, const Meeting &meeting, bool force) const;
+    // Appends to "mynotes.md" after its trimmed text; notes that cannot be read are kept.
+    [[nodiscard]] StoreResult appendPersonalNote(const QString &text, const Meeting &meeting) const;
+
+    // The index's best meetings of the list, else the file scan without snippets.
+    QList<SearchResult> searchResults(const QString &query) const;
+    // The meetings whose title, AI note or transcript holds the text, in list order.
+    QList<Meeting> search(const QString &query) const;
+
+    // Hands the index every meeting of the list, with the fingerprints the library has taken.
+    void syncIndex() const;
+    // The question context's search over the index.
+    SearchAny searchAny() const;
+
+    static QString fingerprint(const Meeting &meeting);
+    static MeetingIndexInput indexInput(const Meeting &meeting);
+    static MeetingIndexInput indexInput(const Meeting &meeting, QString fingerprint);
+
+private:
+    const QList<Meeting> &m_meetings;
+    const MeetingLibrary &m_library;
+    Index m_index;
+};
