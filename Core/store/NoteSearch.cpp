@@ -151,8 +151,14 @@ QList<Meeting> NoteSearch::search(const QString &query) const
     return found;
 }
 
-void NoteSearch::syncIndex() const
+void NoteSearch::syncIndex()
 {
+    const bool unchanged = m_library.lastRead().isEmpty() && m_meetings.size() == m_synced.size()
+        && m_meetings.constData() == m_synced.constData();
+    if (unchanged && !m_meetings.isEmpty()) {
+        m_index().sync(m_syncedInputs);
+        return;
+    }
     // The fingerprints come from the stamps the library has just taken.
     QList<MeetingIndexInput> inputs;
     inputs.reserve(m_meetings.size());
@@ -161,6 +167,8 @@ void NoteSearch::syncIndex() const
         MeetingIndexInput input = indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known));
         inputs.append(std::move(input));
     }
+    m_synced = m_meetings;
+    m_syncedInputs = inputs;
     m_index().sync(std::move(inputs));
 }
 

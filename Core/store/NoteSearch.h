@@ -43,7 +43,9 @@ public:
     QList<Meeting> search(const QString &query) const;
 
     // Hands the index every meeting of the list, with the fingerprints the library has taken.
-    void syncIndex() const;
+    // When neither the list nor any folder changed since the last sync, the same inputs go
+    // again: the index still compares them with what it holds.
+    void syncIndex();
     // The question context's search over the index.
     SearchAny searchAny() const;
 
@@ -55,4 +57,8 @@ private:
     const QList<Meeting> &m_meetings;
     const MeetingLibrary &m_library;
     Index m_index;
+    // The list the last inputs were made from, held so that the same list can be told by its
+    // data: a changed list has been detached from it.
+    QList<Meeting> m_synced;
+    QList<MeetingIndexInput> m_syncedInputs;
 };

@@ -159,7 +159,7 @@ TEST_F(NoteSearchComponentTest, WithoutAnAnsweringIndexTheSearchScansTheFiles)
     const QString path = tempPath(QStringLiteral("broken-index.sqlite"));
     ASSERT_TRUE(QDir().mkpath(path));
     MeetingIndex broken(path);
-    const NoteSearch scanning(m_meetings, m_library, [&broken]() -> MeetingIndex & { return broken; });
+    NoteSearch scanning(m_meetings, m_library, [&broken]() -> MeetingIndex & { return broken; });
     scanning.syncIndex();
     broken.waitForIdle();
 
