@@ -48,23 +48,25 @@
 // services and sync read and change the library through it; every change to the folders
 // is followed by reload(), which rebuilds the picture from disk. Main thread only.
 //
-// The implementation is split by concern:
-//   MeetingStore.cpp        the object, published fields, reload() and its steps, reading folders
-//   NoteSearch.cpp          note saving, search, the full-text index input and its sync
+// It is a facade: each concern has a component of its own, which the members below forward to,
+// and the store publishes what they change.
+//   MeetingLibrary, MeetingFolder  the meetings of the storage root, read again only where changed
+//   ProjectCatalog          the project list, its manifest, adoption and project operations
+//   TrashBin                trash, final deletions, withdrawal of web copies
+//   Notebook                notebook entries
+//   ActionBook              the actions: list, line editors, manual and deleted actions, done marks
+//   PeopleDirectory         name variants ("_people.json"), canonical names
+//   DecisionBook            the decisions list
+//   ProjectKnowledge        project dictionary, synthesis, known names, digest
+//   NoteSearch              note saving, search, the full-text index's input
+// The store's own files:
+//   MeetingStore.cpp        the object, published fields, reload() and its steps
 //   MeetingStoreMeta.cpp    "meta.json" keys of one meeting
 //   MeetingStoreDrafts.cpp  new meetings, event meetings, interrupted sessions
-//   ProjectCatalog.cpp      the project list, its manifest, adoption and project operations
-//   TrashBin.cpp            trash, final deletions, withdrawal of web copies
-//   Notebook.cpp            notebook entries
+//   MeetingStoreActions.cpp  publishing what the action book changed
 //   MeetingStoreLookup.cpp  attachments, related meetings, question context
 //   MeetingStoreDossier.cpp  dossiers of meetings and events, the note context
-//   MeetingStoreActions.cpp  the actions, through ActionBook (list, editors, manual and
-//                           deleted actions, done marks)
 //   MeetingStoreDigests.cpp  open actions per person, people summaries
-// and the components it forwards to:
-//   PeopleDirectory         name variants ("_people.json"), canonical names
-//   ProjectKnowledge        project dictionary, synthesis, known names, digest
-//   DecisionBook            the decisions list
 class MeetingStore : public QObject
 {
     Q_OBJECT
