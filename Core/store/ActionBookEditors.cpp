@@ -2,28 +2,22 @@
 #include "Core/store/ActionBook.h"
 
 #include "Core/base/Clock.h"
-
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
-#include "Core/files/LocalNotice.h"
 #include "Core/files/MarkdownText.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/store/RemindersMirror.h"
 #include "Core/store/StoreServices.h"
 
-#include <QCollator>
 #include <QCoreApplication>
-#include <QDate>
 #include <QJsonArray>
 #include <QSet>
-#include <QTimeZone>
 #include <QUuid>
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 

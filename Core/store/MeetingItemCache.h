@@ -37,8 +37,9 @@ public:
     // alone are looked at: the caller knows that no other note changed.
     RowChanges rebuild(const QList<Meeting> &meetings, const StampsOf &stampsOf, const QSet<QString> *only = nullptr)
     {
-        // The meetings of the last rebuild: only the rows of those named are replaced.
-        if (only && sameMeetings(meetings)) {
+        // The meetings of the last rebuild: only the rows of those named are replaced, on this
+        // thread. Many of them are read side by side below instead.
+        if (only && only->size() < parallelFrom && sameMeetings(meetings)) {
             RowChanges changes;
             for (const QString &id : *only)
                 changes.append(refresh(meetings, id, stampsOf));
@@ -183,6 +184,8 @@ public:
     }
 
 private:
+    static constexpr qsizetype parallelFrom = 32;
+
     struct Entry {
         Meeting meeting;
         NoteStamps stamps;
@@ -195,7 +198,7 @@ private:
     template <typename F> static auto mapped(const QList<qsizetype> &indexes, F f)
     {
         using Result = std::invoke_result_t<F, qsizetype>;
-        if (indexes.size() >= 32)
+        if (indexes.size() >= parallelFrom)
             return QtConcurrent::blockingMapped<QList<Result>>(indexes, f);
         QList<Result> results;
         results.reserve(indexes.size());
