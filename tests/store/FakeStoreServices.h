@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 #include <memory>
 
 // Stand-ins for the services of other subsystems: they record what the store asked.
@@ -44,6 +47,19 @@ public:
 
     QStringList unpublished;
     std::optional<ShareError> failWith;
+};
+
+// A share service whose withdrawals take a moment, as over the network.
+class SlowShareService : public ShareService
+{
+public:
+    QCoro::Task<std::expected<void, ShareError>> unpublish(QString id, std::optional<QString>) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        calls.append(id);
+        co_return {};
+    }
+    QStringList calls;
 };
 
 class FakePendingUnpublish : public PendingUnpublish

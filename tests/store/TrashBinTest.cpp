@@ -29,19 +29,6 @@ namespace {
 const QString s_id = QStringLiteral("2025-03-01_10-00-00");
 const QString s_other = QStringLiteral("2025-03-02_10-00-00");
 
-// A share service whose withdrawals take a moment, as over the network.
-class SlowShareService : public ShareService
-{
-public:
-    QCoro::Task<std::expected<void, ShareError>> unpublish(QString id, std::optional<QString>) override
-    {
-        co_await QCoro::sleepFor(50ms);
-        calls.append(id);
-        co_return {};
-    }
-    QStringList calls;
-};
-
 // The trash alone, over a fresh storage root; the store's part is played by hooks that
 // record what they were asked, with the library paths relative to the root.
 class TrashBinTest : public StoreTest

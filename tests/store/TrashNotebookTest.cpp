@@ -21,19 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A share service whose withdrawals take a moment, as over the network.
-class SlowShareService : public ShareService
-{
-public:
-    QCoro::Task<std::expected<void, ShareError>> unpublish(QString id, std::optional<QString>) override
-    {
-        co_await QCoro::sleepFor(50ms);
-        calls.append(id);
-        co_return {};
-    }
-    QStringList calls;
-};
-
 class TrashNotebookTest : public StoreTest
 {
 protected:
