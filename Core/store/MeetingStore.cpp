@@ -3,12 +3,9 @@
 #include "Core/base/Clock.h"
 #include "Core/base/DateText.h"
 #include "Core/base/Dates.h"
-#include "Core/base/Defaults.h"
-#include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/base/SettingsKeys.h"
-#include "Core/base/TextKit.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
 #include "Core/store/LibraryLock.h"
@@ -16,7 +13,6 @@
 #include "Core/store/MetaFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -63,10 +59,12 @@ MeetingStore::MeetingStore(QObject *parent)
     , m_searchAny(m_noteSearch.searchAny())
     , m_trashBin(m_services,
           TrashBin::Hooks{.reload = [this] { reload(); },
-              .removeReminders = [this](const QString &folder, const QString &id) { removeReminders(folder, id); },
-              .restoreReminders = [this](const QString &folder, const QString &id) { restoreReminders(folder, id); },
+              .removeReminders
+              = [this](const QString &folder, const QString &id) { m_actionBook.removeReminders(folder, id); },
+              .restoreReminders
+              = [this](const QString &folder, const QString &id) { m_actionBook.restoreReminders(folder, id); },
               .isListedProject = [this](const QString &project) { return folders().contains(project); },
-              .dropProject = [](const QString &folder) { writeFolderKey(folder, std::nullopt); }})
+              .dropProject = [](const QString &folder) { (void)ProjectCatalog::writeFolderKey(folder, std::nullopt); }})
     , m_notebook(m_clock, [this] { reload(); })
 {
     LibraryLock::setRoot(Storage::recordingsDirectory());
@@ -99,15 +97,6 @@ void MeetingStore::setDefaultDetailProvider(DetailProvider provider)
 void MeetingStore::setClock(Clock clock)
 {
     m_clock = clock ? std::move(clock) : Clock([] { return ::Clock::shared().now().toLocalTime(); });
-}
-
-template <typename T, typename Signal> void MeetingStore::publish(T &field, T value, Signal changed)
-{
-    if (field == value)
-        return;
-    Q_EMIT objectWillChange();
-    field = std::move(value);
-    Q_EMIT(this->*changed)();
 }
 
 void MeetingStore::setMeetings(QList<Meeting> meetings)

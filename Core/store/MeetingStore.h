@@ -84,8 +84,6 @@ public:
     using TemplateIDProvider = std::function<QString()>;
     using DetailProvider = std::function<SummaryDetail()>;
     using Clock = std::function<QDateTime()>;
-    // An edit of a note line: nothing, or why it was not made.
-    using EditResult = StoreResult;
 
     struct FormattedProgress {
         qint64 done = 0;
@@ -353,21 +351,21 @@ public:
     // Editors of one line of a meeting's note file; the other bytes stay as they are. A write
     // that failed is told to the user and returned; a line or file that is not there changes
     // nothing and returns notFound.
-    [[nodiscard]] EditResult toggleTodoLine(const Meeting &meeting, const QString &file, int line);
-    [[nodiscard]] EditResult setDueOnLine(
+    [[nodiscard]] StoreResult toggleTodoLine(const Meeting &meeting, const QString &file, int line);
+    [[nodiscard]] StoreResult setDueOnLine(
         const Meeting &meeting, const QString &file, int line, const std::optional<QDateTime> &date, bool hasTime);
-    [[nodiscard]] EditResult setOwnerOnLine(
+    [[nodiscard]] StoreResult setOwnerOnLine(
         const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner);
     // The same through an item of the list; nothing is done when its meeting or its line is gone.
-    [[nodiscard]] EditResult toggleAction(const ActionItem &item);
-    [[nodiscard]] EditResult setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime);
-    [[nodiscard]] EditResult setOwner(const ActionItem &item, const std::optional<QString> &owner);
-    [[nodiscard]] EditResult deleteAction(const ActionItem &item);
-    [[nodiscard]] EditResult setActionState(const ActionItem &item, ActionState state);
+    [[nodiscard]] StoreResult toggleAction(const ActionItem &item);
+    [[nodiscard]] StoreResult setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime);
+    [[nodiscard]] StoreResult setOwner(const ActionItem &item, const std::optional<QString> &owner);
+    [[nodiscard]] StoreResult deleteAction(const ActionItem &item);
+    [[nodiscard]] StoreResult setActionState(const ActionItem &item, ActionState state);
 
     // Adds an open action under "## Azioni" of "mynotes.md"; refused when empty, notSaved
     // (told to the user) when not written.
-    [[nodiscard]] EditResult addManualAction(const QString &text,
+    [[nodiscard]] StoreResult addManualAction(const QString &text,
         const Meeting &meeting,
         const std::optional<QString> &owner,
         const std::optional<QDateTime> &due,
@@ -376,10 +374,10 @@ public:
     // Deleted actions, newest first; every assignment is stored in the user defaults.
     const QList<DeletedTodo> &deletedTodos() const { return m_actionBook.deletedTodos(); }
     void setDeletedTodos(QList<DeletedTodo> todos);
-    [[nodiscard]] EditResult deleteTodoLine(const Meeting &meeting, const QString &file, int line);
+    [[nodiscard]] StoreResult deleteTodoLine(const Meeting &meeting, const QString &file, int line);
     // notFound when the meeting is gone, and the entry with it.
-    [[nodiscard]] EditResult restoreTodo(const DeletedTodo &todo);
-    [[nodiscard]] EditResult purgeTodo(const DeletedTodo &todo);
+    [[nodiscard]] StoreResult restoreTodo(const DeletedTodo &todo);
+    [[nodiscard]] StoreResult purgeTodo(const DeletedTodo &todo);
 
     // ---- People, name variants and decisions
 
@@ -480,22 +478,10 @@ Q_SIGNALS:
     void decisionRowsChanged(const RowChanges &changes);
 
 private:
-    template <typename T, typename Signal> void publish(T &field, T value, Signal changed);
     void setMeetings(QList<Meeting> meetings);
 
     // Projects: what the catalog asks of the store.
     ProjectCatalog::Hooks projectHooks();
-    static QStringList foldersAtLaunch() { return ProjectCatalog::foldersAtLaunch(); }
-    // Rewrites "folder" in a meeting's "meta.json" (or removes it when none).
-    static void writeFolderKey(const QString &meetingFolder, const std::optional<QString> &project)
-    {
-        (void)ProjectCatalog::writeFolderKey(meetingFolder, project);
-    }
-    static void moveProjectFiles(const QString &from, const QString &to) { ProjectCatalog::moveProjectFiles(from, to); }
-
-    // Reminders of a folder's dated actions, around trash and restore.
-    void removeReminders(const QString &folder, const QString &meetingID);
-    void restoreReminders(const QString &folder, const QString &meetingID);
 
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases() { m_people.load(); }
@@ -508,7 +494,7 @@ private:
     // Publishes the action list after a rebuild, then recounts the badge.
     void publishActions(const RowChanges &changes);
     // Publishes what an edit of the action book changed and returns whether it was made.
-    EditResult published(const ActionBook::Edited &edited);
+    StoreResult published(const ActionBook::Edited &edited);
     // Tells observers when the deleted actions changed since they last heard.
     void announceDeletedTodos();
 

@@ -17,7 +17,7 @@ void MeetingStore::publishActions(const RowChanges &changes)
     updateDockBadge();
 }
 
-MeetingStore::EditResult MeetingStore::published(const ActionBook::Edited &edited)
+StoreResult MeetingStore::published(const ActionBook::Edited &edited)
 {
     announceDeletedTodos();
     if (!edited)
@@ -51,50 +51,49 @@ void MeetingStore::updateDockBadge()
     Q_EMIT dockBadgeChanged();
 }
 
-MeetingStore::EditResult MeetingStore::toggleTodoLine(const Meeting &meeting, const QString &file, int line)
+StoreResult MeetingStore::toggleTodoLine(const Meeting &meeting, const QString &file, int line)
 {
     return published(m_actionBook.toggleTodoLine(meeting, file, line));
 }
 
-MeetingStore::EditResult MeetingStore::setDueOnLine(
+StoreResult MeetingStore::setDueOnLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QDateTime> &date, bool hasTime)
 {
     return published(m_actionBook.setDueOnLine(meeting, file, line, date, hasTime));
 }
 
-MeetingStore::EditResult MeetingStore::setOwnerOnLine(
+StoreResult MeetingStore::setOwnerOnLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QString> &owner)
 {
     return published(m_actionBook.setOwnerOnLine(meeting, file, line, owner));
 }
 
-MeetingStore::EditResult MeetingStore::toggleAction(const ActionItem &item)
+StoreResult MeetingStore::toggleAction(const ActionItem &item)
 {
     return published(m_actionBook.toggleAction(item));
 }
 
-MeetingStore::EditResult MeetingStore::setDueDate(
-    const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime)
+StoreResult MeetingStore::setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime)
 {
     return published(m_actionBook.setDueDate(item, date, hasTime));
 }
 
-MeetingStore::EditResult MeetingStore::setOwner(const ActionItem &item, const std::optional<QString> &owner)
+StoreResult MeetingStore::setOwner(const ActionItem &item, const std::optional<QString> &owner)
 {
     return published(m_actionBook.setOwner(item, owner));
 }
 
-MeetingStore::EditResult MeetingStore::deleteAction(const ActionItem &item)
+StoreResult MeetingStore::deleteAction(const ActionItem &item)
 {
     return published(m_actionBook.deleteAction(item));
 }
 
-MeetingStore::EditResult MeetingStore::setActionState(const ActionItem &item, ActionState state)
+StoreResult MeetingStore::setActionState(const ActionItem &item, ActionState state)
 {
     return published(m_actionBook.setActionState(item, state));
 }
 
-MeetingStore::EditResult MeetingStore::addManualAction(const QString &text,
+StoreResult MeetingStore::addManualAction(const QString &text,
     const Meeting &meeting,
     const std::optional<QString> &owner,
     const std::optional<QDateTime> &due,
@@ -109,29 +108,19 @@ void MeetingStore::setDeletedTodos(QList<DeletedTodo> todos)
     announceDeletedTodos();
 }
 
-MeetingStore::EditResult MeetingStore::deleteTodoLine(const Meeting &meeting, const QString &file, int line)
+StoreResult MeetingStore::deleteTodoLine(const Meeting &meeting, const QString &file, int line)
 {
     return published(m_actionBook.deleteTodoLine(meeting, file, line));
 }
 
-MeetingStore::EditResult MeetingStore::restoreTodo(const DeletedTodo &todo)
+StoreResult MeetingStore::restoreTodo(const DeletedTodo &todo)
 {
     return published(m_actionBook.restoreTodo(todo));
 }
 
-MeetingStore::EditResult MeetingStore::purgeTodo(const DeletedTodo &todo)
+StoreResult MeetingStore::purgeTodo(const DeletedTodo &todo)
 {
     const StoreResult purged = m_actionBook.purgeTodo(todo);
     announceDeletedTodos();
     return purged;
-}
-
-void MeetingStore::removeReminders(const QString &folder, const QString &meetingID)
-{
-    m_actionBook.removeReminders(folder, meetingID);
-}
-
-void MeetingStore::restoreReminders(const QString &folder, const QString &meetingID)
-{
-    m_actionBook.restoreReminders(folder, meetingID);
 }

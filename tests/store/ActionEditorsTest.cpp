@@ -416,7 +416,7 @@ TEST_F(ActionEditorsTest, EditorsReturnWhyNothingWasWritten)
     const StoreError ownerNotSaved{.kind = StoreError::Kind::notSaved,
         .title = u"Norvane · Modifica non salvata"_qs,
         .body = u"Non sono riuscito a salvare il responsabile (disco pieno o cartella non scrivibile)."_qs};
-    const std::vector<std::pair<std::function<MeetingStore::EditResult()>, StoreError>> cases = {
+    const std::vector<std::pair<std::function<StoreResult()>, StoreError>> cases = {
         {[&] { return store().toggleAction(item); }, actionNotSaved},
         {[&] { return store().setDueDate(item, std::nullopt, false); }, actionNotSaved},
         {[&] { return store().setActionState(item, ActionState::waiting); }, actionNotSaved},
@@ -425,7 +425,7 @@ TEST_F(ActionEditorsTest, EditorsReturnWhyNothingWasWritten)
     };
     for (const auto &[edit, expected] : cases) {
         FileSizeLimit limit(64);
-        const MeetingStore::EditResult result = edit();
+        const StoreResult result = edit();
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), expected);
     }
