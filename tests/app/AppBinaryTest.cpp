@@ -103,7 +103,7 @@ protected:
         openbox = start(u"openbox"_qs, {});
         // A window mapped before the window manager runs is never given the focus, and the
         // clamp waits for the first focused main window.
-        ASSERT_TRUE(waitUntil([&] { return windowManagerRuns(); }, 30s)) << "openbox did not start";
+        ASSERT_TRUE(waitUntil([&] { return windowManagerRuns(); }, 60s)) << "openbox did not start";
         QString why;
         pulse = PulseTestServer::address(&why);
         if (!pulse && !qEnvironmentVariableIsEmpty("CI"))

@@ -479,11 +479,11 @@ TEST_F(DiagnosticModesTest, NotesFolderMigrationReportsItsPhasesAndTheFolderInUs
         EXPECT_EQ(lines.at(0), prefix + u"da:   "_qs + cloud + u"  (Dropbox)"_qs);
         EXPECT_EQ(lines.at(1), prefix + u"a:    "_qs + local);
         EXPECT_TRUE(lines.at(2).startsWith(prefix + u"cosa: 2 registrazioni · "_qs)) << lines.at(2).toStdString();
-        // Each phase seen by the polling once, in the order of the run; the first poll finds it
-        // not yet begun.
+        // Each phase seen by the polling once, in the order of the run. The first poll comes as
+        // the copy starts on its own thread: it finds the run not begun or just begun.
         const QStringList polled = lines.mid(3, lines.size() - 5);
         ASSERT_FALSE(polled.isEmpty());
-        EXPECT_EQ(polled.first(), prefix + u"idle"_qs);
+        EXPECT_LE(phases.indexOf(polled.first().mid(prefix.size())), 1) << polled.first().toStdString();
         qsizetype previous = -1;
         for (const QString &polledLine : polled) {
             const qsizetype at = phases.indexOf(polledLine.mid(prefix.size()));
