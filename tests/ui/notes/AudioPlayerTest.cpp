@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
@@ -369,7 +370,8 @@ TEST_F(AudioPlayerTest, PlaysAShortWavToItsEndAndAgainFromTheStart)
     if (!PulseTestServer::address(&why))
         GTEST_SKIP() << why.toStdString();
     const QString path = tempPath(QStringLiteral("tone.wav"));
-    std::vector<float> tone(28800);
+    // Long enough that a loaded machine still sees a few position ticks before the end.
+    std::vector<float> tone(96000);
     for (std::size_t i = 0; i < tone.size(); ++i)
         tone[i] = 0.3f * float(std::sin(2 * M_PI * 440 * double(i) / 48000));
     writeWav(path, tone, 1, 48000);
@@ -391,7 +393,7 @@ TEST_F(AudioPlayerTest, PlaysAShortWavToItsEndAndAgainFromTheStart)
     ASSERT_TRUE(real.load(path));
     if (!waitUntil([&] { return real.ready(); }))
         GTEST_SKIP() << "no media backend loads a WAV file on this machine";
-    EXPECT_NEAR(real.duration(), 0.6, 0.05);
+    EXPECT_NEAR(real.duration(), 2.0, 0.05);
     EXPECT_TRUE(waitUntil([&] { return real.waveform().size() == 160; }));
 
     real.play();
@@ -399,9 +401,14 @@ TEST_F(AudioPlayerTest, PlaysAShortWavToItsEndAndAgainFromTheStart)
     EXPECT_TRUE(waitUntil([&] { return !real.isPlaying(); }));
     EXPECT_EQ(real.currentTime(), real.duration());
 
+    // Every published position, since polling could miss the one tick that moved back.
+    double earliest = real.currentTime();
+    QObject::connect(&real, &AudioPlayerController::currentTimeChanged, &real, [&] {
+        earliest = std::min(earliest, real.currentTime());
+    });
     real.play();
-    EXPECT_TRUE(waitUntil([&] { return real.currentTime() < real.duration() / 2; }));
     EXPECT_TRUE(waitUntil([&] { return !real.isPlaying(); }));
+    EXPECT_LT(earliest, real.duration() / 2);
     real.stop();
     EXPECT_FALSE(real.ready());
 }
