@@ -3,6 +3,8 @@
 #include "tests/recorder/LifecycleFixture.h"
 #include "tests/support/MicrophoneUseFake.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,8 +133,10 @@ TEST_F(MicAutoRecorderTest, ARecordingSilentForMoreThanAMinuteEnds)
         poll(c.pollsBeforeEnd);
         EXPECT_TRUE(model->isRecording());
         EXPECT_FALSE(model->isStopping());
+        // A stop without audio may finish before the poll returns, so the stop is seen by its signal.
+        QSignalSpy stopping(model.get(), &RecorderModel::isStoppingChanged);
         poll();
-        EXPECT_TRUE(model->isStopping());
+        EXPECT_GE(stopping.count(), 1);
         ASSERT_TRUE(waitUntil([&] { return !model->isLiveSession(); }));
         EXPECT_EQ(reports(), 0);
         EXPECT_EQ(microphone.asked, 0);
@@ -150,8 +154,9 @@ TEST_F(MicAutoRecorderTest, APausedRecordingIsNeverEndedAndCountsFromTheResume)
     model->resumeRecording();
     poll(30); // 60 s after the resume
     EXPECT_FALSE(model->isStopping());
+    QSignalSpy stopping(model.get(), &RecorderModel::isStoppingChanged);
     poll();
-    EXPECT_TRUE(model->isStopping());
+    EXPECT_GE(stopping.count(), 1);
     ASSERT_TRUE(waitUntil([&] { return !model->isLiveSession(); }));
 }
 

@@ -112,12 +112,14 @@ TEST_F(RecorderLifecycleTest, BusyRulesKeepASecondSessionOut)
     EXPECT_TRUE(model->isPaused());
     EXPECT_EQ(model->status(), RecorderModel::pausedText());
     EXPECT_EQ(notifier.paused, 1);
+    control->holdStops = true;
     model->toggle();
     EXPECT_TRUE(model->isStopping());
     // While stopping: the toggle, the stop and a start are ignored.
     model->toggle();
     model->endRecording();
     model->startRecording(other);
+    control->releaseStops();
     ASSERT_TRUE(waitUntil([&] { return !model->isLiveSession(); }));
     EXPECT_EQ(control->stops, 1);
     EXPECT_EQ(control->starts, 1);

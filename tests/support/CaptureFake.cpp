@@ -34,7 +34,8 @@ std::expected<void, CaptureBackend::StartError> CaptureFake::start(bool micOnly,
 
 void CaptureFake::stop()
 {
-    std::lock_guard lock(m_control->mutex);
+    std::unique_lock lock(m_control->mutex);
+    m_control->stopsReleased.wait(lock, [this] { return !m_control->holdStops; });
     ++m_control->stops;
     m_control->running = false;
     m_control->handlers = {};
@@ -62,4 +63,13 @@ void CaptureFake::Control::stopWithError(const QString &description)
     if (running && handlers.stopped) {
         handlers.stopped(description);
     }
+}
+
+void CaptureFake::Control::releaseStops()
+{
+    {
+        std::lock_guard lock(mutex);
+        holdStops = false;
+    }
+    stopsReleased.notify_all();
 }

@@ -2,6 +2,7 @@
 
 #include "Core/audio/CaptureBackend.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,10 +25,15 @@ public:
         // Handed to the buffer handler inside the next start, before it succeeds or fails, as
         // the platform delivers one stream's audio while it still waits for the other.
         std::vector<std::pair<Track, PcmBuffer>> deliverDuringStart;
+        // While set, a stop waits on the capture's thread until `releaseStops`, so a test can
+        // look at a session that is still stopping.
+        bool holdStops = false;
+        std::condition_variable stopsReleased;
 
         void deliver(Track track, const PcmBuffer &buffer);
         void loseTrack(Track track, const QString &description);
         void stopWithError(const QString &description);
+        void releaseStops();
     };
 
     CaptureFake();

@@ -76,8 +76,10 @@ void PlaybackQtMultimedia::close()
 void PlaybackQtMultimedia::play()
 {
     if (m_atEnd) {
+        // Seeking a player that reached the end and playing at once can end it again straight
+        // away (the decoder still at its end); a stop rewinds it and starts the decoder afresh.
         m_atEnd = false;
-        m_player.setPosition(0);
+        m_player.stop();
     }
     m_player.play();
 }
