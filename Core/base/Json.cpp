@@ -1,7 +1,9 @@
 #include "Core/base/Json.h"
 
 #include <QCborValue>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 
 #include <algorithm>
@@ -361,12 +363,42 @@ private:
     QByteArray m_out;
 };
 
+// Made again from the texts as QString gives them, so that equal texts compare equal.
+QJsonValue rebuilt(const QJsonValue &value)
+{
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject in = value.toObject();
+        for (auto it = in.constBegin(); it != in.constEnd(); ++it)
+            out.insert(it.key(), rebuilt(it.value()));
+        return out;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &element : value.toArray())
+            out.append(rebuilt(element));
+        return out;
+    }
+    if (value.isString())
+        return value.toString();
+    return value;
+}
+
 std::optional<QJsonDocument> parse(const QByteArray &bytes)
 {
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
+    // Qt keeps a text that starts with a raw U+FEFF as its bytes but drops the mark when it
+    // makes the QString, so such a key or value neither equals the text it reads as nor is found
+    // by it.
+    if (bytes.contains("\xEF\xBB\xBF")) {
+        if (document.isObject())
+            document.setObject(rebuilt(document.object()).toObject());
+        else if (document.isArray())
+            document.setArray(rebuilt(document.array()).toArray());
+    }
     return document;
 }
 

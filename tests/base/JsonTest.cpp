@@ -208,6 +208,34 @@ TEST_F(JsonTest, NestedContainersCompactAndPretty)
     EXPECT_EQ(Json::parseObject(Json::write(object, pretty)), object);
 }
 
+// A raw U+FEFF at the start of a key or text (an outside editor's) is read as the text without
+// it: the key is found by that text, and what is written back reads as the same object.
+TEST_F(JsonTest, TextsStartingWithARawByteOrderMarkReadAsTheTextWithoutIt)
+{
+    const struct {
+        QByteArray bytes;
+        QJsonObject object;
+    } cases[] = {
+        {"{\"\xef\xbb\xbf\":[\"AB.\"]}", {{QString(), QJsonArray{QStringLiteral("AB.")}}}},
+        {"{\"x\":{\"\xef\xbb\xbf"
+         "a\":1}}",
+            {{QStringLiteral("x"), QJsonObject{{QStringLiteral("a"), 1}}}}},
+        {"{\"a\":[\"\xef\xbb\xbf\"]}", {{QStringLiteral("a"), QJsonArray{QString()}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        const std::optional<QJsonObject> read = Json::parseObject(c.bytes);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, c.object);
+        EXPECT_EQ(read->keys(), c.object.keys());
+        EXPECT_TRUE(read->contains(c.object.keys().first()));
+        EXPECT_EQ(Json::parseObject(Json::write(*read)), *read);
+    }
+    const std::optional<QJsonArray> array = Json::parseArray("[{\"\xef\xbb\xbf\":true}]");
+    ASSERT_TRUE(array);
+    EXPECT_EQ(*array, (QJsonArray{QJsonObject{{QString(), true}}}));
+}
+
 TEST_F(JsonTest, ParsersRejectInvalidAndOtherTopLevels)
 {
     EXPECT_EQ(Json::parseObject("{\"a\":1}"), (QJsonObject{{QStringLiteral("a"), 1}}));
