@@ -100,10 +100,20 @@ protected:
             {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1024x600x24"_qs, u"-nolisten"_qs, u"tcp"_qs});
         ASSERT_TRUE(waitUntil([&] { return xvfb->canReadLine(); }, 10s));
         display = u':' + QString::fromUtf8(xvfb->readLine()).trimmed();
-        openbox = start(u"openbox"_qs, {});
         // A window mapped before the window manager runs is never given the focus, and the
-        // clamp waits for the first focused main window.
-        ASSERT_TRUE(waitUntil([&] { return windowManagerRuns(); }, 60s)) << "openbox did not start";
+        // clamp waits for the first focused main window. One that exits early is started again.
+        const QString openboxLog = tempPath(u"openbox-stderr.txt"_qs);
+        int openboxStarts = 0;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if ((!openbox || openbox->state() == QProcess::NotRunning) && openboxStarts < 3) {
+                    ++openboxStarts;
+                    openbox = start(u"openbox"_qs, {}, openboxLog);
+                }
+                return windowManagerRuns();
+            },
+            60s))
+            << "openbox did not start (" << openboxStarts << " starts): " << readFile(openboxLog).toStdString();
         QString why;
         pulse = PulseTestServer::address(&why);
         if (!pulse && !qEnvironmentVariableIsEmpty("CI"))
@@ -151,12 +161,13 @@ protected:
             env.insert(u"PULSE_SERVER"_qs, *pulse);
         return env;
     }
-    std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments)
+    std::unique_ptr<QProcess> start(
+        const QString &program, const QStringList &arguments, const QString &errors = QProcess::nullDevice())
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment());
         process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->setStandardErrorFile(QProcess::nullDevice());
+        process->setStandardErrorFile(errors, QIODevice::Append);
         process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted(10000)) << qPrintable(program);
         return process;

@@ -359,8 +359,10 @@ TEST_F(NotifierTest, TheRecordingNoticeChangesInPlaceAndGoesWhenTheRecordingStop
         return latest != recording && !server->closes.isEmpty() && server->closes.constLast() == latest;
     };
     ASSERT_TRUE(waitUntil(latestClosed));
+    // The first close may have come before the second notice; the settle lets that one arrive,
+    // and its close can still be on the way to the server after it.
     settle(server);
-    EXPECT_TRUE(latestClosed());
+    EXPECT_TRUE(waitUntil(latestClosed));
 }
 
 TEST_F(NotifierTest, RecorderButtonsReachTheRecorderAndNothingElse)
