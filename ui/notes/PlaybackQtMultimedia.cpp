@@ -47,6 +47,10 @@ void PlaybackQtMultimedia::statusChanged(QMediaPlayer::MediaStatus status)
         if (m_opening) {
             m_opening = false;
             Q_EMIT failed();
+        } else {
+            // The file went away after it was loaded: playback is over, and a next play tries again.
+            m_atEnd = true;
+            Q_EMIT finished();
         }
         break;
     case QMediaPlayer::EndOfMedia:
@@ -73,14 +77,21 @@ void PlaybackQtMultimedia::close()
     m_player.setSource(QUrl());
 }
 
+void PlaybackQtMultimedia::reopenAfterEnd()
+{
+    if (!m_atEnd)
+        return;
+    // Once Qt 6.4's FFmpeg decoder has reached the end it can end again as soon as it plays,
+    // however it is rewound or stopped; the file opened afresh plays from where it is told.
+    m_atEnd = false;
+    const QUrl source = m_player.source();
+    m_player.setSource(QUrl());
+    m_player.setSource(source);
+}
+
 void PlaybackQtMultimedia::play()
 {
-    if (m_atEnd) {
-        // Seeking a player that reached the end and playing at once can end it again straight
-        // away (the decoder still at its end); a stop rewinds it and starts the decoder afresh.
-        m_atEnd = false;
-        m_player.stop();
-    }
+    reopenAfterEnd();
     m_player.play();
 }
 
@@ -91,7 +102,7 @@ void PlaybackQtMultimedia::pause()
 
 void PlaybackQtMultimedia::setPosition(double seconds)
 {
-    m_atEnd = false;
+    reopenAfterEnd();
     m_player.setPosition(std::llround(seconds * 1000.0));
 }
 

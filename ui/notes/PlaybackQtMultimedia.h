@@ -30,6 +30,7 @@ public:
 
 private:
     void statusChanged(QMediaPlayer::MediaStatus status);
+    void reopenAfterEnd();
 
     QMediaPlayer m_player;
     QAudioOutput m_output;

@@ -8,6 +8,7 @@
 #include "tests/ui/notes/PlaybackFake.h"
 
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMediaDevices>
 #include <QSignalSpy>
@@ -402,13 +403,29 @@ TEST_F(AudioPlayerTest, PlaysAShortWavToItsEndAndAgainFromTheStart)
     EXPECT_EQ(real.currentTime(), real.duration());
 
     // Every published position, since polling could miss the one tick that moved back.
-    double earliest = real.currentTime();
+    QList<double> published;
     QObject::connect(&real, &AudioPlayerController::currentTimeChanged, &real, [&] {
-        earliest = std::min(earliest, real.currentTime());
+        published.append(real.currentTime());
     });
+    QElapsedTimer played;
+    played.start();
     real.play();
     EXPECT_TRUE(waitUntil([&] { return !real.isPlaying(); }));
-    EXPECT_LT(earliest, real.duration() / 2);
+    // Two seconds of sound take at least one to play, however busy the machine.
+    EXPECT_GE(played.elapsed(), 1000);
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_LT(*std::min_element(published.cbegin(), published.cend()), real.duration() / 2);
+
+    // From the end, a moment in the middle plays from there.
+    published.clear();
+    played.restart();
+    real.playFrom(1.0, 0);
+    EXPECT_TRUE(waitUntil([&] { return !real.isPlaying(); }));
+    EXPECT_GE(played.elapsed(), 500);
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_EQ(published.first(), 1.0);
+    EXPECT_GE(*std::min_element(published.cbegin(), published.cend()), 0.95);
+    EXPECT_EQ(real.currentTime(), real.duration());
     real.stop();
     EXPECT_FALSE(real.ready());
 }
