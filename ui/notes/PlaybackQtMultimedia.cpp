@@ -21,10 +21,23 @@ PlaybackQtMultimedia::PlaybackQtMultimedia(QObject *parent)
     m_player.setAudioOutput(&m_output);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &PlaybackQtMultimedia::statusChanged);
     connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError && m_opening) {
+        if (error == QMediaPlayer::NoError)
+            return;
+        if (m_opening) {
             m_opening = false;
             Q_EMIT failed();
+            return;
         }
+        // The file could not be opened again (gone since it was loaded): playback is over, and a
+        // next play tries again. On a later turn, since this comes inside the play that failed.
+        m_atEnd = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_player.stop();
+                Q_EMIT finished();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -47,10 +60,6 @@ void PlaybackQtMultimedia::statusChanged(QMediaPlayer::MediaStatus status)
         if (m_opening) {
             m_opening = false;
             Q_EMIT failed();
-        } else {
-            // The file went away after it was loaded: playback is over, and a next play tries again.
-            m_atEnd = true;
-            Q_EMIT finished();
         }
         break;
     case QMediaPlayer::EndOfMedia:

@@ -426,6 +426,12 @@ TEST_F(AudioPlayerTest, PlaysAShortWavToItsEndAndAgainFromTheStart)
     EXPECT_EQ(published.first(), 1.0);
     EXPECT_GE(*std::min_element(published.cbegin(), published.cend()), 0.95);
     EXPECT_EQ(real.currentTime(), real.duration());
+
+    // The file gone after it ended: a play ends at once instead of showing a bar that never moves.
+    ASSERT_TRUE(QFile::remove(path));
+    real.play();
+    EXPECT_TRUE(waitUntil([&] { return !real.isPlaying(); }));
+    EXPECT_EQ(real.currentTime(), real.duration());
     real.stop();
     EXPECT_FALSE(real.ready());
 }
