@@ -5,7 +5,7 @@ import Norvane.Detail
 
 // The export menu: Markdown, PDF, Word, print, and a plain copy of the text of the tab.
 ThemedMenu {
-    id: menu
+    id: exportMenu
 
     required property MeetingDetailViewModel model
     required property NoteExportDialogs exports
@@ -17,28 +17,28 @@ ThemedMenu {
     MenuItem {
         text: qsTr("Markdown (.md)")
         icon.name: Icons.name("arrow.down.doc")
-        onTriggered: { menu.withName(menu.model.exportName); menu.exports.exportMarkdown() }
+        onTriggered: { exportMenu.withName(exportMenu.model.exportName); exportMenu.exports.exportMarkdown() }
     }
     MenuItem {
         text: qsTr("PDF")
         icon.name: Icons.name("doc.richtext")
-        onTriggered: { menu.withName(menu.model.exportName); menu.exports.exportPdf() }
+        onTriggered: { exportMenu.withName(exportMenu.model.exportName); exportMenu.exports.exportPdf() }
     }
     MenuItem {
         text: qsTr("Word (.rtf)")
         icon.name: Icons.name("doc.text")
         // Only the Word file of the transcript says so in its name.
-        onTriggered: { menu.withName(menu.model.wordExportName); menu.exports.exportWord() }
+        onTriggered: { exportMenu.withName(exportMenu.model.wordExportName); exportMenu.exports.exportWord() }
     }
     MenuItem {
         text: qsTr("Stampa…")
         icon.name: Icons.name("printer")
-        onTriggered: menu.exports.printNote()
+        onTriggered: exportMenu.exports.printNote()
     }
     MenuSeparator {}
     MenuItem {
         text: qsTr("Copia testo")
         icon.name: Icons.name("doc.on.doc")
-        onTriggered: menu.model.copyTabText()
+        onTriggered: exportMenu.model.copyTabText()
     }
 }

@@ -68,6 +68,9 @@ ColumnLayout {
             required property var model
             readonly property bool chosen: model.year === picker.selected.getFullYear()
                 && model.month === picker.selected.getMonth() && model.day === picker.selected.getDate()
+            objectName: "day-" + model.year + "-" + (model.month + 1) + "-" + model.day
+            // The grid places its cells by their own sizes: seven to the row across its width.
+            implicitWidth: Math.floor((grid.availableWidth - 6 * grid.spacing) / 7)
             implicitHeight: 28
             radius: 6
             color: chosen ? ThemeManager.accent : "transparent"

@@ -5,7 +5,7 @@ import Norvane.Detail
 
 // More actions: regenerate the summary, open the folder, earlier versions, text size.
 ThemedMenu {
-    id: menu
+    id: moreMenu
 
     required property MeetingDetailViewModel model
 
@@ -15,19 +15,19 @@ ThemedMenu {
         objectName: "regenerateItem"
         text: qsTr("Rigenera il riassunto")
         icon.name: Icons.name("arrow.clockwise")
-        visible: menu.model.offersRegenerate
+        visible: moreMenu.model.offersRegenerate
         height: visible ? implicitHeight : 0
-        onTriggered: menu.model.regenerate(menu.model.rawTranscript)
+        onTriggered: moreMenu.model.regenerate(moreMenu.model.rawTranscript)
     }
     MenuItem {
         text: qsTr("Apri cartella")
         icon.name: Icons.name("folder")
-        onTriggered: menu.model.openFolder()
+        onTriggered: moreMenu.model.openFolder()
     }
     MenuItem {
         text: qsTr("Versioni precedenti…")
         icon.name: Icons.name("clock.arrow.circlepath")
-        onTriggered: menu.historyRequested()
+        onTriggered: moreMenu.historyRequested()
     }
     MenuSeparator {}
     ThemedMenu {
@@ -36,12 +36,12 @@ ThemedMenu {
         MenuItem {
             text: qsTr("Ingrandisci")
             icon.name: Icons.name("textformat.size.larger")
-            onTriggered: menu.model.enlargeText()
+            onTriggered: moreMenu.model.enlargeText()
         }
         MenuItem {
             text: qsTr("Riduci")
             icon.name: Icons.name("textformat.size.smaller")
-            onTriggered: menu.model.reduceText()
+            onTriggered: moreMenu.model.reduceText()
         }
     }
 }

@@ -51,7 +51,7 @@ RowLayout {
             symbol: "square.and.arrow.up"
             help: qsTr("Condividi la nota come file Markdown o PDF, o pubblicala online")
             onClicked: {
-                exports.active = true
+                exportDialogs.active = true
                 shareMenu.active = true
                 shareMenu.item.popup(this, 0, height)
             }
@@ -61,7 +61,7 @@ RowLayout {
                 active: false
                 sourceComponent: ShareMenu {
                     model: bar.model
-                    exports: exports.item
+                    exports: exportDialogs.item
                 }
             }
         }
@@ -72,7 +72,7 @@ RowLayout {
             symbol: "arrow.down.doc"
             help: qsTr("Esporta la nota (Markdown, PDF, Word) o copiala")
             onClicked: {
-                exports.active = true
+                exportDialogs.active = true
                 exportMenu.active = true
                 exportMenu.item.popup(this, 0, height)
             }
@@ -82,7 +82,7 @@ RowLayout {
                 active: false
                 sourceComponent: ExportMenu {
                     model: bar.model
-                    exports: exports.item
+                    exports: exportDialogs.item
                 }
             }
         }
@@ -111,14 +111,14 @@ RowLayout {
         sequences: [StandardKey.Print]
         enabled: bar.model.tabText.length > 0
         onActivated: {
-            exports.active = true
-            exports.item.printNote()
+            exportDialogs.active = true
+            exportDialogs.item.printNote()
         }
     }
 
     // The save panels, built with the first menu or print that needs them.
     Loader {
-        id: exports
+        id: exportDialogs
         active: false
         sourceComponent: NoteExportDialogs {
             markdown: bar.model.tabText

@@ -8,7 +8,7 @@ import Norvane.Detail
 // AI note's web copy (publish or update, copy its link, withdraw it), with the progress of a
 // running publish and the last failure.
 ThemedMenu {
-    id: menu
+    id: shareMenu
 
     required property MeetingDetailViewModel model
     required property NoteExportDialogs exports
@@ -19,44 +19,44 @@ ThemedMenu {
     MenuItem {
         text: qsTr("Condividi Markdown…")
         icon.name: Icons.name("arrow.down.doc")
-        onTriggered: menu.exports.shareText()
+        onTriggered: shareMenu.exports.shareText()
     }
     MenuItem {
         text: qsTr("Condividi PDF…")
         icon.name: Icons.name("doc.richtext")
-        onTriggered: menu.exports.sharePdf()
+        onTriggered: shareMenu.exports.sharePdf()
     }
     MenuSeparator {}
     MenuItem {
         objectName: "publishItem"
-        text: menu.model.published ? qsTr("Aggiorna versione condivisa") : qsTr("Pubblica online")
+        text: shareMenu.model.published ? qsTr("Aggiorna versione condivisa") : qsTr("Pubblica online")
         icon.name: Icons.name("globe")
-        enabled: !menu.model.working && menu.model.savedAINote.length > 0
-        onTriggered: menu.model.publish(menu.model.savedAINote)
+        enabled: !shareMenu.model.working && shareMenu.model.savedAINote.length > 0
+        onTriggered: shareMenu.model.publish(shareMenu.model.savedAINote)
     }
     MenuItem {
         objectName: "copyLinkItem"
         text: qsTr("Copia link")
         icon.name: Icons.name("link")
-        visible: menu.model.published
+        visible: shareMenu.model.published
         height: visible ? implicitHeight : 0
-        enabled: !menu.model.working
-        onTriggered: menu.model.copyPublishedLink()
+        enabled: !shareMenu.model.working
+        onTriggered: shareMenu.model.copyPublishedLink()
     }
     MenuItem {
         objectName: "unpublishItem"
         text: qsTr("Ritira la versione condivisa")
         icon.name: Icons.name("xmark.circle.fill")
-        visible: menu.model.published
+        visible: shareMenu.model.published
         height: visible ? implicitHeight : 0
-        enabled: !menu.model.working
-        onTriggered: menu.model.unpublish()
+        enabled: !shareMenu.model.working
+        onTriggered: shareMenu.model.unpublish()
     }
 
     // Not items: they show the state of the web copy and take no clicks.
     RowLayout {
         objectName: "shareProgress"
-        visible: menu.model.working
+        visible: shareMenu.model.working
         height: visible ? implicitHeight + 12 : 0
         width: parent ? parent.width : implicitWidth
         spacing: 8
@@ -76,7 +76,7 @@ ThemedMenu {
     }
     // A long message wraps within the menu's width.
     Item {
-        visible: menu.model.shareError.length > 0
+        visible: shareMenu.model.shareError.length > 0
         implicitHeight: errorLine.implicitHeight
         width: parent ? parent.width : 0
         height: visible ? implicitHeight : 0
@@ -89,7 +89,7 @@ ThemedMenu {
             rightPadding: 12
             topPadding: 6
             bottomPadding: 6
-            text: menu.model.shareError
+            text: shareMenu.model.shareError
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Fonts.caption

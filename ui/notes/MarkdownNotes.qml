@@ -73,7 +73,37 @@ Item {
         rowMenu.item.popup()
     }
 
+    // The one row under the pointer, found from where the pointer is: rows rebuilt under a
+    // still pointer (a tick, a deletion) or moved by a scroll follow at once, and no row keeps
+    // its controls after the pointer left it.
+    function trackHover() {
+        if (!rowHover.hovered) {
+            rows.enterRow(-1)
+            return
+        }
+        const at = column.mapFromItem(null, rowHover.point.scenePosition.x, rowHover.point.scenePosition.y)
+        const row = column.childAt(at.x, at.y)
+        rows.enterRow(row && row.kind === "todo" ? row.line : -1)
+    }
+
     implicitHeight: column.implicitHeight
+
+    HoverHandler {
+        id: rowHover
+        onHoveredChanged: view.trackHover()
+        onPointChanged: view.trackHover()
+    }
+    Connections {
+        target: view.flickable
+        function onContentYChanged() { view.trackHover() }
+    }
+    Connections {
+        target: rows
+        function onModelReset() { Qt.callLater(view.trackHover) }
+        function onRowsInserted() { Qt.callLater(view.trackHover) }
+        function onRowsRemoved() { Qt.callLater(view.trackHover) }
+        function onDataChanged() { Qt.callLater(view.trackHover) }
+    }
 
     NoteRenderModel {
         id: rows

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Norvane.Theme
 
 // The note's one owner popover and one date popover, each placed under the button that
-// opened it. Closing either clears the renderer's state for it.
+// opened it, or above it when it would run past the window's bottom. Escape or a click
+// outside closes either; closing clears the renderer's state for it.
 Item {
     id: popovers
 
@@ -36,12 +37,26 @@ Item {
         border.color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.12)
     }
 
-    Popup {
+    // Under its button where it fits, else above; the margins keep it within the window when
+    // neither side has room.
+    component Popover: Popup {
+        y: {
+            if (!parent || !parent.Window.window)
+                return 0
+            const top = parent.mapToItem(null, 0, 0).y
+            const fitsBelow = top + parent.height + 4 + height <= parent.Window.height - margins
+            const fitsAbove = top - 4 - height >= margins
+            return fitsBelow || !fitsAbove ? parent.height + 4 : -height - 4
+        }
+        margins: 8
+        padding: 0
+        focus: true
+        background: PopoverBackground {}
+    }
+
+    Popover {
         id: ownerPopup
         objectName: "ownerPopup"
-        y: parent ? parent.height + 4 : 0
-        padding: 0
-        background: PopoverBackground {}
         onClosed: popovers.notes.renderModel.closeOwnerPicker()
 
         OwnerPicker {
@@ -53,12 +68,9 @@ Item {
         }
     }
 
-    Popup {
+    Popover {
         id: datePopup
         objectName: "datePopup"
-        y: parent ? parent.height + 4 : 0
-        padding: 0
-        background: PopoverBackground {}
         onClosed: popovers.notes.renderModel.closeDatePicker()
 
         Loader {

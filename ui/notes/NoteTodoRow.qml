@@ -18,10 +18,6 @@ Item {
 
     implicitHeight: Math.max(body.height, check.y + check.height, trailing.y + trailing.height)
 
-    HoverHandler {
-        onHoveredChanged: hovered ? box.notes.renderModel.enterRow(box.line) : box.notes.renderModel.leaveRow(box.line)
-    }
-
     TapHandler {
         acceptedButtons: Qt.RightButton
         enabled: box.notes.deleteEnabled

@@ -4,7 +4,8 @@ import QtQuick.Templates as T
 import Norvane.Theme
 
 // A segmented choice of pills. options: [{ value: …, label: qsTr("…") }]; pressing a pill
-// sets `selection` and emits activated(value).
+// emits activated(value). The host keeps `selection` (bound to its model), so that a change
+// made elsewhere still shows after a pill was pressed.
 Rectangle {
     id: root
 
@@ -41,10 +42,7 @@ Rectangle {
                 Accessible.name: modelData.label
                 Accessible.checked: selected
 
-                onClicked: {
-                    root.selection = modelData.value
-                    root.activated(modelData.value)
-                }
+                onClicked: root.activated(modelData.value)
 
                 contentItem: Item {}
 

@@ -283,7 +283,7 @@ void ContentViewModel::onFoldersChanged()
 
 void ContentViewModel::onSessionFinalized(const QString &meetingID)
 {
-    m_store->reload();
+    reloadStore(); // the new note's decisions count at once
     if (!meetingID.isEmpty())
         openMeeting(meetingID);
 }
@@ -293,8 +293,12 @@ void ContentViewModel::onLiveSessionChanged()
     const bool live = m_recorder && m_recorder->isLiveSession();
     const bool ended = m_wasLive && !live;
     m_wasLive = live;
-    if (ended)
+    if (ended) {
+        // The stopped meeting's folder is listed now, so its page (transcribing) shows at once
+        // rather than the empty page until the note is finalised.
+        m_store->reload();
         refreshInterrupted();
+    }
 }
 
 void ContentViewModel::refreshInterrupted()

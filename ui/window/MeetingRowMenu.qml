@@ -5,7 +5,7 @@ import Norvane.Window
 
 // The context menu of a meeting row; one for the whole list, filled from the row it opens on.
 ThemedMenu {
-    id: menu
+    id: rowMenu
 
     property SidebarModel sidebar
     property string meetingID
@@ -20,7 +20,7 @@ ThemedMenu {
     SidebarMenuItem {
         objectName: "renameMeeting"
         text: qsTr("Rinomina")
-        onTriggered: menu.sidebar.renameMeeting(menu.meetingID)
+        onTriggered: rowMenu.sidebar.renameMeeting(rowMenu.meetingID)
     }
 
     ThemedMenu {
@@ -28,53 +28,53 @@ ThemedMenu {
         title: qsTr("Sposta in")
 
         Instantiator {
-            model: menu.sidebar ? menu.sidebar.projects : []
+            model: rowMenu.sidebar ? rowMenu.sidebar.projects : []
             delegate: SidebarMenuItem {
                 required property string modelData
                 text: modelData
-                onTriggered: menu.sidebar.moveMeeting(menu.meetingID, modelData)
+                onTriggered: rowMenu.sidebar.moveMeeting(rowMenu.meetingID, modelData)
             }
             onObjectAdded: (index, object) => moveTo.insertItem(index, object)
             onObjectRemoved: (index, object) => moveTo.removeItem(object)
         }
         MenuSeparator {
-            visible: menu.sidebar && menu.sidebar.projects.length > 0
+            visible: rowMenu.sidebar && rowMenu.sidebar.projects.length > 0
             height: visible ? implicitHeight : 0
         }
         SidebarMenuItem {
             text: qsTr("Nessun progetto")
-            onTriggered: menu.sidebar.moveMeeting(menu.meetingID, "")
+            onTriggered: rowMenu.sidebar.moveMeeting(rowMenu.meetingID, "")
         }
     }
 
     MenuSeparator {
-        visible: menu.published
+        visible: rowMenu.published
         height: visible ? implicitHeight : 0
     }
     SidebarMenuItem {
-        visible: menu.published
+        visible: rowMenu.published
         text: qsTr("Copia link")
-        onTriggered: menu.sidebar.copyLink(menu.meetingID)
+        onTriggered: rowMenu.sidebar.copyLink(rowMenu.meetingID)
     }
     SidebarMenuItem {
-        visible: menu.published
+        visible: rowMenu.published
         text: qsTr("Apri pagina")
-        onTriggered: menu.sidebar.openPage(menu.meetingID)
+        onTriggered: rowMenu.sidebar.openPage(rowMenu.meetingID)
     }
     SidebarMenuItem {
-        visible: menu.published
+        visible: rowMenu.published
         destructive: true
         text: qsTr("Disabilita condivisione")
-        onTriggered: menu.sidebar.askToDisableShare(menu.meetingID)
+        onTriggered: rowMenu.sidebar.askToDisableShare(rowMenu.meetingID)
     }
     MenuSeparator {}
     SidebarMenuItem {
         text: qsTr("Mostra nel gestore dei file")
-        onTriggered: menu.sidebar.reveal(menu.meetingID)
+        onTriggered: rowMenu.sidebar.reveal(rowMenu.meetingID)
     }
     SidebarMenuItem {
         destructive: true
         text: qsTr("Sposta nel cestino")
-        onTriggered: menu.sidebar.askToTrash(menu.meetingID)
+        onTriggered: rowMenu.sidebar.askToTrash(rowMenu.meetingID)
     }
 }

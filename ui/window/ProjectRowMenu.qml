@@ -5,7 +5,7 @@ import Norvane.Window
 
 // The context menu of a project header; one for the whole list, filled from the row it opens on.
 ThemedMenu {
-    id: menu
+    id: projectMenu
 
     property SidebarModel sidebar
     property string project
@@ -24,23 +24,23 @@ ThemedMenu {
     }
 
     SidebarMenuItem {
-        text: menu.expanded ? qsTr("Comprimi") : qsTr("Espandi")
-        onTriggered: menu.sidebar.toggleExpanded(menu.project)
+        text: projectMenu.expanded ? qsTr("Comprimi") : qsTr("Espandi")
+        onTriggered: projectMenu.sidebar.toggleExpanded(projectMenu.project)
     }
     SidebarMenuItem {
         text: qsTr("Sposta su")
-        enabled: menu.canMoveUp
-        onTriggered: menu.sidebar.moveProject(menu.project, true)
+        enabled: projectMenu.canMoveUp
+        onTriggered: projectMenu.sidebar.moveProject(projectMenu.project, true)
     }
     SidebarMenuItem {
         text: qsTr("Sposta giù")
-        enabled: menu.canMoveDown
-        onTriggered: menu.sidebar.moveProject(menu.project, false)
+        enabled: projectMenu.canMoveDown
+        onTriggered: projectMenu.sidebar.moveProject(projectMenu.project, false)
     }
     SidebarMenuItem {
         text: qsTr("Ordina A→Z")
-        enabled: menu.canSort
-        onTriggered: menu.sidebar.sortProjects()
+        enabled: projectMenu.canSort
+        onTriggered: projectMenu.sidebar.sortProjects()
     }
 
     ThemedMenu {
@@ -49,7 +49,7 @@ ThemedMenu {
 
         SidebarMenuItem {
             text: qsTr("Nessuno")
-            onTriggered: menu.sidebar.setProjectColor(menu.project, "")
+            onTriggered: projectMenu.sidebar.setProjectColor(projectMenu.project, "")
         }
         Instantiator {
             model: FolderColors.names
@@ -58,7 +58,7 @@ ThemedMenu {
                 required property string modelData
                 text: FolderColors.label(modelData)
                 leftPadding: 30
-                onTriggered: menu.sidebar.setProjectColor(menu.project, modelData)
+                onTriggered: projectMenu.sidebar.setProjectColor(projectMenu.project, modelData)
 
                 ProjectColorDot {
                     x: 10
@@ -74,11 +74,11 @@ ThemedMenu {
     MenuSeparator {}
     SidebarMenuItem {
         text: qsTr("Rinomina progetto")
-        onTriggered: menu.sidebar.renameProject(menu.project)
+        onTriggered: projectMenu.sidebar.renameProject(projectMenu.project)
     }
     SidebarMenuItem {
         destructive: true
         text: qsTr("Elimina progetto")
-        onTriggered: menu.sidebar.askToDeleteProject(menu.project)
+        onTriggered: projectMenu.sidebar.askToDeleteProject(projectMenu.project)
     }
 }

@@ -75,6 +75,7 @@ Column {
     PillSelector {
         options: [{ value: 0, label: "Giorno" }, { value: 1, label: "Settimana" }, { value: 2, label: "Mese" }]
         selection: 1
+        onActivated: value => selection = value
     }
     PillSelector {
         width: 420
@@ -82,5 +83,6 @@ Column {
         options: [{ value: "system", label: "Sistema" }, { value: "light", label: "Chiaro" },
                   { value: "dark", label: "Scuro" }]
         selection: "dark"
+        onActivated: value => selection = value
     }
 }
