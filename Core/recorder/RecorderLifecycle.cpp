@@ -10,6 +10,7 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/MomentsStore.h"
 #include "Core/files/NoteHistory.h"
+#include "Core/files/PersonalNotes.h"
 #include "Core/recorder/AppExclusions.h"
 #include "Core/recorder/PostRecordingPipeline.h"
 #include "Core/recorder/RecorderCalendar.h"
@@ -309,8 +310,35 @@ void RecorderModel::scheduleEndedNotice()
     });
 }
 
+void RecorderModel::scheduleNotesSave()
+{
+    if (!m_isRecording || m_isStopping) {
+        m_notesSave.reset();
+        return;
+    }
+    m_notesSave = m_timers.after(notesSaveDelay, this, [this] {
+        // The handle goes when this call ends, not under it.
+        const std::unique_ptr<TimerSource::Pending> done = std::move(m_notesSave);
+        autosaveNotes();
+    });
+}
+
+void RecorderModel::autosaveNotes()
+{
+    // Stop writes the notes itself, once the capture has let go of the folder.
+    if (!m_isRecording || m_isStopping)
+        return;
+    const std::optional<QString> folder = m_services.recorder->sessionDir();
+    if (!folder || isBlank(m_liveNotes) || m_notesOnDisk == m_liveNotes)
+        return;
+    // A version of what was there before, as for any edit of the notes.
+    if (PersonalNotes::save(m_liveNotes, *folder, QFileInfo(*folder).fileName()))
+        m_notesOnDisk = m_liveNotes;
+}
+
 void RecorderModel::savePersonalNotes(const QString &folder)
 {
+    m_notesSave.reset();
     if (isBlank(m_liveNotes))
         return;
     const QString file = personalNotesFile(folder);

@@ -218,7 +218,10 @@ void RecorderModel::setNotes(const QString &value)
 
 void RecorderModel::setLiveNotes(const QString &value)
 {
+    if (value == m_liveNotes)
+        return;
     assign(m_liveNotes, value, &RecorderModel::liveNotesChanged);
+    scheduleNotesSave();
 }
 
 void RecorderModel::setLiveTranscript(const QString &value)

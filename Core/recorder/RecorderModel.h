@@ -96,6 +96,7 @@ public:
 
     static constexpr std::chrono::milliseconds meterInterval{140};
     static constexpr std::chrono::milliseconds sessionInterval{1000};
+    static constexpr std::chrono::milliseconds notesSaveDelay{700};
     static constexpr double activityWindow = 2.5; // seconds
     static constexpr double noAudioDelay = 8;
     static constexpr double audioStoppedDelay = 12;
@@ -339,6 +340,10 @@ private:
     QCoro::Task<> stop();
     void chooseTarget();
     void savePersonalNotes(const QString &folder);
+    // Typed notes reach "mynotes.md" 0.7 s after the last keystroke while recording, as the
+    // meeting page saves its edits, so a crash loses at most that moment; Stop still writes last.
+    void scheduleNotesSave();
+    void autosaveNotes();
     void resetSession();
     void scheduleEndedNotice();
     [[nodiscard]] MeetingStore &store() const;
@@ -402,7 +407,8 @@ private:
     // The session's target and what it started from.
     std::optional<Meeting> m_pendingMeeting;
     std::optional<CalEvent> m_pendingEvent;
-    std::optional<QString> m_notesOnDisk; // "mynotes.md" of the target as read at the start
+    std::optional<QString> m_notesOnDisk; // "mynotes.md" of the target as read at the start or last written
+    std::unique_ptr<TimerSource::Pending> m_notesSave; // the typed notes' autosave while recording
     QList<Moment> m_moments;
     std::unique_ptr<TimerSource::Pending> m_endedNotice;
     QFuture<void> m_captureWork; // the capture's start or stop, running off this thread

@@ -337,6 +337,45 @@ TEST_F(RecorderLifecycleTest, PersonalNotesAreSavedAtTheStopWithoutLosingTextWri
     EXPECT_EQ(FileIO::readData(kept.first().url).data, "scritto altrove durante la call");
 }
 
+TEST_F(RecorderLifecycleTest, TypedNotesReachTheFileWhileRecordingAndStopStillWritesTheLastWord)
+{
+    const Meeting meeting
+        = addMeeting(QStringLiteral("2026-03-01_11-30-00"), {}, {{QStringLiteral("mynotes.md"), "prima"}});
+    const QString file = meeting.folder + QStringLiteral("/mynotes.md");
+    model->startRecording(meeting);
+    ASSERT_TRUE(waitUntil([&] { return model->isRecording() && !model->isStarting(); }));
+    deliverMic(0.2);
+
+    // Keystrokes 0.7 s apart from the last one are written; the text before them is a version.
+    model->setLiveNotes(QStringLiteral("prima\nuno"));
+    advance(400ms);
+    model->setLiveNotes(QStringLiteral("prima\nuno\ndue"));
+    advance(400ms);
+    EXPECT_EQ(FileIO::readData(file).data, "prima");
+    advance(300ms);
+    EXPECT_EQ(FileIO::readData(file).data, "prima\nuno\ndue");
+    const QList<NoteHistory::Version> kept = NoteHistory::versions(meeting.id, QStringLiteral("mynotes.md"));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(FileIO::readData(kept.first().url).data, "prima");
+
+    // Blank notes never replace the file, as at the stop.
+    model->setLiveNotes(QStringLiteral(" \n"));
+    advance(800ms);
+    EXPECT_EQ(FileIO::readData(file).data, "prima\nuno\ndue");
+
+    // What was typed after the last autosave is written by the stop, with no version of the
+    // recorder's own earlier write taken as someone else's.
+    model->setLiveNotes(QStringLiteral("prima\nuno\ndue\ntre"));
+    stopRecording();
+    EXPECT_EQ(FileIO::readData(file).data, "prima\nuno\ndue\ntre");
+    EXPECT_EQ(NoteHistory::versions(meeting.id, QStringLiteral("mynotes.md")).size(), kept.size());
+
+    // Not recording: the notes wait for the next take.
+    model->setLiveNotes(QStringLiteral("dopo"));
+    advance(800ms);
+    EXPECT_EQ(FileIO::readData(file).data, "prima\nuno\ndue\ntre");
+}
+
 // ---- Endings without a mix, failed starts ----
 
 TEST_F(RecorderLifecycleTest, WithoutAMixTheNotesAndMomentsStayAndTheUserIsTold)

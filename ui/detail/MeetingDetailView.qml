@@ -56,7 +56,12 @@ Item {
 
         DraftRecordBanner {
             Layout.fillWidth: true
-            visible: !detail.hasRecording
+            visible: !detail.hasRecording && !detail.interruptedRecording
+            model: detail
+        }
+        InterruptedRecordingBanner {
+            Layout.fillWidth: true
+            visible: detail.interruptedRecording
             model: detail
         }
 

@@ -66,6 +66,7 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString tabText READ tabText NOTIFY derivedChanged)
     Q_PROPERTY(bool hasAudio READ hasAudio NOTIFY derivedChanged)
     Q_PROPERTY(bool recoverableAudio READ recoverableAudio NOTIFY derivedChanged)
+    Q_PROPERTY(bool interruptedRecording READ interruptedRecording NOTIFY derivedChanged)
     // The toolbar row and its menus.
     Q_PROPERTY(QString exportName READ exportName NOTIFY meetingChanged)
     Q_PROPERTY(QString wordExportName READ wordExportName NOTIFY derivedChanged)
@@ -277,6 +278,10 @@ public:
     Q_INVOKABLE bool deleteTodo(const QString &file, int line);
     // A recording into this meeting, once its personal notes are on disk (false: not started).
     Q_INVOKABLE bool recordIntoMeeting();
+    // A recording a crash left as raw tracks (no mix, no audio file, no transcript), not the
+    // one under way; recoverRecording() completes it as the recorder's recovery does.
+    [[nodiscard]] bool interruptedRecording() const;
+    Q_INVOKABLE bool recoverRecording();
     // The AI note written anew from the transcript, once both drafts are on disk.
     Q_INVOKABLE bool regenerate(const QString &transcript);
     // At quit: what cannot be written goes to an emergency copy the user is told of.

@@ -375,6 +375,25 @@ bool MeetingDetailViewModel::recordIntoMeeting()
     return true;
 }
 
+bool MeetingDetailViewModel::interruptedRecording() const
+{
+    if (!m_meeting || m_hasAudio || !m_rawTranscript.isEmpty())
+        return false;
+    if (m_recorder && m_recorder->isLiveSession() && m_recorder->activeMeetingID() == m_meeting->id)
+        return false;
+    return FileIO::exists(path(QStringLiteral("system.wav"))) || FileIO::exists(path(QStringLiteral("mic.wav")));
+}
+
+bool MeetingDetailViewModel::recoverRecording()
+{
+    if (!interruptedRecording() || !m_recorder || recorderBusy())
+        return false;
+    // The personal notes typed during the call feed the note the recovery writes.
+    flushSaves();
+    (void)m_recorder->recover(m_meeting->folder);
+    return true;
+}
+
 bool MeetingDetailViewModel::regenerate(const QString &transcript)
 {
     if (!m_meeting || !m_recorder || !m_store)
