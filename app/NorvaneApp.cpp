@@ -23,10 +23,12 @@
 #include "platform/portal/ColorSchemePortal.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
+#include "ui/window/ContentViewModel.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -97,6 +99,11 @@ int NorvaneApp::run()
     if (UiLanguage::resolvedCode() == u"en" && m_english->load(u":/i18n/norvane_en.qm"_qs))
         installTranslator(m_english.get());
 
+    // Qt's own dialogs (print, files) speak the interface language too.
+    m_qtTexts = std::make_unique<QTranslator>();
+    if (m_qtTexts->load(u"qt_"_qs + UiLanguage::resolvedCode(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(m_qtTexts.get());
+
     IconTable::installThemeFallback();
     QQuickStyle::setStyle(u"Basic"_qs);
     m_portal = std::make_unique<ColorSchemePortal>(QDBusConnection::sessionBus());
@@ -106,6 +113,8 @@ int NorvaneApp::run()
     // The shared models exist before any view asks for them.
     m_root = std::make_unique<CompositionRoot>([this] { showMainWindow(); });
     MeetingStore::shared().reload();
+    // The question across meetings hears of the calendar and the profile, as the page's does.
+    ContentViewModel::setQuestionSources([this] { return m_root->calendar().events(); }, &m_root->profile());
 
     m_updates = UpdateChecks::inert();
     m_sync = SyncStart::inert();

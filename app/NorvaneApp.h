@@ -42,6 +42,7 @@ private:
     [[nodiscard]] QWindow *loadWindow(const QString &file);
 
     std::unique_ptr<QTranslator> m_english;
+    std::unique_ptr<QTranslator> m_qtTexts; // Qt's own dialogs in the interface language
     std::unique_ptr<ColorSchemePortal> m_portal;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<CompositionRoot> m_root;

@@ -6,6 +6,7 @@
 #include "Core/base/TextKit.h"
 #include "Core/store/MetaFile.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QTimeZone>
 
@@ -129,8 +130,14 @@ Meeting MeetingFolder::read(const QString &location, const QString &name)
 void MeetingFolder::fillFallbackTitle(Meeting &meeting)
 {
     if (meeting.title.isNull())
-        meeting.title = QStringLiteral("Riunione del ")
-            + DateText::formatStyle(meeting.date, DateText::Style::medium, DateText::Style::short_);
+        meeting.title = fallbackTitle(meeting.date);
+}
+
+QString MeetingFolder::fallbackTitle(const QDateTime &date)
+{
+    // The date is formatted in the interface language, so the words around it follow it too.
+    return QCoreApplication::translate("MeetingFolder", "Riunione del %1")
+        .arg(DateText::formatStyle(date, DateText::Style::medium, DateText::Style::short_));
 }
 
 QDateTime MeetingFolder::distantPast()

@@ -54,6 +54,8 @@ public:
     static Meeting read(const QString &location, const QString &name);
     // "Riunione del " and the formatted date when the meeting has no title of its own.
     static void fillFallbackTitle(Meeting &meeting);
+    // That title for a date: the words and the date both in the interface language.
+    [[nodiscard]] static QString fallbackTitle(const QDateTime &date);
     // The first "# " heading of a folder's "notes.md".
     static std::optional<QString> headingTitle(const QString &folder);
 

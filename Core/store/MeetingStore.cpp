@@ -192,7 +192,7 @@ QString MeetingStore::title(const QString &folder, const QDateTime &date)
 {
     if (std::optional<QString> heading = MeetingFolder::headingTitle(folder))
         return std::move(*heading);
-    return QStringLiteral("Riunione del ") + dateFormatter(date);
+    return MeetingFolder::fallbackTitle(date);
 }
 
 std::optional<QString> MeetingStore::folderName(const QString &meetingDir)

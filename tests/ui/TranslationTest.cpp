@@ -1,7 +1,9 @@
 #include "Core/ai/AIService.h"
+#include "Core/base/DateText.h"
 #include "Core/files/SafeFileName.h"
 #include "Core/net/NetworkCall.h"
 #include "Core/store/ActionItem.h"
+#include "Core/store/MeetingStore.h"
 #include "ui/theme/FolderColor.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
@@ -173,4 +176,26 @@ TEST(Translations, EnglishTranslatorReachesTheCallSites)
 
     QCoreApplication::removeTranslator(&english);
     EXPECT_EQ(label(FolderColor::Verde), QStringLiteral("Verde"));
+}
+
+// A meeting without a title of its own is named in one language, the interface's: the words
+// around the date follow the date's own language.
+TEST(Translations, AMeetingWithoutTitleIsNamedInTheInterfaceLanguage)
+{
+    const QTemporaryDir folder;
+    const QDateTime date(QDate(2026, 12, 17), QTime(21, 34), QTimeZone::utc());
+    DateText::setLocaleForTests(QStringLiteral("it_IT"));
+    EXPECT_TRUE(MeetingStore::title(folder.path(), date).startsWith(QStringLiteral("Riunione del ")));
+    EXPECT_TRUE(MeetingStore::title(folder.path(), date).contains(QStringLiteral("dic")));
+
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/i18n/norvane_en.qm")));
+    ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+    DateText::setLocaleForTests(QStringLiteral("en_US"));
+    const QString title = MeetingStore::title(folder.path(), date);
+    EXPECT_TRUE(title.startsWith(QStringLiteral("Meeting on Dec "))) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("2026"))) << title.toStdString();
+
+    QCoreApplication::removeTranslator(&english);
+    DateText::setLocaleForTests(QString());
 }

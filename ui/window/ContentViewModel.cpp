@@ -25,7 +25,17 @@ QStringList sorted(const QSet<QString> &set)
     return list;
 }
 
+// The question's sources, set once by the composition root before the window loads.
+std::function<QList<CalEvent>()> s_questionEvents;
+const ProfileContext *s_questionProfile = nullptr;
+
 } // namespace
+
+void ContentViewModel::setQuestionSources(std::function<QList<CalEvent>()> events, const ProfileContext *profile)
+{
+    s_questionEvents = std::move(events);
+    s_questionProfile = profile;
+}
 
 ContentViewModel::ContentViewModel(QObject *parent)
     : ContentViewModel(MeetingStore::shared(), RecorderModel::shared(), parent)
@@ -45,6 +55,8 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     , m_askAllModel(new AskAllModel(this))
     , m_callJoiner(new CallJoiner(this))
 {
+    m_askAllModel->setEventsSource(s_questionEvents);
+    m_askAllModel->setProfile(s_questionProfile);
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::route);
     connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
     // The counts of the sections whose pages are still to come.

@@ -12,10 +12,13 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 class AskAllModel;
 class CalendarStore;
+class ProfileContext;
+struct CalEvent;
 class CallJoiner;
 class MeetingStore;
 struct CalEvent;
@@ -151,6 +154,10 @@ public:
     [[nodiscard]] CalendarStore *calendar() const { return m_calendar; }
     void setCalendar(CalendarStore *calendar) { m_calendar = calendar; }
     [[nodiscard]] AskAllModel *askAllModel() const { return m_askAllModel; }
+    // What the question across meetings is told beyond the notes: the upcoming commitments and
+    // the user's profile. The composition root sets them once, before any window is made; every
+    // window's question then uses them (none set: neither is told).
+    static void setQuestionSources(std::function<QList<CalEvent>()> events, const ProfileContext *profile);
     [[nodiscard]] CallJoiner *callJoiner() const { return m_callJoiner; }
 
     // ---- Navigation

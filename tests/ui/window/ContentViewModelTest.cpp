@@ -1,9 +1,13 @@
 #include "ui/window/ContentViewModel.h"
 
+#include "Core/ai/AIEndpoints.h"
+#include "Core/ai/AIManager.h"
+#include "Core/ai/ProfileContext.h"
 #include "Core/ai/questions/AskAllModel.h"
 #include "Core/base/Defaults.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/ui/window/WindowFixture.h"
 
 #include <QSignalSpy>
@@ -518,3 +522,47 @@ TEST_F(ContentViewModelTest, FocusSearchAndTheSheetsAreFieldsOfTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+class FixedProfile final : public ProfileContext
+{
+public:
+    QString aiContext(bool) const override { return QStringLiteral("Anna lavora in Acme come responsabile acquisti."); }
+};
+
+} // namespace
+
+// The window's question across meetings is told what the process's sources hold: the
+// upcoming commitments ahead of the notes and the profile in the system prompt, as sent to a
+// provider on loopback.
+TEST_F(ContentViewModelTest, TheQuestionAcrossMeetingsTellsTheCalendarAndTheProfile)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(AIEndpoints::setBaseUrlForTests(server.baseUrl()));
+    AIManager::shared().setProvider(AIProvider::norvane);
+    server.enqueue(HttpTestServer::Reply::json(R"({"ok":true,"testo":"Domani alle 10."})"));
+
+    CalEvent event;
+    event.id = QStringLiteral("cal:1");
+    event.title = QStringLiteral("Revisione con il fornitore");
+    event.start = Clock::shared().now().addSecs(3600);
+    event.end = event.start.addSecs(1800);
+    const FixedProfile profile;
+    ContentViewModel::setQuestionSources([event] { return QList<CalEvent>{event}; }, &profile);
+    ContentViewModel window(MeetingStore::shared(), model);
+    ContentViewModel::setQuestionSources({}, nullptr);
+
+    AskAllModel *question = window.askAllModel();
+    question->setQuestion(QStringLiteral("Cosa ho in programma?"));
+    question->ask(&MeetingStore::shared());
+    ASSERT_TRUE(waitUntil([&] { return !question->asking(); }));
+    (void)AIEndpoints::setBaseUrlForTests(std::nullopt);
+    EXPECT_FALSE(question->error().has_value()) << question->errorText().toStdString();
+    ASSERT_EQ(server.requestCount(), 1);
+    const QString sent = QString::fromUtf8(server.requests().first().body);
+    EXPECT_TRUE(sent.contains(QStringLiteral("Prossimi impegni dal calendario:"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("Revisione con il fornitore"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("Anna lavora in Acme come responsabile acquisti."))) << sent.toStdString();
+}
