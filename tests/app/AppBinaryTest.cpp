@@ -403,6 +403,129 @@ TEST_F(AppBinaryTest, TheQuickNoteKeyOpensThePanelThatSavesIntoTodaysScratchMeet
     EXPECT_EQ(app->exitCode(), 0);
 }
 
+// Typed notes of a recording are on disk while it runs: a kill in the middle of the call
+// loses none of them, and the next start finds them in the meeting.
+TEST_F(AppBinaryTest, NotesTypedDuringARecordingSurviveAKill)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+
+    // Two lines typed during the call, through the quick-note panel into the recording's notes.
+    const QString title = u"Appunto rapido"_qs;
+    auto focused = [&] { return xdotool({u"getactivewindow"_qs, u"getwindowname"_qs}); };
+    for (const QString &line : {u"Chiamare il fornitore"_qs, u"Rivedere il budget"_qs}) {
+        ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+super+n"_qs}));
+        ASSERT_TRUE(waitUntil([&] { return focused() == title; }, 20s)) << qPrintable(focused().value_or(QString()));
+        ASSERT_TRUE(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, line}));
+        ASSERT_TRUE(xdotool({u"key"_qs, u"Return"_qs}));
+        ASSERT_TRUE(waitUntil([&] { return !windows().contains(title); }, 20s));
+    }
+    const QDir root(dataHome() + u"/Norvane/Recordings"_qs);
+    auto session = [&]() -> QString {
+        for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString folder = root.filePath(id);
+            if (QFile::exists(folder + u"/mic.wav"_qs) || QFile::exists(folder + u"/system.wav"_qs))
+                return folder;
+        }
+        return {};
+    };
+    const QByteArray expected = "Chiamare il fornitore\n\nRivedere il budget";
+    ASSERT_TRUE(waitUntil([&] { return !session().isEmpty() && readFile(session() + u"/mynotes.md"_qs) == expected; },
+        20s))
+        << "the notes were not written during the recording: " << readFile(session() + u"/mynotes.md"_qs).toStdString();
+    const QString folder = session();
+
+    app->kill();
+    ASSERT_TRUE(app->waitForFinished(10000));
+    EXPECT_EQ(readFile(folder + u"/mynotes.md"_qs), expected);
+
+    // The next start keeps them: the interrupted meeting is listed with its notes.
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window after the kill";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    EXPECT_EQ(readFile(folder + u"/mynotes.md"_qs), expected);
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+}
+
+// The desktop entry as scripts/run installs it passes the desktop's own check, and the generic
+// xdg-open of a session without a desktop environment hands a norvane:// address to the
+// running application through it.
+TEST_F(AppBinaryTest, TheDesktopEntryValidatesAndOpensTheApplicationThroughXdgOpen)
+{
+    for (const char *tool : {"desktop-file-validate", "xdg-open", "xdg-mime"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            if (!qEnvironmentVariableIsEmpty("CI"))
+                FAIL() << tool << " is not installed";
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    QProcessEnvironment bare = environment();
+    for (const char *name : {"XDG_CURRENT_DESKTOP",
+             "XDG_SESSION_DESKTOP",
+             "DESKTOP_SESSION",
+             "GNOME_DESKTOP_SESSION_ID",
+             "KDE_FULL_SESSION",
+             "KDE_SESSION_VERSION",
+             "MATE_DESKTOP_SESSION_ID",
+             "BROWSER"})
+        bare.remove(QString::fromLatin1(name));
+    auto run = [&](const QString &program, const QStringList &arguments, QString *output = nullptr) {
+        QProcess tool;
+        tool.setProcessEnvironment(bare);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(program, arguments);
+        const bool done = tool.waitForFinished(30000);
+        if (output)
+            *output = QString::fromUtf8(tool.readAll());
+        return done && tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    };
+    const QString script = QStringLiteral(NORVANE_SOURCE_DIR "/scripts/desktop-entry");
+    const QString applications = dataHome() + u"/applications"_qs;
+    ASSERT_TRUE(QDir().mkpath(applications));
+    const QString entry = applications + u"/norvane.desktop"_qs;
+    QString said;
+
+    // A path with a reserved character is quoted and escaped; an ordinary one stands as it is.
+    const QString odd = tempPath(u"odd.desktop"_qs);
+    ASSERT_EQ(run(u"bash"_qs, {script, u"/opt/Nor vane/a\"b$c/norvane"_qs, odd}, &said), 0) << said.toStdString();
+    EXPECT_TRUE(readFile(odd).contains("\nExec=\"/opt/Nor vane/a\\\\\"b\\\\$c/norvane\" %u\n")) << readFile(odd).toStdString();
+    EXPECT_EQ(run(u"desktop-file-validate"_qs, {odd}, &said), 0) << said.toStdString();
+    ASSERT_EQ(run(u"bash"_qs, {script, QStringLiteral(NORVANE_BINARY), entry}, &said), 0) << said.toStdString();
+    EXPECT_TRUE(readFile(entry).contains("\nExec=" NORVANE_BINARY " %u\n")) << readFile(entry).toStdString();
+    EXPECT_EQ(run(u"desktop-file-validate"_qs, {entry}, &said), 0) << said.toStdString();
+    EXPECT_FALSE(said.contains(u"error"_qs)) << said.toStdString();
+    ASSERT_EQ(run(u"xdg-mime"_qs, {u"default"_qs, u"norvane.desktop"_qs, u"x-scheme-handler/norvane"_qs}, &said), 0)
+        << said.toStdString();
+
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    QProcess close;
+    close.setProcessEnvironment(environment());
+    close.start(u"wmctrl"_qs, {u"-c"_qs, u"Norvane"_qs});
+    close.waitForFinished(5000);
+    ASSERT_TRUE(waitUntil([&] { return !windowShown(); }, 20s));
+
+    // The launch xdg-open makes hands the address over and exits; the window comes back.
+    EXPECT_EQ(run(u"xdg-open"_qs, {u"norvane://open"_qs}, &said), 0) << said.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 30s)) << said.toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running);
+
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+}
+
 } // namespace
 
 #include "AppBinaryTest.moc"

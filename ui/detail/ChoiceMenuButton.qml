@@ -47,4 +47,6 @@ ToolButton {
     QuickHelp {
         text: button.help
     }
+
+    FocusRing {}
 }

@@ -33,4 +33,6 @@ ToolButton {
         below: true
         trailing: true
     }
+
+    FocusRing {}
 }

@@ -50,4 +50,6 @@ T.AbstractButton {
         text: pill.help
         below: true
     }
+
+    FocusRing {}
 }

@@ -56,4 +56,6 @@ AbstractButton {
         enabled: chip.interactive
         cursorShape: Qt.PointingHandCursor
     }
+
+    FocusRing {}
 }

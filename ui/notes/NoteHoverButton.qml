@@ -39,4 +39,6 @@ AbstractButton {
     QuickHelp {
         text: button.help
     }
+
+    FocusRing {}
 }

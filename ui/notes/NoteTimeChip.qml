@@ -42,4 +42,6 @@ AbstractButton {
         below: true
         trailing: true
     }
+
+    FocusRing {}
 }

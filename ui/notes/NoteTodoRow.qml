@@ -50,6 +50,9 @@ Item {
             enabled: check.enabled
             cursorShape: Qt.PointingHandCursor
         }
+        FocusRing {
+            cornerRadius: width / 2
+        }
     }
 
     NoteStyledText {

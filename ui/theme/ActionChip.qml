@@ -78,4 +78,6 @@ AbstractButton {
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }
+
+    FocusRing {}
 }

@@ -67,6 +67,7 @@ Rectangle {
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor
                 }
+                FocusRing {}
             }
         }
     }

@@ -49,4 +49,6 @@ T.Button {
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }
+
+    FocusRing {}
 }

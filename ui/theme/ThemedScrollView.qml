@@ -26,6 +26,12 @@ Item {
         }
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.VerticalFlick
+        // The wheel scrolls by the desktop's step (below); a press and drag selects text.
+        interactive: false
+    }
+
+    DesktopWheel {
+        flickable: flick
     }
 
     ThemedScrollBar {

@@ -56,4 +56,6 @@ T.Button {
         wide: true
         text: qsTr("Metti in pausa quando ti allontani: l'audio non viene registrato, ma la call resta un solo file e un'unica trascrizione — invece di spezzarsi in più registrazioni da ricucire.")
     }
+
+    FocusRing {}
 }

@@ -54,4 +54,6 @@ T.Button {
     QuickHelp {
         text: qsTr("Anche da qualsiasi app: Ctrl+Alt+Super+R")
     }
+
+    FocusRing {}
 }

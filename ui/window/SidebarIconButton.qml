@@ -31,4 +31,6 @@ T.AbstractButton {
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }
+
+    FocusRing {}
 }

@@ -17,13 +17,32 @@ Item {
         clip: true
         interactive: false
         focus: true
-        keyNavigationEnabled: true
+        activeFocusOnTab: true
+        // The arrows step over dividers and headings; the row they reach shows its ring.
+        keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
         model: frame.model
         currentIndex: -1
         highlightFollowsCurrentItem: false
 
+        // A list that got shorter keeps no offset past its end (the list does not pull back on
+        // its own: it does not flick).
+        onContentHeightChanged: {
+            const bottom = Math.max(originY, originY + contentHeight - height)
+            if (contentY > bottom)
+                contentY = bottom
+        }
+
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0) currentIndex = frame.model.stepRow(-1, 1)
+        Keys.onUpPressed: step(-1)
+        Keys.onDownPressed: step(1)
+        function step(by) {
+            currentIndex = frame.model.stepRow(currentIndex, by)
+            positionViewAtIndex(currentIndex, ListView.Contain)
+        }
+
         Keys.onReturnPressed: frame.model.activate(currentIndex)
+        Keys.onEnterPressed: frame.model.activate(currentIndex)
         Keys.onSpacePressed: frame.model.activate(currentIndex)
         Keys.onMenuPressed: if (currentItem && currentItem.item && currentItem.item.openMenu) currentItem.item.openMenu()
 
@@ -37,15 +56,19 @@ Item {
         }
     }
 
-    WheelHandler {
-        target: null
-        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-        onWheel: (event) => {
-            const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48
-            const top = list.originY
-            const bottom = Math.max(top, list.originY + list.contentHeight - list.height)
-            list.contentY = Math.max(top, Math.min(bottom, list.contentY - step))
-        }
+    // Each new search shows its results from the top.
+    Connections {
+        target: frame.view
+        function onSearchTextChanged() { list.positionViewAtBeginning() }
+    }
+    Connections {
+        target: frame.model
+        function onSearchingChanged() { list.positionViewAtBeginning() }
+    }
+
+    DesktopWheel {
+        objectName: "sidebarWheel"
+        flickable: list
     }
 
     ThemedScrollBar {

@@ -721,6 +721,32 @@ std::optional<Meeting> SidebarModel::findMeeting(const QString &id) const
 
 // ---- Clicks
 
+int SidebarModel::stepRow(int row, int by) const
+{
+    const auto opens = [this](qsizetype at) {
+        const SidebarRow::Kind kind = m_rows.at(at).kind;
+        return kind == SidebarRow::Kind::section || kind == SidebarRow::Kind::project
+            || kind == SidebarRow::Kind::meeting || kind == SidebarRow::Kind::moreProjects;
+    };
+    if (row < 0 || row >= m_rows.size()) {
+        for (qsizetype at = 0; at < m_rows.size(); ++at) {
+            if (opens(at) && data(index(int(at)), SelectedRole).toBool())
+                return int(at);
+        }
+        for (qsizetype at = 0; at < m_rows.size(); ++at) {
+            if (opens(at))
+                return int(at);
+        }
+        return -1;
+    }
+    const int step = by < 0 ? -1 : 1;
+    for (qsizetype at = row + step; at >= 0 && at < m_rows.size(); at += step) {
+        if (opens(at))
+            return int(at);
+    }
+    return row;
+}
+
 void SidebarModel::activate(int row)
 {
     if (!m_view || row < 0 || row >= m_rows.size())

@@ -96,6 +96,11 @@ public:
     // ---- Clicks
     // A section opens, a project opens its page, a meeting opens (or is ticked while selecting).
     Q_INVOKABLE void activate(int row);
+    // ---- Keys
+    // The row the arrow keys reach from `row` going `by` (+1 down, -1 up): the next one that
+    // opens something, or `row` itself at either end; from none (-1), the selected row, else
+    // the first that opens something.
+    Q_INVOKABLE [[nodiscard]] int stepRow(int row, int by) const;
     Q_INVOKABLE void toggleExpanded(const QString &project);
     Q_INVOKABLE void toggleShowAll();
     // Stores the projects whose meetings are hidden under "collapsedFolders".

@@ -36,4 +36,6 @@ T.Button {
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }
+
+    FocusRing {}
 }

@@ -39,4 +39,6 @@ ToolButton {
         wide: button.wideHelp
         y: button.height + 4
     }
+
+    FocusRing {}
 }

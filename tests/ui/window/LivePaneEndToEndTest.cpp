@@ -80,6 +80,11 @@ TEST_F(LivePaneEndToEndTest, RecordWriteNotesStopAndSeeTheNote)
     editor->forceActiveFocus();
     type(m_view.get(), QStringLiteral("Chiedere il preventivo"));
     EXPECT_EQ(model->liveNotes(), u"Chiedere il preventivo");
+    // On disk as typed, 0.7 s after the last key: a crash from here on loses none of it.
+    advance(700ms);
+    ASSERT_EQ(folders().size(), 1);
+    EXPECT_EQ(FileIO::readText(root() + u'/' + folders().first() + QStringLiteral("/mynotes.md")).text,
+        u"Chiedere il preventivo");
 
     QQuickItem *stop = item("stopButton");
     ASSERT_TRUE(stop && stop->isVisible() && stop->isEnabled());

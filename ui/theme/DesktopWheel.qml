@@ -1,0 +1,25 @@
+import QtQuick
+
+// Mouse-wheel scrolling of a Flickable by the desktop's step: its lines per notch
+// (Qt.styleHints.wheelScrollLines) of 20 px each, as the desktop's own lists scroll; a
+// touchpad's pixel distances as they come. The flickable leaves the wheel to it (interactive
+// false), so one notch scrolls once.
+WheelHandler {
+    id: wheel
+
+    property Flickable flickable
+    readonly property real notch: Qt.styleHints.wheelScrollLines * 20
+
+    target: null
+    acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+    onWheel: (event) => {
+        const f = wheel.flickable
+        if (!f)
+            return
+        const fine = event.device.type === PointerDevice.TouchPad && event.pixelDelta.y !== 0
+        const step = fine ? event.pixelDelta.y : event.angleDelta.y / 120 * wheel.notch
+        const top = f.originY
+        const bottom = Math.max(top, f.originY + f.contentHeight - f.height)
+        f.contentY = Math.max(top, Math.min(bottom, f.contentY - step))
+    }
+}
