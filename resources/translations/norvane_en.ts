@@ -611,6 +611,21 @@
     </message>
 </context>
 <context>
+    <name>InterruptedRecordingBanner</name>
+    <message>
+        <source>Registrazione interrotta</source>
+        <translation>Recording interrupted</translation>
+    </message>
+    <message>
+        <source>Una registrazione precedente non è stata completata (forse l&apos;app si è chiusa). Vuoi completarla generando trascrizione e note dall&apos;audio già salvato?</source>
+        <translation>An earlier recording was not completed (perhaps the app closed). Do you want to complete it by making the transcript and notes from the audio already saved?</translation>
+    </message>
+    <message>
+        <source>Completa</source>
+        <translation>Complete</translation>
+    </message>
+</context>
+<context>
     <name>JoinCallAlert</name>
     <message>
         <source>Annulla</source>
@@ -920,6 +935,13 @@
     <message>
         <source>la trascrizione</source>
         <translation>the transcript</translation>
+    </message>
+</context>
+<context>
+    <name>MeetingFolder</name>
+    <message>
+        <source>Riunione del %1</source>
+        <translation>Meeting on %1</translation>
     </message>
 </context>
 <context>

@@ -440,8 +440,8 @@ TEST_F(AppBinaryTest, NotesTypedDuringARecordingSurviveAKill)
         return {};
     };
     const QByteArray expected = "Chiamare il fornitore\n\nRivedere il budget";
-    ASSERT_TRUE(waitUntil([&] { return !session().isEmpty() && readFile(session() + u"/mynotes.md"_qs) == expected; },
-        20s))
+    ASSERT_TRUE(
+        waitUntil([&] { return !session().isEmpty() && readFile(session() + u"/mynotes.md"_qs) == expected; }, 20s))
         << "the notes were not written during the recording: " << readFile(session() + u"/mynotes.md"_qs).toStdString();
     const QString folder = session();
 
@@ -499,7 +499,8 @@ TEST_F(AppBinaryTest, TheDesktopEntryValidatesAndOpensTheApplicationThroughXdgOp
     // A path with a reserved character is quoted and escaped; an ordinary one stands as it is.
     const QString odd = tempPath(u"odd.desktop"_qs);
     ASSERT_EQ(run(u"bash"_qs, {script, u"/opt/Nor vane/a\"b$c/norvane"_qs, odd}, &said), 0) << said.toStdString();
-    EXPECT_TRUE(readFile(odd).contains("\nExec=\"/opt/Nor vane/a\\\\\"b\\\\$c/norvane\" %u\n")) << readFile(odd).toStdString();
+    EXPECT_TRUE(readFile(odd).contains("\nExec=\"/opt/Nor vane/a\\\\\"b\\\\$c/norvane\" %u\n"))
+        << readFile(odd).toStdString();
     EXPECT_EQ(run(u"desktop-file-validate"_qs, {odd}, &said), 0) << said.toStdString();
     ASSERT_EQ(run(u"bash"_qs, {script, QStringLiteral(NORVANE_BINARY), entry}, &said), 0) << said.toStdString();
     EXPECT_TRUE(readFile(entry).contains("\nExec=" NORVANE_BINARY " %u\n")) << readFile(entry).toStdString();

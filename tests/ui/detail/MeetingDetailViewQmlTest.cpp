@@ -1,4 +1,5 @@
 #include "Core/base/DateText.h"
+#include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/ui/QmlTestKit.h"
@@ -165,4 +166,69 @@ TEST_F(MeetingDetailViewQmlTest, TabsPillsAndMenusFollowTheModel)
     QMetaObject::invokeMethod(save, "clicked");
     EXPECT_FALSE(model->showDatePicker());
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// The date editor lays its month out seven days to a row, and a day picked by a click is the
+// one saved.
+TEST_F(MeetingDetailViewQmlTest, TheDateEditorPicksTheDayClicked)
+{
+    failOnWarnings();
+    QQuickItem *page = show({{QStringLiteral("meetingID"), kId}});
+    ASSERT_TRUE(page);
+    auto *model = page->property("model").value<MeetingDetailViewModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(showAndWait(*m_view, true));
+    QMetaObject::invokeMethod(child("datePill"), "clicked");
+    ASSERT_TRUE(model->showDatePicker());
+    QQuickItem *monday = nullptr;
+    QQuickItem *tuesday = nullptr;
+    QQuickItem *nextMonday = nullptr;
+    auto day = [&](const char *name) { return itemNamed(m_view->contentItem(), QString::fromLatin1(name)); };
+    ASSERT_TRUE(waitUntil([&] {
+        monday = day("day-2026-3-16");
+        tuesday = day("day-2026-3-17");
+        nextMonday = day("day-2026-3-23");
+        return monday && tuesday && nextMonday && monday->width() > 0;
+    }));
+    const QPointF a = centre(monday), b = centre(tuesday), c = centre(nextMonday);
+    EXPECT_GT(b.x(), a.x() + monday->width() / 2); // side by side
+    EXPECT_NEAR(c.x(), a.x(), 1); // a week later, one row down
+    EXPECT_GT(c.y(), a.y() + monday->height() / 2);
+
+    click(m_view.get(), b);
+    ASSERT_TRUE(waitUntil([&] { return model->editDate().date() == QDate(2026, 3, 17); }))
+        << model->editDate().toString().toStdString();
+    QMetaObject::invokeMethod(child("saveDateButton"), "clicked");
+    EXPECT_FALSE(model->showDatePicker());
+    MeetingStore::shared().reload();
+    const std::optional<Meeting> saved = MeetingStore::meeting(m_folder);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->date.toLocalTime().date(), QDate(2026, 3, 17));
+}
+
+// A recording a crash left as raw tracks: the page says so and offers to complete it, not to
+// record anew; once it has its audio the banner is gone.
+TEST_F(MeetingDetailViewQmlTest, AnInterruptedRecordingOffersItsCompletion)
+{
+    failOnWarnings();
+    const QString id = QStringLiteral("2026-03-04_10-00-00");
+    const QString folder = makeMeetingFolder(Storage::recordingsDirectory(),
+        id,
+        {{QStringLiteral("mic.wav"), QByteArray(4096, '\0')}, {QStringLiteral("mynotes.md"), "Appunti della call\n"}});
+    MeetingStore::shared().reload();
+    QQuickItem *page = show({{QStringLiteral("meetingID"), id}});
+    ASSERT_TRUE(page);
+    auto *model = page->property("model").value<MeetingDetailViewModel *>();
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->interruptedRecording());
+    EXPECT_TRUE(shown("recoverButton"));
+    EXPECT_FALSE(shown("recordButton"));
+    EXPECT_FALSE(model->recoverRecording()); // no recorder on this page
+
+    // With a transcript it is an ordinary meeting again.
+    ASSERT_TRUE(FileIO::writeText(folder + QStringLiteral("/transcript.txt"), QStringLiteral("Pronto?\n")));
+    model->refreshDerived();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->interruptedRecording());
+    EXPECT_FALSE(shown("recoverButton"));
 }

@@ -211,3 +211,78 @@ TEST_F(MarkdownNotesQmlTest, TextSizesFollowTheTheme)
         EXPECT_NEAR(font.pixelSize(), title, 0.5);
     }
 }
+
+// The to-do whose controls show is the one under the pointer, also when the rows change under a
+// still pointer, and none once the pointer has left the note.
+TEST_F(MarkdownNotesQmlTest, HoverControlsFollowTheRowUnderThePointer)
+{
+    QQuickItem *notes = show("toggleEnabled: true; dueEnabled: true; deleteEnabled: true; ownerEnabled: true");
+    ASSERT_TRUE(notes);
+    auto *model = notes->property("renderModel").value<NoteRenderModel *>();
+    ASSERT_TRUE(model);
+    const QPoint pointer = centre(rowOf(notes, 3)).toPoint();
+    QTest::mouseMove(m_view.get(), pointer);
+    ASSERT_TRUE(waitUntil([&] { return model->hoveredLine() == 3; }));
+
+    // The to-do under the pointer, or none: the line a row below the pointer now shows.
+    auto underPointer = [&] {
+        for (QQuickItem *row : itemsNamed(notes, QStringLiteral("noteRow"))) {
+            const QRectF box = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+            if (box.contains(pointer))
+                return row->property("kind").toString() == u"todo" ? row->property("line").toInt() : -1;
+        }
+        return -1;
+    };
+    // Rows rebuilt under the still pointer: a line above shifts every row down.
+    for (const char *above : {"Premessa\n", "Premessa\n- [ ] Prima cosa\n\n", ""}) {
+        notes->setProperty("text", QString::fromUtf8(QByteArray(above) + s_note));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return model->hoveredLine() == underPointer(); }))
+            << above << ": hovered " << model->hoveredLine() << ", under the pointer " << underPointer();
+    }
+    EXPECT_EQ(model->hoveredLine(), 3);
+
+    // Out of the note: no row keeps its controls.
+    QTest::mouseMove(m_view.get(), QPoint(710, 890));
+    ASSERT_TRUE(waitUntil([&] { return model->hoveredLine() == -1; }));
+    EXPECT_FALSE(named(rowOf(notes, 3), "ownerButton")->isEnabled());
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// The due picker of a row low in the window opens above its chip, whole within the window,
+// and Escape closes it without a change.
+TEST_F(MarkdownNotesQmlTest, TheDuePickerOpensWhereItFitsAndEscapeClosesIt)
+{
+    QByteArray text;
+    for (int i = 0; i < 24; ++i)
+        text += "Riga " + QByteArray::number(i) + "\n";
+    text += "- [ ] In fondo 📅 2025-03-14\n";
+    m_view = textView("import QtQuick\nimport Norvane.Notes\nMarkdownNotes {\n width: 700\n dueEnabled: true\n}",
+        QSize(720, 900),
+        {{QStringLiteral("text"), QString::fromUtf8(text)}});
+    ASSERT_TRUE(m_view->rootObject());
+    ASSERT_TRUE(showAndWait(*m_view, true));
+    QQuickItem *notes = m_view->rootObject();
+    QSignalSpy dues(notes, SIGNAL(setDueRequested(int, QVariant, bool)));
+    QQuickItem *chip = named(rowOf(notes, 24), "dueChip");
+    ASSERT_TRUE(chip);
+    ASSERT_GT(centre(chip).y(), 900 / 2);
+    click(chip);
+    auto *popup = notes->findChild<QObject *>(QStringLiteral("datePopup"));
+    ASSERT_TRUE(popup);
+    QQuickItem *done = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (done = onScreen("commitDue")) != nullptr; }));
+    auto *box = popup->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(box);
+    const QRectF shown = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), 900);
+    EXPECT_LT(shown.bottom(), centre(chip).y()); // above its chip
+    const QRectF fatto = done->mapRectToScene(QRectF(0, 0, done->width(), done->height()));
+    EXPECT_LE(fatto.bottom(), 900);
+
+    press(m_view.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
+    EXPECT_EQ(dues.count(), 0);
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}

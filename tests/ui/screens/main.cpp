@@ -3,10 +3,12 @@
 
 #include "app/shell/StatusMenu.h"
 #include "tests/support/TestEnv.h"
+#include "tests/ui/screens/ControlPresser.h"
 #include "tests/ui/screens/ScreenView.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -20,6 +22,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_GalleryPlugin)
@@ -107,6 +110,86 @@ int writeTrayPictures(const QString &out)
     return failures;
 }
 
+// Every warning, critical or fatal message while a view is pressed.
+QStringList s_logged;
+QtMessageHandler s_previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        s_logged.append(message);
+    s_previousHandler(type, context, message);
+}
+
+// The interaction test (--press): every registered view over its fixture data, light and at
+// the middle text size, with each of its buttons and menu items pressed once (ControlPresser).
+// A view that logs any QML warning or JavaScript error, or offers nothing to press, fails.
+// "--press NAME" presses that view alone.
+int pressViews(const QString &only)
+{
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ThemeManager &theme = ThemeManager::shared();
+    theme.setAppearance(AppAppearance::Light);
+    theme.setTextSize(TextSize::Medium);
+    s_previousHandler = qInstallMessageHandler(collectWarnings);
+    int failures = 0;
+    int views = 0;
+    for (const ScreenView &screen : screenViews()) {
+        if (!only.isEmpty() && screen.name != only)
+            continue;
+        ++views;
+        s_logged.clear();
+        if (screen.prepare)
+            screen.prepare();
+        view.resize(screen.size);
+        view.setSource(QUrl());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.engine()->clearComponentCache();
+        view.setInitialProperties(screen.properties);
+        view.setSource(QUrl(screen.url));
+        if (view.status() != QQuickView::Ready) {
+            std::fprintf(stderr, "press: %s did not load\n", qPrintable(screen.name));
+            ++failures;
+            continue;
+        }
+        applyWindowPalette(view.rootObject(), theme);
+        view.show();
+        (void)settled(view);
+        int pressed = 0;
+        QStringList what;
+        {
+            ControlPresser presser(view);
+            pressed = presser.pressAll();
+            what = presser.pressed();
+        }
+        view.setSource(QUrl());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::printf("press: %s: %d presses\n", qPrintable(screen.name), pressed);
+        if (qEnvironmentVariableIsSet("NORVANE_PRESS_VERBOSE")) {
+            for (const QString &line : std::as_const(what))
+                std::printf("    %s\n", qPrintable(line));
+        }
+        if (pressed == 0) {
+            std::fprintf(stderr, "press: %s offers nothing to press\n", qPrintable(screen.name));
+            ++failures;
+        }
+        if (!s_logged.isEmpty()) {
+            std::fprintf(stderr, "press: %s logged:\n", qPrintable(screen.name));
+            for (const QString &line : std::as_const(s_logged))
+                std::fprintf(stderr, "    %s\n", qPrintable(line));
+            ++failures;
+        }
+    }
+    qInstallMessageHandler(s_previousHandler);
+    if (views == 0) {
+        std::fprintf(stderr, "press: no view named %s\n", qPrintable(only));
+        return 1;
+    }
+    return failures ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,9 +204,14 @@ int main(int argc, char **argv)
     isolateEnvironment(home.path());
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    // Pressing reaches the print dialog, a widget.
+    const bool press = argc > 1 && qstrcmp(argv[1], "--press") == 0;
+    std::unique_ptr<QGuiApplication> app
+        = press ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    if (press)
+        return pressViews(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screens");
     if (!QDir().mkpath(out)) {
