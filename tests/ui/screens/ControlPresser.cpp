@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 const QStringList s_schemes = {QStringLiteral("file"),
@@ -112,13 +114,14 @@ QString ControlPresser::labelOf(const QQuickItem *control)
     return QString::fromLatin1(control->metaObject()->className());
 }
 
-void ControlPresser::press(QQuickItem *control)
+void ControlPresser::press(QQuickItem *item)
 {
+    const QPointer<QQuickItem> control(item);
     // A modal widget dialog (the print dialog) runs its own loop: it is dismissed from there.
     QTimer dismiss;
     dismiss.setInterval(50);
     connect(&dismiss, &QTimer::timeout, this, [] {
-        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
             if (QWidget *modal = QApplication::activeModalWidget())
                 modal->close();
         }

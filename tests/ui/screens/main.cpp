@@ -206,8 +206,11 @@ int main(int argc, char **argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Pressing reaches the print dialog, a widget.
     const bool press = argc > 1 && qstrcmp(argv[1], "--press") == 0;
-    std::unique_ptr<QGuiApplication> app
-        = press ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
+    std::unique_ptr<QGuiApplication> app;
+    if (press)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QGuiApplication>(argc, argv);
     IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     if (press)

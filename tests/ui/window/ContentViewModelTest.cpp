@@ -566,3 +566,25 @@ TEST_F(ContentViewModelTest, TheQuestionAcrossMeetingsTellsTheCalendarAndTheProf
     EXPECT_TRUE(sent.contains(QStringLiteral("Revisione con il fornitore"))) << sent.toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("Anna lavora in Acme come responsabile acquisti."))) << sent.toStdString();
 }
+
+// Right after the stop, the new meeting's folder (not yet in the store) shows as its page at
+// once; the note that then arrives counts its decisions without a restart.
+TEST_F(ContentViewModelTest, TheStoppedMeetingShowsAtOnceAndItsDecisionsCount)
+{
+    const QString id = QStringLiteral("2026-03-06_16-00-00");
+    startRecording(id);
+    view->openMeeting(id);
+    EXPECT_EQ(view->page(), Page::live);
+    makeMeetingFolder(root, id, {{QStringLiteral("mic.wav"), QByteArray(64, '\0')}});
+    endSession();
+    EXPECT_EQ(view->page(), Page::meeting);
+    EXPECT_EQ(view->sel(), Selection::meeting(id));
+
+    const qsizetype before = MeetingStore::shared().decisions().size();
+    writeFile(root + u'/' + id + QStringLiteral("/notes.md"),
+        "# Fornitore\n\n## Decisioni\n- Cambiare il corriere\n- Rivedere i costi\n");
+    Q_EMIT model->sessionFinalized(id);
+    EXPECT_EQ(MeetingStore::shared().decisions().size(), before + 2);
+    view->openSection(Kind::decisions);
+    EXPECT_EQ(view->sectionCount(), int(before + 2));
+}
