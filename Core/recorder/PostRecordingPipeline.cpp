@@ -4,6 +4,7 @@
 #include "Core/audio/AudioArchive.h"
 #include "Core/audio/AudioProbe.h"
 #include "Core/audio/SpeakerTagger.h"
+#include "Core/audio/speech/WhisperSetup.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
@@ -117,6 +118,7 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
     const QString folder = QFileInfo(audioPath).absolutePath();
     model->setIsTranscribing(true);
     m_transcribeFailure.reset();
+    model->setTranscribeFailure(std::nullopt);
     model->setTranscript(QString());
     model->setStatus(tr("Preparo l'audio (scarico dal cloud se necessario)…"));
 
@@ -143,11 +145,17 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
         : m_services.engine->transcribeAudio(audioPath, std::nullopt, onPartial);
     const Transcription result = co_await std::move(running);
     *partialsOpen = false;
+    const QString meetingID = QFileInfo(folder).fileName();
     if (!result) {
-        const QString message
-            = transcribeFailedText() + QStringLiteral(" (") + result.error().message() + QLatin1Char(')');
+        QString message = transcribeFailedText() + QStringLiteral(" (") + result.error().message() + QLatin1Char(')');
+        // A missing engine or model says how to put it in place.
+        if (const auto *whisper = std::get_if<WhisperError>(&result.error().error)) {
+            if (const std::optional<QString> fix = WhisperSetup::fix(whisper->kind))
+                message += u' ' + *fix;
+        }
         model->setStatus(QStringLiteral("⚠️ ") + message);
         m_transcribeFailure = message;
+        model->setTranscribeFailure(RecorderModel::TranscribeFailure{meetingID, message});
         model->setIsTranscribing(false);
         co_return;
     }
@@ -159,6 +167,7 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
         const QString message = transcriptUnsavedText();
         model->setStatus(QStringLiteral("⚠️ ") + message);
         m_transcribeFailure = message;
+        model->setTranscribeFailure(RecorderModel::TranscribeFailure{meetingID, message});
         model->setIsTranscribing(false);
         m_services.notifier->notify(tr("Norvane · Trascrizione non salvata"), message);
         co_return;

@@ -201,6 +201,11 @@ void RecorderModel::setStatus(const QString &value)
     assign(m_status, value, &RecorderModel::statusChanged);
 }
 
+void RecorderModel::setTranscribeFailure(const std::optional<TranscribeFailure> &value)
+{
+    assign(m_transcribeFailure, value, &RecorderModel::transcribeFailureChanged);
+}
+
 void RecorderModel::setLastOutput(const QString &value)
 {
     assign(m_lastOutput, value, &RecorderModel::lastOutputChanged);

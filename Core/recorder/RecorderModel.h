@@ -166,6 +166,16 @@ public:
     [[nodiscard]] std::optional<QDateTime> lastResume() const { return m_lastResume; }
     [[nodiscard]] bool hasLiveTranscriber() const { return m_liveTranscriber != nullptr; }
 
+    // The last transcription that failed (its message, as the pipeline's transcribeFailure) and
+    // the meeting it was for; none once a new transcription starts.
+    struct TranscribeFailure {
+        QString meetingID;
+        QString message;
+        bool operator==(const TranscribeFailure &) const = default;
+    };
+    [[nodiscard]] std::optional<TranscribeFailure> transcribeFailure() const { return m_transcribeFailure; }
+    void setTranscribeFailure(const std::optional<TranscribeFailure> &value);
+
     // Recorded seconds, pauses excluded, on the time line of the mixed file; none unless recording.
     [[nodiscard]] std::optional<double> secondsSinceStart() const;
 
@@ -331,6 +341,7 @@ Q_SIGNALS:
     void isStartingChanged();
     void isStoppingChanged();
     void isPausedChanged();
+    void transcribeFailureChanged();
     void busyChanged();
     // A fatal capture trouble during a recording: the lifecycle stops the session.
     void stopRequested();
@@ -395,6 +406,7 @@ private:
     bool m_isStarting = false;
     bool m_isStopping = false;
     bool m_isPaused = false;
+    std::optional<TranscribeFailure> m_transcribeFailure;
 
     std::unique_ptr<LiveTranscriber> m_liveTranscriber;
     std::unique_ptr<TimerSource::Pending> m_meterTimer;

@@ -41,10 +41,11 @@ QCoro::Task<> installInBackground(SystemSpeechBackend *backend, QString locale)
     if (state == SystemSpeechEngine::ModelState::notInstalled) {
         const std::expected<void, SpeechError> installed = co_await engine.installModel(locale);
         if (installed) {
-            Log::line(Log::Area::rec, QStringLiteral("modello di Apple per %1 installato").arg(locale));
+            Log::line(Log::Area::rec, QStringLiteral("modello del motore di sistema per %1 installato").arg(locale));
         } else {
             Log::line(Log::Area::rec,
-                QStringLiteral("modello di Apple per %1 non installato: %2").arg(locale, installed.error().message()));
+                QStringLiteral("modello del motore di sistema per %1 non installato: %2")
+                    .arg(locale, installed.error().message()));
         }
     }
     installing().remove(locale);
@@ -102,7 +103,7 @@ TranscriptionEngineChoice::transcribeAudio(QString path, std::optional<QString> 
         reason = QStringLiteral("escluso da transcriptionEngine=whisper");
     } else if (!m_services.speech->transcriberAvailable()) {
         // The counterpart of a system too old for the speech engine: a platform without one.
-        reason = QStringLiteral("macOS precedente al 26");
+        reason = QStringLiteral("nessun motore di sistema");
     }
     if (!reason.isEmpty()) {
         QCoro::Task<std::expected<Result, Failure>> whisper = runWhisper(path, reason, onPartial);
@@ -115,7 +116,7 @@ TranscriptionEngineChoice::transcribeAudio(QString path, std::optional<QString> 
     const SystemSpeechEngine::ModelState state = co_await std::move(asking);
     bool useSystem = state == SystemSpeechEngine::ModelState::installed;
     if (state == SystemSpeechEngine::ModelState::unsupported)
-        reason = QStringLiteral("lingua ") + locale + QStringLiteral(" non supportata dal motore di Apple");
+        reason = QStringLiteral("lingua ") + locale + QStringLiteral(" non supportata dal motore di sistema");
     if (state == SystemSpeechEngine::ModelState::notInstalled) {
         m_services.model->setStatus(tr("Preparo la trascrizione…"));
         if (whisperAvailable()) {
@@ -123,7 +124,8 @@ TranscriptionEngineChoice::transcribeAudio(QString path, std::optional<QString> 
             QCoro::Task<bool> waiting = waitForModel(locale);
             useSystem = co_await std::move(waiting);
             if (!useSystem)
-                reason = QStringLiteral("modello ") + locale + QStringLiteral(" non ancora sul Mac (scarico avviato)");
+                reason = QStringLiteral("modello ") + locale
+                    + QStringLiteral(" non ancora sul computer (scarico avviato)");
         } else {
             // Without whisper there is nothing to fall back to: the installation is awaited in full.
             QCoro::Task<std::expected<void, SpeechError>> installing = engine.installModel(locale);
@@ -176,14 +178,15 @@ TranscriptionEngineChoice::runSystem(QString path, QString locale, PartialHandle
     if (result && !result->text.isEmpty()) {
         const double seconds = std::chrono::duration<double>(m_clock.steadyNow() - started).count();
         Log::line(Log::Area::rec,
-            QStringLiteral("trascrizione col motore di Apple: %1 segmenti in %2 s")
+            QStringLiteral("trascrizione col motore di sistema: %1 segmenti in %2 s")
                 .arg(result->segments.size())
                 .arg(seconds, 0, 'f', 1));
-        m_report = QStringLiteral("Apple");
+        m_report = QStringLiteral("motore di sistema");
         co_return Result{result->text, result->segments, TranscriptionEngine::apple};
     }
-    const QString reason = result ? QStringLiteral("il motore di Apple non ha riconosciuto testo")
-                                  : QString(QStringLiteral("errore del motore di Apple: ") + result.error().message());
+    const QString reason = result
+        ? QStringLiteral("il motore di sistema non ha riconosciuto testo")
+        : QString(QStringLiteral("errore del motore di sistema: ") + result.error().message());
     if (result || whisperAvailable()) {
         QCoro::Task<std::expected<Result, Failure>> whisper = runWhisper(path, reason, onPartial);
         co_return co_await std::move(whisper);

@@ -87,7 +87,7 @@ public:
         const Clock *clock = nullptr,
         TimerSource *timers = nullptr);
 
-    // The engine report of the last transcription: "Apple", "Whisper (<reason>)" or the reason.
+    // The engine report of the last transcription: "motore di sistema", "Whisper (<reason>)" or the reason.
     [[nodiscard]] std::optional<QString> lastTranscriptionReport() const { return m_report; }
 
     // The locales installing in the background, for the whole process.

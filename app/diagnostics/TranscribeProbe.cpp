@@ -54,7 +54,7 @@ QCoro::Task<> CommandLineModes::transcribeProbe(QString value)
     }
     line(ReportOutput::banner(QStringLiteral("TRASCRIZIONE DI PROVA: ") + QFileInfo(path).fileName()));
     // The system's name stands where the original printed its own version.
-    line(QStringLiteral("macOS: ") + QSysInfo::prettyProductName() + QStringLiteral(" · Whisper nell'app: ")
+    line(QStringLiteral("Sistema: ") + QSysInfo::prettyProductName() + QStringLiteral(" · Whisper nell'app: ")
         + (m_services.whisperAvailable ? QStringLiteral("sì") : QStringLiteral("no")) + QStringLiteral(" · lingua: ")
         + speechLocale());
     // No reserved speech locales on this platform: the reserve-limit option has nothing to change.

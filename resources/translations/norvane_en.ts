@@ -891,6 +891,10 @@
         <source>Spostamento nel cestino non riuscito: le note non sono ancora salvate.</source>
         <translation>Moving to the trash failed: the notes are not saved yet.</translation>
     </message>
+    <message>
+        <source>L&apos;audio della registrazione è salvato, ma non è stato trascritto.</source>
+        <translation>The recording&apos;s audio is saved, but it was not transcribed.</translation>
+    </message>
 </context>
 <context>
     <name>MeetingDossier</name>
@@ -2383,6 +2387,17 @@
     </message>
 </context>
 <context>
+    <name>TranscriptionFailedPanel</name>
+    <message>
+        <source>Trascrizione non riuscita</source>
+        <translation>Transcription failed</translation>
+    </message>
+    <message>
+        <source>Trascrivi l&apos;audio</source>
+        <translation>Transcribe the audio</translation>
+    </message>
+</context>
+<context>
     <name>TranscriptionLanguage</name>
     <message>
         <source>Automatica (lingua dell&apos;app)</source>
@@ -2421,6 +2436,17 @@
     <message>
         <source>Whisper non ha terminato in tempo.</source>
         <translation>Whisper did not finish in time.</translation>
+    </message>
+</context>
+<context>
+    <name>WhisperSetup</name>
+    <message>
+        <source>Per installarlo, nella cartella del progetto: bash scripts/setup &amp;&amp; bash scripts/build app</source>
+        <translation>To install it, in the project folder: bash scripts/setup &amp;&amp; bash scripts/build app</translation>
+    </message>
+    <message>
+        <source>Per scaricarlo, nella cartella del progetto: bash scripts/fetch-model</source>
+        <translation>To download it, in the project folder: bash scripts/fetch-model</translation>
     </message>
 </context>
 <context>

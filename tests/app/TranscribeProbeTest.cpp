@@ -50,9 +50,9 @@ TEST_F(TranscribeProbeTest, PrintsTheEngineTheCountsAndTheStartOfTheText)
     EXPECT_EQ(status, 0);
     ASSERT_EQ(lines.size(), 6) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.at(0), u"════════ TRASCRIZIONE DI PROVA: prova.wav ════════"_qs);
-    EXPECT_TRUE(lines.at(1).startsWith(u"macOS: "_qs));
+    EXPECT_TRUE(lines.at(1).startsWith(u"Sistema: "_qs));
     EXPECT_TRUE(lines.at(1).endsWith(u" · Whisper nell'app: sì · lingua: it-IT"_qs)) << lines.at(1).toStdString();
-    EXPECT_EQ(lines.at(2), u"motore: whisper · Whisper (macOS precedente al 26)"_qs);
+    EXPECT_EQ(lines.at(2), u"motore: whisper · Whisper (nessun motore di sistema)"_qs);
     EXPECT_TRUE(lines.at(3).startsWith(u"tempo: "_qs));
     EXPECT_TRUE(lines.at(3).endsWith(u" s · segmenti: 2 · parole: 7 · segni di punteggiatura: 5"_qs))
         << lines.at(3).toStdString();
@@ -69,5 +69,5 @@ TEST_F(TranscribeProbeTest, AFailedTranscriptionEndsWithItsReport)
     EXPECT_EQ(status, 1);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().startsWith(u"❌ "_qs)) << lines.last().toStdString();
-    EXPECT_TRUE(lines.last().endsWith(u" · Whisper (macOS precedente al 26)"_qs)) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().endsWith(u" · Whisper (nessun motore di sistema)"_qs)) << lines.last().toStdString();
 }

@@ -217,7 +217,7 @@ TEST_F(PostRecordingPipelineTest, ARecordedCallBecomesTranscriptCompressedCopyAn
             raw + u" transcript.txt"_qs,
             u"transcript.txt transcript.json audio.m4a"_qs,
             u"transcript.txt transcript.json audio.m4a notes.md"_qs}));
-    EXPECT_EQ(m_choice->lastTranscriptionReport(), u"Whisper (macOS precedente al 26)"_qs);
+    EXPECT_EQ(m_choice->lastTranscriptionReport(), u"Whisper (nessun motore di sistema)"_qs);
     EXPECT_FALSE(m_pipeline->transcribeFailure());
 
     EXPECT_EQ(readFile(file("transcript.txt")), spokenText.toUtf8());

@@ -128,9 +128,9 @@ TEST_F(TranscriptionEngineChoiceTest, OnThisPlatformWhisperRunsAndItsFailureIsTh
     EXPECT_EQ(result->text, u"Buongiorno a tutti parliamo del budget"_qs);
     ASSERT_EQ(result->segments.size(), 2);
     EXPECT_EQ(result->segments[1], (TranscriptSegment{2.0, 4.0, u"parliamo del budget"_qs, std::nullopt}));
-    EXPECT_EQ(choice->lastTranscriptionReport(), u"Whisper (macOS precedente al 26)"_qs);
+    EXPECT_EQ(choice->lastTranscriptionReport(), u"Whisper (nessun motore di sistema)"_qs);
     EXPECT_EQ(statuses, QStringList{u"Trascrizione con Whisper in corso (in locale)…"_qs});
-    EXPECT_TRUE(s_lines.contains(u"[rec] trascrizione con Whisper (macOS precedente al 26)"_qs));
+    EXPECT_TRUE(s_lines.contains(u"[rec] trascrizione con Whisper (nessun motore di sistema)"_qs));
 
     // No background installation on a platform without the engine.
     choice->installAppleModelInBackground();
@@ -163,19 +163,19 @@ TEST_F(TranscriptionEngineChoiceTest, EveryFallbackToWhisperCarriesItsReason)
             u"Whisper (escluso da transcriptionEngine=whisper)"_qs},
         {"unsupported language",
             [&] { fake.supported.clear(); },
-            u"Whisper (lingua it-IT non supportata dal motore di Apple)"_qs},
+            u"Whisper (lingua it-IT non supportata dal motore di sistema)"_qs},
         {"no text",
             [&] {
                 fake.statuses.insert(u"it_IT"_qs, Status::installed);
                 systemHears("");
             },
-            u"Whisper (il motore di Apple non ha riconosciuto testo)"_qs},
+            u"Whisper (il motore di sistema non ha riconosciuto testo)"_qs},
         {"engine error",
             [&] {
                 fake.statuses.insert(u"it_IT"_qs, Status::installed);
                 fake.openError = u"File non leggibile"_qs;
             },
-            u"Whisper (errore del motore di Apple: File non leggibile)"_qs},
+            u"Whisper (errore del motore di sistema: File non leggibile)"_qs},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,18 +205,18 @@ TEST_F(TranscriptionEngineChoiceTest, AnInstalledModelGivesTheSystemTranscript)
     EXPECT_EQ(result->engine, TranscriptionEngine::apple);
     EXPECT_EQ(result->text, u"Ciao a tutti."_qs);
     EXPECT_EQ(result->segments, (QList<TranscriptSegment>{{0.0, 1.0, u"Ciao a tutti."_qs, std::nullopt}}));
-    EXPECT_EQ(choice->lastTranscriptionReport(), u"Apple"_qs);
+    EXPECT_EQ(choice->lastTranscriptionReport(), u"motore di sistema"_qs);
     EXPECT_EQ(statuses, QStringList{u"Trascrizione con il sistema in corso (in locale)…"_qs});
     ASSERT_EQ(fake.analyses.size(), 1);
     EXPECT_EQ(fake.analyses[0]->locale, u"it_IT"_qs);
-    EXPECT_TRUE(s_lines.last().startsWith(u"[rec] trascrizione col motore di Apple: "_qs));
+    EXPECT_TRUE(s_lines.last().startsWith(u"[rec] trascrizione col motore di sistema: "_qs));
 
     // Without whisper an engine error is thrown, and the report is the reason alone.
     fake.openError = u"File non leggibile"_qs;
     const auto failed = transcribe(fake, false);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().message(), u"File non leggibile"_qs);
-    EXPECT_EQ(choice->lastTranscriptionReport(), u"errore del motore di Apple: File non leggibile"_qs);
+    EXPECT_EQ(choice->lastTranscriptionReport(), u"errore del motore di sistema: File non leggibile"_qs);
 }
 
 TEST_F(TranscriptionEngineChoiceTest, AMissingModelIsWaitedForAtMostFifteenSecondsAndInstalledOnce)
@@ -242,7 +242,8 @@ TEST_F(TranscriptionEngineChoiceTest, AMissingModelIsWaitedForAtMostFifteenSecon
     const auto slowResult = transcribe(slow, true);
     ASSERT_TRUE(slowResult.has_value());
     EXPECT_EQ(slowResult->engine, TranscriptionEngine::whisper);
-    EXPECT_EQ(choice->lastTranscriptionReport(), u"Whisper (modello it-IT non ancora sul Mac (scarico avviato))"_qs);
+    EXPECT_EQ(choice->lastTranscriptionReport(),
+        u"Whisper (modello it-IT non ancora sul computer (scarico avviato))"_qs);
     EXPECT_GE(clock.steadyNow() - started, 15s);
     EXPECT_TRUE(TranscriptionEngineChoice::isInstalling(u"it-IT"_qs));
     const auto again = transcribe(slow, true);
@@ -250,7 +251,7 @@ TEST_F(TranscriptionEngineChoiceTest, AMissingModelIsWaitedForAtMostFifteenSecon
     EXPECT_EQ(slow.installs, 2) << "the first installation is still running";
     timers.advance(3600s);
     EXPECT_FALSE(TranscriptionEngineChoice::isInstalling(u"it-IT"_qs));
-    EXPECT_TRUE(s_lines.contains(u"[rec] modello di Apple per it-IT installato"_qs));
+    EXPECT_TRUE(s_lines.contains(u"[rec] modello del motore di sistema per it-IT installato"_qs));
 }
 
 TEST_F(TranscriptionEngineChoiceTest, WithoutWhisperTheInstallationIsAwaitedAndItsFailureThrown)

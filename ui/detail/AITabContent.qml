@@ -1,13 +1,14 @@
 import QtQuick
 import Norvane.Detail
 
-// The "Riassunto" tab: the transcribing panel first, then the too-short panel, else the note.
+// The "Riassunto" tab: the transcribing panel first, then the failed-transcription panel, then the
+// too-short panel, else the note.
 Loader {
     id: root
 
     required property MeetingDetailViewModel model
 
-    sourceComponent: [note, transcribing, insufficient][model.aiContent]
+    sourceComponent: [note, transcribing, insufficient, failed][model.aiContent]
 
     Component {
         id: note
@@ -19,6 +20,15 @@ Loader {
             TranscribingPanel {
                 width: parent.width
                 height: implicitHeight
+            }
+        }
+    }
+    Component {
+        id: failed
+        Item {
+            TranscriptionFailedPanel {
+                width: parent.width
+                model: root.model
             }
         }
     }

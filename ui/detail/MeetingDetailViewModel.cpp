@@ -51,7 +51,8 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
                  &RecorderModel::isTranscribingChanged,
                  &RecorderModel::isLiveSessionChanged,
                  &RecorderModel::activeMeetingIDChanged,
-                 &RecorderModel::lastOutputChanged})
+                 &RecorderModel::lastOutputChanged,
+                 &RecorderModel::transcribeFailureChanged})
             connect(m_recorder, signal, this, &MeetingDetailViewModel::derivedChanged);
     }
     // The AI-note tab reads all of these.
@@ -398,6 +399,7 @@ void MeetingDetailViewModel::refreshDerived()
         && std::ranges::any_of(
             QStringList{QStringLiteral("mixed_16k.wav"), QStringLiteral("system.wav"), QStringLiteral("mic.wav")},
             [this](const QString &file) { return FileIO::exists(path(file)); });
+    m_hasTranscriptFile = m_meeting && FileIO::exists(path(QStringLiteral("transcript.txt")));
     Q_EMIT derivedChanged();
 }
 

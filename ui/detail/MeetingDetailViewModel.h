@@ -27,6 +27,7 @@ class RecorderModel;
 class ShareServiceHttp;
 class ThemeManager;
 class TranscriptFormatter;
+class WhisperTranscriber;
 
 // The page of one meeting: its state, the load that runs when it is shown, the opening tab,
 // the texts it derives from disk, and the two note drafts kept in step with their files
@@ -99,6 +100,8 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(bool generatingNotes READ generatingNotes NOTIFY derivedChanged)
     Q_PROPERTY(bool aiReadOnly READ generatingNotes NOTIFY derivedChanged)
     Q_PROPERTY(bool offersGenerateAnyway READ offersGenerateAnyway NOTIFY aiTabChanged)
+    Q_PROPERTY(QString transcriptionFailureText READ transcriptionFailureText NOTIFY aiTabChanged)
+    Q_PROPERTY(bool mayTranscribeAgain READ mayTranscribeAgain NOTIFY aiTabChanged)
     Q_PROPERTY(QStringList templateNames READ templateNames CONSTANT)
     Q_PROPERTY(int templateIndex READ templateIndex NOTIFY settingsChanged)
     Q_PROPERTY(QString templateName READ templateName NOTIFY settingsChanged)
@@ -115,8 +118,8 @@ public:
     // The two drafts, as the editors name them.
     enum class Note { personal = 0, ai = 1 };
     Q_ENUM(Note)
-    // What the AI-note tab shows in full: the note, or one of the two panels before it.
-    enum class AIContent { note = 0, transcribing = 1, insufficient = 2 };
+    // What the AI-note tab shows in full: the note, or one of the panels before it.
+    enum class AIContent { note = 0, transcribing = 1, insufficient = 2, transcriptionFailed = 3 };
     Q_ENUM(AIContent)
     // The one banner above the AI note, the first whose condition holds.
     enum class AIBanner { none = 0, generating = 1, notesChanged = 2, truncated = 3, staleShare = 4 };
@@ -141,6 +144,8 @@ public:
         DraftCache *drafts = nullptr;
         TimerSource *timers = nullptr;
         std::shared_ptr<ShareServiceHttp> share;
+        // Where the page looks for whisper's files when it tells what is missing; null: the application's.
+        const WhisperTranscriber *whisper = nullptr;
     };
 
     explicit MeetingDetailViewModel(QObject *parent = nullptr);
@@ -310,6 +315,13 @@ public:
     int aiFocusLine() const;
     [[nodiscard]] bool isThisNoteTranscribing() const;
     [[nodiscard]] bool isInsufficientNote(const QString &savedNotes, const QString &transcript) const;
+    // The recorder's last transcription of this meeting failed, or its recording is on disk
+    // with no "transcript.txt" at all: no short recording, but one that was never transcribed.
+    [[nodiscard]] bool isTranscriptionFailed() const;
+    // What the failure panel says: the pipeline's message, else why there is no transcript.
+    QString transcriptionFailureText() const;
+    // "Trascrivi l'audio": the recording's tracks are there and the recorder is free.
+    bool mayTranscribeAgain() const;
     [[nodiscard]] bool myNotesNeedSync(const QString &transcript) const;
     AIContent aiContent() const;
     int aiContentRaw() const { return int(aiContent()); }
@@ -344,6 +356,8 @@ public:
     // The note written from the transcript the page shows.
     Q_INVOKABLE bool regenerateShown();
     Q_INVOKABLE void checkTranscript();
+    // Transcribes the recording again, as the completion of an interrupted session.
+    Q_INVOKABLE void transcribeAgain();
     Q_INVOKABLE bool trashMeeting();
     // Sets the shared jump of the player; tests give their own.
     void setAudioJump(class AudioJump *jump) { m_jump = jump; }
@@ -482,6 +496,7 @@ private:
     QString m_rawTranscript;
     bool m_hasAudio = false;
     bool m_recoverableAudio = false;
+    bool m_hasTranscriptFile = false;
 
     // What each stand-in editor showed after the page last put its draft in.
     QString m_editorShown[2];

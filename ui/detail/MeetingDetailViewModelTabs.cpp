@@ -1,6 +1,8 @@
 // The personal-notes and AI-note tabs of the meeting page, and the two panels that can take
 // the place of the AI note.
 #include "Core/ai/NoteTemplate.h"
+#include "Core/audio/speech/WhisperSetup.h"
+#include "Core/audio/speech/WhisperTranscriber.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/MomentsStore.h"
 #include "Core/files/PersonalNotes.h"
@@ -90,10 +92,51 @@ bool MeetingDetailViewModel::isInsufficientNote(const QString &savedNotes, const
     return wordCount(transcript) < minimumWords;
 }
 
+bool MeetingDetailViewModel::isTranscriptionFailed() const
+{
+    if (!m_meeting)
+        return false;
+    if (m_recorder) {
+        if (const auto failure = m_recorder->transcribeFailure(); failure && failure->meetingID == m_meeting->id)
+            return true;
+        // A recording under way into this meeting has no transcript yet.
+        if (m_recorder->isLiveSession() && m_recorder->activeMeetingID() == m_meeting->id)
+            return false;
+    }
+    return m_recoverableAudio && !m_hasTranscriptFile;
+}
+
+QString MeetingDetailViewModel::transcriptionFailureText() const
+{
+    if (!m_meeting)
+        return {};
+    if (m_recorder) {
+        if (const auto failure = m_recorder->transcribeFailure(); failure && failure->meetingID == m_meeting->id)
+            return failure->message;
+    }
+    QString text = tr("L'audio della registrazione è salvato, ma non è stato trascritto.");
+    const WhisperTranscriber fallback;
+    if (const std::optional<WhisperError::Kind> missing
+        = WhisperSetup::missing(m_services.whisper ? *m_services.whisper : fallback)) {
+        text += u' ' + WhisperError::make(*missing).message();
+        if (const std::optional<QString> fix = WhisperSetup::fix(*missing))
+            text += u' ' + *fix;
+    }
+    return text;
+}
+
+bool MeetingDetailViewModel::mayTranscribeAgain() const
+{
+    return m_recoverableAudio && m_recorder && !recorderBusy();
+}
+
 MeetingDetailViewModel::AIContent MeetingDetailViewModel::aiContent() const
 {
     if (isThisNoteTranscribing())
         return AIContent::transcribing;
+    // As with the too-short panel, a note on disk is never hidden.
+    if (!generatingNotes() && !aiUnreadable() && blank(m_savedAINote) && isTranscriptionFailed())
+        return AIContent::transcriptionFailed;
     if (isInsufficientNote(m_savedAINote, shownTranscript()))
         return AIContent::insufficient;
     return AIContent::note;
@@ -228,6 +271,12 @@ bool MeetingDetailViewModel::regenerateShown()
 void MeetingDetailViewModel::checkTranscript()
 {
     setTab(Tab::transcript);
+}
+
+void MeetingDetailViewModel::transcribeAgain()
+{
+    if (m_meeting && mayTranscribeAgain())
+        m_recorder->startRecovery(m_meeting->folder);
 }
 
 bool MeetingDetailViewModel::trashMeeting()

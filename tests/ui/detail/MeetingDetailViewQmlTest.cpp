@@ -1,7 +1,10 @@
 #include "Core/base/DateText.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
+#include "Core/recorder/RecorderModel.h"
 #include "Core/store/MeetingStore.h"
+#include "tests/support/FakeRecorder.h"
+#include "tests/support/ManualTimers.h"
 #include "tests/ui/QmlTestKit.h"
 #include "ui/detail/MeetingDetailViewModel.h"
 
@@ -231,4 +234,44 @@ TEST_F(MeetingDetailViewQmlTest, AnInterruptedRecordingOffersItsCompletion)
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->interruptedRecording());
     EXPECT_FALSE(shown("recoverButton"));
+}
+
+// A recording that was never transcribed shows why and its one button starts a new try; there
+// is nothing to delete on that panel.
+TEST_F(MeetingDetailViewQmlTest, TheFailedTranscriptionPanelOffersTheNewTry)
+{
+    ManualClock clock(QDateTime(QDate(2026, 3, 3), QTime(12, 0), Qt::UTC));
+    ManualTimers timers(clock);
+    FakeRecorder recorder(clock, timers);
+    RecorderModel *const previous = RecorderModel::shared();
+    RecorderModel::setShared(recorder.model.get());
+    const QString id = QStringLiteral("2026-03-04_10-00-00");
+    const QString folder = makeMeetingFolder(Storage::recordingsDirectory(),
+        id,
+        {{QStringLiteral("meta.json"), R"({"title":"Riunione di reparto"})"},
+            {QStringLiteral("mixed_16k.wav"), QByteArray("RIFF") + QByteArray(40, '\0')}});
+    MeetingStore::shared().reload();
+
+    QQuickItem *page = show({{QStringLiteral("meetingID"), id}});
+    ASSERT_TRUE(page);
+    auto *model = page->property("model").value<MeetingDetailViewModel *>();
+    ASSERT_TRUE(model);
+    model->setTab(MeetingDetailViewModel::Tab::ai);
+    QCoreApplication::processEvents();
+    QQuickItem *panel = child("transcriptionFailedPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->property("message").toString(), model->transcriptionFailureText());
+    EXPECT_FALSE(child("insufficientPanel"));
+    EXPECT_FALSE(child("trashButton"));
+
+    QQuickItem *retry = child("transcribeAgainButton");
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isEnabled());
+    click(m_view.get(), retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)));
+    ASSERT_TRUE(waitUntil([&] { return recorder.model->lastOutput() == folder + QStringLiteral("/mixed_16k.wav"); }));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.model->isLiveSession(); }));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+    m_view.reset();
+    RecorderModel::setShared(previous);
 }

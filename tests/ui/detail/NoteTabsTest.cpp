@@ -1,9 +1,13 @@
 #include "tests/ui/detail/PageFixture.h"
 
 #include "Core/ai/NoteTemplate.h"
+#include "Core/audio/speech/WhisperTranscriber.h"
+#include "Core/recorder/RecorderModel.h"
 #include "tests/support/FakeRecorder.h"
 #include "ui/notes/AudioJump.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -130,6 +134,80 @@ TEST_F(NoteTabsTest, TranscribingThisMeetingComesFirstAndOtherMeetingsLeaveThePa
 
     recorder->setIsTranscribing(false);
     EXPECT_EQ(page->aiContent(), AIContent::insufficient);
+}
+
+// A recording that was never transcribed is no short recording: the page says why there is no
+// transcript and offers a new try, never the deletion.
+TEST_F(NoteTabsTest, AFailedTranscriptionIsToldAsSuchAndARealShortTranscriptKeepsItsPanel)
+{
+    const QString resources = tempPath(QStringLiteral("resources"));
+    ASSERT_TRUE(QDir().mkpath(resources));
+    const WhisperTranscriber engine({resources});
+    whisper = &engine;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+
+    const QString noTranscript = QStringLiteral("2026-04-01_09-00-00");
+    const QString failed = QStringLiteral("2026-04-02_09-00-00");
+    const QString shortOne = QStringLiteral("2026-04-03_09-00-00");
+    meeting(noTranscript, {{"mixed_16k.wav", kWav}});
+    meeting(failed, {{"mixed_16k.wav", kWav}, {"transcript.txt", words(3)}});
+    meeting(shortOne, {{"mixed_16k.wav", kWav}, {"transcript.txt", words(12)}});
+    const QString message = QStringLiteral("Trascrizione non riuscita. (Whisper terminato con errore (codice 3).)");
+    recorder->setTranscribeFailure(RecorderModel::TranscribeFailure{failed, message});
+
+    const auto first = open(noTranscript);
+    const auto second = open(failed);
+    const auto third = open(shortOne);
+    EXPECT_EQ(first->aiContent(), AIContent::transcriptionFailed);
+    EXPECT_EQ(second->aiContent(), AIContent::transcriptionFailed);
+    EXPECT_EQ(third->aiContent(), AIContent::insufficient);
+
+    // The pipeline's message where it has one; else what is missing and the command that fixes it.
+    EXPECT_EQ(second->transcriptionFailureText(), message);
+    EXPECT_TRUE(first->transcriptionFailureText().contains(u"Motore Whisper non trovato nell'app."));
+    EXPECT_TRUE(first->transcriptionFailureText().contains(u"bash scripts/setup && bash scripts/build app"));
+    const QString cli = resources + QStringLiteral("/whisper-cli");
+    writeFile(cli, QByteArrayLiteral("#!/bin/sh\n"));
+    ASSERT_TRUE(QFile::setPermissions(cli, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_TRUE(first->transcriptionFailureText().contains(u"Modello Whisper non trovato nell'app."));
+    EXPECT_TRUE(first->transcriptionFailureText().contains(u"bash scripts/fetch-model"));
+    writeFile(resources + QStringLiteral("/ggml-large-v3-turbo-q5_0.bin"), QByteArrayLiteral("model"));
+    EXPECT_EQ(first->transcriptionFailureText(), u"L'audio della registrazione è salvato, ma non è stato trascritto.");
+
+    // The failure of another meeting, or a recording still going into this one, changes nothing.
+    QSignalSpy changed(second.get(), &MeetingDetailViewModel::aiTabChanged);
+    recorder->setTranscribeFailure(RecorderModel::TranscribeFailure{shortOne, message});
+    EXPECT_GT(changed.count(), 0);
+    EXPECT_EQ(second->aiContent(), AIContent::insufficient);
+    EXPECT_EQ(third->aiContent(), AIContent::transcriptionFailed);
+    recorder->setTranscribeFailure(std::nullopt);
+    EXPECT_EQ(third->aiContent(), AIContent::insufficient);
+    recorder->setIsLiveSession(true);
+    recorder->setActiveMeetingID(noTranscript);
+    EXPECT_NE(first->aiContent(), AIContent::transcriptionFailed);
+    recorder->setActiveMeetingID(kOther);
+    EXPECT_EQ(first->aiContent(), AIContent::transcriptionFailed);
+    // The recorder is busy: no new try now.
+    EXPECT_FALSE(first->mayTranscribeAgain());
+    recorder->setActiveMeetingID(QString());
+    recorder->setIsLiveSession(false);
+    EXPECT_TRUE(first->mayTranscribeAgain());
+
+    // Raw tracks alone are a recording too; a saved note is never hidden.
+    const QString tracks = QStringLiteral("2026-04-04_09-00-00");
+    const QString noted = QStringLiteral("2026-04-05_09-00-00");
+    meeting(tracks, {{"system.wav", kWav}, {"mic.wav", kWav}});
+    meeting(noted, {{"mixed_16k.wav", kWav}, {"notes.md", "# Nota\n"}});
+    EXPECT_EQ(open(tracks)->aiContent(), AIContent::transcriptionFailed);
+    EXPECT_EQ(open(noted)->aiContent(), AIContent::note);
+
+    // The new try is the completion of an interrupted session.
+    first->transcribeAgain();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isLiveSession(); }));
+    EXPECT_EQ(recorder->lastOutput(), folder(noTranscript) + QStringLiteral("/mixed_16k.wav"));
+    whisper = nullptr;
+    qputenv("PATH", savedPath);
 }
 
 TEST_F(NoteTabsTest, TheEmptyNoteAreaSaysWhatIsMissingAndOnlyOneBannerShows)

@@ -73,6 +73,7 @@ protected:
         services.timers = &timers;
         services.recorder = recorder;
         services.share = share;
+        services.whisper = whisper;
         auto page = std::make_unique<MeetingDetailViewModel>(services);
         page->setMeetingID(id);
         page->setFocusFile(focusFile);
@@ -95,6 +96,8 @@ protected:
     TranscriptFormatter formatter;
     DraftCache drafts;
     RecorderModel *recorder = nullptr;
+    // Where pages look for whisper's files; none: the application's.
+    const WhisperTranscriber *whisper = nullptr;
     // The web share client pages get; none: a client of their own.
     std::shared_ptr<ShareServiceHttp> share;
     QStringList writes;

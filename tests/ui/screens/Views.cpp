@@ -90,6 +90,13 @@ void fixtureMeetingPages()
     (void)FileIO::writeText(root.filePath(brief + QStringLiteral("/moments.json")), QStringLiteral(R"([{"at":95}])"));
     (void)FileIO::writeText(root.filePath(page + QStringLiteral("/moments.json")),
         QStringLiteral(R"([{"at":95},{"at":1830}])"));
+    // A recording whose transcription never ran: the audio and nothing else.
+    const QString untranscribed = QStringLiteral("2026-03-08_09-00-00");
+    root.mkpath(untranscribed);
+    (void)FileIO::writeText(root.filePath(untranscribed + QStringLiteral("/meta.json")),
+        QStringLiteral(R"({"title":"Riunione di reparto","duration":1500})"));
+    (void)FileIO::writeData(root.filePath(untranscribed + QStringLiteral("/mixed_16k.wav")),
+        QByteArray("RIFF") + QByteArray(40, '\0'));
     // Published, then its note edited: the shared copy is out of date.
     const QString shared = QStringLiteral("2026-03-07_10-00-00");
     root.mkpath(shared);
@@ -194,6 +201,10 @@ const QList<ScreenView> &screenViews()
             fixtureMeetingPages},
         {QStringLiteral("meeting-page-short"),
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingShort.qml"),
+            QSize(900, 560),
+            fixtureMeetingPages},
+        {QStringLiteral("meeting-page-untranscribed"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingUntranscribed.qml"),
             QSize(900, 560),
             fixtureMeetingPages},
         {QStringLiteral("meeting-page-draft"),
