@@ -18,7 +18,6 @@
 class AskAllModel;
 class CalendarStore;
 class ProfileContext;
-struct CalEvent;
 class CallJoiner;
 class MeetingStore;
 struct CalEvent;

@@ -27,11 +27,22 @@ bool hasMethod(const QObject *object, const char *signature)
     return object->metaObject()->indexOfMethod(signature) >= 0;
 }
 
+// The mouse buttons the item's enabled tap handlers take.
+Qt::MouseButtons tapButtons(const QQuickItem *item)
+{
+    Qt::MouseButtons buttons;
+    for (const QObject *child : item->children()) {
+        if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool())
+            buttons |= Qt::MouseButtons(child->property("acceptedButtons").toInt());
+    }
+    return buttons;
+}
+
 bool isControl(const QQuickItem *item)
 {
     if (!item->isEnabled() || item->width() <= 0 || item->height() <= 0 || item->opacity() <= 0)
         return false;
-    return item->inherits("QQuickAbstractButton") || hasMethod(item, "openMenu()");
+    return item->inherits("QQuickAbstractButton") || hasMethod(item, "openMenu()") || tapButtons(item) != Qt::NoButton;
 }
 
 // The visible items of the tree in order, each with whether it sits in an open popup.
@@ -134,17 +145,24 @@ void ControlPresser::press(QQuickItem *item)
         }
         QMetaObject::invokeMethod(control, "clicked");
     } else {
-        // A row: a click where it shows, then its context menu.
+        // A row or a tap target: a click where it shows with each button it takes (a row with
+        // a context menu: the left one), then its context menu.
+        const bool menu = hasMethod(control, "openMenu()");
+        Qt::MouseButtons buttons = tapButtons(control);
+        if (menu)
+            buttons |= Qt::LeftButton;
         const QPointF at = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
-        if (QRectF(QPointF(0, 0), QSizeF(m_window.size())).contains(at)) {
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+            if (!control || !(buttons & button) || !QRectF(QPointF(0, 0), QSizeF(m_window.size())).contains(at))
+                continue;
             const QPointF global = m_window.mapToGlobal(at);
-            QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+            QMouseEvent down(QEvent::MouseButtonPress, at, global, button, button, {});
             QCoreApplication::sendEvent(&m_window, &down);
-            QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+            QMouseEvent up(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, {});
             QCoreApplication::sendEvent(&m_window, &up);
             settle();
         }
-        if (control)
+        if (control && menu)
             QMetaObject::invokeMethod(control, "openMenu");
     }
     settle();
