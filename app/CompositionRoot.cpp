@@ -119,7 +119,11 @@ void CompositionRoot::makeRecorder()
     m_speech = std::make_unique<SystemSpeechLinux>();
     m_audio = std::make_unique<AudioRecorder>(std::make_unique<CapturePulse>(),
         [] { return Dates::toReferenceSeconds(Clock::shared().now()); });
-    m_whisper = std::make_unique<WhisperTranscriber>();
+    // A run that hangs or loops is ended: three times the audio's length, ten minutes at least.
+    WhisperTranscriber::Options whisper;
+    whisper.timeout = std::chrono::minutes(10);
+    whisper.perAudioSecond = std::chrono::seconds(3);
+    m_whisper = std::make_unique<WhisperTranscriber>(whisper);
 
     RecorderModel::Services services;
     services.defaults = &Defaults::shared();

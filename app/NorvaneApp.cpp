@@ -21,6 +21,7 @@
 #include "app/shell/UpdateChecks.h"
 #include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
+#include "platform/session/QuitSignals.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/window/ContentViewModel.h"
@@ -175,6 +176,8 @@ int NorvaneApp::run()
 
     connect(m_instance.get(), &SingleInstance::openRequested, m_delegate.get(), &AppDelegate::openWindow);
     connect(this, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
+    // A logout's SIGTERM and a lost terminal's SIGHUP take the same way out as Quit.
+    QuitSignals::install([] { QCoreApplication::quit(); });
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, m_delegate.get(), &AppDelegate::applicationDidFinishLaunching);
     return exec();

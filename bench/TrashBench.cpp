@@ -1,5 +1,6 @@
 // emptyTrash() of a trash holding many meetings: every folder deleted and one deletion
-// record written for all of them.
+// record written for all of them. One trash and one restore in a large library: the one row
+// moves, the library is not read again.
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/index/MeetingIndex.h"
@@ -8,6 +9,10 @@
 #include "tests/support/MeetingFixtures.h"
 
 #include <QDir>
+
+#include <map>
+#include <memory>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
@@ -59,8 +64,88 @@ void emptyTrash(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// One library of `count` meetings for both directions, made once.
+struct Library {
+    QString root;
+    QStringList ids;
+    std::unique_ptr<MeetingStore> store;
+};
+
+Library &library(int count)
+{
+    static std::map<int, Library> made;
+    Library &lib = made[count];
+    if (!lib.store) {
+        lib.root = BenchWorkspace::folder().path() + QStringLiteral("/library%1").arg(count);
+        lib.ids = MeetingFixtures::generate(lib.root, count);
+        Defaults::shared().set(QStringLiteral("recordingsFolder"), lib.root);
+        lib.store = std::make_unique<MeetingStore>();
+        lib.store->reload();
+        MeetingIndex::shared().waitForIdle();
+    }
+    Defaults::shared().set(QStringLiteral("recordingsFolder"), lib.root);
+    return lib;
+}
+
+std::optional<Meeting> listed(const QList<Meeting> &meetings, const QString &id)
+{
+    for (const Meeting &meeting : meetings)
+        if (meeting.id == id)
+            return meeting;
+    return std::nullopt;
+}
+
+// Trashing meetings one after another, and restoring them: each step alone is timed.
+void trashOne(benchmark::State &state, bool timeTrash)
+{
+    Library &lib = library(int(state.range(0)));
+    qsizetype next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = lib.ids.at(next++ % lib.ids.size());
+        const std::optional<Meeting> meeting = listed(lib.store->meetings(), id);
+        if (!meeting) {
+            state.SkipWithError("meeting not listed");
+            break;
+        }
+        if (timeTrash)
+            state.ResumeTiming();
+        const bool trashed = lib.store->trash(*meeting).has_value();
+        if (timeTrash)
+            state.PauseTiming();
+        const std::optional<Meeting> inTrash = listed(lib.store->trashedMeetings(), id);
+        if (!trashed || !inTrash) {
+            state.SkipWithError("not trashed");
+            break;
+        }
+        if (!timeTrash)
+            state.ResumeTiming();
+        const bool restored = lib.store->restore(*inTrash).has_value();
+        if (!timeTrash)
+            state.PauseTiming();
+        if (!restored) {
+            state.SkipWithError("not restored");
+            break;
+        }
+        MeetingIndex::shared().waitForIdle();
+        state.ResumeTiming();
+    }
+}
+
+void trashOneMeeting(benchmark::State &state)
+{
+    trashOne(state, true);
+}
+
+void restoreOneMeeting(benchmark::State &state)
+{
+    trashOne(state, false);
+}
+
 } // namespace
 
+BENCHMARK(trashOneMeeting)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(restoreOneMeeting)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(floorRemoveFolders)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(emptyTrash)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

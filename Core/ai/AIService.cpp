@@ -92,6 +92,8 @@ QString AIService::AIError::message() const
     case Kind::formatTruncated:
         return Texts::tr("La formattazione non è stata completata: un tratto della trascrizione usciva incompleto. La "
                          "trascrizione originale resta intatta.");
+    case Kind::undecodable:
+        return Texts::tr("L'AI ha restituito una risposta illeggibile (non è testo UTF-8).");
     }
     return {};
 }
@@ -166,6 +168,8 @@ QCoro::Task<std::expected<QJsonObject, AIService::AIError>> AIService::send(
         error.body = TextKit::graphemePrefix(FileIO::decodeUtf8(result.body).value_or(QString()), s_bodyPrefix);
         co_return std::unexpected(std::move(error));
     }
+    if (!result.body.isValidUtf8())
+        co_return std::unexpected(failure(Kind::undecodable));
     // A body without the expected shape leads to `empty`, never to an error of its own.
     co_return Json::parseObject(result.body).value_or(QJsonObject());
 }
@@ -193,6 +197,8 @@ QCoro::Task<AIService::Result> AIService::norvaneReply(QString model, QString sy
         co_return std::unexpected(transportFailure(result));
 
     // The status is not examined: the body alone decides.
+    if (!result.body.isValidUtf8())
+        co_return std::unexpected(failure(Kind::undecodable));
     const QJsonObject object = Json::parseObject(result.body).value_or(QJsonObject());
     if (Json::boolean(object, QStringLiteral("ok")).value_or(false)) {
         const std::expected<QString, AIError> text

@@ -30,7 +30,15 @@ public:
     };
 
     struct AIError {
-        enum class Kind { http, network, backend, noKey, empty, formatTruncated };
+        enum class Kind {
+            http,
+            network,
+            backend,
+            noKey,
+            empty,
+            formatTruncated,
+            undecodable, // an answer whose bytes are not UTF-8: not empty, unreadable
+        };
         Kind kind = Kind::empty;
         int status = 0; // http
         QString body; // http: at most the first 300 characters of the reply body

@@ -1,6 +1,7 @@
 #include "Core/ai/SecretFileStore.h"
 
 #include "Core/base/FileIO.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "platform/crypto/Crypto.h"
 
@@ -21,18 +22,30 @@ namespace {
 constexpr mode_t folderMode = S_IRWXU; // 0700
 constexpr mode_t fileMode = S_IRUSR | S_IWUSR; // 0600
 
-// The folder exists as a directory with owner-only access, or none.
+// The folder exists as a directory with owner-only access, or none. A link in its place is
+// refused: the keys would be written into, and the mode set on, whatever it points at.
 bool ensurePrivateFolder(const QByteArray &path)
 {
     if (::mkdir(path.constData(), folderMode) != 0 && errno != EEXIST)
         return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat info {
+        };
+        if (::lstat(path.constData(), &info) == 0)
+            Log::line(Log::Area::norvane,
+                QStringLiteral("la cartella delle chiavi %1, chiavi non usate: %2")
+                    .arg(S_ISLNK(info.st_mode) ? QStringLiteral("è un collegamento")
+                                               : QStringLiteral("non è una cartella"),
+                        QFile::decodeName(path)));
+        return false;
+    }
     struct stat info {
     };
-    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    if ((info.st_mode & 07777) != folderMode && ::chmod(path.constData(), folderMode) != 0)
-        return false;
-    return true;
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)
+        && ((info.st_mode & 07777) == folderMode || ::fchmod(fd, folderMode) == 0);
+    ::close(fd);
+    return ok;
 }
 
 bool writeAll(int fd, const QByteArray &bytes)

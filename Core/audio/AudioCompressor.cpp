@@ -2,6 +2,7 @@
 
 #include "Core/audio/Mono16kReader.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -89,6 +90,10 @@ public:
 
     std::expected<void, Failure> openSource(const QString &source)
     {
+        // A FIFO or a device would block the worker on its first read, for ever.
+        if (!QFileInfo(source).isFile())
+            return std::unexpected(Failure{Failure::Kind::source,
+                QCoreApplication::translate("AudioCompressor", "il file audio non è un file normale")});
         AVDictionary *options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
         av_dict_set(&options, "format_whitelist", AudioMixer::Mono16kReader::formatWhitelist(), 0);

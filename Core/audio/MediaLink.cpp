@@ -209,6 +209,8 @@ QString Error::message() const
     case Kind::youTube:
         return tr("Da YouTube non si può: un video non è un file che si possa scaricare. Se hai la registrazione come "
                   "file, importala da Drive, Dropbox o dal disco.");
+    case Kind::cancelled:
+        return tr("Download annullato.");
     case Kind::transfer:
     case Kind::fileSystem:
         return text;
@@ -326,8 +328,12 @@ QCoro::Task<std::expected<Download, Error>> download(QUrl url, Progress progress
     probeOptions.timeout = options.timeout;
     probeOptions.maxBodyBytes = 64 * 1024;
     probeOptions.redirects = NetworkCall::Redirects::noLessSafe;
+    probeOptions.deadline = options.timeout;
+    probeOptions.stop = options.stop;
     QCoro::Task<NetworkCall::Result> probing = NetworkCall::send(*manager, "HEAD", request, {}, probeOptions);
     const NetworkCall::Result probe = co_await probing;
+    if (probe.cancelled)
+        co_return std::unexpected(refusal(Error::Kind::cancelled));
     if (probe.error == QNetworkReply::NoError && probe.status && *probe.status >= 200 && *probe.status <= 299) {
         if (std::optional<Error> refused = validate(probe, url, options.limit))
             co_return std::unexpected(*refused);
@@ -353,6 +359,8 @@ QCoro::Task<std::expected<Download, Error>> download(QUrl url, Progress progress
     transferOptions.timeout = options.timeout;
     transferOptions.maxBodyBytes = options.limit;
     transferOptions.redirects = NetworkCall::Redirects::noLessSafe;
+    transferOptions.deadline = options.deadline;
+    transferOptions.stop = options.stop;
     transferOptions.sink = [part](const QByteArray &piece) { return part->write(piece) == piece.size(); };
     if (progress) {
         transferOptions.progress = [progress](qint64 received, qint64 total) {
@@ -372,6 +380,8 @@ QCoro::Task<std::expected<Download, Error>> download(QUrl url, Progress progress
         discard(result);
         return std::unexpected(std::move(error));
     };
+    if (transfer.cancelled)
+        co_return fail(refusal(Error::Kind::cancelled));
     if (transfer.tooLarge)
         co_return fail(tooBig(transfer.received));
     if (transfer.status && (*transfer.status < 200 || *transfer.status > 299)) {

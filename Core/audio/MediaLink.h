@@ -5,11 +5,14 @@
 #include <QString>
 #include <QUrl>
 
+#include "Core/net/NetworkCall.h"
+
 #include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // A pasted web link to a public audio or video file: made into a downloadable address (the share
@@ -37,6 +40,7 @@ public:
         youTube,
         transfer, // the network's failure; `text` says which
         fileSystem, // the download could not be stored; `text` is the system's text
+        cancelled, // stopped by the user
     };
     Kind kind = Kind::transfer;
     QString host;
@@ -58,7 +62,11 @@ struct Options {
     qint64 limit = sizeLimit;
     // Where the folder of each download is made; empty: "Norvane/downloads" in the cache folder.
     QString root;
-    std::chrono::milliseconds timeout{60000};
+    std::chrono::milliseconds timeout{60000}; // the longest pause without data
+    // The longest a whole download may take: a server that drips just under the pause never ends.
+    std::chrono::milliseconds deadline{std::chrono::hours(2)};
+    // Stops the download under way (the import sheet's cancel); the result is `cancelled`.
+    std::shared_ptr<NetworkCall::Stop> stop;
 };
 
 // Receives the fraction downloaded, from 0 to 1, or none when the size is not announced.

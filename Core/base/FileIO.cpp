@@ -120,6 +120,23 @@ TextRead readText(const QString &path, qint64 limit)
     return {ReadStatus::ok, std::move(*text)};
 }
 
+bool fitsTextLimit(const QString &text, qint64 limit)
+{
+    // UTF-8 takes at most three bytes per UTF-16 unit: most texts need no encoding to know.
+    if (qint64(text.size()) * 3 <= limit)
+        return true;
+    if (qint64(text.size()) > limit)
+        return false;
+    return qint64(text.toUtf8().size()) <= limit;
+}
+
+bool isOverLimit(const QString &path, qint64 limit)
+{
+    struct stat st {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > limit;
+}
+
 std::optional<QString> textOrNone(const QString &path, qint64 limit)
 {
     TextRead read = readText(path, limit);
@@ -223,12 +240,11 @@ bool removeAt(int parentFd, const char *name)
 
 } // namespace
 
-bool removeTree(const QString &path)
+bool removeFile(const QString &path)
 {
     if (path.isEmpty() || !mayWrite(path))
         return false;
-    const QByteArray encoded = QFile::encodeName(QDir::cleanPath(path));
-    return removeAt(AT_FDCWD, encoded.constData());
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
 }
 
 bool removeTreeUnder(const QString &base, const QString &relative)
@@ -252,6 +268,34 @@ bool removeTreeUnder(const QString &base, const QString &relative)
         dir.fd = next;
     }
     return removeAt(dir.fd, QFile::encodeName(parts.constLast()).constData());
+}
+
+bool realFolderUnder(const QString &base, const QString &relative, bool create)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (base.isEmpty() || parts.contains(QStringLiteral("..")))
+        return false;
+    if (create && !mayWrite(base + QLatin1Char('/') + relative))
+        return false;
+    Descriptor dir{::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0)
+        return false;
+    for (const QString &part : parts) {
+        if (part == u".")
+            continue;
+        const QByteArray name = QFile::encodeName(part);
+        int next = ::openat(dir.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(dir.fd, name.constData(), 0777) != 0 && errno != EEXIST)
+                return false;
+            next = ::openat(dir.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0)
+            return false; // a link, not a folder, or missing
+        ::close(dir.fd);
+        dir.fd = next;
+    }
+    return true;
 }
 
 } // namespace FileIO

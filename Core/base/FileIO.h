@@ -40,6 +40,12 @@ struct DataRead {
 [[nodiscard]] DataRead readData(const QString &path, qint64 limit = textLimit);
 [[nodiscard]] TextRead readText(const QString &path, qint64 limit = textLimit);
 
+// Whether a text, once written, reads back under the cap: a note over it would be written and
+// then read as unreadable.
+[[nodiscard]] bool fitsTextLimit(const QString &text, qint64 limit = textLimit);
+// A file present at the path (not followed if a link) and larger than the cap.
+[[nodiscard]] bool isOverLimit(const QString &path, qint64 limit = textLimit);
+
 // The text when the file is present and valid UTF-8; otherwise none.
 [[nodiscard]] std::optional<QString> textOrNone(const QString &path, qint64 limit = textLimit);
 
@@ -59,11 +65,15 @@ struct DataRead {
 
 [[nodiscard]] bool exists(const QString &path); // anything at the path, symlinks included
 
-// Removes a folder and its content without following symbolic links in the last component.
-[[nodiscard]] bool removeTree(const QString &path);
+// Removes a file (a link itself, never its target) when the write gate lets it; true when
+// nothing is left at the path.
+bool removeFile(const QString &path);
 // Removes `relative` (one or more components) below `base`, following no link on the way:
 // each folder is opened from its parent's descriptor with O_NOFOLLOW. `base` is trusted.
 [[nodiscard]] bool removeTreeUnder(const QString &base, const QString &relative);
+// Whether `relative` below `base` is a chain of real folders, none of them a link, opened the
+// same way; with `create`, missing folders are made on the way. `base` is trusted.
+[[nodiscard]] bool realFolderUnder(const QString &base, const QString &relative, bool create);
 
 // Who may write where: a gate that refuses a path makes every write, removal and move of
 // this kit (and of callers that ask mayWrite) fail. No gate lets everything through.

@@ -55,7 +55,7 @@ void save(const QList<QAPair> &pairs, const QString &folder)
             array.append(QJsonObject{{s_question, pair.question}, {s_answer, pair.answer}});
     }
     if (array.isEmpty()) {
-        QFile::remove(path);
+        (void)FileIO::removeFile(path);
         return;
     }
     (void)FileIO::writeData(path, Json::write(array, Json::WriteOptions{.escapeSlash = true}));

@@ -51,7 +51,7 @@ void save(const QList<Moment> &moments, const QString &folder)
 {
     const QString path = folder + QLatin1Char('/') + s_fileName;
     if (moments.isEmpty()) {
-        QFile::remove(path);
+        (void)FileIO::removeFile(path);
         return;
     }
     QList<Moment> sorted = moments;

@@ -2,6 +2,7 @@
 
 #include "Core/base/Clock.h"
 #include "Core/base/FileIO.h"
+#include "Core/base/Log.h"
 #include "Core/base/PathComponent.h"
 #include "Core/base/RawEnum.h"
 #include "Core/base/TextKit.h"
@@ -30,12 +31,29 @@ QDateTime now()
     return Clock::shared().now();
 }
 
-// The folder of one note file's versions, or none when either name could leave it.
-std::optional<QString> historyFolder(const QString &meetingID, const QString &file)
+// The folder of one note file's versions below the data folder, or none when either name could
+// leave it.
+std::optional<QString> historyRelative(const QString &meetingID, const QString &file)
 {
     if (!PathComponent::isValid(meetingID) || !PathComponent::isValid(file))
         return std::nullopt;
-    return Storage::appSupportDirectory() + QStringLiteral("/History/") + meetingID + QLatin1Char('/') + file;
+    return QStringLiteral("History/") + meetingID + QLatin1Char('/') + file;
+}
+
+// The folder as a path, when every component of it below the data folder is a real folder (made
+// when `create`): a linked one would take the snapshot and the pruning into someone else's folder.
+std::optional<QString> historyFolder(const QString &meetingID, const QString &file, bool create)
+{
+    const std::optional<QString> relative = historyRelative(meetingID, file);
+    if (!relative)
+        return std::nullopt;
+    const QString base = Storage::appSupportDirectory();
+    const QString folder = base + QLatin1Char('/') + *relative;
+    if (FileIO::realFolderUnder(base, *relative, create))
+        return folder;
+    if (FileIO::exists(folder))
+        Log::line(Log::Area::norvane, QStringLiteral("cartella della cronologia non reale, ignorata: %1").arg(folder));
+    return std::nullopt;
 }
 
 QStringList entries(const QString &folder)
@@ -56,14 +74,14 @@ std::optional<double> decimal(const QString &text)
     return value;
 }
 
-void prune(const QString &folder)
+void prune(const QString &folder, const QString &relative)
 {
     QStringList names = entries(folder);
     if (names.size() <= maxVersions)
         return;
     std::sort(names.begin(), names.end(), std::greater<>());
     for (qsizetype i = maxVersions; i < names.size(); ++i)
-        (void)FileIO::removeTree(folder + QLatin1Char('/') + names.at(i));
+        (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), relative + QLatin1Char('/') + names.at(i));
 }
 
 } // namespace
@@ -104,8 +122,8 @@ QString label(Reason reason)
 void snapshotBeforeWriting(const QString &url, const QString &meetingID, Reason reason, bool force)
 {
     const QString file = QFileInfo(url).fileName();
-    const std::optional<QString> folder = historyFolder(meetingID, file);
-    if (!folder)
+    const std::optional<QString> relative = historyRelative(meetingID, file);
+    if (!relative)
         return;
 
     const std::optional<QString> present = FileIO::textOrNone(url);
@@ -126,16 +144,18 @@ void snapshotBeforeWriting(const QString &url, const QString &meetingID, Reason 
     if (!store)
         return;
 
-    QDir().mkpath(*folder);
+    const std::optional<QString> folder = historyFolder(meetingID, file, true);
+    if (!folder)
+        return;
     const qint64 seconds = time.toMSecsSinceEpoch() / 1000;
     const QString name = QString::number(seconds) + QStringLiteral("__") + rawValue(reason) + QStringLiteral(".md");
     (void)FileIO::writeText(*folder + QLatin1Char('/') + name, *present);
-    prune(*folder);
+    prune(*folder, *relative);
 }
 
 QList<Version> versions(const QString &meetingID, const QString &file)
 {
-    const std::optional<QString> folder = historyFolder(meetingID, file);
+    const std::optional<QString> folder = historyFolder(meetingID, file, false);
     if (!folder)
         return {};
 

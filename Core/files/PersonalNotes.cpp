@@ -29,11 +29,23 @@ void noticeNotAppended()
             "Non sono riuscito a scrivere l'appunto (disco pieno o cartella non scrivibile)."));
 }
 
+void noticeTooLong()
+{
+    LocalNotice::show(QCoreApplication::translate("PersonalNotes", "Norvane · Appunti troppo lunghi"),
+        QCoreApplication::translate("PersonalNotes",
+            "I tuoi appunti superano i 32 MB che Norvane sa rileggere: non li ho salvati, perché non "
+            "si aprirebbero più. Accorcia il testo o copialo altrove per non perderlo."));
+}
+
 } // namespace
 
 bool save(const QString &text, const QString &folder, const QString &meetingID)
 {
     const QString path = folder + s_notes;
+    if (!FileIO::fitsTextLimit(text)) {
+        noticeTooLong();
+        return false;
+    }
     // A present file that does not decode would read as empty everywhere: writing over it
     // would lose text the user never saw, so it is left alone.
     if (FileIO::readText(path).status == FileIO::ReadStatus::unreadable) {
@@ -59,7 +71,10 @@ QString append(const QString &text, const QString &folder, const QString &meetin
         combined.remove(0, 1);
     // Appending to notes that do not decode would replace them with the new text alone.
     if (present.status == FileIO::ReadStatus::unreadable) {
-        noticeNotAppended();
+        if (FileIO::isOverLimit(folder + s_notes))
+            noticeTooLong();
+        else
+            noticeNotAppended();
         return combined;
     }
     save(combined, folder, meetingID);

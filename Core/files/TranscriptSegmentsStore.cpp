@@ -72,7 +72,7 @@ void save(const QList<TranscriptSegment> &segments, const QString &folder)
 {
     const QString path = folder + QLatin1Char('/') + s_fileName;
     if (segments.isEmpty()) {
-        QFile::remove(path);
+        (void)FileIO::removeFile(path);
         return;
     }
     if (const std::optional<QByteArray> bytes = TranscriptSegment::encodeList(segments))

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QTimer>
 
 #include <coroutine>
 
 namespace {
+
+constexpr qint64 readBufferBytes = 1 << 20;
 
 // A named context, so that lupdate files these texts where the translator looks them up.
 struct Texts {
@@ -44,6 +47,7 @@ struct Reading {
     qint64 received = 0;
     bool tooLarge = false;
     bool sinkFailed = false;
+    bool cancelled = false;
     std::function<bool(const QByteArray &)> sink;
     std::function<void(qint64, qint64)> progress;
 };
@@ -87,6 +91,13 @@ void take(QNetworkReply *reply, Reading &reading, qint64 cap)
 
 namespace NetworkCall {
 
+void Stop::stop()
+{
+    m_stopped = true;
+    if (m_running)
+        m_running();
+}
+
 std::shared_ptr<QNetworkAccessManager> makeManager()
 {
     // The application object is the parent only so that a deferred delete that never ran
@@ -105,6 +116,12 @@ QCoro::Task<Result> send(
     else if (options.redirects == Redirects::manual)
         policy = QNetworkRequest::ManualRedirectPolicy;
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy);
+    if (options.stop && options.stop->stopped()) {
+        Result result;
+        result.error = QNetworkReply::OperationCanceledError;
+        result.cancelled = true;
+        co_return result;
+    }
     QNetworkReply *reply = nullptr;
     if (verb == "GET")
         reply = manager.get(request);
@@ -115,6 +132,9 @@ QCoro::Task<Result> send(
     else
         reply = manager.sendCustomRequest(request, verb, body);
     const QPointer<QNetworkReply> guard(reply);
+    // Qt's own thread reads the socket into this buffer; unbounded, a fast server fills memory with
+    // what the event loop has not taken yet, whatever the cap.
+    reply->setReadBufferSize(readBufferBytes);
 
     auto reading = std::make_shared<Reading>();
     reading->sink = std::move(options.sink);
@@ -125,7 +145,24 @@ QCoro::Task<Result> send(
               take(reply, *reading, cap);
           });
 
+    if (options.deadline.count() > 0) {
+        QTimer::singleShot(options.deadline, reply, [reply] {
+            if (reply->isRunning())
+                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
+    const std::shared_ptr<Stop> stop = options.stop;
+    if (stop) {
+        stop->m_running = [guard, reading] {
+            reading->cancelled = true;
+            if (guard && guard->isRunning())
+                QMetaObject::invokeMethod(guard.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        };
+    }
+
     co_await QueuedFinish(reply);
+    if (stop)
+        stop->m_running = {};
 
     Result result;
     if (!guard) {
@@ -137,8 +174,11 @@ QCoro::Task<Result> send(
     QObject::disconnect(reads);
 
     result.error = reply->error();
-    // Only the transfer time-out, our own cap and a refusing sink abort a reply here.
-    if (result.error == QNetworkReply::OperationCanceledError && !reading->tooLarge && !reading->sinkFailed)
+    // Only the transfer time-out, the deadline, our own cap, a refusing sink and a stop abort a
+    // reply here.
+    result.cancelled = reading->cancelled;
+    if (result.error == QNetworkReply::OperationCanceledError && !reading->tooLarge && !reading->sinkFailed
+        && !reading->cancelled)
         result.error = QNetworkReply::TimeoutError;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())

@@ -28,6 +28,8 @@ enum class Redirects {
     manual, // never followed; the caller reads `location`
 };
 
+class Stop;
+
 struct Options {
     std::chrono::milliseconds timeout{30000}; // transfer time-out: the longest pause without data
     qint64 maxBodyBytes = 8 * 1024 * 1024;
@@ -37,6 +39,9 @@ struct Options {
     std::function<bool(const QByteArray &piece)> sink;
     // Bytes received so far and the announced total (-1 when none), after each piece.
     std::function<void(qint64 received, qint64 total)> progress;
+    // The longest the whole exchange may take, however steadily data arrives; zero for none.
+    std::chrono::milliseconds deadline{0};
+    std::shared_ptr<Stop> stop;
 };
 
 struct Result {
@@ -50,6 +55,7 @@ struct Result {
     QList<QNetworkReply::RawHeaderPair> headers; // of the final answer
     qint64 received = 0; // body bytes that arrived, those past the cap included
     bool sinkFailed = false; // the sink refused a piece
+    bool cancelled = false; // ended by its Stop
 
     // The first header of that name (case-insensitive), or empty.
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
@@ -64,6 +70,21 @@ struct Result {
 // Sends `verb` ("GET", "POST", …) with `body` (ignored for GET).
 QCoro::Task<Result> send(
     QNetworkAccessManager &manager, QByteArray verb, QNetworkRequest request, QByteArray body, Options options);
+
+// Ends an exchange from outside, at once, whichever turn of the event loop asks: the result says
+// OperationCanceledError with `cancelled` set. One stop serves the exchanges sent with it one after
+// another; once stopped, every later exchange with it ends before it starts.
+class Stop
+{
+public:
+    void stop();
+    [[nodiscard]] bool stopped() const { return m_stopped; }
+
+private:
+    friend QCoro::Task<Result> send(QNetworkAccessManager &, QByteArray, QNetworkRequest, QByteArray, Options);
+    bool m_stopped = false;
+    std::function<void()> m_running; // aborts the exchange under way
+};
 
 // A fixed text for a transport failure, in lower case so that it follows a prefix ("Errore …: ").
 // Never Qt's errorString(), which holds the whole URL with its query.

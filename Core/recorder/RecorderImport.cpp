@@ -99,7 +99,8 @@ QCoro::Task<bool> RecorderModel::importAudio(QString path)
         m_services.notifier->notify(tr("Norvane · Importazione non riuscita"),
             tr("Non sono riuscito a importare «%1». Verifica che sia un file audio valido.").arg(chosen.fileName()));
         // Only the folder this import made.
-        (void)FileIO::removeTree(meeting.folder);
+        const QFileInfo made(meeting.folder);
+        (void)FileIO::removeTreeUnder(made.absolutePath(), made.fileName());
         store().reload();
     }
     setIsLiveSession(false);
@@ -138,11 +139,21 @@ QCoro::Task<> RecorderModel::importAudioFromLink(QString link)
         else
             self->setStatus(downloading + u' ' + QString::number(qint64(std::floor(*fraction * 100))) + u'%');
     };
+    MediaLink::Options options = m_linkOptions;
+    options.stop = std::make_shared<NetworkCall::Stop>();
+    m_linkStop = options.stop;
     QCoro::Task<std::expected<MediaLink::Download, MediaLink::Error>> fetching
-        = MediaLink::download(*url, progress, m_linkOptions);
+        = MediaLink::download(*url, progress, options);
     const std::expected<MediaLink::Download, MediaLink::Error> fetched = co_await fetching;
     if (!self)
         co_return;
+    if (m_linkStop == options.stop)
+        m_linkStop.reset();
+    if (!fetched && fetched.error().kind == MediaLink::Error::Kind::cancelled) {
+        setIsLiveSession(false);
+        setStatus(fetched.error().message());
+        co_return;
+    }
     if (!fetched) {
         setIsLiveSession(false);
         const QString description = fetched.error().message();
@@ -273,6 +284,12 @@ void RecorderModel::startImport(const QString &path)
 void RecorderModel::startLinkImport(const QString &link)
 {
     (void)importAudioFromLink(link);
+}
+
+void RecorderModel::cancelLinkImport()
+{
+    if (m_linkStop)
+        m_linkStop->stop();
 }
 
 void RecorderModel::startRecovery(const QString &dir)

@@ -282,6 +282,8 @@ public:
     // For the views: the same, started and left to run.
     Q_INVOKABLE void startImport(const QString &path);
     Q_INVOKABLE void startLinkImport(const QString &link);
+    // Stops the link download under way, if any: the import ends with nothing made.
+    Q_INVOKABLE void cancelLinkImport();
     Q_INVOKABLE void startRecovery(const QString &dir);
     // How links are downloaded (tests: a small size limit, a private root).
     void setLinkOptions(const MediaLink::Options &options) { m_linkOptions = options; }
@@ -426,4 +428,5 @@ private:
     QFuture<void> m_captureWork; // the capture's start or stop, running off this thread
     PostRecordingPipeline *m_pipeline = nullptr;
     MediaLink::Options m_linkOptions;
+    std::shared_ptr<NetworkCall::Stop> m_linkStop; // of the download under way
 };

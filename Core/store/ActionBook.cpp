@@ -71,6 +71,16 @@ RowChanges ActionBook::rebuild()
     return m_cache.rebuild(m_meetings, &ActionBook::noteStamps);
 }
 
+RowChanges ActionBook::meetingRemoved(const QString &meetingID)
+{
+    return m_cache.removeMeeting(m_meetings, meetingID, &ActionBook::noteStamps);
+}
+
+RowChanges ActionBook::meetingAdded(const QString &meetingID)
+{
+    return m_cache.insertMeeting(m_meetings, meetingID, &ActionBook::noteStamps);
+}
+
 RowChanges ActionBook::refresh(const QString &meetingID)
 {
     return m_cache.refresh(m_meetings, meetingID, &ActionBook::noteStamps);

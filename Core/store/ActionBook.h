@@ -59,6 +59,9 @@ public:
     RowChanges rebuild(const StampsOf &stampsOf, const QSet<QString> *changed = nullptr);
     // The same, stat-ing every note.
     RowChanges rebuild();
+    // After one meeting left the meetings, or joined them; no other note changed.
+    RowChanges meetingRemoved(const QString &meetingID);
+    RowChanges meetingAdded(const QString &meetingID);
     const QList<ActionItem> &items() const { return m_cache.items(); }
     // Every distinct owner under its canonical name, sorted.
     QStringList owners(const CanonicalName &canonical) const;

@@ -4,10 +4,13 @@
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
+#include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
 #include "Core/store/ProjectNames.h"
 #include "platform/crypto/Crypto.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -130,10 +133,11 @@ bool FoldersManifest::isDamaged()
     return !std::all_of(file.data.cbegin(), file.data.cend(), [](char c) { return QChar::isSpace(uchar(c)); });
 }
 
-bool FoldersManifest::setAsideIfDamaged()
+std::optional<FoldersManifest> FoldersManifest::setAsideIfDamaged()
 {
     if (!isDamaged())
-        return false;
+        return std::nullopt;
+    const FileIO::DataRead damaged = FileIO::readData(path(), FileIO::jsonLimit);
     const QString file = path();
     const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
     QString aside = file + QStringLiteral(".damaged-") + stamp;
@@ -147,10 +151,83 @@ bool FoldersManifest::setAsideIfDamaged()
                RENAME_NOREPLACE)
             != 0) {
         Log::line(Log::Area::sync, QStringLiteral("_folders.json illeggibile e non spostabile: non viene riscritto"));
-        return false;
+        return std::nullopt;
     }
     Log::line(Log::Area::sync, QStringLiteral("_folders.json illeggibile: messo da parte come %1").arg(aside));
-    return true;
+    FoldersManifest kept = damaged.ok() ? salvage(damaged.data) : FoldersManifest{};
+    LocalNotice::show(QCoreApplication::translate("FoldersManifest", "Norvane · Elenco dei progetti danneggiato"),
+        QCoreApplication::translate("FoldersManifest",
+            "Il file dei progetti era danneggiato: l'ho messo da parte come «%1» e ho tenuto quello che si "
+            "poteva ancora leggere. Controlla l'elenco dei progetti e i loro colori.")
+            .arg(QFileInfo(aside).fileName()));
+    return kept;
+}
+
+namespace {
+
+// The end of the JSON value that starts at `from` (an array or object, strings respected), or
+// -1 when the bytes end first.
+qsizetype valueEnd(const QByteArray &bytes, qsizetype from)
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = from; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+            ++depth;
+        else if ((c == ']' || c == '}') && --depth == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+// The value of `"key":` at the top level, when it is an array or object that parses whole.
+QJsonValue salvaged(const QByteArray &bytes, const QString &key)
+{
+    const QByteArray quoted = '"' + key.toUtf8() + '"';
+    for (qsizetype at = bytes.indexOf(quoted); at >= 0; at = bytes.indexOf(quoted, at + 1)) {
+        qsizetype i = at + quoted.size();
+        while (i < bytes.size() && QChar::isSpace(uchar(bytes.at(i))))
+            ++i;
+        if (i >= bytes.size() || bytes.at(i) != ':')
+            continue;
+        ++i;
+        while (i < bytes.size() && QChar::isSpace(uchar(bytes.at(i))))
+            ++i;
+        if (i >= bytes.size() || (bytes.at(i) != '[' && bytes.at(i) != '{'))
+            continue;
+        const qsizetype end = valueEnd(bytes, i);
+        if (end < 0)
+            continue;
+        const QByteArray wrapped = "{\"v\":" + bytes.mid(i, end - i) + '}';
+        if (const std::optional<QJsonObject> object = Json::parseObject(wrapped))
+            return object->value(QStringLiteral("v"));
+    }
+    return {};
+}
+
+} // namespace
+
+FoldersManifest FoldersManifest::salvage(const QByteArray &bytes)
+{
+    FoldersManifest manifest = parse(bytes);
+    if (Json::parseObject(bytes) || Json::parseArray(bytes))
+        return manifest;
+    manifest.folders = stringArray(salvaged(bytes, s_folders)).value_or(QStringList());
+    manifest.tombstones = dateMap(salvaged(bytes, s_tombstones));
+    manifest.colors = stringMap(salvaged(bytes, s_colors));
+    manifest.colorTombstones = dateMap(salvaged(bytes, s_colorTombstones));
+    manifest.ids = stringMap(salvaged(bytes, s_ids));
+    return manifest;
 }
 
 FoldersManifest FoldersManifest::parse(const QByteArray &bytes)

@@ -34,9 +34,13 @@ struct FoldersManifest {
     // cannot be read or parsed (cut short, a link, too large) is damaged.
     [[nodiscard]] static bool isDamaged();
     // Moves a damaged file aside as "_folders.json.damaged-<seconds>" (one log line), so that
-    // the next write starts afresh without losing it; true when it did.
-    static bool setAsideIfDamaged();
+    // the next write starts afresh without losing it, and tells the user; when it did, what of
+    // it could still be read (salvage()).
+    static std::optional<FoldersManifest> setAsideIfDamaged();
     [[nodiscard]] static FoldersManifest parse(const QByteArray &bytes);
+    // The fields of a damaged file that still read whole (a file cut short keeps all but its
+    // last): each known key's value, parsed on its own.
+    [[nodiscard]] static FoldersManifest salvage(const QByteArray &bytes);
 
     // Gives every listed project an identifier (one sync line per one minted), then writes
     // the file unless its bytes would stay the same. False (and logged) when the write failed

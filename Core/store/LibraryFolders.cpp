@@ -95,7 +95,12 @@ bool moveReplacing(const QString &from, const QString &to)
         (void)moveNoReplace(aside, to);
         return false;
     }
-    (void)FileIO::removeTree(aside);
+    // Opened from the library root when it lies below it, so no linked folder on the way is followed.
+    const QString root = Storage::recordingsDirectory();
+    if (aside.startsWith(root + u'/'))
+        (void)FileIO::removeTreeUnder(root, aside.mid(root.size() + 1));
+    else
+        (void)FileIO::removeTreeUnder(target.absolutePath(), QFileInfo(aside).fileName());
     return true;
 }
 

@@ -171,6 +171,64 @@ public:
         return changes;
     }
 
+    // After one meeting left the list (`meetings`, the list without it): its rows go, and
+    // nothing else is read or copied but the list itself.
+    RowChanges removeMeeting(const QList<Meeting> &meetings, const QString &meetingID, const StampsOf &stampsOf)
+    {
+        const qsizetype at = m_order.indexOf(meetingID);
+        if (at < 0 || m_order.size() != meetings.size() + 1) {
+            const QSet<QString> none;
+            return rebuild(meetings, stampsOf, &none);
+        }
+        RowChanges changes;
+        if (const auto found = m_entries.constFind(meetingID); found != m_entries.cend()) {
+            if (!found->items.isEmpty()) {
+                const qsizetype start = offsetBefore(at);
+                m_items.remove(start, found->items.size());
+                for (const Item &item : found->items)
+                    changes.removed.append(item.id);
+            }
+            m_entries.erase(found);
+        }
+        m_order.remove(at);
+        m_seen = meetings;
+        m_offsets.clear();
+        m_positions.clear();
+        return changes;
+    }
+
+    // After one meeting joined the list (`meetings`, the list with it): its notes are read and
+    // its rows put in their place.
+    RowChanges insertMeeting(const QList<Meeting> &meetings, const QString &meetingID, const StampsOf &stampsOf)
+    {
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < meetings.size() && at < 0; ++i)
+            if (meetings[i].id == meetingID)
+                at = i;
+        if (at < 0 || m_order.size() + 1 != meetings.size() || m_entries.contains(meetingID)) {
+            const QSet<QString> only{meetingID};
+            return rebuild(meetings, stampsOf, &only);
+        }
+        const Meeting &meeting = meetings[at];
+        const qint64 readAt = FileStamp::fileSystemNow();
+        const NoteStamps stamps = stampsOf(meeting);
+        QList<Item> parsed = m_parse(meeting);
+        RowChanges changes;
+        for (const Item &item : std::as_const(parsed))
+            changes.added.append(item.id);
+        const qsizetype start = offsetBefore(at);
+        m_items.insert(start, parsed.size(), Item());
+        for (qsizetype k = 0; k < parsed.size(); ++k)
+            m_items[start + k] = parsed[k];
+        m_order.insert(at, meetingID);
+        m_entries.insert(meetingID,
+            Entry{meeting, stamps, stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt), std::move(parsed)});
+        m_seen = meetings;
+        m_offsets.clear();
+        m_positions.clear();
+        return changes;
+    }
+
     const QList<Item> &items() const { return m_items; }
     // Forgets everything read: the next rebuild parses every meeting.
     void clear()
@@ -222,6 +280,16 @@ private:
             ++b;
         }
         return false;
+    }
+
+    // How many rows the meetings before position `at` of the order hold.
+    qsizetype offsetBefore(qsizetype at) const
+    {
+        qsizetype offset = 0;
+        for (qsizetype i = 0; i < at; ++i)
+            if (const auto found = m_entries.constFind(m_order[i]); found != m_entries.cend())
+                offset += found->items.size();
+        return offset;
     }
 
     bool sameMeetings(const QList<Meeting> &meetings) const

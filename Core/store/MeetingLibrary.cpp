@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <dirent.h>
 #include <numeric>
 #include <sys/stat.h>
@@ -131,6 +132,43 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
     m_listing = names;
     m_sorted = std::move(meetings);
     return m_sorted;
+}
+
+bool MeetingLibrary::forget(const QString &meetingID)
+{
+    if (m_entries.remove(meetingID) == 0)
+        return false;
+    m_listing.removeOne(meetingID);
+    m_sorted.removeIf([&meetingID](const Meeting &meeting) { return meeting.id == meetingID; });
+    m_lastRead.clear();
+    return true;
+}
+
+std::optional<Meeting> MeetingLibrary::adopt(const QString &root, const QString &name)
+{
+    if (root != m_root || m_root.isEmpty() || m_entries.contains(name) || MeetingFolder::isStoreEntry(name))
+        return std::nullopt;
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    const QString folder = prefix + name;
+    if (!FileIO::isRealFolder(folder))
+        return std::nullopt;
+    const qint64 readAt = FileStamp::fileSystemNow();
+    const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
+    Meeting meeting = MeetingFolder::read(folder, name);
+    MeetingFolder::fillFallbackTitle(meeting);
+    m_entries.insert(name, Entry{stamps, meeting, stamps.settled(readAt)});
+    m_listing.append(name);
+    // Newest first; after the meetings of the same date, as a sort of the listing would put it.
+    const auto later = std::find_if(m_sorted.cbegin(), m_sorted.cend(), [&meeting](const Meeting &other) {
+        const QDateTime &x = meeting.date;
+        const QDateTime &y = other.date;
+        const bool sameOffset = x.timeSpec() == y.timeSpec()
+            && (x.timeSpec() != Qt::LocalTime || x.isDaylightTime() == y.isDaylightTime());
+        return sameOffset ? x > y : x.toMSecsSinceEpoch() > y.toMSecsSinceEpoch();
+    });
+    m_sorted.insert(later - m_sorted.cbegin(), meeting);
+    m_lastRead = {name};
+    return meeting;
 }
 
 void MeetingLibrary::clear()

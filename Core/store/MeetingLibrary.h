@@ -19,7 +19,15 @@ public:
     const QList<Meeting> &load(const QString &root);
     // Forgets every folder read: the next load reads them all.
     void clear();
+    // One meeting folder moved out of the root (to the trash): the list without it, as the next
+    // load would give it; false when it was not listed.
+    bool forget(const QString &meetingID);
+    // One meeting folder moved into `root` (restored): read and put in its place. None when the
+    // library was loaded from another root or already lists it (a load is needed then).
+    std::optional<Meeting> adopt(const QString &root, const QString &name);
 
+    // The meetings as last loaded (or as forget() and adopt() left them), newest first.
+    const QList<Meeting> &meetings() const { return m_sorted; }
     // The meetings whose folders the last load read again (changed, new, or too fresh to
     // trust before); the files of every other listed meeting are as the load before saw them.
     const QSet<QString> &lastRead() const { return m_lastRead; }

@@ -3,6 +3,7 @@
 #include "Core/base/Clock.h"
 #include "Core/base/DateText.h"
 #include "Core/base/Dates.h"
+#include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/base/SettingsKeys.h"
@@ -11,6 +12,7 @@
 #include "Core/store/LibraryLock.h"
 #include "Core/store/MeetingFolder.h"
 #include "Core/store/MetaFile.h"
+#include "Core/store/RenameJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,7 +66,9 @@ MeetingStore::MeetingStore(QObject *parent)
               .restoreReminders
               = [this](const QString &folder, const QString &id) { m_actionBook.restoreReminders(folder, id); },
               .isListedProject = [this](const QString &project) { return folders().contains(project); },
-              .dropProject = [](const QString &folder) { (void)ProjectCatalog::writeFolderKey(folder, std::nullopt); }})
+              .dropProject = [](const QString &folder) { (void)ProjectCatalog::writeFolderKey(folder, std::nullopt); },
+              .movedOut = [this](const QString &id) { rowMovedOut(id); },
+              .movedIn = [this](const QString &id) { rowMovedIn(id); }})
     , m_notebook(m_clock, [this] { reload(); })
 {
     LibraryLock::setRoot(Storage::recordingsDirectory());
@@ -173,6 +177,49 @@ void MeetingStore::reload()
         },
         &m_library.lastRead()));
     Q_EMIT meetingsReloaded();
+}
+
+// One meeting gone to the trash: its row, its actions and its index entry go, and nothing
+// else of the library is read again (a reload of a large library takes far longer).
+void MeetingStore::rowMovedOut(const QString &meetingID)
+{
+    const QString root = Storage::recordingsDirectory();
+    if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path()) || FileIO::exists(root + u'/' + meetingID)
+        || !m_library.forget(meetingID)) {
+        reload();
+        return;
+    }
+    publishMovedRow(RowChanges{.added = {}, .changed = {}, .removed = {meetingID}, .reordered = false});
+    m_noteSearch.syncIndexWithout(meetingID);
+    publishActions(m_actionBook.meetingRemoved(meetingID));
+    Q_EMIT meetingsReloaded();
+}
+
+// One meeting back from the trash: read alone and put in its row.
+void MeetingStore::rowMovedIn(const QString &meetingID)
+{
+    const QString root = Storage::recordingsDirectory();
+    if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path())) {
+        reload();
+        return;
+    }
+    const std::optional<Meeting> meeting = m_library.adopt(root, meetingID);
+    if (!meeting) {
+        reload();
+        return;
+    }
+    publishMovedRow(RowChanges{.added = {meetingID}, .changed = {}, .removed = {}, .reordered = false});
+    m_noteSearch.syncIndexWith(*meeting);
+    publishActions(m_actionBook.meetingAdded(meetingID));
+    Q_EMIT meetingsReloaded();
+}
+
+void MeetingStore::publishMovedRow(const RowChanges &changes)
+{
+    Q_EMIT objectWillChange();
+    m_meetings = m_library.meetings();
+    Q_EMIT meetingsChanged();
+    Q_EMIT meetingRowsChanged(changes);
 }
 
 QList<Meeting> MeetingStore::list(const QString &directory)

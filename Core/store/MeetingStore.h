@@ -218,7 +218,7 @@ public:
 
     // ---- Project operations (see ProjectCatalog: refused ones change nothing and say nothing)
 
-    [[nodiscard]] StoreResult createFolder(const QString &name) { return m_projects.createFolder(name); }
+    [[nodiscard]] StoreResult createFolder(const QString &name);
     [[nodiscard]] StoreResult renameFolder(const QString &oldName, const QString &newName)
     {
         return m_projects.renameFolder(oldName, newName);
@@ -229,10 +229,7 @@ public:
     {
         return m_projects.reorderFolder(name, before);
     }
-    [[nodiscard]] StoreResult setFolderColor(const QString &name, const std::optional<QString> &color)
-    {
-        return m_projects.setFolderColor(name, color);
-    }
+    [[nodiscard]] StoreResult setFolderColor(const QString &name, const std::optional<QString> &color);
     [[nodiscard]] StoreResult deleteFolder(const QString &name) { return m_projects.deleteFolder(name); }
     [[nodiscard]] StoreResult assign(const Meeting &meeting, const std::optional<QString> &project)
     {
@@ -386,10 +383,7 @@ public:
     // Makes the name and its variants variants of the person the target stands for. Refused
     // when the target is that same person; notSaved (logged) when "_people.json" is damaged or
     // could not be written, and the groups stay as they were.
-    [[nodiscard]] StoreResult mergePerson(const QString &name, const QString &into)
-    {
-        return m_people.merge(name, into);
-    }
+    [[nodiscard]] StoreResult mergePerson(const QString &name, const QString &into);
     // Detaches a variant from the first group that holds it; notSaved as for mergePerson.
     [[nodiscard]] StoreResult unmergePerson(const QString &alias) { return m_people.unmerge(alias); }
     // The name followed by the variants stored under exactly that name.
@@ -479,6 +473,10 @@ Q_SIGNALS:
 
 private:
     void setMeetings(QList<Meeting> meetings);
+    // After the trash moved one meeting out of the library or back into it.
+    void rowMovedOut(const QString &meetingID);
+    void rowMovedIn(const QString &meetingID);
+    void publishMovedRow(const RowChanges &changes);
 
     // Projects: what the catalog asks of the store.
     ProjectCatalog::Hooks projectHooks();

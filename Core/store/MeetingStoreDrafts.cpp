@@ -59,7 +59,11 @@ std::expected<Meeting, StoreError> MeetingStore::newDraft(
     const auto fail = [this](const QString &why) -> std::expected<Meeting, StoreError> {
         Log::line(Log::Area::norvane, QStringLiteral("nuova riunione non creata: ") + why);
         reload();
-        return std::unexpected(StoreError{.kind = StoreError::Kind::notSaved, .title = {}, .body = why});
+        // The system's own words go to the log; the user gets a sentence.
+        return std::unexpected(StoreError::shown(tr("Norvane · Riunione non creata"),
+            tr("Non sono riuscito a creare la cartella della riunione (archivio non raggiungibile, disco pieno o "
+               "cartella "
+               "non scrivibile).")));
     };
     if (!Storage::libraryAvailable())
         return fail(QStringLiteral("cartella delle registrazioni non disponibile"));

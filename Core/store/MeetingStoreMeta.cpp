@@ -120,7 +120,30 @@ StoreResult MeetingStore::rename(const Meeting &meeting, const QString &title)
         return std::unexpected(StoreError::refused());
     StoreResult written = setKey(meeting.folder, QStringLiteral("title"), trimmed);
     reload();
-    return written;
+    return withNotice(std::move(written),
+        tr("Norvane · Titolo non salvato"),
+        tr("Non sono riuscito a salvare il nuovo titolo (disco pieno o cartella non scrivibile)."));
+}
+
+StoreResult MeetingStore::createFolder(const QString &name)
+{
+    return withNotice(m_projects.createFolder(name),
+        tr("Norvane · Progetto non creato"),
+        tr("Non sono riuscito a creare il progetto (disco pieno o cartella non scrivibile)."));
+}
+
+StoreResult MeetingStore::setFolderColor(const QString &name, const std::optional<QString> &color)
+{
+    return withNotice(m_projects.setFolderColor(name, color),
+        tr("Norvane · Colore non salvato"),
+        tr("Non sono riuscito a salvare il colore del progetto (disco pieno o cartella non scrivibile)."));
+}
+
+StoreResult MeetingStore::mergePerson(const QString &name, const QString &into)
+{
+    return withNotice(m_people.merge(name, into),
+        tr("Norvane · Nomi non uniti"),
+        tr("Non sono riuscito a salvare l'unione dei nomi (disco pieno o cartella non scrivibile)."));
 }
 
 bool MeetingStore::setDuration(double seconds, const QString &folder)

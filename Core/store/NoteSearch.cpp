@@ -40,6 +40,23 @@ StoreError noteNotAppended()
             "Non sono riuscito a scrivere l'appunto (disco pieno o cartella non scrivibile)."));
 }
 
+// Notes that could be written but never read back: said as such, not as a full disk.
+StoreError notesTooLong()
+{
+    return StoreError::shown(QCoreApplication::translate("MeetingStore", "Norvane · Note troppo lunghe"),
+        QCoreApplication::translate("MeetingStore",
+            "Le note superano i 32 MB che Norvane sa rileggere: non le ho salvate, perché non si "
+            "aprirebbero più. Accorcia il testo o copialo altrove per non perderlo."));
+}
+
+StoreError noteTooLong()
+{
+    return StoreError::shown(QCoreApplication::translate("MeetingStore", "Norvane · Appunto non salvato"),
+        QCoreApplication::translate("MeetingStore",
+            "Con questo appunto i tuoi appunti supererebbero i 32 MB che Norvane sa rileggere: non "
+            "l'ho scritto."));
+}
+
 // Seconds since 1970 with the nanoseconds of the file system; 0 when it cannot be read.
 double modificationTime(const QString &path)
 {
@@ -78,6 +95,8 @@ StoreResult NoteSearch::saveNotes(const QString &text, const Meeting &meeting, b
     if (!PathComponent::isValid(meeting.id))
         return std::unexpected(notesNotSaved());
     const QString target = noteFile(meeting.folder, u"notes.md");
+    if (!FileIO::fitsTextLimit(text))
+        return std::unexpected(notesTooLong());
     // Notes that exist but do not decode showed as empty and get no history version: writing
     // over them would lose text the user never saw, so they are left as they are.
     if (FileIO::readText(target).status == FileIO::ReadStatus::unreadable)
@@ -98,9 +117,11 @@ StoreResult NoteSearch::appendPersonalNote(const QString &text, const Meeting &m
     // Notes that exist but cannot be read are kept as they are: appending to "nothing"
     // would replace them with the new text alone.
     if (present.status == FileIO::ReadStatus::unreadable)
-        return std::unexpected(noteNotAppended());
+        return std::unexpected(FileIO::isOverLimit(target) ? noteTooLong() : noteNotAppended());
     const QString trimmed = present.ok() ? TextKit::trimWhitespaceAndNewlines(present.text) : QString();
     const QString updated = trimmed.isEmpty() ? text : trimmed + QStringLiteral("\n\n") + text;
+    if (!FileIO::fitsTextLimit(updated))
+        return std::unexpected(noteTooLong());
     if (!FileIO::writeText(target, updated))
         return std::unexpected(noteNotAppended());
     m_index().update(indexInput(meeting));
@@ -170,6 +191,29 @@ void NoteSearch::syncIndex()
     m_synced = m_meetings;
     m_syncedInputs = inputs;
     m_index().sync(std::move(inputs));
+}
+
+void NoteSearch::syncIndexWithout(const QString &meetingID)
+{
+    if (m_synced.size() != m_meetings.size() + 1) {
+        syncIndex();
+        return;
+    }
+    m_syncedInputs.removeIf([&meetingID](const MeetingIndexInput &input) { return input.id == meetingID; });
+    m_synced = m_meetings;
+    m_index().sync(m_syncedInputs);
+}
+
+void NoteSearch::syncIndexWith(const Meeting &meeting)
+{
+    if (m_synced.size() + 1 != m_meetings.size()) {
+        syncIndex();
+        return;
+    }
+    QString known = m_library.indexFingerprint(meeting);
+    m_syncedInputs.append(indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known)));
+    m_synced = m_meetings;
+    m_index().sync(m_syncedInputs);
 }
 
 NoteSearch::SearchAny NoteSearch::searchAny() const

@@ -46,6 +46,10 @@ public:
     // When neither the list nor any folder changed since the last sync, the same inputs go
     // again: the index still compares them with what it holds.
     void syncIndex();
+    // After one meeting left the list or joined it: the index follows without a pass over the
+    // other meetings' inputs.
+    void syncIndexWithout(const QString &meetingID);
+    void syncIndexWith(const Meeting &meeting);
     // The question context's search over the index.
     SearchAny searchAny() const;
 

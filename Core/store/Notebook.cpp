@@ -9,6 +9,7 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/store/MetaFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonObject>
 
@@ -38,7 +39,11 @@ std::expected<Meeting, StoreError> Notebook::saveToTaccuino(
     const auto fail = [this](const QString &why) -> std::expected<Meeting, StoreError> {
         Log::line(Log::Area::norvane, QStringLiteral("voce del taccuino non salvata: ") + why);
         m_reload();
-        return std::unexpected(StoreError{.kind = StoreError::Kind::notSaved, .title = {}, .body = why});
+        // The system's own words go to the log; the user gets a sentence.
+        return std::unexpected(
+            StoreError::shown(QCoreApplication::translate("MeetingStore", "Norvane · Voce del taccuino non salvata"),
+                QCoreApplication::translate("MeetingStore",
+                    "Non sono riuscito a salvare la voce nel taccuino (disco pieno o cartella non scrivibile).")));
     };
     const std::optional<QString> notebook = LibraryFolders::taccuinoDir();
     if (!notebook)

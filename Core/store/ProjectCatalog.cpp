@@ -6,6 +6,7 @@
 #include "Core/base/Log.h"
 #include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
+#include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/MetaFile.h"
@@ -14,6 +15,7 @@
 #include "Core/store/ProjectNames.h"
 #include "Core/store/RenameJournal.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
@@ -230,10 +232,10 @@ void ProjectCatalog::adoptFoldersFromMeetings()
 {
     ProjectFiles::migrateSynthesisToFileIfNeeded();
 
-    // A damaged manifest is kept aside, not written over; the projects come from memory and
-    // from the meetings.
-    (void)FoldersManifest::setAsideIfDamaged();
-    FoldersManifest manifest = FoldersManifest::read();
+    // A damaged manifest is kept aside, not written over; the projects come from memory, from
+    // the meetings and from what of it still reads.
+    const std::optional<FoldersManifest> salvaged = FoldersManifest::setAsideIfDamaged();
+    FoldersManifest manifest = salvaged ? *salvaged : FoldersManifest::read();
     const QDateTime now = ::Clock::shared().now();
 
     QMap<QString, QDateTime> tombstones;
@@ -349,7 +351,21 @@ void ProjectCatalog::finishInterruptedRename()
         QStringLiteral("rinomina interrotta del progetto «%1» in «%2»: completata").arg(pending->from, pending->to));
     QList<Meeting> touched = MeetingLibrary::list(Storage::recordingsDirectory());
     touched.append(m_hooks.trashedMeetings());
-    (void)applyRename(pending->from, pending->to, touched);
+    const qsizetype count = std::count_if(touched.cbegin(), touched.cend(), [&pending](const Meeting &meeting) {
+        return meeting.folderName == pending->from;
+    });
+    // It can take a while in a large library: the user hears what is going on, the log how far.
+    if (count > 0)
+        LocalNotice::show(QCoreApplication::translate("MeetingStore", "Norvane · Rinomina del progetto in corso"),
+            QCoreApplication::translate("MeetingStore",
+                "Completo la rinomina del progetto «%1» in «%2», rimasta a metà: %3 riunioni da aggiornare, "
+                "può volerci qualche secondo.")
+                .arg(pending->from, pending->to, QString::number(count)));
+    (void)applyRename(pending->from, pending->to, touched, [](qsizetype done, qsizetype total) {
+        if (done % 250 == 0 || done == total)
+            Log::line(Log::Area::norvane,
+                QStringLiteral("rinomina del progetto: %1 riunioni su %2").arg(done).arg(total));
+    });
     RenameJournal::finish();
 }
 
@@ -402,7 +418,10 @@ StoreResult ProjectCatalog::renameFolder(const QString &oldName, const QString &
 }
 
 // Every step can run again: a second pass changes only what the first left undone.
-bool ProjectCatalog::applyRename(const QString &oldName, const QString &trimmed, const QList<Meeting> &touched)
+bool ProjectCatalog::applyRename(const QString &oldName,
+    const QString &trimmed,
+    const QList<Meeting> &touched,
+    const std::function<void(qsizetype done, qsizetype total)> &progress)
 {
     QStringList list = m_folders;
     std::replace(list.begin(), list.end(), oldName, trimmed);
@@ -442,9 +461,17 @@ bool ProjectCatalog::applyRename(const QString &oldName, const QString &trimmed,
         saved = FoldersManifest::write(manifest);
     }
 
-    for (const Meeting &meeting : touched)
-        if (meeting.folderName == oldName)
-            saved = writeFolderKey(meeting.folder, trimmed) && saved;
+    const qsizetype total = std::count_if(touched.cbegin(), touched.cend(), [&oldName](const Meeting &meeting) {
+        return meeting.folderName == oldName;
+    });
+    qsizetype done = 0;
+    for (const Meeting &meeting : touched) {
+        if (meeting.folderName != oldName)
+            continue;
+        saved = writeFolderKey(meeting.folder, trimmed) && saved;
+        if (progress)
+            progress(++done, total);
+    }
     moveProjectFiles(oldName, trimmed);
     return saved;
 }

@@ -106,7 +106,10 @@ private:
     // The manifest's list becomes the published one.
     [[nodiscard]] StoreResult storeOrder();
     // The steps of a rename, each safe to run again; false when a write failed.
-    [[nodiscard]] bool applyRename(const QString &oldName, const QString &newName, const QList<Meeting> &touched);
+    [[nodiscard]] bool applyRename(const QString &oldName,
+        const QString &newName,
+        const QList<Meeting> &touched,
+        const std::function<void(qsizetype done, qsizetype total)> &progress = {});
 
     const QList<Meeting> &m_meetings;
     Hooks m_hooks;

@@ -31,4 +31,7 @@ struct StoreError {
 // A change of the library: done, or why not.
 using StoreResult = std::expected<void, StoreError>;
 
+// The same result, where a failure to save that showed nothing is now shown with this notice.
+[[nodiscard]] StoreResult withNotice(StoreResult result, const QString &title, const QString &body);
+
 Q_DECLARE_METATYPE(StoreError)

@@ -133,7 +133,7 @@ StoreResult TrashBin::trash(const Meeting &meeting)
             return changed;
         });
     }
-    m_hooks.reload();
+    m_hooks.movedOut(meeting.id);
     return {};
 }
 
@@ -144,6 +144,7 @@ StoreResult TrashBin::restore(const Meeting &meeting)
         : Storage::libraryAvailable()                ? std::optional<QString>(Storage::recordingsDirectory())
                                                      : std::nullopt;
     StoreResult restored;
+    bool moved = false;
     if (!isTrashed(meeting)) {
         restored = std::unexpected(notThere(meeting));
     } else if (!parent) {
@@ -155,11 +156,15 @@ StoreResult TrashBin::restore(const Meeting &meeting)
             if (!isTaccuino && meeting.folderName && !m_hooks.isListedProject(*meeting.folderName))
                 m_hooks.dropProject(destination);
             m_hooks.restoreReminders(destination, meeting.id);
+            moved = !isTaccuino;
         } else {
             restored = std::unexpected(FileIO::exists(destination) ? StoreError::refused() : StoreError::notSaved());
         }
     }
-    m_hooks.reload();
+    if (moved)
+        m_hooks.movedIn(meeting.id);
+    else
+        m_hooks.reload();
     return restored;
 }
 

@@ -27,6 +27,10 @@ public:
         // Whether a project is in the store's list; a restored meeting of any other loses it.
         std::function<bool(const QString &project)> isListedProject;
         std::function<void(const QString &meetingFolder)> dropProject;
+        // After one meeting moved to the trash or back: the store moves its one row instead of
+        // reloading the library (and reloads when it cannot).
+        std::function<void(const QString &meetingID)> movedOut;
+        std::function<void(const QString &meetingID)> movedIn;
     };
 
     // `services` is read at each call: the store may replace them.

@@ -118,6 +118,9 @@ bool CommandLineModes::startRequested()
 
 std::optional<Meeting> CommandLineModes::findMeeting(const QList<Meeting> &meetings, const QString &value, bool idToo)
 {
+    // An empty piece is part of every title: it names no meeting.
+    if (value.isEmpty())
+        return std::nullopt;
     for (const Meeting &meeting : meetings) {
         if (meeting.id == value)
             return meeting;

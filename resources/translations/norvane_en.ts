@@ -116,6 +116,10 @@
         <source>modello non valido</source>
         <translation>invalid model</translation>
     </message>
+    <message>
+        <source>L&apos;AI ha restituito una risposta illeggibile (non è testo UTF-8).</source>
+        <translation>The AI returned an unreadable reply (not UTF-8 text).</translation>
+    </message>
 </context>
 <context>
     <name>ActionState</name>
@@ -235,6 +239,10 @@
     <message>
         <source>Compressione non riuscita.</source>
         <translation>Compression failed.</translation>
+    </message>
+    <message>
+        <source>il file audio non è un file normale</source>
+        <translation>the audio file is not a regular file</translation>
     </message>
 </context>
 <context>
@@ -515,6 +523,17 @@
     <message>
         <source>Grigio</source>
         <translation>Gray</translation>
+    </message>
+</context>
+<context>
+    <name>FoldersManifest</name>
+    <message>
+        <source>Norvane · Elenco dei progetti danneggiato</source>
+        <translation>Norvane · Project list damaged</translation>
+    </message>
+    <message>
+        <source>Il file dei progetti era danneggiato: l&apos;ho messo da parte come «%1» e ho tenuto quello che si poteva ancora leggere. Controlla l&apos;elenco dei progetti e i loro colori.</source>
+        <translation>The projects file was damaged: I set it aside as “%1” and kept what could still be read. Check the project list and its colours.</translation>
     </message>
 </context>
 <context>
@@ -844,6 +863,10 @@
         <source>Da YouTube non si può: un video non è un file che si possa scaricare. Se hai la registrazione come file, importala da Drive, Dropbox o dal disco.</source>
         <translation>YouTube won&apos;t work: a video there isn&apos;t a file that can be downloaded. If you have the recording as a file, import it from Drive, Dropbox or your disk.</translation>
     </message>
+    <message>
+        <source>Download annullato.</source>
+        <translation>Download cancelled.</translation>
+    </message>
 </context>
 <context>
     <name>MeetingDetailViewModel</name>
@@ -1035,6 +1058,74 @@
     <message>
         <source>La cartella delle registrazioni «%1» non è raggiungibile (disco non collegato?). Nulla viene salvato finché non torna disponibile.</source>
         <translation>The recordings folder “%1” can&apos;t be reached (disk not connected?). Nothing is saved until it&apos;s available again.</translation>
+    </message>
+    <message>
+        <source>Norvane · Riunione non creata</source>
+        <translation>Norvane · Meeting not created</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a creare la cartella della riunione (archivio non raggiungibile, disco pieno o cartella non scrivibile).</source>
+        <translation>I couldn&apos;t create the meeting&apos;s folder (library not reachable, disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Norvane · Titolo non salvato</source>
+        <translation>Norvane · Title not saved</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare il nuovo titolo (disco pieno o cartella non scrivibile).</source>
+        <translation>I couldn&apos;t save the new title (disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Norvane · Progetto non creato</source>
+        <translation>Norvane · Project not created</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a creare il progetto (disco pieno o cartella non scrivibile).</source>
+        <translation>I couldn&apos;t create the project (disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Norvane · Colore non salvato</source>
+        <translation>Norvane · Colour not saved</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare il colore del progetto (disco pieno o cartella non scrivibile).</source>
+        <translation>I couldn&apos;t save the project&apos;s colour (disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Norvane · Nomi non uniti</source>
+        <translation>Norvane · Names not merged</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare l&apos;unione dei nomi (disco pieno o cartella non scrivibile).</source>
+        <translation>I couldn&apos;t save the merge of the names (disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Norvane · Voce del taccuino non salvata</source>
+        <translation>Norvane · Notebook entry not saved</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare la voce nel taccuino (disco pieno o cartella non scrivibile).</source>
+        <translation>I couldn&apos;t save the entry in the notebook (disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Norvane · Note troppo lunghe</source>
+        <translation>Norvane · Notes too long</translation>
+    </message>
+    <message>
+        <source>Le note superano i 32 MB che Norvane sa rileggere: non le ho salvate, perché non si aprirebbero più. Accorcia il testo o copialo altrove per non perderlo.</source>
+        <translation>The notes are over the 32 MB Norvane can read back: I didn&apos;t save them, because they would no longer open. Shorten the text or copy it elsewhere so as not to lose it.</translation>
+    </message>
+    <message>
+        <source>Con questo appunto i tuoi appunti supererebbero i 32 MB che Norvane sa rileggere: non l&apos;ho scritto.</source>
+        <translation>With this note your notes would go over the 32 MB Norvane can read back: I didn&apos;t write it.</translation>
+    </message>
+    <message>
+        <source>Norvane · Rinomina del progetto in corso</source>
+        <translation>Norvane · Project rename under way</translation>
+    </message>
+    <message>
+        <source>Completo la rinomina del progetto «%1» in «%2», rimasta a metà: %3 riunioni da aggiornare, può volerci qualche secondo.</source>
+        <translation>Finishing the rename of the project “%1” to “%2”, left half done: %3 meetings to update, this may take a few seconds.</translation>
     </message>
 </context>
 <context>
@@ -1503,6 +1594,14 @@
     <message>
         <source>Non sono riuscito a scrivere l&apos;appunto (disco pieno o cartella non scrivibile).</source>
         <translation>Couldn&apos;t write your note (disk full or folder not writable).</translation>
+    </message>
+    <message>
+        <source>Norvane · Appunti troppo lunghi</source>
+        <translation>Norvane · Notes too long</translation>
+    </message>
+    <message>
+        <source>I tuoi appunti superano i 32 MB che Norvane sa rileggere: non li ho salvati, perché non si aprirebbero più. Accorcia il testo o copialo altrove per non perderlo.</source>
+        <translation>Your notes are over the 32 MB Norvane can read back: I didn&apos;t save them, because they would no longer open. Shorten the text or copy it elsewhere so as not to lose it.</translation>
     </message>
 </context>
 <context>

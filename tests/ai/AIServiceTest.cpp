@@ -190,6 +190,21 @@ TEST_F(AIServiceTest, AnthropicRequestAndReply)
     EXPECT_EQ(call(AIProvider::anthropic, u"claude-sonnet-5"_qs).error().kind, Kind::empty);
 }
 
+// A reply whose bytes are not UTF-8 is said to be unreadable, for every provider, not empty.
+TEST_F(AIServiceTest, AReplyThatIsNotUtf8IsUnreadableNotEmpty)
+{
+    const QByteArray bad = "{\"content\":[{\"type\":\"text\",\"text\":\"caf\xe9\"}],\"choices\":[],\"ok\":true,"
+                           "\"testo\":\"caf\xe9\"}";
+    for (const AIProvider provider :
+        {AIProvider::anthropic, AIProvider::openai, AIProvider::gemini, AIProvider::norvane}) {
+        m_server.enqueue(Reply::bytes(bad, "application/json"));
+        const auto result = call(provider, u"gemini-2.5-pro"_qs, provider == AIProvider::norvane ? QString() : s_key);
+        ASSERT_FALSE(result) << int(provider);
+        EXPECT_EQ(result.error().kind, Kind::undecodable) << int(provider);
+        EXPECT_EQ(result.error().message(), u"L'AI ha restituito una risposta illeggibile (non è testo UTF-8).");
+    }
+}
+
 // What each attempt sends: its "thinking" (none, or its type), its token limit and time-out.
 struct Attempt {
     QString thinking;

@@ -1,6 +1,7 @@
 #include "Core/ai/SecretStore.h"
 #include "Core/ai/SecretBackend.h"
 #include "Core/ai/SecretFileStore.h"
+#include "Core/base/Log.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/secrets/SecretServiceBackend.h"
 #include "tests/ai/QtPrinters.h"
@@ -189,6 +190,28 @@ TEST_F(SecretFileStoreTest, UnusableFolderFailsQuietlyAndKeepsNothing)
     SecretStore::setBackend(std::make_unique<SecretFileStore>(m_folder, m_machineFile));
     EXPECT_FALSE(SecretStore::save(QStringLiteral("v"), QStringLiteral("k")));
     SecretStore::setBackend(nullptr);
+}
+
+// A keys folder that is a link to someone else's folder: no key is written there, its mode is
+// left alone, and a log line says why keys cannot be kept.
+TEST_F(SecretFileStoreTest, LinkedKeysFolderIsRefusedAndLeftAlone)
+{
+    const QString target = tempPath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    ::chmod(QFile::encodeName(target).constData(), 0755);
+    ASSERT_TRUE(QFile::link(target, m_folder));
+    QStringList lines;
+    Log::setSinkForTests([&lines](Log::Area, const QString &text) { lines.append(text); });
+    SecretFileStore s = store();
+    const bool saved = s.save(QStringLiteral("v"), QStringLiteral("k"));
+    const std::optional<QString> loaded = s.load(QStringLiteral("k"));
+    Log::setSinkForTests({});
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_EQ(modeOf(target), 0755u);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("collegamento"))) << lines.first().toStdString();
 }
 
 TEST_F(SecretFileStoreTest, StandardFolderIsKeysInTheApplicationSupportFolder)

@@ -183,6 +183,8 @@ TEST(DiagnosticLookupTest, ExactIdFirstThenTitleOrIdPieces)
     // Part of an id: the dossier dump finds it, the title-only dumps do not.
     EXPECT_EQ(CommandLineModes::findMeeting(meetings, u"03-01"_qs, true)->id, u"2026-03-01_09-00-00"_qs);
     EXPECT_FALSE(CommandLineModes::findMeeting(meetings, u"03-01"_qs, false).has_value());
+    EXPECT_FALSE(CommandLineModes::findMeeting(meetings, QString(), true).has_value());
+    EXPECT_FALSE(CommandLineModes::findMeeting(meetings, u""_qs, false).has_value());
 }
 
 TEST_F(DiagnosticModesTest, NoteDumpSendsTheStandardRequestAndPrintsTheReply)

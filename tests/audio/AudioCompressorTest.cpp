@@ -17,6 +17,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +154,26 @@ TEST_F(AudioCompressorTest, ASourceWithoutAudioFailsBeforeAnyFileIsTouched)
     ASSERT_FALSE(unreadable.has_value());
     EXPECT_EQ(unreadable.error().kind, Kind::source);
     EXPECT_FALSE(unreadable.error().message().isEmpty());
+    EXPECT_EQ(readFile(m_destination), QByteArrayLiteral("earlier copy"));
+}
+
+// A FIFO named like a film, and a link to one, fail at once instead of blocking the worker on a
+// read no writer will ever answer (the alarm turns a hang into a failed test).
+TEST_F(AudioCompressorTest, AFifoSourceFailsAtOnce)
+{
+    const QString fifo = tempPath(u"film.mp4"_qs);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = tempPath(u"link.wav"_qs);
+    ASSERT_TRUE(QFile::link(fifo, link));
+    writeFile(m_destination, QByteArrayLiteral("earlier copy"));
+    ::alarm(60);
+    for (const QString &source : {fifo, link}) {
+        const auto failed = compress(source, m_destination);
+        ASSERT_FALSE(failed.has_value());
+        EXPECT_EQ(failed.error().kind, Kind::source);
+        EXPECT_FALSE(failed.error().message().isEmpty());
+    }
+    ::alarm(0);
     EXPECT_EQ(readFile(m_destination), QByteArrayLiteral("earlier copy"));
 }
 

@@ -1,6 +1,7 @@
 #include "Core/audio/MediaLink.h"
 
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/StreamServer.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -291,6 +294,42 @@ TEST_F(MediaLinkDownloadTest, AConnectionDroppedBeforeAnyAnswerIsATransferError)
     EXPECT_EQ(result.error().kind, Kind::transfer);
     EXPECT_FALSE(result.error().message().isEmpty());
     expectNothingLeft();
+}
+
+// A server that drips under the pause limit ends at the deadline; the user's cancel ends a download
+// at once. Neither leaves a file behind.
+TEST_F(MediaLinkDownloadTest, ADripIsEndedByTheDeadlineAndACancelAtOnce)
+{
+    ::alarm(60);
+    {
+        StreamServer drip(StreamServer::Mode::drip, 1 << 20, std::chrono::milliseconds(10));
+        ASSERT_TRUE(drip.listening());
+        options.timeout = std::chrono::seconds(2);
+        options.deadline = std::chrono::milliseconds(400);
+        const auto late = QCoro::waitFor(MediaLink::download(drip.url(u"/call.mp3"_qs), {}, options));
+        ASSERT_FALSE(late.has_value());
+        EXPECT_EQ(late.error().kind, Kind::transfer);
+        EXPECT_EQ(late.error().message(), u"tempo scaduto");
+        expectNothingLeft();
+    }
+    {
+        StreamServer drip(StreamServer::Mode::drip, 1 << 20, std::chrono::milliseconds(10));
+        options.deadline = std::chrono::hours(1);
+        options.stop = std::make_shared<NetworkCall::Stop>();
+        int reports = 0;
+        const auto stopped = QCoro::waitFor(MediaLink::download(
+            drip.url(u"/call.mp3"_qs),
+            [&](std::optional<double>) {
+                if (++reports == 3)
+                    options.stop->stop();
+            },
+            options));
+        ASSERT_FALSE(stopped.has_value());
+        EXPECT_EQ(stopped.error().kind, Kind::cancelled);
+        EXPECT_EQ(stopped.error().message(), u"Download annullato.");
+        expectNothingLeft();
+    }
+    ::alarm(0);
 }
 
 } // namespace

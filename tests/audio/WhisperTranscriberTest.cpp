@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +143,35 @@ TEST(WhisperStreamTest, CharactersSplitBetweenReadsStayWhole)
     EXPECT_EQ(cut.finalText(), QStringLiteral("perch\uFFFD"));
 }
 
+// One endless line is held to the cap, and a read of many lines is split in one pass with the
+// text so far grown line by line (cutting each line off the front of the buffer, and joining
+// every segment anew, made 400,000 lines take half a minute).
+TEST(WhisperStreamTest, LongLinesAreCutAndManyLinesAreReadInOnePass)
+{
+    ::alarm(120);
+    WhisperStream stream;
+    const QString chunk(64 * 1024, u'x');
+    EXPECT_EQ(stream.append(QStringLiteral("[00:00:00.000 --> 00:00:01.000]  ")), std::nullopt);
+    for (int i = 0; i < 160; ++i) // 10 MiB without a line break
+        EXPECT_EQ(stream.append(chunk), std::nullopt);
+    const std::optional<QString> first = stream.append(QStringLiteral("\n"));
+    ASSERT_TRUE(first);
+    EXPECT_LE(first->size(), WhisperStream::maxLineLength);
+    EXPECT_GT(first->size(), WhisperStream::maxLineLength / 2);
+
+    constexpr int lines = 200000;
+    QString many;
+    many.reserve(lines * 48);
+    for (int i = 0; i < lines; ++i)
+        many += QStringLiteral("[00:00:01.000 --> 00:00:02.000]  parola%1\n").arg(i);
+    const std::optional<QString> last = stream.append(many);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->startsWith(*first + QStringLiteral(" parola0 parola1 ")));
+    EXPECT_TRUE(last->endsWith(QStringLiteral(" parola%1").arg(lines - 1)));
+    EXPECT_EQ(stream.segments().size(), lines + 1);
+    ::alarm(0);
+}
+
 // ---- Real runs of the stand-in executable ----
 
 class WhisperRunTest : public NorvaneTest
@@ -194,9 +224,39 @@ protected:
                 .arg(code)
                 .toUtf8());
     }
-    WhisperTranscriber transcriber(std::chrono::milliseconds timeout = {}, TimerSource *timers = nullptr) const
+    WhisperTranscriber transcriber(std::chrono::milliseconds timeout = {},
+        TimerSource *timers = nullptr,
+        std::chrono::milliseconds perAudioSecond = {}) const
     {
-        return WhisperTranscriber({m_resources, timeout, timers});
+        return WhisperTranscriber({m_resources, timeout, timers, perAudioSecond});
+    }
+    // A silent 16 kHz mono PCM WAV of that many seconds.
+    static void writeSilence(const QString &path, int seconds)
+    {
+        const quint32 data = quint32(seconds) * 16000 * 2;
+        QByteArray wav;
+        const auto u32 = [&wav](quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                wav.append(char((v >> (8 * i)) & 0xFF));
+        };
+        const auto u16 = [&wav](quint16 v) {
+            wav.append(char(v & 0xFF));
+            wav.append(char(v >> 8));
+        };
+        wav.append("RIFF");
+        u32(36 + data);
+        wav.append("WAVEfmt ");
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(16000);
+        u32(32000);
+        u16(2);
+        u16(16);
+        wav.append("data");
+        u32(data);
+        wav.append(QByteArray(qsizetype(data), '\0'));
+        writeFile(path, wav);
     }
     QStringList recordedArguments() const
     {
@@ -455,6 +515,70 @@ TEST_F(WhisperRunTest, StopAndTimeLimitKillAndReapTheChild)
         EXPECT_TRUE(waitUntil([&] { return processDead(hold); }));
         EXPECT_EQ(openFiles(), before);
     }
+}
+
+// The limit is a floor for short or unreadable audio and grows with the audio's length.
+TEST_F(WhisperRunTest, TheTimeLimitGrowsWithTheAudioAboveAFloor)
+{
+    installBoth();
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    const QString long20 = tempPath(QStringLiteral("venti.wav"));
+    writeSilence(long20, 20);
+    EXPECT_EQ(transcriber(minutes(1), nullptr, seconds(30)).timeLimit(m_audio), minutes(1));
+    EXPECT_EQ(transcriber(minutes(1), nullptr, seconds(30)).timeLimit(long20), minutes(10));
+    EXPECT_EQ(transcriber(minutes(20), nullptr, seconds(30)).timeLimit(long20), minutes(20));
+    EXPECT_EQ(transcriber({}, nullptr, seconds(30)).timeLimit(long20), minutes(0));
+
+    script({QByteArrayLiteral("[00:00:00.000 --> 00:00:01.000]  inizio\n")}, 0, 60);
+    ManualClock clock;
+    ManualTimers timers(clock);
+    bool started = false;
+    auto task
+        = transcriber(minutes(1), &timers, seconds(30)).transcribe(long20, QStringLiteral("it"), [&](const QString &) {
+              started = true;
+          });
+    ASSERT_TRUE(waitUntil([&] { return started && QFile::exists(m_resources + QStringLiteral("/holdpid")); }));
+    timers.advance(minutes(9));
+    EXPECT_EQ(timers.pending(), 1);
+    timers.advance(minutes(1));
+    const auto text = QCoro::waitFor(std::move(task));
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error().kind, Kind::timedOut);
+}
+
+// The application killed outright (no quit work at all) takes whisper with it: this test program
+// runs again as the application, starts a run and is killed.
+TEST_F(WhisperRunTest, WhisperDiesWithTheApplication)
+{
+    installBoth();
+    script({QByteArrayLiteral("[00:00:00.000 --> 00:00:01.000]  inizio\n")}, 0, 60);
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NORVANE_WHISPER_CHILD"), m_resources + u'|' + m_audio);
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WhisperChild.RunsUntilKilled")});
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(m_resources + QStringLiteral("/holdpid")); }, std::chrono::seconds(60)));
+    const qint64 whisper = recordedPid();
+    ASSERT_GT(whisper, 0);
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    const bool died = waitUntil([&] { return processDead(whisper); });
+    ::kill(-pid_t(whisper), SIGKILL); // what the stand-in started, in its group
+    EXPECT_TRUE(died) << "whisper-cli outlived the application";
+}
+
+TEST(WhisperChild, RunsUntilKilled)
+{
+    const QStringList given = QString::fromLocal8Bit(qgetenv("NORVANE_WHISPER_CHILD")).split(u'|');
+    if (given.size() != 2)
+        GTEST_SKIP() << "run only by WhisperDiesWithTheApplication";
+    ::alarm(120); // never outlives a parent that forgot it
+    const WhisperTranscriber transcriber({given.at(0), {}, nullptr, {}});
+    (void)QCoro::waitFor(transcriber.transcribe(given.at(1), QStringLiteral("it")));
 }
 
 } // namespace

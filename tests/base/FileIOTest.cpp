@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <csignal>
@@ -169,7 +170,7 @@ TEST_F(FileIOTest, RemoveTreeDoesNotFollowSymbolicLinks)
     ASSERT_TRUE(QFile::link(outside, tree + QStringLiteral("/a/link")));
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.txt"), tree + QStringLiteral("/file-link")));
 
-    EXPECT_TRUE(FileIO::removeTree(tree));
+    EXPECT_TRUE(FileIO::removeTreeUnder(QFileInfo(tree).absolutePath(), QFileInfo(tree).fileName()));
     EXPECT_FALSE(FileIO::exists(tree));
     EXPECT_EQ(readFile(outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -174,7 +175,8 @@ TEST_F(FileSafetyTest, WriteGateStopsWritesRemovalsAndSaysWhy)
     FileIO::setWriteGate([](const QString &path) { return !path.startsWith(s_guarded); });
     const std::expected<void, QString> written
         = FileIO::writeText(guarded + QStringLiteral("/a.md"), QStringLiteral("b"));
-    const bool removed = FileIO::removeTree(guarded);
+    const bool removed = FileIO::removeTreeUnder(QFileInfo(guarded).absolutePath(), QFileInfo(guarded).fileName())
+        || FileIO::removeFile(guarded + QStringLiteral("/a.md"));
     const bool elsewhere = FileIO::writeText(tempPath(QStringLiteral("free.md")), QStringLiteral("c")).has_value();
     FileIO::setWriteGate(nullptr);
 

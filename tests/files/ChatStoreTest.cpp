@@ -1,4 +1,7 @@
 #include "Core/files/ChatStore.h"
+#include "Core/base/FileIO.h"
+#include "Core/files/MomentsStore.h"
+#include "Core/files/TranscriptSegmentsStore.h"
 
 #include "tests/support/TestEnv.h"
 
@@ -86,6 +89,32 @@ TEST_F(ChatStoreTest, EveryLoadMakesNewIdsWithTheSameFingerprint)
     EXPECT_EQ(ChatStore::fingerprint(first),
         QStringList{QStringLiteral("q\x01"
                                    "a")});
+}
+
+// Emptied lists remove their file only where the library's write gate lets a writer: a second
+// process's store, refused by the gate, deletes nothing.
+TEST_F(ChatStoreTest, EmptiedSideFilesGoOnlyThroughTheWriteGate)
+{
+    const QStringList files{QStringLiteral("chat.json"),
+        QStringLiteral("moments.json"),
+        QStringLiteral("transcript.json")};
+    for (const QString &name : files)
+        writeFile(m_folder + u'/' + name, "[]");
+    static QString s_guarded;
+    s_guarded = m_folder;
+    FileIO::setWriteGate([](const QString &path) { return !path.startsWith(s_guarded); });
+    ChatStore::save({}, m_folder);
+    MomentsStore::save({}, m_folder);
+    TranscriptSegmentsStore::save({}, m_folder);
+    FileIO::setWriteGate(nullptr);
+    for (const QString &name : files)
+        EXPECT_TRUE(QFileInfo::exists(m_folder + u'/' + name)) << name.toStdString();
+
+    ChatStore::save({}, m_folder);
+    MomentsStore::save({}, m_folder);
+    TranscriptSegmentsStore::save({}, m_folder);
+    for (const QString &name : files)
+        EXPECT_FALSE(QFileInfo::exists(m_folder + u'/' + name)) << name.toStdString();
 }
 
 } // namespace

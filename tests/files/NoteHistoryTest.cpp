@@ -5,6 +5,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -206,6 +207,38 @@ TEST_F(NoteHistoryTest, NamesThatAreNotOnePathComponentReachNoPath)
     EXPECT_TRUE(history.isEmpty()) << history.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(dataHome() + QStringLiteral("/Norvane/notes.md")));
     EXPECT_FALSE(QFileInfo::exists(dataHome() + QStringLiteral("/escape")));
+}
+
+// A history folder, or a folder above it, that is a link to a folder of the user's: nothing is
+// written there, nothing of it is pruned or listed, and the note's own save goes on.
+TEST_F(NoteHistoryTest, LinkedHistoryFoldersAreNeverWrittenPrunedOrListed)
+{
+    const QString outside = tempPath(QStringLiteral("user-folder"));
+    for (int i = 0; i < 30; ++i)
+        writeFile(outside + QStringLiteral("/photo-%1.jpg").arg(i, 2, 10, QLatin1Char('0')), "keep");
+    const QString history = dataHome() + QStringLiteral("/Norvane/History");
+    const struct {
+        const char *linked; // below History
+        const char *meeting;
+    } cases[] = {{"m1/notes.md", "m1"}, {"m2", "m2"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.linked);
+        const QString link = history + u'/' + QLatin1String(c.linked);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QFile::link(outside, link));
+        writeFile(note(), "testo da conservare");
+        for (int i = 0; i < 3; ++i) {
+            at(i * 1000);
+            NoteHistory::snapshotBeforeWriting(note(), QLatin1String(c.meeting), NoteHistory::Reason::ai, true);
+        }
+        EXPECT_TRUE(NoteHistory::versions(QLatin1String(c.meeting), QStringLiteral("notes.md")).isEmpty());
+        const QStringList left = QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left.size(), 30) << left.join(u' ').toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    // The history as such keeps working for a meeting whose folders are real.
+    offer("vera", NoteHistory::Reason::ai, true, QStringLiteral("mynotes.md"));
+    EXPECT_EQ(count(QStringLiteral("mynotes.md")), 1);
 }
 
 TEST(NoteHistoryReasonTest, RawTextsAndLabels)

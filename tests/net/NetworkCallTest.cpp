@@ -1,11 +1,15 @@
 #include "Core/net/NetworkCall.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/StreamServer.h"
 #include "tests/support/TestEnv.h"
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 
 #include <QCoro/QCoroTask>
+
+#include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Reply = HttpTestServer::Reply;
@@ -131,6 +135,90 @@ TEST_F(NetworkCallTest, AManagerDroppedRightAfterATimeOutOutlivesQtsUse)
         }());
         ASSERT_EQ(result.error, QNetworkReply::TimeoutError);
     }
+}
+
+// An alarm turns a hang into a failed test.
+class Watchdog
+{
+public:
+    explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
+    ~Watchdog() { ::alarm(0); }
+};
+
+NetworkCall::Result getFrom(const QUrl &url, NetworkCall::Options options)
+{
+    const std::shared_ptr<QNetworkAccessManager> manager = NetworkCall::makeManager();
+    return QCoro::waitFor(NetworkCall::send(*manager, "GET", QNetworkRequest(url), {}, std::move(options)));
+}
+
+// While the event loop is busy elsewhere, Qt's own network thread reads no further than a
+// bounded buffer: the server cannot get far ahead, instead of the whole body piling up in memory.
+TEST_F(NetworkCallTest, ABodyNotYetTakenIsHeldInABoundedBuffer)
+{
+    const Watchdog watchdog(120);
+    constexpr qint64 total = qint64(512) << 20;
+    StreamServer server(StreamServer::Mode::flood, total);
+    ASSERT_TRUE(server.listening());
+    qint64 aheadOfUs = 0;
+    NetworkCall::Options options;
+    options.maxBodyBytes = total;
+    options.sink = [&](const QByteArray &) {
+        // The first piece holds this thread until the server stops gaining (or has sent all).
+        qint64 last = -1;
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!server.finished() && std::chrono::steady_clock::now() < end) {
+            const qint64 now = server.written();
+            if (now == last)
+                break;
+            last = now;
+            std::this_thread::sleep_for(300ms);
+        }
+        aheadOfUs = server.written();
+        return false;
+    };
+    const NetworkCall::Result result = getFrom(server.url(u"/flood.mp3"_qs), options);
+    EXPECT_TRUE(result.sinkFailed);
+    EXPECT_LT(aheadOfUs, qint64(64) << 20) << "the whole body was read into memory";
+}
+
+// A server that drips a byte at a time keeps every pause short: only the deadline ends it.
+TEST_F(NetworkCallTest, TheDeadlineEndsATransferThatNeverPauses)
+{
+    const Watchdog watchdog(60);
+    StreamServer server(StreamServer::Mode::drip, 1 << 20, 10ms);
+    ASSERT_TRUE(server.listening());
+    const auto start = std::chrono::steady_clock::now();
+    const NetworkCall::Result result = getFrom(server.url(u"/drip.mp3"_qs),
+        {.timeout = 2s, .sink = [](const QByteArray &) { return true; }, .deadline = 300ms});
+    EXPECT_EQ(result.error, QNetworkReply::TimeoutError);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+// A stop ends the exchange under way, and any exchange sent with it afterwards before it starts.
+TEST_F(NetworkCallTest, AStopEndsTheExchangeUnderWayAndEveryLaterOne)
+{
+    const Watchdog watchdog(60);
+    StreamServer server(StreamServer::Mode::drip, 1 << 20, 10ms);
+    ASSERT_TRUE(server.listening());
+    auto stop = std::make_shared<NetworkCall::Stop>();
+    NetworkCall::Options options;
+    options.timeout = 30s;
+    options.stop = stop;
+    options.sink = [](const QByteArray &) { return true; };
+    options.progress = [stop](qint64 received, qint64) {
+        if (received >= 3)
+            stop->stop();
+    };
+    const NetworkCall::Result result = getFrom(server.url(u"/drip.mp3"_qs), options);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.error, QNetworkReply::OperationCanceledError);
+    EXPECT_GE(result.received, 3);
+
+    m_server.enqueue(Reply::json("{}"));
+    const NetworkCall::Result later = get(u"/later"_qs, {.stop = stop});
+    EXPECT_TRUE(later.cancelled);
+    EXPECT_EQ(m_server.requestCount(), 0);
 }
 
 } // namespace

@@ -321,4 +321,49 @@ TEST_F(IncrementalReloadTest, rowSignalsNameTheRowsAChangeTouched)
         (QSet<QString>{newer + QStringLiteral("|notes.md|1"), newer + QStringLiteral("|notes.md|2")}));
 }
 
+// Trashing and restoring move the one row: the meeting, its actions and nothing else change,
+// the state is what a full read gives, and no other folder is read for it (one made behind the
+// store's back shows only at the next reload).
+TEST_F(IncrementalReloadTest, trashAndRestoreMoveTheOneRow)
+{
+    MeetingFixtures::Options options;
+    const QStringList ids = MeetingFixtures::generate(root(), 40, options);
+    MeetingStore store;
+    store.reload();
+    RowListener rows(store);
+    const QString outsider = QStringLiteral("2030-01-01_10-00-00");
+
+    for (const qsizetype pick : {qsizetype(0), qsizetype(17), ids.size() - 1}) {
+        SCOPED_TRACE(pick);
+        const QString id = ids.at(pick);
+        const QList<Meeting> before = store.meetings();
+        const QList<ActionItem> actionsBefore = store.actions();
+        qsizetype own = 0;
+        for (const ActionItem &item : actionsBefore)
+            own += item.meetingID == id ? 1 : 0;
+        meeting(outsider, {{QStringLiteral("notes.md"), QByteArrayLiteral("# Di nascosto\n- [ ] X\n")}});
+
+        ASSERT_TRUE(store.trash(*find(store, id)));
+        EXPECT_EQ(rows.takeMeetings(), (RowChanges{.removed = {id}}));
+        const RowChanges gone = rows.takeActions();
+        EXPECT_EQ(gone.removed.size(), own);
+        EXPECT_TRUE(gone.added.isEmpty());
+        EXPECT_FALSE(find(store, outsider)) << "the library was read again";
+        ASSERT_TRUE(QDir(folder(outsider)).removeRecursively());
+        expectEqualsFullRebuild(store);
+
+        Meeting trashed;
+        for (const Meeting &m : store.trashedMeetings())
+            if (m.id == id)
+                trashed = m;
+        ASSERT_EQ(trashed.id, id);
+        ASSERT_TRUE(store.restore(trashed));
+        EXPECT_EQ(rows.takeMeetings(), (RowChanges{.added = {id}}));
+        EXPECT_EQ(rows.takeActions().added.size(), own);
+        EXPECT_EQ(store.meetings(), before);
+        EXPECT_EQ(store.actions(), actionsBefore);
+        expectEqualsFullRebuild(store);
+    }
+}
+
 } // namespace

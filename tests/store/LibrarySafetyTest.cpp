@@ -2,6 +2,7 @@
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
+#include "Core/files/PersonalNotes.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/RenameJournal.h"
@@ -277,6 +278,41 @@ TEST_F(LibrarySafetyTest, NotesOverTheCapAreNotParsedIndexedOrRewritten)
     EXPECT_EQ(m_log.filter(notes).size(), 1) << m_log.join(u'\n').toStdString();
 }
 
+// Notes that would not read back under the cap are never written, and the user is told why, not
+// that the disk is full.
+TEST_F(LibrarySafetyTest, NotesTooLargeToReadBackAreRefusedWithTheirOwnNotice)
+{
+    const Watchdog watchdog(120);
+    const QString folder = meeting(s_id, {{QStringLiteral("notes.md"), "# Breve\n"}});
+    const QString notes = folder + QStringLiteral("/notes.md");
+    const QString mine = folder + QStringLiteral("/mynotes.md");
+    store().reload();
+    const Meeting m = *loaded(s_id);
+    // Two bytes per character in UTF-8: under the cap in characters, over it in bytes.
+    const QString huge(qsizetype(FileIO::textLimit / 2 + 1), QChar(0xE8));
+
+    const StoreResult saved = store().saveNotes(huge, m, true);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().title, u"Norvane · Note troppo lunghe");
+    EXPECT_TRUE(saved.error().body.contains(u"32 MB"));
+    EXPECT_EQ(readFile(notes), "# Breve\n");
+    EXPECT_FALSE(PersonalNotes::save(huge, folder, m.id));
+    EXPECT_FALSE(FileIO::exists(mine));
+    EXPECT_TRUE(store().saveNotes(QStringLiteral("# Ancora breve"), m, true));
+
+    // A quick note that would take the personal notes over the cap, and one after notes that are
+    // already over it (written by another program): refused as too long, the file untouched.
+    for (const qint64 size : {FileIO::textLimit - 8, FileIO::textLimit + 1}) {
+        SCOPED_TRACE(size);
+        writeFile(mine, QByteArray(size, 'a'));
+        const StoreResult appended = store().appendPersonalNote(QStringLiteral("un appunto veloce"), m);
+        ASSERT_FALSE(appended);
+        EXPECT_EQ(appended.error().title, u"Norvane · Appunto non salvato");
+        EXPECT_TRUE(appended.error().body.contains(u"32 MB")) << appended.error().body.toStdString();
+        EXPECT_EQ(QFileInfo(mine).size(), size);
+    }
+}
+
 // ---- Damaged and interrupted
 
 TEST_F(LibrarySafetyTest, DamagedManifestIsSetAsideNeverWrittenOver)
@@ -305,6 +341,29 @@ TEST_F(LibrarySafetyTest, DamagedManifestIsSetAsideNeverWrittenOver)
     EXPECT_FALSE(FoldersManifest::isDamaged());
 }
 
+// A manifest cut short, met by a fresh start (nothing of it in memory): what still reads stays
+// (projects no meeting names, colours, sync ids), and the user is told.
+TEST_F(LibrarySafetyTest, DamagedManifestKeepsWhatStillReadsAndSaysSo)
+{
+    (void)meeting(s_id, {{QStringLiteral("meta.json"), R"({"folder":"Beta"})"}});
+    const QByteArray whole = R"({"folders":["Alpha","Beta","Gamma"],"colors":{"Alpha":"blu","Gamma":"verde"},)"
+                             R"("ids":{"alpha":"SYNC-A","beta":"SYNC-B","gamma":"SYNC-G"},)"
+                             R"("tombstones":{"delta":4102444800,"epsilon":4102444800}})";
+    const QString manifest = root() + QStringLiteral("/_folders.json");
+    writeFile(manifest, whole.left(whole.size() - 20));
+    m_log.clear();
+    store().reload();
+
+    EXPECT_EQ(store().folders(), (QStringList{u"Alpha"_qs, u"Beta"_qs, u"Gamma"_qs}));
+    EXPECT_EQ(store().folderColors().value(u"Alpha"_qs), u"blu");
+    EXPECT_EQ(store().folderColors().value(u"Gamma"_qs), u"verde");
+    const FoldersManifest now = FoldersManifest::read();
+    EXPECT_EQ(now.ids.value(u"alpha"_qs), u"SYNC-A");
+    EXPECT_EQ(now.ids.value(u"gamma"_qs), u"SYNC-G");
+    EXPECT_EQ(QDir(root()).entryList({QStringLiteral("_folders.json.damaged-*")}, QDir::Files).size(), 1);
+    EXPECT_EQ(m_log.filter(u"Elenco dei progetti danneggiato"_qs).size(), 1) << m_log.join(u'\n').toStdString();
+}
+
 TEST_F(LibrarySafetyTest, RenameKilledPartWayIsCompletedAtReload)
 {
     constexpr int count = 1500;
@@ -331,7 +390,11 @@ TEST_F(LibrarySafetyTest, RenameKilledPartWayIsCompletedAtReload)
     ASSERT_TRUE(FileIO::exists(RenameJournal::path()));
 
     m_store = makeStore();
+    m_log.clear();
     store().reload();
+    // The user hears of the completion, and the log shows how far it got.
+    EXPECT_EQ(m_log.filter(u"Rinomina del progetto in corso"_qs).size(), 1) << m_log.join(u'\n').toStdString();
+    EXPECT_FALSE(m_log.filter(QStringLiteral("riunioni su ")).isEmpty());
     EXPECT_EQ(store().folders(), QStringList{u"Nuovo"_qs});
     EXPECT_FALSE(FileIO::exists(RenameJournal::path()));
     int renamed = 0;
@@ -354,32 +417,48 @@ TEST_F(LibrarySafetyTest, FullDiskFailuresAreReportedAndLeaveNothingHalfMade)
     const QMap<QString, QByteArray> library = snapshot(root());
     const QStringList folders = store().folders();
 
+    // What failed, as the caller sees it: a notice with words of its own (never the system's raw
+    // message with a path), or for the plain writers only false.
+    using Outcome = std::optional<StoreError>; // none: done
+    const auto of = [](const auto &result) -> Outcome {
+        if (result)
+            return std::nullopt;
+        return result.error();
+    };
+    const auto plain = [](bool done) -> Outcome { return done ? std::nullopt : std::optional(StoreError::notSaved()); };
     struct Case {
         const char *name;
-        std::function<bool()> run;
+        std::function<Outcome()> run;
+        bool noticed;
     };
     const std::vector<Case> cases{
-        {"saveToTaccuino", [&] { return store().saveToTaccuino(u"Nota"_qs, u"# Testo"_qs, false).has_value(); }},
-        {"newDraft", [&] { return store().newDraft(u"Riunione"_qs, u"CAL:E1"_qs).has_value(); }},
-        {"createFolder", [&] { return store().createFolder(u"Nuovo progetto"_qs).has_value(); }},
-        {"rename", [&] { return store().rename(m, u"Titolo nuovo"_qs).has_value(); }},
+        {"saveToTaccuino", [&] { return of(store().saveToTaccuino(u"Nota"_qs, u"# Testo"_qs, false)); }, true},
+        {"newDraft", [&] { return of(store().newDraft(u"Riunione"_qs, u"CAL:E1"_qs)); }, true},
+        {"createFolder", [&] { return of(store().createFolder(u"Nuovo progetto"_qs)); }, true},
+        {"rename", [&] { return of(store().rename(m, u"Titolo nuovo"_qs)); }, true},
         {"writeMeta",
             [&] {
-                return MeetingStore::writeMeta(folder, QJsonObject{{u"title"_qs, u"Altro"_qs}});
-            }},
-        {"setDuration", [&] { return MeetingStore::setDuration(61.5, folder); }},
-        {"setFolderColor", [&] { return store().setFolderColor(u"Alpha"_qs, u"blu"_qs).has_value(); }},
-        {"mergePerson", [&] { return store().mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs).has_value(); }},
+                return plain(MeetingStore::writeMeta(folder, QJsonObject{{u"title"_qs, u"Altro"_qs}}));
+            },
+            false},
+        {"setDuration", [&] { return plain(MeetingStore::setDuration(61.5, folder)); }, false},
+        {"setFolderColor", [&] { return of(store().setFolderColor(u"Alpha"_qs, u"blu"_qs)); }, true},
+        {"mergePerson", [&] { return of(store().mergePerson(u"Anna"_qs, u"Anna Bianchi"_qs)); }, true},
     };
     for (const Case &c : cases) {
         m_log.clear();
-        bool done = true;
+        Outcome failed;
         {
             const FileSizeLimit full(0);
-            done = c.run();
+            failed = c.run();
         }
-        EXPECT_FALSE(done) << c.name;
+        ASSERT_TRUE(failed) << c.name;
         EXPECT_FALSE(m_log.isEmpty()) << c.name << ": no log line";
+        if (c.noticed) {
+            EXPECT_FALSE(failed->title.isEmpty()) << c.name;
+            EXPECT_TRUE(failed->body.startsWith(u"Non sono riuscito")) << c.name << ": " << failed->body.toStdString();
+            EXPECT_FALSE(failed->body.contains(root())) << c.name;
+        }
     }
     store().reload();
     QStringList made = entries(root());

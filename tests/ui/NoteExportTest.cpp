@@ -271,7 +271,7 @@ TEST_F(NoteExportTest, SharedFilesGoToAPrivateFolderUnderSafeNames)
                     .contains(QStringLiteral("quattro")));
 
     // A link planted in its place is refused, and sharing reports the failure.
-    ASSERT_TRUE(FileIO::removeTree(*folder));
+    ASSERT_TRUE(FileIO::removeTreeUnder(QFileInfo(*folder).absolutePath(), QFileInfo(*folder).fileName()));
     ASSERT_TRUE(QFile::link(m_dir.path(), *folder));
     EXPECT_FALSE(NoteExport::shareFolder());
     const QString alert = exporter.shareText(QStringLiteral("x"), QStringLiteral("n"));

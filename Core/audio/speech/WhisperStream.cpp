@@ -3,6 +3,7 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/TranscriptSegmentsStore.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -46,17 +47,26 @@ std::optional<QString> WhisperStream::appendBytes(QByteArrayView bytes)
 
 std::optional<QString> WhisperStream::append(const QString &chunk)
 {
-    m_lineBuffer += chunk;
     bool carried = false;
+    qsizetype start = 0;
     qsizetype newline = 0;
-    while ((newline = m_lineBuffer.indexOf(QLatin1Char('\n'))) >= 0) {
-        const QString line = m_lineBuffer.left(newline);
-        m_lineBuffer.remove(0, newline + 1);
-        carried = ingest(line) || carried;
+    while ((newline = chunk.indexOf(QLatin1Char('\n'), start)) >= 0) {
+        takeLinePart(QStringView(chunk).sliced(start, newline - start));
+        carried = ingest(m_lineBuffer) || carried;
+        m_lineBuffer.clear();
+        start = newline + 1;
     }
+    takeLinePart(QStringView(chunk).sliced(start));
     if (!carried)
         return std::nullopt;
-    return m_segments.join(QLatin1Char(' '));
+    return m_partial;
+}
+
+void WhisperStream::takeLinePart(QStringView part)
+{
+    // Past the cap the rest of the line is dropped: a line without end would fill memory.
+    const qsizetype room = std::max<qsizetype>(0, maxLineLength - m_lineBuffer.size());
+    m_lineBuffer += part.first(std::min(room, part.size()));
 }
 
 bool WhisperStream::ingest(const QString &line)
@@ -65,6 +75,9 @@ bool WhisperStream::ingest(const QString &line)
     if (!text)
         return false;
     m_segments.append(*text);
+    if (!m_partial.isEmpty())
+        m_partial += QLatin1Char(' ');
+    m_partial += *text;
     if (const auto range = TranscriptSegmentsStore::parseTimeRange(line))
         m_timed.append(TranscriptSegment{range->first, range->second, *text, std::nullopt});
     return true;

@@ -15,6 +15,9 @@
 class WhisperStream
 {
 public:
+    // Whisper's lines are short; the characters of one line kept at most.
+    static constexpr qsizetype maxLineLength = 16 * 1024;
+
     // Takes raw output bytes. A multibyte character split between two reads is kept whole.
     // Returns the text so far when the bytes completed at least one recognised line.
     std::optional<QString> appendBytes(QByteArrayView bytes);
@@ -37,6 +40,8 @@ public:
     [[nodiscard]] static QList<TranscriptSegment> collapseTimed(const QList<TranscriptSegment> &segments);
 
 private:
+    void takeLinePart(QStringView part);
+
     // Tells whether bytes of an unfinished character wait for the next read.
     class Decoder : public QStringDecoder
     {
@@ -51,5 +56,6 @@ private:
     Decoder m_decoder;
     QString m_lineBuffer;
     QStringList m_segments;
+    QString m_partial; // the segments so far joined with spaces, grown line by line
     QList<TranscriptSegment> m_timed;
 };

@@ -1,5 +1,6 @@
 #include "Core/audio/speech/WhisperTranscriber.h"
 
+#include "Core/audio/AudioProbe.h"
 #include "Core/audio/speech/TimerSource.h"
 #include "Core/audio/speech/WhisperStream.h"
 
@@ -11,10 +12,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -161,6 +164,17 @@ QStringList WhisperTranscriber::arguments(
         audioPath};
 }
 
+std::chrono::milliseconds WhisperTranscriber::timeLimit(const QString &audioPath) const
+{
+    if (m_options.timeout.count() <= 0 || m_options.perAudioSecond.count() <= 0)
+        return m_options.timeout;
+    const std::optional<AudioProbe::Length> length = AudioProbe::length(audioPath);
+    const double seconds = length ? length->seconds() : 0;
+    // Held far below what a timer can carry, whatever the file claims.
+    const double scaled = std::min(seconds * double(m_options.perAudioSecond.count()), 2e9);
+    return std::max(m_options.timeout, std::chrono::milliseconds(qint64(scaled)));
+}
+
 QCoro::Task<std::expected<QString, WhisperError>> WhisperTranscriber::transcribe(QString audioPath,
     QString language,
     PartialHandler onPartial,
@@ -187,10 +201,16 @@ QCoro::Task<std::expected<QString, WhisperError>> WhisperTranscriber::transcribe
     process->setArguments(arguments(model, language, threadCount(QThread::idealThreadCount()), audioPath));
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->setChildProcessModifier([] {
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
         // Its own process group, so that a stop reaches whatever it starts; background priority.
         ::setpgid(0, 0);
         ::setpriority(PRIO_PROCESS, 0, 10);
+        // It dies with the application instead of running on for hours, adopted by init; a
+        // parent already gone before the request took hold counts the same.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
     });
 
     WhisperStream stream;
@@ -203,9 +223,9 @@ QCoro::Task<std::expected<QString, WhisperError>> WhisperTranscriber::transcribe
     enum class Stopped { no, cancelled, timedOut };
     Stopped stopped = Stopped::no;
     std::unique_ptr<TimerSource::Pending> limit;
-    if (m_options.timeout.count() > 0) {
+    if (const std::chrono::milliseconds allowed = timeLimit(audioPath); allowed.count() > 0) {
         TimerSource &timers = m_options.timers ? *m_options.timers : TimerSource::system();
-        limit = timers.after(m_options.timeout, &guard, [&] {
+        limit = timers.after(allowed, &guard, [&] {
             if (stopped == Stopped::no)
                 stopped = Stopped::timedOut;
             killChild(*process);

@@ -27,10 +27,13 @@ public:
     struct Options {
         // Where the executable and the model are looked for first; empty: the application's.
         QString resourcesFolder;
-        // A run still going after this long is killed; zero: no limit.
+        // A run still going after this long is killed; zero: no limit. With `perAudioSecond` the
+        // limit grows with the audio's length, and this is its floor.
         std::chrono::milliseconds timeout{0};
         // The timers of the limit; null: Qt's.
         TimerSource *timers = nullptr;
+        // Time allowed per second of audio, when the audio's length reads; zero: the fixed limit.
+        std::chrono::milliseconds perAudioSecond{0};
     };
 
     using PartialHandler = std::function<void(const QString &textSoFar)>;
@@ -54,6 +57,8 @@ public:
     // The whisper command line for one file.
     [[nodiscard]] static QStringList arguments(
         const QString &modelPath, const QString &language, int threads, const QString &audioPath);
+    // The time limit of a run on `audioPath`; zero: none.
+    [[nodiscard]] std::chrono::milliseconds timeLimit(const QString &audioPath) const;
 
     // Runs whisper on `audioPath`. `onPartial` gets the whole text so far after every output
     // line with text; `onSegments` gets the final timed segments once, just before the text is
