@@ -1,10 +1,16 @@
 // Loading 50 calendars that hold 20,000 events (a tenth of them recurring) into the calendar
-// store, against the floor of libical reading and parsing the same files.
+// store, against the floor of libical reading and parsing the same files; the same calendars
+// with one event repeating every second in each source; and one calendar at its occurrence
+// budget against libical parsing that file alone.
 #include "Core/base/Clock.h"
 #include "Core/services/CalendarStore.h"
 #include "bench/BenchWorkspace.h"
 #include "platform/calendar/CalendarFolders.h"
+#include "platform/calendar/IcalReader.h"
 #include "platform/calendar/SourceFile.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include <QDir>
 #include <QDirIterator>
@@ -92,53 +98,111 @@ void write(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
+// One event that repeats every second, from this morning on, as a hostile feed carries it.
+QByteArray secondlyEvent(int calendar)
+{
+    return "BEGIN:VEVENT\r\nUID:tick-" + QByteArray::number(calendar)
+        + "@bench.example\r\nDTSTAMP:20261201T080000Z\r\nDTSTART:20261217T060000Z\r\n"
+          "DTEND:20261217T060001Z\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Tick\r\n"
+          "DESCRIPTION:https://meet.google.com/abc-defg-hij\r\nEND:VEVENT\r\n";
+}
+
 // Half the calendars as single files, half as vdir folders with one file per event; made once.
+QString makeCalendars(const QString &name, bool withSecondly)
+{
+    const QString root = BenchWorkspace::folder().path() + u'/' + name;
+    QDir().mkpath(root);
+    std::mt19937 random(17);
+    const int perCalendar = kEvents / kCalendars;
+    for (int c = 0; c < kCalendars; ++c) {
+        if (c % 2 == 0) {
+            QByteArray events;
+            for (int i = 0; i < perCalendar; ++i)
+                events += makeEvent(c, i, random);
+            if (withSecondly)
+                events += secondlyEvent(c);
+            write(root + QStringLiteral("/calendar-%1.ics").arg(c), calendarText(events));
+        } else {
+            const QString vdir = root + QStringLiteral("/vdir-%1").arg(c);
+            QDir().mkpath(vdir);
+            for (int i = 0; i < perCalendar; ++i)
+                write(vdir + QStringLiteral("/item-%1.ics").arg(i), calendarText(makeEvent(c, i, random)));
+            if (withSecondly)
+                write(vdir + QStringLiteral("/item-tick.ics"), calendarText(secondlyEvent(c)));
+        }
+    }
+    return root;
+}
+
 QString calendarsFolder()
 {
+    static const QString folder = makeCalendars(QStringLiteral("calendars"), false);
+    return folder;
+}
+
+QString secondlyFolder()
+{
+    static const QString folder = makeCalendars(QStringLiteral("secondly"), true);
+    return folder;
+}
+
+// One calendar file whose events fill its budget in the window exactly.
+QString budgetFolder()
+{
     static const QString folder = [] {
-        const QString root = BenchWorkspace::folder().path() + QStringLiteral("/calendars");
+        const QString root = BenchWorkspace::folder().path() + QStringLiteral("/budget");
         QDir().mkpath(root);
-        std::mt19937 random(17);
-        const int perCalendar = kEvents / kCalendars;
-        for (int c = 0; c < kCalendars; ++c) {
-            if (c % 2 == 0) {
-                QByteArray events;
-                for (int i = 0; i < perCalendar; ++i)
-                    events += makeEvent(c, i, random);
-                write(root + QStringLiteral("/calendar-%1.ics").arg(c), calendarText(events));
-            } else {
-                const QString vdir = root + QStringLiteral("/vdir-%1").arg(c);
-                QDir().mkpath(vdir);
-                for (int i = 0; i < perCalendar; ++i)
-                    write(vdir + QStringLiteral("/item-%1.ics").arg(i), calendarText(makeEvent(c, i, random)));
-            }
+        std::mt19937 random(23);
+        QByteArray events;
+        for (int i = 0; i < IcalReader::kMaxOccurrences; ++i) {
+            const QDateTime start = s_now.addSecs(qint64(random() % (7 * 86400)));
+            events += "BEGIN:VEVENT\r\nUID:b-" + QByteArray::number(i)
+                + "@bench.example\r\nDTSTAMP:20261201T080000Z\r\n" + "DTSTART;TZID=Europe/Rome:" + stamp(start, false)
+                + "\r\nDTEND;TZID=Europe/Rome:" + stamp(start.addSecs(1800), false) + "\r\nSUMMARY:Riunione "
+                + QByteArray::number(i) + "\r\nDESCRIPTION:Entra: https://meet.google.com/abc-defg-"
+                + QByteArray::number(i % 1000) + "\r\nEND:VEVENT\r\n";
         }
+        write(root + QStringLiteral("/full.ics"), calendarText(events));
         return root;
     }();
     return folder;
 }
 
-QStringList calendarFiles()
+// The store loads off the main thread: the benchmark waits for the answer.
+void loadNow(CalendarStore &store)
+{
+    store.loadIfAuthorized();
+    while (store.isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+QStringList calendarFiles(const QString &folder)
 {
     QStringList files;
-    QDirIterator it(calendarsFolder(), {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(it.next());
     return files;
 }
 
+qint64 parseAll(const QStringList &files)
+{
+    qint64 components = 0;
+    for (const QString &path : files) {
+        const std::optional<QByteArray> data = SourceFile::read(path, CalendarFolders::kMaxFileBytes);
+        icalcomponent *root = icalparser_parse_string(data->constData());
+        components += icalcomponent_count_components(root, ICAL_VEVENT_COMPONENT);
+        icalcomponent_free(root);
+    }
+    return components;
+}
+
 void libicalParseFloor(benchmark::State &state)
 {
-    const QStringList files = calendarFiles();
+    const QStringList files = calendarFiles(calendarsFolder());
     icalerror_set_errors_are_fatal(0);
     for (auto _ : state) {
-        qint64 components = 0;
-        for (const QString &path : files) {
-            const std::optional<QByteArray> data = SourceFile::read(path, CalendarFolders::kMaxFileBytes);
-            icalcomponent *root = icalparser_parse_string(data->constData());
-            components += icalcomponent_count_components(root, ICAL_VEVENT_COMPONENT);
-            icalcomponent_free(root);
-        }
+        const qint64 components = parseAll(files);
         if (components != kEvents)
             state.SkipWithError("wrong number of events");
         benchmark::DoNotOptimize(components);
@@ -147,10 +211,9 @@ void libicalParseFloor(benchmark::State &state)
 }
 
 // A cold load: a new layer with nothing read yet, as at start-up or after every file changed.
-void calendarStoreLoad(benchmark::State &state)
+void coldLoad(benchmark::State &state, const QString &folder)
 {
     ManualClock clock(s_now);
-    const QString folder = calendarsFolder();
     qsizetype events = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -158,7 +221,7 @@ void calendarStoreLoad(benchmark::State &state)
             = std::make_shared<CalendarFolders>(folder, BenchWorkspace::folder().path() + QStringLiteral("/cache"));
         auto store = std::make_unique<CalendarStore>(backend, clock);
         state.ResumeTiming();
-        store->loadIfAuthorized();
+        loadNow(*store);
         events = store->events().size();
         state.PauseTiming();
         store.reset();
@@ -168,8 +231,33 @@ void calendarStoreLoad(benchmark::State &state)
     if (events == 0)
         state.SkipWithError("no events loaded");
     state.counters["events"] = double(events);
-    state.counters["calendars"] = double(kCalendars);
     state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
+void calendarStoreLoad(benchmark::State &state)
+{
+    coldLoad(state, calendarsFolder());
+}
+
+// The same with one event repeating every second in each of the 50 sources: each source keeps
+// its budget and the load its total.
+void calendarStoreLoadWithSecondlyRules(benchmark::State &state)
+{
+    coldLoad(state, secondlyFolder());
+}
+
+// One calendar at its occurrence budget, and libical parsing that file alone.
+void calendarAtBudgetLoad(benchmark::State &state)
+{
+    coldLoad(state, budgetFolder());
+}
+
+void calendarAtBudgetParseFloor(benchmark::State &state)
+{
+    const QStringList files = calendarFiles(budgetFolder());
+    icalerror_set_errors_are_fatal(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseAll(files));
 }
 
 // A reload after a change notice that touched no file.
@@ -179,9 +267,9 @@ void calendarStoreReloadUnchanged(benchmark::State &state)
     auto backend = std::make_shared<CalendarFolders>(calendarsFolder(),
         BenchWorkspace::folder().path() + QStringLiteral("/cache"));
     CalendarStore store(backend, clock);
-    store.loadIfAuthorized();
+    loadNow(store);
     for (auto _ : state) {
-        store.loadIfAuthorized();
+        loadNow(store);
         benchmark::DoNotOptimize(store.events().size());
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
@@ -191,6 +279,21 @@ void calendarStoreReloadUnchanged(benchmark::State &state)
 
 BENCHMARK(libicalParseFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(calendarStoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(calendarStoreLoadWithSecondlyRules)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(calendarAtBudgetParseFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(calendarAtBudgetLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(calendarStoreReloadUnchanged)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -60,11 +60,18 @@ public:
     struct Calendar {
         CalInfo info;
         QList<Occurrence> occurrences; // those that overlap the window asked for
+        bool cut = false; // it held more than its share: only what fitted is here
     };
 
     // Every event calendar, in the backend's own order, each with its occurrences that overlap
     // [from, to), also in the backend's order.
     [[nodiscard]] virtual QList<Calendar> load(const QDateTime &from, const QDateTime &to) = 0;
+    // The same load, off this thread where the backend can: `done` runs later on this thread
+    // (or at once, for a backend that loads at once). This one loads at once.
+    virtual void loadInBackground(const QDateTime &from, const QDateTime &to, std::function<void(QList<Calendar>)> done)
+    {
+        done(load(from, to));
+    }
 
     // Shows the user where calendars are kept (or their access settings).
     virtual void openSettings() = 0;

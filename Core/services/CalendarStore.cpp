@@ -192,6 +192,9 @@ void CalendarStore::toggleCalendar(const QString &id)
         }
     }
     persistSelection();
+    // The new choice shows at once over the last load; the fetch brings what changed since.
+    if (!m_loaded.isEmpty())
+        apply(m_loaded);
     fetch();
 }
 
@@ -200,6 +203,8 @@ void CalendarStore::showAllCalendars()
     setHidesAllCalendars(false);
     setSelectedCalendarIDs({});
     persistSelection();
+    if (!m_loaded.isEmpty())
+        apply(m_loaded);
     fetch();
 }
 
@@ -310,8 +315,32 @@ void CalendarStore::fetch()
     const QDateTime windowEnd = today.addDays(8).startOfDay();
     if (!windowStart.isValid() || !windowEnd.isValid())
         return;
+    // One load at a time; a fetch asked for meanwhile runs once after it, with what is current then.
+    if (m_loading) {
+        m_fetchAgain = true;
+        return;
+    }
+    m_loading = true;
+    const QPointer<CalendarStore> self(this);
+    m_backend->loadInBackground(windowStart, windowEnd, [self](QList<CalendarBackend::Calendar> loaded) {
+        if (!self)
+            return;
+        self->m_loading = false;
+        self->apply(loaded);
+        if (self && self->m_fetchAgain) {
+            self->m_fetchAgain = false;
+            self->fetch();
+        } else if (self) {
+            Q_EMIT self->loadFinished();
+        }
+    });
+}
 
-    const QList<CalendarBackend::Calendar> loaded = m_backend->load(windowStart, windowEnd);
+void CalendarStore::apply(const QList<CalendarBackend::Calendar> &loaded)
+{
+    if (&loaded != &m_loaded)
+        m_loaded = loaded;
+    const QDateTime now = m_clock.now();
     QList<CalInfo> storeOrder;
     storeOrder.reserve(loaded.size());
     for (const CalendarBackend::Calendar &calendar : loaded)
@@ -326,6 +355,10 @@ void CalendarStore::fetch()
         m_calendars = sorted;
         Q_EMIT calendarsChanged();
     }
+    m_cutCalendarIDs.clear();
+    for (const CalendarBackend::Calendar &calendar : loaded)
+        if (calendar.cut)
+            m_cutCalendarIDs.insert(calendar.info.id);
 
     QSet<QString> chosen;
     for (const CalInfo &info : storeOrder)

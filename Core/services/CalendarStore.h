@@ -72,6 +72,10 @@ public:
 
     // Whether a trailing reload after a burst of change notices is still to come.
     [[nodiscard]] bool isReloadPending() const;
+    // Whether a load is under way (the backend reads off the main thread).
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    // The calendars of the last load that held more events than they may keep.
+    [[nodiscard]] QSet<QString> cutCalendarIDs() const { return m_cutCalendarIDs; }
 
 Q_SIGNALS:
     void eventsChanged();
@@ -81,9 +85,12 @@ Q_SIGNALS:
     void hidesAllCalendarsChanged();
     void selectedCalendarIDsChanged();
     void selectionIsStaleChanged();
+    // A load has been applied and no other is waiting.
+    void loadFinished();
 
 private:
     void fetch();
+    void apply(const QList<CalendarBackend::Calendar> &loaded);
     void scheduleCoalescedReload();
     void warnStaleSelection();
     void persistSelection();
@@ -104,4 +111,8 @@ private:
     Clock &m_clock;
     QTimer *m_coalescedReload = nullptr; // pending delayed reload, if any
     std::optional<std::chrono::steady_clock::time_point> m_lastChangeReload; // none: the distant past
+    bool m_loading = false;
+    bool m_fetchAgain = false;
+    QSet<QString> m_cutCalendarIDs;
+    QList<CalendarBackend::Calendar> m_loaded; // the last load, for a change of the selection
 };

@@ -48,10 +48,12 @@ Notifier::Notifier(const Parts &parts, QObject *parent)
     m_scheduledPreCallIDs = QSet<QString>(stored.cbegin(), stored.cend());
     m_center.setResponseHandler([this](const NotificationResponse &response) { handleResponse(response); });
     connect(&m_events, &PreCallEventSource::changed, this, &Notifier::reschedulePreCall);
+    m_queue.setPostedHandler([this](const QStringList &identifiers) { preCallPosted(identifiers); });
 }
 
 Notifier::~Notifier()
 {
+    m_queue.setPostedHandler({});
     m_center.setResponseHandler({});
     if (s_shared == this)
         s_shared = nullptr;
@@ -178,37 +180,102 @@ void Notifier::reschedulePreCall()
     schedulePreCall(m_events.events(), m_events.preCallReminder());
 }
 
+namespace {
+
+// An occurrence of a repeating event carries "#" and its start in seconds after the series id.
+QStringView seriesOf(const PreCallEvent &event)
+{
+    const QStringView id(event.id);
+    const qsizetype hash = id.lastIndexOf(u'#');
+    if (hash < 0)
+        return id;
+    bool number = false;
+    const qint64 secs = id.mid(hash + 1).toLongLong(&number);
+    return number && secs == event.start.toSecsSinceEpoch() ? id.left(hash) : id;
+}
+
+} // namespace
+
 void Notifier::schedulePreCall(const QList<PreCallEvent> &events, bool enabled)
 {
     if (!m_scheduledPreCallIDs.isEmpty()) {
         m_queue.remove(m_scheduledPreCallIDs.values());
         m_scheduledPreCallIDs.clear();
     }
+    m_plannedDays.clear();
     if (!enabled) {
         storeScheduledIDs();
         return;
     }
     const QDateTime now = m_clock.now();
+    const QDate today = now.toLocalTime().date();
+    m_announced.removeIf([today](const QHash<QString, QDate>::iterator it) { return it.value() < today; });
+    // Only the next few are planned (the events come sorted by start); the queue asks for more
+    // as it posts. One reminder per series and day: a series that repeats every second would
+    // otherwise announce itself every second.
+    QHash<QString, QString> plannedFor; // series and day → identifier
+    // The events come sorted: the local day is worked out again only when a start leaves it,
+    // and a run of one series on one day is passed over without building its key.
+    QDate day;
+    QDateTime dayStart;
+    QDateTime dayEnd;
+    QStringView lastSeries;
+    QDate lastDay;
+    QString lastIdentifier;
     for (const PreCallEvent &event : events) {
         if (event.meetingURL.isEmpty())
             continue;
         if (!(event.start > now))
             continue;
+        if (!day.isValid() || event.start < dayStart || event.start >= dayEnd) {
+            day = event.start.toLocalTime().date();
+            dayStart = day.startOfDay();
+            dayEnd = day.addDays(1).startOfDay();
+        }
+        const QStringView series = seriesOf(event);
+        if (day == lastDay && series == lastSeries && event.id != lastIdentifier)
+            continue;
+        lastSeries = series;
+        lastDay = day;
+        lastIdentifier = event.id;
+        const QString identifier = preCallPrefix + event.id;
+        const QString seriesDay = series + u'|' + day.toString(Qt::ISODate);
+        if (m_announced.contains(seriesDay))
+            continue;
+        if (const auto planned = plannedFor.constFind(seriesDay);
+            planned != plannedFor.cend() && *planned != identifier)
+            continue;
+        if (!m_scheduledPreCallIDs.contains(identifier) && m_scheduledPreCallIDs.size() >= PreCallQueue::maxPending)
+            break;
         const QDateTime due = std::max(event.start.addSecs(-60 * preCallLeadMinutes), now.addSecs(3));
         // A trigger fires after at least one second.
         const QDateTime fires = std::max(due, now.addSecs(1));
-        const QString identifier = preCallPrefix + event.id;
-        m_queue.add({identifier,
-                        tr("Norvane · Sta per iniziare"),
-                        tr("«%1» · %2. Vuoi registrarla?").arg(event.title, event.service),
-                        catPreCall,
-                        {{QStringLiteral("eventID"), event.id},
-                            {QStringLiteral("eventTitle"), event.title},
-                            {QStringLiteral("meetingURL"), event.meetingURL}}},
-            fires);
+        if (!m_queue.add({identifier,
+                             tr("Norvane · Sta per iniziare"),
+                             tr("«%1» · %2. Vuoi registrarla?").arg(event.title, event.service),
+                             catPreCall,
+                             {{QStringLiteral("eventID"), event.id},
+                                 {QStringLiteral("eventTitle"), event.title},
+                                 {QStringLiteral("meetingURL"), event.meetingURL}}},
+                fires))
+            continue;
+        plannedFor.insert(seriesDay, identifier);
+        m_plannedDays.insert(identifier, {seriesDay, day});
         m_scheduledPreCallIDs.insert(identifier);
     }
     storeScheduledIDs();
+}
+
+void Notifier::preCallPosted(const QStringList &identifiers)
+{
+    for (const QString &identifier : identifiers) {
+        const auto planned = m_plannedDays.constFind(identifier);
+        if (planned != m_plannedDays.cend())
+            m_announced.insert(planned->first, planned->second);
+        m_scheduledPreCallIDs.remove(identifier);
+    }
+    // The places the posted ones leave go to the next reminders.
+    reschedulePreCall();
 }
 
 void Notifier::storeScheduledIDs()

@@ -3,6 +3,8 @@
 #include "Core/services/NotificationCenter.h"
 #include "Core/services/PreCallQueue.h"
 
+#include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -10,6 +12,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class CallAlert;
 class Clock;
@@ -106,6 +109,7 @@ private:
         const QString &category = {},
         const QVariantMap &userInfo = {});
     void schedulePreCall(const QList<PreCallEvent> &events, bool enabled);
+    void preCallPosted(const QStringList &identifiers);
     void storeScheduledIDs();
 
     std::optional<QString> knownMeeting(const std::optional<QString> &meetingID) const;
@@ -122,4 +126,6 @@ private:
     Defaults &m_defaults;
     PreCallQueue m_queue;
     QSet<QString> m_scheduledPreCallIDs;
+    QHash<QString, std::pair<QString, QDate>> m_plannedDays; // identifier → series and day, day
+    QHash<QString, QDate> m_announced; // series and day already announced in this run
 };

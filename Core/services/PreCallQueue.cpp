@@ -3,6 +3,8 @@
 #include "Core/base/Clock.h"
 #include "Core/services/PreCallTimer.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 
 PreCallQueue::PreCallQueue(NotificationCenter &center, PreCallTimer &timer, const Clock &clock)
@@ -20,61 +22,83 @@ PreCallQueue::~PreCallQueue()
     m_timer.setHandler({});
 }
 
-void PreCallQueue::add(const NotificationRequest &request, const QDateTime &due)
+void PreCallQueue::take(const QString &identifier)
 {
-    m_pending.removeIf([&](const Pending &p) { return p.request.identifier == request.identifier; });
-    m_pending.append({request, due.toUTC()});
+    const auto it = m_pending.constFind(identifier);
+    if (it == m_pending.cend())
+        return;
+    m_order.erase({it->dueMs, identifier});
+    m_pending.erase(it);
+}
+
+bool PreCallQueue::add(const NotificationRequest &request, const QDateTime &due)
+{
+    take(request.identifier);
+    const qint64 dueMs = due.toMSecsSinceEpoch();
+    if (m_pending.size() >= maxPending) {
+        const auto latest = std::prev(m_order.end());
+        if (latest->first <= dueMs)
+            return false;
+        take(QString(latest->second));
+    }
+    m_pending.insert(request.identifier, {request, dueMs});
+    m_order.insert({dueMs, request.identifier});
     arm();
+    return true;
 }
 
 void PreCallQueue::remove(const QStringList &identifiers)
 {
-    if (m_pending.removeIf([&](const Pending &p) { return identifiers.contains(p.request.identifier); }) > 0)
+    const qsizetype before = m_pending.size();
+    for (const QString &identifier : identifiers)
+        take(identifier);
+    if (m_pending.size() != before)
         arm();
 }
 
 QStringList PreCallQueue::pendingIdentifiers() const
 {
     QStringList ids;
-    for (const Pending &p : m_pending)
-        ids.append(p.request.identifier);
+    ids.reserve(qsizetype(m_order.size()));
+    for (const auto &[due, identifier] : m_order)
+        ids.append(identifier);
     return ids;
 }
 
 std::optional<QDateTime> PreCallQueue::dueTime(const QString &identifier) const
 {
-    for (const Pending &p : m_pending)
-        if (p.request.identifier == identifier)
-            return p.due;
-    return std::nullopt;
+    const auto it = m_pending.constFind(identifier);
+    if (it == m_pending.cend())
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(it->dueMs, QTimeZone::utc());
 }
 
 void PreCallQueue::checkDue()
 {
-    const QDateTime now = m_clock.now();
-    QList<Pending> due;
-    m_pending.removeIf([&](const Pending &p) {
-        if (p.due > now)
-            return false;
-        due.append(p);
-        return true;
-    });
-    std::stable_sort(due.begin(), due.end(), [](const Pending &a, const Pending &b) { return a.due < b.due; });
-    for (const Pending &p : std::as_const(due))
-        m_center.add(p.request);
+    const qint64 now = m_clock.now().toMSecsSinceEpoch();
+    QList<NotificationRequest> due;
+    while (!m_order.empty() && m_order.begin()->first <= now) {
+        const QString identifier = m_order.begin()->second;
+        due.append(m_pending.value(identifier).request);
+        take(identifier);
+    }
+    QStringList posted;
+    for (const NotificationRequest &request : std::as_const(due)) {
+        m_center.add(request);
+        posted.append(request.identifier);
+    }
     arm();
+    if (!posted.isEmpty() && m_posted)
+        m_posted(posted);
 }
 
 void PreCallQueue::arm()
 {
-    if (m_pending.isEmpty()) {
+    if (m_order.empty()) {
         m_timer.stop();
         return;
     }
-    const QDateTime now = m_clock.now();
-    QDateTime next = m_pending.constFirst().due;
-    for (const Pending &p : std::as_const(m_pending))
-        next = std::min(next, p.due);
-    const auto wait = std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(next)));
+    const qint64 now = m_clock.now().toMSecsSinceEpoch();
+    const auto wait = std::chrono::milliseconds(std::max<qint64>(0, m_order.begin()->first - now));
     m_timer.start(std::min<std::chrono::milliseconds>(wait, longestWait));
 }

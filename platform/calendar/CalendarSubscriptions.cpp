@@ -3,6 +3,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
+#include "Core/net/NetworkCall.h"
 #include "platform/calendar/IcalReader.h"
 
 #include <QCryptographicHash>
@@ -16,7 +17,6 @@
 namespace {
 
 const QString kSubscriptionsKey = QStringLiteral("calendarSubscriptions");
-constexpr int kTransferTimeoutMs = 60000;
 
 bool isLoopback(const QString &host)
 {
@@ -38,10 +38,9 @@ void refuse(const QUrl &address, const QString &why)
 CalendarSubscriptions::CalendarSubscriptions(const QString &cacheFolder, QObject *parent)
     : QObject(parent)
     , m_cacheFolder(cacheFolder)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(NetworkCall::makeManager())
     , m_timer(new QTimer(this))
 {
-    m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     m_timer->setInterval(kRefreshEvery);
     connect(m_timer, &QTimer::timeout, this, &CalendarSubscriptions::refresh);
     m_timer->start();
@@ -52,6 +51,21 @@ CalendarSubscriptions::CalendarSubscriptions(const QString &cacheFolder, QObject
 }
 
 CalendarSubscriptions::~CalendarSubscriptions() = default;
+
+void CalendarSubscriptions::setTimeLimits(std::chrono::milliseconds idle, std::chrono::milliseconds overall)
+{
+    m_idle = idle;
+    m_overall = overall;
+}
+
+bool CalendarSubscriptions::isAllowedRedirect(const QUrl &from, const QUrl &to)
+{
+    if (!isAllowed(to))
+        return false;
+    // Loopback included: what came over TLS never goes on in the clear.
+    return from.scheme().compare(u"https", Qt::CaseInsensitive) != 0
+        || to.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+}
 
 bool CalendarSubscriptions::isAllowed(const QUrl &address)
 {
@@ -91,71 +105,111 @@ void CalendarSubscriptions::refresh()
             Q_EMIT refreshed();
         return;
     }
-    for (const QUrl &address : list)
-        fetch(address);
-}
-
-void CalendarSubscriptions::fetch(const QUrl &address)
-{
-    const QString key = QString::fromLatin1(address.toEncoded());
-    if (m_pending.contains(key))
-        return;
-    m_pending.insert(key);
-    QNetworkRequest request(address);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setRawHeader("Accept", "text/calendar, */*;q=0.5");
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        // A redirect may not lead away from https (or out of the loopback).
-        if (isAllowed(target))
-            Q_EMIT reply->redirectAllowed();
-        else
-            reply->abort();
-    });
-    auto tooLarge = [reply](qint64 size) {
-        if (size > kMaxBytes) {
-            reply->setProperty("tooLarge", true);
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            tooLarge(length.toLongLong());
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge](qint64 received, qint64) {
-        tooLarge(received);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, address] { finish(reply, address); });
-}
-
-void CalendarSubscriptions::finish(QNetworkReply *reply, const QUrl &address)
-{
-    reply->deleteLater();
-    m_pending.remove(QString::fromLatin1(address.toEncoded()));
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->property("tooLarge").toBool()) {
-        refuse(address, QStringLiteral("larger than 10 MiB"));
-    } else if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        // errorString() holds the whole address: the status and the error code only.
-        refuse(address, QStringLiteral("download failed (HTTP %1, error %2)").arg(status).arg(int(reply->error())));
-    } else {
-        const QByteArray body = reply->readAll();
-        QByteArray head = body.left(64).trimmed();
-        if (head.startsWith("\xEF\xBB\xBF"))
-            head = head.mid(3).trimmed();
-        if (body.size() > kMaxBytes) {
-            refuse(address, QStringLiteral("larger than 10 MiB"));
-        } else if (!head.toUpper().startsWith("BEGIN:VCALENDAR") || !IcalReader::isCalendar(body)) {
-            refuse(address, QStringLiteral("not an iCalendar file"));
-        } else {
-            QDir().mkpath(m_cacheFolder);
-            const QString path = cachePath(address);
-            if (FileIO::readData(path).data != body)
-                if (auto written = FileIO::writeData(path, body); !written)
-                    refuse(address, QStringLiteral("cannot be kept: ") + written.error());
-        }
+    for (const QUrl &address : list) {
+        const QString key = QString::fromLatin1(address.toEncoded());
+        if (m_pending.contains(key))
+            continue;
+        m_pending.insert(key);
+        download(QPointer<CalendarSubscriptions>(this), address);
     }
+}
+
+QCoro::Task<> CalendarSubscriptions::download(QPointer<CalendarSubscriptions> self, QUrl address)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::shared_ptr<QNetworkAccessManager> network = self->m_network;
+    const Clock::time_point deadline = Clock::now() + self->m_overall;
+    const std::chrono::milliseconds idle = self->m_idle;
+    QUrl url = address;
+    QSet<QUrl> visited{url};
+    bool changed = false;
+    for (int hop = 0;; ++hop) {
+        // The overall limit is checked as the pieces come: a server that drips a byte just
+        // inside the idle time-out would otherwise never end.
+        auto body = std::make_shared<QByteArray>();
+        auto late = std::make_shared<bool>(Clock::now() >= deadline);
+        if (*late) {
+            refuse(address, QStringLiteral("no complete answer in time"));
+            break;
+        }
+        NetworkCall::Options options;
+        options.timeout = idle;
+        options.maxBodyBytes = kMaxBytes;
+        options.redirects = NetworkCall::Redirects::manual;
+        options.sink = [body, late, deadline](const QByteArray &piece) {
+            if (Clock::now() >= deadline) {
+                *late = true;
+                return false;
+            }
+            body->append(piece);
+            return true;
+        };
+        QNetworkRequest request(url);
+        request.setRawHeader("Accept", "text/calendar, */*;q=0.5");
+        QCoro::Task<NetworkCall::Result> call
+            = NetworkCall::send(*network, QByteArrayLiteral("GET"), std::move(request), {}, std::move(options));
+        const NetworkCall::Result result = co_await std::move(call);
+        if (!self)
+            co_return;
+        const int status = result.status.value_or(0);
+        if (*late) {
+            refuse(address, QStringLiteral("no complete answer in time"));
+        } else if (result.tooLarge) {
+            refuse(address, QStringLiteral("larger than 10 MiB"));
+        } else if (result.error == QNetworkReply::NoError && status >= 300 && status < 400
+            && result.location.isValid()) {
+            const QUrl target = url.resolved(result.location);
+            if (!isAllowedRedirect(url, target)) {
+                refuse(address, QStringLiteral("redirected to an address that is not fetched (only https)"));
+            } else if (visited.contains(target)) {
+                refuse(address, QStringLiteral("redirect loop"));
+            } else if (hop + 1 > kMaxRedirects) {
+                refuse(address, QStringLiteral("too many redirects"));
+            } else {
+                visited.insert(target);
+                url = target;
+                continue;
+            }
+        } else if (result.error != QNetworkReply::NoError || status < 200 || status >= 300) {
+            // The error text holds the whole address: the status and the error code only.
+            refuse(address, QStringLiteral("download failed (HTTP %1, error %2)").arg(status).arg(int(result.error)));
+        } else {
+            changed = self->keep(address, *body);
+        }
+        break;
+    }
+    self->finish(address, changed);
+}
+
+bool CalendarSubscriptions::keep(const QUrl &address, const QByteArray &body)
+{
+    QByteArray head = body.left(64).trimmed();
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.mid(3).trimmed();
+    if (body.size() > kMaxBytes) {
+        refuse(address, QStringLiteral("larger than 10 MiB"));
+        return false;
+    }
+    if (!head.toUpper().startsWith("BEGIN:VCALENDAR") || !IcalReader::isCalendar(body)) {
+        refuse(address, QStringLiteral("not an iCalendar file"));
+        return false;
+    }
+    QDir().mkpath(m_cacheFolder);
+    const QString path = cachePath(address);
+    if (FileIO::readData(path).data == body)
+        return false;
+    if (auto written = FileIO::writeData(path, body); !written) {
+        refuse(address, QStringLiteral("cannot be kept: ") + written.error());
+        return false;
+    }
+    return true;
+}
+
+void CalendarSubscriptions::finish(const QUrl &address, bool changed)
+{
+    m_pending.remove(QString::fromLatin1(address.toEncoded()));
+    if (changed)
+        Q_EMIT feedRefreshed(address);
     if (m_pending.isEmpty())
         Q_EMIT refreshed();
 }

@@ -1,11 +1,18 @@
 #include "platform/calendar/IcalReader.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <QTimeZone>
 
 #include <libical/ical.h>
 
+#include <cstddef>
+#include <iterator>
+#include <limits>
 #include <memory>
+
+#include <time.h>
 
 namespace IcalReader {
 
@@ -60,39 +67,50 @@ icaltimetype withZone(icaltimetype t, icaltimezone *zone)
     return t;
 }
 
-// The system's own zone for a TZID (IANA names, libical's prefixed names, Windows names), so
-// times convert without expanding each file's VTIMEZONE; none when the system lacks it.
-const QTimeZone *systemZone(const icaltimezone *zone)
+// The system's own zone for a TZID text (IANA names, libical's prefixed names, Windows names);
+// none when the system lacks it.
+std::optional<QTimeZone> systemZoneNamed(const QByteArray &tzid)
 {
+    // Calendars load on a worker thread of each source list: the memo is shared.
+    static QMutex mutex;
     static QHash<QByteArray, std::optional<QTimeZone>> known;
+    const QMutexLocker lock(&mutex);
+    auto it = known.constFind(tzid);
+    if (it != known.cend())
+        return *it;
+    std::optional<QTimeZone> found;
+    QList<QByteArray> candidates{tzid};
+    if (tzid.startsWith('/')) {
+        const QList<QByteArray> parts = tzid.split('/');
+        for (qsizetype n = 3; n >= 1; --n)
+            if (parts.size() > n)
+                candidates.append(parts.mid(parts.size() - n).join('/'));
+    }
+    candidates.append(QTimeZone::windowsIdToDefaultIanaId(tzid));
+    // A zone is opened by its name (one file of the zone folder): asking whether a name is
+    // available lists the whole folder, for every new name a file brings.
+    for (const QByteArray &candidate : std::as_const(candidates)) {
+        if (!isZoneName(candidate))
+            continue;
+        if (QTimeZone zone(candidate); zone.isValid()) {
+            found = zone;
+            break;
+        }
+    }
+    if (known.size() > 1000) // names come from outside: the memo stays small
+        known.clear();
+    known.insert(tzid, found);
+    return found;
+}
+
+// The system's own zone for a libical zone, so times convert without expanding each file's
+// VTIMEZONE.
+std::optional<QTimeZone> systemZone(const icaltimezone *zone)
+{
     const char *raw = icaltimezone_get_tzid(const_cast<icaltimezone *>(zone));
     if (!raw)
-        return nullptr;
-    const QByteArray tzid(raw);
-    auto it = known.find(tzid);
-    if (it == known.end()) {
-        std::optional<QTimeZone> found;
-        QList<QByteArray> candidates{tzid};
-        if (tzid.startsWith('/')) {
-            const QList<QByteArray> parts = tzid.split('/');
-            for (qsizetype n = 3; n >= 1; --n)
-                if (parts.size() > n)
-                    candidates.append(parts.mid(parts.size() - n).join('/'));
-        }
-        for (const QByteArray &candidate : std::as_const(candidates)) {
-            if (QTimeZone::isTimeZoneIdAvailable(candidate)) {
-                found = QTimeZone(candidate);
-                break;
-            }
-        }
-        if (!found) {
-            const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(tzid);
-            if (!iana.isEmpty() && QTimeZone::isTimeZoneIdAvailable(iana))
-                found = QTimeZone(iana);
-        }
-        it = known.insert(tzid, found);
-    }
-    return it->has_value() ? &**it : nullptr;
+        return std::nullopt;
+    return systemZoneNamed(QByteArray(raw));
 }
 
 QDateTime toDateTime(const icaltimetype &t)
@@ -100,13 +118,15 @@ QDateTime toDateTime(const icaltimetype &t)
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
         return {};
     const QDate date(t.year, t.month, t.day);
+    if (!date.isValid())
+        return {};
     if (t.is_date)
         return date.startOfDay();
     const QTime time(t.hour, t.minute, t.second);
     if (t.zone) {
         if (icaltime_is_utc(t))
             return QDateTime(date, time, QTimeZone::utc());
-        if (const QTimeZone *zone = systemZone(t.zone))
+        if (const std::optional<QTimeZone> zone = systemZone(t.zone))
             return QDateTime(date, time, *zone);
         const time_t secs = icaltime_as_timet_with_zone(t, t.zone);
         return QDateTime::fromSecsSinceEpoch(qint64(secs), QTimeZone::utc());
@@ -121,7 +141,7 @@ icaltimetype toIcal(const QDateTime &at, const icaltimetype &like)
     QDateTime there;
     if (like.zone && icaltime_is_utc(like))
         there = at.toUTC();
-    else if (const QTimeZone *zone = like.zone ? systemZone(like.zone) : nullptr)
+    else if (const std::optional<QTimeZone> zone = like.zone ? systemZone(like.zone) : std::nullopt)
         there = at.toTimeZone(*zone);
     else if (like.zone)
         return icaltime_from_timet_with_zone(time_t(at.toSecsSinceEpoch()), 0, like.zone);
@@ -155,12 +175,100 @@ bool isOnePerPeriod(const icalrecurrencetype &rule)
     return true;
 }
 
+// The processor time of this thread: a busy machine does not make a calendar cut.
+std::chrono::nanoseconds threadTime()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Whether a rule narrows the days it falls on (for a sub-daily rule these only filter).
+bool hasDayParts(const icalrecurrencetype &rule)
+{
+    for (const short *list :
+        {rule.by_month, rule.by_month_day, rule.by_year_day, rule.by_day, rule.by_week_no, rule.by_set_pos})
+        if (list[0] != ICAL_RECURRENCE_ARRAY_MAX)
+            return true;
+    return false;
+}
+
+template <std::size_t N> bool listHolds(const short (&list)[N], int value, int negative)
+{
+    if (list[0] == ICAL_RECURRENCE_ARRAY_MAX)
+        return true;
+    for (std::size_t i = 0; i < N && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (list[i] == value || list[i] == negative)
+            return true;
+    return false;
+}
+
+// Whether a sub-daily rule's day filters let `day` through. Week numbers and set positions,
+// which belong to yearly and monthly rules, let no day through.
+bool dayMatches(const icalrecurrencetype &rule, const QDate &day)
+{
+    if (rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX)
+        return false;
+    if (!listHolds(rule.by_month, day.month(), day.month()))
+        return false;
+    if (!listHolds(rule.by_month_day, day.day(), day.day() - day.daysInMonth() - 1))
+        return false;
+    if (!listHolds(rule.by_year_day, day.dayOfYear(), day.dayOfYear() - day.daysInYear() - 1))
+        return false;
+    if (rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX) {
+        // libical counts weekdays from Sunday = 1; Qt from Monday = 1.
+        const int weekday = day.dayOfWeek() % 7 + 1;
+        bool found = false;
+        for (std::size_t i = 0; i < std::size(rule.by_day) && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            found = found || int(icalrecurrencetype_day_day_of_week(rule.by_day[i])) == weekday;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// Sub-daily rules step the wall-clock fields as written (libical ignores the zone while it
+// walks), so whole periods are counted in those fields too.
+icaltimetype rebaseSubDaily(
+    const icalrecurrencetype &rule, icaltimetype start, const icaltimetype &target, int *periods)
+{
+    const QDateTime from(QDate(start.year, start.month, start.day),
+        QTime(start.hour, start.minute, start.second),
+        QTimeZone::utc());
+    const QDateTime to(QDate(target.year, target.month, target.day),
+        QTime(target.hour, target.minute, target.second),
+        QTimeZone::utc());
+    if (!from.isValid() || !to.isValid() || to <= from)
+        return start;
+    qint64 unit = 1;
+    if (rule.freq == ICAL_MINUTELY_RECURRENCE)
+        unit = 60;
+    else if (rule.freq == ICAL_HOURLY_RECURRENCE)
+        unit = 3600;
+    const qint64 step = unit * (rule.interval > 0 ? rule.interval : 1);
+    const qint64 count = from.secsTo(to) / step;
+    if (count <= 0 || count > std::numeric_limits<int>::max())
+        return start;
+    const QDateTime moved = from.addSecs(count * step);
+    *periods = int(count);
+    start.year = moved.date().year();
+    start.month = moved.date().month();
+    start.day = moved.date().day();
+    start.hour = moved.time().hour();
+    start.minute = moved.time().minute();
+    start.second = moved.time().second();
+    return start;
+}
+
 // A start for walking the rule close to `target`: DTSTART moved forward by whole periods of the
 // rule, so the walk gives the same occurrences without stepping through years of them. The moved
 // start itself lies before the window, so it is never reported. Rules whose occurrences depend on
-// DTSTART in other ways (sub-daily, a month day past 28, 29 February) keep their start.
+// DTSTART in other ways (a month day past 28, 29 February) keep their start.
 icaltimetype rebase(const icalrecurrencetype &rule, icaltimetype start, const icaltimetype &target, int *periods)
 {
+    if (rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE
+        || rule.freq == ICAL_HOURLY_RECURRENCE)
+        return rebaseSubDaily(rule, start, target, periods);
     const QDate from(start.year, start.month, start.day);
     const QDate to(target.year, target.month, target.day);
     if (!from.isValid() || !to.isValid() || to <= from)
@@ -267,6 +375,9 @@ Timing timingOf(icalcomponent *event)
         timing.endAt = toDateTime(end);
     else if (timing.startAt.isValid())
         timing.endAt = timing.isAllDay ? timing.startAt.addDays(1) : timing.startAt;
+    // An end before the start is read as calendar programs show it: no length, at the start.
+    if (timing.startAt.isValid() && timing.endAt.isValid() && timing.endAt < timing.startAt)
+        timing.endAt = timing.startAt;
     return timing;
 }
 
@@ -278,12 +389,28 @@ struct Reader {
     QList<Occurrence> *out = nullptr;
     QDate firstDate; // the window's dates widened by two days
     QDate lastDate;
+    Budget left;
+    bool cut = false;
+    qsizetype stepsUsed = 0;
+    std::chrono::nanoseconds walkTime{0}; // processor time spent walking rules
+
+    // Keeps one occurrence while the budget lasts; false once it has run out.
+    bool keep(Occurrence occurrence)
+    {
+        if (left.occurrences <= 0) {
+            cut = true;
+            return false;
+        }
+        --left.occurrences;
+        out->append(std::move(occurrence));
+        return true;
+    }
 
     void emitOne(
         const std::shared_ptr<const Details> &details, const QDateTime &start, const QDateTime &end, bool allDay)
     {
         if (overlaps(start, end, from, to))
-            out->append(Occurrence{details, start, end, allDay});
+            keep(Occurrence{details, start, end, allDay});
     }
 
     // The instants a list of RDATE or EXDATE properties names, in UTC seconds; dates as days.
@@ -327,6 +454,8 @@ struct Reader {
 
         QSet<qint64> seen;
         auto consider = [&](const QDateTime &start) {
+            if (cut)
+                return;
             const qint64 secs = start.toSecsSinceEpoch();
             if (seen.contains(secs))
                 return;
@@ -347,34 +476,87 @@ struct Reader {
         for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
             const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (cut)
+                break;
+            // Walks from `walkStart`, while the occurrences stay before the window's end and,
+            // when given, on the day `only` (wall clock as written).
+            auto walk = [&](const icalrecurrencetype &walkedRule, const icaltimetype &walkStart, const QDate &only) {
+                icalrecur_iterator *it = icalrecur_iterator_new(walkedRule, walkStart);
+                if (!it)
+                    return;
+                const auto began = threadTime();
+                const auto deadline
+                    = began + (left.time - std::chrono::duration_cast<std::chrono::milliseconds>(walkTime));
+                for (int i = 0; i < kMaxIterations && !cut; ++i) {
+                    if (left.steps <= 0 || threadTime() > deadline) {
+                        cut = true;
+                        break;
+                    }
+                    --left.steps;
+                    ++stepsUsed;
+                    icaltimetype next = icalrecur_iterator_next(it);
+                    if (icaltime_is_null_time(next))
+                        break;
+                    if (only.isValid() && QDate(next.year, next.month, next.day) != only)
+                        break;
+                    next.zone = timing.start.zone;
+                    next.is_date = 0;
+                    const QDateTime start = toDateTime(next);
+                    if (!start.isValid() || start >= to)
+                        break;
+                    consider(start);
+                }
+                icalrecur_iterator_free(it);
+                walkTime += threadTime() - began;
+            };
+            const bool subDaily = rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE
+                || rule.freq == ICAL_HOURLY_RECURRENCE;
+            if (subDaily && hasDayParts(rule)) {
+                // libical looks for the next matching second one second at a time, up to the
+                // year 2582: a day filter that matches rarely (or never) would hold one step
+                // for hours. The days of the window are matched here, and each matching day
+                // walked on its own with the day filters taken off.
+                if (rule.count > 0)
+                    continue; // counted from DTSTART: only DTSTART itself is kept
+                icalrecurrencetype daily = rule;
+                for (short *list : {daily.by_month, daily.by_month_day, daily.by_year_day, daily.by_day})
+                    list[0] = ICAL_RECURRENCE_ARRAY_MAX;
+                const QDate first(timing.start.year, timing.start.month, timing.start.day);
+                for (QDate day = from.toUTC().date().addDays(-1); day <= to.toUTC().date().addDays(1) && !cut;
+                     day = day.addDays(1)) {
+                    if (day < first || !dayMatches(rule, day))
+                        continue;
+                    icaltimetype dayStart = timing.start;
+                    dayStart.year = day.year();
+                    dayStart.month = day.month();
+                    dayStart.day = day.day();
+                    dayStart.hour = 0;
+                    dayStart.minute = 0;
+                    dayStart.second = 0;
+                    int skipped = 0;
+                    icaltimetype walkStart
+                        = day == first ? timing.start : rebase(rule, timing.start, dayStart, &skipped);
+                    walk(daily, walkStart, day);
+                }
+                continue;
+            }
             // The walk starts near the window (see rebase()); a counted series only when each
             // period holds exactly one occurrence, so the periods skipped come off its COUNT.
             icalrecurrencetype walked = rule;
             icaltimetype walkFrom = timing.start;
             if (rule.count == 0 || isOnePerPeriod(rule)) {
                 int skipped = 0;
-                walkFrom = rebase(rule, timing.start, toIcal(from.addSecs(-length - 86400), timing.start), &skipped);
+                // A day's margin for the zone's offset; sub-daily rules walk in the zone itself
+                // and need only its changes of offset.
+                const qint64 margin = subDaily ? 3 * 3600 : 86400;
+                walkFrom = rebase(rule, timing.start, toIcal(from.addSecs(-length - margin), timing.start), &skipped);
                 if (rule.count > 0) {
                     walked.count = rule.count - skipped;
                     if (walked.count <= 0)
                         continue;
                 }
             }
-            icalrecur_iterator *it = icalrecur_iterator_new(walked, walkFrom);
-            if (!it)
-                continue;
-            for (int i = 0; i < kMaxIterations; ++i) {
-                icaltimetype next = icalrecur_iterator_next(it);
-                if (icaltime_is_null_time(next))
-                    break;
-                next.zone = timing.start.zone;
-                next.is_date = 0;
-                const QDateTime start = toDateTime(next);
-                if (!start.isValid() || start >= to)
-                    break;
-                consider(start);
-            }
-            icalrecur_iterator_free(it);
+            walk(walked, walkFrom, QDate());
         }
         QList<QDateTime> extra;
         QSet<QDate> extraDays;
@@ -407,6 +589,8 @@ struct Reader {
         static const QHash<qint64, icalcomponent *> none;
         for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
              c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+            if (cut)
+                return;
             if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
                 readOverride(c);
                 continue;
@@ -438,22 +622,22 @@ struct Reader {
             }
             const Timing timing = timingOf(c);
             if (!timing.startAt.isValid()) {
-                out->append(Occurrence{detailsOf(c, *userAddresses, false), {}, {}, false});
+                keep(Occurrence{detailsOf(c, *userAddresses, false), {}, {}, false});
                 continue;
             }
             if (overlaps(timing.startAt, timing.endAt, from, to))
-                out->append(
-                    Occurrence{detailsOf(c, *userAddresses, false), timing.startAt, timing.endAt, timing.isAllDay});
+                keep(Occurrence{detailsOf(c, *userAddresses, false), timing.startAt, timing.endAt, timing.isAllDay});
         }
     }
 };
 
-ComponentPtr parse(const QByteArray &text)
+ComponentPtr parse(const QByteArray &text, int *longLines = nullptr)
 {
     quietLibical();
-    if (text.isEmpty())
+    const QByteArray clean = cleaned(text, longLines);
+    if (clean.isEmpty())
         return nullptr;
-    return ComponentPtr(icalparser_parse_string(text.constData()));
+    return ComponentPtr(icalparser_parse_string(clean.constData()));
 }
 
 QList<icalcomponent *> calendarsIn(icalcomponent *root)
@@ -471,17 +655,97 @@ QList<icalcomponent *> calendarsIn(icalcomponent *root)
     return found;
 }
 
+// Whether libical can work out this zone's offsets at once: its parts change yearly or monthly.
+// A part that repeats every hour, minute or second is expanded by libical from 1970 on, which
+// never ends in practice.
+bool isUsableZone(icalcomponent *zone)
+{
+    for (icalcomponent *part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        for (icalproperty *p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (rule.freq != ICAL_YEARLY_RECURRENCE && rule.freq != ICAL_MONTHLY_RECURRENCE)
+                return false;
+            // Zone rules name a day; hours, minutes or seconds would multiply every period.
+            for (const short *list : {rule.by_second, rule.by_minute, rule.by_hour})
+                if (list[0] != ICAL_RECURRENCE_ARRAY_MAX)
+                    return false;
+        }
+    }
+    return true;
+}
+
+void collectTzidParameters(icalcomponent *component, QList<icalparameter *> &out)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+        for (icalparameter *param = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER); param;
+             param = icalproperty_get_next_parameter(p, ICAL_TZID_PARAMETER))
+            out.append(param);
+    for (icalcomponent *c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        if (icalcomponent_isa(c) != ICAL_VTIMEZONE_COMPONENT)
+            collectTzidParameters(c, out);
+}
+
+// Before libical is asked for any time: a VTIMEZONE it could not expand is taken out, and every
+// TZID the calendar does not define itself must be a zone name, since libical opens it as a file
+// under the zone folder. A zone taken out or a TZID refused reads as the system's zone of that
+// name when there is one, else as UTC.
+void settleZones(icalcomponent *calendar)
+{
+    QSet<QByteArray> defined;
+    QSet<QByteArray> dropped;
+    QList<icalcomponent *> unusable;
+    for (icalcomponent *zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); zone;
+         zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        icalproperty *id = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+        const char *raw = id ? icalproperty_get_tzid(id) : nullptr;
+        const QByteArray tzid(raw ? raw : "");
+        if (isUsableZone(zone)) {
+            defined.insert(tzid);
+        } else {
+            dropped.insert(tzid);
+            unusable.append(zone);
+        }
+    }
+    for (icalcomponent *zone : std::as_const(unusable)) {
+        icalcomponent_remove_component(calendar, zone);
+        icalcomponent_free(zone);
+    }
+    QList<icalparameter *> params;
+    collectTzidParameters(calendar, params);
+    for (icalparameter *param : std::as_const(params)) {
+        const char *raw = icalparameter_get_tzid(param);
+        const QByteArray tzid(raw ? raw : "");
+        if (defined.contains(tzid) || (isZoneName(tzid) && !dropped.contains(tzid)))
+            continue;
+        QByteArray instead = "UTC";
+        if (const std::optional<QTimeZone> zone = systemZoneNamed(tzid); zone && isZoneName(zone->id()))
+            instead = zone->id();
+        icalparameter_set_tzid(param, instead.constData());
+    }
+}
+
 } // namespace
 
-std::optional<Result> read(
-    const QByteArray &data, const QDateTime &from, const QDateTime &to, const QSet<QString> &userAddresses)
+std::optional<Result> read(const QByteArray &data,
+    const QDateTime &from,
+    const QDateTime &to,
+    const QSet<QString> &userAddresses,
+    const Budget &budget)
 {
-    const ComponentPtr root = parse(data);
+    int longLines = 0;
+    const ComponentPtr root = parse(data, &longLines);
     const QList<icalcomponent *> calendars = calendarsIn(root.get());
     if (calendars.isEmpty())
         return std::nullopt;
     Result result;
+    result.longLines = longLines;
+    Budget left = budget;
     for (icalcomponent *calendar : calendars) {
+        settleZones(calendar);
         if (!result.calendarName) {
             for (icalproperty *p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
                  p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
@@ -494,16 +758,84 @@ std::optional<Result> read(
                 }
             }
         }
+        if (result.cut)
+            continue;
         Reader reader{calendar,
             from,
             to,
             &userAddresses,
             &result.occurrences,
             from.toUTC().date().addDays(-2),
-            to.toUTC().date().addDays(2)};
+            to.toUTC().date().addDays(2),
+            left};
         reader.readCalendar(calendar);
+        const auto spent = std::chrono::ceil<std::chrono::milliseconds>(reader.walkTime);
+        reader.left.time = std::max(std::chrono::milliseconds(0), reader.left.time - spent);
+        result.timeUsed += spent;
+        left = reader.left;
+        result.cut = reader.cut;
+        result.stepsUsed += reader.stepsUsed;
     }
     return result;
+}
+
+QByteArray cleaned(const QByteArray &text, int *longLines)
+{
+    int dropped = 0;
+    const bool hasNul = text.contains('\0');
+    bool tooLong = false;
+    if (text.size() > kMaxLineBytes) {
+        // A content line runs on over its folded lines (those that begin with a space or a tab).
+        qsizetype start = 0;
+        while (start < text.size() && !tooLong) {
+            qsizetype end = start;
+            do {
+                end = text.indexOf('\n', end);
+                end = end < 0 ? text.size() : end + 1;
+            } while (end < text.size() && (text.at(end) == ' ' || text.at(end) == '\t'));
+            tooLong = end - start > kMaxLineBytes;
+            start = end;
+        }
+    }
+    if (!hasNul && !tooLong) {
+        if (longLines)
+            *longLines = 0;
+        return text;
+    }
+    QByteArray out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        do {
+            end = text.indexOf('\n', end);
+            end = end < 0 ? text.size() : end + 1;
+        } while (end < text.size() && (text.at(end) == ' ' || text.at(end) == '\t'));
+        if (end - start > kMaxLineBytes) {
+            ++dropped;
+        } else {
+            for (qsizetype i = start; i < end; ++i)
+                if (text.at(i) != '\0')
+                    out.append(text.at(i));
+        }
+        start = end;
+    }
+    if (longLines)
+        *longLines = dropped;
+    return out;
+}
+
+bool isZoneName(const QByteArray &tzid)
+{
+    if (tzid.isEmpty() || tzid.size() > 128 || tzid.contains("..") || tzid.startsWith('/'))
+        return false;
+    for (const char c : tzid) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+            || c == '+' || c == '-' || c == '/';
+        if (!allowed)
+            return false;
+    }
+    return true;
 }
 
 bool isCalendar(const QByteArray &data)

@@ -51,9 +51,15 @@ icaltimetype dueTime(const QDateTime &due, bool hasTime)
     return t;
 }
 
+// As the calendar reader reads times: a time libical calls invalid (after the year 3000, for one)
+// or a date that does not exist reads as none.
 QDateTime toDateTime(icaltimetype t)
 {
-    if (icaltime_is_null_time(t))
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+        return {};
+    if (!QDate(t.year, t.month, t.day).isValid()
+        || (!t.is_date
+            && (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 60)))
         return {};
     if (t.is_date)
         return QDate(t.year, t.month, t.day).startOfDay();
@@ -115,18 +121,27 @@ std::optional<ReminderList::Item> itemOf(icalcomponent *todo, const QString &ide
     if (icalcomponent *alarm = icalcomponent_get_first_component(todo, ICAL_VALARM_COMPONENT))
         if (icalproperty *trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY)) {
             const icaltriggertype value = icalproperty_get_trigger(trigger);
-            if (!icaltime_is_null_time(value.time))
-                item.alarm = toDateTime(value.time);
+            if (const QDateTime at = toDateTime(value.time); at.isValid())
+                item.alarm = at;
         }
     if (icalproperty *key = keyProperty(todo))
         item.actionKey = QString::fromUtf8(icalproperty_get_x(key));
     return item;
 }
 
+bool isReadableAlarm(icalcomponent *alarm)
+{
+    icalproperty *trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+    return trigger && toDateTime(icalproperty_get_trigger(trigger).time).isValid();
+}
+
 void fill(icalcomponent *todo, const ReminderList::Item &item, const QDateTime &now)
 {
+    // Likewise a due date it cannot read stays unless the item brings one.
+    icalproperty *oldDue = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY);
+    if (item.due.isValid() || (oldDue && toDateTime(icalproperty_get_due(oldDue)).isValid()))
+        removeAll(todo, ICAL_DUE_PROPERTY);
     for (icalproperty_kind kind : {ICAL_SUMMARY_PROPERTY,
-             ICAL_DUE_PROPERTY,
              ICAL_STATUS_PROPERTY,
              ICAL_COMPLETED_PROPERTY,
              ICAL_PERCENTCOMPLETE_PROPERTY,
@@ -137,7 +152,14 @@ void fill(icalcomponent *todo, const ReminderList::Item &item, const QDateTime &
         icalcomponent_remove_property(todo, key);
         icalproperty_free(key);
     }
-    while (icalcomponent *alarm = icalcomponent_get_first_component(todo, ICAL_VALARM_COMPONENT)) {
+    // An alarm this list cannot read (a relative trigger, a time it refuses) is another
+    // program's: it stays unless the item brings an alarm of its own.
+    QList<icalcomponent *> alarms;
+    for (icalcomponent *alarm = icalcomponent_get_first_component(todo, ICAL_VALARM_COMPONENT); alarm;
+         alarm = icalcomponent_get_next_component(todo, ICAL_VALARM_COMPONENT))
+        if (item.alarm || isReadableAlarm(alarm))
+            alarms.append(alarm);
+    for (icalcomponent *alarm : std::as_const(alarms)) {
         icalcomponent_remove_component(todo, alarm);
         icalcomponent_free(alarm);
     }

@@ -10,12 +10,17 @@ namespace SourceFile {
 
 Read readIfChanged(const QString &path, qint64 maxBytes, const std::optional<Stamp> &known)
 {
+    return readIfChanged(QFile::encodeName(path), maxBytes, known);
+}
+
+Read readIfChanged(const QByteArray &path, qint64 maxBytes, const std::optional<Stamp> &known)
+{
     Read result;
     if (known) {
         // An unchanged file costs one stat, not an open.
         struct stat st {
         };
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             const Stamp now{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
             if (now == *known) {
                 result.present = true;
@@ -24,7 +29,7 @@ Read readIfChanged(const QString &path, qint64 maxBytes, const std::optional<Sta
             }
         }
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return result;
     struct stat st {
@@ -61,6 +66,11 @@ Read readIfChanged(const QString &path, qint64 maxBytes, const std::optional<Sta
 }
 
 std::optional<QByteArray> read(const QString &path, qint64 maxBytes)
+{
+    return readIfChanged(path, maxBytes, std::nullopt).data;
+}
+
+std::optional<QByteArray> read(const QByteArray &path, qint64 maxBytes)
 {
     return readIfChanged(path, maxBytes, std::nullopt).data;
 }

@@ -17,6 +17,8 @@ struct Stamp {
 };
 
 [[nodiscard]] std::optional<QByteArray> read(const QString &path, qint64 maxBytes);
+// The path as the file system's own bytes, for names that are not UTF-8.
+[[nodiscard]] std::optional<QByteArray> read(const QByteArray &path, qint64 maxBytes);
 
 struct Read {
     bool present = false; // a regular file was there
@@ -25,5 +27,6 @@ struct Read {
 };
 // One open for both: the stamp, and the bytes unless the stamp equals `known`.
 [[nodiscard]] Read readIfChanged(const QString &path, qint64 maxBytes, const std::optional<Stamp> &known);
+[[nodiscard]] Read readIfChanged(const QByteArray &path, qint64 maxBytes, const std::optional<Stamp> &known);
 
 } // namespace SourceFile

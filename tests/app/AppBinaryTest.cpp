@@ -8,7 +8,9 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -48,6 +50,39 @@ public:
 public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString &service) { registered.append(service); }
     void RegisterStatusNotifierHost(const QString &) { }
+};
+
+// The desktop's notification server as far as the application uses it: it counts the notices.
+class NotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList summaries;
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return {u"actions"_qs, u"body"_qs}; }
+    uint Notify(const QString &,
+        uint,
+        const QString &,
+        const QString &summary,
+        const QString &,
+        const QStringList &,
+        const QVariantMap &,
+        int)
+    {
+        summaries.append(summary);
+        return uint(summaries.size());
+    }
+    void CloseNotification(uint) { }
+    QString GetServerInformation(QString &vendor, QString &version, QString &spec)
+    {
+        vendor = u"test"_qs;
+        version = u"1"_qs;
+        spec = u"1.2"_qs;
+        return u"test"_qs;
+    }
 };
 
 // One node of a dbusmenu layout: (ia{sv}av).
@@ -125,6 +160,10 @@ protected:
             &watcher,
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(connection->registerService(u"org.kde.StatusNotifierWatcher"_qs));
+        ASSERT_TRUE(connection->registerObject(u"/org/freedesktop/Notifications"_qs,
+            &notifications,
+            QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(connection->registerService(u"org.freedesktop.Notifications"_qs));
         qDBusRegisterMetaType<QVariantMap>();
     }
     void TearDown() override
@@ -274,6 +313,7 @@ protected:
     std::unique_ptr<QProcess> second;
     std::unique_ptr<QDBusConnection> connection;
     StatusNotifierWatcher watcher;
+    NotificationServer notifications;
     QString busAddress;
     QString display;
     std::optional<QString> pulse; // none: the recording part is left out
@@ -525,6 +565,53 @@ TEST_F(AppBinaryTest, TheDesktopEntryValidatesAndOpensTheApplicationThroughXdgOp
 
     ASSERT_TRUE(click(u"Esci"_qs));
     ASSERT_TRUE(app->waitForFinished(30000));
+}
+
+// A small calendar whose event with a call link repeats every second: the application stays
+// free to answer a second launch, keeps its defaults small and announces the series once.
+TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(30);
+    const QByteArray when = start.toString(u"yyyyMMdd'T'HHmmss'Z'"_qs).toLatin1();
+    writeFile(dataHome() + u"/Norvane/calendars/tick.ics"_qs,
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:tick\r\nDTSTART:" + when + "\r\nDTEND:" + when
+            + "\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Tick\r\nDESCRIPTION:https://meet.google.com/abc-defg-hij\r\n"
+              "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    app = launch();
+    ASSERT_TRUE(
+        waitUntil([&] { return connection->interface()->isServiceRegistered(u"org.norvane.Norvane"_qs).value(); },
+            60s));
+
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    QElapsedTimer watched;
+    watched.start();
+    int handOffs = 0;
+    qint64 slowest = 0;
+    // A minute, asking for the window every ten seconds as a second launch does.
+    waitUntil(
+        [&] {
+            if (watched.elapsed() / 10000 >= handOffs) {
+                ++handOffs;
+                QDBusMessage open = QDBusMessage::createMethodCall(u"org.norvane.Norvane"_qs,
+                    u"/org/norvane/Norvane"_qs,
+                    u"org.norvane.Norvane"_qs,
+                    u"Open"_qs);
+                open << QString();
+                QElapsedTimer answer;
+                answer.start();
+                const QDBusMessage reply = connection->call(open, QDBus::Block, 2000);
+                slowest = std::max(slowest, answer.elapsed());
+                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+            }
+            EXPECT_LT(QFileInfo(defaults).size(), 64 * 1024);
+            return watched.elapsed() > 60000;
+        },
+        70s);
+    EXPECT_LT(slowest, 2000);
+    EXPECT_GE(handOffs, 6);
+    EXPECT_LE(notifications.summaries.count(u"Norvane · Sta per iniziare"_qs), 1)
+        << qPrintable(notifications.summaries.join(u'|'));
+    ASSERT_EQ(app->state(), QProcess::Running);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(CalendarStoreTest, readsASingleFileWithRecurrencesAndTimeZones)
                 + event("UID:later\nDTSTART:20261226T100000Z\nDTEND:20261226T110000Z\nSUMMARY:After the window\n"),
             "X-WR-CALNAME:Lavoro\n" + s_newYork));
 
-    store().loadIfAuthorized();
+    loadAndWait();
     ASSERT_TRUE(store().authorized());
     ASSERT_EQ(store().calendars(), (QList<CalInfo>{{calendarsFolder() + u"/work.ics"_qs, u"Lavoro"_qs}}));
 
@@ -137,7 +137,7 @@ TEST_F(CalendarStoreTest, readsEventsThatKhalWrote)
     khalNew({u"2026-12-19"_qs, u"Giornata"_qs}); // all day
     ASSERT_EQ(QDir(vdir).entryList({u"*.ics"_qs}, QDir::Files).size(), 3);
 
-    store().loadIfAuthorized();
+    loadAndWait();
     ASSERT_EQ(store().calendars(), (QList<CalInfo>{{vdir, u"team"_qs}}));
     const QList<CalEvent> events = store().events();
     ASSERT_EQ(events.size(), 2) << "the weekly one once in the window, the all-day one never";
@@ -154,7 +154,7 @@ TEST_F(CalendarStoreTest, readsEventsThatKhalWrote)
 
     // A week later the next occurrence of the series is listed with an id of its own.
     m_clock->set(rome(2026, 12, 24, 9, 0));
-    store().loadIfAuthorized();
+    loadAndWait();
     ASSERT_EQ(store().events().size(), 1);
     EXPECT_EQ(store().events()[0].start, rome(2026, 12, 25, 14, 30));
     EXPECT_NE(store().events()[0].id, events[1].id);
@@ -180,7 +180,7 @@ TEST_F(CalendarStoreTest, attendeesAreTheFirstTwentyDistinctOtherNamesInOrder)
     writeFile(calendarsFolder() + u"/a.ics"_qs,
         ics(event("UID:big\nDTSTART:20261217T100000Z\nDTEND:20261217T110000Z\nSUMMARY:All hands\n" + attendees)
             + event("UID:none\nDTSTART:20261217T120000Z\nDTEND:20261217T130000Z\nSUMMARY:Alone\n")));
-    store().loadIfAuthorized();
+    loadAndWait();
     qunsetenv("EMAIL");
 
     ASSERT_EQ(store().events().size(), 2);
@@ -203,7 +203,7 @@ TEST_F(CalendarStoreTest, currentAndNextEventFollowTheClock)
                 "UID:a\nDTSTART;TZID=Europe/Rome:20261217T100000\nDTEND;TZID=Europe/Rome:20261217T103000\nSUMMARY:A\n")
             + event("UID:b\nDTSTART;TZID=Europe/Rome:20261217T101500\nDTEND;TZID=Europe/"
                     "Rome:20261217T120000\nSUMMARY:B\n")));
-    store().loadIfAuthorized();
+    loadAndWait();
     ASSERT_EQ(store().events().size(), 2);
 
     struct Case {
@@ -248,7 +248,7 @@ TEST_F(CalendarStoreTest, togglingKeepsTheSelectionRules)
         found.sort();
         return found.join(u',');
     };
-    store().loadIfAuthorized();
+    loadAndWait();
     EXPECT_EQ(titles(), u"A,B,C"_qs);
 
     store().toggleCalendar(b);
@@ -280,7 +280,7 @@ TEST_F(CalendarStoreTest, togglingKeepsTheSelectionRules)
     // On a computer with one calendar, showing it after hiding all stores "all".
     QFile::remove(b);
     QFile::remove(c);
-    store().loadIfAuthorized();
+    loadAndWait();
     store().toggleCalendar(a);
     EXPECT_TRUE(store().hidesAllCalendars());
     store().toggleCalendar(a);
@@ -296,11 +296,11 @@ TEST_F(CalendarStoreTest, aStaleSelectionShowsEverythingAndWarnsOncePerRun)
         ics(event("UID:b\nDTSTART:20261217T100000Z\nDTEND:20261217T110000Z\nSUMMARY:B\n")));
     Defaults::shared().set(u"selectedCalendarIDs"_qs, QStringList{u"/gone/calendar.ics"_qs});
 
-    store().loadIfAuthorized();
+    loadAndWait();
     EXPECT_TRUE(store().selectionIsStale());
     EXPECT_TRUE(store().isShowingAllCalendars());
     EXPECT_EQ(store().events().size(), 2);
-    store().loadIfAuthorized();
+    loadAndWait();
     EXPECT_EQ(logged(u"Calendari non trovati"_qs).size(), 1) << "one notice per run";
 
     // Toggling from a stale selection starts from all calendars.
@@ -311,7 +311,7 @@ TEST_F(CalendarStoreTest, aStaleSelectionShowsEverythingAndWarnsOncePerRun)
     // A valid fetch clears the flag, so a later stale selection warns again.
     Defaults::shared().set(u"selectedCalendarIDs"_qs, QStringList{u"/gone/again.ics"_qs});
     CalendarStore second(m_folders, *m_clock);
-    second.loadIfAuthorized();
+    loadAndWait(second);
     EXPECT_TRUE(second.selectionIsStale());
     second.showAllCalendars();
     EXPECT_FALSE(second.selectionIsStale());
@@ -328,8 +328,8 @@ TEST_F(CalendarStoreTest, aBrokenSourceIsSkippedWithOneLogLine)
         ics(event("UID:t\nDTSTART:20261217T120000Z\nDTEND:20261217T130000Z\nSUMMARY:Team\n")));
     ::mkfifo(QFile::encodeName(calendarsFolder() + u"/fifo.ics"_qs).constData(), 0600);
 
-    store().loadIfAuthorized();
-    store().loadIfAuthorized();
+    loadAndWait();
+    loadAndWait();
     QStringList titles;
     for (const CalEvent &e : store().events())
         titles.append(e.title);
@@ -340,7 +340,7 @@ TEST_F(CalendarStoreTest, aBrokenSourceIsSkippedWithOneLogLine)
 
 TEST_F(CalendarStoreTest, aChangedFolderReloadsTheEvents)
 {
-    store().loadIfAuthorized();
+    loadAndWait();
     EXPECT_TRUE(store().events().isEmpty());
     QSignalSpy changed(&store(), &CalendarStore::eventsChanged);
     writeFile(calendarsFolder() + u"/new.ics"_qs,

@@ -74,6 +74,13 @@ protected:
         }
         return *m_store;
     }
+    // The store's load runs on the calendars' own thread: this waits for it.
+    void loadAndWait() { loadAndWait(store()); }
+    static void loadAndWait(CalendarStore &store)
+    {
+        store.loadIfAuthorized();
+        ASSERT_TRUE(waitUntil([&] { return !store.isLoading(); }, std::chrono::seconds(30)));
+    }
     QStringList logged(const QString &containing) const
     {
         QStringList found;

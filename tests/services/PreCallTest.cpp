@@ -6,6 +6,9 @@
 #include "tests/services/NotifierTestKit.h"
 #include "tests/support/TestEnv.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -185,7 +188,7 @@ TEST_F(PreCallTest, AfterTheMachineSleptEachDueReminderGoesOutOnce)
     EXPECT_EQ(m_center.added.size(), 2);
 }
 
-TEST_F(PreCallTest, AReminderAlreadyShownStaysAndComesAgainWhileTheEventIsAhead)
+TEST_F(PreCallTest, AReminderAlreadyShownStaysAndIsNotPlannedAgainThatDay)
 {
     m_events.set({callAt(u"a"_qs, s_now.addSecs(90))});
     m_clock.advance(3s);
@@ -195,7 +198,53 @@ TEST_F(PreCallTest, AReminderAlreadyShownStaysAndComesAgainWhileTheEventIsAhead)
     m_clock.advance(27s); // 60 s before the start
     m_events.set({callAt(u"a"_qs, s_now.addSecs(90))});
     EXPECT_TRUE(m_center.removed.isEmpty()); // the shown notice is not taken away
-    EXPECT_EQ(due(u"a"_qs), s_now.addSecs(33));
+    EXPECT_FALSE(due(u"a"_qs)); // one reminder per event and day
+    m_clock.advance(60s);
+    m_timer.fire();
+    EXPECT_EQ(m_center.added.size(), 1);
+}
+
+// A call-link event that repeats every second: one reminder per series and day, only the next
+// few waiting, a short list kept in the defaults, and every pass quick.
+TEST_F(PreCallTest, ASeriesEverySecondGivesOneReminderADayAndTheListStaysShort)
+{
+    QList<PreCallEvent> events;
+    const QDateTime first = s_now.addSecs(60);
+    for (int i = 0; i < 50000; ++i) {
+        const QDateTime start = first.addSecs(i);
+        events.append(callAt(u"tick#"_qs + QString::number(start.toSecsSinceEpoch()), start));
+    }
+    // 30 ordinary calls later in the week.
+    for (int i = 0; i < 30; ++i)
+        events.append(callAt(u"call"_qs + QString::number(i), s_now.addDays(1).addSecs(600 * i)));
+    std::stable_sort(events.begin(), events.end(), [](const PreCallEvent &a, const PreCallEvent &b) {
+        return a.start < b.start;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    for (int pass = 0; pass < 20; ++pass)
+        m_events.set(events);
+    EXPECT_LT(timer.elapsed(), 10000) << "twenty passes over 50,030 events";
+
+    const QStringList pending = m_notifier->preCallQueue().pendingIdentifiers();
+    EXPECT_EQ(pending.size(), PreCallQueue::maxPending);
+    // Today's tick once (its first occurrence; its 50,000 seconds end today), then the calls of
+    // tomorrow in order.
+    EXPECT_EQ(pending.constFirst(), u"norvane.precall.tick#"_qs + QString::number(first.toSecsSinceEpoch()));
+    EXPECT_EQ(pending.filter(u"tick"_qs).size(), 1);
+    EXPECT_EQ(pending.at(1), u"norvane.precall.call0"_qs);
+    EXPECT_LE(stored().size(), PreCallQueue::maxPending);
+    EXPECT_LT(QFileInfo(configHome() + u"/Norvane/defaults.json"_qs).size(), 64 * 1024);
+
+    // An hour of the clock: the tick is announced once, and the places it leaves go to the
+    // next calls.
+    for (int second = 0; second < 3600; second += 30) {
+        m_clock.advance(30s);
+        m_timer.fire();
+    }
+    EXPECT_EQ(postedIds().filter(u"tick"_qs).size(), 1);
+    EXPECT_EQ(m_notifier->preCallQueue().pendingIdentifiers().size(), PreCallQueue::maxPending);
+    EXPECT_TRUE(m_notifier->preCallQueue().pendingIdentifiers().contains(u"norvane.precall.call19"_qs));
 }
 
 } // namespace

@@ -251,6 +251,54 @@ TEST_F(RemindersAccessTest, withAccessDeniedOnlyTheRekeyMapMoveHappens)
     EXPECT_EQ(m_fake->accessRequests, 0);
 }
 
+// Alarms and due dates another program wrote that this list cannot read (after the year 3000,
+// a month that does not exist, a trigger relative to the due date) read as none, and a save
+// that brings none of its own leaves them in the file as they were.
+TEST_F(RemindersMirrorTest, alarmsThatCannotBeReadAreNeverWrittenAway)
+{
+    struct Case {
+        const char *name;
+        QByteArray due;
+        QByteArray trigger;
+    };
+    const QList<Case> cases = {
+        {"afterYear3000", "DUE:35000101T090000Z", "TRIGGER;VALUE=DATE-TIME:35000101T085000Z"},
+        {"month95", "DUE:20269501T090000Z", "TRIGGER;VALUE=DATE-TIME:20269501T085000Z"},
+        {"hour99", "DUE:20261218T990000Z", "TRIGGER;VALUE=DATE-TIME:20261218T990000Z"},
+        {"relative", "DUE:20261218T090000Z", "TRIGGER:-PT15M"},
+    };
+    QDir().mkpath(folder());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name) + u".ics"_qs;
+        QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//other//EN\nBEGIN:VTODO\nUID:" + QByteArray(c.name)
+            + "\nSUMMARY:Altro\n" + c.due + "\nBEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:x\n" + c.trigger
+            + "\nEND:VALARM\nEND:VTODO\nEND:VCALENDAR\n";
+        writeFile(folder() + u'/' + name, text.replace("\n", "\r\n"));
+
+        std::optional<ReminderList::Item> item = m_list->item(name);
+        ASSERT_TRUE(item.has_value());
+        EXPECT_FALSE(item->alarm.has_value());
+        const bool dueReadable = c.due.contains("20261218T090000Z");
+        EXPECT_EQ(item->due.isValid(), dueReadable);
+        item->completed = true;
+        ASSERT_TRUE(m_list->save(*item));
+        const QByteArray saved = readFile(folder() + u'/' + name).replace("\r\n ", "");
+        EXPECT_TRUE(saved.contains(c.trigger)) << saved.toStdString();
+        EXPECT_TRUE(dueReadable || saved.contains(c.due)) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("STATUS:COMPLETED"));
+
+        // An alarm of the item's own replaces it.
+        item = m_list->item(name);
+        ASSERT_TRUE(item.has_value());
+        item->alarm = rome(2026, 12, 18, 8, 45);
+        ASSERT_TRUE(m_list->save(*item));
+        const QByteArray replaced = readFile(folder() + u'/' + name);
+        EXPECT_FALSE(replaced.contains(c.trigger));
+        EXPECT_EQ(m_list->item(name)->alarm, rome(2026, 12, 18, 8, 45));
+    }
+}
+
 TEST(RemindersWiringTest, theApplicationHandsTheMirrorToTheMeetingStore)
 {
     const StoreServices services = CompositionRoot::storeServices();
