@@ -242,8 +242,13 @@ TEST_F(MarkdownNotesQmlTest, HoverControlsFollowTheRowUnderThePointer)
     }
     EXPECT_EQ(model->hoveredLine(), 3);
 
-    // Out of the note: no row keeps its controls.
-    QTest::mouseMove(m_view.get(), QPoint(710, 890));
+    // On a heading, then out of the window: no row keeps its controls.
+    QTest::mouseMove(m_view.get(), centre(rowOf(notes, 0)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return model->hoveredLine() == -1; }));
+    QTest::mouseMove(m_view.get(), pointer);
+    ASSERT_TRUE(waitUntil([&] { return model->hoveredLine() == 3; }));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_view.get(), &leave);
     ASSERT_TRUE(waitUntil([&] { return model->hoveredLine() == -1; }));
     EXPECT_FALSE(named(rowOf(notes, 3), "ownerButton")->isEnabled());
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
@@ -254,17 +259,20 @@ TEST_F(MarkdownNotesQmlTest, HoverControlsFollowTheRowUnderThePointer)
 TEST_F(MarkdownNotesQmlTest, TheDuePickerOpensWhereItFitsAndEscapeClosesIt)
 {
     QByteArray text;
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 14; ++i)
         text += "Riga " + QByteArray::number(i) + "\n";
     text += "- [ ] In fondo 📅 2025-03-14\n";
-    m_view = textView("import QtQuick\nimport Norvane.Notes\nMarkdownNotes {\n width: 700\n dueEnabled: true\n}",
+    // The window is taller than the note, as the page around it is.
+    m_view = textView("import QtQuick\nimport Norvane.Notes\nItem {\n property alias text: inner.text\n"
+                      " MarkdownNotes {\n id: inner\n objectName: \"notes\"\n width: 700\n dueEnabled: true\n }\n}",
         QSize(720, 900),
         {{QStringLiteral("text"), QString::fromUtf8(text)}});
     ASSERT_TRUE(m_view->rootObject());
     ASSERT_TRUE(showAndWait(*m_view, true));
-    QQuickItem *notes = m_view->rootObject();
+    QQuickItem *notes = m_view->rootObject()->findChild<QQuickItem *>(QStringLiteral("notes"));
+    ASSERT_TRUE(notes);
     QSignalSpy dues(notes, SIGNAL(setDueRequested(int, QVariant, bool)));
-    QQuickItem *chip = named(rowOf(notes, 24), "dueChip");
+    QQuickItem *chip = named(rowOf(notes, 14), "dueChip");
     ASSERT_TRUE(chip);
     ASSERT_GT(centre(chip).y(), 900 / 2);
     click(chip);
