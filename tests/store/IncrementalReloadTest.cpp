@@ -350,6 +350,7 @@ TEST_F(IncrementalReloadTest, trashAndRestoreMoveTheOneRow)
         EXPECT_TRUE(gone.added.isEmpty());
         EXPECT_FALSE(find(store, outsider)) << "the library was read again";
         ASSERT_TRUE(QDir(folder(outsider)).removeRecursively());
+        store.reloadDecisions(); // the decisions list follows only when asked, as after any reload
         expectEqualsFullRebuild(store);
 
         Meeting trashed;
@@ -362,6 +363,7 @@ TEST_F(IncrementalReloadTest, trashAndRestoreMoveTheOneRow)
         EXPECT_EQ(rows.takeActions().added.size(), own);
         EXPECT_EQ(store.meetings(), before);
         EXPECT_EQ(store.actions(), actionsBefore);
+        store.reloadDecisions();
         expectEqualsFullRebuild(store);
     }
 }

@@ -174,7 +174,8 @@ TEST_F(MeetingMetaTest, DamagedFileIsNeverReplaced)
             m_log.clear();
             w.write(m);
             EXPECT_EQ(metaBytes(m.folder), bytes);
-            ASSERT_EQ(m_log.size(), 1);
+            // One line says why; a change the user asked for (the title) shows its notice besides.
+            ASSERT_EQ(m_log.size(), std::string(w.name) == "rename" ? 2 : 1) << m_log.join(u'\n').toStdString();
             EXPECT_TRUE(m_log[0].startsWith(u"[sync] ")) << m_log[0].toStdString();
             // Readers see the empty object.
             EXPECT_TRUE(MetaFile::read(m.folder).isEmpty());
