@@ -187,6 +187,40 @@
     </message>
 </context>
 <context>
+    <name>AppearancePage</name>
+    <message>
+        <source>Lingua</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Cambia la lingua dell&apos;interfaccia, del riassunto e della trascrizione. L&apos;interfaccia si aggiorna al riavvio dell&apos;app.</source>
+        <translation>Changes the language of the interface, the summary and the transcription. The interface updates when the app restarts.</translation>
+    </message>
+    <message>
+        <source>Aspetto</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Tema</source>
+        <translation>Theme</translation>
+    </message>
+</context>
+<context>
+    <name>AppearancePageModel</name>
+    <message>
+        <source>Sistema</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Chiaro</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Scuro</source>
+        <translation>Dark</translation>
+    </message>
+</context>
+<context>
     <name>AskAllContext</name>
     <message>
         <source>in presenza</source>
@@ -1693,6 +1727,106 @@
     </message>
 </context>
 <context>
+    <name>ProfileContextFields</name>
+    <message>
+        <source>Ruolo</source>
+        <translation>Role</translation>
+    </message>
+    <message>
+        <source>es. Titolare</source>
+        <translation>e.g. Owner</translation>
+    </message>
+    <message>
+        <source>Azienda</source>
+        <translation>Company</translation>
+    </message>
+    <message>
+        <source>es. Studio Bianchi</source>
+        <translation>e.g. Bianchi &amp; Partners</translation>
+    </message>
+    <message>
+        <source>Descrizione dell&apos;attività</source>
+        <translation>Description of the business</translation>
+    </message>
+</context>
+<context>
+    <name>ProfilePage</name>
+    <message>
+        <source>Norvane ti conosce un po&apos;: il tuo nome serve al saluto e a far sì che l&apos;assistente si rivolga a te per nome. Nessun account da creare. Se accendi la sincronizzazione, il profilo ti segue sull&apos;altro computer passando dal tuo iCloud privato.</source>
+        <translation>Norvane gets to know you a little: your name is used for the greeting and so that the assistant addresses you by name. No account to create. If you turn on sync, your profile follows you to the other computer through your private iCloud.</translation>
+    </message>
+    <message>
+        <source>Come ti chiami</source>
+        <translation>Your name</translation>
+    </message>
+    <message>
+        <source>Il tuo nome</source>
+        <translation>Your name</translation>
+    </message>
+    <message>
+        <source>Anche io</source>
+        <translation>Also me</translation>
+    </message>
+    <message>
+        <source>es. soprannome, iniziali</source>
+        <translation>e.g. nickname, initials</translation>
+    </message>
+    <message>
+        <source>Separati da virgola. Le azioni assegnate a questi nomi le riconosciamo come tue.</source>
+        <translation>Separated by commas. Actions assigned to these names are recognised as yours.</translation>
+    </message>
+    <message>
+        <source>Contesto per l&apos;assistente (opzionale)</source>
+        <translation>Context for the assistant (optional)</translation>
+    </message>
+    <message>
+        <source>Se li indichi, l&apos;AI ne tiene conto quando riassume i tuoi incontri.</source>
+        <translation>If you fill them in, the AI takes them into account when it summarises your meetings.</translation>
+    </message>
+    <message>
+        <source>Due righe su di te o sulla tua azienda: l&apos;AI ne tiene conto quando riassume gli incontri.</source>
+        <translation>A couple of lines about you or your company: the AI takes them into account when it summarises meetings.</translation>
+    </message>
+    <message>
+        <source>Parole da evitare</source>
+        <translation>Words to avoid</translation>
+    </message>
+    <message>
+        <source>es. sinergia, a 360 gradi</source>
+        <translation>e.g. synergy, holistic</translation>
+    </message>
+    <message>
+        <source>Separate da virgola. L&apos;AI non le usa nei riassunti, nei brief e nelle risposte.</source>
+        <translation>Separated by commas. The AI does not use them in summaries, briefs and answers.</translation>
+    </message>
+</context>
+<context>
+    <name>ProfilePageModel</name>
+    <message>
+        <source>Immagini (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.heic)</source>
+        <translation>Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.heic)</translation>
+    </message>
+    <message>
+        <source>Scegli</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Scegli foto</source>
+        <translation>Choose photo</translation>
+    </message>
+</context>
+<context>
+    <name>ProfilePhotoRow</name>
+    <message>
+        <source>Scegli foto…</source>
+        <translation>Choose photo…</translation>
+    </message>
+    <message>
+        <source>Rimuovi</source>
+        <translation>Remove</translation>
+    </message>
+</context>
+<context>
     <name>ProjectRowMenu</name>
     <message>
         <source>Comprimi</source>
@@ -1994,6 +2128,92 @@
     </message>
 </context>
 <context>
+    <name>SettingsAlert</name>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsCloseButton</name>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSection</name>
+    <message>
+        <source>Profilo</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Aspetto</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Registrazione</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>Calendario e Promemoria</source>
+        <translation>Calendar and Reminders</translation>
+    </message>
+    <message>
+        <source>Intelligenza Artificiale</source>
+        <translation>Artificial Intelligence</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Archivio</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <source>Condivisione</source>
+        <translation>Sharing</translation>
+    </message>
+    <message>
+        <source>Informazioni</source>
+        <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSheet</name>
+    <message>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSidebar</name>
+    <message>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Riavviare Norvane?</source>
+        <translation>Restart Norvane?</translation>
+    </message>
+    <message>
+        <source>La nuova lingua dell&apos;interfaccia sarà attiva dopo il riavvio dell&apos;app. Il riassunto e la trascrizione usano già la lingua scelta.</source>
+        <translation>The new interface language takes effect after the app restarts. The summary and the transcription already use the chosen language.</translation>
+    </message>
+    <message>
+        <source>Riavvia ora</source>
+        <translation>Restart now</translation>
+    </message>
+    <message>
+        <source>Più tardi</source>
+        <translation>Later</translation>
+    </message>
+</context>
+<context>
     <name>SettingsWindow</name>
     <message>
         <source>Impostazioni</source>
@@ -2068,6 +2288,29 @@
     <message>
         <source>Questa pagina appartiene a un&apos;altra chiave: solo chi ha pubblicato il link può cambiarla o revocarla. Aggiorna Norvane all&apos;ultima versione; se il problema resta, togli la condivisione e ripubblica la nota per ottenere un link nuovo.</source>
         <translation>This page belongs to another key: only whoever published the link can change or revoke it. Update Norvane to the latest version; if the problem persists, stop sharing and publish the note again to get a new link.</translation>
+    </message>
+</context>
+<context>
+    <name>SharingPage</name>
+    <message>
+        <source>La condivisione con link web è già attiva — non devi configurare nulla. Solo se vuoi usare un tuo server, inserisci qui endpoint e token.</source>
+        <translation>Sharing with web links is already on — there is nothing to set up. Only if you want to use your own server, enter its endpoint and token here.</translation>
+    </message>
+    <message>
+        <source>Server personalizzato (avanzato)</source>
+        <translation>Custom server (advanced)</translation>
+    </message>
+    <message>
+        <source>Endpoint personalizzato (opzionale)</source>
+        <translation>Custom endpoint (optional)</translation>
+    </message>
+    <message>
+        <source>Token (opzionale)</source>
+        <translation>Token (optional)</translation>
+    </message>
+    <message>
+        <source>Salva server personalizzato</source>
+        <translation>Save custom server</translation>
     </message>
 </context>
 <context>
@@ -2424,6 +2667,13 @@
     <message>
         <source>Mettiti in discussione</source>
         <translation>Challenge Yourself</translation>
+    </message>
+</context>
+<context>
+    <name>TextSizeRow</name>
+    <message>
+        <source>Dimensione testo</source>
+        <translation>Text size</translation>
     </message>
 </context>
 <context>

@@ -21,6 +21,7 @@
 
 Q_IMPORT_QML_PLUGIN(Norvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_QuickNotePlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_SettingsPlugin)
 
 namespace {
 
@@ -158,6 +159,7 @@ const QList<ScreenView> &screenViews()
     const QVariantMap hidden{{QStringLiteral("sidebarHidden"), true}};
     const QVariantMap shownSidebar{{QStringLiteral("sidebarHidden"), false}};
     const QString quickNote = QStringLiteral("qrc:/quicknote-screens/QuickNoteScreen.qml");
+    const QString settingsView = QStringLiteral("qrc:/qt/qml/Norvane/Settings/SettingsView.qml");
     const QVariantMap quickNoteFace{
         {QStringLiteral("panel"), QVariant::fromValue<QObject *>(QuickNoteFace::shared().panel)}};
     static const QList<ScreenView> views = {
@@ -174,9 +176,30 @@ const QList<ScreenView> &screenViews()
             QSize(480, 420),
             fixtureMeetings},
         {QStringLiteral("app-root"), QStringLiteral("qrc:/qt/qml/Norvane/App/RootPlaceholder.qml"), QSize(820, 672)},
-        {QStringLiteral("app-settings"),
-            QStringLiteral("qrc:/qt/qml/Norvane/App/SettingsContent.qml"),
-            QSize(640, 480)},
+        {QStringLiteral("settings-frame"),
+            settingsView,
+            QSize(900, 660),
+            {},
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("info")}}},
+        {QStringLiteral("settings-profile"),
+            settingsView,
+            QSize(900, 660),
+            {},
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("profilo")}}},
+        {QStringLiteral("settings-appearance"),
+            settingsView,
+            QSize(900, 660),
+            {},
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("aspetto")}}},
+        {QStringLiteral("settings-sharing"),
+            settingsView,
+            QSize(900, 660),
+            {},
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("condivisione")}}},
         {QStringLiteral("live-editor"),
             QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/EditorScreen.qml"),
             QSize(640, 600)},
