@@ -3,7 +3,10 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/TranscriptSegmentsStore.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -41,19 +44,27 @@ std::optional<QString> WhisperStream::appendBytes(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return std::nullopt;
-    return append(m_decoder.decode(bytes));
+    // Split before decoding: a decoder fed the pieces as they come loses the byte after an
+    // unfinished character at a piece's end, and that byte may be the line break.
+    m_pendingBytes += bytes;
+    bool carried = false;
+    qsizetype from = 0;
+    for (qsizetype newline = 0; (newline = m_pendingBytes.indexOf('\n', from)) >= 0; from = newline + 1)
+        carried = ingest(QString::fromUtf8(QByteArrayView(m_pendingBytes).sliced(from, newline - from))) || carried;
+    m_pendingBytes.remove(0, from);
+    if (!carried)
+        return std::nullopt;
+    return m_segments.join(QLatin1Char(' '));
 }
 
 std::optional<QString> WhisperStream::append(const QString &chunk)
 {
     m_lineBuffer += chunk;
     bool carried = false;
-    qsizetype newline = 0;
-    while ((newline = m_lineBuffer.indexOf(QLatin1Char('\n'))) >= 0) {
-        const QString line = m_lineBuffer.left(newline);
-        m_lineBuffer.remove(0, newline + 1);
-        carried = ingest(line) || carried;
-    }
+    qsizetype from = 0;
+    for (qsizetype newline = 0; (newline = m_lineBuffer.indexOf(QLatin1Char('\n'), from)) >= 0; from = newline + 1)
+        carried = ingest(m_lineBuffer.sliced(from, newline - from)) || carried;
+    m_lineBuffer.remove(0, from);
     if (!carried)
         return std::nullopt;
     return m_segments.join(QLatin1Char(' '));
@@ -72,10 +83,9 @@ bool WhisperStream::ingest(const QString &line)
 
 QString WhisperStream::finalText()
 {
-    // Bytes of a character the child never finished stand as one replacement character.
-    if (m_decoder.pending())
-        m_lineBuffer += QChar(QChar::ReplacementCharacter);
-    m_decoder.resetState();
+    // Bytes of a character the child never finished stand as a replacement character.
+    m_lineBuffer += QString::fromUtf8(m_pendingBytes);
+    m_pendingBytes.clear();
     ingest(m_lineBuffer);
     m_lineBuffer.clear();
     return TextKit::trimWhitespaceAndNewlines(collapseRepeats(m_segments).join(QLatin1Char(' ')));
@@ -92,6 +102,22 @@ std::optional<QString> WhisperStream::extractSegment(const QString &line)
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+QList<TranscriptSegment> WhisperStream::orderedTimes(QList<TranscriptSegment> segments,
+    std::optional<double> audioSeconds)
+{
+    const double top = audioSeconds && std::isfinite(*audioSeconds) && *audioSeconds > 0
+        ? *audioSeconds
+        : std::numeric_limits<double>::max();
+    for (TranscriptSegment &segment : segments) {
+        segment.start = std::clamp(segment.start, 0.0, top);
+        segment.end = std::clamp(std::max(segment.end, segment.start), segment.start, top);
+    }
+    std::stable_sort(segments.begin(), segments.end(), [](const TranscriptSegment &a, const TranscriptSegment &b) {
+        return a.start < b.start;
+    });
+    return segments;
 }
 
 QStringList WhisperStream::collapseRepeats(const QStringList &lines)
