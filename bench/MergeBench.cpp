@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int s_lines = 5000;
@@ -63,8 +65,34 @@ void mergeLongNote(benchmark::State &state)
     }
 }
 
+// Two unrelated 10,000-line versions of a note over a third: once a table of their product,
+// now linear. Target: under 200 ms and 50 MB. The peak of the process's memory is reported.
+void mergeUnrelatedNotes(benchmark::State &state)
+{
+    const auto version = [](const QString &who) {
+        QStringList lines;
+        for (int i = 0; i < 10000; ++i)
+            lines.append(i % 10 == 0 ? QString() : QStringLiteral("%1 scrive la riga %2 del verbale").arg(who).arg(i));
+        return lines.join(u'\n');
+    };
+    const QString base = version(QStringLiteral("Base"));
+    const QString mine = version(QStringLiteral("Anna"));
+    const QString theirs = version(QStringLiteral("Marco"));
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+        MarkdownMerge::Result result = MarkdownMerge::merge(base, mine, theirs, true);
+        benchmark::DoNotOptimize(result);
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["peakMB"] = double(after.ru_maxrss) / 1024.0;
+    state.counters["peakGrowthMB"] = double(after.ru_maxrss - before.ru_maxrss) / 1024.0;
+}
+
 } // namespace
 
+BENCHMARK(mergeUnrelatedNotes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(mergeLongNote)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

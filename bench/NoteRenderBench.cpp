@@ -1,6 +1,7 @@
 // Building the render model of a long note: every line classified, its inline Markdown read
 // and its to-do cleaned, with and without search terms to mark.
 
+#include "ui/notes/InlineMarkdown.h"
 #include "ui/notes/NoteRenderModel.h"
 
 #include <benchmark/benchmark.h>
@@ -45,6 +46,30 @@ void BM_BuildRenderModel(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BuildRenderModel)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
+
+// One line of 40,000 characters in the shapes that once made the reader scan ahead from every
+// one of them: brackets, backticks of growing runs, link tails that never close. Target:
+// under 5 ms each.
+void BM_LongLine(benchmark::State &state)
+{
+    QString line;
+    switch (state.range(0)) {
+    case 0:
+        line = QString(40000, u'[');
+        break;
+    case 1:
+        for (int n = 1; line.size() < 40000; ++n)
+            line += QString(n % 200 + 1, u'`') + u'a';
+        break;
+    default:
+        while (line.size() < 40000)
+            line += QStringLiteral("[a](x (");
+        break;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InlineMarkdown::parse(line));
+}
+BENCHMARK(BM_LongLine)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -45,45 +45,10 @@ AIProvider initialProvider()
     return AIProvider::norvane;
 }
 
-QCoro::Task<std::optional<QJsonArray>> fetchList(QNetworkRequest request, QString listKey)
+QCoro::Task<QByteArray> fetchList(QNetworkRequest request)
 {
     const std::optional<AINetwork::Response> response = co_await AINetwork::get(std::move(request), listTimeout);
-    // The body decides whatever the status: an error object simply has no list.
-    if (!response || !FileIO::decodeUtf8(response->body))
-        co_return std::nullopt;
-    const std::optional<QJsonObject> object = Json::parseObject(response->body);
-    if (!object)
-        co_return std::nullopt;
-    co_return Json::array(*object, listKey);
-}
-
-bool containsAny(const QString &text, std::initializer_list<const char *> words)
-{
-    return std::any_of(words.begin(), words.end(), [&](const char *word) {
-        return text.contains(QLatin1String(word));
-    });
-}
-
-bool passesOpenAIFilter(const QString &id)
-{
-    const QString lower = id.toLower();
-    const bool reasoning = lower.size() >= 2 && lower.at(0) == QLatin1Char('o') && lower.at(1) >= QLatin1Char('0')
-        && lower.at(1) <= QLatin1Char('9');
-    if (!lower.startsWith(QLatin1String("gpt")) && !lower.startsWith(QLatin1String("chatgpt")) && !reasoning)
-        return false;
-    return !containsAny(lower,
-        {"audio",
-            "realtime",
-            "transcribe",
-            "tts",
-            "image",
-            "embedding",
-            "moderation",
-            "search",
-            "instruct",
-            "dall",
-            "whisper",
-            "codex"});
+    co_return response ? response->body : QByteArray();
 }
 
 } // namespace
@@ -282,54 +247,20 @@ QString AIManager::storedModel(AIProvider provider)
     return AIProviders::models(AIProvider::norvane).first().id;
 }
 
-QList<AIModel> AIManager::sortByPower(QList<AIModel> models)
-{
-    const auto small = [](const QString &lower) {
-        return containsAny(lower, {"mini", "nano", "flash", "lite", "haiku", "8b", "small", "tiny"});
-    };
-    std::stable_sort(models.begin(), models.end(), [&](const AIModel &a, const AIModel &b) {
-        const QString la = a.id.toLower();
-        const QString lb = b.id.toLower();
-        const bool sa = small(la);
-        const bool sb = small(lb);
-        if (sa != sb)
-            return !sa;
-        return la > lb;
-    });
-    return models;
-}
-
 QCoro::Task<QList<AIModel>> AIManager::fetchAnthropic(QString key)
 {
     QNetworkRequest request = QNetworkRequest(
         AIEndpoints::url(AIProvider::anthropic, QStringLiteral("/v1/models"), QStringLiteral("limit=100")));
     request.setRawHeader("x-api-key", key.toUtf8());
     request.setRawHeader("anthropic-version", "2023-06-01");
-    const std::optional<QJsonArray> data = co_await fetchList(std::move(request), QStringLiteral("data"));
-    QList<AIModel> models;
-    for (const QJsonValue &entry : data.value_or(QJsonArray())) {
-        const QJsonObject object = entry.toObject();
-        const std::optional<QString> id = Json::string(object, QStringLiteral("id"));
-        if (!id || !AIModel::isValidID(*id))
-            continue;
-        models.append({*id, Json::string(object, QStringLiteral("display_name")).value_or(*id)});
-    }
-    co_return sortByPower(std::move(models));
+    co_return readAnthropicModels(co_await fetchList(std::move(request)));
 }
 
 QCoro::Task<QList<AIModel>> AIManager::fetchOpenAI(QString key)
 {
     QNetworkRequest request = QNetworkRequest(AIEndpoints::url(AIProvider::openai, QStringLiteral("/v1/models")));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
-    const std::optional<QJsonArray> data = co_await fetchList(std::move(request), QStringLiteral("data"));
-    QList<AIModel> models;
-    for (const QJsonValue &entry : data.value_or(QJsonArray())) {
-        const std::optional<QString> id = Json::string(entry.toObject(), QStringLiteral("id"));
-        if (!id || !passesOpenAIFilter(*id) || !AIModel::isValidID(*id))
-            continue;
-        models.append({*id, *id});
-    }
-    co_return sortByPower(std::move(models));
+    co_return readOpenAIModels(co_await fetchList(std::move(request)));
 }
 
 QCoro::Task<QList<AIModel>> AIManager::fetchGemini(QString key)
@@ -337,28 +268,5 @@ QCoro::Task<QList<AIModel>> AIManager::fetchGemini(QString key)
     // The key goes in a header, not in the query, so it never appears in a URL.
     QNetworkRequest request = QNetworkRequest(AIEndpoints::url(AIProvider::gemini, QStringLiteral("/v1beta/models")));
     request.setRawHeader("x-goog-api-key", key.toUtf8());
-    const std::optional<QJsonArray> data = co_await fetchList(std::move(request), QStringLiteral("models"));
-    QList<AIModel> models;
-    QSet<QString> seen;
-    for (const QJsonValue &entry : data.value_or(QJsonArray())) {
-        const QJsonObject object = entry.toObject();
-        const std::optional<QString> name = Json::string(object, QStringLiteral("name"));
-        if (!name)
-            continue;
-        const QJsonArray methods
-            = Json::array(object, QStringLiteral("supportedGenerationMethods")).value_or(QJsonArray());
-        if (!methods.contains(QJsonValue(QStringLiteral("generateContent"))))
-            continue;
-        if (!name->contains(QLatin1String("gemini")))
-            continue;
-        QString id = *name;
-        id.remove(QStringLiteral("models/"));
-        if (containsAny(id.toLower(), {"embedding", "aqa", "vision"}) || seen.contains(id))
-            continue;
-        seen.insert(id);
-        if (!AIModel::isValidID(id))
-            continue;
-        models.append({id, Json::string(object, QStringLiteral("displayName")).value_or(id)});
-    }
-    co_return sortByPower(std::move(models));
+    co_return readGeminiModels(co_await fetchList(std::move(request)));
 }

@@ -85,6 +85,11 @@ public:
     [[nodiscard]] static QString storedModel(AIProvider provider);
     // Larger models first, then by descending lower-cased id; stable.
     [[nodiscard]] static QList<AIModel> sortByPower(QList<AIModel> models);
+    // The models a provider's model-list reply names, sorted by power: one per id (the first
+    // listed), the id as the label where the reply's label is missing or blank.
+    [[nodiscard]] static QList<AIModel> readAnthropicModels(const QByteArray &body);
+    [[nodiscard]] static QList<AIModel> readOpenAIModels(const QByteArray &body);
+    [[nodiscard]] static QList<AIModel> readGeminiModels(const QByteArray &body);
 
 Q_SIGNALS:
     void providerChanged();

@@ -3,10 +3,8 @@
 #include "Core/ai/AIEndpoints.h"
 #include "Core/ai/AINetwork.h"
 #include "Core/ai/NorvaneDevice.h"
-#include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
-#include "Core/base/TextKit.h"
 #include "Core/net/NetworkCall.h"
 
 #include <QCoreApplication>
@@ -16,7 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int s_bodyPrefix = 300;
 constexpr int s_shortLimit = 8000;
 constexpr int s_longLimit = 32000;
 constexpr std::chrono::seconds s_shortTimeout = 120s;
@@ -53,50 +50,7 @@ QJsonObject userMessage(const QString &user)
     return QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), user}};
 }
 
-// The "text" values of the objects of `array` (those passing `keep`), joined with nothing between.
-template <typename Keep> QString joinedTexts(const QJsonArray &array, Keep keep)
-{
-    QString joined;
-    for (const QJsonValue &value : array) {
-        const QJsonObject object = value.toObject();
-        if (!keep(object))
-            continue;
-        if (const std::optional<QString> text = Json::string(object, QStringLiteral("text")))
-            joined += *text;
-    }
-    return joined;
-}
-
-QJsonObject firstObject(const QJsonObject &object, const QString &key)
-{
-    return Json::array(object, key).value_or(QJsonArray()).first().toObject();
-}
-
 } // namespace
-
-QString AIService::AIError::message() const
-{
-    switch (kind) {
-    case Kind::http:
-        if (status == 401 || status == 403)
-            return Texts::tr("Chiave API non valida (%1).").arg(status);
-        return Texts::tr("Errore dall'AI") + u" (" + QString::number(status) + u"): " + body;
-    case Kind::network:
-        return Texts::tr("Errore di connessione") + u": " + reason;
-    case Kind::backend:
-        return Texts::tr("Errore Norvane AI") + u": " + reason;
-    case Kind::noKey:
-        return Texts::tr("Chiave API mancante per il provider scelto (Impostazioni).");
-    case Kind::empty:
-        return Texts::tr("L'AI ha restituito una risposta vuota.");
-    case Kind::formatTruncated:
-        return Texts::tr("La formattazione non è stata completata: un tratto della trascrizione usciva incompleto. La "
-                         "trascrizione originale resta intatta.");
-    case Kind::undecodable:
-        return Texts::tr("L'AI ha restituito una risposta illeggibile (non è testo UTF-8).");
-    }
-    return {};
-}
 
 AIService::AIService()
     : AIService(Options{})
@@ -111,14 +65,6 @@ AIService::AIService(Options options)
 std::chrono::milliseconds AIService::timeoutFor(std::chrono::seconds asked) const
 {
     return m_options.timeout ? m_options.timeout(asked) : std::chrono::milliseconds(asked);
-}
-
-std::expected<QString, AIService::AIError> AIService::requireText(const QString &text)
-{
-    QString trimmed = TextKit::trimWhitespaceAndNewlines(text);
-    if (trimmed.isEmpty())
-        return std::unexpected(failure(Kind::empty));
-    return trimmed;
 }
 
 AIService::Limits AIService::geminiLimits(const QString &model)
@@ -151,8 +97,8 @@ QCoro::Task<AIService::Result> AIService::reply(
     co_return std::unexpected(failure(Kind::empty));
 }
 
-QCoro::Task<std::expected<QJsonObject, AIService::AIError>> AIService::send(
-    QJsonObject body, QNetworkRequest request, std::chrono::seconds timeout)
+QCoro::Task<AIService::Result> AIService::send(
+    AIProvider provider, QJsonObject body, QNetworkRequest request, std::chrono::seconds timeout)
 {
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const NetworkCall::Result result = co_await NetworkCall::send(AINetwork::shared(),
@@ -162,16 +108,7 @@ QCoro::Task<std::expected<QJsonObject, AIService::AIError>> AIService::send(
         {.timeout = timeoutFor(timeout)});
     if (!result.answered())
         co_return std::unexpected(transportFailure(result));
-    if (*result.status != 200) {
-        AIError error = failure(Kind::http);
-        error.status = *result.status;
-        error.body = TextKit::graphemePrefix(FileIO::decodeUtf8(result.body).value_or(QString()), s_bodyPrefix);
-        co_return std::unexpected(std::move(error));
-    }
-    if (!result.body.isValidUtf8())
-        co_return std::unexpected(failure(Kind::undecodable));
-    // A body without the expected shape leads to `empty`, never to an error of its own.
-    co_return Json::parseObject(result.body).value_or(QJsonObject());
+    co_return readReply(provider, *result.status, result.body);
 }
 
 QCoro::Task<AIService::Result> AIService::norvaneReply(QString model, QString system, QString user)
@@ -197,29 +134,7 @@ QCoro::Task<AIService::Result> AIService::norvaneReply(QString model, QString sy
         co_return std::unexpected(transportFailure(result));
 
     // The status is not examined: the body alone decides.
-    if (!result.body.isValidUtf8())
-        co_return std::unexpected(failure(Kind::undecodable));
-    const QJsonObject object = Json::parseObject(result.body).value_or(QJsonObject());
-    if (Json::boolean(object, QStringLiteral("ok")).value_or(false)) {
-        const std::expected<QString, AIError> text
-            = requireText(Json::string(object, QStringLiteral("testo")).value_or(QString()));
-        if (!text)
-            co_return std::unexpected(text.error());
-        co_return Reply{*text, Json::boolean(object, QStringLiteral("troncato")).value_or(false)};
-    }
-    const std::optional<QString> code = Json::string(object, QStringLiteral("errore"));
-    if (!code)
-        co_return std::unexpected(failure(Kind::backend, Texts::tr("risposta non valida dal server.")));
-    if (*code == u"troppe_richieste")
-        co_return std::unexpected(failure(Kind::backend, Texts::tr("troppe richieste, riprova tra poco.")));
-    if (*code == u"input_troppo_grande")
-        co_return std::unexpected(failure(Kind::backend, Texts::tr("la trascrizione è troppo lunga.")));
-    QString composed = *code;
-    if (const std::optional<qint64> http = Json::integer(object, QStringLiteral("http")))
-        composed += u" (" + QString::number(*http) + u")";
-    if (const std::optional<QString> detail = Json::string(object, QStringLiteral("dettaglio")))
-        composed += u": " + *detail;
-    co_return std::unexpected(failure(Kind::backend, composed));
+    co_return readReply(AIProvider::norvane, *result.status, result.body);
 }
 
 QCoro::Task<AIService::Result> AIService::anthropicReply(
@@ -264,17 +179,7 @@ QCoro::Task<AIService::Result> AIService::anthropicCall(
     };
     if (thinking)
         body.insert(QStringLiteral("thinking"), *thinking);
-    const std::expected<QJsonObject, AIError> object
-        = co_await send(body, std::move(request), thinking ? s_shortTimeout : s_longTimeout);
-    if (!object)
-        co_return std::unexpected(object.error());
-    const QJsonArray content = Json::array(*object, QStringLiteral("content")).value_or(QJsonArray());
-    const std::expected<QString, AIError> text = requireText(joinedTexts(content, [](const QJsonObject &block) {
-        return Json::string(block, QStringLiteral("type")) == QStringLiteral("text");
-    }));
-    if (!text)
-        co_return std::unexpected(text.error());
-    co_return Reply{*text, Json::string(*object, QStringLiteral("stop_reason")) == QStringLiteral("max_tokens")};
+    co_return co_await send(AIProvider::anthropic, body, std::move(request), thinking ? s_shortTimeout : s_longTimeout);
 }
 
 QCoro::Task<AIService::Result> AIService::openaiReply(QString model, QString key, QString system, QString user)
@@ -289,16 +194,7 @@ QCoro::Task<AIService::Result> AIService::openaiReply(QString model, QString key
                 QJsonObject{{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), system}},
                 userMessage(user)}},
     };
-    const std::expected<QJsonObject, AIError> object = co_await send(body, std::move(request), s_shortTimeout);
-    if (!object)
-        co_return std::unexpected(object.error());
-    const QJsonObject choice = firstObject(*object, QStringLiteral("choices"));
-    const QJsonObject message = Json::object(choice, QStringLiteral("message")).value_or(QJsonObject());
-    const std::expected<QString, AIError> text
-        = requireText(Json::string(message, QStringLiteral("content")).value_or(QString()));
-    if (!text)
-        co_return std::unexpected(text.error());
-    co_return Reply{*text, Json::string(choice, QStringLiteral("finish_reason")) == QStringLiteral("length")};
+    co_return co_await send(AIProvider::openai, body, std::move(request), s_shortTimeout);
 }
 
 QCoro::Task<AIService::Result> AIService::geminiReply(QString model, QString key, QString system, QString user)
@@ -322,15 +218,5 @@ QCoro::Task<AIService::Result> AIService::geminiReply(QString model, QString key
         {QStringLiteral("contents"), QJsonArray{textPart(user)}},
         {QStringLiteral("generationConfig"), QJsonObject{{QStringLiteral("maxOutputTokens"), limits.maxTokens}}},
     };
-    const std::expected<QJsonObject, AIError> object = co_await send(body, std::move(request), limits.timeout);
-    if (!object)
-        co_return std::unexpected(object.error());
-    const QJsonObject candidate = firstObject(*object, QStringLiteral("candidates"));
-    const QJsonObject content = Json::object(candidate, QStringLiteral("content")).value_or(QJsonObject());
-    const QJsonArray parts = Json::array(content, QStringLiteral("parts")).value_or(QJsonArray());
-    const std::expected<QString, AIError> text
-        = requireText(joinedTexts(parts, [](const QJsonObject &) { return true; }));
-    if (!text)
-        co_return std::unexpected(text.error());
-    co_return Reply{*text, Json::string(candidate, QStringLiteral("finishReason")) == QStringLiteral("MAX_TOKENS")};
+    co_return co_await send(AIProvider::gemini, body, std::move(request), limits.timeout);
 }

@@ -74,6 +74,9 @@ public:
 
     // The text trimmed of white space and line breaks; `empty` when nothing is left.
     [[nodiscard]] static std::expected<QString, AIError> requireText(const QString &text);
+    // What a provider's answer says, from its status and body: the reply, or the failure the
+    // body or the status names. Norvane AI's own service is judged by its body alone.
+    [[nodiscard]] static Result readReply(AIProvider provider, int status, const QByteArray &body);
 
     struct Limits {
         int maxTokens = 0;
@@ -115,8 +118,8 @@ public:
     [[nodiscard]] static QString briefIntentDirective(const std::optional<QString> &intent);
 
 private:
-    QCoro::Task<std::expected<QJsonObject, AIError>> send(
-        QJsonObject body, QNetworkRequest request, std::chrono::seconds timeout);
+    QCoro::Task<Result> send(
+        AIProvider provider, QJsonObject body, QNetworkRequest request, std::chrono::seconds timeout);
     QCoro::Task<Result> anthropicCall(
         QString model, QString key, QString system, QString user, std::optional<QJsonObject> thinking, int maxTokens);
     [[nodiscard]] std::chrono::milliseconds timeoutFor(std::chrono::seconds asked) const;

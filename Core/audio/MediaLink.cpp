@@ -27,6 +27,13 @@ const QString youTubeShortDomain = QStringLiteral("youtu.be");
 
 constexpr int nameLimit = 120; // characters of a kept file name
 
+// Whether `host` (lower case) is `domain` or one of its subdomains; a host that only holds the
+// domain somewhere ("dropbox.com.example.net") is another site.
+bool isOrIsUnder(const QString &host, const QString &domain)
+{
+    return host == domain || (host.endsWith(domain) && host.at(host.size() - domain.size() - 1) == u'.');
+}
+
 // The extension of a file name in lower case: what follows its last ".", empty without one.
 QString extension(const QString &name)
 {
@@ -100,10 +107,39 @@ std::optional<Error> validate(const NetworkCall::Result &result, const QUrl &ask
     return error;
 }
 
+qsizetype graphemes(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+// `name` and `suffix` cut to `nameLimit` characters together: the suffix, or else the name's
+// extension ("." and what follows, when that is at most 16 code units), is kept whole and
+// counts within the limit.
+QString capped(const QString &name, const QString &suffix = {})
+{
+    if (graphemes(name) + graphemes(suffix) <= nameLimit)
+        return name + suffix;
+    const QString ext = suffix.isEmpty() ? extension(name) : QString();
+    const QString tail = !suffix.isEmpty() ? suffix
+        : ext.isEmpty() || ext.size() > 16 ? QString()
+                                           : name.right(ext.size() + 1);
+    const QString head = name.left(name.size() - (suffix.isEmpty() ? tail.size() : 0));
+    const qsizetype room = std::max<qsizetype>(0, nameLimit - graphemes(tail));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
+    qsizetype end = 0;
+    for (qsizetype n = 0; n < room && finder.toNextBoundary() != -1; ++n)
+        end = finder.position();
+    return head.left(end) + tail;
+}
+
 // A name from outside reduced to one harmless file name: the part after the last "/" or "\",
-// without NUL, control characters or leading dots and spaces, at most `nameLimit` characters
-// with its extension kept. Empty when nothing usable is left.
-QString safeBaseName(const QString &raw)
+// without NUL, control characters or leading dots and spaces, with `cap` at most `nameLimit`
+// characters with its extension kept. Empty when nothing usable is left.
+QString safeBaseName(const QString &raw, bool cap = true)
 {
     QString name = raw;
     const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
@@ -122,16 +158,9 @@ QString safeBaseName(const QString &raw)
         ++start;
     clean = clean.mid(start).trimmed();
 
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, clean);
-    QList<qsizetype> ends;
-    while (finder.toNextBoundary() != -1)
-        ends.append(finder.position());
-    if (ends.size() > nameLimit) {
-        const QString ext = extension(clean);
-        const QString tail = ext.isEmpty() || ext.size() > 16 ? QString() : clean.right(ext.size() + 1);
-        clean = clean.left(ends[nameLimit - 1 - tail.size()]) + tail;
-    }
-    return PathComponent::isValid(clean) ? clean : QString();
+    if (!PathComponent::isValid(clean))
+        return QString();
+    return cap ? capped(clean) : clean;
 }
 
 QString downloadsRoot(const Options &options)
@@ -233,7 +262,7 @@ std::optional<QUrl> normalized(const QString &text)
     if (host.isEmpty() || !host.contains(u'.'))
         return std::nullopt;
 
-    if (host.contains(dropboxDomain)) {
+    if (isOrIsUnder(host, dropboxDomain)) {
         QUrlQuery query(url);
         query.removeAllQueryItems(QStringLiteral("dl"));
         query.addQueryItem(QStringLiteral("dl"), QStringLiteral("1"));
@@ -241,7 +270,7 @@ std::optional<QUrl> normalized(const QString &text)
         direct.setQuery(query);
         if (direct.isValid())
             url = direct;
-    } else if (host.contains(driveHost) || host.contains(driveDownloadHost)) {
+    } else if (isOrIsUnder(host, driveHost) || isOrIsUnder(host, driveDownloadHost)) {
         const QStringList parts = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
         QString id;
         const qsizetype d = parts.indexOf(QStringLiteral("d"));
@@ -250,8 +279,10 @@ std::optional<QUrl> normalized(const QString &text)
         else
             id = QUrlQuery(url).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
         if (!id.isEmpty()) {
-            const QUrl direct(QStringLiteral("https://") + driveDownloadHost + QStringLiteral("/download?id=") + id
-                    + QStringLiteral("&export=download&confirm=t"),
+            // The id was decoded: encoded again, so that a "&" or "#" in it stays part of it and
+            // the address normalises to itself.
+            const QUrl direct(QStringLiteral("https://") + driveDownloadHost + QStringLiteral("/download?id=")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QStringLiteral("&export=download&confirm=t"),
                 QUrl::StrictMode);
             if (direct.isValid())
                 url = direct;
@@ -299,10 +330,11 @@ QString suggestedName(const QUrl &asked, const QString &responseName)
     const QString last = safeBaseName(lastPathComponent(asked));
     if (!last.isEmpty() && known().contains(extension(asked.path())) && known().contains(extension(last)))
         return last;
-    QString host = safeBaseName(asked.host(QUrl::FullyEncoded));
+    QString host = safeBaseName(asked.host(QUrl::FullyEncoded), false);
     if (host.isEmpty())
         host = QStringLiteral("audio");
-    return host + QStringLiteral(".m4a");
+    // The extension counts within the cap: the host is what gets shorter.
+    return capped(host, QStringLiteral(".m4a"));
 }
 
 void discard(const Download &download)

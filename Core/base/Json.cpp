@@ -363,24 +363,50 @@ private:
     QByteArray m_out;
 };
 
-// Made again from the texts as QString gives them, so that equal texts compare equal.
-QJsonValue rebuilt(const QJsonValue &value)
+QString asIs(const QString &text)
+{
+    return text;
+}
+
+// A lone half of a surrogate pair as U+FFFD; the text itself when it has none.
+QString wellFormed(const QString &text)
+{
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (out.isNull())
+            out = text;
+        out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out.isNull() ? text : out;
+}
+
+// Made again from the texts as QString gives them (through `text`), so that equal texts
+// compare equal.
+QJsonValue rebuilt(const QJsonValue &value, QString (*text)(const QString &) = asIs)
 {
     if (value.isObject()) {
         QJsonObject out;
         const QJsonObject in = value.toObject();
         for (auto it = in.constBegin(); it != in.constEnd(); ++it)
-            out.insert(it.key(), rebuilt(it.value()));
+            out.insert(text(it.key()), rebuilt(it.value(), text));
         return out;
     }
     if (value.isArray()) {
         QJsonArray out;
         for (const QJsonValue &element : value.toArray())
-            out.append(rebuilt(element));
+            out.append(rebuilt(element, text));
         return out;
     }
     if (value.isString())
-        return value.toString();
+        return text(value.toString());
     return value;
 }
 
@@ -443,6 +469,15 @@ std::optional<QJsonObject> parseObject(const QByteArray &bytes)
     if (!document || !document->isObject())
         return std::nullopt;
     return document->object();
+}
+
+std::optional<QJsonObject> parseForeignObject(const QByteArray &bytes)
+{
+    const std::optional<QJsonObject> object = parseObject(bytes);
+    // Only an escape can name a surrogate: UTF-8 has no form for one.
+    if (!object || !(bytes.contains("\\ud") || bytes.contains("\\uD")))
+        return object;
+    return rebuilt(*object, wellFormed).toObject();
 }
 
 std::optional<QJsonArray> parseArray(const QByteArray &bytes)

@@ -38,6 +38,10 @@ struct WriteOptions {
 // Readers: none for invalid JSON or a value of another type.
 [[nodiscard]] std::optional<QJsonObject> parseObject(const QByteArray &bytes);
 [[nodiscard]] std::optional<QJsonArray> parseArray(const QByteArray &bytes);
+// For bodies from outside (a provider's reply): as parseObject, and every half of a surrogate
+// pair that stands alone ("\ud800") in a key or a text read as U+FFFD, so no such text can
+// reach a note file, where UTF-8 has no form for it.
+[[nodiscard]] std::optional<QJsonObject> parseForeignObject(const QByteArray &bytes);
 
 [[nodiscard]] std::optional<QString> string(const QJsonObject &object, const QString &key);
 [[nodiscard]] std::optional<double> number(const QJsonObject &object, const QString &key);

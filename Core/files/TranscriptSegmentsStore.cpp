@@ -154,7 +154,8 @@ std::optional<std::pair<double, double>> parseTimeRange(const QString &line)
         return std::nullopt;
     const std::optional<double> start = seconds(pieces.at(0));
     const std::optional<double> end = seconds(pieces.at(1));
-    if (!start || !end)
+    // "9e307:00" overflows: a time that is no number could not be written with the others.
+    if (!start || !end || !std::isfinite(*start) || !std::isfinite(*end))
         return std::nullopt;
     return std::pair{*start, *end};
 }

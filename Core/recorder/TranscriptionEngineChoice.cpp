@@ -5,12 +5,14 @@
 #include "Core/audio/speech/SystemSpeechBackend.h"
 #include "Core/audio/speech/SystemSpeechEngine.h"
 #include "Core/audio/speech/TimerSource.h"
+#include "Core/audio/speech/WhisperStream.h"
 #include "Core/audio/speech/WhisperTranscriber.h"
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/Log.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/recorder/TimerSleep.h"
+#include "Core/store/AudioFileLength.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -216,6 +218,10 @@ TranscriptionEngineChoice::runWhisper(QString path, QString reason, PartialHandl
         const std::lock_guard guard(box->lock);
         segments = box->value;
     }
+    // Whisper may print times past the end of the audio: no segment starts after it.
+    if (const std::optional<AudioFileLength::Length> length = AudioFileLength::read(path);
+        length && length->sampleRate > 0)
+        segments = WhisperStream::orderedTimes(std::move(segments), double(length->frames) / length->sampleRate);
     co_return Result{*text, segments, TranscriptionEngine::whisper};
 }
 

@@ -46,17 +46,34 @@ bool isBareHost(QStringView host)
 }
 
 // Drops the punctuation that ends a sentence rather than the link, and a closing bracket
-// whose opening one is not in the link.
+// whose opening one is not in the link. The brackets are counted once and kept up to date as
+// the tail shrinks, so a long run of them costs one pass.
 QStringView trimTail(QStringView candidate)
 {
+    constexpr char16_t opens[] = {u'(', u'[', u'{'};
+    constexpr char16_t closes[] = {u')', u']', u'}'};
+    qsizetype opened[3] = {};
+    qsizetype closed[3] = {};
+    const auto kind = [&](QChar c, const char16_t(&of)[3]) -> int {
+        for (int k = 0; k < 3; ++k)
+            if (c == of[k])
+                return k;
+        return -1;
+    };
+    for (const QChar c : candidate) {
+        if (const int k = kind(c, opens); k >= 0)
+            ++opened[k];
+        else if (const int k2 = kind(c, closes); k2 >= 0)
+            ++closed[k2];
+    }
     while (!candidate.isEmpty()) {
         const QChar last = candidate.back();
-        if (QStringLiteral(".,;:!?'*").contains(last)) {
+        if (QStringView(u".,;:!?'*").contains(last)) {
             candidate.chop(1);
             continue;
         }
-        const QChar open = last == u')' ? u'(' : last == u']' ? u'[' : last == u'}' ? u'{' : QChar();
-        if (!open.isNull() && candidate.count(open) < candidate.count(last)) {
+        if (const int k = kind(last, closes); k >= 0 && opened[k] < closed[k]) {
+            --closed[k];
             candidate.chop(1);
             continue;
         }

@@ -9,11 +9,15 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace MarkdownMerge {
@@ -22,6 +26,11 @@ namespace {
 const QString kWaiting = u"⏳"_qs;
 const QString kDelegated = u"📨"_qs;
 const QChar kKeySeparator(0x0001);
+const QString kConflictHeader
+    = u"> ⚠️ Conflitto: due versioni di questo passaggio, tenute entrambe. Cancella quella che non vuoi."_qs;
+const QString kConflictSeparator = u"> ── oppure ──"_qs;
+// How long the alignment may take before the versions are kept whole in one conflict block.
+constexpr std::chrono::milliseconds s_budget{1500};
 
 const IcuRegex &dueRegex()
 {
@@ -440,8 +449,9 @@ private:
 // common subsequence of what is left: the one with fewer edits to the end. Those counts come
 // from the furthest-reaching paths traced back from the end, one round per edit (Myers), so
 // the cost follows the number of changes, not the product of the lengths, and the map is the
-// one the whole table of suffix lengths gives.
-std::vector<int> lcsMap(const std::vector<int> &a, const std::vector<int> &c)
+// one the whole table of suffix lengths gives. Those paths are kept for every count of edits,
+// so their memory grows with the square of the changes: past `maxEdits` there is no map.
+std::optional<std::vector<int>> exactLcsMap(const std::vector<int> &a, const std::vector<int> &c, int maxEdits)
 {
     using Index = std::ptrdiff_t;
     const auto n = Index(a.size());
@@ -467,6 +477,8 @@ std::vector<int> lcsMap(const std::vector<int> &a, const std::vector<int> &c)
     Index edits = 0;
     for (bool found = false; !found; ++edits) {
         const Index d = edits;
+        if (d > maxEdits)
+            return std::nullopt;
         reach.resize(slot(d + 1, end - d - 1), none);
         for (Index k = end - d; k <= end + d; k += 2) {
             const Index low = std::max(head, head + k); // the diagonal's first and last cells
@@ -520,6 +532,179 @@ std::vector<int> lcsMap(const std::vector<int> &a, const std::vector<int> &c)
         }
     }
     return map;
+}
+
+// A longest common subsequence in linear space (Myers' bisection, as diff-match-patch does it)
+// for the alignments too different for the exact walk: the lines each side holds and the
+// other does not are left out first, which keeps every common subsequence, and the rest is
+// split at a point of an optimal path until only common heads and tails remain. Where it
+// differs from the exact walk is only which of several equally long subsequences it takes.
+class LinearLcs
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    LinearLcs(const std::vector<int> &a, const std::vector<int> &c, Clock::time_point deadline)
+        : m_deadline(deadline)
+    {
+        std::unordered_set<int> inA(a.begin(), a.end());
+        std::unordered_set<int> inC(c.begin(), c.end());
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (inC.contains(a[i])) {
+                m_a.push_back(a[i]);
+                m_aAt.push_back(int(i));
+            }
+        }
+        for (size_t j = 0; j < c.size(); ++j) {
+            if (inA.contains(c[j])) {
+                m_c.push_back(c[j]);
+                m_cAt.push_back(int(j));
+            }
+        }
+        m_map.assign(a.size(), -1);
+    }
+
+    // None when the deadline passed first.
+    std::optional<std::vector<int>> run()
+    {
+        align(0, Index(m_a.size()), 0, Index(m_c.size()));
+        if (m_late)
+            return std::nullopt;
+        return std::move(m_map);
+    }
+
+private:
+    using Index = std::ptrdiff_t;
+
+    void match(Index i, Index j) { m_map[size_t(m_aAt[size_t(i)])] = m_cAt[size_t(j)]; }
+
+    void align(Index a0, Index a1, Index c0, Index c1)
+    {
+        while (a0 < a1 && c0 < c1 && m_a[size_t(a0)] == m_c[size_t(c0)])
+            match(a0++, c0++);
+        while (a0 < a1 && c0 < c1 && m_a[size_t(a1 - 1)] == m_c[size_t(c1 - 1)])
+            match(--a1, --c1);
+        if (a0 == a1 || c0 == c1 || m_late)
+            return;
+        if (const std::optional<std::pair<Index, Index>> split = bisect(a0, a1, c0, c1)) {
+            align(a0, split->first, c0, split->second);
+            align(split->first, a1, split->second, c1);
+        }
+    }
+
+    // A point on an optimal path, where the paths from both ends meet; none when nothing is
+    // common or the deadline passed.
+    std::optional<std::pair<Index, Index>> bisect(Index a0, Index a1, Index c0, Index c1)
+    {
+        const Index n = a1 - a0;
+        const Index q = c1 - c0;
+        const Index maxD = (n + q + 1) / 2;
+        const Index offset = maxD;
+        const Index length = 2 * maxD + 2;
+        std::vector<Index> forward(size_t(length), -1);
+        std::vector<Index> backward(size_t(length), -1);
+        forward[size_t(offset + 1)] = 0;
+        backward[size_t(offset + 1)] = 0;
+        const Index delta = n - q;
+        const bool front = delta % 2 != 0;
+        Index k1start = 0;
+        Index k1end = 0;
+        Index k2start = 0;
+        Index k2end = 0;
+        const int *a = m_a.data() + a0;
+        const int *c = m_c.data() + c0;
+        for (Index d = 0; d < maxD; ++d) {
+            if ((d & 63) == 0 && Clock::now() > m_deadline) {
+                m_late = true;
+                return std::nullopt;
+            }
+            for (Index k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
+                const Index at = offset + k1;
+                Index x1 = k1 == -d || (k1 != d && forward[size_t(at - 1)] < forward[size_t(at + 1)])
+                    ? forward[size_t(at + 1)]
+                    : forward[size_t(at - 1)] + 1;
+                Index y1 = x1 - k1;
+                while (x1 < n && y1 < q && a[x1] == c[y1]) {
+                    ++x1;
+                    ++y1;
+                }
+                forward[size_t(at)] = x1;
+                if (x1 > n) {
+                    k1end += 2;
+                } else if (y1 > q) {
+                    k1start += 2;
+                } else if (front) {
+                    const Index other = offset + delta - k1;
+                    if (other >= 0 && other < length && backward[size_t(other)] != -1
+                        && x1 >= n - backward[size_t(other)])
+                        return std::pair(a0 + x1, c0 + y1);
+                }
+            }
+            for (Index k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
+                const Index at = offset + k2;
+                Index x2 = k2 == -d || (k2 != d && backward[size_t(at - 1)] < backward[size_t(at + 1)])
+                    ? backward[size_t(at + 1)]
+                    : backward[size_t(at - 1)] + 1;
+                Index y2 = x2 - k2;
+                while (x2 < n && y2 < q && a[n - x2 - 1] == c[q - y2 - 1]) {
+                    ++x2;
+                    ++y2;
+                }
+                backward[size_t(at)] = x2;
+                if (x2 > n) {
+                    k2end += 2;
+                } else if (y2 > q) {
+                    k2start += 2;
+                } else if (!front) {
+                    const Index other = offset + delta - k2;
+                    if (other >= 0 && other < length && forward[size_t(other)] != -1) {
+                        const Index x1 = forward[size_t(other)];
+                        const Index y1 = offset + x1 - other;
+                        if (x1 >= n - x2)
+                            return std::pair(a0 + x1, c0 + y1);
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    Clock::time_point m_deadline;
+    bool m_late = false;
+    std::vector<int> m_a; // the lines the other version holds too, and where they stand
+    std::vector<int> m_aAt;
+    std::vector<int> m_c;
+    std::vector<int> m_cAt;
+    std::vector<int> m_map;
+};
+
+// Past this many edits between two versions, the exact walk would keep tens of megabytes of
+// paths, and more with each further edit: such versions are aligned in linear space instead.
+constexpr int s_exactEdits = 1024;
+
+// At least how many edits lie between the versions: the lines of one that the other cannot
+// match, as many times as it lacks them.
+qsizetype leastEdits(const std::vector<int> &a, const std::vector<int> &c)
+{
+    std::unordered_map<int, qsizetype> balance;
+    for (const int line : a)
+        ++balance[line];
+    for (const int line : c)
+        --balance[line];
+    qsizetype edits = 0;
+    for (const auto &[line, count] : balance)
+        edits += std::abs(count);
+    return edits;
+}
+
+std::optional<std::vector<int>> lcsMap(
+    const std::vector<int> &a, const std::vector<int> &c, std::chrono::steady_clock::time_point deadline)
+{
+    if (leastEdits(a, c) <= s_exactEdits) {
+        if (std::optional<std::vector<int>> exact = exactLcsMap(a, c, s_exactEdits))
+            return exact;
+    }
+    return LinearLcs(a, c, deadline).run();
 }
 
 struct Chunk {
@@ -582,7 +767,9 @@ QList<Chunk> diff3(const Built &base,
             ++p;
             continue;
         }
-        qsizetype s = k + 1;
+        // The next line both sides kept may be this one, moved down by lines one side added
+        // above it: the passage is then only those lines, and the line itself stays stable.
+        qsizetype s = k;
         while (s < n && (toMine[size_t(s)] < 0 || toTheirs[size_t(s)] < 0))
             ++s;
         const qsizetype e = s < n ? toMine[size_t(s)] : mine.skeleton.size();
@@ -654,6 +841,13 @@ QString joined(const QStringList &lines)
 
 Result merge(const QString &base, const QString &mine, const QString &theirs, bool mineIsNewer)
 {
+    return merge(base, mine, theirs, mineIsNewer, s_budget);
+}
+
+Result merge(
+    const QString &base, const QString &mine, const QString &theirs, bool mineIsNewer, std::chrono::milliseconds budget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
     const QString baseNfc = nfc(base);
     const QString mineNfc = nfc(mine);
     const QString theirsNfc = nfc(theirs);
@@ -683,7 +877,12 @@ Result merge(const QString &base, const QString &mine, const QString &theirs, bo
         return out;
     };
     const std::vector<int> bn = numbered(b);
-    const QList<Chunk> chunks = diff3(b, m, t, lcsMap(bn, numbered(m)), lcsMap(bn, numbered(t)));
+    std::optional<std::vector<int>> toMine = lcsMap(bn, numbered(m), deadline);
+    std::optional<std::vector<int>> toTheirs = toMine ? lcsMap(bn, numbered(t), deadline) : std::nullopt;
+    // Versions too different to align in time: both are kept whole, as one passage.
+    if (!toMine || !toTheirs)
+        return {joined(QStringList{kConflictHeader, mine, kConflictSeparator, theirs}), 1};
+    const QList<Chunk> chunks = diff3(b, m, t, *toMine, *toTheirs);
 
     const QHash<QString, Todo> none;
     QStringList out;
@@ -695,11 +894,10 @@ Result merge(const QString &base, const QString &mine, const QString &theirs, bo
             continue;
         }
         ++result.conflicts;
-        out.append(
-            u"> ⚠️ Conflitto: due versioni di questo passaggio, tenute entrambe. Cancella quella che non vuoi."_qs);
+        out.append(kConflictHeader);
         for (const Skel &line : chunk.mine)
             out.append(render(line, m.todos, merged));
-        out.append(u"> ── oppure ──"_qs);
+        out.append(kConflictSeparator);
         for (const Skel &line : chunk.theirs)
             out.append(render(line, t.todos, merged));
     }

@@ -700,3 +700,28 @@ TEST(AIEndpointsTest, FixedHostsUnlessALoopbackTestAddressIsSet)
 }
 
 } // namespace
+
+// One entry per id, the first the reply lists, and the id where the label is blank.
+TEST(ModelListReplies, RepeatedIdsOnceAndBlankLabelsAsTheId)
+{
+    const QByteArray anthropic = R"({"data":[
+        {"id":"claude-opus-4-8","display_name":"Opus"},
+        {"id":"claude-opus-4-8","display_name":"Opus di nuovo"},
+        {"id":"claude-sonnet-5","display_name":"  "},
+        {"id":"claude-haiku-4-5","display_name":""},
+        {"id":"claude-x","display_name":"X \ud800"}]})";
+    EXPECT_EQ(AIManager::readAnthropicModels(anthropic),
+        (QList<AIModel>{{u"claude-x"_qs, u"X \uFFFD"_qs},
+            {u"claude-sonnet-5"_qs, u"claude-sonnet-5"_qs},
+            {u"claude-opus-4-8"_qs, u"Opus"_qs},
+            {u"claude-haiku-4-5"_qs, u"claude-haiku-4-5"_qs}}));
+
+    const QByteArray openai = R"({"data":[{"id":"gpt-4o"},{"id":"gpt-4o"},{"id":"o3"}]})";
+    EXPECT_EQ(AIManager::readOpenAIModels(openai),
+        (QList<AIModel>{{u"o3"_qs, u"o3"_qs}, {u"gpt-4o"_qs, u"gpt-4o"_qs}}));
+
+    const QByteArray gemini = R"({"models":[
+        {"name":"models/gemini-2.5-pro","displayName":"\t\n","supportedGenerationMethods":["generateContent"]},
+        {"name":"models/gemini-2.5-pro","displayName":"Pro","supportedGenerationMethods":["generateContent"]}]})";
+    EXPECT_EQ(AIManager::readGeminiModels(gemini), (QList<AIModel>{{u"gemini-2.5-pro"_qs, u"gemini-2.5-pro"_qs}}));
+}

@@ -480,3 +480,36 @@ TEST_F(AIServiceTest, KeyedRedirectsStayWithinTheOrigin)
 }
 
 } // namespace
+
+// Half of a surrogate pair written as an escape has no form in a note file: every provider's
+// text reads it as U+FFFD, and a pair written as two escapes stays the character it names.
+TEST(AIServiceReplies, LoneSurrogatesReadAsReplacementCharacters)
+{
+    struct Case {
+        AIProvider provider;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {AIProvider::anthropic, R"({"content":[{"type":"text","text":"Nota \ud800 e \udfff\ud83d\ude00"}]})"},
+        {AIProvider::openai, R"({"choices":[{"message":{"content":"Nota \ud800 e \udfff\ud83d\ude00"}}]})"},
+        {AIProvider::gemini, R"({"candidates":[{"content":{"parts":[{"text":"Nota \ud800 e \udfff\ud83d\ude00"}]}}]})"},
+        {AIProvider::norvane, R"({"ok":true,"testo":"Nota \ud800 e \udfff\ud83d\ude00"})"},
+    };
+    for (const Case &c : cases) {
+        const AIService::Result result = AIService::readReply(c.provider, 200, c.body);
+        ASSERT_TRUE(result) << c.body.toStdString();
+        EXPECT_EQ(result->text, u"Nota \uFFFD e \uFFFD\U0001F600"_qs) << c.body.toStdString();
+    }
+    const AIService::Result failed
+        = AIService::readReply(AIProvider::norvane, 200, R"({"errore":"x\udc00","dettaglio":"\ud801"})");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().reason, u"x\uFFFD: \uFFFD"_qs);
+}
+
+TEST_F(AIServiceTest, AReplyWithALoneSurrogateBecomesWellFormedText)
+{
+    m_server.enqueue(Reply::json(R"({"content":[{"type":"text","text":"Nota \ud800"}]})"));
+    const auto result = call(AIProvider::anthropic, u"claude-sonnet-5"_qs);
+    ASSERT_TRUE(result) << messageOf(result).toStdString();
+    EXPECT_EQ(result->text, u"Nota \uFFFD"_qs);
+}

@@ -55,7 +55,31 @@ INSTANTIATE_TEST_SUITE_P(Links,
             "https://drive.usercontent.google.com/download?id=ID_123&export=download&confirm=t"},
         LinkCase{"https://drive.google.com/file/d", "https://drive.google.com/file/d"},
         LinkCase{"https://drive.google.com/file/d?id=ID_123", "https://drive.google.com/file/d?id=ID_123"},
-        LinkCase{"https://example.org/podcast.mp3?id=7", "https://example.org/podcast.mp3?id=7"}));
+        LinkCase{"https://example.org/podcast.mp3?id=7", "https://example.org/podcast.mp3?id=7"},
+        // Hosts match exactly or as subdomains, never as a part of another name.
+        LinkCase{"https://dl.dropbox.com/s/abc/a.mp3", "https://dl.dropbox.com/s/abc/a.mp3?dl=1"},
+        LinkCase{"https://dropbox.com.example.net/s/a.m4a?dl=0", "https://dropbox.com.example.net/s/a.m4a?dl=0"},
+        LinkCase{"https://notdropbox.com/a.mp3?dl=0", "https://notdropbox.com/a.mp3?dl=0"},
+        LinkCase{"https://drive.google.com.example/file/d/ID/view", "https://drive.google.com.example/file/d/ID/view"},
+        LinkCase{"https://mydrive.google.com/file/d/ID/view", "https://mydrive.google.com/file/d/ID/view"},
+        // A decoded id is encoded again, so its "&" and "#" stay part of it.
+        LinkCase{"https://drive.google.com/open?id=a%26b%23c",
+            "https://drive.usercontent.google.com/download?id=a%26b%23c&export=download&confirm=t"},
+        LinkCase{"https://drive.google.com/file/d/a%26export%3Dx/view",
+            "https://drive.usercontent.google.com/download?id=a%26export%3Dx&export=download&confirm=t"}));
+
+TEST(NormalizedTwice, GivesTheSameLink)
+{
+    for (const char *pasted : {"https://www.dropbox.com/s/abc/call.m4a?dl=0&x=1",
+             "https://drive.google.com/file/d/ID_123/view",
+             "https://drive.google.com/open?id=a%26b%23c",
+             "https://drive.google.com/file/d/a%26export%3Dx/view",
+             "example.com/audio/call.mp3"}) {
+        const std::optional<QUrl> once = MediaLink::normalized(QString::fromUtf8(pasted));
+        ASSERT_TRUE(once.has_value()) << pasted;
+        EXPECT_EQ(MediaLink::normalized(once->toString(QUrl::FullyEncoded)), once) << pasted;
+    }
+}
 
 // ---- File names from outside ----
 
@@ -92,6 +116,18 @@ INSTANTIATE_TEST_SUITE_P(Names,
         NameCase{"https://h.example/dir/track.flac", "", "track.flac"},
         NameCase{"https://h.example/dir/%2E%2E%2Fup.mp3", "", "up.mp3"},
         NameCase{"https://h.example/watch", "", "h.example.m4a"}));
+
+// The cap of 120 characters holds the extension too, whether the name is offered or made from
+// the host.
+TEST(SuggestedName, TheCapCountsTheExtension)
+{
+    const QString host = QString(60, u'a') + u'.' + QString(60, u'b') + QStringLiteral(".example");
+    const QString fromHost = MediaLink::suggestedName(QUrl(u"https://"_qs + host + u"/get"_qs), QString());
+    EXPECT_EQ(fromHost, host.left(116) + QStringLiteral(".m4a"));
+    const QString offered = MediaLink::suggestedName(QUrl(QStringLiteral("https://h.example/get")),
+        QString(200, u'é') + QStringLiteral(".flac"));
+    EXPECT_EQ(offered, QString(115, u'é') + QStringLiteral(".flac"));
+}
 
 TEST(SuggestedName, LongNamesAreBoundedAndKeepTheirExtension)
 {

@@ -172,6 +172,60 @@ TEST(WhisperStreamTest, LongLinesAreCutAndManyLinesAreReadInOnePass)
     ::alarm(0);
 }
 
+// A read that ends right after a byte that starts no character must not take the line break
+// that follows with it: the two lines stay two segments.
+TEST(WhisperStreamTest, ABrokenByteAtTheEndOfAReadKeepsTheNextLineBreak)
+{
+    WhisperStream stream;
+    stream.appendBytes(QByteArrayLiteral("[00:00:00.000 --> 00:00:01.000]  uno \xff"));
+    stream.appendBytes(QByteArrayLiteral("\n[00:00:01.000 --> 00:00:02.000]  due\n"));
+    stream.appendBytes(QByteArrayLiteral("[00:00:02.000 --> 00:00:03.000]  tr\xc3"));
+    stream.appendBytes(QByteArrayLiteral("\n[00:00:03.000 --> 00:00:04.000]  quattro\n"));
+    (void)stream.finalText();
+    EXPECT_EQ(stream.segments(),
+        (QStringList{QStringLiteral("uno \uFFFD"),
+            QStringLiteral("due"),
+            QStringLiteral("tr\uFFFD"),
+            QStringLiteral("quattro")}));
+    EXPECT_EQ(stream.timed().size(), 4);
+}
+
+TEST(WhisperStreamTest, TimesAreMadeOnesATranscriptCanHold)
+{
+    WhisperStream stream;
+    stream.appendBytes(QByteArrayLiteral("[9e307:00 --> 1]  infinita\n"
+                                         "[00:00:05.000 --> 00:00:03.000]  rovescia\n"
+                                         "[00:00:01.000 --> 00:00:02.000]  prima\n"
+                                         "[00:00:01.000 --> 00:00:01.500]  pari\n"
+                                         "[00:01:00.000 --> 00:02:00.000]  oltre\n"));
+    (void)stream.finalText();
+    // The text keeps every line; the timed list only what has a time that is a number.
+    EXPECT_EQ(stream.segments().size(), 5);
+    ASSERT_EQ(stream.timed().size(), 4);
+
+    struct Case {
+        const char *what;
+        std::optional<double> audio;
+        QList<TranscriptSegment> expected;
+    };
+    const Case cases[] = {
+        {"length unknown: reversed end at its start, sorted, equal starts in order",
+            std::nullopt,
+            {seg(1, 2, "prima"), seg(1, 1.5, "pari"), seg(5, 5, "rovescia"), seg(60, 120, "oltre")}},
+        {"clamped to a 30-second recording",
+            30.0,
+            {seg(1, 2, "prima"), seg(1, 1.5, "pari"), seg(5, 5, "rovescia"), seg(30, 30, "oltre")}},
+        {"clamped to a 1.2-second recording",
+            1.2,
+            {seg(1, 1.2, "prima"), seg(1, 1.2, "pari"), seg(1.2, 1.2, "rovescia"), seg(1.2, 1.2, "oltre")}},
+    };
+    for (const Case &c : cases) {
+        const QList<TranscriptSegment> ordered = WhisperStream::orderedTimes(stream.timed(), c.audio);
+        EXPECT_EQ(ordered, c.expected) << c.what;
+        EXPECT_TRUE(TranscriptSegment::encodeList(ordered).has_value()) << c.what;
+    }
+}
+
 // ---- Real runs of the stand-in executable ----
 
 class WhisperRunTest : public NorvaneTest

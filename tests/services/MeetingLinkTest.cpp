@@ -1,5 +1,6 @@
 #include "Core/services/MeetingLink.h"
 #include "Core/services/CalendarStore.h"
+#include "Core/services/LinkDetector.h"
 #include "tests/ai/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -102,3 +103,12 @@ TEST(MeetingLinkTest, eachServiceMatchesOnlyItsOwnRow)
 }
 
 } // namespace
+
+// A link followed by a long run of closing brackets loses the brackets it does not open, and
+// only those, however long the run.
+TEST(MeetingLinkTest, aLongRunOfClosingBracketsIsTrimmedToTheLink)
+{
+    EXPECT_EQ(LinkDetector::links(u"https://a.bc/"_qs + QString(40000, u')')), QList<QUrl>{QUrl(u"https://a.bc/"_qs)});
+    EXPECT_EQ(LinkDetector::links(u"(https://a.bc/(x)) ok"_qs), QList<QUrl>{QUrl(u"https://a.bc/(x)"_qs)});
+    EXPECT_EQ(LinkDetector::links(u"https://a.bc/x]}),;"_qs), QList<QUrl>{QUrl(u"https://a.bc/x"_qs)});
+}

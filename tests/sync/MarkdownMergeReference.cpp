@@ -384,7 +384,9 @@ QList<Chunk> diff3(const Built &base,
             ++p;
             continue;
         }
-        qsizetype s = k + 1;
+        // A line both sides kept, moved down by lines one side added above it, ends the
+        // passage before it (the table holds a case that shows why).
+        qsizetype s = k;
         while (s < n && (toMine[size_t(s)] < 0 || toTheirs[size_t(s)] < 0))
             ++s;
         const qsizetype e = s < n ? toMine[size_t(s)] : mine.skeleton.size();

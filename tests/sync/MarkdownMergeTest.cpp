@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 const QString kConflict
@@ -152,6 +155,22 @@ INSTANTIATE_TEST_SUITE_P(Cases,
             false,
             kConflict + u"\na\nz\n"_qs + kOr + u"\n- [ ] ⏳\n- [ ]\nb"_qs,
             1},
+        // The line mine's addition pushed down is no part of mine's change: theirs' edit below
+        // it merges cleanly.
+        Case{"a line added above one side's edit",
+            u"a\nb\nc"_qs,
+            u"a\nnuova\nb\nc"_qs,
+            u"a\nb\nC"_qs,
+            false,
+            u"a\nnuova\nb\nC"_qs,
+            0},
+        Case{"lines added at one place by both sides, an edit below",
+            u"a\nb\nc"_qs,
+            u"a\nmia\nb\nc"_qs,
+            u"a\nloro\nb\nC"_qs,
+            true,
+            u"a\n"_qs + kConflict + u"\nmia\n"_qs + kOr + u"\nloro\nb\nC"_qs,
+            1},
         Case{"carriage returns stay in raw lines",
             u"a\r\nm\r\nb\r\n"_qs,
             u"A\r\nm\r\nb\r\n"_qs,
@@ -200,4 +219,61 @@ TEST(MarkdownMergeLongNoteTest, ManyChangesOnOneSideMergeWithAFewOnTheOther)
         EXPECT_EQ(result.conflicts, 0);
         EXPECT_EQ(result.text, expected.join(u'\n'));
     }
+}
+
+namespace {
+
+QString numbered(int count, const QString &shape, int from = 0)
+{
+    QStringList lines;
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i)
+        lines.append(shape.arg(from + i));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+// Versions with nothing in common, too long for the exact walk: each side is one passage, kept
+// whole in one block, and the merge ends without holding a table of the two lengths.
+TEST(MarkdownMergeLongNoteTest, UnrelatedLongVersionsBecomeOneConflict)
+{
+    const QString base = numbered(20000, u"base %1"_qs);
+    const QString mine = numbered(20000, u"mia %1"_qs);
+    const QString theirs = numbered(20000, u"loro %1"_qs);
+    const auto result = MarkdownMerge::merge(base, mine, theirs, true);
+    EXPECT_EQ(result.conflicts, 1);
+    EXPECT_EQ(result.text, kConflict + u'\n' + mine + u'\n' + kOr + u'\n' + theirs);
+}
+
+// Long versions whose alignment is beyond the exact walk still merge: edits far apart on the
+// two sides of a note whose mine moved a long run.
+TEST(MarkdownMergeLongNoteTest, FarApartEditsMergeBeyondTheExactWalk)
+{
+    QStringList base = numbered(6000, u"riga %1"_qs).split(u'\n');
+    QStringList mine = base;
+    // 3,000 lines rewritten: more edits than the exact walk keeps paths for.
+    for (int i = 1000; i < 4000; ++i)
+        mine[i] = u"riscritta %1"_qs.arg(i);
+    QStringList theirs = base;
+    theirs[5500] = u"loro"_qs;
+    QStringList expected = mine;
+    expected[5500] = u"loro"_qs;
+    const auto result = MarkdownMerge::merge(base.join(u'\n'), mine.join(u'\n'), theirs.join(u'\n'), true);
+    EXPECT_EQ(result.conflicts, 0);
+    EXPECT_EQ(result.text, expected.join(u'\n'));
+}
+
+// Past its time bound the merge stops aligning and keeps both versions whole.
+TEST(MarkdownMergeLongNoteTest, AMergePastItsTimeBoundKeepsBothVersions)
+{
+    QStringList lines = numbered(3000, u"riga %1"_qs).split(u'\n');
+    const QString base = lines.join(u'\n');
+    std::reverse(lines.begin(), lines.end());
+    const QString mine = lines.join(u'\n');
+    std::rotate(lines.begin(), lines.begin() + 1000, lines.end());
+    const QString theirs = lines.join(u'\n');
+    const auto result = MarkdownMerge::merge(base, mine, theirs, false, std::chrono::milliseconds(0));
+    EXPECT_EQ(result.conflicts, 1);
+    EXPECT_EQ(result.text, kConflict + u'\n' + mine + u'\n' + kOr + u'\n' + theirs);
 }

@@ -1,9 +1,13 @@
 #include "ui/notes/InlineMarkdown.h"
 
+#include <QHash>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,23 +71,159 @@ qsizetype runLength(const QString &text, qsizetype at, QChar c)
     return end - at;
 }
 
-// The end (past the closing run) of the code span whose opening run of `n` backticks starts
-// at `at`, or none when no run of exactly `n` follows.
-std::optional<qsizetype> codeSpanEnd(const QString &text, qsizetype at, qsizetype n)
+// The scans of one line that a "[", a backtick or a link's tail starts, each answered from a
+// table made once for the whole line: a line of many brackets or backticks would otherwise be
+// scanned again from every one of them. Every table holds what the plain forward scan from
+// that position gives, so the results are those of the scans themselves.
+class Scans
 {
-    qsizetype i = at + n;
-    while (i < text.size()) {
-        if (text.at(i) != u'`') {
-            ++i;
-            continue;
-        }
-        const qsizetype run = runLength(text, i, u'`');
-        if (run == n)
-            return i + run;
-        i += run;
+public:
+    explicit Scans(const QString &text)
+        : m_text(text)
+    {
     }
-    return std::nullopt;
-}
+
+    // The end (past the closing run) of the code span whose opening run of `n` backticks
+    // starts at `at`, or none when no run of exactly `n` follows.
+    std::optional<qsizetype> codeSpanEnd(qsizetype at, qsizetype n)
+    {
+        if (!m_runsMade)
+            makeRuns();
+        // The runs the forward scan meets start after the opening one and are whole runs.
+        const auto it = m_runsByLength.constFind(n);
+        if (it == m_runsByLength.cend())
+            return std::nullopt;
+        const QList<qsizetype> &starts = *it;
+        const auto next = std::upper_bound(starts.cbegin(), starts.cend(), at + n - 1);
+        if (next == starts.cend())
+            return std::nullopt;
+        return *next + n;
+    }
+
+    // The "]" that closes the "[" at `at`, skipping escapes and code spans, or -1.
+    qsizetype closingBracket(qsizetype at)
+    {
+        if (m_closer.empty())
+            makeClosers();
+        return m_closer[size_t(at + 1)];
+    }
+
+    // Where the scan for `closer` from `at` stops, past escapes: at `closer`, or at or past
+    // the end. `closer` is one of the title's closers or '>' (which also stops at '<').
+    qsizetype stopFor(char16_t closer, qsizetype at)
+    {
+        std::vector<qsizetype> &stops = closer == u'"' ? m_quote
+            : closer == u'\''                          ? m_apostrophe
+            : closer == u')'                           ? m_paren
+                                                       : m_angle;
+        if (stops.empty()) {
+            const auto n = m_text.size();
+            stops.assign(size_t(n + 2), n);
+            stops[size_t(n + 1)] = n + 1;
+            for (qsizetype p = n - 1; p >= 0; --p) {
+                const QChar c = m_text.at(p);
+                if (c == closer || (closer == u'>' && c == u'<'))
+                    stops[size_t(p)] = p;
+                else
+                    stops[size_t(p)] = stops[size_t(p + (c == u'\\' ? 2 : 1))];
+            }
+        }
+        return at >= m_text.size() ? at : stops[size_t(at)];
+    }
+
+    // A bare destination from `at`: where it ends (a space, a control character or a ")" at
+    // depth zero) and how many "(" are still open there.
+    std::pair<qsizetype, int> destination(qsizetype at)
+    {
+        if (m_destEnd.empty())
+            makeDestinations();
+        return {m_destEnd[size_t(at)], m_destDepth[size_t(at)]};
+    }
+
+private:
+    void makeRuns()
+    {
+        m_runsMade = true;
+        for (qsizetype i = 0; i < m_text.size();) {
+            if (m_text.at(i) != u'`') {
+                ++i;
+                continue;
+            }
+            const qsizetype n = runLength(m_text, i, u'`');
+            m_runsByLength[n].append(i);
+            i += n;
+        }
+    }
+
+    // From the end backwards: the closer seen from a position is the first "]" that the
+    // depth there does not cover. A "[" passes on the closer seen after its own "]".
+    void makeClosers()
+    {
+        const auto n = m_text.size();
+        m_closer.assign(size_t(n + 3), -1);
+        for (qsizetype p = n - 1; p >= 0; --p) {
+            const QChar c = m_text.at(p);
+            qsizetype found = -1;
+            if (c == u'\\') {
+                found = m_closer[size_t(p + 2)];
+            } else if (c == u'`') {
+                const qsizetype run = runLength(m_text, p, u'`');
+                const qsizetype next = codeSpanEnd(p, run).value_or(p + run);
+                found = next >= n ? -1 : m_closer[size_t(next)];
+            } else if (c == u']') {
+                found = p;
+            } else if (c == u'[') {
+                const qsizetype inner = m_closer[size_t(p + 1)];
+                found = inner < 0 ? -1 : m_closer[size_t(inner + 1)];
+            } else {
+                found = m_closer[size_t(p + 1)];
+            }
+            m_closer[size_t(p)] = found;
+        }
+    }
+
+    void makeDestinations()
+    {
+        const auto n = m_text.size();
+        m_destEnd.assign(size_t(n + 1), n);
+        m_destDepth.assign(size_t(n + 1), 0);
+        for (qsizetype p = n - 1; p >= 0; --p) {
+            const QChar c = m_text.at(p);
+            qsizetype end = p;
+            int depth = 0;
+            if (c == u'\\' && p + 1 < n) {
+                end = m_destEnd[size_t(p + 2)];
+                depth = m_destDepth[size_t(p + 2)];
+            } else if (c.isSpace() || c.category() == QChar::Other_Control || c == u')') {
+            } else if (c == u'(') {
+                const qsizetype inner = m_destEnd[size_t(p + 1)];
+                if (inner < n && m_text.at(inner) == u')' && m_destDepth[size_t(p + 1)] == 0) {
+                    end = m_destEnd[size_t(inner + 1)];
+                    depth = m_destDepth[size_t(inner + 1)];
+                } else {
+                    end = inner;
+                    depth = m_destDepth[size_t(p + 1)] + 1;
+                }
+            } else {
+                end = m_destEnd[size_t(p + 1)];
+                depth = m_destDepth[size_t(p + 1)];
+            }
+            m_destEnd[size_t(p)] = end;
+            m_destDepth[size_t(p)] = depth;
+        }
+    }
+
+    const QString &m_text;
+    bool m_runsMade = false;
+    QHash<qsizetype, QList<qsizetype>> m_runsByLength; // starts of the whole backtick runs
+    std::vector<qsizetype> m_closer;
+    std::vector<qsizetype> m_quote;
+    std::vector<qsizetype> m_apostrophe;
+    std::vector<qsizetype> m_paren;
+    std::vector<qsizetype> m_angle;
+    std::vector<qsizetype> m_destEnd;
+    std::vector<int> m_destDepth;
+};
 
 QString codeContent(const QString &inner)
 {
@@ -113,37 +253,14 @@ struct LinkParts {
 };
 
 // The inline link "[label](destination "title")" whose "[" is at `at`.
-std::optional<LinkParts> parseLink(const QString &text, qsizetype at)
+std::optional<LinkParts> parseLink(const QString &text, Scans &scans, qsizetype at)
 {
-    int depth = 0;
-    qsizetype i = at;
-    qsizetype close = -1;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == u'\\') {
-            i += 2;
-            continue;
-        }
-        if (c == u'`') {
-            const qsizetype n = runLength(text, i, u'`');
-            i = codeSpanEnd(text, i, n).value_or(i + n);
-            continue;
-        }
-        if (c == u'[') {
-            ++depth;
-        } else if (c == u']') {
-            if (--depth == 0) {
-                close = i;
-                break;
-            }
-        }
-        ++i;
-    }
+    const qsizetype close = scans.closingBracket(at);
     if (close < 0 || close + 1 >= text.size() || text.at(close + 1) != u'(')
         return std::nullopt;
 
     LinkParts parts{at + 1, close, {}, 0};
-    i = close + 2;
+    qsizetype i = close + 2;
     const auto skipSpaces = [&] {
         while (i < text.size() && (text.at(i) == u' ' || text.at(i) == u'\t'))
             ++i;
@@ -151,44 +268,24 @@ std::optional<LinkParts> parseLink(const QString &text, qsizetype at)
     skipSpaces();
     if (i < text.size() && text.at(i) == u'<') {
         const qsizetype start = ++i;
-        while (i < text.size() && text.at(i) != u'>' && text.at(i) != u'<') {
-            i += text.at(i) == u'\\' ? 2 : 1;
-        }
+        i = scans.stopFor(u'>', i);
         if (i >= text.size() || text.at(i) != u'>')
             return std::nullopt;
         parts.destination = unescaped(QStringView(text).mid(start, i - start));
         ++i;
     } else {
         const qsizetype start = i;
-        int parens = 0;
-        while (i < text.size()) {
-            const QChar c = text.at(i);
-            if (c == u'\\' && i + 1 < text.size()) {
-                i += 2;
-                continue;
-            }
-            if (c.isSpace() || c.category() == QChar::Other_Control)
-                break;
-            if (c == u'(') {
-                ++parens;
-            } else if (c == u')') {
-                if (parens == 0)
-                    break;
-                --parens;
-            }
-            ++i;
-        }
+        const auto [end, parens] = scans.destination(i);
         if (parens != 0)
             return std::nullopt;
+        i = end;
         parts.destination = unescaped(QStringView(text).mid(start, i - start));
     }
     skipSpaces();
     if (i < text.size() && (text.at(i) == u'"' || text.at(i) == u'\'' || text.at(i) == u'(')) {
         const QChar opener = text.at(i);
         const QChar closer = opener == u'(' ? QChar(u')') : opener;
-        ++i;
-        while (i < text.size() && text.at(i) != closer)
-            i += text.at(i) == u'\\' ? 2 : 1;
+        i = scans.stopFor(closer.unicode(), i + 1);
         if (i >= text.size())
             return std::nullopt;
         ++i;
@@ -236,6 +333,7 @@ public:
     Parser(const QString &text, bool links)
         : m_text(text)
         , m_links(links)
+        , m_scans(text)
     {
     }
 
@@ -249,7 +347,7 @@ public:
                 i += 2;
             } else if (c == u'`') {
                 const qsizetype n = runLength(m_text, i, u'`');
-                if (const auto end = codeSpanEnd(m_text, i, n)) {
+                if (const auto end = m_scans.codeSpanEnd(i, n)) {
                     flush();
                     Node node;
                     node.text = codeContent(m_text.mid(i + n, *end - n - i - n));
@@ -263,14 +361,14 @@ public:
             } else if (c == u'*' || c == u'_' || c == u'~') {
                 i = delimiterRun(i);
             } else if (c == u'!' && i + 1 < m_text.size() && m_text.at(i + 1) == u'[') {
-                if (const auto link = parseLink(m_text, i + 1)) {
+                if (const auto link = parseLink(m_text, m_scans, i + 1)) {
                     i = link->end; // images are never shown, nor their address fetched
                 } else {
                     m_buffer += c;
                     ++i;
                 }
             } else if (c == u'[' && m_links) {
-                if (const auto link = parseLink(m_text, i)) {
+                if (const auto link = parseLink(m_text, m_scans, i)) {
                     flush();
                     const QString label = m_text.mid(link->labelStart, link->labelEnd - link->labelStart);
                     const QString address
@@ -415,6 +513,7 @@ private:
 
     const QString &m_text;
     bool m_links;
+    Scans m_scans;
     QString m_buffer;
     QList<Node> m_nodes;
 };

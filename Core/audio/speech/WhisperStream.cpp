@@ -4,7 +4,9 @@
 #include "Core/files/TranscriptSegmentsStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -42,19 +44,29 @@ std::optional<QString> WhisperStream::appendBytes(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return std::nullopt;
-    return append(m_decoder.decode(bytes));
+    // Split before decoding: a decoder fed the pieces as they come loses the byte after an
+    // unfinished character at a piece's end, and that byte may be the line break.
+    bool carried = false;
+    qsizetype start = 0;
+    for (qsizetype newline = 0; (newline = bytes.indexOf('\n', start)) >= 0; start = newline + 1) {
+        takeLineBytes(bytes.sliced(start, newline - start));
+        carried = ingest(QString::fromUtf8(m_pendingBytes)) || carried;
+        m_pendingBytes.clear();
+    }
+    takeLineBytes(bytes.sliced(start));
+    if (!carried)
+        return std::nullopt;
+    return m_partial;
 }
 
 std::optional<QString> WhisperStream::append(const QString &chunk)
 {
     bool carried = false;
     qsizetype start = 0;
-    qsizetype newline = 0;
-    while ((newline = chunk.indexOf(QLatin1Char('\n'), start)) >= 0) {
+    for (qsizetype newline = 0; (newline = chunk.indexOf(QLatin1Char('\n'), start)) >= 0; start = newline + 1) {
         takeLinePart(QStringView(chunk).sliced(start, newline - start));
         carried = ingest(m_lineBuffer) || carried;
         m_lineBuffer.clear();
-        start = newline + 1;
     }
     takeLinePart(QStringView(chunk).sliced(start));
     if (!carried)
@@ -62,11 +74,17 @@ std::optional<QString> WhisperStream::append(const QString &chunk)
     return m_partial;
 }
 
+// Past the cap the rest of a line is dropped: a line without end would fill memory.
 void WhisperStream::takeLinePart(QStringView part)
 {
-    // Past the cap the rest of the line is dropped: a line without end would fill memory.
     const qsizetype room = std::max<qsizetype>(0, maxLineLength - m_lineBuffer.size());
     m_lineBuffer += part.first(std::min(room, part.size()));
+}
+
+void WhisperStream::takeLineBytes(QByteArrayView part)
+{
+    const qsizetype room = std::max<qsizetype>(0, maxLineLength - m_pendingBytes.size());
+    m_pendingBytes += part.first(std::min(room, part.size()));
 }
 
 bool WhisperStream::ingest(const QString &line)
@@ -85,10 +103,9 @@ bool WhisperStream::ingest(const QString &line)
 
 QString WhisperStream::finalText()
 {
-    // Bytes of a character the child never finished stand as one replacement character.
-    if (m_decoder.pending())
-        m_lineBuffer += QChar(QChar::ReplacementCharacter);
-    m_decoder.resetState();
+    // Bytes of a character the child never finished stand as a replacement character.
+    m_lineBuffer += QString::fromUtf8(m_pendingBytes);
+    m_pendingBytes.clear();
     ingest(m_lineBuffer);
     m_lineBuffer.clear();
     return TextKit::trimWhitespaceAndNewlines(collapseRepeats(m_segments).join(QLatin1Char(' ')));
@@ -105,6 +122,22 @@ std::optional<QString> WhisperStream::extractSegment(const QString &line)
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+QList<TranscriptSegment> WhisperStream::orderedTimes(QList<TranscriptSegment> segments,
+    std::optional<double> audioSeconds)
+{
+    const double top = audioSeconds && std::isfinite(*audioSeconds) && *audioSeconds > 0
+        ? *audioSeconds
+        : std::numeric_limits<double>::max();
+    for (TranscriptSegment &segment : segments) {
+        segment.start = std::clamp(segment.start, 0.0, top);
+        segment.end = std::clamp(std::max(segment.end, segment.start), segment.start, top);
+    }
+    std::stable_sort(segments.begin(), segments.end(), [](const TranscriptSegment &a, const TranscriptSegment &b) {
+        return a.start < b.start;
+    });
+    return segments;
 }
 
 QStringList WhisperStream::collapseRepeats(const QStringList &lines)

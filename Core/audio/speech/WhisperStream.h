@@ -2,23 +2,25 @@
 
 #include "Core/files/TranscriptSegment.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <optional>
 
-// The parse state of one whisper run: standard output arrives in arbitrary pieces, is decoded
-// as UTF-8 across the pieces and split into lines; a line carrying a bracketed time range and
-// text adds to the text and, when its range reads, to the timed segments.
+// The parse state of one whisper run: standard output arrives in arbitrary pieces, is split
+// into lines at its line breaks and each whole line decoded as UTF-8; a line carrying a
+// bracketed time range and text adds to the text and, when its range reads, to the timed
+// segments.
 class WhisperStream
 {
 public:
-    // Whisper's lines are short; the characters of one line kept at most.
+    // Whisper's lines are short; the characters of one line kept at most (bytes, for raw output).
     static constexpr qsizetype maxLineLength = 16 * 1024;
 
-    // Takes raw output bytes. A multibyte character split between two reads is kept whole.
+    // Takes raw output bytes. A line, and any character in it, split between two reads is kept
+    // whole; bytes that are not UTF-8 become replacement characters within their line.
     // Returns the text so far when the bytes completed at least one recognised line.
     std::optional<QString> appendBytes(QByteArrayView bytes);
     // The same for decoded text.
@@ -38,22 +40,17 @@ public:
     [[nodiscard]] static QStringList collapseRepeats(const QStringList &lines);
     // Runs of four or more segments of equal text become one spanning the run.
     [[nodiscard]] static QList<TranscriptSegment> collapseTimed(const QList<TranscriptSegment> &segments);
+    // The segments as a transcript can hold them: an end before its start moves to the start,
+    // times lie between 0 and `audioSeconds` (when known), and starts are in order (equal
+    // starts keep their order). Segments with a time that is not finite never get here.
+    [[nodiscard]] static QList<TranscriptSegment> orderedTimes(QList<TranscriptSegment> segments,
+        std::optional<double> audioSeconds);
 
 private:
     void takeLinePart(QStringView part);
+    void takeLineBytes(QByteArrayView part);
 
-    // Tells whether bytes of an unfinished character wait for the next read.
-    class Decoder : public QStringDecoder
-    {
-    public:
-        Decoder()
-            : QStringDecoder(QStringDecoder::Utf8)
-        {
-        }
-        [[nodiscard]] bool pending() const { return state.remainingChars > 0; }
-    };
-
-    Decoder m_decoder;
+    QByteArray m_pendingBytes; // the unfinished last line of the raw output
     QString m_lineBuffer;
     QStringList m_segments;
     QString m_partial; // the segments so far joined with spaces, grown line by line

@@ -265,6 +265,6 @@ QCoro::Task<std::expected<QString, WhisperError>> WhisperTranscriber::transcribe
     if (text.isEmpty())
         co_return std::unexpected(WhisperError::make(Kind::noText));
     if (onSegments)
-        onSegments(WhisperStream::collapseTimed(stream.timed()));
+        onSegments(WhisperStream::collapseTimed(WhisperStream::orderedTimes(stream.timed(), std::nullopt)));
     co_return text;
 }

@@ -161,3 +161,21 @@ TEST(StyledTextFormatterTest, FillsTheDocumentWithPlainTextAndOurFormatsOnly)
     EXPECT_EQ(marked, (QStringList{QStringLiteral("Budget"), QStringLiteral("ui")}));
     EXPECT_EQ(bold, QStringList{QStringLiteral("Budget")});
 }
+
+// Long runs of what once made the reader scan ahead from each of them read as they did: the
+// brackets and backticks that open nothing stay text, and a link after them is still one.
+TEST(InlineMarkdownTest, LongRunsOfOpenersStayTextAroundWhatTheyHold)
+{
+    const QString brackets(40000, u'[');
+    EXPECT_EQ(InlineMarkdown::parse(brackets), (InlineRuns{InlineRun{brackets}}));
+
+    const QString tails = QString(QStringLiteral("[a](x (")).repeated(5000);
+    EXPECT_EQ(InlineMarkdown::plain(InlineMarkdown::parse(tails)), tails);
+
+    const InlineRuns linked = InlineMarkdown::parse(QString(20000, u'[') + QStringLiteral("[a](https://x.org) `b"));
+    ASSERT_EQ(linked.size(), 3);
+    EXPECT_EQ(linked[0].text, QString(20000, u'['));
+    EXPECT_EQ(linked[1].text, u"a"_qs);
+    EXPECT_EQ(linked[1].link, u"https://x.org"_qs);
+    EXPECT_EQ(linked[2].text, u" `b"_qs);
+}
