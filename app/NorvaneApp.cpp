@@ -89,16 +89,17 @@ int NorvaneApp::run()
         break;
     }
 
+    // Standard output belongs to the diagnostic modes' reports: the launch's own lines go to the log.
     const QByteArray text
         = (u"Norvane "_qs + applicationVersion() + u"\nstorage root: "_qs + Storage::recordingsDirectory() + u'\n')
               .toUtf8();
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-    std::fflush(stdout);
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
 
     // The sources are Italian; English comes from the translation when the interface is English.
-    m_english = std::make_unique<QTranslator>();
-    if (UiLanguage::resolvedCode() == u"en" && m_english->load(u":/i18n/norvane_en.qm"_qs))
-        installTranslator(m_english.get());
+    // An Italian interface loads the Italian file, which holds the singulars of the counted texts.
+    m_translation = std::make_unique<QTranslator>();
+    if (m_translation->load(u":/i18n/norvane_"_qs + UiLanguage::resolvedCode() + u".qm"_qs))
+        installTranslator(m_translation.get());
 
     // Qt's own dialogs (print, files) speak the interface language too.
     m_qtTexts = std::make_unique<QTranslator>();

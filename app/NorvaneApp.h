@@ -41,7 +41,7 @@ public:
 private:
     [[nodiscard]] QWindow *loadWindow(const QString &file);
 
-    std::unique_ptr<QTranslator> m_english;
+    std::unique_ptr<QTranslator> m_translation;
     std::unique_ptr<QTranslator> m_qtTexts; // Qt's own dialogs in the interface language
     std::unique_ptr<ColorSchemePortal> m_portal;
     std::unique_ptr<SingleInstance> m_instance;

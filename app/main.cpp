@@ -2,6 +2,9 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+#include <cstring>
+
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
@@ -10,6 +13,14 @@ Q_IMPORT_QML_PLUGIN(Norvane_QuickNotePlugin)
 
 int main(int argc, char **argv)
 {
+    // The version answers before anything starts: no display, no session bus, no claim of the
+    // running instance, so it works from a script or a build machine without a desktop.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("Norvane " NORVANE_VERSION "\n", stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
     NorvaneApp app(argc, argv);
     return app.run();
 }

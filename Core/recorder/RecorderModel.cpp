@@ -319,6 +319,20 @@ bool RecorderModel::isBusy() const
     return m_isRecording || m_isLiveSession || m_isTranscribing || m_isGeneratingNotes;
 }
 
+void RecorderModel::observe(QObject *context, std::function<void()> pictureChanged, std::function<void()> menuChanged)
+{
+    for (auto signal : {&RecorderModel::isRecordingChanged,
+             &RecorderModel::isPausedChanged,
+             &RecorderModel::isLiveSessionChanged,
+             &RecorderModel::isTranscribingChanged,
+             &RecorderModel::isGeneratingNotesChanged,
+             &RecorderModel::elapsedChanged})
+        connect(this, signal, context, pictureChanged);
+    for (auto signal :
+        {&RecorderModel::isRecordingChanged, &RecorderModel::isPausedChanged, &RecorderModel::autoRecordEnabledChanged})
+        connect(this, signal, context, menuChanged);
+}
+
 bool RecorderModel::mayProceed(Operation operation) const
 {
     const bool working = m_isRecording || m_isLiveSession || m_isTranscribing || m_isGeneratingNotes;

@@ -6,6 +6,7 @@
 #include "Core/audio/MediaLink.h"
 #include "Core/audio/speech/TimerSource.h"
 #include "Core/files/Moment.h"
+#include "Core/recorder/RecorderControls.h"
 #include "Core/store/CalEvent.h"
 #include "Core/store/Meeting.h"
 
@@ -36,7 +37,7 @@ struct RecorderRelay;
 // the busy rules of every entry point, the handling of capture trouble, and the session timers
 // that sample levels, count time and watch for missing audio. Main thread only; calls from the
 // capture's and the recogniser's threads hop here first.
-class RecorderModel : public QObject
+class RecorderModel : public QObject, public RecorderControls
 {
     Q_OBJECT
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -126,9 +127,9 @@ public:
     static RecorderModel *shared();
     static void setShared(RecorderModel *model);
 
-    [[nodiscard]] bool isRecording() const { return m_isRecording; }
-    [[nodiscard]] bool isTranscribing() const { return m_isTranscribing; }
-    [[nodiscard]] bool isGeneratingNotes() const { return m_isGeneratingNotes; }
+    [[nodiscard]] bool isRecording() const override { return m_isRecording; }
+    [[nodiscard]] bool isTranscribing() const override { return m_isTranscribing; }
+    [[nodiscard]] bool isGeneratingNotes() const override { return m_isGeneratingNotes; }
     [[nodiscard]] bool askHowItsGoing() const { return m_askHowItsGoing; }
     [[nodiscard]] bool isLiveSession() const { return m_isLiveSession; }
     [[nodiscard]] bool micActive() const { return m_micActive; }
@@ -144,13 +145,13 @@ public:
     [[nodiscard]] QString lastOutput() const { return m_lastOutput; }
     [[nodiscard]] QString transcript() const { return m_transcript; }
     [[nodiscard]] QString notes() const { return m_notes; }
-    [[nodiscard]] QString liveNotes() const { return m_liveNotes; }
+    [[nodiscard]] QString liveNotes() const override { return m_liveNotes; }
     [[nodiscard]] QString liveTranscript() const { return m_liveTranscript; }
     [[nodiscard]] bool liveTranscription() const { return m_liveTranscription; }
     [[nodiscard]] bool distinguishSpeakers() const { return m_distinguishSpeakers; }
-    [[nodiscard]] double elapsed() const { return m_elapsed; }
+    [[nodiscard]] double elapsed() const override { return m_elapsed; }
     [[nodiscard]] bool apiKeyConfigured() const { return m_apiKeyConfigured; }
-    [[nodiscard]] bool autoRecordEnabled() const { return m_autoRecordEnabled; }
+    [[nodiscard]] bool autoRecordEnabled() const override { return m_autoRecordEnabled; }
     [[nodiscard]] bool deleteAudioAfter() const { return m_deleteAudioAfter; }
     [[nodiscard]] bool askBeforeRecording() const { return m_askBeforeRecording; }
     [[nodiscard]] bool preCallReminder() const { return m_preCallReminder; }
@@ -158,7 +159,7 @@ public:
     [[nodiscard]] QString activeMeetingID() const { return m_activeMeetingID; }
     [[nodiscard]] bool isStarting() const { return m_isStarting; }
     [[nodiscard]] bool isStopping() const { return m_isStopping; }
-    [[nodiscard]] bool isPaused() const { return m_isPaused; }
+    [[nodiscard]] bool isPaused() const override { return m_isPaused; }
     [[nodiscard]] LevelMeter *meter() { return &m_meter; }
     [[nodiscard]] bool whisperAvailable() const { return m_services.whisperAvailable; }
     [[nodiscard]] bool audioAlarmFired() const { return m_audioAlarmFired; }
@@ -177,12 +178,12 @@ public:
     void setTranscribeFailure(const std::optional<TranscribeFailure> &value);
 
     // Recorded seconds, pauses excluded, on the time line of the mixed file; none unless recording.
-    [[nodiscard]] std::optional<double> secondsSinceStart() const;
+    [[nodiscard]] std::optional<double> secondsSinceStart() const override;
 
     // Whether `operation` may proceed now; an entry point that may not returns without effect.
     Q_INVOKABLE [[nodiscard]] bool mayProceed(Operation operation) const;
     // Recording, in a live session, transcribing or generating notes.
-    [[nodiscard]] bool isBusy() const;
+    [[nodiscard]] bool isBusy() const override;
 
     // The session's state, written by the recording lifecycle and the pipeline.
     void setIsRecording(bool value);
@@ -203,13 +204,13 @@ public:
     void setLastOutput(const QString &value);
     void setTranscript(const QString &value);
     void setNotes(const QString &value);
-    void setLiveNotes(const QString &value);
+    void setLiveNotes(const QString &value) override;
     void setLiveTranscript(const QString &value);
     void setLiveTranscription(bool value);
     void setDistinguishSpeakers(bool value);
     void setElapsed(double value);
     void setApiKeyConfigured(bool value);
-    void setAutoRecordEnabled(bool value);
+    void setAutoRecordEnabled(bool value) override;
     void setDeleteAudioAfter(bool value);
     void setAskBeforeRecording(bool value);
     void setPreCallReminder(bool value);
@@ -221,6 +222,8 @@ public:
     void setAudioAlarmFired(bool fired) { m_audioAlarmFired = fired; }
     void setStartDate(const std::optional<QDateTime> &date) { m_startDate = date; }
     void setLastResume(const std::optional<QDateTime> &date) { m_lastResume = date; }
+
+    void observe(QObject *context, std::function<void()> pictureChanged, std::function<void()> menuChanged) override;
 
     // Capture trouble as the capture reports it, from any thread.
     void reportTrouble(const QString &message, AudioRecorder::Trouble trouble);
@@ -236,7 +239,7 @@ public:
     // ---- Recording lifecycle (RecorderLifecycle.cpp)
 
     // Stops a running recording, else starts one; ignored while starting or stopping.
-    Q_INVOKABLE void toggle();
+    Q_INVOKABLE void toggle() override;
     // Records into `meeting`, or into the meeting the start chooses; ignored while busy.
     void startRecording(const std::optional<Meeting> &meeting);
     // The same by meeting id, for the views; an unknown id lets the start choose.
@@ -247,10 +250,10 @@ public:
     void handleCallDetected();
     Q_INVOKABLE void endRecording();
     void autoEnd();
-    Q_INVOKABLE void pauseRecording();
-    Q_INVOKABLE void resumeRecording();
+    Q_INVOKABLE void pauseRecording() override;
+    Q_INVOKABLE void resumeRecording() override;
     // False when no recording runs; true otherwise, also when the moment came too soon.
-    Q_INVOKABLE bool markMoment();
+    Q_INVOKABLE bool markMoment() override;
 
     [[nodiscard]] std::optional<Meeting> pendingMeeting() const { return m_pendingMeeting; }
     [[nodiscard]] std::optional<CalEvent> pendingEvent() const { return m_pendingEvent; }

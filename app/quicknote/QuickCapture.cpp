@@ -33,7 +33,7 @@ std::optional<Meeting> todayScratch(MeetingStore &store, const QDateTime &now)
 
 void save(const QString &text, bool asAction, const Services &services)
 {
-    RecorderModel *recorder = services.recorder ? services.recorder : RecorderModel::shared();
+    RecorderControls *recorder = services.recorder ? services.recorder : RecorderModel::shared();
     MeetingStore &store = services.store ? *services.store : MeetingStore::shared();
     const Clock &clock = services.clock ? *services.clock : Clock::shared();
 

@@ -8,14 +8,14 @@
 
 class Clock;
 class MeetingStore;
-class RecorderModel;
+class RecorderControls;
 
 // Where a quick note goes: into the running recording's live notes, or into today's scratch
 // meeting "Appunti del …", found or created. Main thread.
 namespace QuickCapture {
 
 struct Services {
-    RecorderModel *recorder = nullptr; // null: the shared controller (none means nothing records)
+    RecorderControls *recorder = nullptr; // null: the shared controller (none means nothing records)
     MeetingStore *store = nullptr; // null: the shared store
     const Clock *clock = nullptr; // null: the shared clock
 };

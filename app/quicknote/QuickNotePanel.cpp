@@ -93,7 +93,7 @@ void QuickNotePanel::setAction(bool action)
 
 QString QuickNotePanel::hint() const
 {
-    const RecorderModel *recorder = m_services.recorder ? m_services.recorder : RecorderModel::shared();
+    const RecorderControls *recorder = m_services.recorder ? m_services.recorder : RecorderModel::shared();
     const bool recording = recorder && recorder->isRecording();
     if (recording)
         return m_isAction ? tr("↩︎ Come azione da fare, nella call in corso")

@@ -7,7 +7,7 @@
 #include "Core/files/MeetingRef.h"
 #include "Core/files/SpotlightIndex.h"
 #include "Core/recorder/MicAutoRecorder.h"
-#include "Core/recorder/RecorderModel.h"
+#include "Core/recorder/RecorderControls.h"
 #include "Core/recorder/TranscriptionEngineChoice.h"
 #include "Core/services/CalendarStore.h"
 #include "Core/services/Notifier.h"
@@ -95,7 +95,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_launched)
         return;
     m_launched = true;
-    RecorderModel *model = m_parts.model;
+    RecorderControls *model = m_parts.model;
     MeetingStore *store = m_parts.store;
 
     run(u"statusItem"_qs, [this] { setupMenuBar(); });
@@ -110,13 +110,10 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     run(u"diagnosticModes"_qs, [this] { m_parts.diagnostics->start(m_parts.options); });
     run(u"headingMigration"_qs, [] { HeadingMigration::runOnce(); });
-    run(u"busyProvider"_qs, [this, model] {
-        const QPointer<RecorderModel> weak(model);
-        m_parts.sync->setBusyProvider([weak] {
-            return weak
-                && (weak->isRecording() || weak->isLiveSession() || weak->isTranscribing()
-                    || weak->isGeneratingNotes());
-        });
+    run(u"busyProvider"_qs, [this] {
+        // The recorder outlives the delegate: while the delegate lives, so does the recorder.
+        const QPointer<AppDelegate> weak(this);
+        m_parts.sync->setBusyProvider([weak] { return weak && weak->recorderIsBusy(); });
     });
     run(u"syncStart"_qs, [this] {
         // A task of its own: it begins once the sequence has returned.
@@ -181,18 +178,11 @@ void AppDelegate::applicationDidFinishLaunching()
         });
     });
     run(u"statusRefresh"_qs, [this, model] {
-        for (auto signal : {&RecorderModel::isRecordingChanged,
-                 &RecorderModel::isPausedChanged,
-                 &RecorderModel::isLiveSessionChanged,
-                 &RecorderModel::isTranscribingChanged,
-                 &RecorderModel::isGeneratingNotesChanged,
-                 &RecorderModel::elapsedChanged})
-            connect(model, signal, this, &AppDelegate::refreshMenuBar);
         // The menu's rows follow the recorder too: it cannot be rebuilt as it opens.
-        for (auto signal : {&RecorderModel::isRecordingChanged,
-                 &RecorderModel::isPausedChanged,
-                 &RecorderModel::autoRecordEnabledChanged})
-            connect(model, signal, this, &AppDelegate::rebuildMenu);
+        model->observe(
+            this,
+            [this] { refreshMenuBar(); },
+            [this] { rebuildMenu(); });
         refreshMenuBar();
     });
     run(u"windowObservers"_qs, [this] {
@@ -229,13 +219,12 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::recorderIsBusy() const
 {
-    const RecorderModel &model = *m_parts.model;
-    return model.isRecording() || model.isLiveSession() || model.isTranscribing() || model.isGeneratingNotes();
+    return m_parts.model->isBusy();
 }
 
 StatusMenu::PictureState AppDelegate::pictureState() const
 {
-    const RecorderModel &model = *m_parts.model;
+    const RecorderControls &model = *m_parts.model;
     StatusMenu::PictureState state;
     state.flashing = m_flashUntil && *m_flashUntil > clock().now();
     state.isRecording = model.isRecording();
@@ -248,7 +237,7 @@ StatusMenu::PictureState AppDelegate::pictureState() const
 
 StatusMenu::State AppDelegate::menuState() const
 {
-    const RecorderModel &model = *m_parts.model;
+    const RecorderControls &model = *m_parts.model;
     StatusMenu::State state;
     state.isRecording = model.isRecording();
     state.isPaused = model.isPaused();
@@ -298,7 +287,7 @@ void AppDelegate::flashMomentMarked()
 
 void AppDelegate::perform(StatusMenu::Action action)
 {
-    RecorderModel &model = *m_parts.model;
+    RecorderControls &model = *m_parts.model;
     switch (action) {
     case StatusMenu::Action::none:
         break;

@@ -26,7 +26,7 @@ class Notifier;
 class QUrl;
 class QWindow;
 class QuickNote;
-class RecorderModel;
+class RecorderControls;
 class StatusItem;
 class SyncStart;
 class TranscriptionEngineChoice;
@@ -42,7 +42,7 @@ class AppDelegate : public QObject
 public:
     // What the delegate works with; none is owned, all outlive it.
     struct Parts {
-        RecorderModel *model = nullptr;
+        RecorderControls *model = nullptr; // the recorder's entry points
         MeetingStore *store = nullptr;
         CalendarStore *calendar = nullptr;
         Notifier *notifier = nullptr; // none: no notices

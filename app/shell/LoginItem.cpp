@@ -57,9 +57,10 @@ bool setEnabled(bool enabled)
 {
     const QString path = entryPath();
     if (enabled) {
-        const QString text = entryText(QCoreApplication::applicationFilePath());
-        if (FileIO::textOrNone(path) == text)
+        // An entry that is on stays as it is, with whatever the user changed in it.
+        if (isEnabled())
             return true;
+        const QString text = entryText(QCoreApplication::applicationFilePath());
         if (!QDir().mkpath(QFileInfo(path).path())) {
             Log::line(Log::Area::norvane, u"LoginItem error: la cartella di avvio automatico non si crea"_qs);
             return false;

@@ -39,6 +39,41 @@ void sourceInfo(pa_context *, const pa_source_info *info, int eol, void *userdat
     pa_threaded_mainloop_signal(out->loop, 0);
 }
 
+// The monitor of the server's default sink, asked for by name: PipeWire's PulseAudio service
+// (0.3.65) does not know "@DEFAULT_MONITOR@" and records the default source, the microphone, in
+// its place.
+struct DefaultMonitor {
+    pa_threaded_mainloop *loop = nullptr;
+    bool done = false;
+    QByteArray name; // empty: no default sink
+};
+
+void defaultMonitorSink(pa_context *, const pa_sink_info *info, int eol, void *userdata)
+{
+    auto *out = static_cast<DefaultMonitor *>(userdata);
+    if (eol == 0 && info) {
+        if (info->monitor_source_name)
+            out->name = info->monitor_source_name;
+        return;
+    }
+    out->done = true;
+    pa_threaded_mainloop_signal(out->loop, 0);
+}
+
+void defaultMonitorServer(pa_context *context, const pa_server_info *info, void *userdata)
+{
+    auto *out = static_cast<DefaultMonitor *>(userdata);
+    pa_operation *query = info && info->default_sink_name
+        ? pa_context_get_sink_info_by_name(context, info->default_sink_name, &defaultMonitorSink, out)
+        : nullptr;
+    if (!query) {
+        out->done = true;
+        pa_threaded_mainloop_signal(out->loop, 0);
+        return;
+    }
+    pa_operation_unref(query);
+}
+
 } // namespace
 
 CapturePulse::CapturePulse()
@@ -115,6 +150,60 @@ void CapturePulse::streamRead(pa_stream *stream, size_t, void *userdata)
         }
         pa_stream_drop(stream);
     }
+}
+
+std::optional<QByteArray> CapturePulse::defaultMonitorLocked()
+{
+    DefaultMonitor result;
+    result.loop = m_loop;
+    pa_operation *query = pa_context_get_server_info(m_context, &defaultMonitorServer, &result);
+    if (!query)
+        return std::nullopt;
+    while (!result.done)
+        pa_threaded_mainloop_wait(m_loop);
+    pa_operation_unref(query);
+    if (result.name.isEmpty())
+        return std::nullopt;
+    return result.name;
+}
+
+void CapturePulse::serverEvent(pa_context *context, pa_subscription_event_type_t type, uint32_t, void *userdata)
+{
+    // A change of the server's defaults: the system track moves to the new default sink's monitor.
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER
+        || (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE)
+        return;
+    if (pa_operation *query = pa_context_get_server_info(context, &CapturePulse::serverForMove, userdata))
+        pa_operation_unref(query);
+}
+
+void CapturePulse::serverForMove(pa_context *context, const pa_server_info *info, void *userdata)
+{
+    if (!info || !info->default_sink_name)
+        return;
+    if (pa_operation *query
+        = pa_context_get_sink_info_by_name(context, info->default_sink_name, &CapturePulse::sinkForMove, userdata))
+        pa_operation_unref(query);
+}
+
+void CapturePulse::sinkForMove(pa_context *context, const pa_sink_info *info, int eol, void *userdata)
+{
+    auto *self = static_cast<CapturePulse *>(userdata);
+    pa_stream *stream = self->m_streams[systemSlot].stream;
+    if (eol != 0 || !info || !info->monitor_source_name || !stream || pa_stream_get_state(stream) != PA_STREAM_READY)
+        return;
+    const char *current = pa_stream_get_device_name(stream);
+    if (current && qstrcmp(current, info->monitor_source_name) == 0)
+        return;
+    Log::line(Log::Area::audio,
+        QStringLiteral("l'uscita predefinita è cambiata: l'audio di sistema segue ")
+            + QString::fromUtf8(info->monitor_source_name));
+    if (pa_operation *move = pa_context_move_source_output_by_name(context,
+            pa_stream_get_index(stream),
+            info->monitor_source_name,
+            nullptr,
+            nullptr))
+        pa_operation_unref(move);
 }
 
 bool CapturePulse::openStream(Stream &slot, Track track, const QString &device, const PcmFormat &format)
@@ -221,9 +310,23 @@ std::expected<void, CaptureBackend::StartError> CapturePulse::start(bool micOnly
     }
 
     if (!micOnly) {
+        // The default monitor is the default sink's monitor now and after every change of it.
+        QString systemSource = m_options.systemSource;
+        const bool followDefault = systemSource == QLatin1StringView(defaultMonitor);
+        if (followDefault) {
+            const std::optional<QByteArray> monitor = defaultMonitorLocked();
+            if (!monitor) {
+                return fail(platformError(QStringLiteral("system audio: no default output")));
+            }
+            systemSource = QString::fromUtf8(*monitor);
+            pa_context_set_subscribe_callback(m_context, &CapturePulse::serverEvent, this);
+            if (pa_operation *subscribe
+                = pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
+                pa_operation_unref(subscribe);
+        }
         if (!openStream(m_streams[systemSlot],
                 Track::system,
-                m_options.systemSource,
+                systemSource,
                 PcmFormat::float32(systemRate, systemChannels))
             || !waitReady(m_streams[systemSlot])) {
             return fail(platformError(QStringLiteral("system audio")));
@@ -262,6 +365,7 @@ void CapturePulse::teardownLocked()
         }
     }
     if (m_context) {
+        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
         pa_context_set_state_callback(m_context, nullptr, nullptr);
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);

@@ -13,6 +13,7 @@
 #include "Core/services/PreCallQTimer.h"
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
+#include "app/quicknote/QuickCapture.h"
 #include "app/shell/DiagnosticModes.h"
 #include "app/shell/HotKeys.h"
 #include "app/shell/OpenRouter.h"
@@ -24,6 +25,7 @@
 #include "app/shell/UpdateChecks.h"
 #include "tests/support/CalendarBackendFake.h"
 #include "tests/support/CaptureFake.h"
+#include "tests/support/RecorderControlsFake.h"
 #include "tests/support/RecorderNotifierFake.h"
 #include "tests/support/RecorderShellFake.h"
 #include "tests/support/SystemSpeechFake.h"
@@ -414,6 +416,124 @@ TEST_F(AppDelegateTest, PreparingTheNextCallsNoteTwiceOpensTheSameNote)
     journal.clear();
     delegate->perform(StatusMenu::Action::joinMenuCall);
     EXPECT_TRUE(journal.isEmpty());
+}
+
+// The menu, the hot keys and quick capture over a recorder that only notes what it is asked.
+class RecorderEntryPointsTest : public NorvaneTest
+{
+protected:
+    void SetUp() override
+    {
+        NorvaneTest::SetUp();
+        calendar = std::make_unique<CalendarStore>(std::make_shared<CalendarBackendFake>(), Clock::shared());
+        AppDelegate::Parts parts;
+        parts.model = &recorder;
+        parts.store = &MeetingStore::shared();
+        parts.calendar = calendar.get();
+        parts.updates = &updates;
+        parts.sync = &sync;
+        parts.hotKeys = &hotKeys;
+        parts.diagnostics = &diagnostics;
+        parts.quickNote = &quickNote;
+        parts.panelInk = [] { return QColor(Qt::black); };
+        delegate = std::make_unique<AppDelegate>(std::move(parts));
+        delegate->applicationDidFinishLaunching();
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        calendar.reset();
+        NorvaneTest::TearDown();
+    }
+
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const StatusMenu::Row &row : delegate->statusItem()->rows())
+            if (!row.separator)
+                out.append(row.title);
+        return out;
+    }
+
+    Journal journal;
+    JournalUpdates updates{journal};
+    JournalSync sync{journal};
+    JournalHotKeys hotKeys{journal};
+    JournalDiagnostics diagnostics{journal};
+    JournalQuickNote quickNote{journal};
+    RecorderControlsFake recorder;
+    std::unique_ptr<CalendarStore> calendar;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(RecorderEntryPointsTest, TheMenuAndTheKeysCallTheRecordersEntryPoints)
+{
+    EXPECT_TRUE(titles().contains(u"Avvia registrazione"_qs)) << titles().join(u", ").toStdString();
+    EXPECT_FALSE(sync.provider());
+
+    // The recorder's change reaches the menu and the picture.
+    recorder.recording = true;
+    recorder.seconds = 65;
+    recorder.changed();
+    EXPECT_TRUE(titles().contains(u"Ferma registrazione"_qs));
+    const QImage recordingPicture = StatusMenu::picture({.isRecording = true, .elapsed = 65}, QColor(Qt::black));
+    EXPECT_EQ(delegate->statusItem()->picture().convertToFormat(QImage::Format_ARGB32),
+        recordingPicture.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_TRUE(sync.provider());
+
+    const struct {
+        const char *name;
+        bool recording;
+        bool paused;
+        bool autoRecord;
+        StatusMenu::Action action;
+        QStringList calls;
+    } cases[] = {
+        {"record", false, false, false, StatusMenu::Action::toggleRecording, {u"toggle"_qs}},
+        {"stop", true, false, false, StatusMenu::Action::toggleRecording, {u"toggle"_qs}},
+        {"mark", true, false, false, StatusMenu::Action::markMoment, {u"markMoment"_qs}},
+        {"pause", true, false, false, StatusMenu::Action::togglePause, {u"pauseRecording"_qs}},
+        {"resume", true, true, false, StatusMenu::Action::togglePause, {u"resumeRecording"_qs}},
+        {"pause without a recording", false, false, false, StatusMenu::Action::togglePause, {}},
+        {"automatic on", false, false, false, StatusMenu::Action::toggleAutoRecord, {u"setAutoRecordEnabled true"_qs}},
+        {"automatic off", false, false, true, StatusMenu::Action::toggleAutoRecord, {u"setAutoRecordEnabled false"_qs}},
+        {"open window", false, false, false, StatusMenu::Action::openWindow, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.recording = c.recording;
+        recorder.paused = c.paused;
+        recorder.autoRecord = c.autoRecord;
+        recorder.calls.clear();
+        delegate->perform(c.action);
+        EXPECT_EQ(recorder.calls, c.calls);
+    }
+
+    // The keys: record toggles; mark marks a moment, or opens the quick note when nothing records.
+    recorder.calls.clear();
+    recorder.recording = true;
+    hotKeys.handlers.record();
+    hotKeys.handlers.mark();
+    EXPECT_EQ(recorder.calls, (QStringList{u"toggle"_qs, u"markMoment"_qs}));
+    EXPECT_FALSE(journal.contains(u"quickNote.toggle"_qs));
+    recorder.recording = false;
+    hotKeys.handlers.mark();
+    EXPECT_EQ(journal.last(), u"quickNote.toggle"_qs);
+}
+
+TEST_F(RecorderEntryPointsTest, QuickCaptureWritesIntoTheRunningRecordingsLiveNotes)
+{
+    recorder.recording = true;
+    recorder.notes = u"Prima riga"_qs;
+    QuickCapture::save(u"Chiamare Anna"_qs, true, {.recorder = &recorder});
+    EXPECT_EQ(recorder.calls, QStringList{u"setLiveNotes"_qs});
+    EXPECT_EQ(recorder.notes, u"Prima riga\n\n- [ ] Chiamare Anna"_qs);
+
+    // Nothing records: the note goes to today's scratch meeting, not to the recorder.
+    recorder.recording = false;
+    recorder.calls.clear();
+    QuickCapture::save(u"Più tardi"_qs, false, {.recorder = &recorder});
+    EXPECT_TRUE(recorder.calls.isEmpty());
 }
 
 TEST_F(AppDelegateTest, OnlyTheFirstMainWindowToBecomeActiveIsClamped)

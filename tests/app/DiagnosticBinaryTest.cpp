@@ -44,11 +44,8 @@ protected:
         process.start();
         EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(u' ').toStdString();
         (void)process.readAllStandardError();
+        // Standard output is the report alone, so a script can read it as it stands.
         QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
-        // The launch's own first lines (version, storage root) come before the report.
-        while (!lines.isEmpty() && !lines.first().startsWith(u"Norvane "_qs))
-            lines.removeFirst();
-        lines = lines.mid(2);
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
         return {lines, process.exitCode()};
@@ -131,4 +128,27 @@ TEST_F(DiagnosticBinaryTest, TheQuickBarProbeFindsThePanelReadyForTyping)
             u"pannello key (riceve i tasti): true"_qs,
             u"first responder è il campo: true"_qs}))
         << run.lines.join(u'\n').toStdString();
+}
+
+TEST_F(DiagnosticBinaryTest, TheVersionModeAnswersWithoutADisplayOrABus)
+{
+    // With neither a display nor a session bus, anything past the version would fail the launch.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"DISPLAY"_qs);
+    environment.remove(u"WAYLAND_DISPLAY"_qs);
+    environment.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path="_qs + home() + u"/no-bus"_qs);
+    for (const QStringList &arguments :
+        {QStringList{u"--version"_qs}, QStringList{u"-noteDump"_qs, u"budget"_qs, u"--version"_qs}}) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProgram(QStringLiteral(NORVANE_BINARY));
+        process.setArguments(arguments);
+        process.start();
+        ASSERT_TRUE(process.waitForFinished(30000)) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.readAllStandardOutput(), QByteArray("Norvane " NORVANE_VERSION "\n"));
+        EXPECT_EQ(process.readAllStandardError(), QByteArray());
+    }
 }

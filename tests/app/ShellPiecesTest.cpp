@@ -74,6 +74,22 @@ TEST_F(LoginItemTest, TheAutostartEntryComesAndGoes)
     EXPECT_FALSE(QFile::exists(LoginItem::entryPath()));
 }
 
+TEST_F(LoginItemTest, TurningOnAnEnabledEntryKeepsTheUsersEdits)
+{
+    ASSERT_TRUE(LoginItem::setEnabled(true));
+    const QByteArray edited = readFile(LoginItem::entryPath()) + "X-GNOME-Autostart-Delay=30\n";
+    writeFile(LoginItem::entryPath(), edited);
+    ASSERT_TRUE(LoginItem::isEnabled());
+    EXPECT_TRUE(LoginItem::setEnabled(true));
+    EXPECT_EQ(readFile(LoginItem::entryPath()), edited);
+
+    // An entry the user switched off is switched on again with a fresh text.
+    writeFile(LoginItem::entryPath(), edited + "Hidden=true\n");
+    ASSERT_FALSE(LoginItem::isEnabled());
+    EXPECT_TRUE(LoginItem::setEnabled(true));
+    EXPECT_TRUE(LoginItem::isEnabled());
+}
+
 TEST(LoginItemEntryTest, ExecQuotesWhatTheFormatReserves)
 {
     const QString text = LoginItem::entryText(u"/opt/My Apps/$HOME/a\"b`c\\d%f\nExec=evil"_qs);

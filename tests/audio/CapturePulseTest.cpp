@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <mutex>
@@ -117,6 +118,27 @@ protected:
     std::vector<std::pair<QString, Trouble>> troubles;
 };
 
+// The rate and channel count a source reports, as in "float32le 2ch 48000Hz".
+static std::optional<std::pair<int, int>> sourceSpec(const QString &name)
+{
+    const auto list
+        = PulseTestServer::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
+    if (!list) {
+        return std::nullopt;
+    }
+    static const QRegularExpression spec(QStringLiteral("(\\d+)ch (\\d+)Hz"));
+    for (const QString &line : list->split(u'\n')) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() > 3 && fields[1] == name) {
+            const QRegularExpressionMatch match = spec.match(fields[3]);
+            if (match.hasMatch()) {
+                return std::pair{match.captured(2).toInt(), match.captured(1).toInt()};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 TEST_F(CapturePulseTest, RecordsTheDefaultMonitorAndSourceIntoTheirOwnTracks)
 {
     // This test alone relies on the defaults, pointed at its own devices.
@@ -150,8 +172,12 @@ TEST_F(CapturePulseTest, RecordsTheDefaultMonitorAndSourceIntoTheirOwnTracks)
     EXPECT_EQ(systemInfo->sampleRate, 48000);
     EXPECT_EQ(systemInfo->channels, 2);
     EXPECT_EQ(systemInfo->formatTag, 3);
-    EXPECT_EQ(micInfo->sampleRate, 44100) << "the microphone keeps its own format";
-    EXPECT_EQ(micInfo->channels, 1);
+    // The microphone keeps the format its source reports: the remapped source's 44.1 kHz mono on
+    // PulseAudio; PipeWire gives its remapped sources the graph's 48 kHz stereo.
+    const auto micSpec = sourceSpec(devices->micSource);
+    ASSERT_TRUE(micSpec);
+    EXPECT_EQ(micInfo->sampleRate, micSpec->first) << "the microphone keeps its own format";
+    EXPECT_EQ(micInfo->channels, micSpec->second);
     EXPECT_NEAR(recorder->systemSeconds(), elapsed, 0.6);
     EXPECT_NEAR(recorder->micSeconds(), elapsed, 0.6);
     EXPECT_NEAR(double(systemInfo->dataBytes) / (48000 * 8), recorder->systemSeconds(), 0.01);
@@ -166,6 +192,68 @@ TEST_F(CapturePulseTest, RecordsTheDefaultMonitorAndSourceIntoTheirOwnTracks)
     EXPECT_NEAR(double(all.size()) / 16000, std::max(recorder->systemSeconds(), recorder->micSeconds()), 0.05);
     EXPECT_GT(toneAmplitude(all, 16000, 440), 0.05);
     EXPECT_GT(toneAmplitude(all, 16000, 1000), 0.05);
+}
+
+// The index of the source our system stream records from, as the server reports it.
+static std::optional<int> systemStreamSource()
+{
+    const auto list = PulseTestServer::pactl({QStringLiteral("list"), QStringLiteral("source-outputs")});
+    if (!list) {
+        return std::nullopt;
+    }
+    for (const QString &block : list->split(QStringLiteral("Source Output #"))) {
+        if (!block.contains(QStringLiteral("media.name = \"Audio di sistema\""))) {
+            continue;
+        }
+        static const QRegularExpression source(QStringLiteral("\n\\s*Source: (\\d+)"));
+        const QRegularExpressionMatch match = source.match(block);
+        if (match.hasMatch()) {
+            return match.captured(1).toInt();
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(CapturePulseTest, TheSystemTrackFollowsTheDefaultOutputWhenItChanges)
+{
+    // This test relies on the defaults too: its own sink until a second one becomes the default
+    // while the recording runs.
+    PulseTestServer::Devices second;
+    ASSERT_TRUE(second.ok()) << "could not load the second output";
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("set-default-sink"), devices->sink}));
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("set-default-source"), devices->micSource}));
+    const std::optional<int> firstMonitor = devices->sourceIndex(devices->monitor);
+    const std::optional<int> secondMonitor = second.sourceIndex(second.monitor);
+    ASSERT_TRUE(firstMonitor && secondMonitor);
+    CapturePulse::Options defaults;
+    defaults.server = *server;
+    makeRecorder(defaults);
+    const QString folder = tempPath(QStringLiteral("meeting"));
+    recorder->setTargetDir(folder);
+    const QString before = toneFile(QStringLiteral("before.wav"), {{440, 1.5}});
+    const QString after = toneFile(QStringLiteral("after.wav"), {{660, 1.5}});
+
+    ASSERT_TRUE(recorder->start(false));
+    EXPECT_EQ(systemStreamSource(), firstMonitor) << "the system track records the default sink's monitor";
+    auto first = PulseTestServer::play(devices->sink, before);
+    ASSERT_TRUE(waitUntil([&] { return recorder->audioLevel() > 0.3f; })) << "no level from the first output";
+    finish(*first);
+
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("set-default-sink"), second.sink}));
+    ASSERT_TRUE(waitUntil([&] { return systemStreamSource() == secondMonitor; }))
+        << "the system track stayed on the old output's monitor";
+    auto next = PulseTestServer::play(second.sink, after);
+    finish(*next);
+    pauseFor(400);
+    ASSERT_TRUE(recorder->stop());
+    EXPECT_TRUE(troublesSeen().empty());
+
+    const auto system = readMono16k(folder + QStringLiteral("/system.wav"));
+    EXPECT_GE(windowsWhere(system, 440, {440, 660}), 10);
+    EXPECT_GE(windowsWhere(system, 660, {440, 660}), 10) << "what the new output played is missing";
+    const auto mic = readMono16k(folder + QStringLiteral("/mic.wav"));
+    EXPECT_EQ(windowsWhere(mic, 440, {440, 660}), 0);
+    EXPECT_EQ(windowsWhere(mic, 660, {440, 660}), 0);
 }
 
 TEST_F(CapturePulseTest, PausedSpanIsMissingFromTheFile)

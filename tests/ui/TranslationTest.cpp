@@ -24,6 +24,7 @@ namespace {
 
 const QString sourceDir = QStringLiteral(NORVANE_SOURCE_DIR);
 const QString committedTs = sourceDir + QStringLiteral("/resources/translations/norvane_en.ts");
+const QString committedItalianTs = sourceDir + QStringLiteral("/resources/translations/norvane_it.ts");
 
 struct Entry {
     QString context;
@@ -117,6 +118,34 @@ TEST(Translations, EveryEntryIsTranslatedWithItsPlaceholders)
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
+// The Italian file holds the plural texts alone, each with its singular and plural form.
+TEST(Translations, ItalianHoldsBothFormsOfEveryPluralText)
+{
+    QString error;
+    const std::optional<QList<Entry>> italian = readTs(committedItalianTs, error);
+    ASSERT_TRUE(italian) << error.toStdString();
+    const std::optional<QList<Entry>> english = readTs(committedTs, error);
+    ASSERT_TRUE(english) << error.toStdString();
+    QSet<QString> plurals;
+    for (const Entry &entry : *english)
+        if (entry.numerus)
+            plurals.insert(keyOf(entry));
+    QSet<QString> found;
+    QStringList faults;
+    for (const Entry &entry : *italian) {
+        found.insert(keyOf(entry));
+        if (!entry.numerus)
+            faults.append(QStringLiteral("not a plural text: ") + keyOf(entry));
+        if (entry.unfinished || entry.forms.size() != 2)
+            faults.append(QStringLiteral("unfinished or not two forms: ") + keyOf(entry));
+        for (const QString &form : entry.forms)
+            if (placeholders(form) != placeholders(entry.source))
+                faults.append(QStringLiteral("placeholders differ: ") + keyOf(entry) + QStringLiteral(" -> ") + form);
+    }
+    EXPECT_EQ(found, plurals);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
 // A text added to the sources without running scripts/translations shows up here, as does a
 // call lupdate cannot file under a context (that text would stay Italian for ever). Entries for
 // texts no longer in the sources do no harm; the script drops them.
@@ -126,10 +155,13 @@ TEST(Translations, CoverEveryTextOfTheSources)
     ASSERT_TRUE(dir.isValid());
     const QString copy = dir.filePath(QStringLiteral("norvane_en.ts"));
     ASSERT_TRUE(QFile::copy(committedTs, copy));
+    const QString italianCopy = dir.filePath(QStringLiteral("norvane_it.ts"));
+    ASSERT_TRUE(QFile::copy(committedItalianTs, italianCopy));
 
     QProcess update;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NORVANE_TS"), copy);
+    env.insert(QStringLiteral("NORVANE_TS_IT"), italianCopy);
     update.setProcessEnvironment(env);
     update.start(QStringLiteral("bash"), {sourceDir + QStringLiteral("/scripts/translations")});
     ASSERT_TRUE(update.waitForFinished(120000));
@@ -152,6 +184,80 @@ TEST(Translations, CoverEveryTextOfTheSources)
             missing.append(keyOf(entry));
     EXPECT_TRUE(missing.isEmpty()) << "not in norvane_en.ts (run scripts/translations):\n"
                                    << missing.join(u'\n').toStdString();
+
+    const std::optional<QList<Entry>> italian = readTs(committedItalianTs, error);
+    ASSERT_TRUE(italian) << error.toStdString();
+    const std::optional<QList<Entry>> italianUpdated = readTs(italianCopy, error);
+    ASSERT_TRUE(italianUpdated) << error.toStdString();
+    QSet<QString> italianKeys;
+    for (const Entry &entry : *italian)
+        italianKeys.insert(keyOf(entry));
+    QStringList italianMissing;
+    for (const Entry &entry : *italianUpdated)
+        if (!italianKeys.contains(keyOf(entry)))
+            italianMissing.append(keyOf(entry));
+    EXPECT_TRUE(italianMissing.isEmpty()) << "not in norvane_it.ts (run scripts/translations):\n"
+                                          << italianMissing.join(u'\n').toStdString();
+}
+
+// Every counted text for 0, 1 and 2 in each language, as the app loads it: "1 elemento" in
+// Italian, where the source's one form would read "1 elementi".
+TEST(Translations, CountedTextsReadRightInBothLanguages)
+{
+    const struct {
+        const char *context;
+        const char *source;
+        QStringList italian; // 0, 1, 2
+        QStringList english;
+    } cases[] = {
+        {"MeetingDossier",
+            "%n allegati",
+            {u"0 allegati"_qs, u"1 allegato"_qs, u"2 allegati"_qs},
+            {u"0 attachments"_qs, u"1 attachment"_qs, u"2 attachments"_qs}},
+        {"MeetingDossier",
+            "%n riunioni precedenti",
+            {u"0 riunioni precedenti"_qs, u"1 riunione precedente"_qs, u"2 riunioni precedenti"_qs},
+            {u"0 earlier meetings"_qs, u"1 earlier meeting"_qs, u"2 earlier meetings"_qs}},
+        {"MemoryLine",
+            "Oggi ci torni: l'ultima riunione è di %n giorni fa.",
+            {u"Oggi ci torni: l'ultima riunione è di 0 giorni fa."_qs,
+                u"Oggi ci torni: l'ultima riunione è di 1 giorno fa."_qs,
+                u"Oggi ci torni: l'ultima riunione è di 2 giorni fa."_qs},
+            {u"Back on this today: the last meeting was 0 days ago."_qs,
+                u"Back on this today: the last meeting was 1 day ago."_qs,
+                u"Back on this today: the last meeting was 2 days ago."_qs}},
+        {"SectionPage",
+            "%n elementi",
+            {u"0 elementi"_qs, u"1 elemento"_qs, u"2 elementi"_qs},
+            {u"0 items"_qs, u"1 item"_qs, u"2 items"_qs}},
+    };
+
+    // The table names every counted text there is.
+    QString error;
+    const std::optional<QList<Entry>> english = readTs(committedTs, error);
+    ASSERT_TRUE(english) << error.toStdString();
+    QSet<QString> plurals;
+    for (const Entry &entry : *english)
+        if (entry.numerus)
+            plurals.insert(keyOf(entry));
+    QSet<QString> listed;
+    for (const auto &c : cases)
+        listed.insert(QString::fromUtf8(c.context) + QStringLiteral(" | ") + QString::fromUtf8(c.source));
+    EXPECT_EQ(listed, plurals);
+
+    for (const bool italian : {true, false}) {
+        const QString file = italian ? QStringLiteral("norvane_it.qm") : QStringLiteral("norvane_en.qm");
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/") + file));
+        ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+        for (const auto &c : cases) {
+            QStringList shown;
+            for (const int n : {0, 1, 2})
+                shown.append(QCoreApplication::translate(c.context, c.source, nullptr, n));
+            EXPECT_EQ(shown, italian ? c.italian : c.english) << file.toStdString() << ": " << c.source;
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 // The translation as the app loads it: real call sites of several libraries come out in English,

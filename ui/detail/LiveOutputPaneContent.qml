@@ -1,5 +1,6 @@
 import QtQuick
 import Norvane.Theme
+import Norvane.Notes
 import Norvane.Detail
 
 // The pane's content area on the preset's card: the listening placeholder, the note, or the
@@ -62,8 +63,11 @@ Rectangle {
 
     Component {
         id: note
-        LiveNoteStandIn {
+        // Read-only: no line actions, highlight, owners or badge; its text can be selected.
+        MarkdownNotes {
+            objectName: "noteText"
             text: area.model.currentText
+            selectable: true
         }
     }
 

@@ -1,6 +1,7 @@
 #include "Core/ai/formatter/TranscriptFormatter.h"
 
 #include "Core/ai/AIManager.h"
+#include "Core/ai/formatter/TranscriptSplit.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/TextKit.h"
@@ -23,8 +24,6 @@ const QString s_formatRawLen = QStringLiteral("formatRawLen");
 // words must not continue a text formatted from the old one.
 const QString s_formatRawHash = QStringLiteral("formatRawSHA256");
 
-// A sentence end looked for among the last words of a window.
-constexpr int s_lookBack = 250;
 // A chunk shorter than this is not split again when its reply is cut off.
 constexpr int s_minWordsToResplit = 301;
 constexpr int s_resplitExtraWords = 125;
@@ -34,30 +33,6 @@ AIError failure(AIError::Kind kind)
     AIError error;
     error.kind = kind;
     return error;
-}
-
-// Words between white space of every kind, line breaks included.
-QStringList words(const QString &text)
-{
-    QStringList list;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isSpace()) {
-            if (start >= 0)
-                list.append(text.mid(start, i - start));
-            start = -1;
-        } else if (start < 0) {
-            start = i;
-        }
-    }
-    if (start >= 0)
-        list.append(text.mid(start));
-    return list;
-}
-
-bool endsSentence(const QString &word)
-{
-    return word.endsWith(u'.') || word.endsWith(u'!') || word.endsWith(u'?');
 }
 
 // As AIService::reply dispatches, with thinking off and without its key test.
@@ -157,39 +132,12 @@ QString TranscriptFormatter::rawDigest(const QString &raw)
 
 int TranscriptFormatter::wordCount(const QString &text)
 {
-    return int(words(text).size());
+    return TranscriptSplit::wordCount(text);
 }
 
 QStringList TranscriptFormatter::splitForFormatting(const QString &text, int maxWords)
 {
-    maxWords = std::max(maxWords, 1);
-    const QStringList all = words(text);
-    const qsizetype count = all.size();
-    if (count == 0)
-        return {};
-    if (count <= maxWords)
-        return {text};
-
-    QStringList pieces;
-    qsizetype start = 0;
-    while (start < count) {
-        const qsizetype windowEnd = start + maxWords - 1;
-        if (windowEnd >= count - 1) {
-            pieces.append(all.mid(start).join(u' '));
-            break;
-        }
-        qsizetype last = windowEnd;
-        const qsizetype lowest = std::max(start + maxWords - s_lookBack, start + 1);
-        for (qsizetype k = windowEnd; k >= lowest; --k) {
-            if (endsSentence(all.at(k))) {
-                last = k;
-                break;
-            }
-        }
-        pieces.append(all.mid(start, last - start + 1).join(u' '));
-        start = last + 1;
-    }
-    return pieces;
+    return TranscriptSplit::pieces(text, maxWords);
 }
 
 QCoro::Task<Formatted> TranscriptFormatter::runFormat(AIService ai,

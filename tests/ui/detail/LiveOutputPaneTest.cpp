@@ -151,13 +151,25 @@ TEST_F(LiveOutputPaneQmlTest, PlaceholderThenTranscriptThenNoteWithItsPicker)
     EXPECT_TRUE(shown("copyButton"));
 
     // The note arrives: the picker replaces the label and the note shows.
-    pane->setProperty("notes", QStringLiteral("# Budget\n<b>non html</b>"));
+    const QString note = QStringLiteral("# Budget\n<b>non html</b>\n- [ ] Chiamare Anna");
+    pane->setProperty("notes", note);
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown("viewPicker"));
     EXPECT_FALSE(shown("liveLabel"));
     ASSERT_TRUE(shown("noteText"));
-    EXPECT_EQ(item("noteText")->property("text").toString(), u"# Budget\n<b>non html</b>");
-    EXPECT_EQ(item("noteText")->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(item("noteText")->property("text").toString(), note);
+    // The note renderer draws it: the heading without its mark, the tag as the text it is, and
+    // the to-do without any control that would change the session's note.
+    QStringList rowTexts;
+    for (QQuickItem *row : itemsNamed(item("noteText"), QStringLiteral("rowText"))) {
+        rowTexts.append(row->property("text").toString());
+        EXPECT_EQ(row->property("textFormat").toInt(), int(Qt::PlainText));
+        EXPECT_TRUE(row->property("selectByMouse").toBool());
+    }
+    EXPECT_EQ(rowTexts, (QStringList{u"Budget"_qs, u"<b>non html</b>"_qs, u"Chiamare Anna"_qs}));
+    const QList<QQuickItem *> checks = itemsNamed(item("noteText"), QStringLiteral("todoCheck"));
+    ASSERT_EQ(checks.size(), 1);
+    EXPECT_FALSE(checks.first()->isEnabled());
 
     // A segment asks the owner; the owner's answer switches the text.
     QSignalSpy edited(pane, SIGNAL(viewModeEdited(int)));
