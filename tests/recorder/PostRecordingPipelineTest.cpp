@@ -3,6 +3,7 @@
 #include "Core/ai/AIEndpoints.h"
 #include "Core/audio/AudioMixer.h"
 #include "Core/audio/WavWriter.h"
+#include "Core/audio/speech/WhisperSetup.h"
 #include "Core/base/Json.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
@@ -15,6 +16,8 @@
 #include "tests/recorder/RecorderFixture.h"
 #include "tests/support/HttpTestServer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -310,6 +313,33 @@ TEST_F(PostRecordingPipelineTest, AFailureAtAnyStepLeavesTheAudioItsRetryNeeds)
     ASSERT_EQ(notifier.posted.size(), 1);
     EXPECT_EQ(notifier.posted[0].first, u"Norvane · Trascrizione non salvata"_qs);
     EXPECT_EQ(notifier.posted[0].second, PostRecordingPipeline::transcriptUnsavedText());
+}
+
+// A missing model is a failed transcription that says how to fetch it; the controller keeps the
+// failure with its meeting for the meeting page until the next run.
+TEST_F(PostRecordingPipelineTest, AMissingModelIsToldWithTheCommandThatFetchesIt)
+{
+    record();
+    installWhisper({whisperLines});
+    ASSERT_TRUE(QFile::remove(m_resources + u"/ggml-large-v3-turbo-q5_0.bin"_qs));
+
+    run(pipeline());
+
+    const QString expected = PostRecordingPipeline::transcribeFailedText() + u" ("_qs
+        + WhisperError::make(WhisperError::Kind::modelMissing).message() + u") "_qs
+        + *WhisperSetup::fix(WhisperError::Kind::modelMissing);
+    EXPECT_EQ(model->status(), u"⚠️ "_qs + expected);
+    EXPECT_EQ(m_pipeline->transcribeFailure(), expected);
+    ASSERT_TRUE(model->transcribeFailure());
+    EXPECT_EQ(model->transcribeFailure()->meetingID, QFileInfo(mix()).dir().dirName());
+    EXPECT_EQ(model->transcribeFailure()->message, expected);
+    EXPECT_TRUE(expected.contains(u"bash scripts/fetch-model"_qs));
+
+    installWhisper({whisperLines});
+    m_server.enqueue(answer(u"# Nota"_qs));
+    run(pipeline());
+    EXPECT_FALSE(model->transcribeFailure());
+    EXPECT_FALSE(m_pipeline->transcribeFailure());
 }
 
 TEST_F(PostRecordingPipelineTest, ALatePartialTextNeitherReplacesTheTranscriptNorReachesTheNote)
