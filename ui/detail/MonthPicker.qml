@@ -70,7 +70,7 @@ ColumnLayout {
                 && model.month === picker.selected.getMonth() && model.day === picker.selected.getDate()
             objectName: "day-" + model.year + "-" + (model.month + 1) + "-" + model.day
             // The grid places its cells by their own sizes: seven to the row across its width.
-            implicitWidth: Math.floor((grid.availableWidth - 6 * grid.spacing) / 7)
+            implicitWidth: Math.floor((picker.width - 6 * grid.spacing) / 7)
             implicitHeight: 28
             radius: 6
             color: chosen ? ThemeManager.accent : "transparent"
