@@ -29,6 +29,11 @@ ApplicationWindow {
 
     AppShortcuts {}
 
+    SettingsSheet {
+        view: content.view
+        host: window
+    }
+
     ContentView {
         id: content
 

@@ -16,12 +16,14 @@
 #include "app/shell/HotKeys.h"
 #include "app/shell/LaunchOptions.h"
 #include "app/shell/QuickNote.h"
+#include "app/shell/Relaunch.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
 #include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "platform/session/QuitSignals.h"
+#include "ui/settings/SettingsViewModel.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/window/ContentViewModel.h"
@@ -129,6 +131,7 @@ int NorvaneApp::run()
         [](const QUrl &url) { QDesktopServices::openUrl(url); },
         [] { QCoreApplication::quit(); },
     });
+    SettingsViewModel::setRelaunchHandler([this] { relaunch(); });
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Qt 6.4 does not yet look for modules under the resource prefix of its own tools.
@@ -194,6 +197,17 @@ QWindow *NorvaneApp::loadWindow(const QString &file)
         return nullptr;
     }
     return qobject_cast<QWindow *>(roots.last());
+}
+
+void NorvaneApp::relaunch()
+{
+    const std::optional<QString> folder = Relaunch::runtimeFolder();
+    if (!folder || !Relaunch::start(*folder, applicationPid(), applicationFilePath()))
+        return;
+    // The normal quit, so that open pages and the draft cache keep what was typed; only the
+    // staged update stays for a quit of the user's own.
+    m_updates->skipInstallOnQuit();
+    QTimer::singleShot(200, this, [] { QCoreApplication::quit(); });
 }
 
 QWindow *NorvaneApp::mainWindow() const

@@ -36,6 +36,8 @@ public:
     // Shows and raises the main window, loading a new one when the last was destroyed.
     void showMainWindow();
     void showSettingsWindow();
+    // Starts the relaunch script and quits shortly after; when it cannot start, nothing happens.
+    void relaunch();
     [[nodiscard]] QWindow *mainWindow() const;
 
 private:

@@ -214,7 +214,8 @@ void AppDelegate::applicationDidBecomeActive()
 
 void AppDelegate::applicationWillTerminate()
 {
-    m_parts.updates->installOnQuit();
+    if (!m_parts.updates->installSkippedOnQuit())
+        m_parts.updates->installOnQuit();
 }
 
 bool AppDelegate::recorderIsBusy() const

@@ -19,6 +19,13 @@ public:
     // The version of an update downloaded and ready to install; none otherwise.
     [[nodiscard]] virtual std::optional<QString> readyVersion() const = 0;
 
+    // A relaunch quits through the normal path but must not install a staged update on the way.
+    void skipInstallOnQuit() { m_skipInstallOnQuit = true; }
+    [[nodiscard]] bool installSkippedOnQuit() const { return m_skipInstallOnQuit; }
+
     // Until the updater exists: each call logs one line and does nothing.
     [[nodiscard]] static std::unique_ptr<UpdateChecks> inert();
+
+private:
+    bool m_skipInstallOnQuit = false;
 };

@@ -1,3 +1,4 @@
+#include "tests/app/SettingsClickPoints.h"
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/TestEnv.h"
 
@@ -6,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -612,6 +614,90 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
     EXPECT_LE(notifications.summaries.count(u"Norvane · Sta per iniziare"_qs), 1)
         << qPrintable(notifications.summaries.join(u'|'));
     ASSERT_EQ(app->state(), QProcess::Running);
+}
+
+TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishProcess)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    const qint64 firstPid = app->processId();
+
+    // The settings window from its key, at the profile; then the appearance page's language.
+    const QString settingsTitle = u"Impostazioni"_qs;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto main = xdotool({u"search"_qs, u"--name"_qs, u"^Norvane$"_qs});
+            if (main && !windows().contains(settingsTitle)) {
+                (void)xdotool({u"windowactivate"_qs, main->section(u'\n', 0, 0)});
+                (void)xdotool({u"key"_qs, u"ctrl+comma"_qs});
+            }
+            return windows().contains(settingsTitle);
+        },
+        30s))
+        << "no settings window";
+    EXPECT_EQ(windows().value(settingsTitle), QSize(900, 660));
+    const auto settings = xdotool({u"search"_qs, u"--name"_qs, u"^Impostazioni$"_qs});
+    ASSERT_TRUE(settings);
+    const QString window = settings->section(u'\n', 0, 0);
+    auto clickAt = [&](QPoint at) {
+        return xdotool({u"mousemove"_qs,
+                           u"--window"_qs,
+                           window,
+                           QString::number(at.x()),
+                           QString::number(at.y()),
+                           u"click"_qs,
+                           u"1"_qs})
+            .has_value();
+    };
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    auto storedLanguage
+        = [&] { return QJsonDocument::fromJson(readFile(defaults)).object().value(u"appLanguage"_qs).toString(); };
+    ASSERT_TRUE(clickAt(SettingsClickPoints::appearanceRow));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            // The menu opens on a press that reaches the picker once the page is shown.
+            (void)clickAt(SettingsClickPoints::languagePicker);
+            (void)clickAt(SettingsClickPoints::englishChoice);
+            return storedLanguage() == u"en";
+        },
+        30s))
+        << "English was not chosen";
+
+    // "Riavvia ora": the process quits normally and a new one takes the session's name.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            (void)clickAt(SettingsClickPoints::restartNow);
+            return app->state() == QProcess::NotRunning || app->waitForFinished(500);
+        },
+        30s))
+        << "the process did not quit";
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+    std::optional<uint> secondPid;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QDBusReply<uint> pid = connection->interface()->servicePid(u"org.norvane.Norvane"_qs);
+            if (pid.isValid() && qint64(pid.value()) != firstPid)
+                secondPid = pid.value();
+            return secondPid.has_value();
+        },
+        60s))
+        << "no new process owns the session's name";
+
+    // Its tray menu speaks English.
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Open Norvane"_qs); }, 60s))
+        << qPrintable(labels().join(u'|'));
+    EXPECT_TRUE(labels().contains(u"Quit"_qs));
+    ASSERT_TRUE(click(u"Quit"_qs));
+    EXPECT_TRUE(
+        waitUntil([&] { return !connection->interface()->isServiceRegistered(u"org.norvane.Norvane"_qs).value(); },
+            30s));
 }
 
 } // namespace

@@ -316,9 +316,13 @@ TEST_F(AppDelegateTest, TheStartUpRunsEveryStepOnceInItsOrder)
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(journal.count(u"statusItem"_qs), 1);
 
-    // Quitting installs a staged update.
+    // Quitting installs a staged update; the quit of a relaunch does not.
     delegate->applicationWillTerminate();
     EXPECT_EQ(journal.last(), u"updates.installOnQuit");
+    const qsizetype before = journal.count(u"updates.installOnQuit"_qs);
+    updates.skipInstallOnQuit();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(journal.count(u"updates.installOnQuit"_qs), before);
 }
 
 TEST_F(AppDelegateTest, TheStatusItemFollowsTheRecorder)

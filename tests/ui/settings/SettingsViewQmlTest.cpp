@@ -2,6 +2,7 @@
 #include "Core/services/ShareConfig.h"
 #include "Core/services/UserProfile.h"
 #include "app/shell/PhotoConverterQImage.h"
+#include "tests/app/SettingsClickPoints.h"
 #include "tests/services/ShareTestSupport.h"
 #include "tests/ui/QmlTestKit.h"
 #include "ui/settings/ProfilePageModel.h"
@@ -274,6 +275,34 @@ TEST_F(SettingsViewQmlTest, TheSharingPageSavesOnlyFromItsButton)
     EXPECT_EQ(Defaults::shared().string(u"shareEndpoint"_qs), u"https://mine.example/api"_qs);
     EXPECT_EQ(tokens->token, u"tok"_qs);
     EXPECT_EQ(endpoint->property("text").toString(), u"  https://mine.example/api  ");
+}
+
+} // namespace
+
+namespace {
+
+// The real binary's test drives the window by these points: each lands on its control.
+TEST_F(SettingsViewQmlTest, ThePointsTheBinaryTestClicksLandOnTheirControls)
+{
+    ASSERT_TRUE(open(u"profilo"_qs));
+    auto lands = [&](const char *name, QPoint at) {
+        QQuickItem *control = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            control = anywhere(name);
+            return control && control->isVisible() && control->width() > 0;
+        })) << name;
+        if (!control)
+            return;
+        const QRectF rect = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+        EXPECT_TRUE(rect.adjusted(4, 4, -4, -4).contains(at)) << name;
+        click(m_view.get(), at);
+        settle();
+    };
+    lands("settingsRow_aspetto", SettingsClickPoints::appearanceRow);
+    lands("languagePicker", SettingsClickPoints::languagePicker);
+    lands("choice_en", SettingsClickPoints::englishChoice);
+    lands("restartAlertAction", SettingsClickPoints::restartNow);
+    EXPECT_EQ(relaunches, 1);
 }
 
 } // namespace

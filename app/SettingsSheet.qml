@@ -1,0 +1,45 @@
+import QtQuick
+import Norvane.Theme
+import Norvane.Window
+import Norvane.Settings
+
+// The settings as a sheet of the main window: a modal window over it while the window's state
+// names a section, cleared again however the sheet closes. It is a window of its own because
+// the settings' 900 points do not fit the main window's minimum width.
+Loader {
+    id: sheet
+
+    required property ContentViewModel view
+    required property Window host
+
+    active: view.settingsSheet !== ""
+
+    sourceComponent: Window {
+        id: sheetWindow
+
+        objectName: "settingsSheet"
+        // The section it was opened at; the view keeps its own from then on.
+        readonly property string openedAt: sheet.view.settingsSheet
+
+        transientParent: sheet.host
+        modality: Qt.WindowModal
+        flags: Qt.Dialog
+        title: qsTr("Impostazioni")
+        width: 900
+        height: 660
+        minimumWidth: 900
+        maximumWidth: 900
+        minimumHeight: 660
+        maximumHeight: 660
+        color: ThemeManager.background
+        visible: true
+
+        onClosing: sheet.view.settingsSheet = ""
+
+        SettingsView {
+            anchors.fill: parent
+            initialSection: sheetWindow.openedAt
+            onCloseRequested: sheet.view.settingsSheet = ""
+        }
+    }
+}
