@@ -32,6 +32,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/ui/QmlTestKit.h"
 #include "ui/theme/ThemeManager.h"
+#include "ui/window/ContentViewModel.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -644,6 +645,43 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
     auto *settingsWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
     ASSERT_NE(settingsWindow, nullptr);
     EXPECT_EQ(settingsWindow->color(), ThemeManager::shared().background());
+    EXPECT_EQ(settingsWindow->size(), QSize(900, 660));
+
+    // The settings window shows its view at the profile; its close button closes it.
+    auto settingsView
+        = [&](QQuickWindow *in) { return in ? itemNamed(in->contentItem(), u"settingsView"_qs) : nullptr; };
+    settingsWindow->show();
+    ASSERT_TRUE(waitUntil([&] { return settingsView(settingsWindow) != nullptr; }));
+    auto *first = settingsView(settingsWindow)->property("settings").value<QObject *>();
+    EXPECT_EQ(first->property("section").toString(), u"profilo");
+    ASSERT_TRUE(QMetaObject::invokeMethod(settingsView(settingsWindow), "closeRequested"));
+    ASSERT_TRUE(waitUntil([&] { return !settingsWindow->isVisible() || !settingsView(settingsWindow); }))
+        << settingsWindow->isVisible();
+
+    // The main window's sheet: a modal window over it while its state names a section.
+    auto *content = window->findChild<ContentViewModel *>();
+    ASSERT_NE(content, nullptr);
+    auto sheet = [&] {
+        for (QWindow *each : QGuiApplication::topLevelWindows())
+            if (each->objectName() == u"settingsSheet" && each->isVisible())
+                return qobject_cast<QQuickWindow *>(each);
+        return static_cast<QQuickWindow *>(nullptr);
+    };
+    EXPECT_EQ(sheet(), nullptr);
+    for (const QString &section : {u"aspetto"_qs, u"sync"_qs}) {
+        content->setSettingsSheet(section);
+        ASSERT_TRUE(waitUntil([&] { return sheet() && settingsView(sheet()); })) << section.toStdString();
+        EXPECT_EQ(sheet()->transientParent(), window);
+        EXPECT_EQ(sheet()->modality(), Qt::WindowModal);
+        EXPECT_EQ(sheet()->size(), QSize(900, 660));
+        EXPECT_EQ(settingsView(sheet())->property("settings").value<QObject *>()->property("section"), section);
+        ASSERT_TRUE(QMetaObject::invokeMethod(settingsView(sheet()), "closeRequested"));
+        EXPECT_EQ(content->settingsSheet(), QString());
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the sheet's window goes
+            return sheet() == nullptr;
+        }));
+    }
     EXPECT_TRUE(warnings().isEmpty()) << qPrintable(warnings().join(u'\n'));
 }
 
