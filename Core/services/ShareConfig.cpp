@@ -84,7 +84,30 @@ QString endpoint()
     QString stored = Defaults::shared().string(s_endpointKey).value_or(QString());
     if (stored.isEmpty())
         stored = defaultEndpoint();
-    return stored.replace(QStringLiteral("://") + bareDomain(), QStringLiteral("://") + defaultHost());
+    return withDefaultHost(stored);
+}
+
+QString withDefaultHost(const QString &endpoint)
+{
+    // Only a host that is the bare domain itself: one that merely begins with it
+    // ("norvane.app.example.com") is another server.
+    const QString scheme = QStringLiteral("://");
+    const QString bare = bareDomain();
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype at = endpoint.indexOf(scheme); at >= 0; at = endpoint.indexOf(scheme, at + 1)) {
+        const qsizetype host = at + scheme.size();
+        const qsizetype end = host + bare.size();
+        const bool whole = QStringView(endpoint).mid(host).startsWith(bare)
+            && (end == endpoint.size() || QStringView(u"/:?#").contains(endpoint.at(end)));
+        if (!whole)
+            continue;
+        result += QStringView(endpoint).mid(from, host - from);
+        result += defaultHost();
+        from = end;
+    }
+    result += QStringView(endpoint).mid(from);
+    return result;
 }
 
 QString token()

@@ -19,9 +19,11 @@ inline constexpr char16_t defaultHostText[] = u"share.norvane.app";
 [[nodiscard]] QString defaultEndpoint();
 [[nodiscard]] QString defaultToken(); // empty in this build
 
-// "shareEndpoint", or the default endpoint when absent or empty; "://" + bare domain is
-// read as "://" + default host.
+// "shareEndpoint", or the default endpoint when absent or empty, through withDefaultHost().
 [[nodiscard]] QString endpoint();
+// The endpoint with every host that is exactly the bare domain ("://" + bare domain, then the
+// end, "/", ":", "?" or "#") written as the default host.
+[[nodiscard]] QString withDefaultHost(const QString &endpoint);
 // The stored token, or the default token when none is stored. A token that an older
 // version left in the user defaults ("shareToken") is moved into the token store first;
 // one the store refuses is used for the rest of the run.

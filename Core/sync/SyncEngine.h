@@ -8,6 +8,8 @@ class Defaults;
 class SyncEngine
 {
 public:
+    // Whether sync can run in this build; false until the engine exists here.
+    [[nodiscard]] static bool isAvailable() { return false; }
     // The user's sync switch ("syncEnabled"; absent counts as off).
     [[nodiscard]] static bool isEnabledByUser(const Defaults &defaults);
     [[nodiscard]] static bool isEnabledByUser();

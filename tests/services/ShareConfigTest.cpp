@@ -53,6 +53,13 @@ TEST_F(ShareConfigTest, EndpointIsTrimmedAndTheBareDomainGoesToTheServiceHost)
         {u" \thttps://norvane.app/api.php  "_qs, u"https://share.norvane.app/api.php"_qs},
         {u"https://share.norvane.app/x"_qs, u"https://share.norvane.app/x"_qs},
         {u"https://example.org/norvane.app"_qs, u"https://example.org/norvane.app"_qs},
+        // Only a host that is the bare domain itself; one that begins with it is another server.
+        {u"https://norvane.app.example.com/api"_qs, u"https://norvane.app.example.com/api"_qs},
+        {u"https://norvane.appliance.example/api"_qs, u"https://norvane.appliance.example/api"_qs},
+        {u"https://norvane.app:8443/api?x=1"_qs, u"https://share.norvane.app:8443/api?x=1"_qs},
+        {u"http://norvane.app"_qs, u"http://share.norvane.app"_qs},
+        {u"https://mine.example/r?to=https://norvane.app/x"_qs,
+            u"https://mine.example/r?to=https://share.norvane.app/x"_qs},
         {u"https://mine.example/api\n"_qs, u"https://mine.example/api\n"_qs}, // line breaks are kept
         {u"   "_qs, u"https://share.norvane.app/api.php"_qs},
     };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Core/ai/AIManager.h"
 #include "Core/ai/AIProvider.h"
+#include "Core/recorder/RecorderModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,9 +13,6 @@
 
 #include <functional>
 
-class AIManager;
-class RecorderModel;
-
 // The AI page of the settings: the provider, model, template and detail pickers over AIManager,
 // and the key block whose saves and removals keep the recorder's apiKeyConfigured current. The
 // typed key is the only state of its own; everything else is read from the manager when asked.
@@ -22,8 +21,6 @@ class AISectionModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("Core/ai/AIManager.h")
-    Q_MOC_INCLUDE("Core/recorder/RecorderModel.h")
 
     Q_PROPERTY(AIManager *manager READ manager WRITE setManager NOTIFY managerChanged)
     Q_PROPERTY(RecorderModel *recorder READ recorder WRITE setRecorder NOTIFY recorderChanged)

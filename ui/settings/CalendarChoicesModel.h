@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Core/services/CalendarStore.h"
+
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
-class CalendarStore;
 
 // The calendars of the store, in its order, each with whether it feeds the application; rows
 // follow the store's list and their switches its selection.

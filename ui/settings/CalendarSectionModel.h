@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/services/CalendarStore.h"
 #include "ui/settings/CalendarChoicesModel.h"
 #include "ui/settings/PermissionProbes.h"
 
@@ -8,15 +9,12 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class CalendarStore;
-
 // The calendar and reminders page of the settings: the store's access and calendar choice,
 // shown and changed through CalendarStore, and the reminders list's access. Main thread only.
 class CalendarSectionModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("Core/services/CalendarStore.h")
 
     Q_PROPERTY(CalendarStore *store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)

@@ -10,8 +10,33 @@
 #include "ui/settings/DesktopAppEntry.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QStandardPaths>
+
+namespace {
+
+RecordingSectionModel::AppPicker &appPicker()
+{
+    static RecordingSectionModel::AppPicker picker;
+    return picker;
+}
+
+QString pickApp()
+{
+    QFileDialog dialog(nullptr, RecordingSectionModel::tr("Scegli un'app da ignorare per la registrazione automatica"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(
+        {RecordingSectionModel::tr("Applicazioni (*.desktop)"), RecordingSectionModel::tr("Tutti i file (*)")});
+    dialog.setLabelText(QFileDialog::Accept, RecordingSectionModel::tr("Aggiungi"));
+    dialog.setDirectory(RecordingSectionModel::applicationsFolder().toLocalFile());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
 
 RecordingSectionModel::RecordingSectionModel(QObject *parent)
     : QObject(parent)
@@ -171,6 +196,18 @@ void RecordingSectionModel::openScreenSettings()
 {
     if (m_probes.openSystemSettings)
         m_probes.openSystemSettings(QStringLiteral("Privacy_ScreenCapture"));
+}
+
+void RecordingSectionModel::setAppPicker(AppPicker picker)
+{
+    appPicker() = std::move(picker);
+}
+
+void RecordingSectionModel::chooseExcludedApp()
+{
+    const QString path = appPicker() ? appPicker()() : pickApp();
+    if (!path.isEmpty())
+        addExcludedApp(QUrl::fromLocalFile(path));
 }
 
 void RecordingSectionModel::addExcludedApp(const QUrl &file)

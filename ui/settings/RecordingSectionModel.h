@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/ai/AIManager.h"
+#include "Core/recorder/RecorderModel.h"
 #include "ui/settings/ExcludedAppsModel.h"
 #include "ui/settings/PermissionProbes.h"
 
@@ -10,8 +12,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-class AIManager;
-class RecorderModel;
+#include <functional>
 
 // The recording page of the settings: the two capture permissions, the transcription language,
 // starting at login, automatic updates and the excluded applications. The recorder's switches
@@ -20,8 +21,6 @@ class RecordingSectionModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("Core/ai/AIManager.h")
-    Q_MOC_INCLUDE("Core/recorder/RecorderModel.h")
 
     Q_PROPERTY(RecorderModel *recorder READ recorder WRITE setRecorder NOTIFY recorderChanged)
     Q_PROPERTY(AIManager *manager READ manager WRITE setManager NOTIFY managerChanged)
@@ -83,7 +82,13 @@ public:
     Q_INVOKABLE void grantScreen();
     Q_INVOKABLE void openScreenSettings();
 
-    // The file the user picked in the application picker; an empty choice changes nothing.
+    // Asks for an application (a desktop entry, or any file) in a modal picker and adds it;
+    // cancelling changes nothing.
+    Q_INVOKABLE void chooseExcludedApp();
+    // Tests answer the picker themselves: the chosen path, or empty for a cancel.
+    using AppPicker = std::function<QString()>;
+    static void setAppPicker(AppPicker picker);
+    // The file the user picked; an empty choice changes nothing.
     Q_INVOKABLE void addExcludedApp(const QUrl &file);
     Q_INVOKABLE void removeExcludedApp(const QString &id);
     void reloadExcludedApps();

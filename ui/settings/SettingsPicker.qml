@@ -1,53 +1,52 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtQuick.Controls.impl
-import QtQuick.Templates as T
 import Norvane.Theme
 
-// A pop-up menu picker: the current entry on a bordered button, its menu ticking the current
-// one. `chosen(index)` reports a pick; the owner writes it to its model. Its items are named
-// after the picker ("<name>Item<index>") so that tests can press them.
-T.Button {
+// A pop-up menu of choices at its natural size: options [{ value, label }]; choosing one
+// reports chosen(value). The menu is built on the first press.
+Button {
     id: picker
 
-    property var items: []
-    property int current: -1
-    property string label: ""
+    property var options: []
+    property var selection
+    property string accessibleLabel
 
-    signal chosen(int index)
+    signal chosen(var value)
 
-    implicitWidth: 200
-    implicitHeight: Math.max(26, contentItem.implicitHeight + topPadding + bottomPadding)
+    readonly property string currentLabel: {
+        for (let i = 0; i < options.length; ++i) {
+            if (options[i].value === selection)
+                return options[i].label
+        }
+        return ""
+    }
+
     leftPadding: 10
     rightPadding: 8
-    topPadding: 4
-    bottomPadding: 4
-    font.pixelSize: Fonts.callout
-    Accessible.name: label
-    opacity: enabled ? 1 : 0.45
+    topPadding: 5
+    bottomPadding: 5
+    Accessible.name: accessibleLabel
 
-    onClicked: menu.popup(picker, 0, picker.height)
+    onClicked: {
+        menu.active = true
+        menu.item.popup(picker, 0, picker.height)
+    }
 
-    contentItem: Item {
-        implicitHeight: Math.max(title.implicitHeight, 14)
+    contentItem: Row {
+        spacing: 8
+
         Text {
-            id: title
-            anchors.left: parent.left
-            anchors.right: chevron.left
-            anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            text: picker.current >= 0 && picker.current < picker.items.length ? picker.items[picker.current] : ""
+            text: picker.currentLabel
             textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: picker.font
+            font.pixelSize: Fonts.callout
             color: ThemeManager.ink
         }
         IconImage {
-            id: chevron
-            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            width: 12
-            height: 12
+            width: 10
+            height: 10
             name: Icons.name("chevron.up.chevron.down")
             color: ThemeManager.secondaryLabel
         }
@@ -57,30 +56,29 @@ T.Button {
         radius: 6
         color: ThemeManager.card
         border.width: 1
-        border.color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, picker.hovered ? 0.22 : 0.14)
+        border.color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.15)
+        opacity: picker.down ? 0.7 : 1
     }
 
-    ThemedMenu {
+    Loader {
         id: menu
-        width: Math.max(picker.width, implicitWidth)
+        active: false
+        sourceComponent: ThemedMenu {
+            id: choices
+            objectName: picker.objectName + "Menu"
 
-        Instantiator {
-            model: picker.items
-            delegate: MenuItem {
-                required property int index
-                required property string modelData
-                objectName: picker.objectName + "Item" + index
-                text: modelData
-                font.pixelSize: Fonts.callout
-                icon.name: index === picker.current ? Icons.name("checkmark") : ""
-                onTriggered: picker.chosen(index)
+            Instantiator {
+                model: picker.options
+                delegate: MenuItem {
+                    required property var modelData
+                    objectName: "choice_" + modelData.value
+                    text: modelData.label
+                    icon.name: modelData.value === picker.selection ? Icons.name("checkmark") : ""
+                    onTriggered: picker.chosen(modelData.value)
+                }
+                onObjectAdded: (index, object) => choices.insertItem(index, object)
+                onObjectRemoved: (index, object) => choices.removeItem(object)
             }
-            onObjectAdded: (index, object) => menu.insertItem(index, object)
-            onObjectRemoved: (index, object) => menu.removeItem(object)
         }
-    }
-
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
     }
 }

@@ -1,11 +1,15 @@
 #include "tests/ui/screens/ScreenView.h"
 
+#include "Core/ai/AIManager.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
+#include "Core/recorder/AppExclusions.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/services/CalendarStore.h"
 #include "Core/store/MeetingStore.h"
 #include "app/quicknote/QuickNotePanel.h"
+#include "tests/support/CalendarBackendFake.h"
 #include "tests/support/FakeRecorder.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
@@ -21,6 +25,7 @@
 
 Q_IMPORT_QML_PLUGIN(Norvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_QuickNotePlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_SettingsPlugin)
 
 namespace {
 
@@ -142,6 +147,39 @@ struct QuickNoteFace {
     }
 };
 
+// The settings pages' world: a recorder of its own for the switches, two ignored applications,
+// and three calendars of which one is off. Installed by the first of those views; the later
+// views of the list come after them.
+struct SettingsPagesWorld {
+    ManualClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC)};
+    ManualTimers timers{clock};
+    FakeRecorder recorder{clock, timers};
+    std::shared_ptr<CalendarBackendFake> calendars = std::make_shared<CalendarBackendFake>();
+    std::unique_ptr<CalendarStore> store;
+
+    SettingsPagesWorld()
+    {
+        for (const auto &[id, title] : {std::pair{u"lavoro"_qs, u"Lavoro"_qs},
+                 std::pair{u"casa"_qs, u"Casa"_qs},
+                 std::pair{u"festivi"_qs, u"Festività in Italia"_qs}})
+            calendars->content.append(CalendarBackend::Calendar{{id, title}, {}});
+        store = std::make_unique<CalendarStore>(calendars, clock);
+        RecorderModel::setShared(recorder.model.get());
+        CalendarStore::setShared(store.get());
+    }
+
+    static void install(AIProvider provider)
+    {
+        static SettingsPagesWorld world;
+        AIManager::shared().setProvider(provider);
+        AppExclusions::add(Defaults::shared(), u"obs"_qs, u"OBS Studio"_qs);
+        AppExclusions::add(Defaults::shared(), u"zoom"_qs, u"zoom"_qs);
+        world.store->loadIfAuthorized();
+        if (world.store->isShowingAllCalendars())
+            world.store->toggleCalendar(u"festivi"_qs);
+    }
+};
+
 } // namespace
 
 // One line per view.
@@ -151,6 +189,7 @@ const QList<ScreenView> &screenViews()
     const QVariantMap hidden{{QStringLiteral("sidebarHidden"), true}};
     const QVariantMap shownSidebar{{QStringLiteral("sidebarHidden"), false}};
     const QString quickNote = QStringLiteral("qrc:/quicknote-screens/QuickNoteScreen.qml");
+    const QString settingsView = QStringLiteral("qrc:/qt/qml/Norvane/Settings/SettingsView.qml");
     const QVariantMap quickNoteFace{
         {QStringLiteral("panel"), QVariant::fromValue<QObject *>(QuickNoteFace::shared().panel)}};
     static const QList<ScreenView> views = {
@@ -167,9 +206,30 @@ const QList<ScreenView> &screenViews()
             QSize(480, 420),
             fixtureMeetings},
         {QStringLiteral("app-root"), QStringLiteral("qrc:/qt/qml/Norvane/App/RootPlaceholder.qml"), QSize(820, 672)},
-        {QStringLiteral("app-settings"),
-            QStringLiteral("qrc:/qt/qml/Norvane/App/SettingsContent.qml"),
-            QSize(640, 480)},
+        {QStringLiteral("settings-frame"),
+            settingsView,
+            QSize(900, 660),
+            {},
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("info")}}},
+        {QStringLiteral("settings-profile"),
+            settingsView,
+            QSize(900, 660),
+            {},
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("profilo")}}},
+        {QStringLiteral("settings-appearance"),
+            settingsView,
+            QSize(900, 660),
+            {},
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("aspetto")}}},
+        {QStringLiteral("settings-sharing"),
+            settingsView,
+            QSize(900, 660),
+            {},
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("condivisione")}}},
         {QStringLiteral("live-editor"),
             QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/EditorScreen.qml"),
             QSize(640, 600)},
@@ -277,6 +337,25 @@ const QList<ScreenView> &screenViews()
             [] { QuickNoteFace::shared().show(true, true); },
             {TextSize::Medium},
             quickNoteFace},
+        // Last: they install a recorder and a calendar store of their own.
+        {QStringLiteral("settings-ai"),
+            settingsView,
+            QSize(900, 760),
+            [] { SettingsPagesWorld::install(AIProvider::openai); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("ai")}}},
+        {QStringLiteral("settings-recording"),
+            settingsView,
+            QSize(900, 1640),
+            [] { SettingsPagesWorld::install(AIProvider::openai); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("registrazione")}}},
+        {QStringLiteral("settings-calendar"),
+            settingsView,
+            QSize(900, 760),
+            [] { SettingsPagesWorld::install(AIProvider::openai); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("calendario")}}},
     };
     return views;
 }

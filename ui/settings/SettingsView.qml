@@ -1,0 +1,104 @@
+import QtQuick
+import Norvane.Theme
+import Norvane.Settings
+
+// The settings window's content: the section list, the page of the chosen section under its
+// title, the close button and the window's alerts. A new one for each presentation, so its
+// state starts afresh at every opening.
+Rectangle {
+    id: root
+
+    objectName: "settingsView"
+    property string initialSection: "profilo"
+    readonly property SettingsViewModel settings: viewModel
+
+    // The presenter closes the window or the sheet.
+    signal closeRequested()
+
+    width: 900
+    height: 660
+    implicitWidth: 900
+    implicitHeight: 660
+    color: ThemeManager.background
+
+    SettingsViewModel {
+        id: viewModel
+        initialSection: root.initialSection
+    }
+
+    Component.onCompleted: viewModel.appeared()
+
+    SettingsSidebar {
+        id: sidebar
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        width: 215
+        settings: viewModel
+    }
+
+    Rectangle {
+        id: divider
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: sidebar.right
+        width: 1
+        color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.1)
+    }
+
+    ThemedScrollView {
+        id: scroller
+        objectName: "settingsScroller"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: divider.right
+        anchors.right: parent.right
+
+        Column {
+            x: 36
+            y: 36
+            width: scroller.contentWidth - 72
+            spacing: 24
+            bottomPadding: 36
+
+            Text {
+                objectName: "settingsPageTitle"
+                width: parent.width
+                text: viewModel.sectionTitle
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Fonts.title
+                font.weight: Font.Bold
+                color: ThemeManager.ink
+            }
+
+            SettingsPages {
+                width: parent.width
+                settings: viewModel
+            }
+        }
+    }
+
+    SettingsCloseButton {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 12
+        onClicked: root.closeRequested()
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: root.closeRequested()
+    }
+
+    SettingsAlert {
+        objectName: "restartAlert"
+        wanted: viewModel.showRestartAlert
+        title: qsTr("Riavviare Norvane?")
+        message: qsTr("La nuova lingua dell'interfaccia sarà attiva dopo il riavvio dell'app. Il riassunto e la trascrizione usano già la lingua scelta.")
+        actionText: qsTr("Riavvia ora")
+        cancelText: qsTr("Più tardi")
+        onConfirmed: SettingsViewModel.relaunch()
+        onDismissed: viewModel.showRestartAlert = false
+    }
+}

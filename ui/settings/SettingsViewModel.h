@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ui/settings/AISectionModel.h"
+#include "ui/settings/AppearancePageModel.h"
+#include "ui/settings/CalendarSectionModel.h"
+#include "ui/settings/ProfilePageModel.h"
+#include "ui/settings/RecordingSectionModel.h"
+#include "ui/settings/SettingsSection.h"
+#include "ui/settings/SharingPageModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+// The state of one presentation of the settings window: the section shown, the flags of the
+// window's alerts and sheets, and the pages' own state. Each presentation makes a new one, so
+// everything starts afresh at every opening. Sections travel as their raw values.
+class SettingsViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString initialSection READ initialSection WRITE setInitialSection NOTIFY initialSectionChanged)
+    Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionChanged)
+    Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY sectionChanged)
+    Q_PROPERTY(QVariantList sidebarRows READ sidebarRows CONSTANT)
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+
+    // The window's alerts and sheets, each shown while its flag is set.
+    Q_PROPERTY(bool showRestartAlert MEMBER m_showRestartAlert NOTIFY showRestartAlertChanged)
+    Q_PROPERTY(bool showResyncAlert MEMBER m_showResyncAlert NOTIFY showResyncAlertChanged)
+    Q_PROPERTY(bool showMigrate MEMBER m_showMigrate NOTIFY showMigrateChanged)
+    Q_PROPERTY(QVariant migratePlan MEMBER m_migratePlan NOTIFY migratePlanChanged)
+    Q_PROPERTY(bool showReport MEMBER m_showReport NOTIFY showReportChanged)
+    Q_PROPERTY(bool showExportPrefs MEMBER m_showExportPrefs NOTIFY showExportPrefsChanged)
+    Q_PROPERTY(bool showImportDone MEMBER m_showImportDone NOTIFY showImportDoneChanged)
+
+    // The pages' own state, made with the window's.
+    Q_PROPERTY(ProfilePageModel *profile READ profile CONSTANT)
+    Q_PROPERTY(AppearancePageModel *appearance READ appearance CONSTANT)
+    Q_PROPERTY(SharingPageModel *sharing READ sharing CONSTANT)
+    Q_PROPERTY(AISectionModel *ai READ ai CONSTANT)
+    Q_PROPERTY(RecordingSectionModel *recording READ recording CONSTANT)
+    Q_PROPERTY(CalendarSectionModel *calendar READ calendar CONSTANT)
+
+public:
+    explicit SettingsViewModel(QObject *parent = nullptr);
+    ~SettingsViewModel() override;
+
+    [[nodiscard]] QString initialSection() const { return m_initialSection; }
+    void setInitialSection(const QString &raw);
+    [[nodiscard]] QString section() const { return m_section; }
+    // Unknown raw values are ignored.
+    void setSection(const QString &raw);
+    [[nodiscard]] QString sectionTitle() const;
+
+    // One row per visible section in order ({ section, title, symbol }); sync only where it can run.
+    [[nodiscard]] QVariantList sidebarRows() const;
+    [[nodiscard]] static QList<SettingsSection> visibleSections();
+    [[nodiscard]] QString versionText() const;
+
+    [[nodiscard]] bool showRestartAlert() const { return m_showRestartAlert; }
+    void setShowRestartAlert(bool show);
+
+    [[nodiscard]] ProfilePageModel *profile() const { return m_profile; }
+    [[nodiscard]] AppearancePageModel *appearance() const { return m_appearance; }
+    [[nodiscard]] SharingPageModel *sharing() const { return m_sharing; }
+    [[nodiscard]] AISectionModel *ai() const { return m_ai; }
+    [[nodiscard]] RecordingSectionModel *recording() const { return m_recording; }
+    [[nodiscard]] CalendarSectionModel *calendar() const { return m_calendar; }
+
+    // Each time the view appears it shows the section it was opened at.
+    Q_INVOKABLE void appeared();
+
+    // Restarts the application through the handler the application installed; without one
+    // (tests, previews) nothing happens.
+    Q_INVOKABLE static void relaunch();
+    static void setRelaunchHandler(std::function<void()> handler);
+
+Q_SIGNALS:
+    void initialSectionChanged();
+    void sectionChanged();
+    void showRestartAlertChanged();
+    void showResyncAlertChanged();
+    void showMigrateChanged();
+    void migratePlanChanged();
+    void showReportChanged();
+    void showExportPrefsChanged();
+    void showImportDoneChanged();
+
+private:
+    QString m_initialSection = SettingsSections::rawValue(SettingsSection::profilo);
+    QString m_section = SettingsSections::rawValue(SettingsSection::profilo);
+    bool m_showRestartAlert = false;
+    bool m_showResyncAlert = false;
+    bool m_showMigrate = false;
+    QVariant m_migratePlan;
+    bool m_showReport = false;
+    bool m_showExportPrefs = false;
+    bool m_showImportDone = false;
+
+    ProfilePageModel *m_profile = nullptr;
+    AppearancePageModel *m_appearance = nullptr;
+    SharingPageModel *m_sharing = nullptr;
+    AISectionModel *m_ai = nullptr;
+    RecordingSectionModel *m_recording = nullptr;
+    CalendarSectionModel *m_calendar = nullptr;
+};
