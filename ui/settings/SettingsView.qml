@@ -98,7 +98,7 @@ Rectangle {
         message: qsTr("La nuova lingua dell'interfaccia sarà attiva dopo il riavvio dell'app. Il riassunto e la trascrizione usano già la lingua scelta.")
         actionText: qsTr("Riavvia ora")
         cancelText: qsTr("Più tardi")
-        onConfirmed: SettingsViewModel.relaunch()
+        onConfirmed: viewModel.relaunch()
         onDismissed: viewModel.showRestartAlert = false
     }
 }

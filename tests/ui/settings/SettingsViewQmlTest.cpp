@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
@@ -59,9 +60,11 @@ protected:
             true);
         return root ? root->property("settings").value<SettingsViewModel *>() : nullptr;
     }
+    // Popups (menus, alerts) live in the window's overlay, outside the root item.
+    QQuickItem *anywhere(const char *name) const { return itemNamed(m_view->contentItem(), QString::fromLatin1(name)); }
     void clickOn(const char *name)
     {
-        QQuickItem *target = named(name);
+        QQuickItem *target = anywhere(name);
         ASSERT_TRUE(target) << name;
         ASSERT_TRUE(waitUntil([&] { return target->isVisible() && target->width() > 0; })) << name;
         click(m_view.get(), centre(target));
@@ -187,7 +190,7 @@ TEST_F(SettingsViewQmlTest, TheAppearancePageChangesTheThemeAndOffersTheRestartO
         clickOn("languagePicker");
         QQuickItem *item = nullptr;
         ASSERT_TRUE(waitUntil([&] {
-            item = named(choice);
+            item = anywhere(choice);
             return item && item->isVisible() && item->width() > 0;
         })) << choice;
         click(m_view.get(), centre(item));
@@ -217,13 +220,16 @@ TEST_F(SettingsViewQmlTest, TheAppearancePageChangesTheThemeAndOffersTheRestartO
     QSignalSpy alerts(settings, &SettingsViewModel::showRestartAlertChanged);
     QQuickItem *pills = named("appearancePills");
     ASSERT_TRUE(pills);
-    auto pill = [&](const QString &label) -> QQuickItem * {
-        for (QQuickItem *candidate : pills->findChildren<QQuickItem *>()) {
+    std::function<QQuickItem *(QQuickItem *, const QString &)> pillIn = [&](QQuickItem *under, const QString &label) {
+        for (QQuickItem *candidate : under->childItems()) {
             if (candidate->property("modelData").toMap().value(u"label"_qs) == label)
                 return candidate;
+            if (QQuickItem *deeper = pillIn(candidate, label))
+                return deeper;
         }
-        return nullptr;
+        return static_cast<QQuickItem *>(nullptr);
     };
+    auto pill = [&](const QString &label) { return pillIn(pills, label); };
     const QList<std::pair<QString, QString>> appearances
         = {{u"Scuro"_qs, u"dark"_qs}, {u"Chiaro"_qs, u"light"_qs}, {u"Sistema"_qs, u"system"_qs}};
     for (const auto &[label, raw] : appearances) {
