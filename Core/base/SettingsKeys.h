@@ -53,6 +53,9 @@ inline constexpr SettingKey deletedTodos{.key = u"deletedTodos", .type = Setting
 inline constexpr SettingKey ignoredInterrupted{.key = u"ignoredInterrupted", .type = SettingType::list};
 // Main window: the projects whose meetings the sidebar hides.
 inline constexpr SettingKey collapsedFolders{.key = u"collapsedFolders", .type = SettingType::textList};
+// Updates: a newer version is fetched and installed without asking.
+inline constexpr SettingKey autoInstallUpdates{
+    .key = u"autoInstallUpdates", .type = SettingType::flag, .defaultFlag = true};
 
 inline constexpr std::array all{aiProvider,
     aiModel,
@@ -77,7 +80,8 @@ inline constexpr std::array all{aiProvider,
     noteDeletedAt,
     deletedTodos,
     ignoredInterrupted,
-    collapsedFolders};
+    collapsedFolders,
+    autoInstallUpdates};
 
 // A text key's stored text, or its default when absent or not a text.
 [[nodiscard]] QString text(const SettingKey &key);

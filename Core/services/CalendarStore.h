@@ -53,6 +53,8 @@ public:
 
     void loadIfAuthorized();
     void requestAccess();
+    // The backend's access state, read now.
+    [[nodiscard]] CalendarBackend::Access access() const { return m_backend->access(); }
 
     // The event from 300 s before its start to 300 s after its end, both inclusive.
     [[nodiscard]] std::optional<CalEvent> currentEvent() const;

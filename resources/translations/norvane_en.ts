@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="it_IT">
 <context>
+    <name>AIModel</name>
+    <message>
+        <source>Qualità consigliata</source>
+        <translation>Recommended quality</translation>
+    </message>
+    <message>
+        <source>Claude Opus 4.8 (max qualità)</source>
+        <translation>Claude Opus 4.8 (top quality)</translation>
+    </message>
+    <message>
+        <source>Claude Sonnet 5 (consigliato)</source>
+        <translation>Claude Sonnet 5 (recommended)</translation>
+    </message>
+    <message>
+        <source>Claude Haiku 4.5 (veloce ed economico)</source>
+        <translation>Claude Haiku 4.5 (fast and cheap)</translation>
+    </message>
+    <message>
+        <source>GPT-4.1 (max qualità)</source>
+        <translation>GPT-4.1 (top quality)</translation>
+    </message>
+    <message>
+        <source>GPT-4o mini (economico)</source>
+        <translation>GPT-4o mini (cheap)</translation>
+    </message>
+    <message>
+        <source>Gemini 2.5 Pro (max qualità)</source>
+        <translation>Gemini 2.5 Pro (top quality)</translation>
+    </message>
+    <message>
+        <source>Gemini 2.5 Flash (consigliato)</source>
+        <translation>Gemini 2.5 Flash (recommended)</translation>
+    </message>
+</context>
+<context>
     <name>AINoteArea</name>
     <message>
         <source>Aggiungi la chiave AI dalle Impostazioni per generare le note.</source>
@@ -60,6 +95,25 @@
     <message>
         <source>Livello di dettaglio del riassunto (rigenera)</source>
         <translation>Detail level of the summary (regenerates)</translation>
+    </message>
+</context>
+<context>
+    <name>AISectionModel</name>
+    <message>
+        <source>Norvane AI (incluso)</source>
+        <translation>Norvane AI (included)</translation>
+    </message>
+    <message>
+        <source>Chiave API di %1</source>
+        <translation>%1 API key</translation>
+    </message>
+    <message>
+        <source>Chiave configurata per %1</source>
+        <translation>Key set up for %1</translation>
+    </message>
+    <message>
+        <source>Ogni provider ha la sua chiave: puoi configurarne più d&apos;uno e scegliere quale usare. Le chiavi sono salvate nel servizio delle password del desktop (Secret Service) quando c&apos;è, altrimenti cifrate in un file sul tuo computer.</source>
+        <translation>Each provider has its own key: you can set up more than one and choose which to use. Keys are kept in the desktop&apos;s password service (Secret Service) when there is one, otherwise encrypted in a file on your computer.</translation>
     </message>
 </context>
 <context>
@@ -134,6 +188,60 @@
     <message>
         <source>Delegata</source>
         <translation>Delegated</translation>
+    </message>
+</context>
+<context>
+    <name>AiKeyBlock</name>
+    <message>
+        <source>Salva chiave</source>
+        <translation>Save key</translation>
+    </message>
+    <message>
+        <source>Rimuovi</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Ottieni la chiave →</source>
+        <translation>Get the key →</translation>
+    </message>
+</context>
+<context>
+    <name>AiSection</name>
+    <message>
+        <source>L&apos;AI scrive le note dalle tue registrazioni. Scegli il provider; le funzioni dell&apos;app sono identiche.</source>
+        <translation>The AI writes the notes from your recordings. Choose the provider; the app&apos;s features are the same.</translation>
+    </message>
+    <message>
+        <source>Chi scrive le note</source>
+        <translation>Who writes the notes</translation>
+    </message>
+    <message>
+        <source>Modello</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>Inserisci la tua chiave qui sotto per vedere i modelli disponibili.</source>
+        <translation>Enter your key below to see the available models.</translation>
+    </message>
+    <message>
+        <source>Modello di note predefinito</source>
+        <translation>Default note template</translation>
+    </message>
+    <message>
+        <source>Struttura usata per le nuove registrazioni (Generale, Commerciale, Intervista…). Puoi cambiarla per singola nota dalla scheda «Riassunto».</source>
+        <translation>Structure used for new recordings (General, Sales, Interview…). You can change it for a single note from the “Summary” tab.</translation>
+    </message>
+    <message>
+        <source>Modello di note</source>
+        <translation>Note template</translation>
+    </message>
+    <message>
+        <source>Dettaglio del riassunto</source>
+        <translation>Summary detail</translation>
+    </message>
+    <message>
+        <source>Quanto il riassunto deve essere approfondito. «Standard» riporta tutti i punti rilevanti; «Dettagliato» è esaustivo. Modificabile anche per singola nota.</source>
+        <translation>How thorough the summary should be. “Standard” covers every relevant point; “Detailed” is exhaustive. Can also be changed for a single note.</translation>
     </message>
 </context>
 <context>
@@ -322,6 +430,48 @@
     </message>
 </context>
 <context>
+    <name>CalendarAccessBlock</name>
+    <message>
+        <source>Calendari da mostrare</source>
+        <translation>Calendars to show</translation>
+    </message>
+    <message>
+        <source>Scegli quali calendari mostrare in Home. Spegnili tutti per non mostrarne nessuno.</source>
+        <translation>Choose which calendars to show in Home. Turn them all off to show none.</translation>
+    </message>
+    <message>
+        <source>Mostra tutti i calendari</source>
+        <translation>Show all calendars</translation>
+    </message>
+    <message>
+        <source>Nessun calendario disponibile.</source>
+        <translation>No calendars available.</translation>
+    </message>
+    <message>
+        <source>Norvane legge i calendari dai file .ics e dalle cartelle vdir (come le tengono vdirsyncer e khal) in %1.</source>
+        <translation>Norvane reads calendars from the .ics files and vdir folders (as vdirsyncer and khal keep them) in %1.</translation>
+    </message>
+    <message>
+        <source>Apri la cartella dei calendari</source>
+        <translation>Open the calendars folder</translation>
+    </message>
+    <message>
+        <source>L&apos;accesso al calendario è stato negato. Abilitalo nelle impostazioni del sistema.</source>
+        <translation>Calendar access was denied. Enable it in the system settings.</translation>
+    </message>
+    <message>
+        <source>Consenti accesso al Calendario</source>
+        <translation>Allow Calendar access</translation>
+    </message>
+</context>
+<context>
+    <name>CalendarSection</name>
+    <message>
+        <source>In Home, sotto «Prossimi eventi», vedi i tuoi incontri dal calendario del computer (anche Google): sia le videochiamate sia gli incontri in presenza, che puoi registrare direttamente.</source>
+        <translation>In Home, under “Upcoming events”, you see your meetings from the computer&apos;s calendar (Google too): both video calls and in-person meetings, which you can record directly.</translation>
+    </message>
+</context>
+<context>
     <name>CalendarStore</name>
     <message>
         <source>Norvane · Calendari non trovati</source>
@@ -499,6 +649,25 @@
     <message>
         <source>Seleziona un incontro o vai sulla Home.</source>
         <translation>Select a meeting or go to Home.</translation>
+    </message>
+</context>
+<context>
+    <name>ExcludedAppsBlock</name>
+    <message>
+        <source>App da ignorare</source>
+        <translation>Apps to ignore</translation>
+    </message>
+    <message>
+        <source>Quando una di queste app è aperta, Norvane non avvia la registrazione automatica (utile per i registratori schermo come Screen Studio).</source>
+        <translation>While one of these apps is open, Norvane does not start automatic recording (useful for screen recorders such as Screen Studio).</translation>
+    </message>
+    <message>
+        <source>Rimuovi %1</source>
+        <translation>Remove %1</translation>
+    </message>
+    <message>
+        <source>Aggiungi app…</source>
+        <translation>Add app…</translation>
     </message>
 </context>
 <context>
@@ -1612,6 +1781,21 @@
     </message>
 </context>
 <context>
+    <name>PermissionControl</name>
+    <message>
+        <source>Concesso</source>
+        <translation>Granted</translation>
+    </message>
+    <message>
+        <source>Apri Impostazioni</source>
+        <translation>Open Settings</translation>
+    </message>
+    <message>
+        <source>Consenti</source>
+        <translation>Allow</translation>
+    </message>
+</context>
+<context>
     <name>PersonalNotes</name>
     <message>
         <source>Norvane · Modifica non salvata</source>
@@ -2066,6 +2250,103 @@
     </message>
 </context>
 <context>
+    <name>RecordingOptionsCards</name>
+    <message>
+        <source>Trascrizione</source>
+        <translation>Transcription</translation>
+    </message>
+    <message>
+        <source>Mostra la trascrizione in tempo reale durante la registrazione</source>
+        <translation>Show the transcript live while recording</translation>
+    </message>
+    <message>
+        <source>Anteprima dal vivo di ciò che viene detto, in locale con il riconoscimento vocale del sistema, quando ce n&apos;è uno installato. Consuma un po&apos; di CPU, perciò è disattivata di default: attivala solo se ti serve. La trascrizione definitiva resta comunque quella accurata che Norvane fa a fine call.</source>
+        <translation>A live preview of what is said, on this computer with the system&apos;s speech recognition, when one is installed. It uses some CPU, so it is off by default: turn it on only if you need it. The final transcript is still the accurate one Norvane makes at the end of the call.</translation>
+    </message>
+    <message>
+        <source>Distingui chi parla (Tu / Interlocutore)</source>
+        <translation>Tell speakers apart (You / Other party)</translation>
+    </message>
+    <message>
+        <source>Nel player della trascrizione etichetta ogni turno con chi ha parlato, confrontando la tua voce (microfono) con l&apos;audio dell&apos;interlocutore. Funziona per le videochiamate registrate; per l&apos;audio importato o registrato in presenza con un solo microfono non è disponibile.</source>
+        <translation>In the transcript player, labels each turn with who spoke, comparing your voice (microphone) with the other party&apos;s audio. It works for recorded video calls; it is not available for imported audio or in-person recordings with a single microphone.</translation>
+    </message>
+    <message>
+        <source>Lingua di trascrizione</source>
+        <translation>Transcription language</translation>
+    </message>
+    <message>
+        <source>Lingua dell&apos;audio da trascrivere. «Automatica» segue la lingua dell&apos;app; impostane un&apos;altra se registri call in una lingua diversa. Vale dalla prossima registrazione.</source>
+        <translation>Language of the audio to transcribe. “Automatic” follows the app&apos;s language; set another one if you record calls in a different language. Applies from the next recording.</translation>
+    </message>
+    <message>
+        <source>Su questo computer</source>
+        <translation>On this computer</translation>
+    </message>
+    <message>
+        <source>Avvia Norvane all&apos;accensione del computer</source>
+        <translation>Start Norvane when the computer starts</translation>
+    </message>
+    <message>
+        <source>Aggiorna Norvane automaticamente</source>
+        <translation>Update Norvane automatically</translation>
+    </message>
+    <message>
+        <source>Quando esce una nuova versione, Norvane la scarica in background e la installa da sola, riavviandosi (non devi fare nulla). Disattivalo se preferisci ricevere prima una richiesta di conferma.</source>
+        <translation>When a new version comes out, Norvane downloads it in the background and installs it by itself, restarting (you don&apos;t have to do anything). Turn this off if you would rather be asked first.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingSection</name>
+    <message>
+        <source>Permessi per registrare</source>
+        <translation>Permissions to record</translation>
+    </message>
+    <message>
+        <source>Microfono</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>Per registrare la tua voce.</source>
+        <translation>To record your voice.</translation>
+    </message>
+    <message>
+        <source>Registrazione schermo</source>
+        <translation>Screen recording</translation>
+    </message>
+    <message>
+        <source>Per catturare la voce dell&apos;interlocutore (audio di sistema). Senza, registri comunque il tuo microfono.</source>
+        <translation>To capture the other party&apos;s voice (system audio). Without it, you still record your microphone.</translation>
+    </message>
+    <message>
+        <source>Hai concesso «Registrazione schermo»? Riavvia Norvane una volta per attivarla. Se il permesso non è comparso, aprilo dalle impostazioni del sistema.</source>
+        <translation>Did you grant “Screen recording”? Restart Norvane once to turn it on. If the permission did not appear, open it from the system settings.</translation>
+    </message>
+    <message>
+        <source>Quando registrare</source>
+        <translation>When to record</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingSectionModel</name>
+    <message>
+        <source>Scegli un&apos;app da ignorare per la registrazione automatica</source>
+        <translation>Choose an app to ignore for automatic recording</translation>
+    </message>
+    <message>
+        <source>Applicazioni (*.desktop)</source>
+        <translation>Applications (*.desktop)</translation>
+    </message>
+    <message>
+        <source>Tutti i file (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>Aggiungi</source>
+        <translation>Add</translation>
+    </message>
+</context>
+<context>
     <name>RecordingUse</name>
     <message>
         <source>Lezioni</source>
@@ -2078,6 +2359,68 @@
     <message>
         <source>Di tutto</source>
         <translation>Everything</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingWhenCard</name>
+    <message>
+        <source>Registra automaticamente quando rilevo una call</source>
+        <translation>Record automatically when I detect a call</translation>
+    </message>
+    <message>
+        <source>Con la registrazione automatica, l&apos;app parte da sola quando inizia una videochiamata (anche Zoom, Meet, Teams). Tieni l&apos;app aperta in background.</source>
+        <translation>With automatic recording, the app starts by itself when a video call begins (Zoom, Meet, Teams too). Keep the app open in the background.</translation>
+    </message>
+    <message>
+        <source>Chiedi prima di registrare (notifica con conferma)</source>
+        <translation>Ask before recording (notification with confirmation)</translation>
+    </message>
+    <message>
+        <source>Con &quot;Chiedi prima di registrare&quot; ricevi invece una notifica e decidi tu se registrare: utile per non registrare quando usi il microfono per altro (es. registri un video).</source>
+        <translation>With &quot;Ask before recording&quot; you get a notification instead and decide whether to record: useful to avoid recording when you use the microphone for something else (e.g. recording a video).</translation>
+    </message>
+    <message>
+        <source>Avvisami poco prima degli incontri in calendario</source>
+        <translation>Remind me shortly before calendar meetings</translation>
+    </message>
+    <message>
+        <source>Un paio di minuti prima di una videochiamata in calendario ricevi una notifica «Sta per iniziare» con Registra / Prepara nota. Funziona anche se ti unisci in muto (dove il rilevamento dal microfono non parte). Richiede l&apos;accesso al Calendario e le notifiche attive.</source>
+        <translation>A couple of minutes before a video call in your calendar you get a “Starting soon” notification with Record / Prepare note. It works even if you join muted (where microphone detection does not start). Needs Calendar access and notifications turned on.</translation>
+    </message>
+    <message>
+        <source>A fine call apri la nota in primo piano</source>
+        <translation>Bring the note to the front when the call ends</translation>
+    </message>
+    <message>
+        <source>Quando la registrazione finisce, Norvane passa in primo piano e apre la nota mentre la trascrive.</source>
+        <translation>When the recording ends, Norvane comes to the front and opens the note while it transcribes it.</translation>
+    </message>
+</context>
+<context>
+    <name>RemindersBlock</name>
+    <message>
+        <source>Promemoria</source>
+        <translation>Reminders</translation>
+    </message>
+    <message>
+        <source>Le azioni con una scadenza (vista «Azioni») diventano promemoria nell&apos;elenco %1, che todoman mostra e vdirsyncer può sincronizzare con il tuo server CalDAV.</source>
+        <translation>Actions with a due date (“Actions” view) become reminders in the list %1, which todoman shows and vdirsyncer can sync with your CalDAV server.</translation>
+    </message>
+    <message>
+        <source>Accesso a Promemoria concesso</source>
+        <translation>Reminders access granted</translation>
+    </message>
+    <message>
+        <source>L&apos;accesso a Promemoria è stato negato. Abilitalo nelle impostazioni del sistema.</source>
+        <translation>Reminders access was denied. Enable it in the system settings.</translation>
+    </message>
+    <message>
+        <source>Apri le impostazioni del sistema</source>
+        <translation>Open the system settings</translation>
+    </message>
+    <message>
+        <source>Consenti accesso a Promemoria</source>
+        <translation>Allow Reminders access</translation>
     </message>
 </context>
 <context>
@@ -2178,13 +2521,6 @@
     <message>
         <source>Informazioni</source>
         <translation>About</translation>
-    </message>
-</context>
-<context>
-    <name>SettingsSheet</name>
-    <message>
-        <source>Impostazioni</source>
-        <translation>Settings</translation>
     </message>
 </context>
 <context>

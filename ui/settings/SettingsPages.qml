@@ -12,6 +12,9 @@ Loader {
     readonly property var pages: ({
         "profilo": "ProfilePage.qml",
         "aspetto": "AppearancePage.qml",
+        "registrazione": "RecordingSection.qml",
+        "calendario": "CalendarSection.qml",
+        "ai": "AiSection.qml",
         "condivisione": "SharingPage.qml",
     })
 

@@ -23,6 +23,9 @@ SettingsViewModel::SettingsViewModel(QObject *parent)
     , m_profile(new ProfilePageModel(this))
     , m_appearance(new AppearancePageModel(this))
     , m_sharing(new SharingPageModel(this))
+    , m_ai(new AISectionModel(this))
+    , m_recording(new RecordingSectionModel(this))
+    , m_calendar(new CalendarSectionModel(this))
 {
     connect(m_appearance, &AppearancePageModel::languageChosen, this, [this] { setShowRestartAlert(true); });
 }

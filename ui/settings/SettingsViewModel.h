@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/settings/AISectionModel.h"
 #include "ui/settings/AppearancePageModel.h"
+#include "ui/settings/CalendarSectionModel.h"
 #include "ui/settings/ProfilePageModel.h"
+#include "ui/settings/RecordingSectionModel.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SharingPageModel.h"
 
@@ -39,6 +42,9 @@ class SettingsViewModel : public QObject
     Q_PROPERTY(ProfilePageModel *profile READ profile CONSTANT)
     Q_PROPERTY(AppearancePageModel *appearance READ appearance CONSTANT)
     Q_PROPERTY(SharingPageModel *sharing READ sharing CONSTANT)
+    Q_PROPERTY(AISectionModel *ai READ ai CONSTANT)
+    Q_PROPERTY(RecordingSectionModel *recording READ recording CONSTANT)
+    Q_PROPERTY(CalendarSectionModel *calendar READ calendar CONSTANT)
 
 public:
     explicit SettingsViewModel(QObject *parent = nullptr);
@@ -62,6 +68,9 @@ public:
     [[nodiscard]] ProfilePageModel *profile() const { return m_profile; }
     [[nodiscard]] AppearancePageModel *appearance() const { return m_appearance; }
     [[nodiscard]] SharingPageModel *sharing() const { return m_sharing; }
+    [[nodiscard]] AISectionModel *ai() const { return m_ai; }
+    [[nodiscard]] RecordingSectionModel *recording() const { return m_recording; }
+    [[nodiscard]] CalendarSectionModel *calendar() const { return m_calendar; }
 
     // Each time the view appears it shows the section it was opened at.
     Q_INVOKABLE void appeared();
@@ -96,4 +105,7 @@ private:
     ProfilePageModel *m_profile = nullptr;
     AppearancePageModel *m_appearance = nullptr;
     SharingPageModel *m_sharing = nullptr;
+    AISectionModel *m_ai = nullptr;
+    RecordingSectionModel *m_recording = nullptr;
+    CalendarSectionModel *m_calendar = nullptr;
 };

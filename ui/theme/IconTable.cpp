@@ -7,6 +7,7 @@
 const QHash<QString, QString> &IconTable::table()
 {
     static const QHash<QString, QString> icons = {
+        {QStringLiteral("app.dashed"), QStringLiteral("application-x-executable-symbolic")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("software-update-available-symbolic")},
         {QStringLiteral("arrow.down.doc"), QStringLiteral("document-save-symbolic")},
@@ -25,6 +26,7 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("checkmark.circle"), QStringLiteral("selection-mode-symbolic")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},
         {QStringLiteral("checkmark.seal"), QStringLiteral("emblem-default-symbolic")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("emblem-default-symbolic")},
         {QStringLiteral("chevron.down"), QStringLiteral("go-down-symbolic")},
         {QStringLiteral("chevron.left"), QStringLiteral("go-previous-symbolic")},
         {QStringLiteral("chevron.right"), QStringLiteral("go-next-symbolic")},
@@ -61,6 +63,7 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("number"), QStringLiteral("format-text-rich-symbolic")},
         {QStringLiteral("mic.circle.fill"), QStringLiteral("audio-input-microphone-symbolic")},
         {QStringLiteral("mic.circle"), QStringLiteral("audio-input-microphone-symbolic")},
+        {QStringLiteral("minus.circle.fill"), QStringLiteral("list-remove-symbolic")},
         {QStringLiteral("mic.fill"), QStringLiteral("audio-input-microphone-symbolic")},
         {QStringLiteral("paintbrush"), QStringLiteral("color-select-symbolic")},
         {QStringLiteral("paperclip"), QStringLiteral("mail-attachment-symbolic")},

@@ -1,11 +1,15 @@
 #include "tests/ui/screens/ScreenView.h"
 
+#include "Core/ai/AIManager.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
+#include "Core/recorder/AppExclusions.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/services/CalendarStore.h"
 #include "Core/store/MeetingStore.h"
 #include "app/quicknote/QuickNotePanel.h"
+#include "tests/support/CalendarBackendFake.h"
 #include "tests/support/FakeRecorder.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
@@ -147,6 +151,39 @@ struct QuickNoteFace {
     {
         model->setIsRecording(recording);
         panel->setAction(action);
+    }
+};
+
+// The settings pages' world: a recorder of its own for the switches, two ignored applications,
+// and three calendars of which one is off. Installed by the first of those views; the later
+// views of the list come after them.
+struct SettingsPagesWorld {
+    ManualClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC)};
+    ManualTimers timers{clock};
+    FakeRecorder recorder{clock, timers};
+    std::shared_ptr<CalendarBackendFake> calendars = std::make_shared<CalendarBackendFake>();
+    std::unique_ptr<CalendarStore> store;
+
+    SettingsPagesWorld()
+    {
+        for (const auto &[id, title] : {std::pair{u"lavoro"_qs, u"Lavoro"_qs},
+                 std::pair{u"casa"_qs, u"Casa"_qs},
+                 std::pair{u"festivi"_qs, u"Festività in Italia"_qs}})
+            calendars->content.append(CalendarBackend::Calendar{{id, title}, {}});
+        store = std::make_unique<CalendarStore>(calendars, clock);
+        RecorderModel::setShared(recorder.model.get());
+        CalendarStore::setShared(store.get());
+    }
+
+    static void install(AIProvider provider)
+    {
+        static SettingsPagesWorld world;
+        AIManager::shared().setProvider(provider);
+        AppExclusions::add(Defaults::shared(), u"obs"_qs, u"OBS Studio"_qs);
+        AppExclusions::add(Defaults::shared(), u"zoom"_qs, u"zoom"_qs);
+        world.store->loadIfAuthorized();
+        if (world.store->isShowingAllCalendars())
+            world.store->toggleCalendar(u"festivi"_qs);
     }
 };
 
@@ -311,6 +348,25 @@ const QList<ScreenView> &screenViews()
             [] { QuickNoteFace::shared().show(true, true); },
             {TextSize::Medium},
             quickNoteFace},
+        // Last: they install a recorder and a calendar store of their own.
+        {QStringLiteral("settings-ai"),
+            settingsView,
+            QSize(900, 760),
+            [] { SettingsPagesWorld::install(AIProvider::openai); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("ai")}}},
+        {QStringLiteral("settings-recording"),
+            settingsView,
+            QSize(900, 1640),
+            [] { SettingsPagesWorld::install(AIProvider::openai); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("registrazione")}}},
+        {QStringLiteral("settings-calendar"),
+            settingsView,
+            QSize(900, 760),
+            [] { SettingsPagesWorld::install(AIProvider::openai); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("calendario")}}},
     };
     return views;
 }

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Norvane.Theme
+
+// The trailing control of a permission row: "Concesso" in green once granted, else the button
+// that asks ("Consenti") or the one that opens the settings ("Apri Impostazioni").
+Item {
+    id: control
+
+    // "granted", "denied" or "notDetermined".
+    property string state: "notDetermined"
+    property string buttonName: ""
+    readonly property color green: ThemeManager.dark ? "#30D158" : "#34C759"
+
+    signal grant()
+    signal open()
+
+    implicitWidth: state === "granted" ? granted.implicitWidth : button.implicitWidth
+    implicitHeight: state === "granted" ? granted.implicitHeight : button.implicitHeight
+
+    RowLayout {
+        id: granted
+        visible: control.state === "granted"
+        spacing: 5
+
+        IconImage {
+            Layout.preferredWidth: 14
+            Layout.preferredHeight: 14
+            name: Icons.name("checkmark.circle.fill")
+            color: control.green
+        }
+        Text {
+            text: qsTr("Concesso")
+            textFormat: Text.PlainText
+            font.pixelSize: Fonts.callout
+            color: control.green
+        }
+    }
+
+    SoftButton {
+        id: button
+        objectName: control.buttonName
+        visible: control.state !== "granted"
+        prominent: control.state === "notDetermined"
+        text: control.state === "denied" ? qsTr("Apri Impostazioni") : qsTr("Consenti")
+        font.pixelSize: Fonts.subheadline
+        topPadding: 4
+        bottomPadding: 4
+        onClicked: control.state === "denied" ? control.open() : control.grant()
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.impl
+import Norvane.Theme
+import Norvane.Settings
+
+// The recording page: the capture permissions, when to record, transcription, this computer's
+// options and the applications to ignore. Switches bind to the recorder; the rest is
+// RecordingSectionModel's.
+Column {
+    id: page
+
+    required property SettingsViewModel settings
+    readonly property RecordingSectionModel model: settings.recording
+    readonly property color orange: ThemeManager.dark ? "#FF9F0A" : "#FF9500"
+
+    spacing: 10
+    Component.onCompleted: model.shown = true
+    Component.onDestruction: model.shown = false
+
+    SettingsGroupTitle {
+        text: qsTr("Permessi per registrare")
+    }
+    SettingsCard {
+        width: page.width
+
+        SettingRow {
+            title: qsTr("Microfono")
+            note: qsTr("Per registrare la tua voce.")
+
+            PermissionControl {
+                buttonName: "micPermissionButton"
+                state: page.model.micState
+                onGrant: page.model.grantMicrophone()
+                onOpen: page.model.openMicrophoneSettings()
+            }
+        }
+        RowDivider {}
+        SettingRow {
+            title: qsTr("Registrazione schermo")
+            note: qsTr("Per catturare la voce dell'interlocutore (audio di sistema). Senza, registri comunque il tuo microfono.")
+
+            PermissionControl {
+                buttonName: "screenPermissionButton"
+                state: page.model.screenState === "granted" ? "granted"
+                                                            : (page.model.screenRequested ? "denied" : "notDetermined")
+                onGrant: page.model.grantScreen()
+                onOpen: page.model.openScreenSettings()
+            }
+        }
+    }
+
+    Item {
+        objectName: "screenRestartHint"
+        visible: page.model.showsRestartHint
+        width: page.width
+        height: hint.implicitHeight
+
+        IconImage {
+            x: 2
+            y: 1
+            width: 14
+            height: 14
+            name: Icons.name("arrow.clockwise")
+            color: page.orange
+        }
+        Text {
+            id: hint
+            x: 22
+            width: parent.width - 24
+            text: qsTr("Hai concesso «Registrazione schermo»? Riavvia Norvane una volta per attivarla. Se il permesso non è comparso, aprilo dalle impostazioni del sistema.")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Fonts.callout
+            color: page.orange
+        }
+    }
+
+    SettingsGroupTitle {
+        topPadding: 12
+        text: qsTr("Quando registrare")
+    }
+    RecordingWhenCard {
+        width: page.width
+        recorder: page.model.recorder
+    }
+
+    RecordingOptionsCards {
+        width: page.width
+        model: page.model
+    }
+
+    ExcludedAppsBlock {
+        width: page.width
+        model: page.model
+    }
+}
