@@ -68,7 +68,8 @@ public:
     [[nodiscard]] virtual QList<Calendar> load(const QDateTime &from, const QDateTime &to) = 0;
     // The same load, off this thread where the backend can: `done` runs later on this thread
     // (or at once, for a backend that loads at once). This one loads at once.
-    virtual void loadInBackground(const QDateTime &from, const QDateTime &to, std::function<void(QList<Calendar>)> done)
+    virtual void loadInBackground(
+        const QDateTime &from, const QDateTime &to, const std::function<void(QList<Calendar>)> &done)
     {
         done(load(from, to));
     }

@@ -413,10 +413,10 @@ QList<CalendarBackend::Calendar> CalendarFolders::load(const QDateTime &from, co
 }
 
 void CalendarFolders::loadInBackground(
-    const QDateTime &from, const QDateTime &to, std::function<void(QList<Calendar>)> done)
+    const QDateTime &from, const QDateTime &to, const std::function<void(QList<Calendar>)> &done)
 {
     QList<Subscribed> list = subscribed();
-    const bool queued = m_queue->post([this, from, to, list = std::move(list), done = std::move(done)]() mutable {
+    const bool queued = m_queue->post([this, from, to, list = std::move(list), done]() mutable {
         Collected collected = collect(from, to, list);
         QMetaObject::invokeMethod(
             this,

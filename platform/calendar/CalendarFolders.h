@@ -47,7 +47,7 @@ public:
     void requestAccess(std::function<void(bool)> answer) override;
     [[nodiscard]] QList<Calendar> load(const QDateTime &from, const QDateTime &to) override;
     void loadInBackground(
-        const QDateTime &from, const QDateTime &to, std::function<void(QList<Calendar>)> done) override;
+        const QDateTime &from, const QDateTime &to, const std::function<void(QList<Calendar>)> &done) override;
     void openSettings() override;
 
     static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;

@@ -580,10 +580,21 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
             + "\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Tick\r\nDESCRIPTION:https://meet.google.com/abc-defg-hij\r\n"
               "END:VEVENT\r\nEND:VCALENDAR\r\n");
     app = launch();
-    ASSERT_TRUE(
-        waitUntil([&] { return connection->interface()->isServiceRegistered(u"org.norvane.Norvane"_qs).value(); },
-            60s));
+    // The calendar loads beside the start-up, which may take its time under the sanitizers.
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
 
+    // The first answer, as a second launch waits for it (five seconds), ends the start-up.
+    auto openCall = [] {
+        QDBusMessage open = QDBusMessage::createMethodCall(u"org.norvane.Norvane"_qs,
+            u"/org/norvane/Norvane"_qs,
+            u"org.norvane.Norvane"_qs,
+            u"Open"_qs);
+        open << QString();
+        return open;
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return connection->call(openCall(), QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage; },
+            30s));
     const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
     QElapsedTimer watched;
     watched.start();
@@ -603,7 +614,8 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
                 answer.start();
                 const QDBusMessage reply = connection->call(open, QDBus::Block, 2000);
                 slowest = std::max(slowest, answer.elapsed());
-                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                    << "hand-off " << handOffs << " at " << watched.elapsed() << " ms";
             }
             EXPECT_LT(QFileInfo(defaults).size(), 64 * 1024);
             return watched.elapsed() > 60000;
