@@ -247,16 +247,19 @@ void ControlPresser::explore(const Chain &chain, const QString &label, int depth
         explore(Chain(chain) << opened.at(k), label + QStringLiteral(" › ") + labels.at(k), depth + 1);
 }
 
-int ControlPresser::pressAll()
+int ControlPresser::pressAll(bool backwards)
 {
     closeAll();
     m_base.clear();
     for (QQuickItem *item : baseControls())
         m_base.append(item);
-    for (qsizetype at = 0; at < m_base.size(); ++at) {
+    for (qsizetype step = 0; step < m_base.size(); ++step) {
+        const qsizetype at = backwards ? m_base.size() - 1 - step : step;
         QQuickItem *control = m_base.at(at);
-        if (!control || !control->isVisible() || !control->isEnabled())
+        if (!control || !control->isVisible() || !control->isEnabled()) {
+            ++m_skipped;
             continue;
+        }
         explore(Chain{int(at)}, labelOf(control), 0);
     }
     closeAll();

@@ -22,8 +22,11 @@ public:
     explicit ControlPresser(QQuickWindow &window, QObject *parent = nullptr);
     ~ControlPresser() override;
 
-    // Presses everything under the window's content; returns how many presses were made.
-    int pressAll();
+    // Presses everything under the window's content, in the order of the tree or backwards;
+    // returns how many presses were made. skipped() counts the controls an earlier press hid
+    // (another tab chosen): a second, backward pass over a fresh view reaches them first.
+    int pressAll(bool backwards = false);
+    [[nodiscard]] int skipped() const { return m_skipped; }
     // What was pressed, in order ("label" or "menu › item"), and what the desktop was asked to open.
     [[nodiscard]] const QStringList &pressed() const { return m_pressed; }
     [[nodiscard]] const QList<QUrl> &opened() const { return m_opened; }
@@ -48,5 +51,6 @@ private:
     QList<QPointer<QQuickItem>> m_base;
     QStringList m_pressed;
     QList<QUrl> m_opened;
+    int m_skipped = 0;
     int m_limit = 600; // presses per view: a view that keeps opening new things stops here
 };

@@ -110,20 +110,25 @@ int writeTrayPictures(const QString &out)
     return failures;
 }
 
-// Every warning, critical or fatal message while a view is pressed.
+// Every QML warning or JavaScript error while a view is pressed.
 QStringList s_logged;
 QtMessageHandler s_previousHandler = nullptr;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
+    // QML warnings and JavaScript errors name their file; the platform plugin's own remarks
+    // (offscreen windows, the print dialog's painter) do not count.
+    const bool fromQml = QString::fromUtf8(context.file ? context.file : "").endsWith(u".qml")
+        || message.contains(u"qrc:/") || message.contains(u".qml") || message.startsWith(u"QML ");
+    if (type != QtDebugMsg && type != QtInfoMsg && fromQml)
         s_logged.append(message);
     s_previousHandler(type, context, message);
 }
 
 // The interaction test (--press): every registered view over its fixture data, light and at
 // the middle text size, with each of its buttons and menu items pressed once (ControlPresser).
-// A view that logs any QML warning or JavaScript error, or offers nothing to press, fails.
+// A view that logs any QML warning or JavaScript error fails. The player needs an audio
+// device: scripts/test runs the tests with the private PulseAudio server.
 // "--press NAME" presses that view alone.
 int pressViews(const QString &only)
 {
@@ -159,10 +164,28 @@ int pressViews(const QString &only)
         (void)settled(view);
         int pressed = 0;
         QStringList what;
+        int skipped = 0;
         {
             ControlPresser presser(view);
             pressed = presser.pressAll();
             what = presser.pressed();
+            skipped = presser.skipped();
+        }
+        // Controls an earlier press hid (a tab chosen): the view again, pressed backwards.
+        if (skipped > 0) {
+            view.setSource(QUrl());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (screen.prepare)
+                screen.prepare();
+            view.setInitialProperties(screen.properties);
+            view.setSource(QUrl(screen.url));
+            if (view.status() == QQuickView::Ready) {
+                applyWindowPalette(view.rootObject(), theme);
+                (void)settled(view);
+                ControlPresser presser(view);
+                pressed += presser.pressAll(true);
+                what += presser.pressed();
+            }
         }
         view.setSource(QUrl());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -171,10 +194,9 @@ int pressViews(const QString &only)
             for (const QString &line : std::as_const(what))
                 std::printf("    %s\n", qPrintable(line));
         }
-        if (pressed == 0) {
-            std::fprintf(stderr, "press: %s offers nothing to press\n", qPrintable(screen.name));
-            ++failures;
-        }
+        // A placeholder or a card without controls is drawn only.
+        if (pressed == 0)
+            std::printf("press: %s offers nothing to press\n", qPrintable(screen.name));
         if (!s_logged.isEmpty()) {
             std::fprintf(stderr, "press: %s logged:\n", qPrintable(screen.name));
             for (const QString &line : std::as_const(s_logged))
