@@ -2524,6 +2524,13 @@
     </message>
 </context>
 <context>
+    <name>SettingsSheet</name>
+    <message>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
     <name>SettingsSidebar</name>
     <message>
         <source>Impostazioni</source>
