@@ -133,7 +133,10 @@ StoreResult TrashBin::trash(const Meeting &meeting)
             return changed;
         });
     }
-    m_hooks.movedOut(meeting.id);
+    if (m_hooks.movedOut)
+        m_hooks.movedOut(meeting.id);
+    else
+        m_hooks.reload();
     return {};
 }
 
@@ -161,7 +164,7 @@ StoreResult TrashBin::restore(const Meeting &meeting)
             restored = std::unexpected(FileIO::exists(destination) ? StoreError::refused() : StoreError::notSaved());
         }
     }
-    if (moved)
+    if (moved && m_hooks.movedIn)
         m_hooks.movedIn(meeting.id);
     else
         m_hooks.reload();

@@ -481,11 +481,15 @@ TEST_F(AppBinaryTest, NotesTypedDuringARecordingSurviveAKill)
         }
         return {};
     };
-    const QByteArray expected = "Chiamare il fornitore\n\nRivedere il budget";
+    // Quick notes during a call carry their moment ("**0:00** · …"): the lines are what matters.
+    auto holdsBoth = [](const QByteArray &notes) {
+        return notes.contains("Chiamare il fornitore") && notes.contains("Rivedere il budget");
+    };
     ASSERT_TRUE(
-        waitUntil([&] { return !session().isEmpty() && readFile(session() + u"/mynotes.md"_qs) == expected; }, 20s))
+        waitUntil([&] { return !session().isEmpty() && holdsBoth(readFile(session() + u"/mynotes.md"_qs)); }, 20s))
         << "the notes were not written during the recording: " << readFile(session() + u"/mynotes.md"_qs).toStdString();
     const QString folder = session();
+    const QByteArray expected = readFile(folder + u"/mynotes.md"_qs);
 
     app->kill();
     ASSERT_TRUE(app->waitForFinished(10000));

@@ -92,10 +92,10 @@ TEST_F(NotebookTest, AnEntryThatCannotBeMadeIsNotSavedAndSaysWhy)
 
     ASSERT_FALSE(entry);
     EXPECT_EQ(entry.error().kind, StoreError::Kind::notSaved);
+    // The user is told in a sentence of ours; the system's own words go to the log only.
+    EXPECT_EQ(entry.error().title, u"Norvane · Voce del taccuino non salvata");
     EXPECT_FALSE(entry.error().body.isEmpty());
-    EXPECT_TRUE(entry.error().title.isEmpty()) << "no notice is shown for it";
-    EXPECT_EQ(logged.filter(u"voce del taccuino non salvata: "_qs + entry.error().body).size(), 1)
-        << logged.join(u'\n').toStdString();
+    EXPECT_EQ(logged.filter(u"voce del taccuino non salvata: "_qs).size(), 1) << logged.join(u'\n').toStdString();
     EXPECT_EQ(readFile(root() + u"/_Taccuino"), QByteArray("a file where the notebook should be"));
     EXPECT_TRUE(m_notebook->taccuinoMeetings().isEmpty());
     EXPECT_EQ(m_reloads, 1);

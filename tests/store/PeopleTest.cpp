@@ -245,7 +245,8 @@ TEST_F(PeopleTest, ADamagedFileIsKeptAndTheWriteRefused)
         (void)store.unmergePerson(u"Anna"_qs);
         EXPECT_FALSE(store.mergePerson(u"Zore"_qs, u"Zore Neri"_qs).has_value());
         EXPECT_EQ(readFile(peopleFile()), bytes);
-        EXPECT_EQ(m_log.size(), 3);
+        // The load's line, then for each refused merge its line and its notice.
+        EXPECT_EQ(m_log.size(), 5) << m_log.join(u'\n').toStdString();
         EXPECT_TRUE(m_log.value(0).contains(u"_people.json"));
         // A change that could not be stored is not shown: it would be gone at the next load.
         EXPECT_EQ(store.canonicalPersonName(u"zore"_qs), u"zore");

@@ -63,8 +63,9 @@ TEST_F(TrashNotebookTest, TrashingReplacesAnOlderCopyAndWithdrawsTheWebCopy)
     EXPECT_EQ(readFile(trashPath(s_id) + u"/notes.md"), QByteArray("# Nuova"));
     EXPECT_EQ(metaBytes(trashPath(s_id)), QByteArray(R"({"folder":"Alpha"})"));
     EXPECT_EQ(entries(root() + u"/_Cestino"), QStringList{s_id});
-    // Withdrawn at once, and again by the reload's retry; the failure stays queued.
-    EXPECT_EQ(share().unpublished, QStringList({u"page1|k"_qs, u"page1|k"_qs}));
+    // Withdrawn at once; the failure stays queued for the next reload's retry (a trash moves
+    // the one row and reads nothing else again).
+    EXPECT_EQ(share().unpublished, QStringList({u"page1|k"_qs}));
     EXPECT_EQ(pending().ids, QStringList{u"page1"_qs});
     EXPECT_EQ(pending().keys.value(u"page1"_qs), u"k");
     ASSERT_EQ(m_store->trashedMeetings().size(), 1);

@@ -171,6 +171,46 @@ TEST_F(MeetingDetailViewQmlTest, TabsPillsAndMenusFollowTheModel)
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
+// The date editor lays its month out seven days to a row, and a day picked by a click is the
+// one saved.
+TEST_F(MeetingDetailViewQmlTest, TheDateEditorPicksTheDayClicked)
+{
+    failOnWarnings();
+    QQuickItem *page = show({{QStringLiteral("meetingID"), kId}});
+    ASSERT_TRUE(page);
+    auto *model = page->property("model").value<MeetingDetailViewModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(showAndWait(*m_view, true));
+    QMetaObject::invokeMethod(child("datePill"), "clicked");
+    ASSERT_TRUE(model->showDatePicker());
+    QQuickItem *monday = nullptr;
+    QQuickItem *tuesday = nullptr;
+    QQuickItem *nextMonday = nullptr;
+    auto day = [&](const char *name) { return itemNamed(m_view->contentItem(), QString::fromLatin1(name)); };
+    ASSERT_TRUE(waitUntil([&] {
+        monday = day("day-2026-3-16");
+        tuesday = day("day-2026-3-17");
+        nextMonday = day("day-2026-3-23");
+        // The grid places its cells on a later polish than the one that sizes them.
+        return monday && tuesday && nextMonday && monday->width() > 0
+            && centre(tuesday).x() > centre(monday).x() + monday->width() / 2;
+    }));
+    const QPointF a = centre(monday), b = centre(tuesday), c = centre(nextMonday);
+    EXPECT_GT(b.x(), a.x() + monday->width() / 2); // side by side
+    EXPECT_NEAR(c.x(), a.x(), 1); // a week later, one row down
+    EXPECT_GT(c.y(), a.y() + monday->height() / 2);
+
+    click(m_view.get(), b);
+    ASSERT_TRUE(waitUntil([&] { return model->editDate().date() == QDate(2026, 3, 17); }))
+        << model->editDate().toString().toStdString();
+    QMetaObject::invokeMethod(child("saveDateButton"), "clicked");
+    EXPECT_FALSE(model->showDatePicker());
+    MeetingStore::shared().reload();
+    const std::optional<Meeting> saved = MeetingStore::meeting(m_folder);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->date.toLocalTime().date(), QDate(2026, 3, 17));
+}
+
 // A recording a crash left as raw tracks: the page says so and offers to complete it, not to
 // record anew; once it has its audio the banner is gone.
 TEST_F(MeetingDetailViewQmlTest, AnInterruptedRecordingOffersItsCompletion)
