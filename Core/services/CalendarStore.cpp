@@ -322,7 +322,7 @@ void CalendarStore::fetch()
     }
     m_loading = true;
     const QPointer<CalendarStore> self(this);
-    m_backend->loadInBackground(windowStart, windowEnd, [self](QList<CalendarBackend::Calendar> loaded) {
+    m_backend->loadInBackground(windowStart, windowEnd, [self](const QList<CalendarBackend::Calendar> &loaded) {
         if (!self)
             return;
         self->m_loading = false;

@@ -8,11 +8,10 @@
 #include <libical/ical.h>
 
 #include <cstddef>
+#include <ctime>
 #include <iterator>
 #include <limits>
 #include <memory>
-
-#include <time.h>
 
 namespace IcalReader {
 
