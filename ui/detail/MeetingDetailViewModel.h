@@ -526,4 +526,21 @@ private:
     void setUnreadable(Note note, bool unreadable);
 
     bool m_unreadable[2] = {false, false};
+
+    // ---- Disk changes merged into long drafts on a worker: the note's saves wait for the
+    // merge, since writing the draft meanwhile would replace what the disk brought.
+public:
+    [[nodiscard]] bool mergePending() const { return m_merging[0] || m_merging[1]; }
+
+Q_SIGNALS:
+    void mergeFinished();
+
+private:
+    // Drafts and disk texts up to this many characters together are merged in place.
+    static constexpr qsizetype s_mergeInPlaceLimit = 256 * 1024;
+    static QCoro::Task<> mergeInBackground(
+        QPointer<MeetingDetailViewModel> page, Note note, QString base, QString mine, QString disk);
+
+    bool m_merging[2] = {false, false};
+    bool m_reconcileAgain = false;
 };

@@ -12,8 +12,11 @@
 #include "Core/sync/MarkdownMerge.h"
 #include "ui/detail/DraftCache.h"
 
+#include <QFuture>
 #include <QGuiApplication>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 namespace {
@@ -177,14 +180,14 @@ bool MeetingDetailViewModel::flushSaves()
     m_saveTask.reset();
     if (!m_meeting)
         return !m_personalDirty && !m_aiDirty;
-    if (m_personalDirty && !m_unreadable[int(Note::personal)]) {
+    if (m_personalDirty && !m_unreadable[int(Note::personal)] && !m_merging[int(Note::personal)]) {
         const QString text = m_personalNotes;
         if (PersonalNotes::save(text, m_meeting->folder, m_meeting->id)) {
             Q_EMIT noteWritten(s_personalFile);
             setBaseline(Note::personal, text);
         }
     }
-    if (m_aiDirty && m_store && !m_unreadable[int(Note::ai)]) {
+    if (m_aiDirty && m_store && !m_unreadable[int(Note::ai)] && !m_merging[int(Note::ai)]) {
         const QString text = m_aiNotesDraft;
         (void)m_store->saveNotes(text, *m_meeting, false);
         // The disk decides, not the reported result.
@@ -214,8 +217,18 @@ void MeetingDetailViewModel::reconcileFromDisk()
         const QString baseline = note == Note::personal ? m_persBaseline : m_aiBaseline;
         if (disk == baseline)
             continue;
+        if (m_merging[int(note)]) {
+            // The running merge started from an older disk text: it runs again once done.
+            m_reconcileAgain = true;
+            continue;
+        }
         if (dirty) {
             const QString draft = note == Note::personal ? m_personalNotes : m_aiNotesDraft;
+            if (baseline.size() + draft.size() + disk.size() > s_mergeInPlaceLimit) {
+                m_merging[int(note)] = true;
+                (void)mergeInBackground(this, note, baseline, draft, disk);
+                continue;
+            }
             const MarkdownMerge::Result merged = MarkdownMerge::merge(baseline, draft, disk, true);
             setBaseline(note, disk);
             setDraft(note, merged.text, true);
@@ -239,11 +252,45 @@ void MeetingDetailViewModel::reconcileFromDisk()
     refreshDerived();
 }
 
+QCoro::Task<> MeetingDetailViewModel::mergeInBackground(
+    QPointer<MeetingDetailViewModel> page, Note note, QString base, QString mine, QString disk)
+{
+    QString theirs = disk;
+    for (;;) {
+        QFuture<MarkdownMerge::Result> running
+            = QtConcurrent::run([base, mine, theirs] { return MarkdownMerge::merge(base, mine, theirs, true); });
+        const MarkdownMerge::Result merged = co_await running;
+        // A page closed meanwhile kept its draft over the old baseline: the next page merges it.
+        if (!page)
+            co_return;
+        const QString &now = note == Note::personal ? page->m_personalNotes : page->m_aiNotesDraft;
+        if (now == mine) {
+            page->m_merging[int(note)] = false;
+            page->setBaseline(note, disk);
+            page->setDraft(note, merged.text, true);
+            break;
+        }
+        // Typing went on during the merge: those edits go on top of its result.
+        base = mine;
+        mine = now;
+        theirs = merged.text;
+    }
+    Q_EMIT page->mergeFinished();
+    if (page && page->m_reconcileAgain && !page->mergePending()) {
+        page->m_reconcileAgain = false;
+        page->reconcileFromDisk();
+    }
+}
+
 void MeetingDetailViewModel::refreshNoteText(const QString &file)
 {
     if (!m_meeting)
         return;
     const Note note = file == s_aiFile ? Note::ai : Note::personal;
+    if (m_merging[int(note)]) {
+        m_reconcileAgain = true;
+        return;
+    }
     const FileIO::TextRead read = FileIO::readText(path(fileOf(note)));
     if (read.status == FileIO::ReadStatus::unreadable)
         return;

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,54 @@ TEST_F(PageTest, DiskChangesReachCleanDraftsAndMergeIntoDirtyOnes)
     timers.advance(700ms);
     EXPECT_EQ(writes, QStringList{QStringLiteral("mynotes.md")});
     EXPECT_EQ(disk(kId, QStringLiteral("mynotes.md")), QStringLiteral("loro\nriga uno\nriga due\nriga tre\nmia\n"));
+}
+
+TEST_F(PageTest, ALongMergeRunsAsideWithTheSavesHeldAndKeepsTheTypingOfMeanwhile)
+{
+    // Past the in-place size: some 330,000 characters a side.
+    QString lines;
+    for (int i = 0; i < 3000; ++i)
+        lines
+            += QStringLiteral("riga %1 di un appunto lungo, scritto per riempire lo spazio di una nota vera\n").arg(i);
+    meeting(kId, {{"notes.md", "# Nota\n"}, {"mynotes.md", lines.toUtf8()}});
+
+    for (const bool closeMeanwhile : {false, true}) {
+        SCOPED_TRACE(closeMeanwhile ? "page closed during the merge" : "page kept open");
+        writeFile(folder(kId) + QStringLiteral("/mynotes.md"), lines.toUtf8());
+        store.reload();
+        auto page = open(kId);
+        page->setPersonalNotes(lines + QStringLiteral("mia\n"));
+        writeFile(folder(kId) + QStringLiteral("/mynotes.md"), (QStringLiteral("loro\n") + lines).toUtf8());
+        writes.clear();
+        store.reload();
+        ASSERT_TRUE(page->mergePending());
+
+        // Typing goes on; no save may write the draft over what the disk brought.
+        page->setPersonalNotes(lines + QStringLiteral("mia\nancora\n"));
+        timers.advance(700ms);
+        EXPECT_FALSE(page->flushSaves());
+        EXPECT_TRUE(writes.isEmpty());
+        EXPECT_EQ(disk(kId, QStringLiteral("mynotes.md")), QStringLiteral("loro\n") + lines);
+
+        const QString merged = QStringLiteral("loro\n") + lines + QStringLiteral("mia\nancora\n");
+        if (closeMeanwhile) {
+            // The page keeps its draft over the old baseline; the next one merges it.
+            page.reset();
+            EXPECT_EQ(drafts.count(), 1);
+            auto next = open(kId);
+            EXPECT_EQ(next->personalNotes(), merged);
+            EXPECT_EQ(next->persBaseline(), QStringLiteral("loro\n") + lines);
+            continue;
+        }
+        QSignalSpy finished(page.get(), &MeetingDetailViewModel::mergeFinished);
+        ASSERT_TRUE(finished.wait(10000));
+        EXPECT_FALSE(page->mergePending());
+        EXPECT_EQ(page->personalNotes(), merged);
+        EXPECT_EQ(page->persBaseline(), QStringLiteral("loro\n") + lines);
+        timers.advance(700ms);
+        EXPECT_EQ(writes, QStringList{QStringLiteral("mynotes.md")});
+        EXPECT_EQ(disk(kId, QStringLiteral("mynotes.md")), merged);
+    }
 }
 
 TEST_F(PageTest, AFileThatCannotBeReadOrVanishesNeverEmptiesTheDraft)
