@@ -23,6 +23,8 @@
 #include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "platform/session/QuitSignals.h"
+#include "ui/maintenance/ReportProblemModel.h"
+#include "ui/settings/InfoSectionModel.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
@@ -132,6 +134,8 @@ int NorvaneApp::run()
         [] { QCoreApplication::quit(); },
     });
     SettingsViewModel::setRelaunchHandler([this] { relaunch(); });
+    InfoSectionModel::setUpdateCheckHandler([this] { m_updates->checkManually(); });
+    ReportProblemModel::setSources(ReportProblemModel::applicationSources(&m_root->notificationCenter()));
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Qt 6.4 does not yet look for modules under the resource prefix of its own tools.

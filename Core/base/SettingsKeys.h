@@ -57,6 +57,10 @@ inline constexpr SettingKey collapsedFolders{.key = u"collapsedFolders", .type =
 inline constexpr SettingKey autoInstallUpdates{
     .key = u"autoInstallUpdates", .type = SettingType::flag, .defaultFlag = true};
 
+// The feedback question: the meetings that got an AI note, and whether the user answered or declined.
+inline constexpr SettingKey notesGeneratedIDs{.key = u"notesGeneratedIDs", .type = SettingType::textList};
+inline constexpr SettingKey howsItGoingAsked{.key = u"howsItGoingAsked", .type = SettingType::flag};
+
 inline constexpr std::array all{aiProvider,
     aiModel,
     noteTemplate,
@@ -81,7 +85,9 @@ inline constexpr std::array all{aiProvider,
     deletedTodos,
     ignoredInterrupted,
     collapsedFolders,
-    autoInstallUpdates};
+    autoInstallUpdates,
+    notesGeneratedIDs,
+    howsItGoingAsked};
 
 // A text key's stored text, or its default when absent or not a text.
 [[nodiscard]] QString text(const SettingKey &key);

@@ -1,14 +1,15 @@
 #include "Core/recorder/FeedbackPrompt.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/base/SettingsKeys.h"
 
 #include <QStringList>
 
 bool FeedbackPrompt::noteGenerated(const QString &meetingID, Defaults &defaults)
 {
-    if (defaults.boolean(QStringLiteral("howsItGoingAsked")).value_or(false))
+    if (defaults.boolean(SettingsKeys::howsItGoingAsked.name()).value_or(false))
         return false;
-    const QString key = QStringLiteral("notesGeneratedIDs");
+    const QString key = SettingsKeys::notesGeneratedIDs.name();
     QStringList ids = defaults.stringArray(key).value_or(QStringList());
     if (ids.contains(meetingID))
         return false;

@@ -43,7 +43,7 @@ class RecorderModel : public QObject, public RecorderControls
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY isTranscribingChanged)
     Q_PROPERTY(bool isGeneratingNotes READ isGeneratingNotes NOTIFY isGeneratingNotesChanged)
-    Q_PROPERTY(bool askHowItsGoing READ askHowItsGoing NOTIFY askHowItsGoingChanged)
+    Q_PROPERTY(bool askHowItsGoing READ askHowItsGoing WRITE setAskHowItsGoing NOTIFY askHowItsGoingChanged)
     Q_PROPERTY(bool isLiveSession READ isLiveSession NOTIFY isLiveSessionChanged)
     Q_PROPERTY(bool micActive READ micActive NOTIFY micActiveChanged)
     Q_PROPERTY(bool systemActive READ systemActive NOTIFY systemActiveChanged)

@@ -574,6 +574,125 @@
     </message>
 </context>
 <context>
+    <name>Diagnostics</name>
+    <message>
+        <source>Concesso</source>
+        <translation>Granted</translation>
+    </message>
+    <message>
+        <source>Negato</source>
+        <translation>Denied</translation>
+    </message>
+    <message>
+        <source>Non richiesto</source>
+        <translation>Not requested</translation>
+    </message>
+    <message>
+        <source>Negato/limitato</source>
+        <translation>Denied/limited</translation>
+    </message>
+    <message>
+        <source>Norvane AI (incluso)</source>
+        <translation>Norvane AI (included)</translation>
+    </message>
+    <message>
+        <source>Claude (Anthropic)</source>
+        <translation>Claude (Anthropic)</translation>
+    </message>
+    <message>
+        <source>OpenAI</source>
+        <translation>OpenAI</translation>
+    </message>
+    <message>
+        <source>Google Gemini</source>
+        <translation>Google Gemini</translation>
+    </message>
+    <message>
+        <source>sì</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>incluso</source>
+        <translation>included</translation>
+    </message>
+    <message>
+        <source>— Rapporto diagnostico Norvane —</source>
+        <translation>— Norvane diagnostic report —</translation>
+    </message>
+    <message>
+        <source>Versione:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>modello</source>
+        <translation>model</translation>
+    </message>
+    <message>
+        <source>chiave:</source>
+        <translation>key:</translation>
+    </message>
+    <message>
+        <source>Permessi:</source>
+        <translation>Permissions:</translation>
+    </message>
+    <message>
+        <source>Microfono:</source>
+        <translation>Microphone:</translation>
+    </message>
+    <message>
+        <source>Registrazione schermo:</source>
+        <translation>Screen recording:</translation>
+    </message>
+    <message>
+        <source>Non concesso</source>
+        <translation>Not granted</translation>
+    </message>
+    <message>
+        <source>Calendario:</source>
+        <translation>Calendar:</translation>
+    </message>
+    <message>
+        <source>Notifiche:</source>
+        <translation>Notifications:</translation>
+    </message>
+    <message>
+        <source>Archivio:</source>
+        <translation>Storage:</translation>
+    </message>
+    <message>
+        <source>Registrazioni salvate:</source>
+        <translation>Saved recordings:</translation>
+    </message>
+    <message>
+        <source>Registrazione automatica:</source>
+        <translation>Automatic recording:</translation>
+    </message>
+    <message>
+        <source>attiva</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>disattiva</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>Ultima trascrizione:</source>
+        <translation>Last transcription:</translation>
+    </message>
+    <message>
+        <source>nessuna in questa sessione</source>
+        <translation>none this session</translation>
+    </message>
+    <message>
+        <source>Ultimo stato:</source>
+        <translation>Last status:</translation>
+    </message>
+</context>
+<context>
     <name>DraftCache</name>
     <message>
         <source>Norvane · Modifica non salvata</source>
@@ -807,6 +926,77 @@
     <message>
         <source>Link</source>
         <translation>Link</translation>
+    </message>
+</context>
+<context>
+    <name>HowsItGoingView</name>
+    <message>
+        <source>Come sta andando?</source>
+        <translation>How is it going?</translation>
+    </message>
+    <message>
+        <source>Ciao! Hai appena generato la tua terza nota. La tua opinione è davvero importante per aiutarci a migliorare Norvane.</source>
+        <translation>Hi! You have just generated your third note. Your opinion really matters in helping us improve Norvane.</translation>
+    </message>
+    <message>
+        <source>Due domande, rispondi anche a una sola:</source>
+        <translation>Two questions, answer even just one:</translation>
+    </message>
+    <message>
+        <source>· La nota ti è stata utile? In che modo?
+· Cosa ti ha fatto imprecare?</source>
+        <translation>· Was the note useful to you? How?
+· What made you swear?</translation>
+    </message>
+    <message>
+        <source>Norvane non invia nulla automaticamente: si apre la tua email e il messaggio parte solo quando premi “Invia”. Nessuna nota e nessun contenuto vengono condivisi.</source>
+        <translation>Norvane sends nothing automatically: your email opens and the message goes only when you press “Send”. No note and no content is shared.</translation>
+    </message>
+    <message>
+        <source>Non ora</source>
+        <translation>Not now</translation>
+    </message>
+    <message>
+        <source>Scrivi a Norvane</source>
+        <translation>Write to Norvane</translation>
+    </message>
+</context>
+<context>
+    <name>InfoSection</name>
+    <message>
+        <source>Controlla aggiornamenti…</source>
+        <translation>Check for updates…</translation>
+    </message>
+    <message>
+        <source>Gli aggiornamenti si scaricano e si installano da soli: Norvane si chiude e si riapre già aggiornato, senza trascinare nulla.</source>
+        <translation>Updates download and install by themselves: Norvane closes and reopens already updated, with nothing to drag.</translation>
+    </message>
+    <message>
+        <source>Sito web</source>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <source>Guida</source>
+        <translation>Guide</translation>
+    </message>
+    <message>
+        <source>Novità</source>
+        <translation>What&apos;s new</translation>
+    </message>
+    <message>
+        <source>Segnala un problema</source>
+        <translation>Report a problem</translation>
+    </message>
+    <message>
+        <source>Invia una segnalazione al supporto con un rapporto tecnico allegato (versione, sistema, permessi). Niente contenuti delle note.</source>
+        <translation>Send a report to support with a technical report attached (version, system, permissions). No note content.</translation>
+    </message>
+</context>
+<context>
+    <name>InfoSectionModel</name>
+    <message>
+        <source>Norvane %1</source>
+        <translation>Norvane %1</translation>
     </message>
 </context>
 <context>
@@ -2443,6 +2633,52 @@
     </message>
 </context>
 <context>
+    <name>ReportProblemModel</name>
+    <message>
+        <source>Raccolgo le informazioni…</source>
+        <translation>Gathering information…</translation>
+    </message>
+    <message>
+        <source>(nessuna descrizione)</source>
+        <translation>(no description)</translation>
+    </message>
+    <message>
+        <source>Descrizione:</source>
+        <translation>Description:</translation>
+    </message>
+</context>
+<context>
+    <name>ReportProblemView</name>
+    <message>
+        <source>Segnala un problema</source>
+        <translation>Report a problem</translation>
+    </message>
+    <message>
+        <source>Descrivi cosa è successo: cosa stavi facendo, cosa ti aspettavi e cosa è andato storto. Allegheremo automaticamente un rapporto tecnico (nessun contenuto delle tue note).</source>
+        <translation>Describe what happened: what you were doing, what you expected and what went wrong. We will attach a technical report automatically (none of your notes&apos; content).</translation>
+    </message>
+    <message>
+        <source>Es. «Ho avviato un incontro su Zoom ma non è stato registrato l&apos;audio dell&apos;interlocutore…»</source>
+        <translation>E.g. “I started a meeting on Zoom but the other person&apos;s audio was not recorded…”</translation>
+    </message>
+    <message>
+        <source>Mostra il rapporto tecnico allegato</source>
+        <translation>Show the attached technical report</translation>
+    </message>
+    <message>
+        <source>Copiato!</source>
+        <translation>Copied!</translation>
+    </message>
+    <message>
+        <source>Copia rapporto</source>
+        <translation>Copy report</translation>
+    </message>
+    <message>
+        <source>Invia via email</source>
+        <translation>Send by email</translation>
+    </message>
+</context>
+<context>
     <name>RootPlaceholder</name>
     <message>
         <source>Archivio delle registrazioni</source>
@@ -2654,6 +2890,13 @@
     <message>
         <source>Salva server personalizzato</source>
         <translation>Save custom server</translation>
+    </message>
+</context>
+<context>
+    <name>SheetCloseButton</name>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

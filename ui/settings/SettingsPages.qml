@@ -16,6 +16,7 @@ Loader {
         "calendario": "CalendarSection.qml",
         "ai": "AiSection.qml",
         "condivisione": "SharingPage.qml",
+        "info": "InfoSection.qml",
     })
 
     function show() {

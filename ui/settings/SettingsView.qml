@@ -1,6 +1,7 @@
 import QtQuick
 import Norvane.Theme
 import Norvane.Settings
+import Norvane.Maintenance
 
 // The settings window's content: the section list, the page of the chosen section under its
 // title, the close button and the window's alerts. A new one for each presentation, so its
@@ -87,8 +88,15 @@ Rectangle {
     }
 
     Shortcut {
+        // Escape closes the sheet on top first.
+        enabled: !viewModel.showReport
         sequences: [StandardKey.Cancel]
         onActivated: root.closeRequested()
+    }
+
+    ReportProblemSheet {
+        wanted: viewModel.showReport
+        onDismissed: viewModel.showReport = false
     }
 
     SettingsAlert {

@@ -1,6 +1,7 @@
 import QtQuick
 import Norvane.Theme
 import Norvane.Window
+import Norvane.Maintenance
 
 // The main window's root view: the sidebar column and the detail column over the shared models.
 Item {
@@ -87,5 +88,9 @@ Item {
     JoinCallAlert {
         objectName: "joinCallAlert"
         joiner: contentModel.callJoiner
+    }
+
+    HowsItGoingSheet {
+        recorder: contentModel.recorder
     }
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "maintenance/Diagnostics.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class NotificationCenter;
+
+// One presentation of the problem report: the user's description, the technical report built
+// once as the sheet appears, and the hand-off to the mail client. A new one for each opening.
+class ReportProblemModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString desc READ desc WRITE setDesc NOTIFY descChanged)
+    Q_PROPERTY(QString diagnostics READ diagnostics NOTIFY diagnosticsChanged)
+    Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
+
+public:
+    explicit ReportProblemModel(QObject *parent = nullptr);
+    ~ReportProblemModel() override;
+
+    [[nodiscard]] QString desc() const { return m_desc; }
+    void setDesc(const QString &desc);
+    [[nodiscard]] QString diagnostics() const { return m_diagnostics; }
+    [[nodiscard]] bool copied() const { return m_copied; }
+
+    // Starts building the report, once, from the recorder's status line at this moment.
+    Q_INVOKABLE void appeared();
+    // The description (or "(nessuna descrizione)") above the report as it stands now.
+    Q_INVOKABLE [[nodiscard]] QString full() const;
+    // Puts full() on the clipboard.
+    Q_INVOKABLE void copy();
+    // Hands the message to the mail client; the sheet closes whatever happened.
+    Q_INVOKABLE void sendEmail();
+
+    // The facts of the running application; notifications read through `center` when given.
+    [[nodiscard]] static Diagnostics::Sources applicationSources(NotificationCenter *center);
+    // Where reports read their facts (tests hand in their own); by default the application's,
+    // without a notification server.
+    static void setSources(Diagnostics::Sources sources);
+    [[nodiscard]] static Diagnostics::Sources sources();
+
+Q_SIGNALS:
+    void descChanged();
+    void diagnosticsChanged();
+    void copiedChanged();
+    void closeRequested();
+
+private:
+    static QCoro::Task<> build(QPointer<ReportProblemModel> self, QString status);
+
+    QString m_desc;
+    QString m_diagnostics;
+    bool m_copied = false;
+    bool m_started = false;
+};

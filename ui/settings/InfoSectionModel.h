@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+// The information page: the running version, the manual update check, the maker's pages in the
+// interface language, and the way to the problem report.
+class InfoSectionModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    enum class Page { home, guide, changelog };
+
+    explicit InfoSectionModel(QObject *parent = nullptr);
+
+    // "Norvane <version>", read each time the page is drawn.
+    Q_INVOKABLE [[nodiscard]] static QString versionLine();
+    // The page's address by the interface language as it is stored now.
+    [[nodiscard]] static QUrl link(Page page);
+    [[nodiscard]] static QUrl link(Page page, const QString &resolvedCode, const QString &base);
+    static void open(Page page);
+    // 0 home, 1 guide, 2 changelog: the page's links.
+    Q_INVOKABLE static void openPage(int page);
+
+    // Starts the manual update check through the handler the application installed; without
+    // one (tests, previews) nothing happens.
+    Q_INVOKABLE static void checkForUpdates();
+    static void setUpdateCheckHandler(std::function<void()> handler);
+};
