@@ -20,6 +20,8 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
+#include "app/shell/UpdateChecksUpdater.h"
+#include "maintenance/Updater.h"
 #include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "platform/session/QuitSignals.h"
@@ -30,6 +32,7 @@
 
 #include <QDBusConnection>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QPalette>
@@ -120,7 +123,13 @@ int NorvaneApp::run()
     // The question across meetings hears of the calendar and the profile, as the page's does.
     ContentViewModel::setQuestionSources([this] { return m_root->calendar().events(); }, &m_root->profile());
 
-    m_updates = UpdateChecks::inert();
+    Updater::Environment updaterEnv = Updater::defaultEnvironment();
+    updaterEnv.notify = [this](const QString &title, const QString &body) { m_root->notifier().notify(title, body); };
+    updaterEnv.reveal
+        = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); };
+    m_updater = std::make_unique<Updater>(std::move(updaterEnv));
+    Updater::setShared(m_updater.get());
+    m_updates = std::make_unique<UpdateChecksUpdater>(*m_updater);
     m_sync = SyncStart::inert();
     m_hotKeys = std::make_unique<XcbHotKeys>();
 

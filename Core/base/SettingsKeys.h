@@ -56,6 +56,15 @@ inline constexpr SettingKey collapsedFolders{.key = u"collapsedFolders", .type =
 // Updates: a newer version is fetched and installed without asking.
 inline constexpr SettingKey autoInstallUpdates{
     .key = u"autoInstallUpdates", .type = SettingType::flag, .defaultFlag = true};
+// The last version a background check offered or fetched.
+inline constexpr SettingKey lastPromptedVersion{.key = u"lastPromptedVersion"};
+// Where the signed manifest lives and the key it is signed with (absent: the built-in ones), and
+// the maker's site for a manifest without a package.
+inline constexpr SettingKey updateManifestURL{.key = u"updateManifestURL"};
+inline constexpr SettingKey updatePublicKey{.key = u"updatePublicKey"};
+inline constexpr SettingKey updateWebsiteURL{.key = u"updateWebsiteURL"};
+// The version whose news the user last saw, or was spared.
+inline constexpr SettingKey lastSeenVersion{.key = u"lastSeenVersion"};
 
 inline constexpr std::array all{aiProvider,
     aiModel,
@@ -81,7 +90,12 @@ inline constexpr std::array all{aiProvider,
     deletedTodos,
     ignoredInterrupted,
     collapsedFolders,
-    autoInstallUpdates};
+    autoInstallUpdates,
+    lastPromptedVersion,
+    updateManifestURL,
+    updatePublicKey,
+    updateWebsiteURL,
+    lastSeenVersion};
 
 // A text key's stored text, or its default when absent or not a text.
 [[nodiscard]] QString text(const SettingKey &key);

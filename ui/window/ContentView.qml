@@ -1,6 +1,7 @@
 import QtQuick
 import Norvane.Theme
 import Norvane.Window
+import Norvane.Maintenance
 
 // The main window's root view: the sidebar column and the detail column over the shared models.
 Item {
@@ -87,5 +88,20 @@ Item {
     JoinCallAlert {
         objectName: "joinCallAlert"
         joiner: contentModel.callJoiner
+    }
+
+    // The updater's own sheet: it shows and hides itself with the updater's phase.
+    UpdateSheet {}
+
+    OnboardingSheet {
+        transientParent: root.Window.window
+        shown: contentModel.showOnboarding
+        onFinished: contentModel.showOnboarding = false
+    }
+
+    WhatsNewSheet {
+        transientParent: root.Window.window
+        shown: contentModel.showWhatsNew
+        onFinished: contentModel.showWhatsNew = false
     }
 }
