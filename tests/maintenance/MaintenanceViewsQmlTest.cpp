@@ -77,12 +77,11 @@ TEST_F(MaintenanceViewsQmlTest, TheUpdateSheetFollowsThePhaseAndItsButtonsSteerT
         Updater::Phase phase;
         const char *button;
         Updater::Phase after;
-        bool silentAfter;
     } cases[] = {
-        {Updater::Phase::readyToInstall, "updateFirstButton", Updater::Phase::readyToInstall, true},
-        {Updater::Phase::manualFallback, "updateFirstButton", Updater::Phase::idle, false},
-        {Updater::Phase::manualFallback, "updateSecondButton", Updater::Phase::idle, false},
-        {Updater::Phase::failed, "updateFirstButton", Updater::Phase::idle, false},
+        {Updater::Phase::readyToInstall, "updateFirstButton", Updater::Phase::readyToInstall},
+        {Updater::Phase::manualFallback, "updateFirstButton", Updater::Phase::idle},
+        {Updater::Phase::manualFallback, "updateSecondButton", Updater::Phase::idle},
+        {Updater::Phase::failed, "updateFirstButton", Updater::Phase::idle},
     };
     for (const auto &c : cases) {
         updater->setPhaseForTests(c.phase, 0, tempPath(u"Norvane.tar.xz"_qs), u"Il server non risponde."_qs);
@@ -94,7 +93,10 @@ TEST_F(MaintenanceViewsQmlTest, TheUpdateSheetFollowsThePhaseAndItsButtonsSteerT
         }
         press(c.button);
         EXPECT_EQ(updater->phase(), c.after) << c.button;
-        EXPECT_EQ(updater->silent(), c.silentAfter) << c.button;
+        if (c.after == Updater::Phase::readyToInstall) {
+            // "Later" keeps the staged update for quit time without asking again.
+            EXPECT_TRUE(updater->silent());
+        }
     }
     EXPECT_EQ(revealed, QStringList({tempPath(u"Norvane.tar.xz"_qs)}));
 

@@ -28,12 +28,15 @@ SoftCard {
         spacing: 14
 
         Row {
+            id: header
             spacing: 6
+            height: Math.max(chip.implicitHeight, meetingButton.implicitHeight)
 
             AbstractButton {
+                id: chip
                 objectName: "projectChip"
                 visible: card.folderName.length > 0
-                anchors.verticalCenter: parent.verticalCenter
+                y: (header.height - height) / 2
                 leftPadding: 7
                 rightPadding: 7
                 topPadding: 3
@@ -76,8 +79,7 @@ SoftCard {
             AbstractButton {
                 id: meetingButton
                 objectName: "meetingButton"
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, card.contentWidth - x)
+                y: (header.height - height) / 2
                 text: card.title
                 Accessible.name: card.title + " · " + card.dateText
                 onClicked: card.open(card.meetingID)
@@ -86,7 +88,8 @@ SoftCard {
                     spacing: 6
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, meetingButton.width - dot.width - date.width - chevron.width - 18)
+                        // Sized from the card so the button never feeds back into its own width.
+                        width: Math.max(0, Math.min(implicitWidth, card.contentWidth - (chip.visible ? chip.implicitWidth + header.spacing : 0) - dot.implicitWidth - date.implicitWidth - chevron.width - 18))
                         text: card.title
                         textFormat: Text.PlainText
                         elide: Text.ElideRight

@@ -43,10 +43,10 @@ protected:
             QQuickView::SizeRootObjectToView,
             true);
     }
-    int cards() const { return static_cast<int>(itemsNamed(m_view->rootObject(), u"decisionCard"_qs).size()); }
+    int cards() const { return static_cast<int>(itemsNamed(m_view->contentItem(), u"decisionCard"_qs).size()); }
     QQuickItem *named(const QString &name, int at = 0) const
     {
-        const QList<QQuickItem *> items = itemsNamed(m_view->rootObject(), name);
+        const QList<QQuickItem *> items = itemsNamed(m_view->contentItem(), name);
         return at < items.size() ? items.at(at) : nullptr;
     }
 
@@ -82,7 +82,7 @@ TEST_F(DecisionsViewQmlTest, ChoosingAProjectNarrowsTheCardsAndACardOpensItsMeet
     settle();
     EXPECT_EQ(model->pickerQuery(), u"bet"_qs);
     shot(u"decisions-popover"_qs);
-    const QList<QQuickItem *> rows = itemsNamed(root, u"projectRow"_qs);
+    const QList<QQuickItem *> rows = itemsNamed(m_view->contentItem(), u"projectRow"_qs);
     ASSERT_EQ(rows.size(), 2);
     click(m_view.get(), centre(rows.at(1)));
     settle();
