@@ -8,6 +8,7 @@
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
+#include "app/ProblemReportSources.h"
 #include "app/diagnostics/CommandLineModes.h"
 #include "app/diagnostics/QuickPanelProbeApp.h"
 #include "app/quicknote/QuickNotePanel.h"
@@ -20,10 +21,12 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
+#include "app/shell/UpdateChecksUpdater.h"
+#include "maintenance/Updater.h"
 #include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "platform/session/QuitSignals.h"
-#include "ui/maintenance/ReportProblemModel.h"
+#include "maintenance/ReportProblemModel.h"
 #include "ui/settings/InfoSectionModel.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/theme/IconTable.h"
@@ -32,6 +35,7 @@
 
 #include <QDBusConnection>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QPalette>
@@ -122,7 +126,13 @@ int NorvaneApp::run()
     // The question across meetings hears of the calendar and the profile, as the page's does.
     ContentViewModel::setQuestionSources([this] { return m_root->calendar().events(); }, &m_root->profile());
 
-    m_updates = UpdateChecks::inert();
+    Updater::Environment updaterEnv = Updater::defaultEnvironment();
+    updaterEnv.notify = [this](const QString &title, const QString &body) { m_root->notifier().notify(title, body); };
+    updaterEnv.reveal
+        = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); };
+    m_updater = std::make_unique<Updater>(std::move(updaterEnv));
+    Updater::setShared(m_updater.get());
+    m_updates = std::make_unique<UpdateChecksUpdater>(*m_updater);
     m_sync = SyncStart::inert();
     m_hotKeys = std::make_unique<XcbHotKeys>();
 
@@ -135,7 +145,7 @@ int NorvaneApp::run()
     });
     SettingsViewModel::setRelaunchHandler([this] { relaunch(); });
     InfoSectionModel::setUpdateCheckHandler([this] { m_updates->checkManually(); });
-    ReportProblemModel::setSources(ReportProblemModel::applicationSources(&m_root->notificationCenter()));
+    ReportProblemModel::setSources(problemReportSources(&m_root->notificationCenter()));
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Qt 6.4 does not yet look for modules under the resource prefix of its own tools.

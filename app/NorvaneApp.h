@@ -18,6 +18,7 @@ class QuickPanelProbe;
 class SingleInstance;
 class SyncStart;
 class UpdateChecks;
+class Updater;
 
 // The application: one per process. It makes the shared state (the recording controller, the
 // theme, the AI settings) before any window loads, owns the main and settings windows and the
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<ColorSchemePortal> m_portal;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<CompositionRoot> m_root;
+    std::unique_ptr<Updater> m_updater;
     std::unique_ptr<UpdateChecks> m_updates;
     std::unique_ptr<SyncStart> m_sync;
     std::unique_ptr<HotKeys> m_hotKeys;

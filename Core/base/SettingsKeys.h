@@ -56,6 +56,15 @@ inline constexpr SettingKey collapsedFolders{.key = u"collapsedFolders", .type =
 // Updates: a newer version is fetched and installed without asking.
 inline constexpr SettingKey autoInstallUpdates{
     .key = u"autoInstallUpdates", .type = SettingType::flag, .defaultFlag = true};
+// The last version a background check offered or fetched.
+inline constexpr SettingKey lastPromptedVersion{.key = u"lastPromptedVersion"};
+// Where the signed manifest lives and the key it is signed with (absent: the built-in ones), and
+// the maker's site for a manifest without a package.
+inline constexpr SettingKey updateManifestURL{.key = u"updateManifestURL"};
+inline constexpr SettingKey updatePublicKey{.key = u"updatePublicKey"};
+inline constexpr SettingKey updateWebsiteURL{.key = u"updateWebsiteURL"};
+// The version whose news the user last saw, or was spared.
+inline constexpr SettingKey lastSeenVersion{.key = u"lastSeenVersion"};
 
 // The feedback question: the meetings that got an AI note, and whether the user answered or declined.
 inline constexpr SettingKey notesGeneratedIDs{.key = u"notesGeneratedIDs", .type = SettingType::textList};
@@ -86,6 +95,11 @@ inline constexpr std::array all{aiProvider,
     ignoredInterrupted,
     collapsedFolders,
     autoInstallUpdates,
+    lastPromptedVersion,
+    updateManifestURL,
+    updatePublicKey,
+    updateWebsiteURL,
+    lastSeenVersion,
     notesGeneratedIDs,
     howsItGoingAsked};
 

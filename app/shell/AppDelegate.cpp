@@ -103,6 +103,7 @@ void AppDelegate::applicationDidFinishLaunching()
         if (m_parts.notifier)
             m_parts.notifier->setup();
     });
+    m_parts.updates->setChangeHandler([this] { rebuildMenu(); });
     run(u"updateCheck"_qs, [this] { m_parts.updates->checkInBackground(); });
     run(u"speechModel"_qs, [this] {
         if (m_parts.speech)

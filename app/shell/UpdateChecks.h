@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,9 @@ public:
     virtual void installAndRelaunch() = 0;
     // The version of an update downloaded and ready to install; none otherwise.
     [[nodiscard]] virtual std::optional<QString> readyVersion() const = 0;
+
+    // Called whenever what the menu shows of the updater changes.
+    virtual void setChangeHandler(std::function<void()> handler) { (void)handler; }
 
     // A relaunch quits through the normal path but must not install a staged update on the way.
     void skipInstallOnQuit() { m_skipInstallOnQuit = true; }

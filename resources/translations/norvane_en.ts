@@ -574,6 +574,68 @@
     </message>
 </context>
 <context>
+    <name>DecisionCard</name>
+    <message>
+        <source>Apri il riepilogo del progetto</source>
+        <translation>Open the project summary</translation>
+    </message>
+    <message>
+        <source>Apri l&apos;incontro</source>
+        <translation>Open the meeting</translation>
+    </message>
+</context>
+<context>
+    <name>DecisionsFilter</name>
+    <message>
+        <source>Tutti i progetti</source>
+        <translation>All projects</translation>
+    </message>
+    <message>
+        <source>Togli il filtro</source>
+        <translation>Clear the filter</translation>
+    </message>
+</context>
+<context>
+    <name>DecisionsHeader</name>
+    <message>
+        <source>Decisioni</source>
+        <translation>Decisions</translation>
+    </message>
+    <message>
+        <source>Le decisioni prese negli incontri, in ordine di tempo. Vengono dalla sezione «Decisioni» del riassunto: clicca per aprire l&apos;incontro da cui nascono.</source>
+        <translation>The decisions taken in meetings, in order of time. They come from the “Decisions” section of the summary: click to open the meeting they come from.</translation>
+    </message>
+    <message>
+        <source>Ancora nessuna decisione. Compaiono da sole: l&apos;AI le riconosce mentre scrive la nota di un incontro.</source>
+        <translation>No decisions yet. They appear on their own: the AI recognises them while it writes a meeting’s note.</translation>
+    </message>
+    <message>
+        <source>Nessuna decisione negli ultimi 90 giorni.</source>
+        <translation>No decisions in the last 90 days.</translation>
+    </message>
+</context>
+<context>
+    <name>DecisionsOlderButton</name>
+    <message>
+        <source>Mostra anche le più vecchie (%1)</source>
+        <translation>Show older ones too (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>DecisionsProjectPanel</name>
+    <message>
+        <source>Cerca progetti</source>
+        <translation>Search projects</translation>
+    </message>
+</context>
+<context>
+    <name>DecisionsViewModel</name>
+    <message>
+        <source>Tutti i progetti</source>
+        <translation>All projects</translation>
+    </message>
+</context>
+<context>
     <name>Diagnostics</name>
     <message>
         <source>Concesso</source>
@@ -1956,6 +2018,108 @@
     </message>
 </context>
 <context>
+    <name>OnboardingAI</name>
+    <message>
+        <source>Potrai cambiare in qualsiasi momento dalle Impostazioni → Intelligenza Artificiale.</source>
+        <translation>You can change this at any time in Settings → Artificial Intelligence.</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingDone</name>
+    <message>
+        <source>Tutto pronto!</source>
+        <translation>All set!</translation>
+    </message>
+    <message>
+        <source>Norvane è configurato. Ecco come iniziare:</source>
+        <translation>Norvane is set up. Here is how to start:</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingProfile</name>
+    <message>
+        <source>Scegli foto…</source>
+        <translation>Choose photo…</translation>
+    </message>
+    <message>
+        <source>Rimuovi</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Immagini (*.png *.jpg *.jpeg *.heic *.gif *.bmp *.webp)</source>
+        <translation>Images (*.png *.jpg *.jpeg *.heic *.gif *.bmp *.webp)</translation>
+    </message>
+    <message>
+        <source>Il tuo nome</source>
+        <translation>Your name</translation>
+    </message>
+    <message>
+        <source>Es. Didar</source>
+        <translation>E.g. Didar</translation>
+    </message>
+    <message>
+        <source>Cosa registrerai più spesso?</source>
+        <translation>What will you record most often?</translation>
+    </message>
+    <message>
+        <source>Lezioni</source>
+        <translation>Lectures</translation>
+    </message>
+    <message>
+        <source>Riunioni</source>
+        <translation>Meetings</translation>
+    </message>
+    <message>
+        <source>Di tutto</source>
+        <translation>A bit of everything</translation>
+    </message>
+    <message>
+        <source>Imposta solo il modello di nota predefinito: puoi cambiarlo quando vuoi dalle Impostazioni, e gli altri modelli restano tutti disponibili.</source>
+        <translation>This only sets the default note template: you can change it whenever you like in Settings, and every other template stays available.</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingSheet</name>
+    <message>
+        <source>Benvenuto in Norvane</source>
+        <translation>Welcome to Norvane</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingView</name>
+    <message>
+        <source>Salta</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>Indietro</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Inizia a usare Norvane</source>
+        <translation>Start using Norvane</translation>
+    </message>
+    <message>
+        <source>Avanti</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingWelcome</name>
+    <message>
+        <source>Benvenuto in Norvane</source>
+        <translation>Welcome to Norvane</translation>
+    </message>
+    <message>
+        <source>Norvane registra i tuoi incontri, li trascrive sul tuo computer e genera note con l&apos;AI. Le note sono file tuoi, sul tuo computer.</source>
+        <translation>Norvane records your meetings, transcribes them on your computer and writes notes with AI. The notes are your own files, on your computer.</translation>
+    </message>
+    <message>
+        <source>Bastano due minuti per la configurazione iniziale.</source>
+        <translation>The initial setup takes just two minutes.</translation>
+    </message>
+</context>
+<context>
     <name>OwnerPicker</name>
     <message>
         <source>Chi se ne occupa?</source>
@@ -1972,6 +2136,63 @@
 </context>
 <context>
     <name>PermissionControl</name>
+    <message>
+        <source>Concesso</source>
+        <translation>Granted</translation>
+    </message>
+    <message>
+        <source>Apri Impostazioni</source>
+        <translation>Open Settings</translation>
+    </message>
+    <message>
+        <source>Consenti</source>
+        <translation>Allow</translation>
+    </message>
+</context>
+<context>
+    <name>PermissionRow</name>
+    <message>
+        <source>Concesso? Riavvia Norvane una volta per attivarlo. Se il permesso non è comparso, aprilo dalle Impostazioni.</source>
+        <translation>Granted? Restart Norvane once to turn it on. If the permission did not appear, open it from Settings.</translation>
+    </message>
+    <message>
+        <source>Concesso</source>
+        <translation>Granted</translation>
+    </message>
+    <message>
+        <source>Apri Impostazioni</source>
+        <translation>Open Settings</translation>
+    </message>
+    <message>
+        <source>Consenti</source>
+        <translation>Allow</translation>
+    </message>
+</context>
+<context>
+    <name>PermissionsStep</name>
+    <message>
+        <source>Permessi</source>
+        <translation>Permissions</translation>
+    </message>
+    <message>
+        <source>Norvane ha bisogno di alcuni permessi per registrare e organizzare i tuoi incontri. Concedi quelli che ti servono — puoi farlo anche dopo.</source>
+        <translation>Norvane needs a few permissions to record and organise your meetings. Grant the ones you need — you can also do it later.</translation>
+    </message>
+    <message>
+        <source>Quali calendari mostrare</source>
+        <translation>Which calendars to show</translation>
+    </message>
+</context>
+<context>
+    <name>PermissionsStepModel</name>
+    <message>
+        <source>Registrazione schermo</source>
+        <translation>Screen recording</translation>
+    </message>
+    <message>
+        <source>Per catturare l&apos;audio dell&apos;interlocutore (audio di sistema). Senza, registri comunque il tuo microfono.</source>
+        <translation>To capture the other side’s audio (system audio). Without it, you still record your microphone.</translation>
+    </message>
     <message>
         <source>Concesso</source>
         <translation>Granted</translation>
@@ -3344,6 +3565,165 @@
     <message>
         <source>Non riesco a leggere «%1»: il file c&apos;è, ma non è testo leggibile o è troppo grande. Qui resta in sola lettura e non viene sovrascritto.</source>
         <translation>Can&apos;t read «%1»: the file is there, but it isn&apos;t readable text or it is too large. Here it stays read-only and is not overwritten.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateChecker</name>
+    <message>
+        <source>Una nuova versione di Norvane è pronta da scaricare.</source>
+        <translation>A new version of Norvane is ready to download.</translation>
+    </message>
+    <message>
+        <source>Il server degli aggiornamenti non risponde.</source>
+        <translation>The update server does not answer.</translation>
+    </message>
+    <message>
+        <source>Riprova più tardi.</source>
+        <translation>Try again later.</translation>
+    </message>
+    <message>
+        <source>Hai già l&apos;ultima versione di Norvane (</source>
+        <translation>You already have the latest version of Norvane (</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateChecksUpdater</name>
+    <message>
+        <source>È disponibile Norvane </source>
+        <translation>Available: Norvane </translation>
+    </message>
+    <message>
+        <source>Scarica</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Più tardi</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>Sei aggiornato</source>
+        <translation>You’re up to date</translation>
+    </message>
+    <message>
+        <source>Impossibile controllare gli aggiornamenti</source>
+        <translation>Unable to check for updates</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressView</name>
+    <message>
+        <source>Aggiornamento Norvane </source>
+        <translation>Norvane update </translation>
+    </message>
+    <message>
+        <source>Scaricamento…</source>
+        <translation>Downloading…</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Aggiornamento pronto</source>
+        <translation>Update ready</translation>
+    </message>
+    <message>
+        <source>Puoi installarlo ora (Norvane si riavvia) oppure più tardi: si applica da solo quando chiudi l&apos;app. Non interrompe mai il tuo lavoro.</source>
+        <translation>You can install it now (Norvane restarts) or later: it applies itself when you quit the app. It never interrupts your work.</translation>
+    </message>
+    <message>
+        <source>Più tardi</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>Riavvia e installa ora</source>
+        <translation>Restart and install now</translation>
+    </message>
+    <message>
+        <source>Download completato.</source>
+        <translation>Download complete.</translation>
+    </message>
+    <message>
+        <source>Apri il pacchetto scaricato ed estrai Norvane nella cartella dell&apos;installazione, sostituendo la versione precedente.</source>
+        <translation>Open the downloaded package and extract Norvane into the installation folder, replacing the previous version.</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Apri installazione</source>
+        <translation>Open installer</translation>
+    </message>
+    <message>
+        <source>Download non riuscito</source>
+        <translation>Download failed</translation>
+    </message>
+    <message>
+        <source>Installazione in corso…
+Norvane si riavvierà tra pochi secondi.</source>
+        <translation>Installing…
+Norvane will restart in a few seconds.</translation>
+    </message>
+</context>
+<context>
+    <name>Updater</name>
+    <message>
+        <source>Link di download non valido.</source>
+        <translation>Invalid download link.</translation>
+    </message>
+    <message>
+        <source>Il server ha risposto con l&apos;errore %1.</source>
+        <translation>The server answered with error %1.</translation>
+    </message>
+    <message>
+        <source>Il pacchetto scaricato non ha superato la verifica e non verrà installato.</source>
+        <translation>The downloaded package failed verification and will not be installed.</translation>
+    </message>
+    <message>
+        <source>Norvane %1 è pronto</source>
+        <translation>Norvane %1 is ready</translation>
+    </message>
+    <message>
+        <source>lo script non parte</source>
+        <translation>the script does not start</translation>
+    </message>
+    <message>
+        <source>Impossibile avviare l&apos;installazione: </source>
+        <translation>Unable to start the installation: </translation>
+    </message>
+    <message>
+        <source>Si installerà quando chiudi Norvane. Per farlo subito: menu Norvane (icona nella barra di sistema) → «Riavvia e installa».</source>
+        <translation>It will install when you quit Norvane. To do it now: Norvane menu (icon in the system tray) → “Restart and install”.</translation>
+    </message>
+</context>
+<context>
+    <name>WhatsNew</name>
+    <message>
+        <source>La trascrizione è più precisa: Norvane usa un modello di riconoscimento della voce più accurato, attento ai nomi e alle parole poco comuni. Richiede un po&apos; più di tempo.</source>
+        <translation>Transcription is more accurate: Norvane uses a more precise speech recognition model that pays attention to names and uncommon words. It takes a little longer.</translation>
+    </message>
+</context>
+<context>
+    <name>WhatsNewSheet</name>
+    <message>
+        <source>Cosa c&apos;è di nuovo</source>
+        <translation>What’s new</translation>
+    </message>
+</context>
+<context>
+    <name>WhatsNewView</name>
+    <message>
+        <source>Cosa c&apos;è di nuovo</source>
+        <translation>What’s new</translation>
+    </message>
+    <message>
+        <source>Tutte le novità →</source>
+        <translation>All the news →</translation>
+    </message>
+    <message>
+        <source>Continua</source>
+        <translation>Continue</translation>
     </message>
 </context>
 <context>

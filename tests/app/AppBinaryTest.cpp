@@ -1,3 +1,4 @@
+#include "Core/base/Defaults.h"
 #include "tests/app/SettingsClickPoints.h"
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/TestEnv.h"
@@ -122,6 +123,8 @@ protected:
     void SetUp() override
     {
         NorvaneTest::SetUp();
+        // These start as a returning user: the first-run guide would sit over the main window.
+        (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
         for (const char *tool : {"Xvfb", "openbox", "dbus-daemon", "wmctrl"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
                 if (!qEnvironmentVariableIsEmpty("CI"))

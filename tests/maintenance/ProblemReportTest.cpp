@@ -5,8 +5,8 @@
 #include "maintenance/Diagnostics.h"
 #include "maintenance/MailtoLink.h"
 #include "tests/ui/QmlTestKit.h"
-#include "ui/maintenance/HowsItGoingModel.h"
-#include "ui/maintenance/ReportProblemModel.h"
+#include "maintenance/HowsItGoingModel.h"
+#include "maintenance/ReportProblemModel.h"
 #include "ui/settings/InfoSectionModel.h"
 #include "ui/settings/SettingsViewModel.h"
 

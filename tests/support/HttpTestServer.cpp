@@ -60,6 +60,27 @@ HttpTestServer::Reply HttpTestServer::Reply::html(const QByteArray &body, int st
     return bytes(body, "text/html; charset=utf-8", status);
 }
 
+HttpTestServer::Reply HttpTestServer::Reply::ranged(
+    const Request &request, const QByteArray &body, const QByteArray &etag)
+{
+    Reply reply = bytes(body, "application/octet-stream");
+    reply.headers.append({"ETag", etag});
+    const QByteArray range = request.header("Range");
+    const QByteArray ifRange = request.header("If-Range");
+    if (!range.startsWith("bytes=") || !range.endsWith('-') || (!ifRange.isEmpty() && ifRange != etag))
+        return reply;
+    bool ok = false;
+    const qint64 from = range.mid(6, range.size() - 7).toLongLong(&ok);
+    if (!ok || from < 0 || from > body.size())
+        return reply;
+    reply.status = 206;
+    reply.body = body.mid(from);
+    reply.headers.append({"Content-Range",
+        "bytes " + QByteArray::number(from) + '-' + QByteArray::number(body.size() - 1) + '/'
+            + QByteArray::number(body.size())});
+    return reply;
+}
+
 HttpTestServer::Reply HttpTestServer::Reply::bytes(const QByteArray &body, const QByteArray &contentType, int status)
 {
     Reply reply;
@@ -198,9 +219,16 @@ void HttpTestServer::send(QTcpSocket *socket, const Reply &reply)
         head += name + ": " + value + "\r\n";
         announced = announced || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
     }
-    if (!announced)
+    if (!announced && !reply.omitLength)
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
+    if (reply.cutAfter >= 0) {
+        // The announced length stays; the connection breaks off partway.
+        socket->write(head + reply.body.left(reply.cutAfter));
+        socket->flush();
+        socket->abort();
+        return;
+    }
     socket->write(head + reply.body);
     socket->disconnectFromHost();
 }

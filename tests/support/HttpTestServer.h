@@ -39,11 +39,16 @@ public:
         QByteArray body;
         std::chrono::milliseconds delay{0};
         bool dropConnection = false; // close without answering
+        bool omitLength = false; // no Content-Length: the body ends when the connection closes
+        qint64 cutAfter = -1; // only this many body bytes go out before the connection drops
 
         static Reply json(const QByteArray &body, int status = 200);
         static Reply html(const QByteArray &body, int status = 200);
         static Reply bytes(const QByteArray &body, const QByteArray &contentType, int status = 200);
         static Reply dropped();
+        // A download's answer to a request with or without "Range: bytes=N-": 206 with the rest
+        // when "If-Range" is absent or names `etag`, else 200 with the whole body.
+        static Reply ranged(const Request &request, const QByteArray &body, const QByteArray &etag);
     };
 
     explicit HttpTestServer(QObject *parent = nullptr);

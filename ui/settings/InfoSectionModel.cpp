@@ -47,7 +47,7 @@ QUrl InfoSectionModel::link(Page page, const QString &resolvedCode, const QStrin
 
 QUrl InfoSectionModel::link(Page page)
 {
-    return link(page, AppLanguages::resolvedCode(AppLanguages::current()), QStringLiteral(NORVANE_WEB_URL));
+    return link(page, AppLanguages::resolvedCode(AppLanguages::current()), QStringLiteral(NORVANE_WEBSITE_URL));
 }
 
 void InfoSectionModel::open(Page page)

@@ -93,4 +93,19 @@ Item {
     HowsItGoingSheet {
         recorder: contentModel.recorder
     }
+
+    // The updater's own sheet: it shows and hides itself with the updater's phase.
+    UpdateSheet {}
+
+    OnboardingSheet {
+        transientParent: root.Window.window
+        shown: contentModel.showOnboarding
+        onFinished: contentModel.showOnboarding = false
+    }
+
+    WhatsNewSheet {
+        transientParent: root.Window.window
+        shown: contentModel.showWhatsNew
+        onFinished: contentModel.showWhatsNew = false
+    }
 }

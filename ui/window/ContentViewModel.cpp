@@ -7,6 +7,7 @@
 #include "Core/store/CalEvent.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingStore.h"
+#include "maintenance/WhatsNew.h"
 #include "ui/window/CallJoiner.h"
 #include "ui/window/WindowKeys.h"
 
@@ -14,7 +15,14 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include <QtQml/qqmlextensionplugin.h>
+
 #include <algorithm>
+
+// The window's pages and sheets come from these modules too: a program that loads the window
+// loads them.
+Q_IMPORT_QML_PLUGIN(Norvane_ActionsPlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_MaintenancePlugin)
 
 namespace {
 
@@ -243,9 +251,11 @@ void ContentViewModel::appeared()
             openMeeting(*id);
     }
     expandFolders();
+    // The news wait until the onboarding is done, and never show beside it.
     if (!defaults.boolean(WindowKeys::didCompleteOnboarding.name()).value_or(false))
         setShowOnboarding(true);
-    // The what's-new sheet comes with the maintenance views, which decide when it shows.
+    else if (!m_showOnboarding && WhatsNew::shouldShow())
+        setShowWhatsNew(true);
     refreshInterrupted();
 }
 

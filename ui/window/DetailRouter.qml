@@ -2,6 +2,7 @@ import QtQuick
 import Norvane.Theme
 import Norvane.Window
 import Norvane.Detail
+import Norvane.Actions
 
 // The detail column: one page for the window's selection, built anew for each selection.
 Item {
@@ -24,6 +25,8 @@ Item {
                     return meetingPage
                 case "empty":
                     return emptyPage
+                case "decisions":
+                    return decisionsPage
                 default:
                     return sectionPage
                 }
@@ -51,6 +54,15 @@ Item {
             onOpenMeetingRequested: id => router.view.openMeeting(id)
             onOpenProjectRequested: name => router.view.openProject(name)
             onViewModeEdited: mode => router.view.viewMode = mode
+        }
+    }
+
+    Component {
+        id: decisionsPage
+        DecisionsView {
+            objectName: "decisionsPage"
+            onOpen: id => router.view.openMeeting(id)
+            onOpenFolder: name => router.view.openProject(name)
         }
     }
 

@@ -14,6 +14,7 @@
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
 #include "tests/ui/screens/LiveRecorderScript.h"
+#include "tests/ui/screens/MaintenanceScreens.h"
 #include "tests/ui/screens/SidebarScreens.h"
 
 #include <QCoreApplication>
@@ -354,6 +355,73 @@ const QList<ScreenView> &screenViews()
             [] { QuickNoteFace::shared().show(true, true); },
             {TextSize::Medium},
             quickNoteFace},
+        // The decisions page, the update sheet by phase, the news and the first-run guide.
+        {QStringLiteral("decisions-months"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Actions/DecisionsView.qml"),
+            QSize(900, 900),
+            MaintenanceScreens::decisions},
+        {QStringLiteral("decisions-popover"),
+            QStringLiteral("qrc:/maintenance-screens/DecisionsPopoverScreen.qml"),
+            QSize(900, 640),
+            MaintenanceScreens::decisions},
+        {QStringLiteral("update-downloading"),
+            QStringLiteral("qrc:/maintenance-screens/UpdateScreen.qml"),
+            QSize(440, 260),
+            [] { MaintenanceScreens::updater(Updater::Phase::downloading, 0.999); }},
+        {QStringLiteral("update-ready"),
+            QStringLiteral("qrc:/maintenance-screens/UpdateScreen.qml"),
+            QSize(440, 340),
+            [] { MaintenanceScreens::updater(Updater::Phase::readyToInstall); }},
+        {QStringLiteral("update-manual"),
+            QStringLiteral("qrc:/maintenance-screens/UpdateScreen.qml"),
+            QSize(440, 340),
+            [] { MaintenanceScreens::updater(Updater::Phase::manualFallback); }},
+        {QStringLiteral("update-failed"),
+            QStringLiteral("qrc:/maintenance-screens/UpdateScreen.qml"),
+            QSize(440, 320),
+            [] {
+                MaintenanceScreens::updater(Updater::Phase::failed,
+                    0,
+                    QStringLiteral("Il pacchetto scaricato non ha superato la verifica e non verrà installato."));
+            }},
+        {QStringLiteral("update-installing"),
+            QStringLiteral("qrc:/maintenance-screens/UpdateScreen.qml"),
+            QSize(440, 260),
+            [] { MaintenanceScreens::updater(Updater::Phase::installing); }},
+        {QStringLiteral("whats-new"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Maintenance/WhatsNewView.qml"),
+            QSize(480, 540),
+            MaintenanceScreens::whatsNew},
+        {QStringLiteral("onboarding-welcome"),
+            QStringLiteral("qrc:/maintenance-screens/OnboardingScreen.qml"),
+            QSize(600, 600),
+            MaintenanceScreens::onboarding,
+            {TextSize::Medium},
+            {{QStringLiteral("page"), 0}}},
+        {QStringLiteral("onboarding-profile"),
+            QStringLiteral("qrc:/maintenance-screens/OnboardingScreen.qml"),
+            QSize(600, 600),
+            MaintenanceScreens::onboarding,
+            {TextSize::Medium},
+            {{QStringLiteral("page"), 1}}},
+        {QStringLiteral("onboarding-permissions"),
+            QStringLiteral("qrc:/maintenance-screens/OnboardingScreen.qml"),
+            QSize(600, 600),
+            MaintenanceScreens::onboarding,
+            {TextSize::Medium},
+            {{QStringLiteral("page"), 2}}},
+        {QStringLiteral("onboarding-ai"),
+            QStringLiteral("qrc:/maintenance-screens/OnboardingScreen.qml"),
+            QSize(600, 600),
+            MaintenanceScreens::onboarding,
+            {TextSize::Medium},
+            {{QStringLiteral("page"), 3}}},
+        {QStringLiteral("onboarding-done"),
+            QStringLiteral("qrc:/maintenance-screens/OnboardingScreen.qml"),
+            QSize(600, 600),
+            MaintenanceScreens::onboarding,
+            {TextSize::Medium},
+            {{QStringLiteral("page"), 4}}},
         // Last: they install a recorder and a calendar store of their own.
         {QStringLiteral("settings-ai"),
             settingsView,
@@ -373,6 +441,11 @@ const QList<ScreenView> &screenViews()
             [] { SettingsPagesWorld::install(AIProvider::openai); },
             {TextSize::Small},
             {{QStringLiteral("initialSection"), QStringLiteral("calendario")}}},
+        // After every other view: it empties the library.
+        {QStringLiteral("decisions-empty"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Actions/DecisionsView.qml"),
+            QSize(900, 500),
+            MaintenanceScreens::noDecisions},
     };
     return views;
 }

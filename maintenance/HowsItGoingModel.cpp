@@ -1,4 +1,4 @@
-#include "ui/maintenance/HowsItGoingModel.h"
+#include "maintenance/HowsItGoingModel.h"
 
 #include "Core/base/Defaults.h"
 #include "Core/base/SettingsKeys.h"

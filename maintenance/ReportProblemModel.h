@@ -6,8 +6,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class NotificationCenter;
-
 // One presentation of the problem report: the user's description, the technical report built
 // once as the sheet appears, and the hand-off to the mail client. A new one for each opening.
 class ReportProblemModel : public QObject
@@ -36,10 +34,8 @@ public:
     // Hands the message to the mail client; the sheet closes whatever happened.
     Q_INVOKABLE void sendEmail();
 
-    // The facts of the running application; notifications read through `center` when given.
-    [[nodiscard]] static Diagnostics::Sources applicationSources(NotificationCenter *center);
-    // Where reports read their facts (tests hand in their own); by default the application's,
-    // without a notification server.
+    // Where reports read their facts: the application installs its own (problemReportSources),
+    // tests theirs; without any, only this process's version and system are known.
     static void setSources(Diagnostics::Sources sources);
     [[nodiscard]] static Diagnostics::Sources sources();
 

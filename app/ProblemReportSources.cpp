@@ -1,4 +1,4 @@
-#include "ui/maintenance/ReportProblemModel.h"
+#include "app/ProblemReportSources.h"
 
 #include "Core/ai/AIManager.h"
 #include "Core/ai/AppVersion.h"
@@ -8,28 +8,17 @@
 #include "Core/services/NotificationCenter.h"
 #include "Core/store/MeetingStore.h"
 #include "app/shell/Permissions.h"
-#include "maintenance/MailtoLink.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFuture>
-#include <QGuiApplication>
-#include <QPointer>
+#include <QObject>
 #include <QPromise>
 
 #include <QCoro/QCoroFuture>
 
 #include <memory>
-#include <optional>
 
 namespace {
-
-std::optional<Diagnostics::Sources> &installed()
-{
-    static std::optional<Diagnostics::Sources> sources;
-    return sources;
-}
 
 // Fulfils the answer when the center drops the callback without calling it, so the report
 // never waits for good.
@@ -63,69 +52,7 @@ QCoro::Task<PermissionState> askNotifications(NotificationCenter *center)
 
 } // namespace
 
-ReportProblemModel::ReportProblemModel(QObject *parent)
-    : QObject(parent)
-    , m_diagnostics(tr("Raccolgo le informazioni…"))
-{
-}
-
-ReportProblemModel::~ReportProblemModel() = default;
-
-void ReportProblemModel::setDesc(const QString &desc)
-{
-    if (desc == m_desc)
-        return;
-    m_desc = desc;
-    Q_EMIT descChanged();
-}
-
-void ReportProblemModel::appeared()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    RecorderModel *recorder = RecorderModel::shared();
-    (void)build(this, recorder ? recorder->status() : QString());
-}
-
-QCoro::Task<> ReportProblemModel::build(QPointer<ReportProblemModel> self, QString status)
-{
-    QString text = co_await Diagnostics::report(std::move(status), sources());
-    // A sheet that closed meanwhile drops it.
-    if (!self)
-        co_return;
-    self->m_diagnostics = std::move(text);
-    Q_EMIT self->diagnosticsChanged();
-}
-
-QString ReportProblemModel::full() const
-{
-    QString description = m_desc.trimmed();
-    if (description.isEmpty())
-        description = tr("(nessuna descrizione)");
-    return tr("Descrizione:") + u'\n' + description + QStringLiteral("\n\n") + m_diagnostics;
-}
-
-void ReportProblemModel::copy()
-{
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(full());
-    if (!m_copied) {
-        m_copied = true;
-        Q_EMIT copiedChanged();
-    }
-}
-
-void ReportProblemModel::sendEmail()
-{
-    const QUrl link
-        = MailtoLink::make(MailtoLink::supportAddress(), QStringLiteral("Norvane · Segnalazione problema"), full());
-    if (link.isValid())
-        QDesktopServices::openUrl(link);
-    Q_EMIT closeRequested();
-}
-
-Diagnostics::Sources ReportProblemModel::applicationSources(NotificationCenter *center)
+Diagnostics::Sources problemReportSources(NotificationCenter *center)
 {
     Diagnostics::Sources sources;
     sources.version = [] { return AppVersion::current(); };
@@ -138,7 +65,6 @@ Diagnostics::Sources ReportProblemModel::applicationSources(NotificationCenter *
     sources.microphone = &Permissions::microphone;
     sources.screenCapture = &Permissions::screenCapture;
     sources.calendars = &Permissions::calendars;
-    // The center lives as long as the application.
     sources.notifications = [center] { return askNotifications(center); };
     sources.storagePath = [] { return Storage::recordingsDirectory(); };
     sources.home = [] { return QDir::homePath(); };
@@ -155,14 +81,4 @@ Diagnostics::Sources ReportProblemModel::applicationSources(NotificationCenter *
         return engine ? engine->lastTranscriptionReport() : std::nullopt;
     };
     return sources;
-}
-
-void ReportProblemModel::setSources(Diagnostics::Sources sources)
-{
-    installed() = std::move(sources);
-}
-
-Diagnostics::Sources ReportProblemModel::sources()
-{
-    return installed() ? *installed() : applicationSources(nullptr);
 }

@@ -1,0 +1,180 @@
+#include "maintenance/UpdateChecker.h"
+
+#include "Core/ai/AppVersion.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/SettingsKeys.h"
+#include "Core/net/NetworkCall.h"
+#include "maintenance/UpdateTrust.h"
+#include "maintenance/Updater.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+
+#include <charconv>
+
+namespace {
+
+UpdateChecker::Alerts *s_alerts = nullptr;
+
+std::optional<QString> stored(const SettingKey &key)
+{
+    const std::optional<QString> value = Defaults::shared().string(key.name());
+    if (value && !value->trimmed().isEmpty())
+        return value->trimmed();
+    return std::nullopt;
+}
+
+bool addressAllowed(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    return url.scheme() == u"https"_qs || (url.scheme() == u"http"_qs && QHostAddress(url.host()).isLoopback());
+}
+
+qint64 piece(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char *begin = bytes.constData();
+    const char *end = begin + bytes.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    qint64 value = 0;
+    const auto [at, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || at != end || begin == end || text.size() != bytes.size())
+        return 0;
+    return value;
+}
+
+} // namespace
+
+void UpdateChecker::setAlerts(Alerts *alerts)
+{
+    s_alerts = alerts;
+}
+
+void UpdateChecker::checkInBackground()
+{
+    [[maybe_unused]] QCoro::Task<> task = run(false);
+}
+
+void UpdateChecker::checkManually()
+{
+    [[maybe_unused]] QCoro::Task<> task = run(true);
+}
+
+bool UpdateChecker::isNewer(const QString &a, const QString &than)
+{
+    const QStringList left = a.split(u'.', Qt::SkipEmptyParts);
+    const QStringList right = than.split(u'.', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const qint64 x = i < left.size() ? piece(left.at(i)) : 0;
+        const qint64 y = i < right.size() ? piece(right.at(i)) : 0;
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
+
+bool UpdateChecker::autoInstall()
+{
+    return Defaults::shared().boolean(SettingsKeys::autoInstallUpdates.name()).value_or(true);
+}
+
+QUrl UpdateChecker::manifestURL()
+{
+    return QUrl(stored(SettingsKeys::updateManifestURL).value_or(QStringLiteral(NORVANE_UPDATE_URL)));
+}
+
+QString UpdateChecker::publicKey()
+{
+    return stored(SettingsKeys::updatePublicKey).value_or(QStringLiteral(NORVANE_UPDATE_PUBLIC_KEY));
+}
+
+QUrl UpdateChecker::websiteURL()
+{
+    return QUrl(stored(SettingsKeys::updateWebsiteURL).value_or(QStringLiteral(NORVANE_WEBSITE_URL)));
+}
+
+QString UpdateChecker::offerText(const UpdateInfo &info)
+{
+    if (info.notes && !info.notes->isEmpty())
+        return *info.notes;
+    return tr("Una nuova versione di Norvane è pronta da scaricare.");
+}
+
+QCoro::Task<std::expected<UpdateInfo, std::pair<UpdateChecker::Failure, QString>>> UpdateChecker::fetch(QUrl url,
+    QString key)
+{
+    using Out = std::expected<UpdateInfo, std::pair<Failure, QString>>;
+    const std::shared_ptr<QNetworkAccessManager> manager = NetworkCall::makeManager();
+    NetworkCall::Options options;
+    options.timeout = std::chrono::seconds(15);
+    options.deadline = std::chrono::seconds(15);
+    options.maxBodyBytes = maxManifestBytes;
+    options.redirects = NetworkCall::Redirects::noLessSafe;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    const NetworkCall::Result manifest = co_await NetworkCall::send(*manager, "GET", request, {}, options);
+    if (!manifest.status)
+        co_return Out(std::unexpect, Failure::requestFailed, tr("Il server degli aggiornamenti non risponde."));
+    QUrl sigURL = url;
+    sigURL.setPath(url.path() + u".sig"_qs);
+    QNetworkRequest sigRequest(sigURL);
+    sigRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    const NetworkCall::Result signature = co_await NetworkCall::send(*manager, "GET", sigRequest, {}, options);
+    if (!signature.status)
+        co_return Out(std::unexpect, Failure::requestFailed, tr("Il server degli aggiornamenti non risponde."));
+    // Only what the maker signed is read.
+    if (manifest.tooLarge || !UpdateTrust::signatureValid(manifest.body, signature.body, key))
+        co_return Out(std::unexpect, Failure::invalidResponse, QString());
+    const std::optional<UpdateInfo> info = UpdateInfo::parse(manifest.body);
+    if (!info)
+        co_return Out(std::unexpect, Failure::invalidResponse, QString());
+    co_return *info;
+}
+
+QCoro::Task<> UpdateChecker::run(bool manual)
+{
+    const QUrl url = manifestURL();
+    if (!addressAllowed(url))
+        co_return;
+    const auto fetched = co_await fetch(url, publicKey());
+    if (!fetched) {
+        if (manual && s_alerts) {
+            s_alerts->cannotCheck(
+                fetched.error().first == Failure::invalidResponse ? tr("Riprova più tardi.") : fetched.error().second);
+        }
+        co_return;
+    }
+    const UpdateInfo &info = *fetched;
+    Updater &updater = Updater::shared();
+    const auto present = [&info, &updater] {
+        if (!s_alerts || !s_alerts->offer(info, offerText(info)))
+            return;
+        // Without a signed package there is nothing to verify: the maker's site has it.
+        if (info.hasVerifiableFullPackage())
+            updater.start(info, false);
+        else
+            s_alerts->openInBrowser(websiteURL());
+    };
+    if (!isNewer(info.version, AppVersion::current())) {
+        if (manual && s_alerts)
+            s_alerts->upToDate(tr("Hai già l'ultima versione di Norvane (") + AppVersion::current() + u")."_qs);
+        co_return;
+    }
+    if (manual) {
+        present();
+        co_return;
+    }
+    if (updater.phase() != Updater::Phase::idle)
+        co_return;
+    Defaults &defaults = Defaults::shared();
+    if (defaults.string(SettingsKeys::lastPromptedVersion.name()) == info.version)
+        co_return;
+    defaults.set(SettingsKeys::lastPromptedVersion.name(), info.version);
+    if (autoInstall() && info.hasVerifiableFullPackage())
+        updater.start(info, true);
+    else
+        present();
+}

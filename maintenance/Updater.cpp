@@ -1,0 +1,595 @@
+#include "maintenance/Updater.h"
+
+#include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
+#include "Core/base/SettingsKeys.h"
+#include "maintenance/UpdateStaging.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHostAddress>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+Updater *s_shared = nullptr;
+
+const QString markerPath = u"share/norvane/package.json"_qs;
+
+bool writable(const QString &path)
+{
+    return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+QString newName(const QString &prefix)
+{
+    return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+Updater::Environment Updater::defaultEnvironment()
+{
+    Environment env;
+    // An unpacked package runs as "<installation>/bin/norvane"; its marker says it is one.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString installation = QFileInfo(bin.absolutePath()).absolutePath();
+    if (bin.dirName() == u"bin"_qs && QFileInfo::exists(installation + u'/' + markerPath))
+        env.installation = installation;
+    env.downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    env.work = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Norvane/updates"_qs;
+    env.scripts = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    env.pid = [] { return QCoreApplication::applicationPid(); };
+    env.quit = [] { QCoreApplication::quit(); };
+    env.exit = [](int status) { ::_exit(status); };
+    env.startDetached = [](const QString &program, const QStringList &arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+    return env;
+}
+
+Updater::Updater(Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_env(std::move(environment))
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+Updater::~Updater()
+{
+    stopDownload();
+    if (s_shared == this)
+        s_shared = nullptr;
+}
+
+Updater &Updater::shared()
+{
+    if (!s_shared)
+        s_shared = new Updater(defaultEnvironment(), QCoreApplication::instance());
+    return *s_shared;
+}
+
+void Updater::setShared(Updater *updater)
+{
+    s_shared = updater;
+}
+
+void Updater::setPhase(Phase phase, double fraction, const QString &location, const QString &message)
+{
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    if (phase != m_phase || fraction != m_fraction || location != m_location || message != m_message) {
+        m_phase = phase;
+        m_fraction = fraction;
+        m_location = location;
+        m_message = message;
+        Q_EMIT phaseChanged();
+    }
+    const bool wanted = sheetWanted();
+    if (wanted != m_sheetWanted) {
+        m_sheetWanted = wanted;
+        Q_EMIT sheetWantedChanged();
+    }
+}
+
+void Updater::setPhaseFromView(Phase phase)
+{
+    if (phase == Phase::idle)
+        setPhase(Phase::idle);
+}
+
+QString Updater::phaseName() const
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Phase>().valueToKey(static_cast<int>(m_phase)));
+}
+
+void Updater::setSilent(bool silent)
+{
+    if (silent == m_silent)
+        return;
+    m_silent = silent;
+    Q_EMIT silentChanged();
+    setPhase(m_phase, m_fraction, m_location, m_message);
+}
+
+bool Updater::sheetWanted() const
+{
+    switch (m_phase) {
+    case Phase::manualFallback:
+    case Phase::failed:
+    case Phase::installing:
+        return true;
+    case Phase::downloading:
+    case Phase::readyToInstall:
+        return !m_silent;
+    case Phase::idle:
+        break;
+    }
+    return false;
+}
+
+bool Updater::canSelfInstall() const
+{
+    if (m_env.installation.isEmpty() || !QFileInfo::exists(m_env.installation + u'/' + markerPath))
+        return false;
+    return writable(m_env.installation) && writable(QFileInfo(m_env.installation).absolutePath());
+}
+
+std::optional<QString> Updater::installedModel() const
+{
+    if (m_env.installation.isEmpty())
+        return std::nullopt;
+    const QString model = m_env.installation + u'/' + UpdateStaging::modelPath.toString();
+    const QFileInfo info(model);
+    if (!info.isFile())
+        return std::nullopt;
+    return model;
+}
+
+bool Updater::addressAllowed(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == u"https"_qs)
+        return true;
+    // Plain http only to this machine (tests and local mirrors).
+    return url.scheme() == u"http"_qs && QHostAddress(url.host()).isLoopback();
+}
+
+void Updater::start(const UpdateInfo &info, bool silent)
+{
+    stopDownload();
+    cleanupStage();
+    m_info = info;
+    if (m_version != info.version) {
+        m_version = info.version;
+        Q_EMIT versionChanged();
+    }
+    setSilent(silent);
+    m_attempts = 0;
+    const bool patch = canSelfInstall() && installedModel() && info.patchURL && !info.patchURL->isEmpty()
+        && info.patchSHA256 && !info.patchSHA256->isEmpty();
+    m_mode = patch ? Mode::patch : Mode::dmg;
+    setPhase(Phase::downloading, 0);
+    download(patch ? *info.patchURL : info.dmgURL);
+}
+
+void Updater::download(const QString &address)
+{
+    const QUrl url(address);
+    const bool verifiable = m_mode == Mode::patch || (m_info && m_info->hasVerifiableFullPackage());
+    if (!addressAllowed(url) || !verifiable) {
+        if (m_mode == Mode::patch)
+            fallbackToDMG(u"link del pacchetto non valido"_qs);
+        else
+            setPhase(Phase::failed, 0, {}, tr("Link di download non valido."));
+        return;
+    }
+    QDir().mkpath(m_env.work);
+    m_file.setFileName(m_env.work + u'/' + newName(u"norvane-update-"_qs));
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failDownload(m_file.errorString());
+        return;
+    }
+    m_url = url;
+    m_written = 0;
+    m_validator.clear();
+    sendRequest(false);
+}
+
+void Updater::sendRequest(bool resume)
+{
+    QNetworkRequest request(m_url);
+    request.setTransferTimeout(static_cast<int>(m_env.transferTimeout.count()));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    m_replyOffset = 0;
+    if (resume) {
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(m_written) + '-');
+        if (!m_validator.isEmpty())
+            request.setRawHeader("If-Range", m_validator);
+    }
+    m_statusChecked = false;
+    m_rejected = false;
+    const quint64 generation = ++m_generation;
+    QNetworkReply *reply = m_network->get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, generation] {
+        if (generation == m_generation)
+            onReadyRead();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
+        reply->deleteLater();
+        if (generation == m_generation)
+            onFinished();
+    });
+}
+
+void Updater::onReadyRead()
+{
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
+    if (!m_statusChecked) {
+        m_statusChecked = true;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool resuming = reply->request().hasRawHeader("Range");
+        if (resuming && status == 206) {
+            m_replyOffset = m_written;
+        } else if (status == 200) {
+            // A fresh answer: a resume the server refused starts the file over.
+            m_file.resize(0);
+            m_file.seek(0);
+            m_written = 0;
+            if (!resuming) {
+                m_validator = reply->rawHeader("ETag");
+                if (m_validator.isEmpty())
+                    m_validator = reply->rawHeader("Last-Modified");
+            }
+        } else {
+            // An error page is never the package.
+            m_rejected = true;
+            reply->abort();
+            return;
+        }
+    }
+    if (m_rejected)
+        return;
+    const QByteArray bytes = reply->readAll();
+    if (m_file.write(bytes) != bytes.size()) {
+        m_rejected = true;
+        reply->abort();
+        return;
+    }
+    m_written += bytes.size();
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (length >= 1)
+        setPhase(Phase::downloading, static_cast<double>(m_written) / static_cast<double>(m_replyOffset + length));
+}
+
+void Updater::onFinished()
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    if (!reply)
+        return;
+    if (!m_statusChecked && !m_rejected && reply->error() == QNetworkReply::NoError)
+        onReadyRead(); // an empty body: the status still decides
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_phase == Phase::readyToInstall || m_phase == Phase::manualFallback || m_phase == Phase::installing)
+        return;
+    if (m_rejected || (status != 0 && (status < 200 || status >= 300))) {
+        failDownload(tr("Il server ha risposto con l'errore %1.").arg(status));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        // Bytes on disk are what a resume continues from.
+        if (m_written > 0 && m_attempts <= 2) {
+            ++m_attempts;
+            sendRequest(true);
+            return;
+        }
+        failDownload(reply->errorString());
+        return;
+    }
+    downloaded();
+}
+
+void Updater::failDownload(const QString &description)
+{
+    m_file.close();
+    if (!m_file.fileName().isEmpty())
+        QFile::remove(m_file.fileName());
+    if (m_mode == Mode::patch) {
+        fallbackToDMG(u"download interrotto"_qs);
+    } else if (m_silent) {
+        Defaults::shared().remove(SettingsKeys::lastPromptedVersion.name());
+        setPhase(Phase::idle);
+    } else {
+        setPhase(Phase::failed, 0, {}, description);
+    }
+}
+
+void Updater::downloaded()
+{
+    m_file.close();
+    const QString archive = m_file.fileName();
+    if (m_mode == Mode::patch)
+        setPhase(Phase::downloading, 1);
+
+    const bool selfInstall = canSelfInstall();
+    UpdateStaging::Request request;
+    request.archive = archive;
+    request.expectedSha256
+        = m_mode == Mode::patch ? m_info->patchSHA256.value_or(QString()) : m_info->sha256.value_or(QString());
+    request.stageParent = QFileInfo(m_env.installation).absolutePath();
+    if (m_mode == Mode::patch)
+        request.installedModel = installedModel();
+    request.modelSha256 = m_info->modelSha256;
+    request.expectedVersion = m_info->version;
+    request.probeTimeout = m_env.probeTimeout;
+
+    const quint64 generation = ++m_generation;
+    auto *watcher = new QFutureWatcher<std::expected<QString, QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, archive, selfInstall] {
+        watcher->deleteLater();
+        const std::expected<QString, QString> result = watcher->result();
+        if (generation != m_generation) {
+            // Cancelled meanwhile: nothing of it stays.
+            if (result)
+                QDir(QFileInfo(*result).absolutePath()).removeRecursively();
+            QFile::remove(archive);
+            return;
+        }
+        if (!selfInstall && result) {
+            // The verified package waits in Downloads for the user.
+            QDir().mkpath(m_env.downloads);
+            const QString target = QDir(m_env.downloads).filePath(u"Norvane.tar.xz"_qs);
+            QFile::remove(target);
+            const QString where = QFile::rename(archive, target) ? target : archive;
+            setPhase(Phase::manualFallback, 0, where);
+            return;
+        }
+        QFile::remove(archive);
+        staged(result);
+    });
+    if (selfInstall) {
+        watcher->setFuture(QtConcurrent::run([request] { return UpdateStaging::stage(request); }));
+    } else {
+        watcher->setFuture(QtConcurrent::run([request]() -> std::expected<QString, QString> {
+            if (UpdateStaging::digestMatches(request.archive, request.expectedSha256))
+                return request.archive;
+            return std::unexpected(u"impronta del pacchetto diversa da quella firmata"_qs);
+        }));
+    }
+}
+
+void Updater::staged(const std::expected<QString, QString> &result)
+{
+    if (!result) {
+        Log::line(Log::Area::updater, u"verifica non superata: "_qs + result.error());
+        if (m_mode == Mode::patch) {
+            fallbackToDMG(u"firma o integrità non verificate"_qs);
+            return;
+        }
+        setPhase(Phase::failed,
+            0,
+            {},
+            tr("Il pacchetto scaricato non ha superato la verifica e non verrà installato."));
+        return;
+    }
+    m_stageDir = QFileInfo(*result).absolutePath();
+    setPhase(Phase::readyToInstall, 0, *result);
+    if (m_silent)
+        notifyReady();
+}
+
+void Updater::fallbackToDMG(const QString &reason)
+{
+    Log::line(Log::Area::updater,
+        u"pacchetto di aggiornamento non applicabile ("_qs + reason + u") → scarico il DMG intero."_qs);
+    cleanupStage();
+    if (!m_info) {
+        setPhase(Phase::idle);
+        return;
+    }
+    m_mode = Mode::dmg;
+    m_attempts = 0;
+    setPhase(Phase::downloading, 0);
+    download(m_info->dmgURL);
+}
+
+void Updater::notifyReady()
+{
+    if (!m_env.notify)
+        return;
+    m_env.notify(tr("Norvane %1 è pronto").arg(m_version),
+        tr("Si installerà quando chiudi Norvane. Per farlo subito: menu Norvane (icona nella barra di sistema) → "
+           "«Riavvia e installa»."));
+}
+
+void Updater::cleanupStage()
+{
+    if (!m_stageDir)
+        return;
+    // Only a folder of ours: the stage's own name.
+    if (QFileInfo(*m_stageDir).fileName().startsWith(u".norvane-stage-"_qs))
+        QDir(*m_stageDir).removeRecursively();
+    m_stageDir.reset();
+}
+
+void Updater::stopDownload()
+{
+    ++m_generation;
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (m_file.isOpen()) {
+        m_file.close();
+        QFile::remove(m_file.fileName());
+    }
+}
+
+// ---- Installation
+
+QString Updater::installScript(bool relaunch)
+{
+    QString script = uR"SCRIPT(#!/bin/bash
+# Replaces the Norvane installation once the application has quit.
+SRC="$1"
+DEST="$2"
+PID="$3"
+KIND="$4"
+
+# The process is known by its start time too, so a later process that reuses the id is never signalled.
+started() {
+    local stat rest
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    rest=${stat##*) }
+    set -- $rest
+    echo "${20}"
+}
+START=$(started "$PID")
+alive() {
+    [ -n "$START" ] && [ "$(started "$PID")" = "$START" ]
+}
+
+for i in $(seq 1 33); do
+    alive || break
+    sleep 0.3
+done
+if alive; then
+    kill "$PID" 2>/dev/null
+    for i in $(seq 1 17); do
+        alive || break
+        sleep 0.3
+    done
+    alive && kill -9 "$PID" 2>/dev/null
+fi
+sleep 0.5
+
+NEW="$SRC"
+if [ "$KIND" = "app" ] && [ -d "$NEW" ] && [ ! -L "$NEW" ]; then
+    BACKUP="$DEST.old-$$"
+    if mv "$DEST" "$BACKUP" 2>/dev/null; then
+        if mv "$NEW" "$DEST" 2>/dev/null; then
+            rm -rf "$BACKUP"
+        else
+            rm -rf "$DEST"
+            if cp -a "$NEW" "$DEST" 2>/dev/null; then
+                rm -rf "$BACKUP"
+            else
+                rm -rf "$DEST"
+                mv "$BACKUP" "$DEST"
+            fi
+        fi
+    fi
+fi
+
+STAGE=$(dirname "$SRC")
+case "$(basename "$STAGE")" in
+    .norvane-stage-*) rm -rf "$STAGE" ;;
+esac
+)SCRIPT"_qs;
+    if (relaunch)
+        script += u"setsid \"$DEST/bin/norvane\" >/dev/null 2>&1 </dev/null &\n"_qs;
+    return script;
+}
+
+QString Updater::scriptPath() const
+{
+    const qint64 pid = m_env.pid ? m_env.pid() : QCoreApplication::applicationPid();
+    return QDir(m_env.scripts).filePath(u"norvane-update-"_qs + QString::number(pid) + u".sh"_qs);
+}
+
+bool Updater::runInstallScript(const QString &source, bool relaunch)
+{
+    const qint64 pid = m_env.pid ? m_env.pid() : QCoreApplication::applicationPid();
+    const QString path = scriptPath();
+    QDir().mkpath(m_env.scripts);
+    QSaveFile file(path);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly) || file.write(installScript(relaunch).toUtf8()) < 0 || !file.commit()) {
+        error = file.errorString();
+    } else {
+        const QStringList arguments{path, source, m_env.installation, QString::number(pid), u"app"_qs};
+        const bool started = m_env.startDetached ? m_env.startDetached(u"/bin/bash"_qs, arguments) : false;
+        if (started)
+            return true;
+        error = tr("lo script non parte");
+    }
+    setPhase(Phase::failed, 0, {}, tr("Impossibile avviare l'installazione: ") + error);
+    return false;
+}
+
+void Updater::installAndRelaunch()
+{
+    if (m_phase != Phase::readyToInstall || m_location.isEmpty())
+        return;
+    if (!canSelfInstall()) {
+        setPhase(Phase::manualFallback, 0, m_location);
+        return;
+    }
+    if (!runInstallScript(m_location, true))
+        return;
+    setPhase(Phase::installing);
+    QTimer::singleShot(m_env.quitDelay, this, [this] {
+        if (m_env.quit)
+            m_env.quit();
+    });
+    QTimer::singleShot(m_env.exitDelay, this, [this] {
+        if (m_env.exit)
+            m_env.exit(0);
+    });
+}
+
+void Updater::installOnQuit()
+{
+    if (m_phase != Phase::readyToInstall || m_location.isEmpty() || !canSelfInstall())
+        return;
+    (void)runInstallScript(m_location, false);
+    setPhase(Phase::installing);
+}
+
+void Updater::cancel()
+{
+    stopDownload();
+    cleanupStage();
+    setPhase(Phase::idle);
+}
+
+void Updater::openDownloaded()
+{
+    if (m_phase != Phase::readyToInstall && m_phase != Phase::manualFallback)
+        return;
+    // Only a downloaded package; a staged folder is never opened.
+    if (!m_location.endsWith(u".tar.xz"_qs) || !QFileInfo(m_location).isFile())
+        return;
+    if (m_env.reveal)
+        m_env.reveal(m_location);
+}
+
+void Updater::dismissSheet()
+{
+    if (m_phase == Phase::readyToInstall)
+        setSilent(true);
+    else
+        setPhase(Phase::idle);
+}

@@ -1,0 +1,101 @@
+import QtQuick
+import Norvane.Theme
+import Norvane.Actions
+
+// The decisions page: one lazy list of month headers and meeting cards in the reading column.
+Item {
+    id: page
+
+    signal open(string meetingID)
+    signal openFolder(string name)
+
+    property DecisionsViewModel model: DecisionsViewModel {}
+
+    readonly property real columnWidth: Math.min(880, width)
+    readonly property real columnX: (width - columnWidth) / 2 + 30
+    readonly property real innerWidth: columnWidth - 60
+
+    Component.onCompleted: model.appeared()
+
+    ListView {
+        id: list
+        objectName: "decisionsList"
+        anchors.fill: parent
+        spacing: 20
+        interactive: false
+        boundsBehavior: Flickable.StopAtBounds
+        model: page.model.rows
+
+        header: DecisionsHeader {
+            x: page.columnX
+            width: page.innerWidth
+            model: page.model
+        }
+
+        delegate: Loader {
+            id: rowLoader
+            required property string kind
+            required property string month
+            required property string meetingID
+            required property string title
+            required property string dateText
+            required property string folderName
+            required property bool hasFolderColor
+            required property color folderColor
+            required property var decisions
+
+            x: page.columnX
+            width: page.innerWidth
+            sourceComponent: kind === "month" ? monthHeader : card
+
+            Component {
+                id: monthHeader
+                Text {
+                    objectName: "monthHeader"
+                    topPadding: 4
+                    text: rowLoader.month
+                    textFormat: Text.PlainText
+                    color: ThemeManager.secondaryLabel
+                    font.pixelSize: Fonts.subheadline * ThemeManager.textScale
+                    font.weight: Font.DemiBold
+                }
+            }
+
+            Component {
+                id: card
+                DecisionCard {
+                    meetingID: rowLoader.meetingID
+                    title: rowLoader.title
+                    dateText: rowLoader.dateText
+                    folderName: rowLoader.folderName
+                    projectColor: rowLoader.hasFolderColor ? rowLoader.folderColor : ThemeManager.accent
+                    decisions: rowLoader.decisions
+                    onOpen: id => page.open(id)
+                    onOpenFolder: name => page.openFolder(name)
+                }
+            }
+        }
+
+        footer: Item {
+            width: page.width
+            height: olderButton.visible ? olderButton.height + 20 + 32 : 32
+
+            DecisionsOlderButton {
+                id: olderButton
+                x: page.columnX
+                y: 20
+                visible: page.model.showOlderButton
+                count: page.model.olderCount
+                onClicked: page.model.showOlder()
+            }
+        }
+    }
+
+    DesktopWheel {
+        flickable: list
+    }
+
+    ThemedScrollBar {
+        flickable: list
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ui/actions/DecisionRowsModel.h"
+#include "ui/actions/ProjectChoicesModel.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class Clock;
+class MeetingStore;
+
+// The decisions page: what it shows, derived afresh from the store on every change (project
+// filter, one card per meeting, the last 90 days or everything, months), and the project popover.
+class DecisionsViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString folder READ folderText WRITE setFolderText NOTIFY folderChanged)
+    Q_PROPERTY(bool hasFolder READ hasFolder NOTIFY folderChanged)
+    Q_PROPERTY(bool folderHasColor READ folderHasColor NOTIFY derivedChanged)
+    Q_PROPERTY(QColor folderColor READ folderColor NOTIFY derivedChanged)
+    Q_PROPERTY(bool showAll READ showAll WRITE setShowAll NOTIFY showAllChanged)
+    Q_PROPERTY(bool showPicker READ showPicker WRITE setShowPicker NOTIFY showPickerChanged)
+    Q_PROPERTY(QString pickerQuery READ pickerQuery WRITE setPickerQuery NOTIFY pickerQueryChanged)
+    Q_PROPERTY(bool hasDecisions READ hasDecisions NOTIFY derivedChanged)
+    Q_PROPERTY(bool showFilter READ showFilter NOTIFY derivedChanged)
+    Q_PROPERTY(bool nothingToShow READ nothingToShow NOTIFY derivedChanged)
+    Q_PROPERTY(int olderCount READ olderCount NOTIFY derivedChanged)
+    Q_PROPERTY(bool showOlderButton READ showOlderButton NOTIFY derivedChanged)
+    Q_PROPERTY(DecisionRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(ProjectChoicesModel *projects READ projects CONSTANT)
+
+public:
+    // The shared store and clock unless told otherwise.
+    explicit DecisionsViewModel(QObject *parent = nullptr);
+    DecisionsViewModel(MeetingStore &store, const Clock &clock, QObject *parent = nullptr);
+
+    [[nodiscard]] const std::optional<QString> &folder() const { return m_folder; }
+    void setFolder(const std::optional<QString> &folder);
+    [[nodiscard]] QString folderText() const { return m_folder.value_or(QString()); }
+    void setFolderText(const QString &folder);
+    [[nodiscard]] bool hasFolder() const { return m_folder.has_value(); }
+    [[nodiscard]] bool folderHasColor() const;
+    [[nodiscard]] QColor folderColor() const;
+
+    [[nodiscard]] bool showAll() const { return m_showAll; }
+    void setShowAll(bool showAll);
+    [[nodiscard]] bool showPicker() const { return m_showPicker; }
+    void setShowPicker(bool showPicker);
+    [[nodiscard]] QString pickerQuery() const { return m_pickerQuery; }
+    void setPickerQuery(const QString &query);
+
+    [[nodiscard]] bool hasDecisions() const { return m_hasDecisions; }
+    [[nodiscard]] bool showFilter() const { return m_showFilter; }
+    [[nodiscard]] bool nothingToShow() const { return m_shownGroups == 0; }
+    [[nodiscard]] int olderCount() const { return m_olderCount; }
+    [[nodiscard]] bool showOlderButton() const { return !m_showAll && m_olderCount > 0; }
+
+    [[nodiscard]] DecisionRowsModel *rows() { return &m_rows; }
+    [[nodiscard]] ProjectChoicesModel *projects() { return &m_projects; }
+
+    // The page appeared: the store rebuilds its decisions (nothing when nothing changed).
+    Q_INVOKABLE void appeared();
+    // A popover row: sets the filter (empty: all projects), closes the popover, empties the query.
+    Q_INVOKABLE void choose(const QString &project);
+    Q_INVOKABLE void clearFilter() { setFolder(std::nullopt); }
+    Q_INVOKABLE void showOlder() { setShowAll(true); }
+
+    // The projects the popover lists for a query, in the store's order.
+    [[nodiscard]] static QStringList matchingProjects(const QStringList &projects, const QString &query);
+
+Q_SIGNALS:
+    void folderChanged();
+    void showAllChanged();
+    void showPickerChanged();
+    void pickerQueryChanged();
+    void derivedChanged();
+
+private:
+    void connectStore();
+    void derive();
+    void deriveChoices();
+    [[nodiscard]] std::optional<QColor> projectColor(const std::optional<QString> &project) const;
+
+    QPointer<MeetingStore> m_store;
+    const Clock *m_clock;
+    std::optional<QString> m_folder;
+    bool m_showAll = false;
+    bool m_showPicker = false;
+    QString m_pickerQuery;
+
+    bool m_hasDecisions = false;
+    bool m_showFilter = false;
+    int m_shownGroups = 0;
+    int m_olderCount = 0;
+    DecisionRowsModel m_rows;
+    ProjectChoicesModel m_projects;
+};
