@@ -77,6 +77,7 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     }
     if (m_drafts)
         m_drafts->registerPage(this);
+    connectQuestions();
 }
 
 QString MeetingDetailViewModel::tabLabel(Tab tab)

@@ -99,6 +99,7 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("xmark.icloud"), QStringLiteral("network-error-symbolic")},
         {QStringLiteral("tray"), QStringLiteral("folder-drag-accept-symbolic")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear-symbolic")},
+        {QStringLiteral("arrow.triangle.branch"), QStringLiteral("network-workgroup-symbolic")},
     };
     return icons;
 }
