@@ -52,8 +52,11 @@ void debriefRequestOf1MB(benchmark::State &state)
     const NoProfile profile;
     for (auto _ : state) {
         benchmark::DoNotOptimize(DebriefRequest::userMessage(timed));
-        benchmark::DoNotOptimize(DebriefRequest::systemPrompt(true, QStringLiteral("Budget"), std::nullopt,
-            QDateTime(QDate(2026, 3, 2), QTime(9, 0)), profile));
+        benchmark::DoNotOptimize(DebriefRequest::systemPrompt(true,
+            QStringLiteral("Budget"),
+            std::nullopt,
+            QDateTime(QDate(2026, 3, 2), QTime(9, 0)),
+            profile));
     }
 }
 BENCHMARK(debriefRequestOf1MB)->Unit(benchmark::kMillisecond);

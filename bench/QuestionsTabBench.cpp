@@ -72,7 +72,8 @@ void chatModelOf200Pairs(benchmark::State &state)
         pair.answer = QString(4000, u'r');
         pairs.append(pair);
     }
-    const QString notes = QStringLiteral("Appunti\n\n---\n\n### Domanda numero 7 sul progetto?\n\nrisposta\n").repeated(20);
+    const QString notes
+        = QStringLiteral("Appunti\n\n---\n\n### Domanda numero 7 sul progetto?\n\nrisposta\n").repeated(20);
     for (auto _ : state) {
         ChatListModel model;
         model.setNotes(notes);
@@ -95,8 +96,9 @@ void callLinkAmong500Events(benchmark::State &state)
     // The meeting's event is the last one.
     const QString folder = lib.store.meetings().first().folder;
     Meeting meeting = lib.store.meetings().first();
-    (void)MeetingStore::writeMeta(folder, QJsonObject{{QStringLiteral("title"), meeting.title},
-        {QStringLiteral("eventId"), QStringLiteral("altro:evento-499")}});
+    (void)MeetingStore::writeMeta(folder,
+        QJsonObject{{QStringLiteral("title"), meeting.title},
+            {QStringLiteral("eventId"), QStringLiteral("altro:evento-499")}});
     lib.store.reload();
     MeetingDetailViewModel page(MeetingDetailViewModel::Services{.store = &lib.store});
     page.setMeetingID(meeting.id);

@@ -1,6 +1,6 @@
+#include "Core/ai/questions/DebriefRequest.h"
 #include "Core/ai/AIService.h"
 #include "Core/ai/ProfileContext.h"
-#include "Core/ai/questions/DebriefRequest.h"
 #include "Core/base/TextKit.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,8 @@ TEST(DebriefRequestTest, ALongTranscriptLosesItsMiddleCountedInCharacters)
         }
         EXPECT_EQ(sent, head + DebriefRequest::omissionMarker() + QString(DebriefRequest::s_keepTail - 1, u'b') + u'z');
         EXPECT_EQ(TextKit::graphemeCount(sent),
-            DebriefRequest::s_keepHead + DebriefRequest::s_keepTail + TextKit::graphemeCount(DebriefRequest::omissionMarker()));
+            DebriefRequest::s_keepHead + DebriefRequest::s_keepTail
+                + TextKit::graphemeCount(DebriefRequest::omissionMarker()));
     }
     EXPECT_EQ(DebriefRequest::userMessage(QStringLiteral("[0:01] Tu: Ciao")),
         QStringLiteral("Trascrizione della conversazione (col minutaggio):\n\n[0:01] Tu: Ciao"));
@@ -68,8 +69,10 @@ TEST(DebriefRequestTest, TheSystemTextJoinsItsPartsInOrderWithTheSpeakerNote)
             QStringLiteral("\n\nPROFILO-NOME")};
         EXPECT_EQ(system, parts.join(QString()));
     }
-    EXPECT_TRUE(DebriefRequest::speakerNote(true).startsWith(QStringLiteral("\n\nNella trascrizione i turni marcati «Tu:»")));
-    EXPECT_TRUE(DebriefRequest::speakerNote(false).startsWith(QStringLiteral("\n\n⚠️ Questa registrazione ha un solo microfono")));
+    EXPECT_TRUE(
+        DebriefRequest::speakerNote(true).startsWith(QStringLiteral("\n\nNella trascrizione i turni marcati «Tu:»")));
+    EXPECT_TRUE(DebriefRequest::speakerNote(false).startsWith(
+        QStringLiteral("\n\n⚠️ Questa registrazione ha un solo microfono")));
     EXPECT_EQ(DebriefRequest::speakerNote(true).toUtf8().size(), 359);
     EXPECT_EQ(DebriefRequest::speakerNote(false).toUtf8().size(), 507);
 }

@@ -9,20 +9,20 @@ AbstractButton {
     id: row
 
     required property MeetingDetailViewModel model
+    readonly property string label: qsTr("Aggiungi azione")
 
-    implicitWidth: label.implicitWidth
-    implicitHeight: label.implicitHeight + 4
-    Accessible.name: label.text
+    implicitWidth: contentItem.implicitWidth
+    implicitHeight: contentItem.implicitHeight + 4
+    Accessible.name: row.label
     onClicked: row.model.openNewAction()
 
     contentItem: IconLabel {
-        id: label
         spacing: 6
         icon.name: Icons.name("plus.circle")
         icon.color: ThemeManager.accent
         icon.width: 14
         icon.height: 14
-        text: qsTr("Aggiungi azione")
+        text: row.label
         font.pixelSize: Fonts.callout
         font.weight: Font.Medium
         color: ThemeManager.accent

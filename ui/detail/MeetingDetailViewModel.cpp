@@ -310,16 +310,6 @@ void MeetingDetailViewModel::setShowFormatted(bool on)
     Q_EMIT derivedChanged();
 }
 
-QString MeetingDetailViewModel::chatQuestionAt(int index) const
-{
-    return index >= 0 && index < m_chat.size() ? m_chat[index].question : QString();
-}
-
-QString MeetingDetailViewModel::chatAnswerAt(int index) const
-{
-    return index >= 0 && index < m_chat.size() ? m_chat[index].answer : QString();
-}
-
 // ---- Files
 
 QString MeetingDetailViewModel::path(const QString &file) const

@@ -18,8 +18,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -98,7 +98,6 @@ class MeetingDetailViewModel : public QObject
     // The transcript tab.
     Q_PROPERTY(bool showFormatted READ showFormatted WRITE setShowFormatted NOTIFY transcriptChanged)
     Q_PROPERTY(QString formatError READ formatError NOTIFY transcriptChanged)
-    Q_PROPERTY(int chatCount READ chatCount NOTIFY chatChanged)
     // The two note tabs (MeetingDetailViewModelTabs.cpp).
     Q_PROPERTY(bool personalBlank READ personalBlank NOTIFY personalNotesChanged)
     Q_PROPERTY(bool personalPreviewEmpty READ personalPreviewEmpty NOTIFY personalNotesChanged)
@@ -214,9 +213,6 @@ public:
     QString cachedTranscript() const { return m_cachedTranscript; }
     QString formattedTranscript() const { return m_formattedTranscript; }
     const QList<QAPair> &chat() const { return m_chat; }
-    int chatCount() const { return int(m_chat.size()); }
-    Q_INVOKABLE [[nodiscard]] QString chatQuestionAt(int index) const;
-    Q_INVOKABLE [[nodiscard]] QString chatAnswerAt(int index) const;
     QString templateID() const { return m_templateID; }
     SummaryDetail detailLevel() const { return m_detailLevel; }
 
@@ -687,9 +683,8 @@ private:
     void chatUpdated();
     void writeIntent();
     bool manualEdit(int row, const std::function<bool(const QString &, int)> &edit);
-    void setFollowupState(std::optional<FollowUpResult> result,
-        std::optional<FollowUpKind> busy,
-        std::optional<QString> error);
+    void setFollowupState(
+        std::optional<FollowUpResult> result, std::optional<FollowUpKind> busy, std::optional<QString> error);
     void setDebriefState(bool busy, std::optional<QString> result, std::optional<QString> error);
     static QCoro::Task<> askInBackground(QPointer<MeetingDetailViewModel> page,
         QPointer<MeetingStore> store,

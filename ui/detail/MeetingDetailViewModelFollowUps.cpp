@@ -48,9 +48,8 @@ QVariantList MeetingDetailViewModel::followUpKinds()
     return kinds;
 }
 
-void MeetingDetailViewModel::setFollowupState(std::optional<FollowUpResult> result,
-    std::optional<FollowUpKind> busy,
-    std::optional<QString> error)
+void MeetingDetailViewModel::setFollowupState(
+    std::optional<FollowUpResult> result, std::optional<FollowUpKind> busy, std::optional<QString> error)
 {
     if (result == m_followup && busy == m_followupBusy && error == m_followupError)
         return;
@@ -76,8 +75,8 @@ void MeetingDetailViewModel::runFollowUp(int kind, const QString &notes, const Q
         return;
     }
     setFollowupState(m_followup, chosen, std::nullopt);
-    (void)followUpInBackground(
-        this, &settings, *m_ai, &profile(), *m_meeting, chosen, notes, transcript, provider, *key);
+    (void)
+        followUpInBackground(this, &settings, *m_ai, &profile(), *m_meeting, chosen, notes, transcript, provider, *key);
 }
 
 QCoro::Task<> MeetingDetailViewModel::followUpInBackground(QPointer<MeetingDetailViewModel> page,
@@ -92,8 +91,15 @@ QCoro::Task<> MeetingDetailViewModel::followUpInBackground(QPointer<MeetingDetai
     QString key)
 {
     const QString model = manager ? manager->model() : AIManager::shared().model();
-    QCoro::Task<std::expected<FollowUpResult, AIService::AIError>> call = FollowUp::requestWithTranscript(
-        std::move(ai), kind, notes, transcript, meeting.date, provider, model, key, *profile);
+    QCoro::Task<std::expected<FollowUpResult, AIService::AIError>> call = FollowUp::requestWithTranscript(std::move(ai),
+        kind,
+        notes,
+        transcript,
+        meeting.date,
+        provider,
+        model,
+        key,
+        *profile);
     const std::expected<FollowUpResult, AIService::AIError> result = co_await std::move(call);
     if (!page)
         co_return;
@@ -155,8 +161,16 @@ void MeetingDetailViewModel::runDebrief()
     const bool hasSpeakers
         = std::ranges::any_of(segments, [](const TranscriptSegment &segment) { return segment.speaker.has_value(); });
     setDebriefState(true, std::nullopt, std::nullopt);
-    (void)debriefInBackground(
-        this, m_store, &settings, *m_ai, &profile(), *m_meeting, *timed, hasSpeakers, provider, *key);
+    (void)debriefInBackground(this,
+        m_store,
+        &settings,
+        *m_ai,
+        &profile(),
+        *m_meeting,
+        *timed,
+        hasSpeakers,
+        provider,
+        *key);
 }
 
 QCoro::Task<> MeetingDetailViewModel::debriefInBackground(QPointer<MeetingDetailViewModel> page,
@@ -259,8 +273,8 @@ bool MeetingDetailViewModel::manualToggle(int row)
 
 bool MeetingDetailViewModel::manualSetDue(int row, const QDateTime &date, bool hasTime)
 {
-    return manualEdit(
-        row, [&, this](const QString &file, int line) { return setDueOnLine(file, line, date, hasTime); });
+    return manualEdit(row,
+        [&, this](const QString &file, int line) { return setDueOnLine(file, line, date, hasTime); });
 }
 
 bool MeetingDetailViewModel::manualClearDue(int row)

@@ -203,9 +203,8 @@ QCoro::Task<> MeetingDetailViewModel::askInBackground(QPointer<MeetingDetailView
     }
 }
 
-void MeetingDetailViewModel::answered(qsizetype index,
-    const QUuid &pairId,
-    const std::expected<QString, AIService::AIError> &answer)
+void MeetingDetailViewModel::answered(
+    qsizetype index, const QUuid &pairId, const std::expected<QString, AIService::AIError> &answer)
 {
     // Only the pending pair itself: a chat cleared meanwhile stays as it is.
     const bool pending = index < m_chat.size() && m_chat.at(index).id == pairId;

@@ -24,8 +24,8 @@ QString userMessage(const QString &note, const QString &meetingFolder)
 {
     if (!TextKit::isBlank(note))
         return userMessageWithTranscript(note, QString());
-    return userMessageWithTranscript(
-        note, FileIO::textOrNone(meetingFolder + QStringLiteral("/transcript.txt")).value_or(QString()));
+    return userMessageWithTranscript(note,
+        FileIO::textOrNone(meetingFolder + QStringLiteral("/transcript.txt")).value_or(QString()));
 }
 
 QString userMessageWithTranscript(const QString &note, const QString &transcript)

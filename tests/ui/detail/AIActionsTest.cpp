@@ -76,7 +76,8 @@ TEST_F(AIActionsTest, TheSelfReviewIsFiledUnderTheTitleItStartedWith)
 
     // The copy loses the first heading mark only.
     page->copyDebrief();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+        QStringLiteral("Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
 }
 
 TEST_F(AIActionsTest, ASelfReviewEndingAfterItsPageWentIsFiledAllTheSame)
@@ -105,9 +106,14 @@ TEST_F(AIActionsTest, ASelfReviewThatCannotStartOpensOnItsReason)
     };
     const QList<Case> cases{
         {"no key", kSpeakers, AIProvider::anthropic, QStringLiteral("Chiave API mancante (Impostazioni).")},
-        {"no transcript", {}, AIProvider::norvane,
+        {"no transcript",
+            {},
+            AIProvider::norvane,
             QStringLiteral("Serve una trascrizione per mettersi in discussione.")},
-        {"no segments", "[]", AIProvider::norvane, QStringLiteral("Serve una trascrizione per mettersi in discussione.")},
+        {"no segments",
+            "[]",
+            AIProvider::norvane,
+            QStringLiteral("Serve una trascrizione per mettersi in discussione.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,24 +190,47 @@ TEST(ManualActionsTest, PersonalToDosTheAINoteDoesNotHoldAreListedWithTheirLines
     };
     const QList<Case> cases{
         {"letter case", QStringLiteral("- [ ] Mandare il verbale"), QStringLiteral("- [x] mandare IL verbale"), {}, {}},
-        {"a time label and doubled spaces", QStringLiteral("- [ ] Chiamare  Anna [12:05]"),
-            QStringLiteral("- [ ] [1:02:03] Chiamare Anna"), {}, {}},
-        {"a state marker", QStringLiteral("- [ ] ⏳ Aspettare il preventivo"),
-            QStringLiteral("- [ ] 📨 Aspettare il preventivo"), {}, {}},
-        {"a due date on one side", QStringLiteral("- [ ] Pagare 📅 2026-03-10"), QStringLiteral("- [ ] Pagare"),
-            QStringLiteral("- [ ] Pagare"), {0}},
-        {"different due dates", QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
-            QStringLiteral("- [ ] Pagare 📅 2026-03-11"), QStringLiteral("- [ ] Pagare 📅 2026-03-11"), {0}},
-        {"the same due date", QStringLiteral("- [ ] Pagare 📅 2026-03-10"), QStringLiteral("- [ ] pagare 📅 2026-03-10"),
-            {}, {}},
-        {"an owner prefix", QStringLiteral("- [ ] Pagare"), QStringLiteral("- [ ] Anna: Pagare"),
-            QStringLiteral("- [ ] Anna: Pagare"), {0}},
-        {"equal personal to-dos", {}, QStringLiteral("- [ ] Uno\n- [ ] Uno"), QStringLiteral("- [ ] Uno\n- [ ] Uno"),
+        {"a time label and doubled spaces",
+            QStringLiteral("- [ ] Chiamare  Anna [12:05]"),
+            QStringLiteral("- [ ] [1:02:03] Chiamare Anna"),
+            {},
+            {}},
+        {"a state marker",
+            QStringLiteral("- [ ] ⏳ Aspettare il preventivo"),
+            QStringLiteral("- [ ] 📨 Aspettare il preventivo"),
+            {},
+            {}},
+        {"a due date on one side",
+            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
+            QStringLiteral("- [ ] Pagare"),
+            QStringLiteral("- [ ] Pagare"),
+            {0}},
+        {"different due dates",
+            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
+            QStringLiteral("- [ ] Pagare 📅 2026-03-11"),
+            QStringLiteral("- [ ] Pagare 📅 2026-03-11"),
+            {0}},
+        {"the same due date",
+            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
+            QStringLiteral("- [ ] pagare 📅 2026-03-10"),
+            {},
+            {}},
+        {"an owner prefix",
+            QStringLiteral("- [ ] Pagare"),
+            QStringLiteral("- [ ] Anna: Pagare"),
+            QStringLiteral("- [ ] Anna: Pagare"),
+            {0}},
+        {"equal personal to-dos",
+            {},
+            QStringLiteral("- [ ] Uno\n- [ ] Uno"),
+            QStringLiteral("- [ ] Uno\n- [ ] Uno"),
             {0, 1}},
         {"an empty to-do and prose", {}, QStringLiteral("- [ ] \n- [ ] 📅 2026-03-10\nTesto\n- Punto"), {}, {}},
-        {"headings between", QStringLiteral("# Nota\n- [ ] Già qui"),
+        {"headings between",
+            QStringLiteral("# Nota\n- [ ] Già qui"),
             QStringLiteral("# Mie\n\n- [ ] Già qui\n## Altro\n  - [ ] Nuova\n\n- [X] Fatta"),
-            QStringLiteral("  - [ ] Nuova\n- [X] Fatta"), {4, 6}},
+            QStringLiteral("  - [ ] Nuova\n- [X] Fatta"),
+            {4, 6}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +238,8 @@ TEST(ManualActionsTest, PersonalToDosTheAINoteDoesNotHoldAreListedWithTheirLines
         EXPECT_EQ(rows.text, c.text);
         EXPECT_EQ(rows.lineMap, c.lines);
     }
-    EXPECT_EQ(ManualActions::todoKey(QStringLiteral("- [ ] Chiamare  Anna [0:05] ")), QStringLiteral("chiamare anna|0"));
+    EXPECT_EQ(ManualActions::todoKey(QStringLiteral("- [ ] Chiamare  Anna [0:05] ")),
+        QStringLiteral("chiamare anna|0"));
     EXPECT_TRUE(ManualActions::todoKey(QStringLiteral("Testo")).isEmpty());
 }
 
@@ -221,7 +251,8 @@ TEST_F(AIActionsTest, ARowUnderTheAINoteEditsItsOwnLineOfThePersonalNotes)
     EXPECT_EQ(page->manualLineMap(), (QList<int>{3, 6}));
 
     ASSERT_TRUE(page->manualToggle(1));
-    EXPECT_EQ(disk(kId, kMine), QStringLiteral("# Mie\n- [ ] Mandare il verbale\n## Poi\n- [ ] Prima\n\n### Dopo\n- [x] Seconda"));
+    EXPECT_EQ(disk(kId, kMine),
+        QStringLiteral("# Mie\n- [ ] Mandare il verbale\n## Poi\n- [ ] Prima\n\n### Dopo\n- [x] Seconda"));
     EXPECT_EQ(page->personalNotes(), disk(kId, kMine));
     EXPECT_EQ(page->manualActionsText(), QStringLiteral("- [ ] Prima\n- [x] Seconda")) << "still listed, done";
     EXPECT_FALSE(page->manualToggle(2)) << "a row out of range does nothing";
@@ -230,7 +261,8 @@ TEST_F(AIActionsTest, ARowUnderTheAINoteEditsItsOwnLineOfThePersonalNotes)
     // An edit typed just before is written first, and the row still finds its line.
     page->setPersonalNotes(u"Nuova riga\n" + page->personalNotes());
     ASSERT_TRUE(page->manualDelete(0));
-    EXPECT_EQ(disk(kId, kMine), QStringLiteral("Nuova riga\n# Mie\n- [ ] Mandare il verbale\n## Poi\n\n### Dopo\n- [x] Seconda"));
+    EXPECT_EQ(disk(kId, kMine),
+        QStringLiteral("Nuova riga\n# Mie\n- [ ] Mandare il verbale\n## Poi\n\n### Dopo\n- [x] Seconda"));
 }
 
 // The new-action sheet writes "mynotes.md" and the page reads the file back: a draft not yet
@@ -251,8 +283,9 @@ TEST_F(AIActionsTest, TheNewActionSheetOpensOnlyOnceThePersonalNotesAreOnDisk)
     EXPECT_TRUE(page->showNewAction());
     EXPECT_EQ(disk(kId, kMine), QStringLiteral("Appunti e altro"));
     // What the sheet does, then the page's answer to it.
-    ASSERT_TRUE(store.addManualAction(QStringLiteral("Chiamare Marco"), *page->meeting(), std::nullopt, std::nullopt, false)
-                    .has_value());
+    ASSERT_TRUE(
+        store.addManualAction(QStringLiteral("Chiamare Marco"), *page->meeting(), std::nullopt, std::nullopt, false)
+            .has_value());
     page->newActionCreated();
     EXPECT_TRUE(page->personalNotes().startsWith(QStringLiteral("Appunti e altro")));
     EXPECT_TRUE(page->personalNotes().contains(QStringLiteral("- [ ] Chiamare Marco")));

@@ -49,7 +49,7 @@ protected:
         Files files{{"meta.json", R"({"title":"Budget"})"},
             {"notes.md", "# Budget\n- [ ] Mandare il verbale\n"},
             {"transcript.txt", "Anna presenta il budget.\n"},
-            {"chat.json", R"([{"question":"Chi c'era?","answer":"Anna."}])"}};
+            {"chat.json", R"([{"q":"Chi c'era?","a":"Anna."}])"}};
         if (!mine.isNull())
             files.append({"mynotes.md", mine});
         meeting(kId, files);
@@ -105,7 +105,8 @@ TEST_F(QuestionsTabTest, AnAnswerIsKeptInChatJsonAndTheEarlierTurnsGoWithTheNext
     EXPECT_TRUE(user.startsWith(QStringLiteral("Dossier della riunione:\n\n")));
     EXPECT_TRUE(user.contains(QStringLiteral("Marco no."))) << "the notes as on screen";
     EXPECT_TRUE(user.contains(QStringLiteral("Anna presenta il budget."))) << "the transcript";
-    EXPECT_TRUE(user.contains(QStringLiteral("\n\n---\nConversazione finora:\n\nDomanda: Chi c'era?\nRisposta: Anna.")));
+    EXPECT_TRUE(
+        user.contains(QStringLiteral("\n\n---\nConversazione finora:\n\nDomanda: Chi c'era?\nRisposta: Anna.")));
     EXPECT_TRUE(user.endsWith(QStringLiteral("\n\n---\nNuova domanda dell'utente:\nCosa è stato deciso?")));
 
     // A page opened after a restart finds the conversation.
@@ -127,8 +128,12 @@ TEST_F(QuestionsTabTest, QuestionsThatCannotBeSentChangeNothing)
     };
     const QList<Case> cases{
         {"blank", QStringLiteral(" \n\t "), AIProvider::norvane, false, {}, QStringLiteral(" \n\t ")},
-        {"no key", QStringLiteral("Chi decide?"), AIProvider::openai, false,
-            QStringLiteral("Chiave API mancante (Impostazioni)."), QStringLiteral("Chi decide?")},
+        {"no key",
+            QStringLiteral("Chi decide?"),
+            AIProvider::openai,
+            false,
+            QStringLiteral("Chiave API mancante (Impostazioni)."),
+            QStringLiteral("Chi decide?")},
         {"busy", QStringLiteral("E poi?"), AIProvider::norvane, true, {}, QStringLiteral("E poi?")},
     };
     for (const Case &c : cases) {
@@ -151,8 +156,9 @@ TEST_F(QuestionsTabTest, QuestionsThatCannotBeSentChangeNothing)
         EXPECT_EQ(page->chat(), before);
         EXPECT_EQ(page->chatQuestion(), c.fieldAfter) << "the question stays in the field";
         EXPECT_EQ(page->chatError(), c.error);
-        if (c.busy)
+        if (c.busy) {
             ASSERT_TRUE(waitUntil([&] { return !page->asking(); }));
+        }
         EXPECT_EQ(m_server.requestCount(), sent);
     }
 }
@@ -220,8 +226,8 @@ TEST_F(QuestionsTabTest, ASavedAnswerGoesUnderItsQuestionAndMarksEveryPairOfThat
             {"notes.md", "# Budget\n"},
             {"mynotes.md", "Appunti\n\n\n"},
             {"chat.json",
-                R"([{"question":"Chi?","answer":"Anna."},{"question":"Cosa?","answer":"Il budget."},)"
-                R"({"question":"Chi?","answer":"Anna e Marco."}])"}});
+                R"([{"q":"Chi?","a":"Anna."},{"q":"Cosa?","a":"Il budget."},)"
+                R"({"q":"Chi?","a":"Anna e Marco."}])"}});
     auto page = openAI(kId);
     ChatListModel &rows = *page->chatModel();
     const auto saved = [&](int row) { return rows.data(rows.index(row), ChatListModel::savedRole).toBool(); };
@@ -273,10 +279,16 @@ TEST_F(QuestionsTabTest, TheIntentGoesUnderItsHeadingBeforeTheBriefOrAReadyQuest
         QString briefIntent;
     };
     const QList<Case> cases{
-        {"empty notes, one word", {}, QStringLiteral(" rinnovo\n"), QStringLiteral("## Di cosa parlerò\n\nrinnovo"),
+        {"empty notes, one word",
+            {},
+            QStringLiteral(" rinnovo\n"),
+            QStringLiteral("## Di cosa parlerò\n\nrinnovo"),
             QStringLiteral("rinnovo")},
-        {"notes ending in blank lines", "Idee\n\n \n", QStringLiteral("tempi"),
-            QStringLiteral("Idee\n\n---\n\n## Di cosa parlerò\n\ntempi"), QStringLiteral("tempi")},
+        {"notes ending in blank lines",
+            "Idee\n\n \n",
+            QStringLiteral("tempi"),
+            QStringLiteral("Idee\n\n---\n\n## Di cosa parlerò\n\ntempi"),
+            QStringLiteral("tempi")},
         {"blank intent", "Idee", QStringLiteral(" \n "), QStringLiteral("Idee"), QString()},
     };
     for (const Case &c : cases) {
@@ -349,24 +361,40 @@ TEST_F(QuestionsTabTest, ReadyQuestionsAndTheCallLinkComeFromTheMeetingAndItsEve
     const QString zoom = QStringLiteral("https://zoom.example/j/1");
     const QList<Case> cases{
         {"no attendees", R"({"title":"Call","eventId":"cal:42"})", {event(QStringLiteral("cal:42"), zoom)}, {}, zoom},
-        {"first attendee by whole id", R"({"title":"Call","eventId":"cal:42"})",
+        {"first attendee by whole id",
+            R"({"title":"Call","eventId":"cal:42"})",
             {event(QStringLiteral("x:42"), std::nullopt, {QStringLiteral("Lia")}),
                 event(QStringLiteral("cal:42"), zoom, {QStringLiteral("Anna"), QStringLiteral("Marco")})},
-            QStringLiteral("Anna"), QString()},
+            QStringLiteral("Anna"),
+            QString()},
         {"no matching event", R"({"title":"Call","eventId":"cal:7"})", {event(QStringLiteral("cal:42"), zoom)}, {}, {}},
-        {"ids agreeing after the colon", R"({"title":"Call","eventId":"locale:42"})",
-            {event(QString(), zoom), event(QStringLiteral("remoto:42"), zoom, {QStringLiteral("Anna")})}, {}, zoom},
-        {"an id ending in its only colon", R"({"title":"Call","eventId":"abc:"})",
+        {"ids agreeing after the colon",
+            R"({"title":"Call","eventId":"locale:42"})",
+            {event(QString(), zoom), event(QStringLiteral("remoto:42"), zoom, {QStringLiteral("Anna")})},
+            {},
+            zoom},
+        {"an id ending in its only colon",
+            R"({"title":"Call","eventId":"abc:"})",
             {event(QStringLiteral("x:abc"), QStringLiteral("https://a.example/x")),
                 event(QStringLiteral("abc:"), QStringLiteral("https://a.example/abc"))},
-            {}, QStringLiteral("https://a.example/abc")},
-        {"an own link that does not parse", R"({"title":"Call","eventId":"cal:42","meetingURL":"http://[x"})",
-            {event(QStringLiteral("cal:42"), zoom)}, {}, zoom},
-        {"an own link first", R"({"title":"Call","eventId":"cal:42","meetingURL":"https://meet.example/abc"})",
-            {event(QStringLiteral("cal:42"), zoom)}, {}, QStringLiteral("https://meet.example/abc")},
+            {},
+            QStringLiteral("https://a.example/abc")},
+        {"an own link that does not parse",
+            R"({"title":"Call","eventId":"cal:42","meetingURL":"http://[x"})",
+            {event(QStringLiteral("cal:42"), zoom)},
+            {},
+            zoom},
+        {"an own link first",
+            R"({"title":"Call","eventId":"cal:42","meetingURL":"https://meet.example/abc"})",
+            {event(QStringLiteral("cal:42"), zoom)},
+            {},
+            QStringLiteral("https://meet.example/abc")},
         {"an own link that is no web link", R"({"title":"Call","meetingURL":"file:///etc/passwd"})", {}, {}, {}},
-        {"an event link that is no web link", R"({"title":"Call","eventId":"cal:42"})",
-            {event(QStringLiteral("cal:42"), QStringLiteral("javascript:alert(1)"))}, {}, {}},
+        {"an event link that is no web link",
+            R"({"title":"Call","eventId":"cal:42"})",
+            {event(QStringLiteral("cal:42"), QStringLiteral("javascript:alert(1)"))},
+            {},
+            {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,7 +12,10 @@ MeetingDetailView {
     property string action
 
     meetingID: meeting
-    callJoiner: ({})
+    // A joiner that opens nothing: the screens never leave the machine.
+    callJoiner: QtObject {
+        function join(url, autoRecord, record, openNote) {}
+    }
 
     Component.onCompleted: Qt.callLater(() => {
         const m = gallery.model

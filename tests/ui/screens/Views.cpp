@@ -2,9 +2,9 @@
 
 #include "Core/ai/AIEndpoints.h"
 #include "Core/ai/AIManager.h"
-#include "Core/base/Json.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/AppExclusions.h"
 #include "Core/recorder/RecorderModel.h"
@@ -192,7 +192,6 @@ struct SettingsPagesWorld {
     }
 };
 
-
 // The meeting page's AI work: a recorder of its own (with or without a key), the AI on a
 // loopback server (texts holding "attesa" wait, "Un errore?" fails), and meetings for the
 // questions tab, the preparation of a call, the AI tab's actions and the self-review.
@@ -208,8 +207,7 @@ struct AIPagesWorld {
             (void)AIEndpoints::setBaseUrlForTests(server.baseUrl());
         server.setHandler([](const HttpTestServer::Request &request) {
             const QJsonObject body = Json::parseObject(request.body).value_or(QJsonObject());
-            const QString user
-                = body.value(u"messages"_qs).toArray().last().toObject().value(u"content"_qs).toString();
+            const QString user = body.value(u"messages"_qs).toArray().last().toObject().value(u"content"_qs).toString();
             const auto text = [](const QString &reply) {
                 return HttpTestServer::Reply::json(Json::write(QJsonObject{{u"ok"_qs, true}, {u"testo"_qs, reply}}));
             };
@@ -243,25 +241,29 @@ struct AIPagesWorld {
         };
         const QString review = u"2026-03-10_10-00-00"_qs;
         write(review, u"meta.json"_qs, uR"({"title":"Revisione del contratto","folder":"Acme","duration":1800})"_qs);
-        write(review, u"notes.md"_qs,
+        write(review,
+            u"notes.md"_qs,
             u"# Revisione del contratto\n\n## Decisioni\n- Rinnovo a 24 mesi\n\n## Azioni\n"
             "- [ ] Marco: firmare il contratto 📅 2026-03-20\n- [ ] Mandare il verbale ad Anna\n"_qs);
-        write(review, u"mynotes.md"_qs,
+        write(review,
+            u"mynotes.md"_qs,
             u"Appunti\n- [ ] mandare il verbale ad anna\n- [ ] Chiedere lo sconto sui trasporti\n"
             "- [x] Anna: rivedere le penali\n\n---\n\n### Chi firma il contratto?\n\nMarco, entro venerdì."_qs);
         write(review, u"transcript.txt"_qs, u"Anna presenta il rinnovo. Marco firmerà entro venerdì.\n"_qs);
-        write(review, u"transcript.json"_qs,
+        write(review,
+            u"transcript.json"_qs,
             uR"([{"start":2.0,"end":6.0,"text":"Partiamo dal rinnovo","speaker":"me"},)"
             R"({"start":7.0,"end":12.0,"text":"Proponiamo 24 mesi","speaker":"other"}])"_qs);
-        write(review, u"chat.json"_qs,
-            uR"([{"question":"Chi firma il contratto?","answer":"Marco, entro venerdì."},)"
-            R"({"question":"Cosa resta aperto?","answer":"- Lo **sconto** sui trasporti\n- Le penali"}])"_qs);
+        write(review,
+            u"chat.json"_qs,
+            uR"([{"q":"Chi firma il contratto?","a":"Marco, entro venerdì."},)"
+            R"({"q":"Cosa resta aperto?","a":"- Lo **sconto** sui trasporti\n- Le penali"}])"_qs);
         const QString prepared = u"2026-03-11_10-00-00"_qs;
-        write(prepared, u"meta.json"_qs,
+        write(prepared,
+            u"meta.json"_qs,
             uR"({"title":"Call con Verona","meetingURL":"https://meet.example/abc-defg"})"_qs);
         const QString started = u"2026-03-12_10-00-00"_qs;
-        write(started, u"meta.json"_qs,
-            uR"({"title":"Colloquio con Lia","meetingURL":"https://meet.example/xyz"})"_qs);
+        write(started, u"meta.json"_qs, uR"({"title":"Colloquio con Lia","meetingURL":"https://meet.example/xyz"})"_qs);
         write(started, u"mynotes.md"_qs, u"## Di cosa parlerò\n\nIl piano ferie e le trasferte.\n"_qs);
         const QString waiting = u"2026-03-13_10-00-00"_qs;
         write(waiting, u"meta.json"_qs, uR"({"title":"Debrief in corso","duration":600})"_qs);
