@@ -13,6 +13,7 @@ Item {
     Popup {
         id: newActionPopup
         objectName: "newActionPopup"
+        width: 440
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -65,6 +66,8 @@ Item {
     Popup {
         id: debriefPopup
         objectName: "debriefPopup"
+        width: 620
+        height: 660
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -466,7 +466,6 @@ const QList<ScreenView> &screenViews()
             {{QStringLiteral("initialSection"), QStringLiteral("calendario")}}},
         // Last as well: the meeting page's AI work over a recorder and a loopback AI of their own.
         aiPage(u"meeting-ask"_qs, u"2026-03-10_10-00-00"_qs, u"ask"_qs),
-        aiPage(u"meeting-ask-pending"_qs, u"2026-03-10_10-00-00"_qs, u"ask-pending"_qs),
         aiPage(u"meeting-ask-error"_qs, u"2026-03-10_10-00-00"_qs, u"ask-error"_qs),
         aiPage(u"meeting-ask-nokey"_qs, u"2026-03-10_10-00-00"_qs, u"ask"_qs, false),
         aiPage(u"meeting-prepare-card"_qs, u"2026-03-11_10-00-00"_qs, u"prepare"_qs),
@@ -474,10 +473,12 @@ const QList<ScreenView> &screenViews()
         aiPage(u"meeting-prepare-buttons"_qs, u"2026-03-12_10-00-00"_qs, u"prepare"_qs),
         aiPage(u"meeting-ai-actions"_qs, u"2026-03-10_10-00-00"_qs, u"ai"_qs),
         aiPage(u"followup-sheet"_qs, u"2026-03-10_10-00-00"_qs, u"followup"_qs),
-        aiPage(u"followup-sheet-busy"_qs, u"2026-03-10_10-00-00"_qs, u"followup-busy"_qs),
         aiPage(u"debrief-sheet"_qs, u"2026-03-10_10-00-00"_qs, u"debrief"_qs),
-        aiPage(u"debrief-sheet-waiting"_qs, u"2026-03-13_10-00-00"_qs, u"debrief"_qs),
         aiPage(u"debrief-sheet-error"_qs, u"2026-03-14_10-00-00"_qs, u"debrief"_qs),
+        // Those whose answer never comes: the connections they hold go last.
+        aiPage(u"followup-sheet-busy"_qs, u"2026-03-10_10-00-00"_qs, u"followup-busy"_qs),
+        aiPage(u"meeting-ask-pending"_qs, u"2026-03-10_10-00-00"_qs, u"ask-pending"_qs),
+        aiPage(u"debrief-sheet-waiting"_qs, u"2026-03-13_10-00-00"_qs, u"debrief"_qs),
     };
     return views;
 }
