@@ -10,7 +10,6 @@
 #include "ui/detail/ChatListModel.h"
 #include "ui/detail/MeetingDetailViewModel.h"
 
-#include <QGuiApplication>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
@@ -115,6 +114,5 @@ BENCHMARK(callLinkAmong500Events)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     return BenchWorkspace::run(argc, argv);
 }

@@ -15,6 +15,8 @@
 #include "Core/store/MeetingDossier.h"
 #include "Core/store/MeetingStore.h"
 
+#include <QCoro/QCoroTimer>
+
 namespace {
 
 const QString s_intentHeading = QStringLiteral("## Di cosa parlerò\n\n");
@@ -174,6 +176,8 @@ QCoro::Task<> MeetingDetailViewModel::askInBackground(QPointer<MeetingDetailView
     qsizetype index,
     QUuid pairId)
 {
+    // The dossier reads the library: built on a later turn, so the question returns at once.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     QString dossier;
     if (store) {
         QCoro::Task<MeetingDossier> building = store->dossier(meeting, QStringList(), true, std::nullopt);
