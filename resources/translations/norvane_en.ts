@@ -191,6 +191,17 @@
     </message>
 </context>
 <context>
+    <name>AddActionRow</name>
+    <message>
+        <source>Aggiungi azione</source>
+        <translation>Add action</translation>
+    </message>
+    <message>
+        <source>Un&apos;azione che la call non ha colto — finisce nelle tue note</source>
+        <translation>An action the call missed — it goes into your notes</translation>
+    </message>
+</context>
+<context>
     <name>AiKeyBlock</name>
     <message>
         <source>Salva chiave</source>
@@ -362,6 +373,52 @@
     </message>
 </context>
 <context>
+    <name>AskPair</name>
+    <message>
+        <source>Sto pensando…</source>
+        <translation>Thinking…</translation>
+    </message>
+    <message>
+        <source>Salvato nelle tue note</source>
+        <translation>Saved to your notes</translation>
+    </message>
+    <message>
+        <source>Salva nelle mie note</source>
+        <translation>Save to my notes</translation>
+    </message>
+</context>
+<context>
+    <name>AskTab</name>
+    <message>
+        <source>Fai domande su questo incontro: l&apos;AI risponde da quello che sappiamo già — i tuoi appunti, gli allegati, le riunioni precedenti e il progetto — e ti aiuta a prepararlo.</source>
+        <translation>Ask about this meeting: the AI answers from what we already know — your notes, the attachments, earlier meetings and the project — and helps you prepare it.</translation>
+    </message>
+    <message>
+        <source>Fai domande sull&apos;incontro: l&apos;AI risponde dalla trascrizione (e dalle note) e ricorda la conversazione, così puoi fare follow-up.</source>
+        <translation>Ask about the meeting: the AI answers from the transcript (and the notes) and remembers the conversation, so you can follow up.</translation>
+    </message>
+    <message>
+        <source>Pulisci</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Aggiungi la chiave API (⚙️) per usare «Chiedi».</source>
+        <translation>Add the API key (⚙️) to use “Ask”.</translation>
+    </message>
+    <message>
+        <source>Esempi: «Cosa devo chiedere?», «Cos&apos;è rimasto in sospeso dall&apos;ultima volta?», «Cosa dice l&apos;allegato sul prezzo?».</source>
+        <translation>Examples: “What should I ask?”, “What was left open last time?”, “What does the attachment say about the price?”.</translation>
+    </message>
+    <message>
+        <source>Esempi: «Quali sono le azioni da fare e di chi?», «Cosa è stato deciso sul prezzo?», «Riassumi in 3 punti».</source>
+        <translation>Examples: “What are the actions and whose are they?”, “What was decided about the price?”, “Summarise in 3 points”.</translation>
+    </message>
+    <message>
+        <source>Scrivi una domanda…</source>
+        <translation>Write a question…</translation>
+    </message>
+</context>
+<context>
     <name>AttachmentFolder</name>
     <message>
         <source>nome di file non valido</source>
@@ -498,6 +555,17 @@
     </message>
 </context>
 <context>
+    <name>CloseMeetingCard</name>
+    <message>
+        <source>Chiudi l&apos;incontro</source>
+        <translation>Close the meeting</translation>
+    </message>
+    <message>
+        <source>Trasforma questa nota in qualcosa di operativo: una email, un aiuto a decidere o un controllo di cosa manca.</source>
+        <translation>Turn this note into something actionable: an email, help deciding, or a check of what is missing.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLineModes</name>
     <message>
         <source>Copia di prova dell&apos;archivio non riuscita.</source>
@@ -571,6 +639,33 @@
     <message>
         <source>Salva</source>
         <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>DebriefResultView</name>
+    <message>
+        <source>Mettiti in discussione</source>
+        <translation>Challenge yourself</translation>
+    </message>
+    <message>
+        <source>Cosa hai fatto bene, dove puoi crescere — senza sconti.</source>
+        <translation>What you did well, where you can grow — no discounts.</translation>
+    </message>
+    <message>
+        <source>Salvato nel Taccuino</source>
+        <translation>Saved in the Notebook</translation>
+    </message>
+    <message>
+        <source>Copia</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Norvane sta rivedendo la tua condotta…</source>
+        <translation>Norvane is reviewing your conduct…</translation>
     </message>
 </context>
 <context>
@@ -783,6 +878,10 @@
         <source>Avvia registrazione</source>
         <translation>Start recording</translation>
     </message>
+    <message>
+        <source>Entra</source>
+        <translation>Join</translation>
+    </message>
 </context>
 <context>
     <name>DuePicker</name>
@@ -945,6 +1044,21 @@
     <message>
         <source>Cosa conviene chiarire prima di considerare chiusa la riunione.</source>
         <translation>What to clear up before you call the meeting done.</translation>
+    </message>
+</context>
+<context>
+    <name>FollowUpResultView</name>
+    <message>
+        <source>Copia</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Rigenera</source>
+        <translation>Regenerate</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -1264,6 +1378,13 @@
     </message>
 </context>
 <context>
+    <name>ManualActionsView</name>
+    <message>
+        <source>a mano</source>
+        <translation>by hand</translation>
+    </message>
+</context>
+<context>
     <name>MarkdownEditorController</name>
     <message>
         <source>testo</source>
@@ -1372,6 +1493,46 @@
     <message>
         <source>L&apos;audio della registrazione è salvato, ma non è stato trascritto.</source>
         <translation>The recording&apos;s audio is saved, but it was not transcribed.</translation>
+    </message>
+    <message>
+        <source>Chiave API mancante (Impostazioni).</source>
+        <translation>API key missing (Settings).</translation>
+    </message>
+    <message>
+        <source>Serve una trascrizione per mettersi in discussione.</source>
+        <translation>A transcript is needed to challenge yourself.</translation>
+    </message>
+    <message>
+        <source>Mettiti in discussione</source>
+        <translation>Challenge yourself</translation>
+    </message>
+    <message>
+        <source>Le tue note non sono state salvate: riprova quando lo sono, così l&apos;azione non le sostituisce.</source>
+        <translation>Your notes were not saved: try again once they are, so the action does not replace them.</translation>
+    </message>
+    <message>
+        <source>Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta.</source>
+        <translation>Answer not saved to your notes: it stays in the draft and will be written again.</translation>
+    </message>
+    <message>
+        <source>Salvato nelle tue note</source>
+        <translation>Saved to your notes</translation>
+    </message>
+    <message>
+        <source>Cosa devo chiedere</source>
+        <translation>What should I ask</translation>
+    </message>
+    <message>
+        <source>Cos&apos;è rimasto in sospeso</source>
+        <translation>What was left open</translation>
+    </message>
+    <message>
+        <source>Domande per %1</source>
+        <translation>Questions for %1</translation>
+    </message>
+    <message>
+        <source>Le tue note non sono state salvate: il brief si apre quando lo sono.</source>
+        <translation>Your notes were not saved: the brief opens once they are.</translation>
     </message>
 </context>
 <context>
@@ -1656,6 +1817,10 @@
     <message>
         <source>Riduci</source>
         <translation>Smaller</translation>
+    </message>
+    <message>
+        <source>Mettiti in discussione</source>
+        <translation>Challenge yourself</translation>
     </message>
 </context>
 <context>
@@ -2308,6 +2473,44 @@
     <message>
         <source>Il riassunto è stato generato ma non è stato salvato. Apri Norvane per i dettagli.</source>
         <translation>The summary was generated but not saved. Open Norvane for details.</translation>
+    </message>
+</context>
+<context>
+    <name>PrepareButtons</name>
+    <message>
+        <source>Prepara</source>
+        <translation>Prepare</translation>
+    </message>
+    <message>
+        <source>Genera il brief da tutto quello che sappiamo di questo incontro</source>
+        <translation>Generate the brief from everything we know about this meeting</translation>
+    </message>
+</context>
+<context>
+    <name>PrepareCard</name>
+    <message>
+        <source>Di cosa parlerai?</source>
+        <translation>What will you talk about?</translation>
+    </message>
+    <message>
+        <source>Scrivilo con parole tue. Preparo il brief su questo, usando quello che so già: riunioni precedenti, progetto, allegati. Quello che scrivi resta nelle tue note.</source>
+        <translation>Write it in your own words. I prepare the brief on this, using what I already know: earlier meetings, project, attachments. What you write stays in your notes.</translation>
+    </message>
+    <message>
+        <source>Es. rinnovo del contratto, tempi di consegna, chi segue il progetto…</source>
+        <translation>E.g. contract renewal, delivery times, who follows the project…</translation>
+    </message>
+    <message>
+        <source>Prepara</source>
+        <translation>Prepare</translation>
+    </message>
+    <message>
+        <source>Genera il brief da tutto quello che sappiamo di questo incontro</source>
+        <translation>Generate the brief from everything we know about this meeting</translation>
+    </message>
+    <message>
+        <source>Aggiungi la chiave API (⚙️) per preparare l&apos;incontro con l&apos;AI.</source>
+        <translation>Add the API key (⚙️) to prepare the meeting with the AI.</translation>
     </message>
 </context>
 <context>

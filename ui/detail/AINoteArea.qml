@@ -31,6 +31,25 @@ Item {
             seekEnabled: root.model.hasAudio
             onSeekRequested: seconds => root.model.playAt(seconds)
         }
+        ManualActionsView {
+            objectName: "manualActionsView"
+            width: parent.width
+            visible: root.empty === 0 && text.length > 0
+            model: root.model
+        }
+        AddActionRow {
+            objectName: "addActionRow"
+            visible: root.empty === 0
+            model: root.model
+        }
+        CloseMeetingCard {
+            objectName: "closeMeetingCard"
+            width: parent.width
+            visible: root.empty === 0
+            model: root.model
+            notes: root.model.aiNotesDraft
+            transcript: root.model.shownTranscript
+        }
         Text {
             objectName: "aiEmptyText"
             visible: root.empty !== 0

@@ -4,20 +4,28 @@ import QtQuick.Layouts
 import Norvane.Theme
 import Norvane.Detail
 
-// The banner of a prepared note without a recording: start recording into it.
+// The banner of a prepared note without a recording: join the call when its link is known,
+// start recording into it.
 Rectangle {
     id: banner
 
     required property MeetingDetailViewModel model
+    // The window's call joiner; without one there is no "Entra".
+    property var joiner: null
 
     implicitHeight: row.implicitHeight + 24
-    radius: 10
-    color: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.08)
+    radius: 12
+    color: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.1)
+    border.width: 1
+    border.color: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.25)
 
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 12
+        anchors.bottomMargin: 12
         spacing: 10
 
         IconImage {
@@ -31,11 +39,13 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: qsTr("Nota pronta. Scrivi qui gli appunti e avvia quando inizia la call.")
-                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                maximumLineCount: 1
                 font.pixelSize: Fonts.callout
                 color: ThemeManager.ink
             }
             Text {
+                objectName: "liveSessionLine"
                 visible: banner.model.liveSession
                 text: qsTr("Una registrazione è già in corso.")
                 font.pixelSize: Fonts.caption
@@ -43,11 +53,24 @@ Rectangle {
             }
         }
         SoftButton {
+            objectName: "joinButton"
+            visible: banner.joiner !== null && banner.model.meetingCallURL.length > 0
+            text: qsTr("Entra")
+            icon.name: Icons.name("video")
+            enabled: !banner.model.recorderBusy
+            topPadding: 8
+            bottomPadding: 8
+            onClicked: banner.joiner.join(banner.model.meetingCallURL, banner.model.autoRecordEnabled,
+                                          () => banner.model.recordIntoMeeting(), undefined)
+        }
+        SoftButton {
             objectName: "recordButton"
             text: qsTr("Avvia registrazione")
             icon.name: Icons.name("record.circle")
             prominent: true
             enabled: !banner.model.recorderBusy
+            topPadding: 8
+            bottomPadding: 8
             onClicked: banner.model.recordIntoMeeting()
         }
     }

@@ -15,6 +15,8 @@ Item {
     property string focusFile: ""
     property int focusLine: -1
     property int viewMode: 0
+    // The window's call joiner, for "Entra" of the prepared-note banner.
+    property var callJoiner: null
 
     signal openMeetingRequested(string id)
     signal openProjectRequested(string name)
@@ -58,6 +60,7 @@ Item {
             Layout.fillWidth: true
             visible: !detail.hasRecording && !detail.interruptedRecording
             model: detail
+            joiner: page.callJoiner
         }
         InterruptedRecordingBanner {
             Layout.fillWidth: true
@@ -106,6 +109,10 @@ Item {
     Component {
         id: askTab
         AskTab { model: detail }
+    }
+
+    MeetingSheets {
+        model: detail
     }
 
     // The versions of the note in view. The sheet is made anew each time it opens: it asks the

@@ -77,6 +77,7 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     }
     if (m_drafts)
         m_drafts->registerPage(this);
+    connectQuestions();
 }
 
 QString MeetingDetailViewModel::tabLabel(Tab tab)
@@ -307,16 +308,6 @@ void MeetingDetailViewModel::setShowFormatted(bool on)
     m_showFormatted = on;
     Q_EMIT transcriptChanged();
     Q_EMIT derivedChanged();
-}
-
-QString MeetingDetailViewModel::chatQuestionAt(int index) const
-{
-    return index >= 0 && index < m_chat.size() ? m_chat[index].question : QString();
-}
-
-QString MeetingDetailViewModel::chatAnswerAt(int index) const
-{
-    return index >= 0 && index < m_chat.size() ? m_chat[index].answer : QString();
 }
 
 // ---- Files

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "Core/ai/AIManager.h"
+#include "Core/ai/AIProvider.h"
+#include "Core/ai/AIService.h"
 #include "Core/ai/SummaryDetail.h"
 #include "Core/ai/questions/FollowUpResult.h"
 #include "Core/audio/speech/TimerSource.h"
 #include "Core/files/QAPair.h"
+#include "Core/services/CalendarStore.h"
+#include "Core/store/CalEvent.h"
 #include "Core/store/Meeting.h"
+#include "ui/detail/ChatListModel.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,17 +18,21 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
+#include <expected>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 
 class DraftCache;
 class MeetingStore;
+class ProfileContext;
 class RecorderModel;
 class ShareServiceHttp;
 class ThemeManager;
@@ -88,7 +98,6 @@ class MeetingDetailViewModel : public QObject
     // The transcript tab.
     Q_PROPERTY(bool showFormatted READ showFormatted WRITE setShowFormatted NOTIFY transcriptChanged)
     Q_PROPERTY(QString formatError READ formatError NOTIFY transcriptChanged)
-    Q_PROPERTY(int chatCount READ chatCount NOTIFY chatChanged)
     // The two note tabs (MeetingDetailViewModelTabs.cpp).
     Q_PROPERTY(bool personalBlank READ personalBlank NOTIFY personalNotesChanged)
     Q_PROPERTY(bool personalPreviewEmpty READ personalPreviewEmpty NOTIFY personalNotesChanged)
@@ -204,9 +213,6 @@ public:
     QString cachedTranscript() const { return m_cachedTranscript; }
     QString formattedTranscript() const { return m_formattedTranscript; }
     const QList<QAPair> &chat() const { return m_chat; }
-    int chatCount() const { return int(m_chat.size()); }
-    Q_INVOKABLE [[nodiscard]] QString chatQuestionAt(int index) const;
-    Q_INVOKABLE [[nodiscard]] QString chatAnswerAt(int index) const;
     QString templateID() const { return m_templateID; }
     SummaryDetail detailLevel() const { return m_detailLevel; }
 
@@ -543,4 +549,200 @@ private:
 
     bool m_merging[2] = {false, false};
     bool m_reconcileAgain = false;
+
+
+    // ---- Questions on this meeting, the preparation of a call and the AI actions of the page
+    // (MeetingDetailViewModelQuestions.cpp, MeetingDetailViewModelFollowUps.cpp)
+    Q_PROPERTY(QString chatQuestion READ chatQuestion WRITE setChatQuestion NOTIFY chatQuestionChanged)
+    Q_PROPERTY(bool asking READ asking NOTIFY askingChanged)
+    Q_PROPERTY(QString chatError READ chatError NOTIFY chatErrorChanged)
+    Q_PROPERTY(ChatListModel *chatModel READ chatModel CONSTANT)
+    Q_PROPERTY(bool apiKeyConfigured READ apiKeyConfigured NOTIFY derivedChanged)
+    Q_PROPERTY(QString intentDraft READ intentDraft WRITE setIntentDraft NOTIFY intentDraftChanged)
+    Q_PROPERTY(QString briefIntent READ briefIntent NOTIFY showBriefChanged)
+    Q_PROPERTY(bool showBrief READ showBrief WRITE setShowBrief NOTIFY showBriefChanged)
+    Q_PROPERTY(QStringList preparationPrompts READ preparationPrompts NOTIFY preparationChanged)
+    Q_PROPERTY(QString firstAttendee READ firstAttendeeText NOTIFY preparationChanged)
+    Q_PROPERTY(QString meetingCallURL READ meetingCallURLText NOTIFY preparationChanged)
+    Q_PROPERTY(bool autoRecordEnabled READ autoRecordEnabled NOTIFY derivedChanged)
+    Q_PROPERTY(bool showsPrepareCard READ showsPrepareCard NOTIFY preparationChanged)
+    Q_PROPERTY(bool showsPrepareButtons READ showsPrepareButtons NOTIFY preparationChanged)
+    Q_PROPERTY(bool showNewAction READ showNewAction WRITE setShowNewAction NOTIFY showNewActionChanged)
+    Q_PROPERTY(QString manualActionsText READ manualActionsText NOTIFY manualActionsChanged)
+    Q_PROPERTY(bool hasFollowup READ hasFollowup NOTIFY followupChanged)
+    Q_PROPERTY(QString followupId READ followupId NOTIFY followupChanged)
+    Q_PROPERTY(int followupKind READ followupKindRaw NOTIFY followupChanged)
+    Q_PROPERTY(QString followupText READ followupText NOTIFY followupChanged)
+    Q_PROPERTY(int followupBusy READ followupBusyRaw NOTIFY followupChanged)
+    Q_PROPERTY(QString followupError READ followupError NOTIFY followupChanged)
+    Q_PROPERTY(QVariantList followUpKinds READ followUpKinds CONSTANT)
+    Q_PROPERTY(bool showDebrief READ showDebrief WRITE setShowDebrief NOTIFY debriefChanged)
+    Q_PROPERTY(bool debriefBusy READ debriefBusy NOTIFY debriefChanged)
+    Q_PROPERTY(bool hasDebriefResult READ hasDebriefResult NOTIFY debriefChanged)
+    Q_PROPERTY(QString debriefResult READ debriefResultText NOTIFY debriefChanged)
+    Q_PROPERTY(bool hasDebriefError READ hasDebriefError NOTIFY debriefChanged)
+    Q_PROPERTY(QString debriefError READ debriefErrorText NOTIFY debriefChanged)
+
+public:
+    // Where the AI settings, the calendar, the profile and the request options come from;
+    // unset: the application's shared ones (tests give their own).
+    void setAIManager(AIManager *manager) { m_aiManager = manager; }
+    void setCalendar(CalendarStore *calendar);
+    // The calendar's events as a list given outright, in place of the calendar's (tests).
+    void setEventsForTests(std::optional<QList<CalEvent>> events);
+    void setProfile(const ProfileContext *profile) { m_profile = profile; }
+    void setAIOptions(const AIService::Options &options);
+
+    QString chatQuestion() const { return m_chatQuestion; }
+    void setChatQuestion(const QString &text);
+    bool asking() const { return m_asking; }
+    QString chatError() const { return m_chatError.value_or(QString()); }
+    ChatListModel *chatModel() const { return m_chatModel; }
+    bool apiKeyConfigured() const;
+    // Sends the question field about this meeting; returns before the answer comes.
+    Q_INVOKABLE void askQuestion();
+    // "Pulisci": the conversation emptied and "chat.json" removed.
+    Q_INVOKABLE void clearChat();
+    // Appends after the notes and a rule, then writes at once; false when the write failed
+    // (the text stays in the draft, dirty, for the next save).
+    Q_INVOKABLE bool appendToPersonalNotes(const QString &text);
+    // The notes hold "### " and the question.
+    [[nodiscard]] bool answerSaved(const QString &question) const;
+    // "Salva nelle mie note" of the pair at that row.
+    Q_INVOKABLE bool saveAnswer(int row);
+
+    QString intentDraft() const { return m_intentDraft; }
+    void setIntentDraft(const QString &text);
+    QString briefIntent() const { return m_briefIntent; }
+    bool showBrief() const { return m_showBrief; }
+    void setShowBrief(bool on);
+    QStringList preparationPrompts() const;
+    std::optional<QString> firstAttendee() const;
+    QString firstAttendeeText() const { return firstAttendee().value_or(QString()); }
+    // A web link only: anything else from "meta.json" or an invite is no call to open.
+    std::optional<QUrl> meetingCallURL() const;
+    QString meetingCallURLText() const;
+    [[nodiscard]] static bool isWebLink(const QUrl &url);
+    bool autoRecordEnabled() const;
+    bool showsPrepareCard() const;
+    bool showsPrepareButtons() const;
+    // The intent into the notes, then the brief sheet once the notes are on disk.
+    Q_INVOKABLE void prepare();
+    Q_INVOKABLE void askFromPreparation(const QString &question);
+    // The brief sheet wrote "mynotes.md": the page takes it in and closes the sheet.
+    Q_INVOKABLE void briefUsed();
+
+    bool showNewAction() const { return m_showNewAction; }
+    void setShowNewAction(bool on);
+    // Opens the new-action sheet once the personal notes are on disk (false and a notice when not).
+    Q_INVOKABLE bool openNewAction();
+    // The sheet wrote an action into "mynotes.md".
+    Q_INVOKABLE void newActionCreated();
+    // The hand-written to-dos shown under the AI note, and their lines in the personal notes.
+    QString manualActionsText() const;
+    QList<int> manualLineMap() const;
+    // The row actions of that list, each on its line of "mynotes.md" (a row out of range: nothing).
+    Q_INVOKABLE bool manualToggle(int row);
+    Q_INVOKABLE bool manualSetDue(int row, const QDateTime &date, bool hasTime);
+    Q_INVOKABLE bool manualClearDue(int row);
+    Q_INVOKABLE bool manualDelete(int row);
+    Q_INVOKABLE bool manualSetOwner(int row, const QString &owner);
+
+    const std::optional<FollowUpResult> &followup() const { return m_followup; }
+    bool hasFollowup() const { return m_followup.has_value(); }
+    QString followupId() const { return m_followup ? m_followup->id.toString(QUuid::WithoutBraces) : QString(); }
+    int followupKindRaw() const { return m_followup ? int(m_followup->kind) : -1; }
+    QString followupText() const { return m_followup ? m_followup->text : QString(); }
+    const std::optional<FollowUpKind> &followupBusy() const { return m_followupBusy; }
+    int followupBusyRaw() const { return m_followupBusy ? int(*m_followupBusy) : -1; }
+    QString followupError() const { return m_followupError.value_or(QString()); }
+    // Each kind as {kind, label, symbol, hint}, in the order of the buttons.
+    static QVariantList followUpKinds();
+    bool showDebrief() const { return m_showDebrief; }
+    void setShowDebrief(bool on);
+    bool debriefBusy() const { return m_debriefBusy; }
+    bool hasDebriefResult() const { return m_debriefResult.has_value(); }
+    QString debriefResultText() const { return m_debriefResult.value_or(QString()); }
+    bool hasDebriefError() const { return m_debriefError.has_value(); }
+    QString debriefErrorText() const { return m_debriefError.value_or(QString()); }
+    const std::optional<QString> &debriefResult() const { return m_debriefResult; }
+    const std::optional<QString> &debriefError() const { return m_debriefError; }
+
+    // One follow-up at a time, of any kind, over the note and transcript handed in.
+    Q_INVOKABLE void runFollowUp(int kind, const QString &notes, const QString &transcript);
+    // "Rigenera" of the result sheet: the same kind over the AI draft and "transcript.txt".
+    Q_INVOKABLE void regenerateFollowUp();
+    Q_INVOKABLE void closeFollowUp();
+    // The self-review: the sheet opens at once; the reply is filed in the notebook.
+    Q_INVOKABLE void runDebrief();
+    Q_INVOKABLE static void copyPlain(const QString &text);
+    // The self-review as plain text, through the clipboard.
+    Q_INVOKABLE void copyDebrief();
+
+Q_SIGNALS:
+    void chatQuestionChanged();
+    void askingChanged();
+    void chatErrorChanged();
+    void intentDraftChanged();
+    void showBriefChanged();
+    void preparationChanged();
+    void showNewActionChanged();
+    void manualActionsChanged();
+    void followupChanged();
+    void debriefChanged();
+
+private:
+    void connectQuestions();
+    AIManager &aiManager() const;
+    const ProfileContext &profile() const;
+    QList<CalEvent> calendarEvents() const;
+    void setAsking(bool on);
+    void setChatError(const std::optional<QString> &error);
+    void chatUpdated();
+    void writeIntent();
+    bool manualEdit(int row, const std::function<bool(const QString &, int)> &edit);
+    void setFollowupState(
+        std::optional<FollowUpResult> result, std::optional<FollowUpKind> busy, std::optional<QString> error);
+    void setDebriefState(bool busy, std::optional<QString> result, std::optional<QString> error);
+    static QCoro::Task<> askInBackground(QPointer<MeetingDetailViewModel> page,
+        QPointer<MeetingStore> store,
+        QPointer<AIManager> manager,
+        AIService ai,
+        const ProfileContext *profile,
+        Meeting meeting,
+        QString question,
+        QList<QAPair> history,
+        AIProvider provider,
+        QString key,
+        qsizetype index,
+        QUuid pairId);
+    void answered(qsizetype index, const QUuid &pairId, const std::expected<QString, AIService::AIError> &answer);
+    static QCoro::Task<> followUpInBackground(QPointer<MeetingDetailViewModel> page,
+        QPointer<AIManager> manager,
+        AIService ai,
+        const ProfileContext *profile,
+        Meeting meeting,
+        FollowUpKind kind,
+        QString notes,
+        QString transcript,
+        AIProvider provider,
+        QString key);
+    static QCoro::Task<> debriefInBackground(QPointer<MeetingDetailViewModel> page,
+        QPointer<MeetingStore> store,
+        QPointer<AIManager> manager,
+        AIService ai,
+        const ProfileContext *profile,
+        Meeting meeting,
+        QString timed,
+        bool hasSpeakers,
+        AIProvider provider,
+        QString key);
+
+    QPointer<AIManager> m_aiManager;
+    QPointer<CalendarStore> m_calendar;
+    std::optional<QList<CalEvent>> m_testEvents;
+    const ProfileContext *m_profile = nullptr;
+    std::unique_ptr<AIService> m_ai;
+    ChatListModel *m_chatModel = nullptr;
+    QUuid m_pendingPair;
 };

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Norvane.Theme
 import Norvane.Detail
 
-// More actions: regenerate the summary, open the folder, earlier versions, text size.
+// More actions: regenerate the summary, the self-review, open the folder, earlier versions, text size.
 ThemedMenu {
     id: moreMenu
 
@@ -18,6 +18,15 @@ ThemedMenu {
         visible: moreMenu.model.offersRegenerate
         height: visible ? implicitHeight : 0
         onTriggered: moreMenu.model.regenerate(moreMenu.model.rawTranscript)
+    }
+    MenuItem {
+        objectName: "debriefItem"
+        text: qsTr("Mettiti in discussione")
+        icon.name: Icons.name("scope")
+        visible: moreMenu.model.offersDebrief
+        enabled: !moreMenu.model.debriefBusy
+        height: visible ? implicitHeight : 0
+        onTriggered: moreMenu.model.runDebrief()
     }
     MenuItem {
         text: qsTr("Apri cartella")

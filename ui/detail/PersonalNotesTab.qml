@@ -12,9 +12,21 @@ ColumnLayout {
 
     spacing: 18
 
+    PrepareCard {
+        objectName: "prepareCard"
+        Layout.fillWidth: true
+        visible: root.model.showsPrepareCard
+        model: root.model
+    }
+
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
+        PrepareButtons {
+            objectName: "prepareButtons"
+            visible: root.model.showsPrepareButtons
+            model: root.model
+        }
         Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
         PreviewPill {
             objectName: "personalPreviewPill"

@@ -107,6 +107,11 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("xmark.icloud"), QStringLiteral("network-error-symbolic")},
         {QStringLiteral("tray"), QStringLiteral("folder-drag-accept-symbolic")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear-symbolic")},
+        {QStringLiteral("arrow.triangle.branch"), QStringLiteral("network-workgroup-symbolic")},
+        {QStringLiteral("envelope"), QStringLiteral("mail-unread-symbolic")},
+        {QStringLiteral("plus.circle"), QStringLiteral("list-add-symbolic")},
+        {QStringLiteral("scope"), QStringLiteral("find-location-symbolic")},
+        {QStringLiteral("video"), QStringLiteral("camera-video-symbolic")},
     };
     return icons;
 }

@@ -53,6 +53,7 @@ Item {
             viewMode: router.view.viewMode
             onOpenMeetingRequested: id => router.view.openMeeting(id)
             onOpenProjectRequested: name => router.view.openProject(name)
+            callJoiner: router.view.callJoiner
             onViewModeEdited: mode => router.view.viewMode = mode
         }
     }

@@ -22,11 +22,17 @@ QCoro::Task<Outcome> asResult(QCoro::Task<MeetingQuestions::Answer> call, Follow
 
 QString userMessage(const QString &note, const QString &meetingFolder)
 {
+    if (!TextKit::isBlank(note))
+        return userMessageWithTranscript(note, QString());
+    return userMessageWithTranscript(note,
+        FileIO::textOrNone(meetingFolder + QStringLiteral("/transcript.txt")).value_or(QString()));
+}
+
+QString userMessageWithTranscript(const QString &note, const QString &transcript)
+{
     const QString trimmed = TextKit::trimWhitespaceAndNewlines(note);
     if (!trimmed.isEmpty())
         return u"Note della riunione:\n\n" + trimmed;
-    const QString transcript
-        = FileIO::textOrNone(meetingFolder + QStringLiteral("/transcript.txt")).value_or(QString());
     return u"Trascrizione della riunione:\n\n" + transcript;
 }
 
@@ -56,6 +62,27 @@ QCoro::Task<Outcome> request(AIService ai,
             apiKey,
             systemPrompt(kind, profile, meetingDate),
             userMessage(note, meetingFolder));
+    return asResult(std::move(call), kind);
+}
+
+QCoro::Task<Outcome> requestWithTranscript(AIService ai,
+    FollowUpKind kind,
+    const QString &note,
+    const QString &transcript,
+    const std::optional<QDateTime> &meetingDate,
+    AIProvider provider,
+    const QString &model,
+    const QString &apiKey,
+    const ProfileContext &profile)
+{
+    QCoro::Task<MeetingQuestions::Answer> call = provider != AIProvider::norvane && apiKey.isEmpty()
+        ? MeetingQuestions::send(std::move(ai), provider, model, apiKey, QString(), QString())
+        : MeetingQuestions::send(std::move(ai),
+            provider,
+            model,
+            apiKey,
+            systemPrompt(kind, profile, meetingDate),
+            userMessageWithTranscript(note, transcript));
     return asResult(std::move(call), kind);
 }
 

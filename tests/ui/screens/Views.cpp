@@ -1,8 +1,10 @@
 #include "tests/ui/screens/ScreenView.h"
 
+#include "Core/ai/AIEndpoints.h"
 #include "Core/ai/AIManager.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/AppExclusions.h"
 #include "Core/recorder/RecorderModel.h"
@@ -11,6 +13,7 @@
 #include "app/quicknote/QuickNotePanel.h"
 #include "tests/support/CalendarBackendFake.h"
 #include "tests/support/FakeRecorder.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
 #include "tests/ui/screens/LiveRecorderScript.h"
@@ -19,6 +22,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -188,6 +193,90 @@ struct SettingsPagesWorld {
     }
 };
 
+// The meeting page's AI work: a recorder of its own (with or without a key), the AI on a
+// loopback server (texts holding "attesa" wait, "Un errore?" fails), and meetings for the
+// questions tab, the preparation of a call, the AI tab's actions and the self-review.
+struct AIPagesWorld {
+    ManualClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC)};
+    ManualTimers timers{clock};
+    FakeRecorder recorder{clock, timers};
+    HttpTestServer server;
+
+    AIPagesWorld()
+    {
+        if (server.start())
+            (void)AIEndpoints::setBaseUrlForTests(server.baseUrl());
+        server.setHandler([](const HttpTestServer::Request &request) {
+            const QJsonObject body = Json::parseObject(request.body).value_or(QJsonObject());
+            const QString user = body.value(u"messages"_qs).toArray().last().toObject().value(u"content"_qs).toString();
+            const auto text = [](const QString &reply) {
+                return HttpTestServer::Reply::json(Json::write(QJsonObject{{u"ok"_qs, true}, {u"testo"_qs, reply}}));
+            };
+            if (user.contains(u"Un errore?"_qs))
+                return HttpTestServer::Reply::json(R"({"ok":false,"errore":"troppe_richieste"})");
+            if (user.contains(u"attesa"_qs)) {
+                HttpTestServer::Reply held = text(u"Più tardi."_qs);
+                held.delay = std::chrono::minutes(5);
+                return held;
+            }
+            if (user.startsWith(u"Trascrizione della conversazione"_qs))
+                return text(u"## Cosa hai fatto bene\n\nHai aperto con l'agenda e lasciato parlare Anna.\n\n"
+                            "## Dove puoi crescere\n\n- Chiudi con un riepilogo delle azioni.\n- Chiedi chi firma."_qs);
+            if (user.startsWith(u"Note della riunione"_qs))
+                return text(u"Oggetto: verbale della revisione\n\nCiao Anna,\n\nti mando i punti decisi oggi:\n"
+                            "- rinnovo a 24 mesi\n- consegne il martedì\n\nA presto"_qs);
+            return text(u"Il contratto si **rinnova a 24 mesi**; Marco firma entro venerdì."_qs);
+        });
+    }
+
+    static void install(bool key)
+    {
+        static AIPagesWorld world;
+        RecorderModel::setShared(world.recorder.model.get());
+        world.recorder.model->setApiKeyConfigured(key);
+        AIManager::shared().setProvider(AIProvider::norvane);
+        const QDir root(Storage::recordingsDirectory());
+        auto write = [&](const QString &id, const QString &file, const QString &text) {
+            root.mkpath(id);
+            (void)FileIO::writeText(root.filePath(id + u'/' + file), text);
+        };
+        const QString review = u"2026-03-10_10-00-00"_qs;
+        write(review, u"meta.json"_qs, uR"({"title":"Revisione del contratto","folder":"Acme","duration":1800})"_qs);
+        write(review,
+            u"notes.md"_qs,
+            u"# Revisione del contratto\n\n## Decisioni\n- Rinnovo a 24 mesi\n\n## Azioni\n"
+            "- [ ] Marco: firmare il contratto 📅 2026-03-20\n- [ ] Mandare il verbale ad Anna\n"_qs);
+        write(review,
+            u"mynotes.md"_qs,
+            u"Appunti\n- [ ] mandare il verbale ad anna\n- [ ] Chiedere lo sconto sui trasporti\n"
+            "- [x] Anna: rivedere le penali\n\n---\n\n### Chi firma il contratto?\n\nMarco, entro venerdì."_qs);
+        write(review, u"transcript.txt"_qs, u"Anna presenta il rinnovo. Marco firmerà entro venerdì.\n"_qs);
+        write(review,
+            u"transcript.json"_qs,
+            uR"([{"start":2.0,"end":6.0,"text":"Partiamo dal rinnovo","speaker":"me"},)"
+            R"({"start":7.0,"end":12.0,"text":"Proponiamo 24 mesi","speaker":"other"}])"_qs);
+        write(review,
+            u"chat.json"_qs,
+            uR"([{"q":"Chi firma il contratto?","a":"Marco, entro venerdì."},)"
+            R"({"q":"Cosa resta aperto?","a":"- Lo **sconto** sui trasporti\n- Le penali"}])"_qs);
+        const QString prepared = u"2026-03-11_10-00-00"_qs;
+        write(prepared,
+            u"meta.json"_qs,
+            uR"({"title":"Call con Verona","meetingURL":"https://meet.example/abc-defg"})"_qs);
+        const QString started = u"2026-03-12_10-00-00"_qs;
+        write(started, u"meta.json"_qs, uR"({"title":"Colloquio con Lia","meetingURL":"https://meet.example/xyz"})"_qs);
+        write(started, u"mynotes.md"_qs, u"## Di cosa parlerò\n\nIl piano ferie e le trasferte.\n"_qs);
+        const QString waiting = u"2026-03-13_10-00-00"_qs;
+        write(waiting, u"meta.json"_qs, uR"({"title":"Debrief in corso","duration":600})"_qs);
+        write(waiting, u"transcript.txt"_qs, u"Una lunga attesa.\n"_qs);
+        write(waiting, u"transcript.json"_qs, uR"([{"start":1.0,"end":3.0,"text":"Una lunga attesa"}])"_qs);
+        const QString untimed = u"2026-03-14_10-00-00"_qs;
+        write(untimed, u"meta.json"_qs, uR"({"title":"Senza minutaggio","duration":600})"_qs);
+        write(untimed, u"transcript.txt"_qs, u"Solo testo.\n"_qs);
+        MeetingStore::shared().reload();
+    }
+};
+
 } // namespace
 
 // One line per view.
@@ -200,6 +289,14 @@ const QList<ScreenView> &screenViews()
     const QString settingsView = QStringLiteral("qrc:/qt/qml/Norvane/Settings/SettingsView.qml");
     const QVariantMap quickNoteFace{
         {QStringLiteral("panel"), QVariant::fromValue<QObject *>(QuickNoteFace::shared().panel)}};
+    const auto aiPage = [](const QString &name, const QString &meeting, const QString &action, bool key = true) {
+        return ScreenView{name,
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingAI.qml"),
+            QSize(900, 760),
+            [key] { AIPagesWorld::install(key); },
+            {},
+            {{QStringLiteral("meeting"), meeting}, {QStringLiteral("action"), action}}};
+    };
     static const QList<ScreenView> views = {
         {QStringLiteral("gallery"), QStringLiteral("qrc:/qt/qml/Norvane/Gallery/Gallery.qml"), QSize(900, 1260)},
         {QStringLiteral("meeting-card"),
@@ -441,6 +538,21 @@ const QList<ScreenView> &screenViews()
             [] { SettingsPagesWorld::install(AIProvider::openai); },
             {TextSize::Small},
             {{QStringLiteral("initialSection"), QStringLiteral("calendario")}}},
+        // Last as well: the meeting page's AI work over a recorder and a loopback AI of their own.
+        aiPage(u"meeting-ask"_qs, u"2026-03-10_10-00-00"_qs, u"ask"_qs),
+        aiPage(u"meeting-ask-error"_qs, u"2026-03-10_10-00-00"_qs, u"ask-error"_qs),
+        aiPage(u"meeting-ask-nokey"_qs, u"2026-03-10_10-00-00"_qs, u"ask"_qs, false),
+        aiPage(u"meeting-prepare-card"_qs, u"2026-03-11_10-00-00"_qs, u"prepare"_qs),
+        aiPage(u"meeting-prepare-card-nokey"_qs, u"2026-03-11_10-00-00"_qs, u"prepare"_qs, false),
+        aiPage(u"meeting-prepare-buttons"_qs, u"2026-03-12_10-00-00"_qs, u"prepare"_qs),
+        aiPage(u"meeting-ai-actions"_qs, u"2026-03-10_10-00-00"_qs, u"ai"_qs),
+        aiPage(u"followup-sheet"_qs, u"2026-03-10_10-00-00"_qs, u"followup"_qs),
+        aiPage(u"debrief-sheet"_qs, u"2026-03-10_10-00-00"_qs, u"debrief"_qs),
+        aiPage(u"debrief-sheet-error"_qs, u"2026-03-14_10-00-00"_qs, u"debrief"_qs),
+        // Those whose answer never comes: the connections they hold go last.
+        aiPage(u"followup-sheet-busy"_qs, u"2026-03-10_10-00-00"_qs, u"followup-busy"_qs),
+        aiPage(u"meeting-ask-pending"_qs, u"2026-03-10_10-00-00"_qs, u"ask-pending"_qs),
+        aiPage(u"debrief-sheet-waiting"_qs, u"2026-03-13_10-00-00"_qs, u"debrief"_qs),
         // After every other view: it empties the library.
         {QStringLiteral("decisions-empty"),
             QStringLiteral("qrc:/qt/qml/Norvane/Actions/DecisionsView.qml"),

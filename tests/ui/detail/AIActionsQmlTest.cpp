@@ -1,0 +1,223 @@
+#include "Core/ai/AIEndpoints.h"
+#include "Core/ai/AIManager.h"
+#include "Core/base/DateText.h"
+#include "Core/base/Json.h"
+#include "Core/files/Storage.h"
+#include "Core/recorder/RecorderModel.h"
+#include "Core/store/MeetingStore.h"
+#include "tests/support/FakeRecorder.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/ManualTimers.h"
+#include "tests/ui/QmlTestKit.h"
+#include "ui/detail/MeetingDetailViewModel.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kId = QStringLiteral("2026-03-03_10-00-00");
+
+HttpTestServer::Reply norvane(const QString &text)
+{
+    return HttpTestServer::Reply::json(
+        Json::write(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("testo"), text}}));
+}
+
+} // namespace
+
+// The questions tab, the AI tab's actions and their sheets, offscreen on the page as the window
+// builds it, each button pressed; the AI answers from loopback and no warning may be logged.
+class AIActionsQmlTest : public QmlTest<>
+{
+protected:
+    void SetUp() override
+    {
+        QmlTest::SetUp();
+        failOnWarnings();
+        DateText::setLocaleForTests(QStringLiteral("it_IT"));
+        ASSERT_TRUE(m_server.start());
+        ASSERT_TRUE(AIEndpoints::setBaseUrlForTests(m_server.baseUrl()));
+        AIManager::shared().setProvider(AIProvider::norvane);
+        m_previous = RecorderModel::shared();
+        RecorderModel::setShared(m_recorder.model.get());
+        m_recorder.model->setApiKeyConfigured(true);
+        m_folder = makeMeetingFolder(Storage::recordingsDirectory(),
+            kId,
+            {{QStringLiteral("meta.json"), R"({"title":"Riunione budget Q2","folder":"Acme"})"},
+                {QStringLiteral("notes.md"), "# Riunione budget Q2\n- [ ] Mandare il verbale\n"},
+                {QStringLiteral("mynotes.md"), "Appunti\n- [ ] Chiamare il fornitore\n"},
+                {QStringLiteral("transcript.txt"), "Anna presenta la roadmap.\n"},
+                {QStringLiteral("transcript.json"),
+                    R"([{"start":1.0,"end":3.0,"text":"Anna presenta","speaker":"other"}])"},
+                {QStringLiteral("chat.json"),
+                    R"([{"q":"Chi c'era?","a":"**Anna** e Marco."},{"q":"Cosa si è deciso?","a":"Il budget."}])"}});
+        MeetingStore::shared().reload();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        RecorderModel::setShared(m_previous);
+        AIEndpoints::setBaseUrlForTests(std::nullopt);
+        DateText::setLocaleForTests(QString());
+        QmlTest::TearDown();
+    }
+
+    MeetingDetailViewModel *showPage()
+    {
+        QQuickItem *page = showFile(QStringLiteral("Norvane/Detail/MeetingDetailView.qml"),
+            QSize(900, 800),
+            {{QStringLiteral("meetingID"), kId}},
+            QQuickView::SizeViewToRootObject);
+        return page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+    }
+    QQuickItem *anywhere(const char *name) const { return itemNamed(m_view->contentItem(), QString::fromLatin1(name)); }
+    void press(QQuickItem *button) const
+    {
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->objectName().toStdString();
+        click(m_view.get(), button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+        settle();
+    }
+    // A button inside the note card's scrolling area, whose flickable takes a synthetic press
+    // that comes with its release: the button's own click.
+    void pressInCard(QQuickItem *button) const
+    {
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->objectName().toStdString();
+        QMetaObject::invokeMethod(button, "clicked");
+        settle();
+    }
+
+    HttpTestServer m_server;
+    ManualClock m_clock{QDateTime(QDate(2026, 3, 3), QTime(12, 0), Qt::UTC)};
+    ManualTimers m_timers{m_clock};
+    FakeRecorder m_recorder{m_clock, m_timers};
+    RecorderModel *m_previous = nullptr;
+    QString m_folder;
+};
+
+TEST_F(AIActionsQmlTest, TheQuestionsTabSavesAnswersClearsAndAsks)
+{
+    MeetingDetailViewModel *model = showPage();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(showAndWait(*m_view, true));
+    model->setTab(MeetingDetailViewModel::Tab::ask);
+    settle();
+    ASSERT_TRUE(item("askConversation"));
+    const QList<QQuickItem *> saves = itemsNamed(m_view->contentItem(), QStringLiteral("saveAnswerButton"));
+    ASSERT_EQ(saves.size(), 2);
+    EXPECT_EQ(saves.first()->property("text").toString(), QStringLiteral("Salva nelle mie note"));
+    pressInCard(saves.first());
+    EXPECT_TRUE(readFile(m_folder + QStringLiteral("/mynotes.md")).endsWith("### Chi c'era?\n\n**Anna** e Marco."));
+    EXPECT_EQ(saves.first()->property("text").toString(), QStringLiteral("Salvato nelle tue note"));
+    EXPECT_FALSE(saves.first()->isEnabled());
+    EXPECT_TRUE(saves.last()->isEnabled());
+
+    press(item("clearChatButton"));
+    EXPECT_EQ(model->chatModel()->count(), 0);
+    EXPECT_TRUE(item("askExamples"));
+    EXPECT_FALSE(item("clearChatButton"));
+
+    // A question typed in the bar and sent with its button.
+    m_server.enqueue(norvane(QStringLiteral("Sì, a marzo.")));
+    QQuickItem *bar = item("askInputBar");
+    ASSERT_TRUE(bar);
+    bar->setProperty("text", QStringLiteral("Si parte a marzo?"));
+    EXPECT_EQ(model->chatQuestion(), QStringLiteral("Si parte a marzo?"));
+    press(item("sendButton"));
+    EXPECT_TRUE(model->asking());
+    ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
+    settle();
+    ASSERT_EQ(model->chat().size(), 1);
+    EXPECT_EQ(model->chat().first().answer, QStringLiteral("Sì, a marzo."));
+    EXPECT_TRUE(anywhere("saveAnswerButton") && anywhere("saveAnswerButton")->isVisible());
+}
+
+TEST_F(AIActionsQmlTest, TheAITabOffersHandWrittenRowsANewActionAndTheFollowUpSheet)
+{
+    MeetingDetailViewModel *model = showPage();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(showAndWait(*m_view, true));
+    ASSERT_EQ(model->tab(), MeetingDetailViewModel::Tab::ai);
+    QQuickItem *manual = item("manualActionsView");
+    ASSERT_TRUE(manual);
+    EXPECT_EQ(manual->property("text").toString(), QStringLiteral("- [ ] Chiamare il fornitore"));
+    EXPECT_EQ(manual->property("todoBadge").toString(), QStringLiteral("a mano"));
+    QMetaObject::invokeMethod(manual, "toggleTodo", Q_ARG(QVariant, 0));
+    EXPECT_TRUE(readFile(m_folder + QStringLiteral("/mynotes.md")).contains("- [x] Chiamare il fornitore"));
+
+    pressInCard(item("addActionRow"));
+    EXPECT_TRUE(model->showNewAction());
+    QQuickItem *sheet = anywhere("newActionSheet");
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "cancel");
+    settle();
+    EXPECT_FALSE(model->showNewAction());
+
+    m_server.enqueue(norvane(QStringLiteral("Gentile Anna, ecco il verbale.")));
+    pressInCard(anywhere("followUpButton0"));
+    EXPECT_EQ(model->followupBusyRaw(), 0);
+    ASSERT_TRUE(waitUntil([&] { return model->hasFollowup(); }));
+    settle();
+    QQuickItem *editor = anywhere("followUpEditor");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->property("text").toString(), QStringLiteral("Gentile Anna, ecco il verbale."));
+    editor->setProperty("text", QStringLiteral("Ciao Anna"));
+    press(anywhere("followUpCopy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Ciao Anna"));
+
+    // "Rigenera" brings a new view with the new text; a failure shows under the buttons.
+    m_server.enqueue(norvane(QStringLiteral("Seconda bozza.")));
+    press(anywhere("followUpRegenerate"));
+    ASSERT_TRUE(waitUntil([&] { return model->followupBusyRaw() < 0; }));
+    settle();
+    ASSERT_TRUE(anywhere("followUpEditor"));
+    EXPECT_EQ(anywhere("followUpEditor")->property("text").toString(), QStringLiteral("Seconda bozza."));
+    m_server.enqueue(HttpTestServer::Reply::json(R"({"ok":false,"errore":"quota"})"));
+    press(anywhere("followUpRegenerate"));
+    ASSERT_TRUE(waitUntil([&] { return model->followupBusyRaw() < 0; }));
+    settle();
+    QQuickItem *error = anywhere("followUpSheetError");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->isVisible());
+    press(anywhere("followUpClose"));
+    EXPECT_FALSE(model->hasFollowup());
+    EXPECT_TRUE(item("followUpError"));
+}
+
+TEST_F(AIActionsQmlTest, TheSelfReviewSheetWaitsThenShowsItsTextOrItsError)
+{
+    MeetingDetailViewModel *model = showPage();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(showAndWait(*m_view, true));
+    HttpTestServer::Reply held = norvane(QStringLiteral("## Bene\n\nHai ascoltato."));
+    held.delay = std::chrono::milliseconds(300);
+    m_server.enqueue(held);
+    model->runDebrief();
+    settle();
+    ASSERT_TRUE(anywhere("debriefView"));
+    EXPECT_TRUE(anywhere("debriefWaiting")->isVisible());
+    EXPECT_FALSE(anywhere("debriefClose")->isVisible()) << "no Chiudi while waiting";
+    ASSERT_TRUE(waitUntil([&] { return !model->debriefBusy(); }));
+    settle();
+    EXPECT_TRUE(anywhere("debriefText")->isVisible());
+    press(anywhere("debriefCopy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Bene\n\nHai ascoltato."));
+    press(anywhere("debriefClose"));
+    EXPECT_FALSE(model->showDebrief());
+
+    // Without a transcript the sheet opens on the error, closed by its mark only.
+    QFile::remove(m_folder + QStringLiteral("/transcript.json"));
+    model->runDebrief();
+    settle();
+    EXPECT_TRUE(anywhere("debriefError")->isVisible());
+    EXPECT_FALSE(anywhere("debriefClose")->isVisible());
+    press(anywhere("debriefCloseIcon"));
+    EXPECT_FALSE(model->showDebrief());
+}

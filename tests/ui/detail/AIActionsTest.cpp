@@ -1,0 +1,294 @@
+#include "tests/ui/detail/AIPageFixture.h"
+
+#include "Core/ai/questions/DebriefRequest.h"
+#include "ui/detail/ManualActions.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using Reply = HttpTestServer::Reply;
+
+namespace {
+
+const QString kId = QStringLiteral("2026-03-02_09-00-00");
+const QString kMine = QStringLiteral("mynotes.md");
+const QByteArray kSpeakers = R"([{"start":1.0,"end":3.0,"text":"Partiamo dal budget","speaker":"me"},)"
+                             R"({"start":4.0,"end":6.0,"text":"Va bene","speaker":"other"}])";
+const QByteArray kOneMicrophone = R"([{"start":1.0,"end":3.0,"text":"Partiamo dal budget"}])";
+
+} // namespace
+
+// The page's AI actions after a meeting, on providers over loopback: the self-review, the
+// follow-ups and the hand-written to-dos under the AI note.
+class AIActionsTest : public AIPageTest
+{
+protected:
+    void recorded(const QByteArray &segments, const QByteArray &mine = "Appunti")
+    {
+        Files files{{"meta.json", R"({"title":"Budget","folder":"Acme"})"},
+            {"notes.md", "# Budget\n- [ ] Mandare il verbale\n"},
+            {"transcript.txt", "Partiamo dal budget. Va bene.\n"},
+            {"mynotes.md", mine}};
+        if (!segments.isNull())
+            files.append({"transcript.json", segments});
+        meeting(kId, files);
+    }
+    QList<Meeting> notebook()
+    {
+        store.reload();
+        return store.taccuinoMeetings();
+    }
+};
+
+TEST_F(AIActionsTest, TheSelfReviewIsFiledUnderTheTitleItStartedWith)
+{
+    recorded(kSpeakers);
+    Reply held = norvane(QStringLiteral("## Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
+    held.delay = 200ms;
+    m_server.enqueue(held);
+    auto page = openAI(kId);
+    page->runDebrief();
+    EXPECT_TRUE(page->showDebrief()) << "the sheet opens at once";
+    EXPECT_TRUE(page->debriefBusy());
+    EXPECT_FALSE(page->hasDebriefResult());
+    EXPECT_FALSE(page->hasDebriefError());
+
+    // A rename while the request runs leaves the entry's title; a second start is ignored.
+    ASSERT_TRUE(store.rename(*page->meeting(), QStringLiteral("Budget rivisto")).has_value());
+    page->setShowDebrief(false);
+    page->runDebrief();
+    EXPECT_FALSE(page->showDebrief());
+    ASSERT_TRUE(waitUntil([&] { return !page->debriefBusy(); }));
+    EXPECT_EQ(m_server.requestCount(), 1);
+    EXPECT_EQ(page->debriefResultText(), QStringLiteral("## Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
+
+    const QList<Meeting> entries = notebook();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().title, QStringLiteral("Mettiti in discussione — Budget"));
+
+    const QString user = sentUser(0);
+    EXPECT_TRUE(user.startsWith(QStringLiteral("Trascrizione della conversazione (col minutaggio):\n\n[")));
+    EXPECT_TRUE(user.contains(QStringLiteral("Tu: Partiamo dal budget")));
+    EXPECT_TRUE(sentSystem(0).contains(DebriefRequest::speakerNote(true)));
+
+    // The copy loses the first heading mark only.
+    page->copyDebrief();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+        QStringLiteral("Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
+}
+
+TEST_F(AIActionsTest, ASelfReviewEndingAfterItsPageWentIsFiledAllTheSame)
+{
+    recorded(kOneMicrophone);
+    Reply held = norvane(QStringLiteral("Con prudenza: un solo microfono."));
+    held.delay = 200ms;
+    m_server.enqueue(held);
+    auto page = openAI(kId);
+    page->runDebrief();
+    ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == 1; }));
+    EXPECT_TRUE(sentSystem(0).contains(DebriefRequest::speakerNote(false)));
+    EXPECT_FALSE(sentUser(0).contains(QStringLiteral("Tu:")));
+    page.reset();
+    ASSERT_TRUE(waitUntil([&] { return notebook().size() == 1; }));
+    EXPECT_EQ(notebook().first().title, QStringLiteral("Mettiti in discussione — Budget"));
+}
+
+TEST_F(AIActionsTest, ASelfReviewThatCannotStartOpensOnItsReason)
+{
+    struct Case {
+        const char *name;
+        QByteArray segments; // null: no "transcript.json"
+        AIProvider provider;
+        QString error;
+    };
+    const QList<Case> cases{
+        {"no key", kSpeakers, AIProvider::anthropic, QStringLiteral("Chiave API mancante (Impostazioni).")},
+        {"no transcript",
+            {},
+            AIProvider::norvane,
+            QStringLiteral("Serve una trascrizione per mettersi in discussione.")},
+        {"no segments",
+            "[]",
+            AIProvider::norvane,
+            QStringLiteral("Serve una trascrizione per mettersi in discussione.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorded(c.segments);
+        m_manager->setProvider(c.provider);
+        auto page = openAI(kId);
+        page->runDebrief();
+        EXPECT_TRUE(page->showDebrief());
+        EXPECT_FALSE(page->debriefBusy());
+        EXPECT_EQ(page->debriefErrorText(), c.error);
+        EXPECT_EQ(m_server.requestCount(), 0);
+        page.reset();
+        QDir(folder(kId)).removeRecursively();
+    }
+    EXPECT_TRUE(notebook().isEmpty());
+}
+
+TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
+{
+    recorded(kSpeakers);
+    Reply held = norvane(QStringLiteral("Gentile Anna,"));
+    held.delay = 200ms;
+    m_server.enqueue(held);
+    auto page = openAI(kId);
+    // A note of blanks: the transcript the card hands in is sent, unchanged.
+    page->runFollowUp(int(FollowUpKind::email), QStringLiteral(" \n "), QStringLiteral(" trascrizione mostrata "));
+    EXPECT_EQ(page->followupBusyRaw(), int(FollowUpKind::email));
+    page->runFollowUp(int(FollowUpKind::decide), QStringLiteral("Nota"), QString());
+    ASSERT_TRUE(waitUntil([&] { return page->followupBusyRaw() < 0; }));
+    ASSERT_EQ(m_server.requestCount(), 1) << "the second kind was ignored";
+    EXPECT_EQ(sentUser(0), QStringLiteral("Trascrizione della riunione:\n\n trascrizione mostrata "));
+    ASSERT_TRUE(page->hasFollowup());
+    EXPECT_EQ(page->followupKindRaw(), int(FollowUpKind::email));
+    EXPECT_EQ(page->followupText(), QStringLiteral("Gentile Anna,"));
+    const QString firstId = page->followupId();
+
+    // "Rigenera" reads "transcript.txt" from disk, with the AI draft as it is.
+    page->setAiNotesDraft(QString());
+    m_server.enqueue(norvaneError(QStringLiteral("quota")));
+    page->regenerateFollowUp();
+    ASSERT_TRUE(waitUntil([&] { return page->followupBusyRaw() < 0; }));
+    EXPECT_EQ(sentUser(1), QStringLiteral("Trascrizione della riunione:\n\nPartiamo dal budget. Va bene.\n"));
+    EXPECT_EQ(page->followupId(), firstId) << "a failure keeps the result";
+    EXPECT_EQ(page->followupText(), QStringLiteral("Gentile Anna,"));
+    EXPECT_EQ(page->followupError(), QStringLiteral("Errore Norvane AI: quota"));
+
+    // A note with text is sent alone, trimmed; a new result has a new id.
+    m_server.enqueue(norvane(QStringLiteral("Opzione A.")));
+    page->runFollowUp(int(FollowUpKind::decide), QStringLiteral("\n- Scegliere A o B\n"), QStringLiteral("ignorata"));
+    EXPECT_TRUE(page->followupError().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return page->followupBusyRaw() < 0; }));
+    EXPECT_EQ(sentUser(2), QStringLiteral("Note della riunione:\n\n- Scegliere A o B"));
+    EXPECT_NE(page->followupId(), firstId);
+    EXPECT_EQ(page->followupKindRaw(), int(FollowUpKind::decide));
+    page->closeFollowUp();
+    EXPECT_FALSE(page->hasFollowup());
+
+    // Without a key nothing is sent.
+    m_manager->setProvider(AIProvider::gemini);
+    page->runFollowUp(int(FollowUpKind::missing), QStringLiteral("Nota"), QString());
+    EXPECT_EQ(page->followupError(), QStringLiteral("Chiave API mancante (Impostazioni)."));
+    EXPECT_EQ(page->followupBusyRaw(), -1);
+    EXPECT_EQ(m_server.requestCount(), 3);
+}
+
+TEST(ManualActionsTest, PersonalToDosTheAINoteDoesNotHoldAreListedWithTheirLines)
+{
+    struct Case {
+        const char *name;
+        QString ai;
+        QString mine;
+        QString text;
+        QList<int> lines;
+    };
+    const QList<Case> cases{
+        {"letter case", QStringLiteral("- [ ] Mandare il verbale"), QStringLiteral("- [x] mandare IL verbale"), {}, {}},
+        {"a time label and doubled spaces",
+            QStringLiteral("- [ ] Chiamare  Anna [12:05]"),
+            QStringLiteral("- [ ] [1:02:03] Chiamare Anna"),
+            {},
+            {}},
+        {"a state marker",
+            QStringLiteral("- [ ] ⏳ Aspettare il preventivo"),
+            QStringLiteral("- [ ] 📨 Aspettare il preventivo"),
+            {},
+            {}},
+        {"a due date on one side",
+            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
+            QStringLiteral("- [ ] Pagare"),
+            QStringLiteral("- [ ] Pagare"),
+            {0}},
+        {"different due dates",
+            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
+            QStringLiteral("- [ ] Pagare 📅 2026-03-11"),
+            QStringLiteral("- [ ] Pagare 📅 2026-03-11"),
+            {0}},
+        {"the same due date",
+            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
+            QStringLiteral("- [ ] pagare 📅 2026-03-10"),
+            {},
+            {}},
+        {"an owner prefix",
+            QStringLiteral("- [ ] Pagare"),
+            QStringLiteral("- [ ] Anna: Pagare"),
+            QStringLiteral("- [ ] Anna: Pagare"),
+            {0}},
+        {"equal personal to-dos",
+            {},
+            QStringLiteral("- [ ] Uno\n- [ ] Uno"),
+            QStringLiteral("- [ ] Uno\n- [ ] Uno"),
+            {0, 1}},
+        {"an empty to-do and prose", {}, QStringLiteral("- [ ] \n- [ ] 📅 2026-03-10\nTesto\n- Punto"), {}, {}},
+        {"headings between",
+            QStringLiteral("# Nota\n- [ ] Già qui"),
+            QStringLiteral("# Mie\n\n- [ ] Già qui\n## Altro\n  - [ ] Nuova\n\n- [X] Fatta"),
+            QStringLiteral("  - [ ] Nuova\n- [X] Fatta"),
+            {4, 6}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ManualActions::Rows rows = ManualActions::belowAINote(c.ai, c.mine);
+        EXPECT_EQ(rows.text, c.text);
+        EXPECT_EQ(rows.lineMap, c.lines);
+    }
+    EXPECT_EQ(ManualActions::todoKey(QStringLiteral("- [ ] Chiamare  Anna [0:05] ")),
+        QStringLiteral("chiamare anna|0"));
+    EXPECT_TRUE(ManualActions::todoKey(QStringLiteral("Testo")).isEmpty());
+}
+
+TEST_F(AIActionsTest, ARowUnderTheAINoteEditsItsOwnLineOfThePersonalNotes)
+{
+    recorded(kSpeakers, "# Mie\n- [ ] Mandare il verbale\n## Poi\n- [ ] Prima\n\n### Dopo\n- [ ] Seconda");
+    auto page = openAI(kId);
+    EXPECT_EQ(page->manualActionsText(), QStringLiteral("- [ ] Prima\n- [ ] Seconda"));
+    EXPECT_EQ(page->manualLineMap(), (QList<int>{3, 6}));
+
+    ASSERT_TRUE(page->manualToggle(1));
+    EXPECT_EQ(disk(kId, kMine),
+        QStringLiteral("# Mie\n- [ ] Mandare il verbale\n## Poi\n- [ ] Prima\n\n### Dopo\n- [x] Seconda"));
+    EXPECT_EQ(page->personalNotes(), disk(kId, kMine));
+    EXPECT_EQ(page->manualActionsText(), QStringLiteral("- [ ] Prima\n- [x] Seconda")) << "still listed, done";
+    EXPECT_FALSE(page->manualToggle(2)) << "a row out of range does nothing";
+    EXPECT_FALSE(page->manualDelete(-1));
+
+    // An edit typed just before is written first, and the row still finds its line.
+    page->setPersonalNotes(u"Nuova riga\n" + page->personalNotes());
+    ASSERT_TRUE(page->manualDelete(0));
+    EXPECT_EQ(disk(kId, kMine),
+        QStringLiteral("Nuova riga\n# Mie\n- [ ] Mandare il verbale\n## Poi\n\n### Dopo\n- [x] Seconda"));
+}
+
+// The new-action sheet writes "mynotes.md" and the page reads the file back: a draft not yet
+// written would be replaced, so it is written before the sheet opens.
+TEST_F(AIActionsTest, TheNewActionSheetOpensOnlyOnceThePersonalNotesAreOnDisk)
+{
+    recorded(kSpeakers, "Appunti");
+    auto page = openAI(kId);
+    page->setPersonalNotes(QStringLiteral("Appunti e altro"));
+    refuseWrites({kMine});
+    EXPECT_FALSE(page->openNewAction());
+    EXPECT_FALSE(page->showNewAction());
+    EXPECT_TRUE(page->attachToastFailure());
+    EXPECT_EQ(page->personalNotes(), QStringLiteral("Appunti e altro"));
+
+    refuseWrites({});
+    ASSERT_TRUE(page->openNewAction());
+    EXPECT_TRUE(page->showNewAction());
+    EXPECT_EQ(disk(kId, kMine), QStringLiteral("Appunti e altro"));
+    // What the sheet does, then the page's answer to it.
+    ASSERT_TRUE(
+        store.addManualAction(QStringLiteral("Chiamare Marco"), *page->meeting(), std::nullopt, std::nullopt, false)
+            .has_value());
+    page->newActionCreated();
+    EXPECT_TRUE(page->personalNotes().startsWith(QStringLiteral("Appunti e altro")));
+    EXPECT_TRUE(page->personalNotes().contains(QStringLiteral("- [ ] Chiamare Marco")));
+    EXPECT_FALSE(page->personalDirty());
+    EXPECT_TRUE(page->manualActionsText().contains(QStringLiteral("Chiamare Marco")));
+}

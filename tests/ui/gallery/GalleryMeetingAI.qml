@@ -1,0 +1,66 @@
+import QtQuick
+import Norvane.Detail
+
+// A meeting page brought to one state of its AI work: a tab, then a question, a follow-up or a
+// self-review started. The screens' AI answers from loopback: texts holding "attesa" wait,
+// texts holding "errore" fail.
+MeetingDetailView {
+    id: gallery
+
+    property string meeting
+    // "ask", "ask-pending", "ask-error", "prepare", "ai", "followup", "followup-busy", "debrief"
+    property string action
+
+    meetingID: meeting
+    // A joiner that opens nothing: the screens never leave the machine.
+    callJoiner: QtObject {
+        function join(url, autoRecord, record, openNote) {}
+    }
+
+    Component.onCompleted: Qt.callLater(() => {
+        const m = gallery.model
+        switch (gallery.action) {
+        case "ask":
+            m.tab = 3
+            break
+        case "ask-pending":
+            m.tab = 3
+            m.chatQuestion = "Cosa resta in attesa dal fornitore?"
+            m.askQuestion()
+            break
+        case "ask-error":
+            m.tab = 3
+            m.chatQuestion = "Un errore?"
+            m.askQuestion()
+            break
+        case "ai":
+            m.tab = 1
+            break
+        case "followup":
+            m.tab = 1
+            m.runFollowUp(0, m.aiNotesDraft, m.shownTranscript)
+            break
+        case "followup-busy":
+            m.tab = 1
+            m.runFollowUp(0, m.aiNotesDraft, m.shownTranscript)
+            followUpShown.enabled = true
+            break
+        case "debrief":
+            m.runDebrief()
+            break
+        }
+    })
+
+    // Once the result is on show, a second kind still in its wait.
+    Connections {
+        id: followUpShown
+        enabled: false
+        target: gallery.model
+        function onFollowupChanged() {
+            if (gallery.model.hasFollowup && gallery.model.followupBusy < 0) {
+                followUpShown.enabled = false
+                gallery.model.runFollowUp(1, "attesa", "")
+            }
+        }
+    }
+}
