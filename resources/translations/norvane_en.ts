@@ -371,6 +371,29 @@
         <source>non è un file regolare</source>
         <translation>not a regular file</translation>
     </message>
+    <message>
+        <source>la cartella della riunione non c&apos;è più</source>
+        <translation>the meeting&apos;s folder is no longer there</translation>
+    </message>
+</context>
+<context>
+    <name>AttachmentsBar</name>
+    <message>
+        <source>Troppo grande per il server di sincronizzazione: questo file resta solo su questo computer.</source>
+        <translation>Too large for the sync server: this file stays on this computer only.</translation>
+    </message>
+    <message>
+        <source>Mostra nella cartella</source>
+        <translation>Show in Folder</translation>
+    </message>
+    <message>
+        <source>Rimuovi</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Allega altri file</source>
+        <translation>Attach more files</translation>
+    </message>
 </context>
 <context>
     <name>AudioCompressor</name>
@@ -513,6 +536,13 @@
     <message>
         <source>Annulla</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ConflictBanner</name>
+    <message>
+        <source>Ho capito</source>
+        <translation>Got it</translation>
     </message>
 </context>
 <context>
@@ -1072,6 +1102,29 @@
     </message>
 </context>
 <context>
+    <name>MeetingDetailView</name>
+    <message>
+        <source>Questa nota è stata modificata su due dispositivi</source>
+        <translation>This note was edited on two devices</translation>
+    </message>
+    <message>
+        <source>Dove non sapevamo quale versione tenere, le abbiamo tenute entrambe: cercale nel testo, sono segnate. Cancella quella che non vuoi.</source>
+        <translation>Where we could not tell which version to keep, we kept both: look for them in the text, they are marked. Delete the one you don&apos;t want.</translation>
+    </message>
+    <message>
+        <source>Due allegati con lo stesso nome</source>
+        <translation>Two attachments with the same name</translation>
+    </message>
+    <message>
+        <source>Un file allegato qui e uno allegato sull&apos;altro computer avevano lo stesso nome ma contenuto diverso. Li abbiamo tenuti entrambi: quello di questo computer è stato rinominato. Guardali negli allegati e cancella quello che non ti serve.</source>
+        <translation>A file attached here and one attached on the other computer had the same name but different contents. We kept both: the one from this computer was renamed. Look at them in the attachments and delete the one you don&apos;t need.</translation>
+    </message>
+    <message>
+        <source>Allega</source>
+        <translation>Attach</translation>
+    </message>
+</context>
+<context>
     <name>MeetingDetailViewModel</name>
     <message>
         <source>Le mie note</source>
@@ -1120,6 +1173,67 @@
     <message>
         <source>L&apos;audio della registrazione è salvato, ma non è stato trascritto.</source>
         <translation>The recording&apos;s audio is saved, but it was not transcribed.</translation>
+    </message>
+    <message>
+        <source>Allegato aggiunto</source>
+        <translation>Attachment added</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati aggiunti</source>
+        <translation>
+            <numerusform>%n attachment added</numerusform>
+            <numerusform>%n attachments added</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 aggiunti · %2 non riusciti</source>
+        <translation>%1 added · %2 failed</translation>
+    </message>
+    <message>
+        <source>Allegato non riuscito</source>
+        <translation>Attachment failed</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati non riusciti</source>
+        <translation>
+            <numerusform>%n attachment failed</numerusform>
+            <numerusform>%n attachments failed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> — troppo grande per il server di sincronizzazione: resta solo su questo computer</source>
+        <translation> — too large for the sync server: it stays on this computer only</translation>
+    </message>
+    <message numerus="yes">
+        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
+        <translation>
+            <numerusform> — %n too large for the sync server: it stays on this computer only</numerusform>
+            <numerusform> — %n too large for the sync server: they stay on this computer only</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Formatto…</source>
+        <translation>Formatting…</translation>
+    </message>
+    <message>
+        <source>Formatto… %1/%2</source>
+        <translation>Formatting… %1/%2</translation>
+    </message>
+    <message>
+        <source>Riformatta</source>
+        <translation>Reformat</translation>
+    </message>
+    <message>
+        <source>Formatta con AI</source>
+        <translation>Format with AI</translation>
+    </message>
+    <message>
+        <source>Puoi navigare nell&apos;app: la formattazione continua e verrà salvata da sola.</source>
+        <translation>You can keep using the app: formatting goes on and will be saved by itself.</translation>
+    </message>
+    <message>
+        <source>Un&apos;altra nota è in formattazione: attendere la fine.</source>
+        <translation>Another note is being formatted: wait until it ends.</translation>
     </message>
 </context>
 <context>
@@ -1404,6 +1518,10 @@
     <message>
         <source>Riduci</source>
         <translation>Smaller</translation>
+    </message>
+    <message>
+        <source>Allega file…</source>
+        <translation>Attach Files…</translation>
     </message>
 </context>
 <context>
@@ -2991,6 +3109,32 @@
     </message>
 </context>
 <context>
+    <name>SyncedTranscriptModel</name>
+    <message>
+        <source>Tu</source>
+        <translation>You</translation>
+    </message>
+    <message>
+        <source>Interlocutore</source>
+        <translation>Other speaker</translation>
+    </message>
+    <message>
+        <source>L&apos;hai segnato in call · riascolta da poco prima</source>
+        <translation>You marked it in the call · replay from shortly before</translation>
+    </message>
+    <message>
+        <source>Riproduci da qui</source>
+        <translation>Play from here</translation>
+    </message>
+</context>
+<context>
+    <name>SyncedTranscriptPlayer</name>
+    <message>
+        <source>Tocca una frase per riprodurre da lì</source>
+        <translation>Click a sentence to play from there</translation>
+    </message>
+</context>
+<context>
     <name>SystemSpeechLinux</name>
     <message>
         <source>La trascrizione non è disponibile su questo computer.</source>
@@ -3038,6 +3182,21 @@
     </message>
 </context>
 <context>
+    <name>TranscriptEmptyState</name>
+    <message>
+        <source>Nessuna trascrizione.</source>
+        <translation>No transcript.</translation>
+    </message>
+    <message>
+        <source>Trascrivi l&apos;audio</source>
+        <translation>Transcribe the audio</translation>
+    </message>
+    <message>
+        <source>Senza audio non c&apos;è nulla da trascrivere.</source>
+        <translation>Without audio there is nothing to transcribe.</translation>
+    </message>
+</context>
+<context>
     <name>TranscriptFormatter</name>
     <message>
         <source>Chiave API mancante (Impostazioni).</source>
@@ -3053,14 +3212,40 @@
     </message>
 </context>
 <context>
-    <name>TranscriptTab</name>
+    <name>TranscriptMomentsBar</name>
     <message>
-        <source>Nessuna trascrizione.</source>
-        <translation>No transcript.</translation>
+        <source>Momenti segnati in call</source>
+        <translation>Moments marked in the call</translation>
     </message>
     <message>
-        <source>Senza audio non c&apos;è nulla da trascrivere.</source>
-        <translation>Without audio there is nothing to transcribe.</translation>
+        <source>Riascolta il momento (riparte da poco prima)</source>
+        <translation>Replay the moment (starts shortly before)</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptTab</name>
+    <message>
+        <source>L&apos;audio è rimasto sul dispositivo che ha registrato: lì lo spazio di sincronizzazione è pieno.</source>
+        <translation>The audio stayed on the device that recorded it: its sync storage is full.</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptToolbar</name>
+    <message>
+        <source>Formattata</source>
+        <translation>Formatted</translation>
+    </message>
+    <message>
+        <source>Grezza</source>
+        <translation>Raw</translation>
+    </message>
+    <message>
+        <source>«Grezza» ha i timestamp cliccabili e segue l&apos;audio; «Formattata» è prosa continua ripulita, senza timecode.</source>
+        <translation>“Raw” has clickable timestamps and follows the audio; “Formatted” is continuous, cleaned-up prose without timecodes.</translation>
+    </message>
+    <message>
+        <source>Ripulisce e impagina la trascrizione (punteggiatura e paragrafi) senza riassumerla. Ideale per interviste, poi esportabile in Word.</source>
+        <translation>Cleans up and lays out the transcript (punctuation and paragraphs) without summarising it. Ideal for interviews, then exportable to Word.</translation>
     </message>
 </context>
 <context>
