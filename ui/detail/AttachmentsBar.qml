@@ -55,9 +55,10 @@ RowLayout {
                               ? qsTr("Troppo grande per il server di sincronizzazione: questo file resta solo su questo computer.")
                               : ""
                     }
+                    function openMenu() { menu.popup() }
                     TapHandler {
                         acceptedButtons: Qt.RightButton
-                        onTapped: menu.popup()
+                        onTapped: chip.openMenu()
                     }
                     ThemedMenu {
                         id: menu

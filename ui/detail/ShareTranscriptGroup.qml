@@ -17,6 +17,8 @@ ColumnLayout {
         objectName: "shareTranscriptToggle"
         text: qsTr("Includi anche la trascrizione")
         font.pixelSize: Fonts.callout
+        palette.windowText: ThemeManager.ink
+        palette.dark: ThemeManager.accent
         checked: group.model.shareIncludeTranscript
         onToggled: group.model.shareIncludeTranscript = checked
     }

@@ -72,7 +72,9 @@ Column {
                 height: Fonts.caption2 + 2
                 sourceSize: Qt.size(Fonts.caption2, Fonts.caption2)
                 name: Icons.name("bookmark.fill")
-                color: row.marked ? row.accent : "transparent"
+                color: row.accent
+                // Unmarked rows keep the column, so every text starts at the same place.
+                opacity: row.marked ? 1 : 0
             }
             Rectangle {
                 id: chip

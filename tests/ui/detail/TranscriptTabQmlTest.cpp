@@ -195,3 +195,47 @@ TEST_F(TranscriptTabQmlTest, BothConflictBannersShowAndEachAcknowledgesItsOwn)
     EXPECT_FALSE(attachment->isVisible());
     EXPECT_TRUE(SyncConflicts::shared().attachmentConflicted().isEmpty());
 }
+
+TEST_F(TranscriptTabQmlTest, ThePopoverShowsTheLinkAndTheBarItsFiles)
+{
+    const QString id = u"2026-03-11_10-00-00"_qs;
+    makeMeetingFolder(Storage::recordingsDirectory(),
+        id,
+        {{u"meta.json"_qs,
+             R"({"title":"Delta","publishedId":"p1","publishedKey":"k","publishedURL":"https://x.example/p/p1#k"})"},
+            {u"notes.md"_qs, "# Delta\n"},
+            {u"attachments/Offerta.pdf"_qs, "x"},
+            {u"attachments/Schema.png"_qs, "x"}});
+    MeetingStore::shared().reload();
+    QQuickItem *page = showFile(u"Norvane/Detail/MeetingDetailView.qml"_qs, QSize(900, 700), {{u"meetingID"_qs, id}});
+    ASSERT_TRUE(page);
+    auto *model = page->property("model").value<MeetingDetailViewModel *>();
+    settle();
+
+    // The bar lists the files; removing both hides it.
+    ASSERT_TRUE(named(u"attachmentsBar"_qs));
+    EXPECT_EQ(itemsNamed(m_view->rootObject(), u"attachmentChip"_qs).size(), 2);
+
+    model->setShowShare(true);
+    settle();
+    QQuickItem *link = named(u"publishedLink"_qs);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->property("text").toString(), u"https://x.example/p/p1#k"_qs);
+    EXPECT_FALSE(named(u"createLinkButton"_qs));
+    press(named(u"copyLinkButton"_qs));
+    press(named(u"disableShareButton"_qs));
+    EXPECT_TRUE(model->confirmDisableShare());
+    settle();
+    QQuickItem *cancel = itemNamed(m_view->contentItem(), u"cancelDisableShare"_qs);
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(cancel->isVisible());
+    press(cancel);
+    EXPECT_FALSE(model->confirmDisableShare());
+    EXPECT_TRUE(model->published());
+    EXPECT_FALSE(model->working());
+
+    for (const QVariant &chip : model->attachmentChips())
+        model->removeAttachment(chip.toMap().value(u"path"_qs).toString());
+    settle();
+    EXPECT_FALSE(named(u"attachmentsBar"_qs));
+}

@@ -172,12 +172,21 @@ TEST_F(TranscribeFromTabTest, ARunIsRefusedWhileOneGoesAndTheButtonComesBackAfte
     EXPECT_TRUE(page->recoverableAudio());
     EXPECT_TRUE(page->transcribeEnabled());
 
+    // The mix may fail before the call returns: what the page said while it ran is noted then.
+    bool ran = false;
+    bool disabled = false;
+    bool refused = false;
+    QObject::connect(page.get(), &MeetingDetailViewModel::transcriptTabChanged, page.get(), [&] {
+        if (!page->recovering() || ran)
+            return;
+        ran = true;
+        disabled = !page->transcribeEnabled();
+        refused = !page->runTranscribe();
+    });
     ASSERT_TRUE(page->runTranscribe());
-    EXPECT_TRUE(page->recovering());
-    EXPECT_FALSE(page->transcribeEnabled());
-    EXPECT_TRUE(recorder->isLiveSession());
-    EXPECT_FALSE(page->runTranscribe());
-
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(refused);
     ASSERT_TRUE(waitUntil([&] { return !page->recovering(); }));
     EXPECT_FALSE(recorder->isLiveSession());
     EXPECT_TRUE(recorder->recoverError().startsWith(u"Recupero non riuscito"_qs))
