@@ -428,6 +428,29 @@
         <source>non è un file regolare</source>
         <translation>not a regular file</translation>
     </message>
+    <message>
+        <source>la cartella della riunione non c&apos;è più</source>
+        <translation>the meeting&apos;s folder is no longer there</translation>
+    </message>
+</context>
+<context>
+    <name>AttachmentsBar</name>
+    <message>
+        <source>Troppo grande per il server di sincronizzazione: questo file resta solo su questo computer.</source>
+        <translation>Too large for the sync server: this file stays on this computer only.</translation>
+    </message>
+    <message>
+        <source>Mostra nella cartella</source>
+        <translation>Show in Folder</translation>
+    </message>
+    <message>
+        <source>Rimuovi</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Allega altri file</source>
+        <translation>Attach more files</translation>
+    </message>
 </context>
 <context>
     <name>AudioCompressor</name>
@@ -581,6 +604,13 @@
     <message>
         <source>Annulla</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ConflictBanner</name>
+    <message>
+        <source>Ho capito</source>
+        <translation>Got it</translation>
     </message>
 </context>
 <context>
@@ -847,6 +877,25 @@
     <message>
         <source>Ultimo stato:</source>
         <translation>Last status:</translation>
+    </message>
+</context>
+<context>
+    <name>DisableShareDialog</name>
+    <message>
+        <source>Disabilitare il link?</source>
+        <translation>Disable the link?</translation>
+    </message>
+    <message>
+        <source>La pagina sparisce dal web e chi ha già il link non la vedrà più. La nota resta qui, e un link nuovo si può sempre rifare.</source>
+        <translation>The page disappears from the web and whoever already has the link will no longer see it. The note stays here, and a new link can always be made.</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Disabilita</source>
+        <translation>Disable</translation>
     </message>
 </context>
 <context>
@@ -1445,6 +1494,29 @@
     </message>
 </context>
 <context>
+    <name>MeetingDetailView</name>
+    <message>
+        <source>Questa nota è stata modificata su due dispositivi</source>
+        <translation>This note was edited on two devices</translation>
+    </message>
+    <message>
+        <source>Dove non sapevamo quale versione tenere, le abbiamo tenute entrambe: cercale nel testo, sono segnate. Cancella quella che non vuoi.</source>
+        <translation>Where we could not tell which version to keep, we kept both: look for them in the text, they are marked. Delete the one you don&apos;t want.</translation>
+    </message>
+    <message>
+        <source>Due allegati con lo stesso nome</source>
+        <translation>Two attachments with the same name</translation>
+    </message>
+    <message>
+        <source>Un file allegato qui e uno allegato sull&apos;altro computer avevano lo stesso nome ma contenuto diverso. Li abbiamo tenuti entrambi: quello di questo computer è stato rinominato. Guardali negli allegati e cancella quello che non ti serve.</source>
+        <translation>A file attached here and one attached on the other computer had the same name but different contents. We kept both: the one from this computer was renamed. Look at them in the attachments and delete the one you don&apos;t need.</translation>
+    </message>
+    <message>
+        <source>Allega</source>
+        <translation>Attach</translation>
+    </message>
+</context>
+<context>
     <name>MeetingDetailViewModel</name>
     <message>
         <source>Le mie note</source>
@@ -1533,6 +1605,67 @@
     <message>
         <source>Le tue note non sono state salvate: il brief si apre quando lo sono.</source>
         <translation>Your notes were not saved: the brief opens once they are.</translation>
+    </message>
+    <message>
+        <source>Allegato aggiunto</source>
+        <translation>Attachment added</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati aggiunti</source>
+        <translation>
+            <numerusform>%n attachment added</numerusform>
+            <numerusform>%n attachments added</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 aggiunti · %2 non riusciti</source>
+        <translation>%1 added · %2 failed</translation>
+    </message>
+    <message>
+        <source>Allegato non riuscito</source>
+        <translation>Attachment failed</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati non riusciti</source>
+        <translation>
+            <numerusform>%n attachment failed</numerusform>
+            <numerusform>%n attachments failed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> — troppo grande per il server di sincronizzazione: resta solo su questo computer</source>
+        <translation> — too large for the sync server: it stays on this computer only</translation>
+    </message>
+    <message numerus="yes">
+        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
+        <translation>
+            <numerusform> — %n too large for the sync server: it stays on this computer only</numerusform>
+            <numerusform> — %n too large for the sync server: they stay on this computer only</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Formatto…</source>
+        <translation>Formatting…</translation>
+    </message>
+    <message>
+        <source>Formatto… %1/%2</source>
+        <translation>Formatting… %1/%2</translation>
+    </message>
+    <message>
+        <source>Riformatta</source>
+        <translation>Reformat</translation>
+    </message>
+    <message>
+        <source>Formatta con AI</source>
+        <translation>Format with AI</translation>
+    </message>
+    <message>
+        <source>Puoi navigare nell&apos;app: la formattazione continua e verrà salvata da sola.</source>
+        <translation>You can keep using the app: formatting goes on and will be saved by itself.</translation>
+    </message>
+    <message>
+        <source>Un&apos;altra nota è in formattazione: attendere la fine.</source>
+        <translation>Another note is being formatted: wait until it ends.</translation>
     </message>
 </context>
 <context>
@@ -1821,6 +1954,10 @@
     <message>
         <source>Mettiti in discussione</source>
         <translation>Challenge yourself</translation>
+    </message>
+    <message>
+        <source>Allega file…</source>
+        <translation>Attach Files…</translation>
     </message>
 </context>
 <context>
@@ -3234,24 +3371,50 @@
         <translation>Share PDF…</translation>
     </message>
     <message>
-        <source>Aggiorna versione condivisa</source>
-        <translation>Update shared version</translation>
+        <source>Gestisci link web…</source>
+        <translation>Manage web link…</translation>
     </message>
     <message>
-        <source>Pubblica online</source>
-        <translation>Publish online</translation>
+        <source>Crea link web…</source>
+        <translation>Create web link…</translation>
     </message>
+</context>
+<context>
+    <name>SharePopover</name>
+    <message>
+        <source>Link web</source>
+        <translation>Web link</translation>
+    </message>
+    <message>
+        <source>Pubblica questa nota come pagina web da condividere con chiunque. Escono il riassunto e — se lo chiedi — la trascrizione. I tuoi appunti restano privati.</source>
+        <translation>Publish this note as a web page to share with anyone. The summary goes out and — if you ask — the transcript. Your own notes stay private.</translation>
+    </message>
+    <message>
+        <source>Si condivide il riepilogo dell&apos;incontro: sarà possibile quando la nota AI esiste. I tuoi appunti restano privati.</source>
+        <translation>What is shared is the meeting&apos;s summary: this becomes possible once the AI note exists. Your own notes stay private.</translation>
+    </message>
+    <message>
+        <source>Crea link web…</source>
+        <translation>Create web link…</translation>
+    </message>
+</context>
+<context>
+    <name>SharePublishedGroup</name>
     <message>
         <source>Copia link</source>
         <translation>Copy link</translation>
     </message>
     <message>
-        <source>Ritira la versione condivisa</source>
-        <translation>Withdraw the shared version</translation>
+        <source>Chiunque abbia il link può vedere questa nota.</source>
+        <translation>Anyone with the link can see this note.</translation>
     </message>
     <message>
-        <source>In contatto con il servizio di condivisione…</source>
-        <translation>Contacting the sharing service…</translation>
+        <source>Aggiorna contenuto pubblicato</source>
+        <translation>Update published content</translation>
+    </message>
+    <message>
+        <source>Disabilita condivisione</source>
+        <translation>Disable sharing</translation>
     </message>
 </context>
 <context>
@@ -3291,6 +3454,25 @@
     <message>
         <source>Questa pagina appartiene a un&apos;altra chiave: solo chi ha pubblicato il link può cambiarla o revocarla. Aggiorna Norvane all&apos;ultima versione; se il problema resta, togli la condivisione e ripubblica la nota per ottenere un link nuovo.</source>
         <translation>This page belongs to another key: only whoever published the link can change or revoke it. Update Norvane to the latest version; if the problem persists, stop sharing and publish the note again to get a new link.</translation>
+    </message>
+</context>
+<context>
+    <name>ShareTranscriptGroup</name>
+    <message>
+        <source>Includi anche la trascrizione</source>
+        <translation>Include the transcript too</translation>
+    </message>
+    <message>
+        <source>Chi apre il link troverà due schede: «Riassunto» e «Trascrizione». Serve «Aggiorna» perché il cambio abbia effetto.</source>
+        <translation>Whoever opens the link will find two tabs: “Summary” and “Transcript”. “Update” is needed for the change to take effect.</translation>
+    </message>
+    <message>
+        <source>Chi apre il link troverà due schede: «Riassunto» e «Trascrizione».</source>
+        <translation>Whoever opens the link will find two tabs: “Summary” and “Transcript”.</translation>
+    </message>
+    <message>
+        <source>Non si sa se la pagina già pubblicata contenga la trascrizione: è stata creata da una versione precedente. Un «Aggiorna contenuto pubblicato» la allinea a questo interruttore.</source>
+        <translation>It is not known whether the page already published holds the transcript: it was made by an earlier version. An “Update published content” brings it in line with this switch.</translation>
     </message>
 </context>
 <context>
@@ -3658,6 +3840,32 @@
     </message>
 </context>
 <context>
+    <name>SyncedTranscriptModel</name>
+    <message>
+        <source>Tu</source>
+        <translation>You</translation>
+    </message>
+    <message>
+        <source>Interlocutore</source>
+        <translation>Other speaker</translation>
+    </message>
+    <message>
+        <source>L&apos;hai segnato in call · riascolta da poco prima</source>
+        <translation>You marked it in the call · replay from shortly before</translation>
+    </message>
+    <message>
+        <source>Riproduci da qui</source>
+        <translation>Play from here</translation>
+    </message>
+</context>
+<context>
+    <name>SyncedTranscriptPlayer</name>
+    <message>
+        <source>Tocca una frase per riprodurre da lì</source>
+        <translation>Click a sentence to play from there</translation>
+    </message>
+</context>
+<context>
     <name>SystemSpeechLinux</name>
     <message>
         <source>La trascrizione non è disponibile su questo computer.</source>
@@ -3705,6 +3913,21 @@
     </message>
 </context>
 <context>
+    <name>TranscriptEmptyState</name>
+    <message>
+        <source>Nessuna trascrizione.</source>
+        <translation>No transcript.</translation>
+    </message>
+    <message>
+        <source>Trascrivi l&apos;audio</source>
+        <translation>Transcribe the audio</translation>
+    </message>
+    <message>
+        <source>Senza audio non c&apos;è nulla da trascrivere.</source>
+        <translation>Without audio there is nothing to transcribe.</translation>
+    </message>
+</context>
+<context>
     <name>TranscriptFormatter</name>
     <message>
         <source>Chiave API mancante (Impostazioni).</source>
@@ -3720,14 +3943,40 @@
     </message>
 </context>
 <context>
-    <name>TranscriptTab</name>
+    <name>TranscriptMomentsBar</name>
     <message>
-        <source>Nessuna trascrizione.</source>
-        <translation>No transcript.</translation>
+        <source>Momenti segnati in call</source>
+        <translation>Moments marked in the call</translation>
     </message>
     <message>
-        <source>Senza audio non c&apos;è nulla da trascrivere.</source>
-        <translation>Without audio there is nothing to transcribe.</translation>
+        <source>Riascolta il momento (riparte da poco prima)</source>
+        <translation>Replay the moment (starts shortly before)</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptTab</name>
+    <message>
+        <source>L&apos;audio è rimasto sul dispositivo che ha registrato: lì lo spazio di sincronizzazione è pieno.</source>
+        <translation>The audio stayed on the device that recorded it: its sync storage is full.</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptToolbar</name>
+    <message>
+        <source>Formattata</source>
+        <translation>Formatted</translation>
+    </message>
+    <message>
+        <source>Grezza</source>
+        <translation>Raw</translation>
+    </message>
+    <message>
+        <source>«Grezza» ha i timestamp cliccabili e segue l&apos;audio; «Formattata» è prosa continua ripulita, senza timecode.</source>
+        <translation>“Raw” has clickable timestamps and follows the audio; “Formatted” is continuous, cleaned-up prose without timecodes.</translation>
+    </message>
+    <message>
+        <source>Ripulisce e impagina la trascrizione (punteggiatura e paragrafi) senza riassumerla. Ideale per interviste, poi esportabile in Word.</source>
+        <translation>Cleans up and lays out the transcript (punctuation and paragraphs) without summarising it. Ideal for interviews, then exportable to Word.</translation>
     </message>
 </context>
 <context>

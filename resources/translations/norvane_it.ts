@@ -2,6 +2,30 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT" sourcelanguage="it_IT">
 <context>
+    <name>MeetingDetailViewModel</name>
+    <message numerus="yes">
+        <source>%n allegati aggiunti</source>
+        <translation>
+            <numerusform>%n allegato aggiunto</numerusform>
+            <numerusform>%n allegati aggiunti</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati non riusciti</source>
+        <translation>
+            <numerusform>%n allegato non riuscito</numerusform>
+            <numerusform>%n allegati non riusciti</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
+        <translation>
+            <numerusform> — %n troppo grande per il server di sincronizzazione: resta solo su questo computer</numerusform>
+            <numerusform> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MeetingDossier</name>
     <message numerus="yes">
         <source>%n allegati</source>

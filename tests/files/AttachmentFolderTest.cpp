@@ -103,6 +103,22 @@ TEST_F(AttachmentFolderTest, failedCopiesSayWhy)
     EXPECT_FALSE(AttachmentFolder::hasAny(meeting));
 }
 
+TEST_F(AttachmentFolderTest, aMeetingFolderThatWentAwayIsNotMadeAgain)
+{
+    // Trashed while its page was open: the file fails with a reason, and no stub appears.
+    const QString gone = tempPath(QStringLiteral("root/2025-03-04_10-00-00"));
+    const auto result = AttachmentFolder::add(source(QStringLiteral("Relazione.pdf")), gone);
+    EXPECT_EQ(result.kind, Kind::failed);
+    EXPECT_EQ(result.message, u"la cartella della riunione non c'è più"_qs);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(u"reached=false"_qs));
+
+    // A file where "attachments" should be is no folder to copy into.
+    writeFile(meeting + QStringLiteral("/attachments"), "x");
+    EXPECT_EQ(AttachmentFolder::add(source(QStringLiteral("Relazione.pdf")), meeting).kind, Kind::failed);
+}
+
 TEST_F(AttachmentFolderTest, listsVisibleEntriesSorted)
 {
     EXPECT_TRUE(AttachmentFolder::list(meeting).isEmpty());

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Dialogs
 import Norvane.Theme
 import Norvane.Notes
 import Norvane.Detail
@@ -56,6 +57,25 @@ Item {
             onOpenProjectRequested: name => page.openProjectRequested(name)
         }
 
+        ConflictBanner {
+            objectName: "conflictBanner"
+            Layout.fillWidth: true
+            visible: detail.showsConflict
+            symbol: "arrow.triangle.branch"
+            title: qsTr("Questa nota è stata modificata su due dispositivi")
+            body: qsTr("Dove non sapevamo quale versione tenere, le abbiamo tenute entrambe: cercale nel testo, sono segnate. Cancella quella che non vuoi.")
+            onAcknowledged: detail.acknowledgeConflict()
+        }
+        ConflictBanner {
+            objectName: "attachmentConflictBanner"
+            Layout.fillWidth: true
+            visible: detail.showsAttachmentConflict
+            symbol: "paperclip.badge.ellipsis"
+            title: qsTr("Due allegati con lo stesso nome")
+            body: qsTr("Un file allegato qui e uno allegato sull'altro computer avevano lo stesso nome ma contenuto diverso. Li abbiamo tenuti entrambi: quello di questo computer è stato rinominato. Guardali negli allegati e cancella quello che non ti serve.")
+            onAcknowledged: detail.acknowledgeAttachmentConflict()
+        }
+
         DraftRecordBanner {
             Layout.fillWidth: true
             visible: !detail.hasRecording && !detail.interruptedRecording
@@ -78,6 +98,13 @@ Item {
             }
         }
 
+        AttachmentsBar {
+            objectName: "attachmentsBar"
+            Layout.fillWidth: true
+            visible: detail.attachmentChips.length > 0
+            model: detail
+        }
+
         NoticeLine {
             Layout.fillWidth: true
             objectName: "pageNotice"
@@ -91,6 +118,34 @@ Item {
             Layout.fillHeight: true
             active: page.loaded
             sourceComponent: [personalTab, aiTab, transcriptTab, askTab][detail.tab]
+        }
+    }
+
+    DisableShareDialog {
+        model: detail
+    }
+
+    // The files to attach, asked for by the menu or the attachments bar; the dialog is made
+    // the first time.
+    Loader {
+        id: attachPanel
+        active: false
+        sourceComponent: Item {
+            function open() { dialog.open() }
+            FileDialog {
+                id: dialog
+                objectName: "attachPanel"
+                fileMode: FileDialog.OpenFiles
+                acceptLabel: qsTr("Allega")
+                onAccepted: detail.addAttachments(selectedFiles)
+            }
+        }
+    }
+    Connections {
+        target: detail
+        function onAttachmentsRequested() {
+            attachPanel.active = true
+            attachPanel.item.open()
         }
     }
 

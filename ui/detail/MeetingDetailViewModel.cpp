@@ -64,6 +64,7 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
              &MeetingDetailViewModel::settingsChanged})
         connect(this, signal, this, &MeetingDetailViewModel::aiTabChanged);
     connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::publicationChanged);
+    connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::sharePopoverChanged);
     if (m_formatter) {
         m_formatterMeeting = m_formatter->activeMeetingID();
         connect(m_formatter,
@@ -78,6 +79,9 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     if (m_drafts)
         m_drafts->registerPage(this);
     connectQuestions();
+    connectTranscriptTab();
+    connectConflicts();
+    connect(this, &MeetingDetailViewModel::derivedChanged, this, &MeetingDetailViewModel::refreshAttachments);
 }
 
 QString MeetingDetailViewModel::tabLabel(Tab tab)

@@ -31,10 +31,12 @@
 #include <optional>
 
 class DraftCache;
+class FolderRevealer;
 class MeetingStore;
 class ProfileContext;
 class RecorderModel;
 class ShareServiceHttp;
+class SyncConflicts;
 class ThemeManager;
 class TranscriptFormatter;
 class WhisperTranscriber;
@@ -155,6 +157,12 @@ public:
         std::shared_ptr<ShareServiceHttp> share;
         // Where the page looks for whisper's files when it tells what is missing; null: the application's.
         const WhisperTranscriber *whisper = nullptr;
+        // The meetings whose sync kept two versions; null: the shared sets.
+        SyncConflicts *conflicts = nullptr;
+        // Shows a file in the file manager; null: the desktop's over D-Bus.
+        std::shared_ptr<FolderRevealer> revealer;
+        // Whether sync runs and the user turned it on; none: the sync engine's answer.
+        std::optional<bool> syncOn;
     };
 
     explicit MeetingDetailViewModel(QObject *parent = nullptr);
@@ -745,4 +753,159 @@ private:
     std::unique_ptr<AIService> m_ai;
     ChatListModel *m_chatModel = nullptr;
     QUuid m_pendingPair;
+
+
+    // ---- The transcript tab (MeetingDetailViewModelTranscript.cpp)
+    Q_PROPERTY(int transcriptView READ transcriptViewRaw NOTIFY transcriptTabChanged)
+    Q_PROPERTY(bool hasSegments READ hasSegments NOTIFY transcriptTabChanged)
+    Q_PROPERTY(bool offersFormatPicker READ offersFormatPicker NOTIFY transcriptTabChanged)
+    Q_PROPERTY(bool offersFormat READ offersFormat NOTIFY transcriptTabChanged)
+    Q_PROPERTY(bool formatEnabled READ formatEnabled NOTIFY transcriptTabChanged)
+    Q_PROPERTY(bool formattingThis READ formattingThis NOTIFY transcriptTabChanged)
+    Q_PROPERTY(QString formatLabel READ formatLabel NOTIFY transcriptTabChanged)
+    Q_PROPERTY(QString formatHint READ formatHint NOTIFY transcriptTabChanged)
+    Q_PROPERTY(int aboveCard READ aboveCardRaw NOTIFY transcriptTabChanged)
+    Q_PROPERTY(QString playerAudioPath READ playerAudioPath NOTIFY transcriptTabChanged)
+    Q_PROPERTY(QString meetingFolder READ meetingFolder NOTIFY meetingChanged)
+    Q_PROPERTY(bool recovering READ recovering NOTIFY transcriptTabChanged)
+    Q_PROPERTY(bool transcribeEnabled READ transcribeEnabled NOTIFY transcriptTabChanged)
+    Q_PROPERTY(bool showsNoAudioText READ showsNoAudioText NOTIFY transcriptTabChanged)
+
+public:
+    // What the transcript tab shows: nothing to show, the player over the timed segments, the
+    // raw text in its card, or the formatted prose in its card.
+    enum class TranscriptView { none = 0, synced = 1, plain = 2, formatted = 3 };
+    Q_ENUM(TranscriptView)
+    // What stands above the card when the full player does not show.
+    enum class AboveCard { nothing = 0, playerBar = 1, heldElsewhere = 2 };
+    Q_ENUM(AboveCard)
+
+    TranscriptView transcriptView() const;
+    int transcriptViewRaw() const { return int(transcriptView()); }
+    bool hasSegments() const { return m_segmentCount > 0; }
+    bool offersFormatPicker() const { return !m_formattedTranscript.isEmpty(); }
+    bool offersFormat() const;
+    bool formatEnabled() const;
+    bool formattingThis() const;
+    QString formatLabel() const;
+    // "Formatto… 3/7" while this meeting formats (never past the total), else what a run would do.
+    [[nodiscard]] static QString formatButtonLabel(bool formatting, int done, int total, bool hasFormatted);
+    QString formatHint() const;
+    AboveCard aboveCard() const;
+    int aboveCardRaw() const { return int(aboveCard()); }
+    // The playable recording, else the folder's "mixed_16k.wav".
+    QString playerAudioPath() const;
+    QString meetingFolder() const { return m_meeting ? m_meeting->folder : QString(); }
+    bool recovering() const { return m_recovering; }
+    bool transcribeEnabled() const { return !m_recovering && !recorderBusy(); }
+    bool showsNoAudioText() const { return !m_recoverableAudio && !m_hasAudio; }
+
+    // The format button: starts the shared formatter on this meeting, or shows why it refused.
+    Q_INVOKABLE void formatTranscript();
+    // "Trascrivi l'audio": the recorder transcribes the recording; refused (false) while one
+    // started here is running.
+    Q_INVOKABLE bool runTranscribe();
+
+Q_SIGNALS:
+    void transcriptTabChanged();
+
+private:
+    void connectTranscriptTab();
+    void refreshTranscriptTab();
+    void setRecovering(bool on);
+    static QCoro::Task<> recoverInBackground(
+        QPointer<MeetingDetailViewModel> page, QPointer<RecorderModel> recorder, QString folder);
+
+    // "transcript.json" as last counted, known by its size and time.
+    qint64 m_segmentsSize = -1;
+    qint64 m_segmentsTime = -1;
+    qsizetype m_segmentCount = 0;
+    bool m_audioHeldElsewhere = false;
+
+    // ---- The conflict banners (MeetingDetailViewModelBanners.cpp)
+    Q_PROPERTY(bool showsConflict READ showsConflict NOTIFY conflictsChanged)
+    Q_PROPERTY(bool showsAttachmentConflict READ showsAttachmentConflict NOTIFY conflictsChanged)
+
+public:
+    bool showsConflict() const;
+    bool showsAttachmentConflict() const;
+    // "Ho capito": this meeting leaves the set; the note's conflict blocks stay as they are.
+    Q_INVOKABLE void acknowledgeConflict();
+    Q_INVOKABLE void acknowledgeAttachmentConflict();
+
+Q_SIGNALS:
+    void conflictsChanged();
+
+private:
+    void connectConflicts();
+
+    QPointer<SyncConflicts> m_conflicts;
+
+    // ---- Attachments (MeetingDetailViewModelAttachments.cpp)
+    Q_PROPERTY(int attachRefresh READ attachRefresh NOTIFY attachmentsChanged)
+    Q_PROPERTY(QVariantList attachmentChips READ attachmentChips NOTIFY attachmentsChanged)
+
+public:
+    static constexpr std::chrono::milliseconds attachToastDelay{2800};
+
+    int attachRefresh() const { return m_attachRefresh; }
+    // Each attachment as {path, name, icon, staysHere}, in the folder's order; read again on
+    // every change of the folder and the store, not when the page is drawn.
+    QVariantList attachmentChips() const { return m_attachmentChips; }
+    // A file that sync leaves on this computer: sync runs, is on, and the file is over 25 MiB.
+    [[nodiscard]] bool staysOnThisMac(const QString &path) const;
+    [[nodiscard]] static bool staysOnThisMac(qint64 size, bool syncOn);
+    // The result notice of attaching, in the order of its parts.
+    [[nodiscard]] static QString attachToastText(
+        int ok, int fail, int tooBig, const std::optional<QString> &why, bool syncOn);
+    void showAttachToast(int ok, int fail, int tooBig, const std::optional<QString> &why);
+
+    // "Allega file…" and the bar's "+": the page asks for the files.
+    Q_INVOKABLE void requestAttachments();
+    // The chosen files, in the dialog's order.
+    Q_INVOKABLE void addAttachments(const QList<QUrl> &files);
+    Q_INVOKABLE void openAttachment(const QString &path);
+    Q_INVOKABLE void revealAttachment(const QString &path);
+    Q_INVOKABLE void removeAttachment(const QString &path);
+
+Q_SIGNALS:
+    void attachmentsChanged();
+    void attachmentsRequested();
+
+private:
+    void refreshAttachments();
+    [[nodiscard]] bool syncOn() const;
+
+    QVariantList m_attachmentChips;
+    std::shared_ptr<FolderRevealer> m_revealer;
+    // Attach notices' timers, oldest first (they all wait as long, so they end in this order).
+    std::list<std::unique_ptr<TimerSource::Pending>> m_attachToastTimers;
+
+    // ---- The web-link popover (MeetingDetailViewModelSharePopover.cpp)
+    Q_PROPERTY(bool showShare READ showShare WRITE setShowShare NOTIFY sharePopoverChanged)
+    Q_PROPERTY(bool shareIncludeTranscript READ shareIncludeTranscript WRITE setShareIncludeTranscript NOTIFY
+            sharePopoverChanged)
+    Q_PROPERTY(
+        bool confirmDisableShare READ confirmDisableShare WRITE setConfirmDisableShare NOTIFY sharePopoverChanged)
+    Q_PROPERTY(bool offersShareTranscript READ offersShareTranscript NOTIFY sharePopoverChanged)
+    Q_PROPERTY(bool shareTranscriptUnknown READ shareTranscriptUnknown NOTIFY sharePopoverChanged)
+
+public:
+    bool showShare() const { return m_showShare; }
+    // Opening takes the transcript choice from what the meeting says.
+    void setShowShare(bool on);
+    bool shareIncludeTranscript() const { return m_shareIncludeTranscript; }
+    // Writes the choice ("share.transcript.<id>") and publishes nothing.
+    void setShareIncludeTranscript(bool on);
+    bool confirmDisableShare() const { return m_confirmDisableShare; }
+    void setConfirmDisableShare(bool on);
+    // There is a transcript the page could carry.
+    bool offersShareTranscript() const;
+    // A page published by an earlier version, not known to carry the transcript or not.
+    bool shareTranscriptUnknown() const;
+    // "Disabilita" in the alert.
+    Q_INVOKABLE void confirmUnpublish();
+
+Q_SIGNALS:
+    void sharePopoverChanged();
 };

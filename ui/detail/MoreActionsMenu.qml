@@ -34,6 +34,12 @@ ThemedMenu {
         onTriggered: moreMenu.model.openFolder()
     }
     MenuItem {
+        objectName: "attachFilesItem"
+        text: qsTr("Allega file…")
+        icon.name: Icons.name("paperclip")
+        onTriggered: moreMenu.model.requestAttachments()
+    }
+    MenuItem {
         text: qsTr("Versioni precedenti…")
         icon.name: Icons.name("clock.arrow.circlepath")
         onTriggered: moreMenu.historyRequested()

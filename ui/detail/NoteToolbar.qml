@@ -64,6 +64,12 @@ RowLayout {
                     exports: exportDialogs.item
                 }
             }
+            SharePopover {
+                objectName: "sharePopover"
+                model: bar.model
+                x: parent.width - width
+                y: parent.height + 4
+            }
         }
 
         MenuIconButton {

@@ -1,55 +1,97 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Norvane.Theme
 import Norvane.Notes
 import Norvane.Detail
 
-// The recording's player and the transcript as plain text; without one, why there is none.
-// The player serves the moments asked for on the AI-note tab.
-ScrollView {
+// The transcript tab: its toolbar, then either the player over the timed segments, or the
+// player bar (or why the audio is not here) above the card with the raw or formatted text,
+// or the card that says there is none.
+Item {
     id: root
 
     required property MeetingDetailViewModel model
 
-    AudioPlayerController {
-        id: player
-        meetingID: root.model.meetingID
-        Component.onCompleted: if (root.model.audioPath.length > 0) load(root.model.audioPath)
-    }
+    readonly property bool synced: model.transcriptView === 1
 
     ColumnLayout {
-        width: root.availableWidth
+        anchors.fill: parent
         spacing: 10
 
-        PlayerBar {
-            objectName: "playerBar"
+        TranscriptToolbar {
             Layout.fillWidth: true
-            visible: root.model.audioPath.length > 0
-            player: player
+            visible: root.model.transcriptView !== 0
+            model: root.model
         }
 
-        Text {
-            objectName: "transcriptText"
+        // Made anew when what it plays or shows changes; it stops its player when it goes.
+        Loader {
+            id: player
+            objectName: "transcriptPlayer"
+            readonly property bool wanted: root.synced || root.model.aboveCard === 1
+            readonly property string key: wanted ? (root.synced ? "synced|" : "bar|") + root.model.playerAudioPath : ""
             Layout.fillWidth: true
-            visible: root.model.shownTranscript.length > 0
-            text: root.model.shownTranscript
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: [12.6, 14, 17.08, 21][ThemeManager.textSize]
-            color: ThemeManager.ink
+            Layout.fillHeight: root.synced
+            active: false
+            onKeyChanged: {
+                active = false
+                active = key.length > 0
+            }
+            Component.onCompleted: active = key.length > 0
+            sourceComponent: SyncedTranscriptPlayer {
+                audioPath: root.model.playerAudioPath
+                folder: root.synced ? root.model.meetingFolder : ""
+                highlightTerms: root.model.highlightTerms
+                meetingID: root.model.meetingID
+            }
         }
-        Text {
-            visible: root.model.shownTranscript.length === 0
-            text: qsTr("Nessuna trascrizione.")
-            font.pixelSize: Fonts.body
-            color: ThemeManager.secondaryLabel
+
+        RowLayout {
+            objectName: "audioHeldElsewhere"
+            visible: !root.synced && root.model.aboveCard === 2
+            spacing: 6
+            IconImage {
+                name: Icons.name("exclamationmark.icloud")
+                sourceSize: Qt.size(Fonts.callout, Fonts.callout)
+                color: ThemeManager.secondaryLabel
+            }
+            Text {
+                text: qsTr("L'audio è rimasto sul dispositivo che ha registrato: lì lo spazio di sincronizzazione è pieno.")
+                font.pixelSize: Fonts.callout
+                color: ThemeManager.secondaryLabel
+            }
         }
-        Text {
-            visible: root.model.shownTranscript.length === 0 && !root.model.recoverableAudio
-            text: qsTr("Senza audio non c'è nulla da trascrivere.")
-            font.pixelSize: Fonts.caption
-            color: ThemeManager.secondaryLabel
+
+        NoteCard {
+            objectName: "transcriptCard"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !root.synced
+
+            TextEdit {
+                id: transcriptText
+                objectName: "transcriptText"
+                width: parent.width
+                visible: root.model.transcriptView !== 0
+                readOnly: true
+                selectByMouse: true
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.Wrap
+                font.pixelSize: 14 * ThemeManager.textScale
+                color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.85)
+                selectionColor: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.3)
+                selectedTextColor: color
+                HighlightedTextFormatter {
+                    document: transcriptText.textDocument
+                    text: transcriptText.visible ? root.model.shownTranscript : ""
+                    terms: root.model.highlightTerms
+                }
+            }
+            TranscriptEmptyState {
+                visible: root.model.transcriptView === 0
+                model: root.model
+            }
         }
     }
 }

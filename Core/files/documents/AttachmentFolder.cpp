@@ -79,9 +79,17 @@ QString freeName(const QString &folder, const QString &name)
 AddResult add(const QString &source, const QString &meetingFolder)
 {
     const QString target = folder(meetingFolder);
-    QDir().mkpath(target); // an existing folder is fine; a failure shows in the copy
-
     const QString sourceName = QFileInfo(source).fileName();
+    // Only the "attachments" folder is made, inside a meeting folder that is still there: a
+    // meeting trashed while its page was open is not brought back as an empty stub.
+    if (!FileIO::realFolderUnder(meetingFolder, folderName(), true)) {
+        const QString why = QCoreApplication::translate("AttachmentFolder", "la cartella della riunione non c'è più");
+        Log::line(Log::Area::sync,
+            QStringLiteral("allegato «") + sourceName + QStringLiteral("»: scoped=true reached=false coord=- copy=")
+                + why);
+        return {AddResult::Kind::failed, why};
+    }
+
     // Linux has neither sandbox scopes nor file coordination: access is always granted and
     // the copy runs at once, so the copy is the one stage that can fail.
     bool reached = false;

@@ -8,6 +8,7 @@
 #include "Core/files/Storage.h"
 #include "Core/services/ShareServiceHttp.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/sync/SyncConflicts.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/support/TestEnv.h"
 #include "ui/detail/DraftCache.h"
@@ -74,6 +75,8 @@ protected:
         services.recorder = recorder;
         services.share = share;
         services.whisper = whisper;
+        services.conflicts = conflicts;
+        services.syncOn = syncOn;
         auto page = std::make_unique<MeetingDetailViewModel>(services);
         page->setMeetingID(id);
         page->setFocusFile(focusFile);
@@ -100,6 +103,10 @@ protected:
     const WhisperTranscriber *whisper = nullptr;
     // The web share client pages get; none: a client of their own.
     std::shared_ptr<ShareServiceHttp> share;
+    // The sync conflict sets pages read; none: the shared ones.
+    SyncConflicts *conflicts = nullptr;
+    // Whether pages see sync on; none: the engine's answer.
+    std::optional<bool> syncOn;
     QStringList writes;
 
 private:

@@ -389,3 +389,66 @@ TEST_F(ShareTasksTest, AWithdrawalMetaCannotRecordIsReportedAsAFailure)
     EXPECT_FALSE(page->shareError().isEmpty());
     EXPECT_TRUE(page->attachToastFailure());
 }
+
+// ---- The web-link popover
+
+TEST_F(ShareTasksTest, ThePopoverOpensOnTheMeetingsChoiceAndItsToggleOnlyKeepsTheChoice)
+{
+    meeting(kId, {{"meta.json", publishedMeta()}, {"notes.md", kNote}, {"transcript.txt", "Anna parla."}});
+    auto page = open(kId);
+    EXPECT_TRUE(page->offersShareTranscript());
+    EXPECT_FALSE(page->shareTranscriptUnknown());
+    page->setShowShare(true);
+    EXPECT_TRUE(page->shareIncludeTranscript()); // from "publishedTranscript"
+
+    const QByteArray before = metaBytes();
+    page->setShareIncludeTranscript(false);
+    EXPECT_EQ(Defaults::shared().boolean(SettingsKeys::shareTranscript.name(kId)), false);
+    EXPECT_EQ(m_server.requestCount(), 0);
+    EXPECT_EQ(metaBytes(), before);
+
+    // Closed and opened again: the kept choice wins over the published page's.
+    page->setShowShare(false);
+    page->setShowShare(true);
+    EXPECT_FALSE(page->shareIncludeTranscript());
+}
+
+TEST_F(ShareTasksTest, APageOfAnEarlierVersionIsNotKnownToCarryTheTranscriptUntilTheNextUpdate)
+{
+    QByteArray old = publishedMeta();
+    old.replace(R"("publishedTranscript":true,)", "");
+    meeting(kId, {{"meta.json", old}, {"notes.md", kNote}, {"transcript.txt", "Anna parla."}});
+    auto page = open(kId);
+    EXPECT_TRUE(page->shareTranscriptUnknown());
+    ASSERT_TRUE(page->publish(QString::fromUtf8(kNote)));
+    ASSERT_TRUE(settle(*page));
+    ASSERT_EQ(m_server.requestCount(), 1);
+    EXPECT_EQ(sent(0).value(u"id").toString(), u"page7");
+    EXPECT_EQ(meta().value(u"publishedTranscript").toBool(true), false);
+    EXPECT_FALSE(page->shareTranscriptUnknown());
+
+    // Without any transcript there is no group to show.
+    QDir(folder(kId)).remove(QStringLiteral("transcript.txt"));
+    store.reload();
+    EXPECT_FALSE(page->offersShareTranscript());
+}
+
+TEST_F(ShareTasksTest, CancellingTheAlertSendsNothingAndAFailedWithdrawalKeepsTheLink)
+{
+    meeting(kId, {{"meta.json", publishedMeta()}, {"notes.md", kNote}});
+    auto page = open(kId);
+    page->setConfirmDisableShare(true);
+    page->setConfirmDisableShare(false); // "Annulla"
+    EXPECT_EQ(m_server.requestCount(), 0);
+    EXPECT_TRUE(page->published());
+
+    failing = true;
+    page->setConfirmDisableShare(true);
+    page->confirmUnpublish();
+    EXPECT_FALSE(page->confirmDisableShare());
+    ASSERT_TRUE(settle(*page));
+    EXPECT_EQ(m_server.requestCount(), 1);
+    EXPECT_TRUE(page->published());
+    EXPECT_EQ(page->publishedURL(), kPages + u"page7#"_qs + kOldKey);
+    EXPECT_EQ(page->shareError(), u"Errore dal server: servizio fermo"_qs);
+}

@@ -10,6 +10,7 @@
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/sync/SyncConflicts.h"
 #include "app/quicknote/QuickNotePanel.h"
 #include "tests/support/CalendarBackendFake.h"
 #include "tests/support/FakeRecorder.h"
@@ -118,6 +119,86 @@ void fixtureMeetingPages()
         QStringLiteral("# Piano di lancio\n\n- Data di uscita confermata al 14 aprile\n- Marco prepara la demo\n"));
     (void)FileIO::writeText(root.filePath(shared + QStringLiteral("/transcript.txt")),
         QStringLiteral("Marco: la demo è quasi pronta.\n"));
+    MeetingStore::shared().reload();
+}
+
+// Two recorded meetings for the transcript tab: timed segments with speakers and moments; a
+// formatted transcript beside the raw one.
+void fixtureTranscripts()
+{
+    fixtureMeetingPages();
+    const QDir root(Storage::recordingsDirectory());
+    const QString synced = QStringLiteral("2026-03-09_10-00-00");
+    root.mkpath(synced);
+    (void)FileIO::writeText(root.filePath(synced + QStringLiteral("/meta.json")),
+        QStringLiteral(R"({"title":"Budget del secondo trimestre","duration":1260})"));
+    (void)FileIO::writeData(root.filePath(synced + QStringLiteral("/mixed_16k.wav")), QByteArray("RIFF"));
+    const QStringList lines{QStringLiteral("Buongiorno a tutti, partiamo dal budget del trimestre."),
+        QStringLiteral("Sì, ho portato i numeri aggiornati a ieri sera."),
+        QStringLiteral("Le spese di trasporto sono salite del dodici per cento rispetto a gennaio."),
+        QStringLiteral("Quindi dobbiamo rivedere il budget della logistica?"),
+        QStringLiteral("Direi di sì, almeno per i mesi estivi."),
+        QStringLiteral("Va bene, lo segno come azione per Marco.")};
+    QString json = QStringLiteral("[");
+    QString text;
+    for (int i = 0; i < 24; ++i) {
+        const QString speaker = i % 3 == 2 ? QStringLiteral("other") : QStringLiteral("me");
+        const QString line = lines[i % lines.size()];
+        json += QStringLiteral(R"(%1{"start":%2,"end":%3,"text":"%4","speaker":"%5"})")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(i * 12)
+                    .arg(i * 12 + 10)
+                    .arg(line, speaker);
+        text += line + u'\n';
+    }
+    json += u']';
+    (void)FileIO::writeText(root.filePath(synced + QStringLiteral("/transcript.json")), json);
+    (void)FileIO::writeText(root.filePath(synced + QStringLiteral("/transcript.txt")), text);
+    (void)FileIO::writeText(root.filePath(synced + QStringLiteral("/notes.md")), QStringLiteral("# Trimestre\n"));
+    (void)FileIO::writeText(root.filePath(synced + QStringLiteral("/moments.json")),
+        QStringLiteral(R"([{"at":40},{"at":150}])"));
+    const QString formatted = QStringLiteral("2026-03-10_10-00-00");
+    root.mkpath(formatted);
+    (void)FileIO::writeText(root.filePath(formatted + QStringLiteral("/meta.json")),
+        QStringLiteral(R"({"title":"Intervista a Giulia","duration":900})"));
+    (void)FileIO::writeData(root.filePath(formatted + QStringLiteral("/mixed_16k.wav")), QByteArray("RIFF"));
+    (void)FileIO::writeText(root.filePath(formatted + QStringLiteral("/transcript.txt")), text);
+    (void)FileIO::writeText(root.filePath(formatted + QStringLiteral("/transcript.json")), json);
+    (void)FileIO::writeText(root.filePath(formatted + QStringLiteral("/transcript-formatted.txt")),
+        QStringLiteral("Buongiorno a tutti. Partiamo dal budget del trimestre: ho portato i numeri aggiornati a "
+                       "ieri sera.\n\nLe spese di trasporto sono salite del dodici per cento rispetto a gennaio, "
+                       "quindi rivediamo il budget della logistica almeno per i mesi estivi."));
+    MeetingStore::shared().reload();
+}
+
+// A meeting with twelve attachments whose last sync kept two versions of a passage and of a file.
+void fixtureAttachments()
+{
+    fixtureMeetingPages();
+    const QDir root(Storage::recordingsDirectory());
+    const QString id = QStringLiteral("2026-03-11_10-00-00");
+    root.mkpath(id + QStringLiteral("/attachments"));
+    (void)FileIO::writeText(root.filePath(id + QStringLiteral("/meta.json")),
+        QStringLiteral(R"({"title":"Kick-off del progetto Delta","duration":2400})"));
+    (void)FileIO::writeText(root.filePath(id + QStringLiteral("/notes.md")),
+        QStringLiteral("# Kick-off\n- Date fissate\n"));
+    (void)FileIO::writeText(root.filePath(id + QStringLiteral("/transcript.txt")), QStringLiteral("Partiamo.\n"));
+    const QStringList files{QStringLiteral("Presentazione.pdf"),
+        QStringLiteral("Budget 2026.xlsx"),
+        QStringLiteral("Foto lavagna.jpg"),
+        QStringLiteral("Contratto.docx"),
+        QStringLiteral("Registrazione.m4a"),
+        QStringLiteral("Demo.mov"),
+        QStringLiteral("Archivio.zip"),
+        QStringLiteral("Note.txt"),
+        QStringLiteral("Schema.png"),
+        QStringLiteral("Verbale.pdf"),
+        QStringLiteral("Offerta.pdf"),
+        QStringLiteral("Piano.key")};
+    for (const QString &file : files)
+        (void)FileIO::writeText(root.filePath(id + QStringLiteral("/attachments/") + file), QStringLiteral("x"));
+    SyncConflicts::shared().markConflict(id);
+    SyncConflicts::shared().markAttachmentConflict(id);
     MeetingStore::shared().reload();
 }
 
@@ -371,6 +452,32 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingUntranscribed.qml"),
             QSize(900, 560),
             fixtureMeetingPages},
+        {QStringLiteral("transcript-synced"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryTranscriptSynced.qml"),
+            QSize(900, 760),
+            fixtureTranscripts},
+        {QStringLiteral("transcript-formatted"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryTranscriptFormatted.qml"),
+            QSize(900, 640),
+            fixtureTranscripts},
+        {QStringLiteral("transcript-empty"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryTranscriptEmpty.qml"),
+            QSize(900, 560),
+            fixtureTranscripts},
+        {QStringLiteral("meeting-attachments"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingAttachments.qml"),
+            QSize(900, 640),
+            fixtureAttachments},
+        {QStringLiteral("share-popover-published"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingShare.qml"),
+            QSize(900, 640),
+            fixtureMeetingPages},
+        {QStringLiteral("share-popover-new"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingShare.qml"),
+            QSize(900, 640),
+            fixtureTranscripts,
+            {},
+            {{QStringLiteral("meeting"), QStringLiteral("2026-03-09_10-00-00")}}},
         {QStringLiteral("meeting-page-draft"),
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingDraft.qml"),
             QSize(900, 560),

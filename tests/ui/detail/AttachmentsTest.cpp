@@ -1,0 +1,147 @@
+#include "tests/ui/detail/PageFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kId = QStringLiteral("2026-03-02_09-00-00");
+
+class AttachmentsTest : public PageTest
+{
+protected:
+    // A file outside the library to attach, `size` bytes long (sparse).
+    QUrl source(const QString &name, qint64 size = 3)
+    {
+        const QString path = tempPath(u"picked/"_qs + name);
+        writeFile(path, "abc");
+        if (size != 3) {
+            EXPECT_TRUE(QFile::resize(path, size));
+        }
+        return QUrl::fromLocalFile(path);
+    }
+    static QStringList names(const MeetingDetailViewModel &page)
+    {
+        QStringList list;
+        for (const QVariant &chip : page.attachmentChips())
+            list.append(chip.toMap().value(u"name"_qs).toString());
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(AttachmentsTest, TheNoticeSaysWhatHappenedInItsOrder)
+{
+    struct Case {
+        int ok;
+        int fail;
+        int tooBig;
+        std::optional<QString> why;
+        bool syncOn;
+        QString text;
+    };
+    const QString why = u"disco pieno"_qs;
+    for (const Case &c :
+        {
+            Case{1, 0, 0, std::nullopt, true, u"Allegato aggiunto"_qs},
+            Case{3, 0, 0, std::nullopt, true, u"3 allegati aggiunti"_qs},
+            Case{0, 0, 0, std::nullopt, true, u"0 allegati aggiunti"_qs},
+            Case{1, 1, 0, why, true, u"1 aggiunti · 1 non riusciti: disco pieno"_qs},
+            Case{0, 1, 0, why, true, u"Allegato non riuscito: disco pieno"_qs},
+            Case{0, 2, 0, std::nullopt, true, u"2 allegati non riusciti"_qs},
+            Case{1,
+                0,
+                1,
+                std::nullopt,
+                true,
+                u"Allegato aggiunto — troppo grande per il server di sincronizzazione: resta solo su questo computer"_qs},
+            Case{2,
+                1,
+                2,
+                why,
+                true,
+                u"2 aggiunti · 1 non riusciti: disco pieno — 2 troppo grandi per il server di sincronizzazione: restano solo su questo computer"_qs},
+            Case{1, 0, 1, std::nullopt, false, u"Allegato aggiunto"_qs},
+        })
+        EXPECT_EQ(MeetingDetailViewModel::attachToastText(c.ok, c.fail, c.tooBig, c.why, c.syncOn), c.text)
+            << c.ok << c.fail << c.tooBig << c.syncOn;
+}
+
+TEST_F(AttachmentsTest, ASuccessGoesAfterItsTimeAFailureStaysAndFlashesClearWhateverShows)
+{
+    meeting(kId, {{"notes.md", "# Nota"}});
+    auto page = open(kId);
+    page->showAttachToast(1, 0, 0, std::nullopt);
+    EXPECT_FALSE(page->attachToastFailure());
+    timers.advance(2799ms);
+    EXPECT_EQ(page->attachToast(), u"Allegato aggiunto"_qs);
+    timers.advance(1ms);
+    EXPECT_EQ(page->attachToast(), QString());
+
+    page->showAttachToast(0, 1, 0, u"non è un file regolare"_qs);
+    EXPECT_TRUE(page->attachToastFailure());
+    timers.advance(10s);
+    EXPECT_EQ(page->attachToast(), u"Allegato non riuscito: non è un file regolare"_qs);
+
+    // A flash 1.5 s after another goes when the first one's timer ends.
+    page->flashToast(u"Riepilogo copiato"_qs);
+    timers.advance(1500ms);
+    page->flashToast(u"Salvato nelle tue note"_qs);
+    timers.advance(500ms);
+    EXPECT_EQ(page->attachToast(), QString());
+}
+
+TEST_F(AttachmentsTest, FilesGetFreeNamesTheBarFollowsAndTooBigOnesAreMarkedOnlyWithSync)
+{
+    meeting(kId, {{"notes.md", "# Nota"}, {"attachments/report.pdf", "a"}, {"attachments/report 1.pdf", "b"}});
+    syncOn = true;
+    auto page = open(kId);
+    EXPECT_EQ(names(*page), (QStringList{u"report 1.pdf"_qs, u"report.pdf"_qs}));
+    const int refresh = page->attachRefresh();
+
+    page->addAttachments({source(u"report.pdf"_qs), source(u"a.mov"_qs, 26'214'400), source(u"b.mov"_qs, 26'214'401)});
+    EXPECT_EQ(page->attachRefresh(), refresh + 1);
+    EXPECT_EQ(names(*page),
+        (QStringList{u"a.mov"_qs, u"b.mov"_qs, u"report 1.pdf"_qs, u"report 2.pdf"_qs, u"report.pdf"_qs}));
+    EXPECT_EQ(page->attachToast(),
+        u"3 allegati aggiunti — troppo grande per il server di sincronizzazione: resta solo su questo computer"_qs);
+    QStringList marked;
+    for (const QVariant &chip : page->attachmentChips()) {
+        if (chip.toMap().value(u"staysHere"_qs).toBool())
+            marked.append(chip.toMap().value(u"name"_qs).toString());
+    }
+    EXPECT_EQ(marked, QStringList{u"b.mov"_qs});
+    EXPECT_FALSE(page->staysOnThisMac(folder(kId) + u"/attachments/a.mov"_qs));
+    EXPECT_TRUE(page->staysOnThisMac(folder(kId) + u"/attachments/b.mov"_qs));
+
+    // Sync off: no mark, and the notice says nothing of it.
+    syncOn = false;
+    auto off = open(kId);
+    EXPECT_FALSE(off->staysOnThisMac(folder(kId) + u"/attachments/b.mov"_qs));
+    for (const QVariant &chip : off->attachmentChips())
+        EXPECT_FALSE(chip.toMap().value(u"staysHere"_qs).toBool());
+
+    // Removing every file leaves no chip: the bar goes.
+    for (const QString &name : names(*page))
+        page->removeAttachment(folder(kId) + u"/attachments/"_qs + name);
+    EXPECT_TRUE(page->attachmentChips().isEmpty());
+}
+
+TEST_F(AttachmentsTest, AttachingToAMeetingWhoseFolderWentFailsWithoutMakingItAgain)
+{
+    meeting(kId, {{"notes.md", "# Nota"}});
+    auto page = open(kId);
+    ASSERT_TRUE(QDir(folder(kId)).removeRecursively()); // trashed while the page was open
+    page->addAttachments({source(u"report.pdf"_qs)});
+    EXPECT_FALSE(QFileInfo::exists(folder(kId)));
+    EXPECT_TRUE(page->attachToastFailure());
+    EXPECT_EQ(page->attachToast(), u"Allegato non riuscito: la cartella della riunione non c'è più"_qs);
+    timers.advance(5s);
+    EXPECT_TRUE(page->attachToastFailure());
+}

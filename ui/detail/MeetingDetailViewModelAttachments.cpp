@@ -1,0 +1,150 @@
+#include "ui/detail/MeetingDetailViewModel.h"
+
+#include "Core/base/FileIO.h"
+#include "Core/files/documents/Attachment.h"
+#include "Core/files/documents/AttachmentFolder.h"
+#include "Core/store/MeetingStore.h"
+#include "Core/sync/SyncEngine.h"
+#include "platform/filemanager/FileManagerDBus.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QVariantMap>
+
+bool MeetingDetailViewModel::syncOn() const
+{
+    if (m_services.syncOn)
+        return *m_services.syncOn;
+    return SyncEngine::isAvailable() && SyncEngine::isEnabledByUser();
+}
+
+bool MeetingDetailViewModel::staysOnThisMac(qint64 size, bool syncOn)
+{
+    return syncOn && size > AttachmentFolder::cloudSizeLimit;
+}
+
+bool MeetingDetailViewModel::staysOnThisMac(const QString &path) const
+{
+    if (!syncOn())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && staysOnThisMac(info.size(), true);
+}
+
+void MeetingDetailViewModel::refreshAttachments()
+{
+    QVariantList chips;
+    if (m_meeting) {
+        const bool on = syncOn();
+        for (const QString &path : MeetingStore::attachments(*m_meeting)) {
+            const QFileInfo info(path);
+            chips.append(QVariantMap{{QStringLiteral("path"), path},
+                {QStringLiteral("name"), info.fileName()},
+                {QStringLiteral("icon"), Attachment::icon(path)},
+                {QStringLiteral("staysHere"), on && staysOnThisMac(info.size(), on)}});
+        }
+    }
+    if (chips == m_attachmentChips)
+        return;
+    m_attachmentChips = chips;
+    Q_EMIT attachmentsChanged();
+}
+
+QString MeetingDetailViewModel::attachToastText(
+    int ok, int fail, int tooBig, const std::optional<QString> &why, bool syncOn)
+{
+    QString text;
+    if (fail == 0)
+        text = ok == 1 ? tr("Allegato aggiunto") : tr("%n allegati aggiunti", nullptr, ok);
+    else if (ok > 0)
+        text = tr("%1 aggiunti · %2 non riusciti").arg(ok).arg(fail);
+    else
+        text = fail == 1 ? tr("Allegato non riuscito") : tr("%n allegati non riusciti", nullptr, fail);
+    if (fail > 0 && why)
+        text += QStringLiteral(": ") + *why;
+    if (tooBig > 0 && syncOn) {
+        text += tooBig == 1
+            ? tr(" — troppo grande per il server di sincronizzazione: resta solo su questo computer")
+            : tr(" — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer",
+                nullptr,
+                tooBig);
+    }
+    return text;
+}
+
+void MeetingDetailViewModel::showAttachToast(int ok, int fail, int tooBig, const std::optional<QString> &why)
+{
+    m_attachToast = attachToastText(ok, fail, tooBig, why, syncOn());
+    // The failure look follows the count, not words in the text.
+    m_attachToastFailure = fail > 0;
+    Q_EMIT attachToastChanged();
+    if (fail > 0)
+        return; // a failure stays until something replaces it
+    // Like a flash's, this timer clears whatever notice shows when it ends.
+    m_attachToastTimers.push_back(m_timers->after(attachToastDelay, this, [this] {
+        if (!m_attachToastTimers.empty())
+            m_attachToastTimers.pop_front();
+        if (!m_attachToast)
+            return;
+        m_attachToast.reset();
+        m_attachToastFailure = false;
+        Q_EMIT attachToastChanged();
+    }));
+}
+
+void MeetingDetailViewModel::requestAttachments()
+{
+    if (m_meeting)
+        Q_EMIT attachmentsRequested();
+}
+
+void MeetingDetailViewModel::addAttachments(const QList<QUrl> &files)
+{
+    if (!m_meeting || files.isEmpty())
+        return;
+    int ok = 0;
+    int fail = 0;
+    int tooBig = 0;
+    std::optional<QString> why;
+    for (const QUrl &url : files) {
+        const MeetingStore::AttachmentResult result = MeetingStore::addAttachment(url.toLocalFile(), *m_meeting);
+        switch (result.kind) {
+        case AttachmentFolder::AddResult::Kind::addedTooBig:
+            ++tooBig;
+            [[fallthrough]];
+        case AttachmentFolder::AddResult::Kind::added:
+            ++ok;
+            break;
+        case AttachmentFolder::AddResult::Kind::failed:
+            ++fail;
+            why = result.message;
+            break;
+        }
+    }
+    ++m_attachRefresh;
+    refreshAttachments();
+    Q_EMIT attachmentsChanged();
+    showAttachToast(ok, fail, tooBig, why);
+}
+
+void MeetingDetailViewModel::openAttachment(const QString &path)
+{
+    if (!FileIO::exists(path))
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MeetingDetailViewModel::revealAttachment(const QString &path)
+{
+    if (!m_revealer)
+        m_revealer = m_services.revealer ? m_services.revealer : std::make_shared<FileManagerDBus>();
+    m_revealer->reveal(path);
+}
+
+void MeetingDetailViewModel::removeAttachment(const QString &path)
+{
+    (void)MeetingStore::removeAttachment(path); // what could not be removed shows in the bar
+    ++m_attachRefresh;
+    refreshAttachments();
+    Q_EMIT attachmentsChanged();
+}
