@@ -384,11 +384,12 @@ void SyncRecords::rememberMeeting(const SyncRecord &record)
     // The chat base is the bytes this record carried. Without them (built before a restart, or
     // rebuilt since) the base stays, so the next scan sends the chat again.
     const std::optional<SyncAsset> chat = record.asset(QStringLiteral("chat"));
-    const std::optional<SentChat> sent = m_sentChat.take(owner);
     if (!chat) {
         SyncShadow::record(QString(), owner, kChat);
-    } else if (sent && !chat->sha256.isEmpty() && sent->sha256 == chat->sha256) {
+    } else if (const auto sent = m_sentChat.constFind(owner);
+               sent != m_sentChat.constEnd() && !chat->sha256.isEmpty() && sent->sha256 == chat->sha256) {
         SyncShadow::record(FileIO::decodeUtf8(sent->bytes).value_or(QString()), owner, kChat);
+        m_sentChat.erase(sent);
     }
     SyncShadow::record(record.string(QStringLiteral("meta")).value_or(QString()), owner, QStringLiteral("meta"));
     SyncShadow::record(record.integer(QStringLiteral("trashed")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
