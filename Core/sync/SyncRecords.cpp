@@ -61,6 +61,22 @@ QList<Meeting> newestFirst(QList<Meeting> meetings)
     return meetings;
 }
 
+// "meta.json" as a JSON object; none when missing, unreadable or not an object.
+std::optional<QJsonObject> metaObject(const QString &folder)
+{
+    const FileIO::DataRead read = FileIO::readData(folder + QLatin1Char('/') + kMeta, FileIO::jsonLimit);
+    return read.ok() ? Json::parseObject(read.data) : std::nullopt;
+}
+
+// The "meta" field: the object without "taccuino", compact, keys sorted; empty without one.
+QString metaText(std::optional<QJsonObject> object)
+{
+    if (!object)
+        return {};
+    object->remove(QStringLiteral("taccuino"));
+    return QString::fromUtf8(Json::write(*object));
+}
+
 SyncRecords::Fingerprint fingerprintOf(const QString &path)
 {
     return {SyncFiles::fileSize(path), SyncFiles::fileMTime(path)};
@@ -107,13 +123,11 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
     case SyncRecordName::Kind::meeting:
         break;
     }
-    const QList<Meeting> meetings = meetingList(m_store);
-    const auto it = std::find_if(meetings.begin(), meetings.end(), [&](const Meeting &meeting) {
-        return meeting.id == recordName;
-    });
-    if (it == meetings.end())
+    const std::optional<Meeting> meeting
+        = findMeeting(m_store, [&](const Meeting &candidate) { return candidate.id == recordName; });
+    if (!meeting)
         return std::nullopt;
-    SyncRecord built = makeRecord(*it);
+    SyncRecord built = makeRecord(*meeting);
     SyncEngine::log(QStringLiteral("invio ") + recordName + QStringLiteral(" — notes[")
         + SyncEngine::checkedSummary(built.string(QStringLiteral("notes")).value_or(QString())) + QLatin1Char(']'));
     return built;
@@ -136,19 +150,18 @@ SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
     else
         record.remove(QStringLiteral("duration"));
 
-    const FileIO::DataRead meta = FileIO::readData(folder + kMeta, FileIO::jsonLimit);
-    const std::optional<QJsonObject> metaObject = meta.ok() ? Json::parseObject(meta.data) : std::nullopt;
+    // "meta.json" read once for the three fields that come from it.
+    const std::optional<QJsonObject> meta = metaObject(meeting.folder);
     const std::optional<double> dateOverride
-        = metaObject ? Json::number(*metaObject, QStringLiteral("dateOverride")) : std::nullopt;
+        = meta ? Json::number(*meta, QStringLiteral("dateOverride")) : std::nullopt;
     if (dateOverride && std::isfinite(*dateOverride) && std::abs(*dateOverride) < 1e14)
         record.setDate(QStringLiteral("dateOverride"),
             QDateTime::fromMSecsSinceEpoch(qint64(*dateOverride * 1000.0), Qt::UTC));
     else
         record.remove(QStringLiteral("dateOverride"));
-
     record.setInt(QStringLiteral("trashed"), QFileInfo(meeting.folder).dir().dirName() == kTrash ? 1 : 0);
-    record.setInt(QStringLiteral("taccuino"), SyncEngine::isTaccuino(meeting.folder) ? 1 : 0);
-    record.setString(QStringLiteral("meta"), metaJSON(meeting.folder));
+    record.setInt(QStringLiteral("taccuino"), meta && Json::boolean(*meta, QStringLiteral("taccuino")) == true ? 1 : 0);
+    record.setString(QStringLiteral("meta"), metaText(meta));
 
     for (const auto &[field, file] : kAssets) {
         if (SyncFiles::isRegularFile(folder + file))
@@ -269,11 +282,9 @@ std::optional<SyncRecord> SyncRecords::audioRecord(const QString &recordName)
 {
     if (!SyncEngine::syncsAudio(m_defaults))
         return std::nullopt;
-    const QList<Meeting> meetings = meetingList(m_store);
-    const auto it = std::find_if(meetings.begin(), meetings.end(), [&](const Meeting &meeting) {
-        return SyncAudioID::recordName(meeting.id) == recordName;
-    });
-    if (it == meetings.end())
+    const std::optional<Meeting> it = findMeeting(m_store,
+        [&](const Meeting &meeting) { return SyncAudioID::recordName(meeting.id) == recordName; });
+    if (!it)
         return std::nullopt;
     const std::optional<QString> folder = SyncEngine::existingDir(it->id);
     if (!folder)
@@ -295,14 +306,7 @@ std::optional<SyncRecord> SyncRecords::audioRecord(const QString &recordName)
 
 QString SyncRecords::metaJSON(const QString &folder)
 {
-    const FileIO::DataRead read = FileIO::readData(folder + QLatin1Char('/') + kMeta, FileIO::jsonLimit);
-    if (!read.ok())
-        return {};
-    std::optional<QJsonObject> object = Json::parseObject(read.data);
-    if (!object)
-        return {};
-    object->remove(QStringLiteral("taccuino"));
-    return QString::fromUtf8(Json::write(*object));
+    return metaText(metaObject(folder));
 }
 
 ProjectBase SyncRecords::localProject(const QString &id, const QString &name, const FoldersManifest &manifest)
@@ -316,6 +320,22 @@ ProjectBase SyncRecords::localProject(const QString &id, const QString &name, co
     if (const auto synthesis = syntheses.constFind(name); synthesis != syntheses.constEnd())
         local.synthesisSig = synthesis->sig;
     return local;
+}
+
+std::optional<Meeting> SyncRecords::findMeeting(const MeetingStore &store,
+    const std::function<bool(const Meeting &)> &matches)
+{
+    // The store's list first, without copying it; the trash and the notebook are read afresh.
+    const QList<Meeting> &meetings = store.meetings();
+    if (const auto it = std::find_if(meetings.begin(), meetings.end(), matches); it != meetings.end())
+        return *it;
+    const QString root = Storage::recordingsDirectory() + QLatin1Char('/');
+    for (const QString &folder : {kTrash, kTaccuino}) {
+        const QList<Meeting> listed = newestFirst(MeetingStore::list(root + folder));
+        if (const auto it = std::find_if(listed.begin(), listed.end(), matches); it != listed.end())
+            return *it;
+    }
+    return std::nullopt;
 }
 
 QList<Meeting> SyncRecords::meetingList(const MeetingStore &store)

@@ -62,6 +62,9 @@ public:
 
     // The store's meetings, then those of the trash and of the notebook (each newest first).
     [[nodiscard]] static QList<Meeting> meetingList(const MeetingStore &store);
+    // The first meeting of that list that matches.
+    [[nodiscard]] static std::optional<Meeting> findMeeting(const MeetingStore &store,
+        const std::function<bool(const Meeting &)> &matches);
     [[nodiscard]] static QStringList knownMeetingIDs(const MeetingStore &store);
     [[nodiscard]] QStringList knownMeetingIDs() const { return knownMeetingIDs(m_store); }
     // The local attachment whose record name this is.
