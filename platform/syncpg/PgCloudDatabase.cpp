@@ -177,3 +177,117 @@ CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
     }
     co_return results;
 }
+
+CloudDatabase::Result<QList<CloudDatabase::DatabaseChange>> PgCloudDatabase::databaseChanges(qint64 token)
+{
+    const QList<Param> params{Param::int8(token)};
+    auto rows = co_await m_connection.exec("SELECT seq, zone, kind FROM norvane.database_changes($1)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<DatabaseChange> changes;
+    for (const auto &row : rows->rows) {
+        changes.append(DatabaseChange{.seq = Rows::int8(row.value(0)),
+            .zone = row.value(1).value_or(QByteArray()),
+            .kind = Rows::text(row.value(2))});
+    }
+    co_return changes;
+}
+
+CloudDatabase::Result<QList<QByteArray>> PgCloudDatabase::assetsMissing(QList<QByteArray> ids)
+{
+    const QList<Param> params{Param::byteaArray(ids)};
+    auto rows = co_await m_connection.exec("SELECT asset FROM norvane.assets_missing($1)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<QByteArray> missing;
+    for (const auto &row : rows->rows)
+        missing.append(row.value(0).value_or(QByteArray()));
+    co_return missing;
+}
+
+CloudDatabase::Result<QList<int>> PgCloudDatabase::assetChunksPresent(QByteArray id)
+{
+    const QList<Param> params{Param::bytea(id)};
+    auto rows = co_await m_connection.exec("SELECT idx FROM norvane.asset_chunks_present($1)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<int> present;
+    for (const auto &row : rows->rows)
+        present.append(Rows::int4(row.value(0)));
+    co_return present;
+}
+
+CloudDatabase::Result<void> PgCloudDatabase::putAssetChunk(
+    QByteArray id, qint64 size, int chunks, int index, QByteArray data)
+{
+    const QList<Param> params{Param::bytea(id),
+        Param::int8(size),
+        Param::int4(chunks),
+        Param::int4(index),
+        Param::bytea(data)};
+    auto rows = co_await m_connection.exec("SELECT norvane.put_asset_chunk($1, $2, $3, $4, $5)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return {};
+}
+
+CloudDatabase::Result<void> PgCloudDatabase::completeAsset(QByteArray id)
+{
+    const QList<Param> params{Param::bytea(id)};
+    auto rows = co_await m_connection.exec("SELECT norvane.complete_asset($1)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return {};
+}
+
+CloudDatabase::Result<CloudDatabase::AssetChunk> PgCloudDatabase::readAssetChunk(QByteArray id, int index)
+{
+    const QList<Param> params{Param::bytea(id), Param::int4(index)};
+    auto rows = co_await m_connection.exec("SELECT norvane.read_asset_chunk($1, $2)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return AssetChunk{rows->rows.isEmpty() ? QByteArray() : rows->rows.first().value(0).value_or(QByteArray())};
+}
+
+CloudDatabase::Result<QList<CloudDatabase::Subscription>> PgCloudDatabase::subscriptions()
+{
+    auto rows = co_await m_connection.exec("SELECT id, zone FROM norvane.subscriptions()", QList<Param>());
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<Subscription> out;
+    for (const auto &row : rows->rows)
+        out.append(Subscription{.id = Rows::text(row.value(0)), .zone = row.value(1).value_or(QByteArray())});
+    co_return out;
+}
+
+CloudDatabase::Result<void> PgCloudDatabase::saveSubscription(QString id, QByteArray zone)
+{
+    const QList<Param> params{Param::text(id), Param::bytea(zone)};
+    auto rows = co_await m_connection.exec("SELECT norvane.save_subscription($1, $2)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return {};
+}
+
+CloudDatabase::Result<QList<CloudDatabase::WrappedKey>> PgCloudDatabase::keyring()
+{
+    auto rows = co_await m_connection.exec("SELECT epoch, wrapped, params FROM norvane.keyring()", QList<Param>());
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<WrappedKey> keys;
+    for (const auto &row : rows->rows) {
+        keys.append(WrappedKey{.epoch = Rows::int4(row.value(0)),
+            .wrapped = row.value(1).value_or(QByteArray()),
+            .params = row.value(2).value_or(QByteArray())});
+    }
+    co_return keys;
+}
+
+CloudDatabase::Result<bool> PgCloudDatabase::addKey(WrappedKey key)
+{
+    const QList<Param> params{Param::int4(key.epoch), Param::bytea(key.wrapped), Param::bytea(key.params)};
+    auto rows = co_await m_connection.exec("SELECT norvane.add_key($1, $2, $3)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return !rows->rows.isEmpty() && rows->rows.first().value(0) == QByteArray(1, '\1');
+}

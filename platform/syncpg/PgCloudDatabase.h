@@ -34,6 +34,16 @@ public:
     Result<ZonePage> zoneChanges(QByteArray zone, qint64 token, int limit) override;
     Result<std::optional<SealedRow>> fetchRow(QByteArray zone, QByteArray rid) override;
     Result<QList<ItemResult>> modify(QByteArray zone, QList<Save> saves, QList<Delete> deletes) override;
+    Result<QList<DatabaseChange>> databaseChanges(qint64 token) override;
+    Result<QList<QByteArray>> assetsMissing(QList<QByteArray> ids) override;
+    Result<QList<int>> assetChunksPresent(QByteArray id) override;
+    Result<void> putAssetChunk(QByteArray id, qint64 size, int chunks, int index, QByteArray data) override;
+    Result<void> completeAsset(QByteArray id) override;
+    Result<AssetChunk> readAssetChunk(QByteArray id, int index) override;
+    Result<QList<Subscription>> subscriptions() override;
+    Result<void> saveSubscription(QString id, QByteArray zone) override;
+    Result<QList<WrappedKey>> keyring() override;
+    Result<bool> addKey(WrappedKey key) override;
 
     // Makes this role's account on the server; false when it had one.
     Result<bool> createAccount();

@@ -262,3 +262,54 @@ TEST_F(PgCloudDatabaseTest, AccountsSeeOnlyTheirOwnRows)
     ASSERT_FALSE(direct);
     EXPECT_EQ(direct.error().code, CloudError::permission);
 }
+
+TEST_F(PgCloudDatabaseTest, AssetsResumeAndCompleteWhole)
+{
+    auto a = database();
+    const QByteArray id = Crypto::sha256("contenuto");
+    const QByteArray other = Crypto::sha256("altro");
+    EXPECT_EQ(run(a->assetsMissing({id, other})), (QList<QByteArray>{id, other}));
+    ASSERT_TRUE(run(a->putAssetChunk(id, 9, 3, 0, "abc")));
+    ASSERT_TRUE(run(a->putAssetChunk(id, 9, 3, 2, "ghi")));
+    // A cut upload: completing it says 17, and the next attempt sends only the missing chunk.
+    const auto early = run(a->completeAsset(id));
+    ASSERT_FALSE(early);
+    EXPECT_EQ(early.error().code, CloudError::assetChanged);
+    EXPECT_EQ(run(a->assetChunksPresent(id)), (QList<int>{0, 2}));
+    EXPECT_FALSE(run(a->readAssetChunk(id, 0))) << "not readable before it is whole";
+    ASSERT_TRUE(run(a->putAssetChunk(id, 9, 3, 1, "def")));
+    ASSERT_TRUE(run(a->completeAsset(id)));
+    EXPECT_EQ(run(a->assetsMissing({id, other})), QList<QByteArray>{other});
+    EXPECT_EQ(run(a->readAssetChunk(id, 1))->data, QByteArray("def"));
+    // Another size under the same id is another file: refused.
+    const auto changed = run(a->putAssetChunk(id, 10, 3, 0, "abcd"));
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().code, CloudError::assetChanged);
+    const auto outOfRange = run(a->putAssetChunk(other, 3, 1, 1, "x"));
+    ASSERT_FALSE(outOfRange);
+    EXPECT_EQ(outOfRange.error().code, CloudError::invalidArguments);
+}
+
+TEST_F(PgCloudDatabaseTest, KeyringSubscriptionsAndDatabaseChanges)
+{
+    auto a = database();
+    EXPECT_TRUE(run(a->keyring())->isEmpty());
+    const CloudDatabase::WrappedKey first{.epoch = 1, .wrapped = "avvolta", .params = "sale"};
+    EXPECT_EQ(run(a->addKey(first)), true);
+    EXPECT_EQ(run(a->addKey({.epoch = 1, .wrapped = "un'altra", .params = "x"})), false) << "append-only";
+    EXPECT_EQ(run(a->keyring()), QList<CloudDatabase::WrappedKey>{first});
+    EXPECT_TRUE(run(a->accountStatus())->identity.endsWith(u"/1"_qs)) << "the identity names the epoch";
+
+    ASSERT_TRUE(run(a->saveSubscription(QStringLiteral("norvane-zone-changes"), kZone)));
+    ASSERT_TRUE(run(a->saveSubscription(QStringLiteral("norvane-zone-changes"), kZone)));
+    EXPECT_EQ(run(a->subscriptions())->size(), 1);
+
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    ASSERT_TRUE(run(a->deleteZone(kZone)));
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    const auto changes = run(a->databaseChanges(0));
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->size(), 3);
+    EXPECT_EQ(changes->at(1), (CloudDatabase::DatabaseChange{.seq = 2, .zone = kZone, .kind = u"delete"_qs}));
+    EXPECT_EQ(run(a->databaseChanges(2))->size(), 1);
+}

@@ -72,6 +72,34 @@ public:
         qint64 seq = 0;
     };
 
+    struct DatabaseChange {
+        qint64 seq = 0;
+        QByteArray zone;
+        QString kind; // "save", "delete" or "purge"
+
+        friend bool operator==(const DatabaseChange &, const DatabaseChange &) = default;
+    };
+
+    // The root key wrapped under the passphrase, one per epoch; append-only.
+    struct WrappedKey {
+        int epoch = 0;
+        QByteArray wrapped;
+        QByteArray params; // salt and scrypt parameters as the writer put them
+
+        friend bool operator==(const WrappedKey &, const WrappedKey &) = default;
+    };
+
+    struct AssetChunk {
+        QByteArray data;
+    };
+
+    struct Subscription {
+        QString id;
+        QByteArray zone;
+
+        friend bool operator==(const Subscription &, const Subscription &) = default;
+    };
+
     using QObject::QObject;
     ~CloudDatabase() override = default;
 
@@ -82,6 +110,22 @@ public:
     virtual Result<ZonePage> zoneChanges(QByteArray zone, qint64 token, int limit) = 0;
     virtual Result<std::optional<SealedRow>> fetchRow(QByteArray zone, QByteArray rid) = 0;
     virtual Result<QList<ItemResult>> modify(QByteArray zone, QList<Save> saves, QList<Delete> deletes) = 0;
+    virtual Result<QList<DatabaseChange>> databaseChanges(qint64 token) = 0;
+
+    // Assets, content-addressed and sent in chunks: those of the ids the server lacks whole,
+    // the chunks it holds of one (a resumed upload sends only the others), one chunk, the
+    // check that all are there (17 otherwise), and one chunk back.
+    virtual Result<QList<QByteArray>> assetsMissing(QList<QByteArray> ids) = 0;
+    virtual Result<QList<int>> assetChunksPresent(QByteArray id) = 0;
+    virtual Result<void> putAssetChunk(QByteArray id, qint64 size, int chunks, int index, QByteArray data) = 0;
+    virtual Result<void> completeAsset(QByteArray id) = 0;
+    virtual Result<AssetChunk> readAssetChunk(QByteArray id, int index) = 0;
+
+    virtual Result<QList<Subscription>> subscriptions() = 0;
+    virtual Result<void> saveSubscription(QString id, QByteArray zone) = 0;
+    virtual Result<QList<WrappedKey>> keyring() = 0;
+    // False when the epoch was taken first by another computer.
+    virtual Result<bool> addKey(WrappedKey key) = 0;
 
 Q_SIGNALS:
     void zoneChanged(const QByteArray &zone, qint64 seq, const QString &device);
