@@ -2,6 +2,7 @@
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/kdf.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
@@ -182,6 +183,55 @@ std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const SealedBox &box
     if (EVP_DecryptFinal_ex(ctx.get(), last, &written) != 1 || written != 0)
         return std::nullopt;
     return plaintext;
+}
+
+QByteArray hkdfSha256(const QByteArray &key, const QByteArray &salt, const QByteArray &info, int length)
+{
+    if (length <= 0 || length > 255 * 32)
+        return {};
+    std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr), &EVP_KDF_free);
+    if (!kdf)
+        return {};
+    std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> ctx(EVP_KDF_CTX_new(kdf.get()), &EVP_KDF_CTX_free);
+    if (!ctx)
+        return {};
+    char digest[] = "SHA256";
+    QByteArray keyCopy = key;
+    QByteArray saltCopy = salt;
+    QByteArray infoCopy = info;
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, keyCopy.data(), size_t(keyCopy.size())),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, saltCopy.data(), size_t(saltCopy.size())),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, infoCopy.data(), size_t(infoCopy.size())),
+        OSSL_PARAM_construct_end(),
+    };
+    QByteArray out(length, Qt::Uninitialized);
+    if (EVP_KDF_derive(ctx.get(), bytes(out), size_t(length), params) != 1)
+        return {};
+    return out;
+}
+
+QByteArray scrypt(const QByteArray &password, const QByteArray &salt, quint64 n, quint32 r, quint32 p, int length)
+{
+    if (length <= 0 || n < 2 || (n & (n - 1)) != 0 || r == 0 || p == 0)
+        return {};
+    // The memory scrypt needs (128·r·N for V, 128·r·p for B) and some room.
+    const quint64 memory = 128ULL * r * (n + p + 2) + (quint64(1) << 20);
+    QByteArray out(length, Qt::Uninitialized);
+    if (EVP_PBE_scrypt(password.constData(),
+            size_t(password.size()),
+            bytes(salt),
+            size_t(salt.size()),
+            n,
+            r,
+            p,
+            memory,
+            bytes(out),
+            size_t(length))
+        != 1)
+        return {};
+    return out;
 }
 
 } // namespace Crypto

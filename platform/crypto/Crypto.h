@@ -34,4 +34,12 @@ struct SealedBox {
 [[nodiscard]] std::optional<QByteArray> aesGcmOpen(
     const QByteArray &key, const SealedBox &box, const QByteArray &aad = {});
 
+// HKDF-SHA256 (RFC 5869): `length` bytes from the key, salt and info; empty on failure.
+[[nodiscard]] QByteArray hkdfSha256(const QByteArray &key, const QByteArray &salt, const QByteArray &info, int length);
+
+// scrypt (RFC 7914): `length` bytes from the password and salt with cost n (a power of two),
+// block size r and parallelism p; empty on failure (bad parameters, not enough memory).
+[[nodiscard]] QByteArray scrypt(
+    const QByteArray &password, const QByteArray &salt, quint64 n, quint32 r, quint32 p, int length);
+
 } // namespace Crypto

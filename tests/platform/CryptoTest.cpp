@@ -262,4 +262,31 @@ TEST(CryptoRandom, GivesTheAskedLength)
     EXPECT_EQ(seen.size(), 8);
 }
 
+TEST(CryptoHkdf, MatchesRfc5869)
+{
+    const QByteArray ikm(22, '\x0b');
+    EXPECT_EQ(Crypto::hkdfSha256(ikm,
+                  QByteArray::fromHex("000102030405060708090a0b0c"),
+                  QByteArray::fromHex("f0f1f2f3f4f5f6f7f8f9"),
+                  42)
+                  .toHex(),
+        QByteArray("3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"));
+    EXPECT_EQ(Crypto::hkdfSha256(ikm, {}, {}, 42).toHex(),
+        QByteArray("8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8"));
+    EXPECT_TRUE(Crypto::hkdfSha256(ikm, {}, {}, 0).isEmpty());
+    EXPECT_TRUE(Crypto::hkdfSha256(ikm, {}, {}, 255 * 32 + 1).isEmpty());
+}
+
+TEST(CryptoScrypt, MatchesRfc7914)
+{
+    EXPECT_EQ(Crypto::scrypt({}, {}, 16, 1, 1, 64).toHex(),
+        QByteArray("77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442"
+                   "fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906"));
+    EXPECT_EQ(Crypto::scrypt("password", "NaCl", 1024, 8, 16, 64).toHex(),
+        QByteArray("fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
+                   "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640"));
+    EXPECT_TRUE(Crypto::scrypt("p", "s", 1000, 8, 1, 32).isEmpty()) << "not a power of two";
+    EXPECT_TRUE(Crypto::scrypt("p", "s", 1024, 0, 1, 32).isEmpty());
+}
+
 } // namespace

@@ -1,0 +1,457 @@
+#include "Core/sync/SyncRecords.h"
+
+#include "Core/base/Clock.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/files/Storage.h"
+#include "Core/store/MeetingStore.h"
+#include "Core/store/PersonGroupsFile.h"
+#include "Core/store/ProjectFiles.h"
+#include "Core/store/ProjectNames.h"
+#include "Core/sync/SyncAttachmentID.h"
+#include "Core/sync/SyncAttachmentIndex.h"
+#include "Core/sync/SyncAudioIndex.h"
+#include "Core/sync/SyncBases.h"
+#include "Core/sync/SyncEngine.h"
+#include "Core/sync/SyncFiles.h"
+#include "Core/sync/SyncRecordCache.h"
+#include "Core/sync/SyncSettings.h"
+#include "Core/sync/SyncShadow.h"
+#include "Core/sync/records/SyncRecordName.h"
+#include "platform/crypto/Crypto.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kNotes = QStringLiteral("notes.md");
+const QString kMyNotes = QStringLiteral("mynotes.md");
+const QString kMeta = QStringLiteral("meta.json");
+const QString kChat = QStringLiteral("chat.json");
+const QString kAudio = QStringLiteral("audio.m4a");
+const QString kTrash = QStringLiteral("_Cestino");
+const QString kTaccuino = QStringLiteral("_Taccuino");
+
+// The record's assets in their fixed order: field, then file of the meeting folder.
+const std::pair<QString, QString> kAssets[] = {
+    {QStringLiteral("transcript"), QStringLiteral("transcript.txt")},
+    {QStringLiteral("transcriptSegments"), QStringLiteral("transcript.json")},
+    {QStringLiteral("transcriptFormatted"), QStringLiteral("transcript-formatted.txt")},
+};
+
+QString textOf(const QString &path)
+{
+    const FileIO::TextRead read = FileIO::readText(path);
+    return read.ok() ? read.text : QString();
+}
+
+// Newest first, equal dates in listed order.
+QList<Meeting> newestFirst(QList<Meeting> meetings)
+{
+    std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting &a, const Meeting &b) {
+        return a.date > b.date;
+    });
+    return meetings;
+}
+
+// "meta.json" as a JSON object; none when missing, unreadable or not an object.
+std::optional<QJsonObject> metaObject(const QString &folder)
+{
+    const FileIO::DataRead read = FileIO::readData(folder + QLatin1Char('/') + kMeta, FileIO::jsonLimit);
+    return read.ok() ? Json::parseObject(read.data) : std::nullopt;
+}
+
+// The "meta" field: the object without "taccuino", compact, keys sorted; empty without one.
+QString metaText(std::optional<QJsonObject> object)
+{
+    if (!object)
+        return {};
+    object->remove(QStringLiteral("taccuino"));
+    return QString::fromUtf8(Json::write(*object));
+}
+
+SyncRecords::Fingerprint fingerprintOf(const QString &path)
+{
+    return {SyncFiles::fileSize(path), SyncFiles::fileMTime(path)};
+}
+
+} // namespace
+
+SyncRecords::SyncRecords(MeetingStore &store)
+    : SyncRecords(store, Defaults::shared(), Clock::shared())
+{
+}
+
+SyncRecords::SyncRecords(MeetingStore &store, Defaults &defaults, Clock &clock)
+    : m_store(store)
+    , m_defaults(defaults)
+    , m_clock(clock)
+{
+}
+
+SyncRecord SyncRecords::startingRecord(const QString &type, const QString &name)
+{
+    // Only the system fields were cached, so no field of an earlier send can survive.
+    std::optional<SyncRecord> cached = SyncRecordCache::base(name);
+    if (cached && cached->type() == type && cached->id().zone == kSyncZone)
+        return std::move(*cached);
+    return SyncRecord(type, name);
+}
+
+std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
+{
+    if (!SyncRecordName::checked(recordName, QStringLiteral("invio")))
+        return std::nullopt;
+    switch (SyncRecordName::kind(recordName)) {
+    case SyncRecordName::Kind::settings:
+        return settingsRecord();
+    case SyncRecordName::Kind::project:
+        return projectRecord(recordName);
+    case SyncRecordName::Kind::attachment:
+        return attachmentRecord(recordName);
+    case SyncRecordName::Kind::audio:
+        return audioRecord(recordName);
+    case SyncRecordName::Kind::person:
+        return personRecord(recordName);
+    case SyncRecordName::Kind::meeting:
+        break;
+    }
+    const std::optional<Meeting> meeting
+        = findMeeting(m_store, [&](const Meeting &candidate) { return candidate.id == recordName; });
+    if (!meeting)
+        return std::nullopt;
+    SyncRecord built = makeRecord(*meeting);
+    SyncEngine::log(QStringLiteral("invio ") + recordName + QStringLiteral(" — notes[")
+        + SyncEngine::checkedSummary(built.string(QStringLiteral("notes")).value_or(QString())) + QLatin1Char(']'));
+    return built;
+}
+
+SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
+{
+    SyncRecord record = startingRecord(SyncRecordType::meeting, meeting.id);
+    const QString folder = meeting.folder + QLatin1Char('/');
+    record.setString(QStringLiteral("notes"), textOf(folder + kNotes));
+    record.setString(QStringLiteral("mynotes"), textOf(folder + kMyNotes));
+    if (const std::optional<QDateTime> edited = SyncFiles::modified(folder + kNotes))
+        record.setDate(QStringLiteral("notesEditedAt"), *edited);
+    else
+        record.remove(QStringLiteral("notesEditedAt"));
+    record.setString(QStringLiteral("title"), meeting.title);
+    record.setDate(QStringLiteral("startedAt"), meeting.date);
+    if (meeting.duration)
+        record.setDouble(QStringLiteral("duration"), *meeting.duration);
+    else
+        record.remove(QStringLiteral("duration"));
+
+    // "meta.json" read once for the three fields that come from it.
+    const std::optional<QJsonObject> meta = metaObject(meeting.folder);
+    const std::optional<double> dateOverride
+        = meta ? Json::number(*meta, QStringLiteral("dateOverride")) : std::nullopt;
+    if (dateOverride && std::isfinite(*dateOverride) && std::abs(*dateOverride) < 1e14)
+        record.setDate(QStringLiteral("dateOverride"),
+            QDateTime::fromMSecsSinceEpoch(qint64(*dateOverride * 1000.0), Qt::UTC));
+    else
+        record.remove(QStringLiteral("dateOverride"));
+    record.setInt(QStringLiteral("trashed"), QFileInfo(meeting.folder).dir().dirName() == kTrash ? 1 : 0);
+    record.setInt(QStringLiteral("taccuino"), meta && Json::boolean(*meta, QStringLiteral("taccuino")) == true ? 1 : 0);
+    record.setString(QStringLiteral("meta"), metaText(meta));
+
+    for (const auto &[field, file] : kAssets) {
+        if (SyncFiles::isRegularFile(folder + file))
+            record.setAsset(field, SyncAsset{.path = folder + file});
+        else
+            record.remove(field);
+    }
+    m_sentChat.remove(meeting.id);
+    if (SyncFiles::isRegularFile(folder + kChat)) {
+        SyncAsset chat{.path = folder + kChat};
+        const FileIO::DataRead bytes = FileIO::readData(chat.path);
+        if (bytes.ok()) {
+            chat.sha256 = Crypto::sha256(bytes.data);
+            m_sentChat.insert(meeting.id, SentChat{bytes.data, chat.sha256});
+        }
+        record.setAsset(QStringLiteral("chat"), chat);
+    } else {
+        record.remove(QStringLiteral("chat"));
+    }
+
+    if (meeting.folderName)
+        record.setParent(SyncRecordName::projectPrefix + MeetingStore::projectID(*meeting.folderName));
+    else
+        record.setParent(std::nullopt);
+    return record;
+}
+
+std::optional<SyncRecord> SyncRecords::projectRecord(const QString &recordName)
+{
+    const QString id = recordName.mid(SyncRecordName::projectPrefix.size());
+    const FoldersManifest manifest = FoldersManifest::read();
+    QString key;
+    for (auto it = manifest.ids.constBegin(); it != manifest.ids.constEnd(); ++it) {
+        if (it.value() == id) {
+            key = it.key();
+            break;
+        }
+    }
+    if (key.isEmpty())
+        return std::nullopt;
+    const auto named = std::find_if(manifest.folders.begin(), manifest.folders.end(), [&](const QString &folder) {
+        return ProjectNames::key(folder) == key;
+    });
+    if (named == manifest.folders.end())
+        return std::nullopt;
+    const QString name = *named;
+
+    SyncRecord record = startingRecord(SyncRecordType::project, recordName);
+    record.setString(QStringLiteral("name"), name);
+    if (const auto color = manifest.colors.constFind(name); color != manifest.colors.constEnd())
+        record.setString(QStringLiteral("colorHex"), color.value());
+    else
+        record.remove(QStringLiteral("colorHex"));
+    record.setInt(QStringLiteral("sortIndex"), std::max<qsizetype>(manifest.folders.indexOf(name), 0));
+
+    const ProjectFiles::Dictionary dictionary = ProjectFiles::readDictionary();
+    if (const auto terms = dictionary.constFind(name); terms != dictionary.constEnd())
+        record.setString(QStringLiteral("dictionary"), SyncBases::termsJson(terms.value()));
+    else
+        record.remove(QStringLiteral("dictionary"));
+    const ProjectFiles::Syntheses syntheses = ProjectFiles::readSyntheses();
+    if (const auto synthesis = syntheses.constFind(name); synthesis != syntheses.constEnd()) {
+        const QJsonObject object{{QStringLiteral("sig"), synthesis->sig}, {QStringLiteral("text"), synthesis->text}};
+        record.setString(QStringLiteral("synthesis"), QString::fromUtf8(Json::write(object)));
+    } else {
+        record.remove(QStringLiteral("synthesis"));
+    }
+    return record;
+}
+
+std::optional<SyncRecord> SyncRecords::personRecord(const QString &recordName)
+{
+    const FileIO::DataRead read
+        = FileIO::readData(Storage::recordingsDirectory() + QStringLiteral("/_people.json"), FileIO::jsonLimit);
+    const PersonGroupsFile::Groups groups = read.ok() ? PersonGroupsFile::parse(read.data) : PersonGroupsFile::Groups();
+    for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
+        if (SyncRecordName::personPrefix + MeetingStore::stableProjectID(it.key()) != recordName)
+            continue;
+        SyncRecord record = startingRecord(SyncRecordType::person, recordName);
+        record.setString(QStringLiteral("canonical"), it.key());
+        record.setString(QStringLiteral("aliases"), SyncBases::termsJson(it.value()));
+        return record;
+    }
+    return std::nullopt;
+}
+
+SyncRecord SyncRecords::settingsRecord()
+{
+    SyncRecord record = startingRecord(SyncRecordType::settings, SyncRecordName::settings);
+    record.setString(QStringLiteral("profile"), SyncSettings::encode(SyncSettings::readProfile(m_defaults)));
+    record.setString(QStringLiteral("theme"), SyncSettings::encode(SyncSettings::readTheme(m_defaults)));
+    record.setString(QStringLiteral("prefs"), SyncSettings::encode(SyncSettings::readPrefs(m_defaults)));
+    record.setDate(QStringLiteral("editedAt"),
+        m_defaults.date(QStringLiteral("syncSettingsEditedAt")).value_or(m_clock.now()));
+    SyncEngine::log(QStringLiteral("invio impostazioni (profilo, alias, tema, preferenze)"));
+    return record;
+}
+
+std::optional<SyncRecord> SyncRecords::attachmentRecord(const QString &recordName)
+{
+    const std::optional<FoundAttachment> found = findAttachment(recordName);
+    if (!found)
+        return std::nullopt;
+    const QString name = QFileInfo(found->path).fileName();
+    SyncRecord record = startingRecord(SyncRecordType::attachment, recordName);
+    record.setString(QStringLiteral("meeting"), found->meeting);
+    record.setString(QStringLiteral("name"), name);
+    record.setAsset(QStringLiteral("file"), SyncAsset{.path = found->path});
+    record.setParent(found->meeting);
+    const Fingerprint sent = fingerprintOf(found->path);
+    m_sentAttachment.insert(recordName, sent);
+    SyncEngine::log(QStringLiteral("invio allegato ") + found->meeting + QLatin1Char('/') + name + QStringLiteral(" (")
+        + QString::number(sent.size) + QStringLiteral(" byte)"));
+    return record;
+}
+
+std::optional<SyncRecord> SyncRecords::audioRecord(const QString &recordName)
+{
+    if (!SyncEngine::syncsAudio(m_defaults))
+        return std::nullopt;
+    const std::optional<Meeting> it = findMeeting(m_store,
+        [&](const Meeting &meeting) { return SyncAudioID::recordName(meeting.id) == recordName; });
+    if (!it)
+        return std::nullopt;
+    const std::optional<QString> folder = SyncEngine::existingDir(it->id);
+    if (!folder)
+        return std::nullopt;
+    const QString path = *folder + QLatin1Char('/') + kAudio;
+    if (!SyncFiles::isRegularFile(path))
+        return std::nullopt;
+    SyncRecord record = startingRecord(SyncRecordType::audio, recordName);
+    record.setString(QStringLiteral("meeting"), it->id);
+    record.setString(QStringLiteral("name"), kAudio);
+    record.setAsset(QStringLiteral("file"), SyncAsset{.path = path});
+    record.setParent(it->id);
+    const Fingerprint sent = fingerprintOf(path);
+    m_sentAudio.insert(recordName, sent);
+    SyncEngine::log(QStringLiteral("invio audio ") + it->id + QStringLiteral(" (") + QString::number(sent.size)
+        + QStringLiteral(" byte)"));
+    return record;
+}
+
+QString SyncRecords::metaJSON(const QString &folder)
+{
+    return metaText(metaObject(folder));
+}
+
+ProjectBase SyncRecords::localProject(const QString &id, const QString &name, const FoldersManifest &manifest)
+{
+    Q_UNUSED(id)
+    ProjectBase local{.name = name};
+    if (const auto color = manifest.colors.constFind(name); color != manifest.colors.constEnd())
+        local.color = color.value();
+    local.dictionary = ProjectFiles::readDictionary().value(name);
+    const ProjectFiles::Syntheses syntheses = ProjectFiles::readSyntheses();
+    if (const auto synthesis = syntheses.constFind(name); synthesis != syntheses.constEnd())
+        local.synthesisSig = synthesis->sig;
+    return local;
+}
+
+std::optional<Meeting> SyncRecords::findMeeting(const MeetingStore &store,
+    const std::function<bool(const Meeting &)> &matches)
+{
+    // The store's list first, without copying it; the trash and the notebook are read afresh.
+    const QList<Meeting> &meetings = store.meetings();
+    if (const auto it = std::find_if(meetings.begin(), meetings.end(), matches); it != meetings.end())
+        return *it;
+    const QString root = Storage::recordingsDirectory() + QLatin1Char('/');
+    for (const QString &folder : {kTrash, kTaccuino}) {
+        const QList<Meeting> listed = newestFirst(MeetingStore::list(root + folder));
+        if (const auto it = std::find_if(listed.begin(), listed.end(), matches); it != listed.end())
+            return *it;
+    }
+    return std::nullopt;
+}
+
+QList<Meeting> SyncRecords::meetingList(const MeetingStore &store)
+{
+    const QString root = Storage::recordingsDirectory() + QLatin1Char('/');
+    QList<Meeting> meetings = store.meetings();
+    meetings += newestFirst(MeetingStore::list(root + kTrash));
+    meetings += newestFirst(MeetingStore::list(root + kTaccuino));
+    return meetings;
+}
+
+QStringList SyncRecords::knownMeetingIDs(const MeetingStore &store)
+{
+    QStringList ids;
+    for (const Meeting &meeting : meetingList(store))
+        ids.append(meeting.id);
+    return ids;
+}
+
+std::optional<SyncRecords::FoundAttachment> SyncRecords::findAttachment(const QString &recordName) const
+{
+    for (const Meeting &meeting : meetingList(m_store)) {
+        for (const QString &path : MeetingStore::attachments(meeting)) {
+            const QString name = QFileInfo(path).fileName();
+            if (SyncAttachmentID::recordName(meeting.id, name) == recordName && SyncFiles::isRegularFile(path))
+                return FoundAttachment{meeting.id, path};
+        }
+    }
+    return std::nullopt;
+}
+
+void SyncRecords::recordShadow(const SyncRecord &record)
+{
+    if (!SyncRecordName::checked(record.name(), QStringLiteral("conferma")))
+        return;
+    SyncRecordCache::remember(record);
+    const QString &type = record.type();
+    if (type == SyncRecordType::meeting) {
+        rememberMeeting(record);
+    } else if (type == SyncRecordType::project) {
+        SyncBases::rememberProjectBase(record);
+        const QString id = record.name().mid(SyncRecordName::projectPrefix.size());
+        MeetingStore::clearProjectRenamed(id);
+        MeetingStore::clearProjectColored(id);
+        m_orderInFlight.remove(record.name());
+        if (m_orderInFlight.isEmpty())
+            SyncBases::rememberOrderBase();
+    } else if (type == SyncRecordType::person) {
+        SyncBases::rememberPersonBase(record);
+    } else if (type == SyncRecordType::attachment) {
+        rememberAttachment(record);
+    } else if (type == SyncRecordType::audio) {
+        rememberAudio(record);
+    } else if (type == SyncRecordType::settings) {
+        SyncShadow::record(SyncBases::settingsSnapshot(record), SyncShadow::metaOwner, SyncRecordName::settings);
+    }
+}
+
+void SyncRecords::rememberMeeting(const SyncRecord &record)
+{
+    const QString &owner = record.name();
+    if (SyncRecordName::kind(owner) != SyncRecordName::Kind::meeting)
+        return;
+    SyncShadow::record(record.string(QStringLiteral("notes")).value_or(QString()), owner, kNotes);
+    SyncShadow::record(record.string(QStringLiteral("mynotes")).value_or(QString()), owner, kMyNotes);
+    // The chat base is the bytes this record carried. Without them (built before a restart, or
+    // rebuilt since) the base stays, so the next scan sends the chat again.
+    const std::optional<SyncAsset> chat = record.asset(QStringLiteral("chat"));
+    if (!chat) {
+        SyncShadow::record(QString(), owner, kChat);
+    } else if (const auto sent = m_sentChat.constFind(owner);
+               sent != m_sentChat.constEnd() && !chat->sha256.isEmpty() && sent->sha256 == chat->sha256) {
+        SyncShadow::record(FileIO::decodeUtf8(sent->bytes).value_or(QString()), owner, kChat);
+        m_sentChat.erase(sent);
+    }
+    SyncShadow::record(record.string(QStringLiteral("meta")).value_or(QString()), owner, QStringLiteral("meta"));
+    SyncShadow::record(record.integer(QStringLiteral("trashed")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
+        owner,
+        QStringLiteral("trashed"));
+    SyncShadow::record(record.integer(QStringLiteral("taccuino")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
+        owner,
+        QStringLiteral("taccuino"));
+}
+
+void SyncRecords::rememberAttachment(const SyncRecord &record)
+{
+    const std::optional<QString> meeting = record.string(QStringLiteral("meeting"));
+    const std::optional<QString> name = record.string(QStringLiteral("name"));
+    if (!meeting || !name)
+        return;
+    if (!SyncRecordName::isMeetingID(*meeting) || !SyncRecordName::isFileName(*name)) {
+        SyncEngine::log(QStringLiteral("⚠️ allegato ") + record.name()
+            + QStringLiteral(": riunione o nome non validi, non lo indicizzo"));
+        return;
+    }
+    const Fingerprint sent = m_sentAttachment.take(record.name());
+    SyncAttachmentIndex::Index index = SyncAttachmentIndex::entries();
+    index.insert(record.name(),
+        SyncAttachmentIndex::Entry{.meeting = *meeting, .name = *name, .size = sent.size, .mtime = sent.mtime});
+    SyncAttachmentIndex::write(index);
+}
+
+void SyncRecords::rememberAudio(const SyncRecord &record)
+{
+    const std::optional<QString> meeting = record.string(QStringLiteral("meeting"));
+    if (!meeting)
+        return;
+    if (!SyncRecordName::isMeetingID(*meeting)) {
+        SyncEngine::log(QStringLiteral("⚠️ audio ") + record.name()
+            + QStringLiteral(": riunione non valida, non lo indicizzo"));
+        return;
+    }
+    const Fingerprint sent = m_sentAudio.take(record.name());
+    SyncAudioIndex::Index index = SyncAudioIndex::entries();
+    index.insert(record.name(), SyncAudioIndex::Entry{.meeting = *meeting, .size = sent.size, .mtime = sent.mtime});
+    SyncAudioIndex::write(index);
+    if (m_releaseAudio)
+        m_releaseAudio(*meeting);
+}

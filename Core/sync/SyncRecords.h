@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Core/store/FoldersManifest.h"
+#include "Core/store/Meeting.h"
+#include "Core/sync/records/ProjectBase.h"
+#include "Core/sync/records/SyncRecord.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class Defaults;
+class MeetingStore;
+
+// The records this computer sends, a component of the sync engine: each built from its record
+// name out of the local files at the moment the engine asks for it, on top of the cached system
+// fields so that it carries the server's change tag; and, once the server confirms a save, what
+// that record becomes in the merge bases, the record cache and the indexes. Main thread only.
+class SyncRecords
+{
+public:
+    // A file as it was built into a record: size and modification time (0 when unreadable).
+    struct Fingerprint {
+        qint64 size = 0;
+        double mtime = 0;
+
+        friend bool operator==(const Fingerprint &, const Fingerprint &) = default;
+    };
+
+    struct FoundAttachment {
+        QString meeting;
+        QString path;
+    };
+
+    explicit SyncRecords(MeetingStore &store);
+    SyncRecords(MeetingStore &store, Defaults &defaults, Clock &clock);
+
+    // The record to send for a name, or none when its item no longer exists (the caller drops
+    // the pending save) or the name has not the shape of its kind.
+    [[nodiscard]] std::optional<SyncRecord> record(const QString &recordName);
+
+    [[nodiscard]] SyncRecord makeRecord(const Meeting &meeting);
+    [[nodiscard]] std::optional<SyncRecord> projectRecord(const QString &recordName);
+    [[nodiscard]] std::optional<SyncRecord> personRecord(const QString &recordName);
+    [[nodiscard]] SyncRecord settingsRecord();
+    [[nodiscard]] std::optional<SyncRecord> attachmentRecord(const QString &recordName);
+    [[nodiscard]] std::optional<SyncRecord> audioRecord(const QString &recordName);
+
+    // "meta.json" without "taccuino", compact, keys sorted; empty when missing, unreadable or
+    // not an object. Stable: the scan compares it with the last synced text.
+    [[nodiscard]] static QString metaJSON(const QString &folder);
+    // The project's local state as its merge base would hold it.
+    [[nodiscard]] static ProjectBase localProject(
+        const QString &id, const QString &name, const FoldersManifest &manifest);
+
+    // The store's meetings, then those of the trash and of the notebook (each newest first).
+    [[nodiscard]] static QList<Meeting> meetingList(const MeetingStore &store);
+    // The first meeting of that list that matches.
+    [[nodiscard]] static std::optional<Meeting> findMeeting(const MeetingStore &store,
+        const std::function<bool(const Meeting &)> &matches);
+    [[nodiscard]] static QStringList knownMeetingIDs(const MeetingStore &store);
+    [[nodiscard]] QStringList knownMeetingIDs() const { return knownMeetingIDs(m_store); }
+    // The local attachment whose record name this is.
+    [[nodiscard]] std::optional<FoundAttachment> findAttachment(const QString &recordName) const;
+
+    // After the server confirmed a save of this record.
+    void recordShadow(const SyncRecord &record);
+
+    // Filled when an attachment or audio record is built; taken out when it is confirmed.
+    QHash<QString, Fingerprint> &sentAttachmentFingerprint() { return m_sentAttachment; }
+    QHash<QString, Fingerprint> &sentAudioFingerprint() { return m_sentAudio; }
+    // Projects sent for an order change; the confirmation that empties it renews the order base.
+    QSet<QString> &orderInFlight() { return m_orderInFlight; }
+    // Ends the holding back of a meeting's audio once its audio record is confirmed.
+    void setReleaseAudio(std::function<void(const QString &meeting)> release) { m_releaseAudio = std::move(release); }
+
+private:
+    // The chat bytes a meeting record carried, so that its base is what was sent, never what
+    // the file holds when the confirmation comes.
+    struct SentChat {
+        QByteArray bytes;
+        QByteArray sha256;
+    };
+
+    [[nodiscard]] static SyncRecord startingRecord(const QString &type, const QString &name);
+    void rememberMeeting(const SyncRecord &record);
+    void rememberAttachment(const SyncRecord &record);
+    void rememberAudio(const SyncRecord &record);
+
+    MeetingStore &m_store;
+    Defaults &m_defaults;
+    Clock &m_clock;
+    QHash<QString, Fingerprint> m_sentAttachment;
+    QHash<QString, Fingerprint> m_sentAudio;
+    QHash<QString, SentChat> m_sentChat;
+    QSet<QString> m_orderInFlight;
+    std::function<void(const QString &)> m_releaseAudio;
+};

@@ -1,0 +1,293 @@
+#include "platform/syncpg/PgCloudDatabase.h"
+
+#include <utility>
+
+namespace {
+
+using Rows = PgConnection::Rows;
+using Param = PgConnection::Param;
+
+// rid, seq, created, modified, modified_by, payload from `first` on.
+CloudDatabase::SealedRow rowFrom(const QList<std::optional<QByteArray>> &fields, qsizetype first)
+{
+    return CloudDatabase::SealedRow{.rid = fields.value(first).value_or(QByteArray()),
+        .seq = Rows::int8(fields.value(first + 1)),
+        .created = Rows::timestamptz(fields.value(first + 2)),
+        .modified = Rows::timestamptz(fields.value(first + 3)),
+        .modifiedBy = Rows::text(fields.value(first + 4)),
+        .payload = fields.value(first + 5)};
+}
+
+} // namespace
+
+QMap<QString, QString> PgCloudDatabase::safeOptions(QMap<QString, QString> options)
+{
+    options.remove(QStringLiteral("password"));
+    options.remove(QStringLiteral("passfile"));
+    const QString host = options.value(QStringLiteral("host"));
+    // "localhost" may resolve elsewhere through the hosts file: only the addresses and sockets
+    // themselves may go in the clear.
+    const bool loopback = host.startsWith(QLatin1Char('/')) || host == u"127.0.0.1" || host == u"::1";
+    if (!loopback || !options.contains(QStringLiteral("sslmode")))
+        options.insert(QStringLiteral("sslmode"), QStringLiteral("verify-full"));
+    if (options.value(QStringLiteral("sslmode")) == u"verify-full"
+        && options.value(QStringLiteral("sslrootcert")).isEmpty())
+        options.insert(QStringLiteral("sslrootcert"), QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+    options.insert(QStringLiteral("keepalives"), QStringLiteral("1"));
+    options.insert(QStringLiteral("keepalives_idle"), QStringLiteral("30"));
+    options.insert(QStringLiteral("connect_timeout"), QStringLiteral("15"));
+    return options;
+}
+
+PgCloudDatabase::PgCloudDatabase(Settings settings, QObject *parent)
+    : CloudDatabase(parent)
+    , m_device(std::move(settings.device))
+    , m_connection(safeOptions(std::move(settings.options)), std::move(settings.password))
+{
+}
+
+PgCloudDatabase::~PgCloudDatabase() = default;
+
+CloudDatabase::Result<CloudDatabase::AccountStatus> PgCloudDatabase::accountStatus()
+{
+    auto rows = co_await m_connection.exec("SELECT status, identity FROM norvane.hello()", QList<Param>());
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    if (rows->rows.isEmpty())
+        co_return AccountStatus{};
+    const auto &row = rows->rows.first();
+    co_return AccountStatus{.status = Rows::int4(row.value(0)), .identity = Rows::text(row.value(1))};
+}
+
+CloudDatabase::Result<bool> PgCloudDatabase::createAccount()
+{
+    auto rows = co_await m_connection.exec("SELECT norvane.create_account()", QList<Param>());
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return !rows->rows.isEmpty() && rows->rows.first().value(0) == QByteArray(1, '\1');
+}
+
+CloudDatabase::Result<QList<CloudDatabase::Zone>> PgCloudDatabase::listZones()
+{
+    auto rows = co_await m_connection.exec("SELECT zone, seq FROM norvane.list_zones()", QList<Param>());
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<Zone> zones;
+    for (const auto &row : rows->rows)
+        zones.append(Zone{.zone = row.value(0).value_or(QByteArray()), .seq = Rows::int8(row.value(1))});
+    co_return zones;
+}
+
+CloudDatabase::Result<void> PgCloudDatabase::saveZone(QByteArray zone)
+{
+    const QList<Param> params{Param::bytea(zone)};
+    auto rows = co_await m_connection.exec("SELECT norvane.save_zone($1)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return {};
+}
+
+CloudDatabase::Result<void> PgCloudDatabase::deleteZone(QByteArray zone)
+{
+    const QList<Param> params{Param::bytea(zone)};
+    auto rows = co_await m_connection.exec("SELECT norvane.delete_zone($1)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return {};
+}
+
+CloudDatabase::Result<CloudDatabase::ZonePage> PgCloudDatabase::zoneChanges(QByteArray zone, qint64 token, int limit)
+{
+    const QList<Param> params{Param::bytea(zone), Param::int8(token), Param::int4(limit)};
+    auto rows = co_await m_connection.exec(
+        "SELECT rid, seq, created, modified, modified_by, payload, zone_seq FROM norvane.zone_changes($1, $2, $3)",
+        params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    ZonePage page;
+    for (const auto &row : rows->rows) {
+        page.rows.append(rowFrom(row, 0));
+        page.zoneSeq = Rows::int8(row.value(6));
+    }
+    co_return page;
+}
+
+CloudDatabase::Result<std::optional<CloudDatabase::SealedRow>> PgCloudDatabase::fetchRow(QByteArray zone,
+    QByteArray rid)
+{
+    const QList<Param> params{Param::bytea(zone), Param::bytea(rid)};
+    auto rows = co_await m_connection.exec(
+        "SELECT rid, seq, created, modified, modified_by, payload FROM norvane.fetch_row($1, $2)",
+        params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    if (rows->rows.isEmpty())
+        co_return std::optional<SealedRow>();
+    co_return std::optional<SealedRow>(rowFrom(rows->rows.first(), 0));
+}
+
+CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
+    QByteArray zone, QList<Save> saves, QList<Delete> deletes)
+{
+    QList<QByteArray> saveRids;
+    QList<qint64> saveTags;
+    QList<QByteArray> saveOps;
+    QList<QByteArray> payloads;
+    for (const Save &save : saves) {
+        saveRids.append(save.rid);
+        saveTags.append(save.tag);
+        saveOps.append(save.op);
+        payloads.append(save.payload);
+    }
+    QList<QByteArray> deleteRids;
+    QList<qint64> deleteTags;
+    QList<QByteArray> deleteOps;
+    for (const Delete &deletion : deletes) {
+        deleteRids.append(deletion.rid);
+        deleteTags.append(deletion.tag);
+        deleteOps.append(deletion.op);
+    }
+    const QList<Param> params{Param::bytea(zone),
+        Param::text(m_device),
+        Param::byteaArray(saveRids),
+        Param::int8Array(saveTags),
+        Param::uuidArray(saveOps),
+        Param::byteaArray(payloads),
+        Param::byteaArray(deleteRids),
+        Param::int8Array(deleteTags),
+        Param::uuidArray(deleteOps)};
+    auto rows = co_await m_connection.exec("SELECT rid, code, seq, created, modified, modified_by, payload"
+                                           " FROM norvane.modify($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+        params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<ItemResult> results;
+    for (const auto &row : rows->rows) {
+        ItemResult item{.rid = row.value(0).value_or(QByteArray()), .code = Rows::int4(row.value(1))};
+        item.seq = Rows::int8(row.value(2));
+        if (item.code == CloudError::serverRecordChanged) {
+            item.serverRow = SealedRow{.rid = item.rid,
+                .seq = item.seq,
+                .created = Rows::timestamptz(row.value(3)),
+                .modified = Rows::timestamptz(row.value(4)),
+                .modifiedBy = Rows::text(row.value(5)),
+                .payload = row.value(6)};
+        }
+        results.append(item);
+    }
+    co_return results;
+}
+
+CloudDatabase::Result<QList<CloudDatabase::DatabaseChange>> PgCloudDatabase::databaseChanges(qint64 token)
+{
+    const QList<Param> params{Param::int8(token)};
+    auto rows = co_await m_connection.exec("SELECT seq, zone, kind FROM norvane.database_changes($1)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<DatabaseChange> changes;
+    for (const auto &row : rows->rows) {
+        changes.append(DatabaseChange{.seq = Rows::int8(row.value(0)),
+            .zone = row.value(1).value_or(QByteArray()),
+            .kind = Rows::text(row.value(2))});
+    }
+    co_return changes;
+}
+
+CloudDatabase::Result<QList<QByteArray>> PgCloudDatabase::assetsMissing(QList<QByteArray> ids)
+{
+    const QList<Param> params{Param::byteaArray(ids)};
+    auto rows = co_await m_connection.exec("SELECT asset FROM norvane.assets_missing($1)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<QByteArray> missing;
+    for (const auto &row : rows->rows)
+        missing.append(row.value(0).value_or(QByteArray()));
+    co_return missing;
+}
+
+CloudDatabase::Result<QList<int>> PgCloudDatabase::assetChunksPresent(QByteArray id)
+{
+    const QList<Param> params{Param::bytea(id)};
+    auto rows = co_await m_connection.exec("SELECT idx FROM norvane.asset_chunks_present($1)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<int> present;
+    for (const auto &row : rows->rows)
+        present.append(Rows::int4(row.value(0)));
+    co_return present;
+}
+
+CloudDatabase::Result<void> PgCloudDatabase::putAssetChunk(
+    QByteArray id, qint64 size, int chunks, int index, QByteArray data)
+{
+    const QList<Param> params{Param::bytea(id),
+        Param::int8(size),
+        Param::int4(chunks),
+        Param::int4(index),
+        Param::bytea(data)};
+    auto rows = co_await m_connection.exec("SELECT norvane.put_asset_chunk($1, $2, $3, $4, $5)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return {};
+}
+
+CloudDatabase::Result<void> PgCloudDatabase::completeAsset(QByteArray id)
+{
+    const QList<Param> params{Param::bytea(id)};
+    auto rows = co_await m_connection.exec("SELECT norvane.complete_asset($1)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return {};
+}
+
+CloudDatabase::Result<CloudDatabase::AssetChunk> PgCloudDatabase::readAssetChunk(QByteArray id, int index)
+{
+    const QList<Param> params{Param::bytea(id), Param::int4(index)};
+    auto rows = co_await m_connection.exec("SELECT norvane.read_asset_chunk($1, $2)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return AssetChunk{rows->rows.isEmpty() ? QByteArray() : rows->rows.first().value(0).value_or(QByteArray())};
+}
+
+CloudDatabase::Result<QList<CloudDatabase::Subscription>> PgCloudDatabase::subscriptions()
+{
+    auto rows = co_await m_connection.exec("SELECT id, zone FROM norvane.subscriptions()", QList<Param>());
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<Subscription> out;
+    for (const auto &row : rows->rows)
+        out.append(Subscription{.id = Rows::text(row.value(0)), .zone = row.value(1).value_or(QByteArray())});
+    co_return out;
+}
+
+CloudDatabase::Result<void> PgCloudDatabase::saveSubscription(QString id, QByteArray zone)
+{
+    const QList<Param> params{Param::text(id), Param::bytea(zone)};
+    auto rows = co_await m_connection.exec("SELECT norvane.save_subscription($1, $2)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return {};
+}
+
+CloudDatabase::Result<QList<CloudDatabase::WrappedKey>> PgCloudDatabase::keyring()
+{
+    auto rows = co_await m_connection.exec("SELECT epoch, wrapped, params FROM norvane.keyring()", QList<Param>());
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    QList<WrappedKey> keys;
+    for (const auto &row : rows->rows) {
+        keys.append(WrappedKey{.epoch = Rows::int4(row.value(0)),
+            .wrapped = row.value(1).value_or(QByteArray()),
+            .params = row.value(2).value_or(QByteArray())});
+    }
+    co_return keys;
+}
+
+CloudDatabase::Result<bool> PgCloudDatabase::addKey(WrappedKey key)
+{
+    const QList<Param> params{Param::int4(key.epoch), Param::bytea(key.wrapped), Param::bytea(key.params)};
+    auto rows = co_await m_connection.exec("SELECT norvane.add_key($1, $2, $3)", params);
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    co_return !rows->rows.isEmpty() && rows->rows.first().value(0) == QByteArray(1, '\1');
+}

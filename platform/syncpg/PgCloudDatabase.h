@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Core/sync/cloud/CloudDatabase.h"
+#include "platform/syncpg/PgConnection.h"
+
+#include <QMap>
+#include <QString>
+
+// The sync server over libpq: the functions of the "norvane" schema, called with binary
+// parameters on one non-blocking connection. It never sees plaintext: rows are sealed.
+class PgCloudDatabase final : public CloudDatabase
+{
+    Q_OBJECT
+
+public:
+    struct Settings {
+        QMap<QString, QString> options; // libpq keywords: host, port, dbname, user, sslmode, sslrootcert
+        QString password; // from the secret store
+        QString device; // this computer's id, in each row it writes
+    };
+
+    // The options as they may be used: TLS with full verification unless the host is the
+    // loopback address or a Unix socket, the system's CA bundle unless one is named, TCP
+    // keepalives on. A password among the options is dropped.
+    [[nodiscard]] static QMap<QString, QString> safeOptions(QMap<QString, QString> options);
+
+    explicit PgCloudDatabase(Settings settings, QObject *parent = nullptr);
+    ~PgCloudDatabase() override;
+
+    Result<AccountStatus> accountStatus() override;
+    Result<QList<Zone>> listZones() override;
+    Result<void> saveZone(QByteArray zone) override;
+    Result<void> deleteZone(QByteArray zone) override;
+    Result<ZonePage> zoneChanges(QByteArray zone, qint64 token, int limit) override;
+    Result<std::optional<SealedRow>> fetchRow(QByteArray zone, QByteArray rid) override;
+    Result<QList<ItemResult>> modify(QByteArray zone, QList<Save> saves, QList<Delete> deletes) override;
+    Result<QList<DatabaseChange>> databaseChanges(qint64 token) override;
+    Result<QList<QByteArray>> assetsMissing(QList<QByteArray> ids) override;
+    Result<QList<int>> assetChunksPresent(QByteArray id) override;
+    Result<void> putAssetChunk(QByteArray id, qint64 size, int chunks, int index, QByteArray data) override;
+    Result<void> completeAsset(QByteArray id) override;
+    Result<AssetChunk> readAssetChunk(QByteArray id, int index) override;
+    Result<QList<Subscription>> subscriptions() override;
+    Result<void> saveSubscription(QString id, QByteArray zone) override;
+    Result<QList<WrappedKey>> keyring() override;
+    Result<bool> addKey(WrappedKey key) override;
+
+    // Makes this role's account on the server; false when it had one.
+    Result<bool> createAccount();
+
+    [[nodiscard]] PgConnection &connection() { return m_connection; }
+
+private:
+    QString m_device;
+    PgConnection m_connection;
+};

@@ -1,0 +1,370 @@
+#include "platform/syncpg/PgConnection.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtEndian>
+
+#include <QCoro/QCoroSignal>
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr unsigned int kBytea = 17;
+constexpr unsigned int kInt8 = 20;
+constexpr unsigned int kInt4 = 23;
+constexpr unsigned int kText = 25;
+constexpr unsigned int kUuid = 2950;
+constexpr unsigned int kByteaArray = 1001;
+constexpr unsigned int kInt8Array = 1016;
+constexpr unsigned int kUuidArray = 2951;
+
+// Microseconds from 1970 to 2000, where PostgreSQL's timestamps count from.
+constexpr qint64 kPgEpochMicros = 946'684'800'000'000;
+
+void appendInt32(QByteArray &out, qint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+// The binary form of a one-dimensional array without NULLs.
+QByteArray arrayOf(unsigned int elementType, const QList<QByteArray> &elements)
+{
+    QByteArray out;
+    appendInt32(out, 1); // dimensions
+    appendInt32(out, 0); // no NULLs
+    appendInt32(out, qint32(elementType));
+    appendInt32(out, qint32(elements.size()));
+    appendInt32(out, 1); // lower bound
+    for (const QByteArray &element : elements) {
+        appendInt32(out, qint32(element.size()));
+        out.append(element);
+    }
+    return out;
+}
+
+QByteArray int8Bytes(qint64 value)
+{
+    QByteArray out(8, Qt::Uninitialized);
+    qToBigEndian(value, out.data());
+    return out;
+}
+
+// Connection failures carry no SQLSTATE; a refused password is told by libpq's text.
+bool isAuthenticationFailure(const QString &message)
+{
+    return message.contains(QLatin1String("password authentication failed"))
+        || message.contains(QLatin1String("no password supplied"))
+        || message.contains(QLatin1String("no pg_hba.conf entry"));
+}
+
+struct ResultDeleter {
+    void operator()(PGresult *result) const { PQclear(result); }
+};
+using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+
+} // namespace
+
+int cloudCodeForSqlState(const QByteArray &sqlstate)
+{
+    if (sqlstate.startsWith("NV") && sqlstate.size() == 5) {
+        bool ok = false;
+        const int code = sqlstate.mid(2).toInt(&ok);
+        if (ok)
+            return code;
+    }
+    if (sqlstate.startsWith("28"))
+        return CloudError::notAuthenticated;
+    if (sqlstate == "42501")
+        return CloudError::permission;
+    if (sqlstate.startsWith("08"))
+        return CloudError::connectionLost;
+    if (sqlstate == "53300" || sqlstate.startsWith("57"))
+        return CloudError::serverUnavailable;
+    if (sqlstate == "54000" || sqlstate == "54001")
+        return CloudError::limitExceeded;
+    if (sqlstate.startsWith("22") || sqlstate.startsWith("42"))
+        return CloudError::invalidArguments;
+    return CloudError::serverUnavailable;
+}
+
+PgConnection::Param PgConnection::Param::bytea(const QByteArray &bytes)
+{
+    return {kBytea, bytes.isNull() ? QByteArray("") : bytes};
+}
+
+PgConnection::Param PgConnection::Param::int8(qint64 value)
+{
+    return {kInt8, int8Bytes(value)};
+}
+
+PgConnection::Param PgConnection::Param::int4(qint32 value)
+{
+    QByteArray out;
+    appendInt32(out, value);
+    return {kInt4, out};
+}
+
+PgConnection::Param PgConnection::Param::text(const QString &value)
+{
+    return {kText, value.toUtf8()};
+}
+
+PgConnection::Param PgConnection::Param::uuid(const QByteArray &sixteenBytes)
+{
+    return {kUuid, sixteenBytes};
+}
+
+PgConnection::Param PgConnection::Param::byteaArray(const QList<QByteArray> &values)
+{
+    return {kByteaArray, arrayOf(kBytea, values)};
+}
+
+PgConnection::Param PgConnection::Param::int8Array(const QList<qint64> &values)
+{
+    QList<QByteArray> elements;
+    for (const qint64 value : values)
+        elements.append(int8Bytes(value));
+    return {kInt8Array, arrayOf(kInt8, elements)};
+}
+
+PgConnection::Param PgConnection::Param::uuidArray(const QList<QByteArray> &values)
+{
+    return {kUuidArray, arrayOf(kUuid, values)};
+}
+
+qint64 PgConnection::Rows::int8(const std::optional<QByteArray> &field)
+{
+    return field && field->size() == 8 ? qFromBigEndian<qint64>(field->constData()) : 0;
+}
+
+qint32 PgConnection::Rows::int4(const std::optional<QByteArray> &field)
+{
+    return field && field->size() == 4 ? qFromBigEndian<qint32>(field->constData()) : 0;
+}
+
+QString PgConnection::Rows::text(const std::optional<QByteArray> &field)
+{
+    return field ? QString::fromUtf8(*field) : QString();
+}
+
+QDateTime PgConnection::Rows::timestamptz(const std::optional<QByteArray> &field)
+{
+    if (!field || field->size() != 8)
+        return {};
+    const qint64 micros = qFromBigEndian<qint64>(field->constData());
+    return QDateTime::fromMSecsSinceEpoch((micros + kPgEpochMicros) / 1000, Qt::UTC);
+}
+
+PgConnection::PgConnection(QMap<QString, QString> options, QString password, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_password(std::move(password))
+{
+}
+
+PgConnection::~PgConnection()
+{
+    close();
+}
+
+void PgConnection::close()
+{
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+QString PgConnection::describe() const
+{
+    QStringList parts;
+    for (auto it = m_options.constBegin(); it != m_options.constEnd(); ++it) {
+        if (it.key() != u"password")
+            parts.append(it.key() + QLatin1Char('=') + it.value());
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+CloudError PgConnection::lost(const QString &what)
+{
+    const QString message = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QString();
+    close();
+    return CloudError{.code = CloudError::connectionLost, .message = what + QStringLiteral(": ") + message};
+}
+
+PgSocketWait::PgSocketWait(qintptr socket, bool forWriting, std::chrono::milliseconds timeout)
+    : m_notifier(new QSocketNotifier(socket, forWriting ? QSocketNotifier::Write : QSocketNotifier::Read, this))
+{
+    QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        m_notifier->setEnabled(false);
+        Q_EMIT done(true);
+    });
+    QTimer::singleShot(timeout, this, [this] { Q_EMIT done(false); });
+    m_notifier->setEnabled(true);
+}
+
+PgSocketWait::~PgSocketWait() = default;
+
+QCoro::Task<bool> PgConnection::waitSocket(bool forWriting)
+{
+    const int fd = m_conn ? PQsocket(m_conn) : -1;
+    if (fd < 0)
+        co_return false;
+    PgSocketWait wait(qintptr(fd), forWriting, m_timeout);
+    const bool ready = co_await qCoro(&wait, &PgSocketWait::done);
+    co_return ready;
+}
+
+QCoro::Task<std::expected<void, CloudError>> PgConnection::connect()
+{
+    std::vector<QByteArray> keys;
+    std::vector<QByteArray> values;
+    for (auto it = m_options.constBegin(); it != m_options.constEnd(); ++it) {
+        if (it.key() == u"password")
+            continue;
+        keys.push_back(it.key().toUtf8());
+        values.push_back(it.value().toUtf8());
+    }
+    if (!m_password.isEmpty()) {
+        keys.emplace_back("password");
+        values.push_back(m_password.toUtf8());
+    }
+    keys.emplace_back("application_name");
+    values.emplace_back("norvane");
+    std::vector<const char *> keyPointers;
+    std::vector<const char *> valuePointers;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keyPointers.push_back(keys[i].constData());
+        valuePointers.push_back(values[i].constData());
+    }
+    keyPointers.push_back(nullptr);
+    valuePointers.push_back(nullptr);
+
+    close();
+    m_conn = PQconnectStartParams(keyPointers.data(), valuePointers.data(), 0);
+    ++m_opened;
+    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD) {
+        const QString message = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QString();
+        close();
+        co_return std::unexpected(CloudError{.code = CloudError::cannotConnect, .message = message});
+    }
+    PQsetnonblocking(m_conn, 1);
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (polling != PGRES_POLLING_OK) {
+        if (polling == PGRES_POLLING_FAILED) {
+            const QString message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            close();
+            const int code
+                = isAuthenticationFailure(message) ? CloudError::notAuthenticated : CloudError::cannotConnect;
+            co_return std::unexpected(CloudError{.code = code, .message = message});
+        }
+        if (!co_await waitSocket(polling == PGRES_POLLING_WRITING)) {
+            close();
+            co_return std::unexpected(
+                CloudError{.code = CloudError::cannotConnect, .message = QStringLiteral("tempo scaduto")});
+        }
+        if (!m_conn)
+            co_return std::unexpected(CloudError{.code = CloudError::cancelled});
+        polling = PQconnectPoll(m_conn);
+    }
+    co_return {};
+}
+
+QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::exec(QByteArray sql, QList<Param> params)
+{
+    // One statement at a time on the connection, in the order asked.
+    while (m_busy)
+        co_await qCoro(this, &PgConnection::idle);
+    m_busy = true;
+    struct Release {
+        PgConnection *self;
+        ~Release()
+        {
+            self->m_busy = false;
+            Q_EMIT self->idle();
+        }
+    } release{this};
+
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        const std::expected<void, CloudError> connected = co_await connect();
+        if (!connected)
+            co_return std::unexpected(connected.error());
+    }
+
+    std::vector<unsigned int> types;
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (const Param &param : params) {
+        types.push_back(param.type);
+        values.push_back(param.value ? param.value->constData() : nullptr);
+        lengths.push_back(param.value ? int(param.value->size()) : 0);
+        formats.push_back(1);
+    }
+    if (!PQsendQueryParams(m_conn,
+            sql.constData(),
+            int(params.size()),
+            types.data(),
+            values.data(),
+            lengths.data(),
+            formats.data(),
+            1))
+        co_return std::unexpected(lost(QStringLiteral("invio")));
+    int flushed = 0;
+    while ((flushed = PQflush(m_conn)) == 1) {
+        if (!co_await waitSocket(true) || !m_conn)
+            co_return std::unexpected(lost(QStringLiteral("invio")));
+        if (!PQconsumeInput(m_conn))
+            co_return std::unexpected(lost(QStringLiteral("invio")));
+    }
+    if (flushed < 0)
+        co_return std::unexpected(lost(QStringLiteral("invio")));
+
+    Rows rows;
+    std::optional<CloudError> failure;
+    while (true) {
+        while (PQisBusy(m_conn)) {
+            if (!co_await waitSocket(false) || !m_conn)
+                co_return std::unexpected(lost(QStringLiteral("risposta")));
+            if (!PQconsumeInput(m_conn))
+                co_return std::unexpected(lost(QStringLiteral("risposta")));
+        }
+        ResultPtr result(PQgetResult(m_conn));
+        if (!result)
+            break;
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            const int columns = PQnfields(result.get());
+            for (int row = 0; row < PQntuples(result.get()); ++row) {
+                QList<std::optional<QByteArray>> fields;
+                fields.reserve(columns);
+                for (int column = 0; column < columns; ++column) {
+                    if (PQgetisnull(result.get(), row, column))
+                        fields.append(std::nullopt);
+                    else
+                        fields.append(
+                            QByteArray(PQgetvalue(result.get(), row, column), PQgetlength(result.get(), row, column)));
+                }
+                rows.rows.append(fields);
+            }
+        } else if (!failure) {
+            const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+            const QByteArray sqlstate = state ? QByteArray(state) : QByteArray();
+            failure
+                = CloudError{.code = sqlstate.isEmpty() ? CloudError::connectionLost : cloudCodeForSqlState(sqlstate),
+                    .message = QString::fromUtf8(PQresultErrorMessage(result.get())).trimmed()};
+        }
+    }
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        co_return std::unexpected(lost(QStringLiteral("risposta")));
+    if (failure)
+        co_return std::unexpected(*failure);
+    co_return rows;
+}

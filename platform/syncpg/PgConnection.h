@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Core/sync/cloud/CloudError.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <expected>
+#include <optional>
+
+struct pg_conn;
+class QSocketNotifier;
+
+// Turns a socket becoming ready, or a time-out, into one signal a coroutine can await.
+class PgSocketWait : public QObject
+{
+    Q_OBJECT
+
+public:
+    PgSocketWait(qintptr socket, bool forWriting, std::chrono::milliseconds timeout);
+    ~PgSocketWait() override;
+
+Q_SIGNALS:
+    void done(bool ready);
+
+private:
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+// One libpq connection driven by the main thread's event loop: connecting, sending and reading
+// never block (PQconnectStartParams/PQconnectPoll, PQsendQueryParams, the socket watched with
+// QSocketNotifier). Queries run one at a time, in the order asked; parameters and results travel
+// in binary. A lost connection is dropped and made again by the next query.
+class PgConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A parameter in binary form with its type.
+    struct Param {
+        unsigned int type = 0; // OID
+        std::optional<QByteArray> value; // none: NULL
+
+        static Param bytea(const QByteArray &bytes);
+        static Param int8(qint64 value);
+        static Param int4(qint32 value);
+        static Param text(const QString &value);
+        static Param uuid(const QByteArray &sixteenBytes);
+        static Param byteaArray(const QList<QByteArray> &values);
+        static Param int8Array(const QList<qint64> &values);
+        static Param uuidArray(const QList<QByteArray> &values);
+    };
+
+    // The rows of one statement, each column in binary form (none: NULL).
+    struct Rows {
+        QList<QList<std::optional<QByteArray>>> rows;
+
+        [[nodiscard]] static qint64 int8(const std::optional<QByteArray> &field);
+        [[nodiscard]] static qint32 int4(const std::optional<QByteArray> &field);
+        [[nodiscard]] static QString text(const std::optional<QByteArray> &field);
+        [[nodiscard]] static QDateTime timestamptz(const std::optional<QByteArray> &field);
+    };
+
+    // `options` are libpq connection keywords (host, port, dbname, user, sslmode, sslrootcert…);
+    // the password is handed separately and never logged.
+    PgConnection(QMap<QString, QString> options, QString password, QObject *parent = nullptr);
+    ~PgConnection() override;
+
+    [[nodiscard]] QCoro::Task<std::expected<Rows, CloudError>> exec(QByteArray sql, QList<Param> params);
+    void close();
+
+    // How many connections were opened (tests: none while sync is off).
+    [[nodiscard]] int connectionsOpened() const { return m_opened; }
+    // The options as a log line may show them.
+    [[nodiscard]] QString describe() const;
+
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+Q_SIGNALS:
+    void idle();
+
+private:
+    QCoro::Task<std::expected<void, CloudError>> connect();
+    // Waits until the socket can be read (or written); false on time-out.
+    QCoro::Task<bool> waitSocket(bool forWriting);
+    CloudError lost(const QString &what);
+
+    QMap<QString, QString> m_options;
+    QString m_password;
+    pg_conn *m_conn = nullptr;
+    bool m_busy = false;
+    int m_opened = 0;
+    std::chrono::milliseconds m_timeout{30'000};
+};
+
+// The engine's code for a server error's SQLSTATE.
+[[nodiscard]] int cloudCodeForSqlState(const QByteArray &sqlstate);

@@ -1,0 +1,556 @@
+-- The database side of sync, schema version 1: tables and functions in the schema "norvane".
+-- Every row belongs to one account, an ordinary login role; row security is forced on every
+-- table and keyed by session_user, so even these functions, which run as the schema's owner,
+-- see and change the caller's rows only. Client roles get EXECUTE on the functions and nothing
+-- else. Rows hold opaque ids, sizes, times and sealed bytes: never a name, a title or a text.
+--
+-- Errors the client maps to its codes carry their own SQLSTATEs (class "NV"):
+--   NV009 no account for this role     NV011 unknown item           NV012 invalid arguments
+--   NV017 asset changed or incomplete   NV021 change token expired   NV025 quota exceeded
+--   NV026 zone not found                NV027 limit exceeded         NV028 zone deleted by the user
+-- Per-item results of modify use the same numbers in their "code" column (0 for success).
+
+BEGIN;
+SET LOCAL client_min_messages = warning;
+
+CREATE SCHEMA IF NOT EXISTS norvane;
+REVOKE ALL ON SCHEMA norvane FROM PUBLIC;
+
+CREATE TABLE IF NOT EXISTS norvane.schema_version (
+    version integer NOT NULL
+);
+INSERT INTO norvane.schema_version (version)
+SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM norvane.schema_version);
+
+-- One row: the identity of this server in account identities.
+CREATE TABLE IF NOT EXISTS norvane.server (
+    id uuid NOT NULL DEFAULT gen_random_uuid()
+);
+INSERT INTO norvane.server (id)
+SELECT gen_random_uuid() WHERE NOT EXISTS (SELECT 1 FROM norvane.server);
+
+CREATE TABLE IF NOT EXISTS norvane.accounts (
+    id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    role name NOT NULL UNIQUE,
+    created timestamptz NOT NULL DEFAULT now(),
+    quota_bytes bigint,                      -- none: no limit
+    used_bytes bigint NOT NULL DEFAULT 0,
+    db_seq bigint NOT NULL DEFAULT 0         -- the database change feed's sequence
+);
+
+-- The root key wrapped under the passphrase; append-only, no key is ever deleted.
+CREATE TABLE IF NOT EXISTS norvane.keyring (
+    account bigint NOT NULL REFERENCES norvane.accounts ON DELETE CASCADE,
+    epoch integer NOT NULL,
+    wrapped bytea NOT NULL,
+    params bytea NOT NULL,                   -- salt and scrypt parameters, as the client wrote them
+    created timestamptz NOT NULL DEFAULT now(),
+    PRIMARY KEY (account, epoch)
+);
+
+CREATE TABLE IF NOT EXISTS norvane.zones (
+    account bigint NOT NULL REFERENCES norvane.accounts ON DELETE CASCADE,
+    zone bytea NOT NULL,
+    seq bigint NOT NULL DEFAULT 0,           -- the last change of the zone
+    floor bigint NOT NULL DEFAULT 0,         -- tokens below it were compacted away
+    deleted boolean NOT NULL DEFAULT false,  -- deleted by the user, rows kept until purged
+    PRIMARY KEY (account, zone)
+);
+
+CREATE TABLE IF NOT EXISTS norvane.database_changes (
+    account bigint NOT NULL REFERENCES norvane.accounts ON DELETE CASCADE,
+    seq bigint NOT NULL,
+    zone bytea NOT NULL,
+    kind text NOT NULL CHECK (kind IN ('save', 'delete', 'purge')),
+    PRIMARY KEY (account, seq)
+);
+
+-- A deletion is a tombstone: a row without payload that keeps its place in the feed.
+CREATE TABLE IF NOT EXISTS norvane.records (
+    account bigint NOT NULL,
+    zone bytea NOT NULL,
+    rid bytea NOT NULL,
+    seq bigint NOT NULL,
+    created timestamptz NOT NULL,
+    modified timestamptz NOT NULL,
+    modified_by text NOT NULL,
+    payload bytea,
+    PRIMARY KEY (account, zone, rid),
+    FOREIGN KEY (account, zone) REFERENCES norvane.zones ON DELETE CASCADE
+);
+CREATE INDEX IF NOT EXISTS records_feed ON norvane.records (account, zone, seq);
+
+-- Writes already committed, so that a retry after a lost answer is told it succeeded.
+CREATE TABLE IF NOT EXISTS norvane.operations (
+    account bigint NOT NULL REFERENCES norvane.accounts ON DELETE CASCADE,
+    op uuid NOT NULL,
+    seq bigint NOT NULL,
+    created timestamptz NOT NULL DEFAULT now(),
+    PRIMARY KEY (account, op)
+);
+
+-- Files, content-addressed by the id the client derives from them, in chunks.
+CREATE TABLE IF NOT EXISTS norvane.assets (
+    account bigint NOT NULL REFERENCES norvane.accounts ON DELETE CASCADE,
+    asset bytea NOT NULL,
+    size bigint NOT NULL,
+    chunks integer NOT NULL,
+    complete boolean NOT NULL DEFAULT false,
+    PRIMARY KEY (account, asset)
+);
+CREATE TABLE IF NOT EXISTS norvane.asset_chunks (
+    account bigint NOT NULL,
+    asset bytea NOT NULL,
+    idx integer NOT NULL,
+    data bytea NOT NULL,
+    PRIMARY KEY (account, asset, idx),
+    FOREIGN KEY (account, asset) REFERENCES norvane.assets ON DELETE CASCADE
+);
+
+CREATE TABLE IF NOT EXISTS norvane.subscriptions (
+    account bigint NOT NULL REFERENCES norvane.accounts ON DELETE CASCADE,
+    id text NOT NULL,
+    zone bytea NOT NULL,
+    PRIMARY KEY (account, id)
+);
+
+-- The caller's account, by the role it logged in as (SET ROLE changes nothing here).
+CREATE OR REPLACE FUNCTION norvane.current_account() RETURNS bigint
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$ SELECT id FROM norvane.accounts WHERE role = session_user $$;
+
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['keyring', 'zones', 'database_changes', 'records', 'operations', 'assets',
+                             'asset_chunks', 'subscriptions'] LOOP
+        EXECUTE format('ALTER TABLE norvane.%I ENABLE ROW LEVEL SECURITY', t);
+        EXECUTE format('ALTER TABLE norvane.%I FORCE ROW LEVEL SECURITY', t);
+        EXECUTE format('DROP POLICY IF EXISTS own_rows ON norvane.%I', t);
+        EXECUTE format('CREATE POLICY own_rows ON norvane.%I USING (account = norvane.current_account())'
+                       ' WITH CHECK (account = norvane.current_account())', t);
+        EXECUTE format('REVOKE ALL ON norvane.%I FROM PUBLIC', t);
+    END LOOP;
+END
+$$;
+ALTER TABLE norvane.accounts ENABLE ROW LEVEL SECURITY;
+ALTER TABLE norvane.accounts FORCE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS own_row ON norvane.accounts;
+CREATE POLICY own_row ON norvane.accounts USING (role = session_user) WITH CHECK (role = session_user);
+REVOKE ALL ON norvane.accounts, norvane.schema_version, norvane.server FROM PUBLIC;
+
+-- The account or an error: every client function starts here.
+CREATE OR REPLACE FUNCTION norvane.account() RETURNS bigint
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.current_account();
+BEGIN
+    IF a IS NULL THEN
+        RAISE EXCEPTION 'no account for this role' USING ERRCODE = 'NV009';
+    END IF;
+    RETURN a;
+END
+$$;
+
+-- Status 1 with the identity "server/account/epoch" when the role has an account, else 3.
+CREATE OR REPLACE FUNCTION norvane.hello(OUT status integer, OUT identity text, OUT schema_version integer)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.current_account();
+BEGIN
+    SELECT version INTO schema_version FROM norvane.schema_version;
+    IF a IS NULL THEN
+        status := 3;
+        RETURN;
+    END IF;
+    status := 1;
+    SELECT (SELECT id::text FROM norvane.server) || '/' || a::text || '/'
+           || coalesce((SELECT max(epoch) FROM norvane.keyring WHERE account = a), 0)::text
+      INTO identity;
+END
+$$;
+
+-- Makes the caller's account when it has none; true when it made it.
+CREATE OR REPLACE FUNCTION norvane.create_account() RETURNS boolean
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF norvane.current_account() IS NOT NULL THEN
+        RETURN false;
+    END IF;
+    INSERT INTO norvane.accounts (role) VALUES (session_user);
+    RETURN true;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION norvane.keyring() RETURNS TABLE (epoch integer, wrapped bytea, params bytea)
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$ SELECT k.epoch, k.wrapped, k.params FROM norvane.keyring k WHERE k.account = norvane.account() ORDER BY k.epoch $$;
+
+-- Appends the next epoch; false when another computer took it first.
+CREATE OR REPLACE FUNCTION norvane.add_key(new_epoch integer, new_wrapped bytea, new_params bytea) RETURNS boolean
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.account();
+BEGIN
+    INSERT INTO norvane.keyring (account, epoch, wrapped, params) VALUES (a, new_epoch, new_wrapped, new_params)
+        ON CONFLICT DO NOTHING;
+    RETURN FOUND;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION norvane.list_zones() RETURNS TABLE (zone bytea, seq bigint)
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$ SELECT z.zone, z.seq FROM norvane.zones z WHERE z.account = norvane.account() AND NOT z.deleted ORDER BY z.zone $$;
+
+CREATE OR REPLACE FUNCTION norvane.note_database_change(a bigint, z bytea, k text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    s bigint;
+BEGIN
+    UPDATE norvane.accounts SET db_seq = db_seq + 1 WHERE id = a RETURNING db_seq INTO s;
+    INSERT INTO norvane.database_changes (account, seq, zone, kind) VALUES (a, s, z, k);
+END
+$$;
+
+-- Creates the zone, or brings back one the user deleted (its rows were purged or stay).
+CREATE OR REPLACE FUNCTION norvane.save_zone(z bytea) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.account();
+BEGIN
+    IF length(z) = 0 OR length(z) > 64 THEN
+        RAISE EXCEPTION 'invalid zone' USING ERRCODE = 'NV012';
+    END IF;
+    INSERT INTO norvane.zones (account, zone) VALUES (a, z)
+        ON CONFLICT (account, zone) DO UPDATE SET deleted = false WHERE norvane.zones.deleted;
+    IF FOUND THEN
+        PERFORM norvane.note_database_change(a, z, 'save');
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION norvane.delete_zone(z bytea) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.account();
+BEGIN
+    UPDATE norvane.zones SET deleted = true WHERE account = a AND zone = z AND NOT deleted;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'zone not found' USING ERRCODE = 'NV026';
+    END IF;
+    PERFORM norvane.note_database_change(a, z, 'delete');
+END
+$$;
+
+CREATE OR REPLACE FUNCTION norvane.database_changes(token bigint)
+    RETURNS TABLE (seq bigint, zone bytea, kind text)
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT c.seq, c.zone, c.kind FROM norvane.database_changes c
+     WHERE c.account = norvane.account() AND c.seq > token ORDER BY c.seq
+$$;
+
+-- The zone for reading or writing: 26 when it never existed, 28 when the user deleted it.
+CREATE OR REPLACE FUNCTION norvane.live_zone(a bigint, z bytea, lock boolean) RETURNS norvane.zones
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    found_zone norvane.zones;
+BEGIN
+    IF lock THEN
+        SELECT * INTO found_zone FROM norvane.zones WHERE account = a AND zone = z FOR UPDATE;
+    ELSE
+        SELECT * INTO found_zone FROM norvane.zones WHERE account = a AND zone = z;
+    END IF;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'zone not found' USING ERRCODE = 'NV026';
+    END IF;
+    IF found_zone.deleted THEN
+        RAISE EXCEPTION 'zone deleted by the user' USING ERRCODE = 'NV028';
+    END IF;
+    RETURN found_zone;
+END
+$$;
+
+-- One page of the zone's feed after the token, in seq order; tombstones have no payload.
+CREATE OR REPLACE FUNCTION norvane.zone_changes(z bytea, token bigint, page integer)
+    RETURNS TABLE (rid bytea, seq bigint, created timestamptz, modified timestamptz, modified_by text,
+                   payload bytea, zone_seq bigint)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.account();
+    zr norvane.zones := norvane.live_zone(a, z, false);
+BEGIN
+    IF token < zr.floor AND token <> 0 THEN
+        RAISE EXCEPTION 'change token expired' USING ERRCODE = 'NV021';
+    END IF;
+    IF page IS NULL OR page < 1 OR page > 1000 THEN
+        RAISE EXCEPTION 'invalid page' USING ERRCODE = 'NV012';
+    END IF;
+    RETURN QUERY
+        SELECT r.rid, r.seq, r.created, r.modified, r.modified_by, r.payload, zr.seq
+          FROM norvane.records r
+         WHERE r.account = a AND r.zone = z AND r.seq > token
+         ORDER BY r.seq
+         LIMIT page;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION norvane.fetch_row(z bytea, r bytea)
+    RETURNS TABLE (rid bytea, seq bigint, created timestamptz, modified timestamptz, modified_by text, payload bytea)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.account();
+    zr norvane.zones := norvane.live_zone(a, z, false);
+BEGIN
+    RETURN QUERY
+        SELECT x.rid, x.seq, x.created, x.modified, x.modified_by, x.payload
+          FROM norvane.records x WHERE x.account = a AND x.zone = zr.zone AND x.rid = r;
+END
+$$;
+
+-- Saves and deletes in one zone, serialised by the zone's row lock; every successful write takes
+-- the zone's next seq, which is its change tag. Per item: tags (0: the caller holds none), an
+-- operation id that recognises a retry, and for saves the sealed payload. One result row per
+-- item, saves first: code 0 with the new seq; 14 with the server's row (a stale tag, or no tag
+-- over a live record); 11 for a tag over a tombstone or a deletion of an unknown record; 25 when
+-- the account's quota would be exceeded.
+CREATE OR REPLACE FUNCTION norvane.modify(z bytea, device text,
+        save_rids bytea[], save_tags bigint[], save_ops uuid[], save_payloads bytea[],
+        delete_rids bytea[], delete_tags bigint[], delete_ops uuid[])
+    RETURNS TABLE (rid bytea, code integer, seq bigint, created timestamptz, modified timestamptz,
+                   modified_by text, payload bytea)
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.account();
+    zr norvane.zones;
+    n_saves integer := coalesce(cardinality(save_rids), 0);
+    n_deletes integer := coalesce(cardinality(delete_rids), 0);
+    i integer;
+    cur norvane.records;
+    done bigint;
+    next_seq bigint;
+    quota bigint;
+    used bigint;
+    delta bigint;
+BEGIN
+    IF n_saves + n_deletes > 200 OR coalesce(octet_length(device), 0) > 64 THEN
+        RAISE EXCEPTION 'too many items' USING ERRCODE = 'NV027';
+    END IF;
+    IF coalesce(cardinality(save_tags), 0) <> n_saves OR coalesce(cardinality(save_ops), 0) <> n_saves
+       OR coalesce(cardinality(save_payloads), 0) <> n_saves
+       OR coalesce(cardinality(delete_tags), 0) <> n_deletes OR coalesce(cardinality(delete_ops), 0) <> n_deletes THEN
+        RAISE EXCEPTION 'arrays of different lengths' USING ERRCODE = 'NV012';
+    END IF;
+    zr := norvane.live_zone(a, z, true);
+    next_seq := zr.seq;
+    SELECT quota_bytes, used_bytes INTO quota, used FROM norvane.accounts WHERE id = a FOR UPDATE;
+
+    FOR i IN 1 .. n_saves LOOP
+        rid := save_rids[i];
+        SELECT o.seq INTO done FROM norvane.operations o WHERE o.account = a AND o.op = save_ops[i];
+        IF FOUND THEN
+            SELECT * INTO cur FROM norvane.records x WHERE x.account = a AND x.zone = z AND x.rid = save_rids[i];
+            code := 0; seq := done; created := cur.created; modified := cur.modified;
+            modified_by := cur.modified_by; payload := NULL;
+            RETURN NEXT;
+            CONTINUE;
+        END IF;
+        SELECT * INTO cur FROM norvane.records x WHERE x.account = a AND x.zone = z AND x.rid = save_rids[i];
+        IF FOUND AND cur.payload IS NOT NULL AND cur.seq <> save_tags[i] THEN
+            code := 14; seq := cur.seq; created := cur.created; modified := cur.modified;
+            modified_by := cur.modified_by; payload := cur.payload;
+            RETURN NEXT;
+            CONTINUE;
+        END IF;
+        IF save_tags[i] <> 0 AND (NOT FOUND OR cur.payload IS NULL) THEN
+            code := 11; seq := NULL; created := NULL; modified := NULL; modified_by := NULL; payload := NULL;
+            RETURN NEXT;
+            CONTINUE;
+        END IF;
+        delta := octet_length(save_payloads[i]) - coalesce(octet_length(cur.payload), 0);
+        IF quota IS NOT NULL AND delta > 0 AND used + delta > quota THEN
+            code := 25; seq := NULL; created := NULL; modified := NULL; modified_by := NULL; payload := NULL;
+            RETURN NEXT;
+            CONTINUE;
+        END IF;
+        used := used + delta;
+        next_seq := next_seq + 1;
+        INSERT INTO norvane.records AS x (account, zone, rid, seq, created, modified, modified_by, payload)
+             VALUES (a, z, save_rids[i], next_seq, now(), now(), device, save_payloads[i])
+        ON CONFLICT ON CONSTRAINT records_pkey DO UPDATE
+             SET seq = excluded.seq, modified = excluded.modified, modified_by = excluded.modified_by,
+                 payload = excluded.payload,
+                 created = CASE WHEN x.payload IS NULL THEN excluded.created ELSE x.created END
+        RETURNING x.created, x.modified INTO created, modified;
+        INSERT INTO norvane.operations (account, op, seq) VALUES (a, save_ops[i], next_seq);
+        code := 0; seq := next_seq; modified_by := device; payload := NULL;
+        RETURN NEXT;
+    END LOOP;
+
+    FOR i IN 1 .. n_deletes LOOP
+        rid := delete_rids[i];
+        SELECT o.seq INTO done FROM norvane.operations o WHERE o.account = a AND o.op = delete_ops[i];
+        IF FOUND THEN
+            code := 0; seq := done; created := NULL; modified := NULL; modified_by := NULL; payload := NULL;
+            RETURN NEXT;
+            CONTINUE;
+        END IF;
+        SELECT * INTO cur FROM norvane.records x WHERE x.account = a AND x.zone = z AND x.rid = delete_rids[i];
+        IF NOT FOUND OR cur.payload IS NULL THEN
+            code := 11; seq := NULL; created := NULL; modified := NULL; modified_by := NULL; payload := NULL;
+            RETURN NEXT;
+            CONTINUE;
+        END IF;
+        IF delete_tags[i] <> 0 AND delete_tags[i] <> cur.seq THEN
+            code := 14; seq := cur.seq; created := cur.created; modified := cur.modified;
+            modified_by := cur.modified_by; payload := cur.payload;
+            RETURN NEXT;
+            CONTINUE;
+        END IF;
+        used := used - octet_length(cur.payload);
+        next_seq := next_seq + 1;
+        UPDATE norvane.records x SET seq = next_seq, modified = now(), modified_by = device, payload = NULL
+         WHERE x.account = a AND x.zone = z AND x.rid = delete_rids[i];
+        INSERT INTO norvane.operations (account, op, seq) VALUES (a, delete_ops[i], next_seq);
+        code := 0; seq := next_seq; created := NULL; modified := now(); modified_by := device; payload := NULL;
+        RETURN NEXT;
+    END LOOP;
+
+    IF next_seq <> zr.seq THEN
+        UPDATE norvane.zones SET seq = next_seq WHERE account = a AND zone = z;
+        UPDATE norvane.accounts SET used_bytes = greatest(used, 0) WHERE id = a;
+        PERFORM pg_notify('norvane_' || a::text, encode(z, 'hex') || ':' || next_seq::text || ':' || device);
+    END IF;
+END
+$$;
+
+-- Assets: which of these the server lacks or holds incomplete.
+CREATE OR REPLACE FUNCTION norvane.assets_missing(ids bytea[]) RETURNS TABLE (asset bytea)
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT i FROM unnest(ids) AS i
+     WHERE NOT EXISTS (SELECT 1 FROM norvane.assets s WHERE s.account = norvane.account() AND s.asset = i AND s.complete)
+$$;
+
+-- The chunks the server already holds of an incomplete asset, so an upload resumes.
+CREATE OR REPLACE FUNCTION norvane.asset_chunks_present(id bytea) RETURNS TABLE (idx integer)
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$ SELECT c.idx FROM norvane.asset_chunks c WHERE c.account = norvane.account() AND c.asset = id ORDER BY c.idx $$;
+
+CREATE OR REPLACE FUNCTION norvane.put_asset_chunk(id bytea, total_size bigint, total_chunks integer, i integer,
+        chunk bytea) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.account();
+    s norvane.assets;
+BEGIN
+    IF total_chunks < 1 OR i < 0 OR i >= total_chunks OR octet_length(chunk) > 4194304 + 64 THEN
+        RAISE EXCEPTION 'invalid chunk' USING ERRCODE = 'NV012';
+    END IF;
+    INSERT INTO norvane.assets (account, asset, size, chunks) VALUES (a, id, total_size, total_chunks)
+        ON CONFLICT DO NOTHING;
+    SELECT * INTO s FROM norvane.assets WHERE account = a AND asset = id;
+    IF s.size <> total_size OR s.chunks <> total_chunks THEN
+        RAISE EXCEPTION 'asset changed' USING ERRCODE = 'NV017';
+    END IF;
+    IF s.complete THEN
+        RETURN;
+    END IF;
+    INSERT INTO norvane.asset_chunks (account, asset, idx, data) VALUES (a, id, i, chunk)
+        ON CONFLICT (account, asset, idx) DO UPDATE SET data = excluded.data;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION norvane.complete_asset(id bytea) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.account();
+    s norvane.assets;
+    n integer;
+BEGIN
+    SELECT * INTO s FROM norvane.assets WHERE account = a AND asset = id FOR UPDATE;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'asset incomplete' USING ERRCODE = 'NV017';
+    END IF;
+    SELECT count(*) INTO n FROM norvane.asset_chunks WHERE account = a AND asset = id;
+    IF n <> s.chunks THEN
+        RAISE EXCEPTION 'asset incomplete' USING ERRCODE = 'NV017';
+    END IF;
+    UPDATE norvane.assets SET complete = true WHERE account = a AND asset = id;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION norvane.read_asset_chunk(id bytea, i integer) RETURNS bytea
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    d bytea;
+BEGIN
+    SELECT c.data INTO d FROM norvane.asset_chunks c JOIN norvane.assets s USING (account, asset)
+     WHERE c.account = norvane.account() AND c.asset = id AND c.idx = i AND s.complete;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'unknown asset' USING ERRCODE = 'NV011';
+    END IF;
+    RETURN d;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION norvane.subscriptions() RETURNS TABLE (id text, zone bytea)
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$ SELECT s.id, s.zone FROM norvane.subscriptions s WHERE s.account = norvane.account() ORDER BY s.id $$;
+
+CREATE OR REPLACE FUNCTION norvane.save_subscription(sid text, z bytea) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.account();
+BEGIN
+    IF octet_length(sid) > 128 THEN
+        RAISE EXCEPTION 'invalid subscription' USING ERRCODE = 'NV012';
+    END IF;
+    INSERT INTO norvane.subscriptions (account, id, zone) VALUES (a, sid, z)
+        ON CONFLICT (account, id) DO UPDATE SET zone = excluded.zone;
+END
+$$;
+
+-- The channel the listening connection waits on.
+CREATE OR REPLACE FUNCTION norvane.channel() RETURNS text
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$ SELECT 'norvane_' || norvane.account()::text $$;
+
+-- Nothing but these entry points reaches a client role.
+REVOKE ALL ON ALL FUNCTIONS IN SCHEMA norvane FROM PUBLIC;
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'norvane_client') THEN
+        CREATE ROLE norvane_client NOLOGIN;
+    END IF;
+END
+$$;
+GRANT USAGE ON SCHEMA norvane TO norvane_client;
+GRANT EXECUTE ON FUNCTION
+    norvane.hello(), norvane.create_account(), norvane.keyring(), norvane.add_key(integer, bytea, bytea),
+    norvane.list_zones(), norvane.save_zone(bytea), norvane.delete_zone(bytea), norvane.database_changes(bigint),
+    norvane.zone_changes(bytea, bigint, integer), norvane.fetch_row(bytea, bytea),
+    norvane.modify(bytea, text, bytea[], bigint[], uuid[], bytea[], bytea[], bigint[], uuid[]),
+    norvane.assets_missing(bytea[]), norvane.asset_chunks_present(bytea),
+    norvane.put_asset_chunk(bytea, bigint, integer, integer, bytea), norvane.complete_asset(bytea),
+    norvane.read_asset_chunk(bytea, integer), norvane.subscriptions(), norvane.save_subscription(text, bytea),
+    norvane.channel()
+TO norvane_client;
+
+COMMIT;

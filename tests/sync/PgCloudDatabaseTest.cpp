@@ -1,0 +1,315 @@
+#include "platform/syncpg/PgCloudDatabase.h"
+#include "platform/crypto/Crypto.h"
+#include "tests/support/SyncTestServer.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kZone("\x01\x02", 2);
+
+class PgCloudDatabaseTest : public NorvaneTest
+{
+protected:
+    void SetUp() override
+    {
+        NorvaneTest::SetUp();
+        SyncTestServer &server = SyncTestServer::shared();
+        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        m_account = server.newAccount();
+        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+    }
+
+    std::unique_ptr<PgCloudDatabase> database(const QString &device = QStringLiteral("device-a"))
+    {
+        return database(m_account, device);
+    }
+    static std::unique_ptr<PgCloudDatabase> database(const SyncTestServer::Account &account, const QString &device)
+    {
+        return std::make_unique<PgCloudDatabase>(
+            PgCloudDatabase::Settings{.options = SyncTestServer::shared().options(account),
+                .password = account.password,
+                .device = device});
+    }
+    static QByteArray op() { return Crypto::randomBytes(16); }
+
+    SyncTestServer::Account m_account;
+};
+
+template <typename T> T run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+} // namespace
+
+TEST_F(PgCloudDatabaseTest, AccountStatusAndItsIdentity)
+{
+    auto db = database();
+    const auto status = run(db->accountStatus());
+    ASSERT_TRUE(status) << qPrintable(status.error().message);
+    EXPECT_EQ(status->status, 1);
+    EXPECT_EQ(status->identity.split(u'/').size(), 3);
+    EXPECT_TRUE(status->identity.endsWith(u"/0"_qs)) << "no keyring yet";
+
+    // A role without an account: status 3, and creating it gives status 1.
+    const SyncTestServer::Account bare = SyncTestServer::shared().newAccount(false);
+    auto other = database(bare, QStringLiteral("device-b"));
+    EXPECT_EQ(run(other->accountStatus())->status, 3);
+    EXPECT_EQ(run(other->createAccount()), true);
+    EXPECT_EQ(run(other->createAccount()), false);
+    const auto created = run(other->accountStatus());
+    EXPECT_EQ(created->status, 1);
+    EXPECT_NE(created->identity, status->identity);
+    EXPECT_EQ(db->connection().connectionsOpened(), 1) << "one connection for every call";
+}
+
+TEST_F(PgCloudDatabaseTest, RefusedPasswordsAndCertificates)
+{
+    SyncTestServer::Account wrong = m_account;
+    wrong.password = QStringLiteral("sbagliata");
+    const auto refused = run(database(wrong, QStringLiteral("x"))->accountStatus());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, CloudError::notAuthenticated);
+    EXPECT_FALSE(refused.error().message.contains(m_account.password));
+
+    // The system's CA bundle does not know the test CA: the server is not trusted.
+    QMap<QString, QString> options = SyncTestServer::shared().options(m_account);
+    options.remove(QStringLiteral("sslrootcert"));
+    PgCloudDatabase untrusted({.options = options, .password = m_account.password});
+    const auto refusedCert = run(untrusted.accountStatus());
+    ASSERT_FALSE(refusedCert);
+    EXPECT_EQ(refusedCert.error().code, CloudError::cannotConnect);
+
+    // Another name than the certificate's is refused too.
+    options = SyncTestServer::shared().options(m_account);
+    options.insert(QStringLiteral("host"), QStringLiteral("127.0.0.2"));
+    options.insert(QStringLiteral("hostaddr"), QStringLiteral("127.0.0.1"));
+    PgCloudDatabase misnamed({.options = options, .password = m_account.password});
+    EXPECT_FALSE(run(misnamed.accountStatus()));
+}
+
+TEST_F(PgCloudDatabaseTest, SafeOptionsKeepTlsOffTheLoopbackOnly)
+{
+    const auto safe = [](QMap<QString, QString> options) { return PgCloudDatabase::safeOptions(std::move(options)); };
+    const QMap<QString, QString> remote
+        = safe({{u"host"_qs, u"db.example.org"_qs}, {u"sslmode"_qs, u"disable"_qs}, {u"password"_qs, u"segreta"_qs}});
+    EXPECT_EQ(remote.value(u"sslmode"_qs), u"verify-full"_qs);
+    EXPECT_EQ(remote.value(u"sslrootcert"_qs), u"/etc/ssl/certs/ca-certificates.crt"_qs);
+    EXPECT_FALSE(remote.contains(u"password"_qs));
+    EXPECT_EQ(safe({{u"host"_qs, u"localhost"_qs}, {u"sslmode"_qs, u"disable"_qs}}).value(u"sslmode"_qs),
+        u"verify-full"_qs);
+    EXPECT_EQ(safe({{u"host"_qs, u"127.0.0.1"_qs}, {u"sslmode"_qs, u"disable"_qs}}).value(u"sslmode"_qs),
+        u"disable"_qs);
+    EXPECT_EQ(safe({{u"host"_qs, u"/run/postgresql"_qs}, {u"sslmode"_qs, u"disable"_qs}}).value(u"sslmode"_qs),
+        u"disable"_qs);
+    EXPECT_EQ(safe({{u"host"_qs, u"db.example.org"_qs}, {u"sslrootcert"_qs, u"/ca.pem"_qs}}).value(u"sslrootcert"_qs),
+        u"/ca.pem"_qs);
+}
+
+TEST_F(PgCloudDatabaseTest, SavesTagsConflictsAndTombstones)
+{
+    auto a = database(QStringLiteral("device-a"));
+    auto b = database(QStringLiteral("device-b"));
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    ASSERT_TRUE(run(a->saveZone(kZone))) << "saving an existing zone is harmless";
+    const QByteArray rid("rid-1");
+
+    const auto first = run(a->modify(kZone, {{.rid = rid, .tag = 0, .op = op(), .payload = "v1"}}, {}));
+    ASSERT_TRUE(first) << qPrintable(first.error().message);
+    ASSERT_EQ(first->size(), 1);
+    EXPECT_EQ(first->at(0).code, 0);
+    EXPECT_EQ(first->at(0).seq, 1);
+
+    // The other computer made the same record without a tag: 14 with the server's row.
+    const auto clash = run(b->modify(kZone, {{.rid = rid, .tag = 0, .op = op(), .payload = "v-b"}}, {}));
+    ASSERT_TRUE(clash);
+    EXPECT_EQ(clash->at(0).code, CloudError::serverRecordChanged);
+    ASSERT_TRUE(clash->at(0).serverRow);
+    EXPECT_EQ(clash->at(0).serverRow->payload, QByteArray("v1"));
+    EXPECT_EQ(clash->at(0).serverRow->modifiedBy, u"device-a"_qs);
+    EXPECT_EQ(clash->at(0).serverRow->seq, 1);
+
+    // With the tag it goes through; then A's stale tag is refused with B's version intact.
+    const auto second = run(b->modify(kZone, {{.rid = rid, .tag = 1, .op = op(), .payload = "v2"}}, {}));
+    EXPECT_EQ(second->at(0).code, 0);
+    EXPECT_EQ(second->at(0).seq, 2);
+    const auto stale = run(a->modify(kZone, {{.rid = rid, .tag = 1, .op = op(), .payload = "v1b"}}, {}));
+    EXPECT_EQ(stale->at(0).code, CloudError::serverRecordChanged);
+    EXPECT_EQ(stale->at(0).serverRow->payload, QByteArray("v2"));
+
+    // A deletion leaves a tombstone; a tag over it is 11, a save without tag brings it back.
+    const auto deleted = run(a->modify(kZone, {}, {{.rid = rid, .tag = 2, .op = op()}}));
+    EXPECT_EQ(deleted->at(0).code, 0);
+    EXPECT_EQ(run(b->modify(kZone, {{.rid = rid, .tag = 2, .op = op(), .payload = "x"}}, {}))->at(0).code,
+        CloudError::unknownItem);
+    EXPECT_EQ(run(b->modify(kZone, {}, {{.rid = QByteArray("nessuno"), .tag = 0, .op = op()}}))->at(0).code,
+        CloudError::unknownItem);
+
+    const auto page = run(b->zoneChanges(kZone, 0, 100));
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->rows.size(), 1);
+    EXPECT_EQ(page->rows.at(0).seq, 3);
+    EXPECT_FALSE(page->rows.at(0).payload) << "a tombstone";
+    EXPECT_EQ(page->zoneSeq, 3);
+    EXPECT_TRUE(run(b->zoneChanges(kZone, 3, 100))->rows.isEmpty());
+    const auto row = run(a->fetchRow(kZone, rid));
+    ASSERT_TRUE(row && *row);
+    EXPECT_FALSE((*row)->payload);
+    EXPECT_FALSE(*run(a->fetchRow(kZone, QByteArray("nessuno"))));
+}
+
+TEST_F(PgCloudDatabaseTest, ARetryOfACommittedSaveSucceeds)
+{
+    auto a = database();
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    const QByteArray sameOp = op();
+    const auto first = run(a->modify(kZone, {{.rid = "r", .tag = 0, .op = sameOp, .payload = "v1"}}, {}));
+    const auto retry = run(a->modify(kZone, {{.rid = "r", .tag = 0, .op = sameOp, .payload = "v1"}}, {}));
+    ASSERT_TRUE(first && retry);
+    EXPECT_EQ(retry->at(0).code, 0);
+    EXPECT_EQ(retry->at(0).seq, first->at(0).seq);
+    EXPECT_EQ(run(a->zoneChanges(kZone, 0, 10))->zoneSeq, 1) << "written once";
+}
+
+TEST_F(PgCloudDatabaseTest, PagesComeInSequenceOrder)
+{
+    auto a = database();
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    QList<CloudDatabase::Save> saves;
+    for (int i = 0; i < 25; ++i)
+        saves.append({.rid = QByteArray("r") + QByteArray::number(i), .op = op(), .payload = QByteArray(100, 'p')});
+    const auto saved = run(a->modify(kZone, saves, {}));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), 25);
+    qint64 token = 0;
+    QList<qint64> seen;
+    while (true) {
+        const auto page = run(a->zoneChanges(kZone, token, 10));
+        ASSERT_TRUE(page);
+        if (page->rows.isEmpty())
+            break;
+        for (const auto &row : page->rows)
+            seen.append(row.seq);
+        token = page->rows.last().seq;
+    }
+    ASSERT_EQ(seen.size(), 25);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+TEST_F(PgCloudDatabaseTest, ServerErrorsBecomeTheirCodes)
+{
+    auto a = database();
+    const auto missing = run(a->zoneChanges(kZone, 0, 10));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, CloudError::zoneNotFound);
+
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    ASSERT_TRUE(run(a->deleteZone(kZone)));
+    const auto deleted = run(a->modify(kZone, {{.rid = "r", .op = op(), .payload = "v"}}, {}));
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().code, CloudError::zoneDeletedByUser);
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    EXPECT_TRUE(run(a->listZones())->size() == 1);
+
+    // The account's quota.
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  QStringLiteral("UPDATE norvane.accounts SET quota_bytes = 10 WHERE role = '%1'").arg(m_account.role)),
+        QString());
+    const auto full = run(a->modify(kZone, {{.rid = "big", .op = op(), .payload = QByteArray(11, 'x')}}, {}));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->at(0).code, CloudError::quotaExceeded);
+
+    // Compaction: tokens below the floor expire.
+    ASSERT_TRUE(run(a->modify(kZone, {{.rid = "s", .op = op(), .payload = "v"}}, {})));
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  QStringLiteral("UPDATE norvane.zones SET floor = 5 WHERE account = (SELECT id FROM norvane.accounts"
+                                 " WHERE role = '%1')")
+                      .arg(m_account.role)),
+        QString());
+    const auto expired = run(a->zoneChanges(kZone, 1, 10));
+    ASSERT_FALSE(expired);
+    EXPECT_EQ(expired.error().code, CloudError::changeTokenExpired);
+
+    // More than 200 items.
+    QList<CloudDatabase::Save> many(201, {.rid = "m", .op = QByteArray(16, '\0'), .payload = "v"});
+    const auto tooMany = run(a->modify(kZone, many, {}));
+    ASSERT_FALSE(tooMany);
+    EXPECT_EQ(tooMany.error().code, CloudError::limitExceeded);
+}
+
+TEST_F(PgCloudDatabaseTest, AccountsSeeOnlyTheirOwnRows)
+{
+    auto a = database();
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    ASSERT_TRUE(run(a->modify(kZone, {{.rid = "r", .op = op(), .payload = "di A"}}, {})));
+    const SyncTestServer::Account other = SyncTestServer::shared().newAccount();
+    auto b = database(other, QStringLiteral("device-b"));
+    const auto theirs = run(b->zoneChanges(kZone, 0, 10));
+    ASSERT_FALSE(theirs);
+    EXPECT_EQ(theirs.error().code, CloudError::zoneNotFound);
+    ASSERT_TRUE(run(b->saveZone(kZone)));
+    EXPECT_TRUE(run(b->zoneChanges(kZone, 0, 10))->rows.isEmpty());
+
+    // Tables are out of reach; only the functions answer.
+    PgConnection raw(SyncTestServer::shared().options(other), other.password);
+    const auto direct = run(raw.exec("SELECT count(*) FROM norvane.records", {}));
+    ASSERT_FALSE(direct);
+    EXPECT_EQ(direct.error().code, CloudError::permission);
+}
+
+TEST_F(PgCloudDatabaseTest, AssetsResumeAndCompleteWhole)
+{
+    auto a = database();
+    const QByteArray id = Crypto::sha256("contenuto");
+    const QByteArray other = Crypto::sha256("altro");
+    EXPECT_EQ(run(a->assetsMissing({id, other})), (QList<QByteArray>{id, other}));
+    ASSERT_TRUE(run(a->putAssetChunk(id, 9, 3, 0, "abc")));
+    ASSERT_TRUE(run(a->putAssetChunk(id, 9, 3, 2, "ghi")));
+    // A cut upload: completing it says 17, and the next attempt sends only the missing chunk.
+    const auto early = run(a->completeAsset(id));
+    ASSERT_FALSE(early);
+    EXPECT_EQ(early.error().code, CloudError::assetChanged);
+    EXPECT_EQ(run(a->assetChunksPresent(id)), (QList<int>{0, 2}));
+    EXPECT_FALSE(run(a->readAssetChunk(id, 0))) << "not readable before it is whole";
+    ASSERT_TRUE(run(a->putAssetChunk(id, 9, 3, 1, "def")));
+    ASSERT_TRUE(run(a->completeAsset(id)));
+    EXPECT_EQ(run(a->assetsMissing({id, other})), QList<QByteArray>{other});
+    EXPECT_EQ(run(a->readAssetChunk(id, 1))->data, QByteArray("def"));
+    // Another size under the same id is another file: refused.
+    const auto changed = run(a->putAssetChunk(id, 10, 3, 0, "abcd"));
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().code, CloudError::assetChanged);
+    const auto outOfRange = run(a->putAssetChunk(other, 3, 1, 1, "x"));
+    ASSERT_FALSE(outOfRange);
+    EXPECT_EQ(outOfRange.error().code, CloudError::invalidArguments);
+}
+
+TEST_F(PgCloudDatabaseTest, KeyringSubscriptionsAndDatabaseChanges)
+{
+    auto a = database();
+    EXPECT_TRUE(run(a->keyring())->isEmpty());
+    const CloudDatabase::WrappedKey first{.epoch = 1, .wrapped = "avvolta", .params = "sale"};
+    EXPECT_EQ(run(a->addKey(first)), true);
+    EXPECT_EQ(run(a->addKey({.epoch = 1, .wrapped = "un'altra", .params = "x"})), false) << "append-only";
+    EXPECT_EQ(run(a->keyring()), QList<CloudDatabase::WrappedKey>{first});
+    EXPECT_TRUE(run(a->accountStatus())->identity.endsWith(u"/1"_qs)) << "the identity names the epoch";
+
+    ASSERT_TRUE(run(a->saveSubscription(QStringLiteral("norvane-zone-changes"), kZone)));
+    ASSERT_TRUE(run(a->saveSubscription(QStringLiteral("norvane-zone-changes"), kZone)));
+    EXPECT_EQ(run(a->subscriptions())->size(), 1);
+
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    ASSERT_TRUE(run(a->deleteZone(kZone)));
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    const auto changes = run(a->databaseChanges(0));
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->size(), 3);
+    EXPECT_EQ(changes->at(1), (CloudDatabase::DatabaseChange{.seq = 2, .zone = kZone, .kind = u"delete"_qs}));
+    EXPECT_EQ(run(a->databaseChanges(2))->size(), 1);
+}
