@@ -11,3 +11,12 @@ QColor personAvatarColor(const QString &name)
     const QList<FolderColor> &colours = allFolderColors();
     return color(colours.at(qsizetype(sum % quint64(colours.size()))));
 }
+
+QString personInitials(const QString &name)
+{
+    const QStringList pieces = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString out;
+    for (qsizetype i = 0; i < pieces.size() && i < 2; ++i)
+        out += TextKit::graphemePrefix(pieces.at(i), 1);
+    return out.toUpper();
+}

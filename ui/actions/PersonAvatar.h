@@ -12,6 +12,10 @@ class QQmlEngine;
 // scalars modulo 8, so every spelling of one name gets one colour; an empty name gets blu.
 [[nodiscard]] QColor personAvatarColor(const QString &name);
 
+// The initials of a person's avatar: the first character of the first two pieces of the name
+// split at spaces (U+0020 only), upper case; "" for a name without any.
+[[nodiscard]] QString personInitials(const QString &name);
+
 // The avatar rules for QML: PersonAvatar.color(name).
 class PersonAvatar : public QObject
 {
@@ -21,6 +25,8 @@ class PersonAvatar : public QObject
 
 public:
     Q_INVOKABLE [[nodiscard]] static QColor color(const QString &name) { return personAvatarColor(name); }
+
+    Q_INVOKABLE [[nodiscard]] static QString initials(const QString &name) { return personInitials(name); }
 
     static PersonAvatar *create(QQmlEngine *, QJSEngine *) { return new PersonAvatar; }
 };

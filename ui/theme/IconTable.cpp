@@ -98,6 +98,7 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
         {QStringLiteral("xmark.icloud"), QStringLiteral("network-error-symbolic")},
         {QStringLiteral("tray"), QStringLiteral("folder-drag-accept-symbolic")},
+        {QStringLiteral("arrow.triangle.merge"), QStringLiteral("mail-reply-all-symbolic")},
         {QStringLiteral("circle.dashed"), QStringLiteral("content-loading-symbolic")},
         {QStringLiteral("circle.slash"), QStringLiteral("action-unavailable-symbolic")},
         {QStringLiteral("person.crop.circle.badge.questionmark"), QStringLiteral("dialog-question-symbolic")},

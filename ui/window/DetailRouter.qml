@@ -2,6 +2,7 @@ import QtQuick
 import Norvane.Theme
 import Norvane.Window
 import Norvane.Detail
+import Norvane.Actions
 
 // The detail column: one page for the window's selection, built anew for each selection.
 Item {
@@ -24,6 +25,10 @@ Item {
                     return meetingPage
                 case "empty":
                     return emptyPage
+                case "actions":
+                    return actionsPage
+                case "people":
+                    return peoplePage
                 default:
                     return sectionPage
                 }
@@ -51,6 +56,23 @@ Item {
             onOpenMeetingRequested: id => router.view.openMeeting(id)
             onOpenProjectRequested: name => router.view.openProject(name)
             onViewModeEdited: mode => router.view.viewMode = mode
+        }
+    }
+
+    Component {
+        id: actionsPage
+        ActionsView {
+            objectName: "actionsPage"
+            onOpenMeetingRequested: id => router.view.openMeeting(id)
+            onOpenProjectRequested: name => router.view.openProject(name)
+        }
+    }
+
+    Component {
+        id: peoplePage
+        PeopleView {
+            objectName: "peoplePage"
+            onOpenMeetingRequested: id => router.view.openMeeting(id)
         }
     }
 
