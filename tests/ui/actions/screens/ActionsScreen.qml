@@ -23,6 +23,14 @@ Rectangle {
                 page.viewModel.startSelecting()
                 page.viewModel.toggleSelectAll()
             }
+        }
+    }
+
+    // Popups open once the window shows.
+    Timer {
+        running: screen.popover > 0
+        interval: 50
+        onTriggered: {
             page.viewModel.showGroupMenu = screen.popover === 1
             page.viewModel.showScopeMenu = screen.popover === 2
             page.viewModel.showStateMenu = screen.popover === 3
