@@ -103,7 +103,7 @@ Item {
         Loader {
             active: model.showNewAction
             sourceComponent: NewActionSheet {
-                onCloseRequested: model.showNewAction = false
+                onCloseRequested: page.viewModel.showNewAction = false
             }
         }
     }

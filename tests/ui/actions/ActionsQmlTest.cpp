@@ -97,6 +97,16 @@ TEST_F(ActionsQmlTest, SelectingTwoRowsAndConfirmingDeletesThem)
     EXPECT_TRUE(item("startSelecting"));
 }
 
+TEST_F(ActionsQmlTest, TheNewActionSheetClosesOnCancel)
+{
+    clickItem(item("newAction"));
+    ASSERT_TRUE(page->showNewAction());
+    ASSERT_TRUE(waitUntil([&] { return popupItem("cancelButton") != nullptr; }));
+    clickItem(popupItem("cancelButton"));
+    EXPECT_FALSE(page->showNewAction());
+    EXPECT_EQ(note(), QStringLiteral("# Budget\n- [ ] Uno\n- [ ] Due\n- [ ] Tre\n- [ ] **Anna** — Quattro ⏳\n"));
+}
+
 TEST_F(ActionsQmlTest, EachFilterRowSetsItsValueAndClosesItsPopover)
 {
     QQuickItem *scope = item("scopePill");
