@@ -176,6 +176,97 @@
     </message>
 </context>
 <context>
+    <name>ActionConfirmDialog</name>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ActionRow</name>
+    <message>
+        <source>·</source>
+        <translation>·</translation>
+    </message>
+    <message>
+        <source>Eliminare questa azione?</source>
+        <translation>Delete this action?</translation>
+    </message>
+    <message>
+        <source>La ritrovi nel cestino e puoi rimetterla a posto.</source>
+        <translation>You&apos;ll find it in the trash and can put it back.</translation>
+    </message>
+    <message>
+        <source>Sposta nel cestino</source>
+        <translation>Move to Trash</translation>
+    </message>
+</context>
+<context>
+    <name>ActionRowControls</name>
+    <message>
+        <source>a mano</source>
+        <translation>by hand</translation>
+    </message>
+</context>
+<context>
+    <name>ActionRowMenu</name>
+    <message>
+        <source>Apri la nota</source>
+        <translation>Open the Note</translation>
+    </message>
+    <message>
+        <source>Stato</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Elimina azione</source>
+        <translation>Delete Action</translation>
+    </message>
+</context>
+<context>
+    <name>ActionRowModel</name>
+    <message>
+        <source>ieri</source>
+        <translation>yesterday</translation>
+    </message>
+    <message>
+        <source>oggi</source>
+        <translation>today</translation>
+    </message>
+    <message>
+        <source>domani</source>
+        <translation>tomorrow</translation>
+    </message>
+    <message>
+        <source>Segna da fare</source>
+        <translation>Mark as to do</translation>
+    </message>
+    <message>
+        <source>Segna come fatta</source>
+        <translation>Mark as done</translation>
+    </message>
+    <message>
+        <source>Tu</source>
+        <translation>You</translation>
+    </message>
+    <message>
+        <source>Cambia responsabile</source>
+        <translation>Change owner</translation>
+    </message>
+    <message>
+        <source>Assegna un responsabile</source>
+        <translation>Assign an owner</translation>
+    </message>
+    <message>
+        <source>Cambia scadenza</source>
+        <translation>Change due date</translation>
+    </message>
+    <message>
+        <source>Aggiungi scadenza</source>
+        <translation>Add due date</translation>
+    </message>
+</context>
+<context>
     <name>ActionState</name>
     <message>
         <source>Nessuno stato</source>
@@ -188,6 +279,151 @@
     <message>
         <source>Delegata</source>
         <translation>Delegated</translation>
+    </message>
+</context>
+<context>
+    <name>ActionsHeader</name>
+    <message>
+        <source>Azioni</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>Seleziona</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Nuova azione</source>
+        <translation>New Action</translation>
+    </message>
+    <message>
+        <source>Aggiungi un&apos;azione a mano, in una nota</source>
+        <translation>Add an action by hand, in a note</translation>
+    </message>
+    <message>
+        <source>Le azioni delle tue note, con l&apos;incontro da cui nascono. Spuntale qui: la nota si aggiorna. Aggiungi una scadenza con il pulsante calendario per raggrupparle e creare un promemoria.</source>
+        <translation>The actions in your notes, with the meeting they came from. Tick them off here: the note updates. Add a due date with the calendar button to group them and create a reminder.</translation>
+    </message>
+</context>
+<context>
+    <name>ActionsView</name>
+    <message>
+        <source>Vanno nel cestino delle azioni: potrai ripristinarle.</source>
+        <translation>They go to the actions trash: you can restore them.</translation>
+    </message>
+    <message>
+        <source>Elimina</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>ActionsViewModel</name>
+    <message>
+        <source>In ritardo</source>
+        <translation>Overdue</translation>
+    </message>
+    <message>
+        <source>Oggi</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>Questa settimana</source>
+        <translation>This week</translation>
+    </message>
+    <message>
+        <source>Più avanti</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>Senza data</source>
+        <translation>No date</translation>
+    </message>
+    <message>
+        <source>Senza progetto</source>
+        <translation>No project</translation>
+    </message>
+    <message>
+        <source>Tutte</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Le mie (%1)</source>
+        <translation>Mine (%1)</translation>
+    </message>
+    <message>
+        <source>Senza responsabile</source>
+        <translation>No owner</translation>
+    </message>
+    <message>
+        <source>Senza scadenza</source>
+        <translation>No due date</translation>
+    </message>
+    <message>
+        <source>In attesa</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>Delegata</source>
+        <translation>Delegated</translation>
+    </message>
+    <message>
+        <source>Da fare (%1)</source>
+        <translation>To do (%1)</translation>
+    </message>
+    <message>
+        <source>Fatte (%1)</source>
+        <translation>Done (%1)</translation>
+    </message>
+    <message>
+        <source>Nessuna azione completata.</source>
+        <translation>No completed actions.</translation>
+    </message>
+    <message>
+        <source>Nessuna azione aperta. Aggiungi caselle da spuntare nelle note (pulsante ☑︎ nella barra di formattazione).</source>
+        <translation>No open actions. Add checkboxes to your notes (the ☑︎ button in the formatting bar).</translation>
+    </message>
+    <message>
+        <source>Niente in sospeso a tuo nome. Se non è vero, controlla come ti chiamano nelle note: Impostazioni → Profilo.</source>
+        <translation>Nothing pending in your name. If that&apos;s not right, check what the notes call you: Settings → Profile.</translation>
+    </message>
+    <message>
+        <source>Nessuna azione con questo filtro.</source>
+        <translation>No actions with this filter.</translation>
+    </message>
+    <message>
+        <source>Nessuna azione con questo stato.</source>
+        <translation>No actions with this status.</translation>
+    </message>
+    <message>
+        <source>Progetto</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>Scadenza</source>
+        <translation>Due date</translation>
+    </message>
+    <message>
+        <source>Deseleziona tutte</source>
+        <translation>Deselect All</translation>
+    </message>
+    <message>
+        <source>Seleziona tutte</source>
+        <translation>Select All</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n selezionate</source>
+        <comment>selected_count</comment>
+        <translation>
+            <numerusform>%n selected</numerusform>
+            <numerusform>%n selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Eliminare %n azioni?</source>
+        <comment>delete_actions_count</comment>
+        <translation>
+            <numerusform>Delete %n action?</numerusform>
+            <numerusform>Delete %n actions?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -253,6 +489,13 @@
     <message>
         <source>Quanto il riassunto deve essere approfondito. «Standard» riporta tutti i punti rilevanti; «Dettagliato» è esaustivo. Modificabile anche per singola nota.</source>
         <translation>How thorough the summary should be. “Standard” covers every relevant point; “Detailed” is exhaustive. Can also be changed for a single note.</translation>
+    </message>
+</context>
+<context>
+    <name>AliasChip</name>
+    <message>
+        <source>Separa: torna a essere una persona a sé</source>
+        <translation>Separate: make this a person of its own again</translation>
     </message>
 </context>
 <context>
@@ -416,6 +659,13 @@
     <message>
         <source>Scrivi una domanda…</source>
         <translation>Write a question…</translation>
+    </message>
+</context>
+<context>
+    <name>AssigneeChip</name>
+    <message>
+        <source>Assegna</source>
+        <translation>Assign</translation>
     </message>
 </context>
 <context>
@@ -1020,6 +1270,56 @@
     <message>
         <source>Copia testo</source>
         <translation>Copy text</translation>
+    </message>
+</context>
+<context>
+    <name>FilterBar</name>
+    <message>
+        <source>Raggruppa</source>
+        <translation>Group by</translation>
+    </message>
+    <message>
+        <source>Scadenza</source>
+        <translation>Due date</translation>
+    </message>
+    <message>
+        <source>Progetto</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>Ambito</source>
+        <translation>Scope</translation>
+    </message>
+    <message>
+        <source>Tutte</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Senza responsabile</source>
+        <translation>No owner</translation>
+    </message>
+    <message>
+        <source>Senza scadenza</source>
+        <translation>No due date</translation>
+    </message>
+    <message>
+        <source>Stato</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>In attesa</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>Delegata</source>
+        <translation>Delegated</translation>
+    </message>
+</context>
+<context>
+    <name>FilterPill</name>
+    <message>
+        <source>Togli il filtro</source>
+        <translation>Clear the filter</translation>
     </message>
 </context>
 <context>
@@ -1878,6 +2178,13 @@
     </message>
 </context>
 <context>
+    <name>MeetingSubHeader</name>
+    <message>
+        <source>·</source>
+        <translation>·</translation>
+    </message>
+</context>
+<context>
     <name>MemoryLine</name>
     <message>
         <source>Oggi ci torni. Avevi promesso: %1</source>
@@ -1901,6 +2208,47 @@
     <message>
         <source>Nell&apos;ultima riunione toccava a %1: %2</source>
         <translation>At the last meeting it was up to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>MergePanel</name>
+    <message>
+        <source>Diventa un&apos;altra grafia della stessa persona: azioni, decisioni e incontri si ricompongono in un dossier solo.</source>
+        <translation>It becomes another spelling of the same person: actions, decisions and meetings come together in one dossier.</translation>
+    </message>
+    <message>
+        <source>Cerca una persona</source>
+        <translation>Search for a person</translation>
+    </message>
+    <message>
+        <source>Nessuna persona trovata.</source>
+        <translation>No one found.</translation>
+    </message>
+</context>
+<context>
+    <name>MergePersonButton</name>
+    <message>
+        <source>Unisci</source>
+        <translation>Merge</translation>
+    </message>
+</context>
+<context>
+    <name>MergePersonModel</name>
+    <message numerus="yes">
+        <source>%n azioni aperte</source>
+        <comment>unmerge_actions_count</comment>
+        <translation>
+            <numerusform>%n open action</numerusform>
+            <numerusform>%n open actions</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Unisci in «%1»</source>
+        <translation>Merge into “%1”</translation>
+    </message>
+    <message>
+        <source>Modifica non salvata: il file delle persone non si può scrivere.</source>
+        <translation>Change not saved: the people file cannot be written.</translation>
     </message>
 </context>
 <context>
@@ -2057,6 +2405,13 @@
     <message>
         <source>Nessuna</source>
         <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>NoNameHint</name>
+    <message>
+        <source>Non trovo azioni a tuo nome. Norvane riconosce le tue dai nomi che stanno nelle note: se lì ti chiamano in un altro modo, aggiungilo in Impostazioni → Profilo → «Anche io».</source>
+        <translation>I can&apos;t find any actions in your name. Norvane recognises yours by the names in the notes: if they call you something else there, add it in Settings → Profile → “Also me”.</translation>
     </message>
 </context>
 <context>
@@ -2437,6 +2792,54 @@
     </message>
 </context>
 <context>
+    <name>PeopleSearchField</name>
+    <message>
+        <source>Cerca una persona</source>
+        <translation>Search for a person</translation>
+    </message>
+    <message>
+        <source>Cancella la ricerca</source>
+        <translation>Clear the search</translation>
+    </message>
+</context>
+<context>
+    <name>PeopleView</name>
+    <message>
+        <source>Persone</source>
+        <translation>People</translation>
+    </message>
+    <message>
+        <source>La memoria delle persone con cui lavori: per ognuna, cosa deve ancora fare, le decisioni che l&apos;hanno coinvolta e gli incontri in cui è comparsa. Oro prima di richiamarle.</source>
+        <translation>A memory of the people you work with: for each, what they still have to do, the decisions that involved them and the meetings they appeared in. Gold before you call them back.</translation>
+    </message>
+</context>
+<context>
+    <name>PeopleViewModel</name>
+    <message numerus="yes">
+        <source>+ %n altre</source>
+        <translation>
+            <numerusform>+ %n more</numerusform>
+            <numerusform>+ %n more</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 in sospeso</source>
+        <translation>%1 pending</translation>
+    </message>
+    <message>
+        <source>vista %1</source>
+        <translation>seen %1</translation>
+    </message>
+    <message>
+        <source>Ancora nessuno. Le persone compaiono da sole quando l&apos;AI assegna un&apos;azione o cita qualcuno in una decisione.</source>
+        <translation>No one yet. People appear on their own when the AI assigns an action or mentions someone in a decision.</translation>
+    </message>
+    <message>
+        <source>Nessuno con questo nome.</source>
+        <translation>No one with this name.</translation>
+    </message>
+</context>
+<context>
     <name>PermissionControl</name>
     <message>
         <source>Concesso</source>
@@ -2506,6 +2909,40 @@
     <message>
         <source>Consenti</source>
         <translation>Allow</translation>
+    </message>
+</context>
+<context>
+    <name>PersonCard</name>
+    <message>
+        <source>Niente in sospeso</source>
+        <translation>Nothing pending</translation>
+    </message>
+    <message>
+        <source>·</source>
+        <translation>·</translation>
+    </message>
+</context>
+<context>
+    <name>PersonCardDetails</name>
+    <message>
+        <source>Modifica non salvata: il file delle persone non si può scrivere.</source>
+        <translation>Change not saved: the people file cannot be written.</translation>
+    </message>
+    <message>
+        <source>Nessuna azione aperta.</source>
+        <translation>No open actions.</translation>
+    </message>
+    <message>
+        <source>Decisioni</source>
+        <translation>Decisions</translation>
+    </message>
+    <message>
+        <source>Incontri</source>
+        <translation>Meetings</translation>
+    </message>
+    <message>
+        <source>·</source>
+        <translation>·</translation>
     </message>
 </context>
 <context>
@@ -2759,6 +3196,13 @@
     <message>
         <source>Rimuovi</source>
         <translation>Remove</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectHeader</name>
+    <message>
+        <source>%1</source>
+        <translation>%1</translation>
     </message>
 </context>
 <context>
@@ -3268,6 +3712,17 @@
     </message>
 </context>
 <context>
+    <name>SelectionBar</name>
+    <message>
+        <source>Elimina</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Fine</source>
+        <translation>Done</translation>
+    </message>
+</context>
+<context>
     <name>SettingsAlert</name>
     <message>
         <source>Annulla</source>
@@ -3708,6 +4163,13 @@
     <message>
         <source>Il motore di trascrizione non risponde. L&apos;audio è salvato: riprova.</source>
         <translation>The transcription engine is not responding. The audio is saved: try again.</translation>
+    </message>
+</context>
+<context>
+    <name>StateChip</name>
+    <message>
+        <source>Cambia stato</source>
+        <translation>Change status</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT" sourcelanguage="it_IT">
 <context>
+    <name>ActionsViewModel</name>
+    <message numerus="yes">
+        <source>%n selezionate</source>
+        <comment>selected_count</comment>
+        <translation>
+            <numerusform>%n selezionata</numerusform>
+            <numerusform>%n selezionate</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Eliminare %n azioni?</source>
+        <comment>delete_actions_count</comment>
+        <translation>
+            <numerusform>Eliminare %n azione?</numerusform>
+            <numerusform>Eliminare %n azioni?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MeetingDetailViewModel</name>
     <message numerus="yes">
         <source>%n allegati aggiunti</source>
@@ -49,6 +68,27 @@
         <translation>
             <numerusform>Oggi ci torni: l&apos;ultima riunione è di %n giorno fa.</numerusform>
             <numerusform>Oggi ci torni: l&apos;ultima riunione è di %n giorni fa.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MergePersonModel</name>
+    <message numerus="yes">
+        <source>%n azioni aperte</source>
+        <comment>unmerge_actions_count</comment>
+        <translation>
+            <numerusform>%n azione aperta</numerusform>
+            <numerusform>%n azioni aperte</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PeopleViewModel</name>
+    <message numerus="yes">
+        <source>+ %n altre</source>
+        <translation>
+            <numerusform>+ %n altra</numerusform>
+            <numerusform>+ %n altre</numerusform>
         </translation>
     </message>
 </context>

@@ -209,6 +209,7 @@ TEST(Translations, CountedTextsReadRightInBothLanguages)
         const char *source;
         QStringList italian; // 0, 1, 2
         QStringList english;
+        const char *disambiguation = nullptr;
     } cases[] = {
         {"MeetingDossier",
             "%n allegati",
@@ -230,6 +231,25 @@ TEST(Translations, CountedTextsReadRightInBothLanguages)
             "%n elementi",
             {u"0 elementi"_qs, u"1 elemento"_qs, u"2 elementi"_qs},
             {u"0 items"_qs, u"1 item"_qs, u"2 items"_qs}},
+        {"ActionsViewModel",
+            "%n selezionate",
+            {u"0 selezionate"_qs, u"1 selezionata"_qs, u"2 selezionate"_qs},
+            {u"0 selected"_qs, u"1 selected"_qs, u"2 selected"_qs},
+            "selected_count"},
+        {"ActionsViewModel",
+            "Eliminare %n azioni?",
+            {u"Eliminare 0 azioni?"_qs, u"Eliminare 1 azione?"_qs, u"Eliminare 2 azioni?"_qs},
+            {u"Delete 0 actions?"_qs, u"Delete 1 action?"_qs, u"Delete 2 actions?"_qs},
+            "delete_actions_count"},
+        {"MergePersonModel",
+            "%n azioni aperte",
+            {u"0 azioni aperte"_qs, u"1 azione aperta"_qs, u"2 azioni aperte"_qs},
+            {u"0 open actions"_qs, u"1 open action"_qs, u"2 open actions"_qs},
+            "unmerge_actions_count"},
+        {"PeopleViewModel",
+            "+ %n altre",
+            {u"+ 0 altre"_qs, u"+ 1 altra"_qs, u"+ 2 altre"_qs},
+            {u"+ 0 more"_qs, u"+ 1 more"_qs, u"+ 2 more"_qs}},
     };
 
     // The table names every counted text there is.
@@ -253,7 +273,7 @@ TEST(Translations, CountedTextsReadRightInBothLanguages)
         for (const auto &c : cases) {
             QStringList shown;
             for (const int n : {0, 1, 2})
-                shown.append(QCoreApplication::translate(c.context, c.source, nullptr, n));
+                shown.append(QCoreApplication::translate(c.context, c.source, c.disambiguation, n));
             EXPECT_EQ(shown, italian ? c.italian : c.english) << file.toStdString() << ": " << c.source;
         }
         QCoreApplication::removeTranslator(&translator);

@@ -4,7 +4,7 @@
 #include "Core/base/TextKit.h"
 #include "Core/store/DecisionsDigest.h"
 #include "Core/store/MeetingStore.h"
-#include "ui/actions/ShortDate.h"
+#include "ui/theme/ShortDate.h"
 #include "ui/theme/FolderColor.h"
 
 DecisionsViewModel::DecisionsViewModel(QObject *parent)
@@ -147,7 +147,7 @@ void DecisionsViewModel::derive()
             DecisionRowsModel::Row card;
             card.meetingID = group.id;
             card.title = group.meeting.title;
-            card.dateText = ShortDate::text(group.meeting.date);
+            card.dateText = ShortDate::format(group.meeting.date);
             card.folderName = group.meeting.folderName.value_or(QString());
             if (!card.folderName.isEmpty()) {
                 const std::optional<QColor> c = projectColor(card.folderName);

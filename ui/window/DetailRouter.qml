@@ -27,6 +27,10 @@ Item {
                     return emptyPage
                 case "decisions":
                     return decisionsPage
+                case "actions":
+                    return actionsPage
+                case "people":
+                    return peoplePage
                 default:
                     return sectionPage
                 }
@@ -64,6 +68,23 @@ Item {
             objectName: "decisionsPage"
             onOpen: id => router.view.openMeeting(id)
             onOpenFolder: name => router.view.openProject(name)
+        }
+    }
+
+    Component {
+        id: actionsPage
+        ActionsView {
+            objectName: "actionsPage"
+            onOpenMeetingRequested: id => router.view.openMeeting(id)
+            onOpenProjectRequested: name => router.view.openProject(name)
+        }
+    }
+
+    Component {
+        id: peoplePage
+        PeopleView {
+            objectName: "peoplePage"
+            onOpenMeetingRequested: id => router.view.openMeeting(id)
         }
     }
 

@@ -12,6 +12,8 @@
 
 // The pane's output pane is Norvane.Detail's: every program that loads this module loads that one.
 Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
+// The pages the router shows for the sections across meetings.
+Q_IMPORT_QML_PLUGIN(Norvane_ActionsPlugin)
 
 LivePaneModel::LivePaneModel(QObject *parent)
     : QObject(parent)

@@ -357,6 +357,76 @@ struct AIPagesWorld {
         MeetingStore::shared().reload();
     }
 };
+// A library of actions around today: overdue, today, this week, later and undated ones, in two
+// projects and none, one written by hand, some done; a waiting and a delegated one.
+void fixtureActions()
+{
+    const QDir root(Storage::recordingsDirectory());
+    const QDate today = QDate::currentDate();
+    const auto day = [&](int offset) { return today.addDays(offset).toString(QStringLiteral("yyyy-MM-dd")); };
+    auto meeting =
+        [&](int daysAgo, const QString &title, const QString &folder, const QString &notes, const QString &mine = {}) {
+            const QString id
+                = today.addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_10-00-00");
+            root.mkpath(id);
+            QString meta = QStringLiteral(R"({"title":"%1")").arg(title);
+            if (!folder.isEmpty())
+                meta += QStringLiteral(R"(,"folder":"%1")").arg(folder);
+            (void)FileIO::writeText(root.filePath(id + QStringLiteral("/meta.json")), meta + QLatin1Char('}'));
+            (void)FileIO::writeText(root.filePath(id + QStringLiteral("/notes.md")), notes);
+            if (!mine.isEmpty())
+                (void)FileIO::writeText(root.filePath(id + QStringLiteral("/mynotes.md")), mine);
+        };
+    meeting(1,
+        QStringLiteral("Revisione trimestrale con il fornitore di Verona"),
+        QStringLiteral("Acme"),
+        QStringLiteral("# Revisione\n## Azioni\n- [ ] **Anna / Marco** — Mandare il verbale con le cifre del "
+                       "trimestre e il confronto con l'anno scorso 📅 %1\n- [ ] **Luca** — Chiedere l'offerta "
+                       "aggiornata ⏳ 📅 %2 16:30\n- [x] Chiudere il ticket del magazzino\n")
+            .arg(day(-2), day(0)),
+        QStringLiteral("## Azioni\n- [ ] Ricontrollare i costi del trasporto 📅 %1\n").arg(day(3)));
+    meeting(4,
+        QStringLiteral("Sincronizzazione del team prodotto"),
+        QStringLiteral("beta"),
+        QStringLiteral("# Team\n- [ ] **Sara** — Preparare la demo per il cliente 📨 📅 %1\n- [ ] Aggiornare la "
+                       "roadmap\n- [x] **Sara** — Inviare il resoconto\n")
+            .arg(day(12)));
+    meeting(9,
+        QStringLiteral("Debrief con Nicolò"),
+        QString(),
+        QStringLiteral("# Debrief\n- [ ] **Nicolò** — Rivedere il contratto 📅 %1\n- [x] Archiviare le bozze\n")
+            .arg(day(1)));
+    MeetingStore::shared().reload();
+    MeetingStore::shared().reloadActions();
+}
+
+// People for the people page: Anna Rossi also written "Anna" and "Annina", with open actions,
+// decisions and meetings; Bob and Roberto, two spellings of one man; Sara with nothing open.
+void fixturePeople()
+{
+    const QDir root(Storage::recordingsDirectory());
+    const QDate today = QDate::currentDate();
+    (void)FileIO::writeText(root.filePath(QStringLiteral("_people.json")),
+        QStringLiteral(R"({"Anna Rossi":["Anna","Annina"]})"));
+    auto meeting = [&](int daysAgo, const QString &title, const QString &notes) {
+        const QString id = today.addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_15-00-00");
+        root.mkpath(id);
+        (void)FileIO::writeText(root.filePath(id + QStringLiteral("/meta.json")),
+            QStringLiteral(R"({"title":"%1"})").arg(title));
+        (void)FileIO::writeText(root.filePath(id + QStringLiteral("/notes.md")), notes);
+    };
+    meeting(2,
+        QStringLiteral("Piano commerciale"),
+        QStringLiteral("# Piano\n## Azioni\n- [ ] **Anna** — Preparare il listino per i distributori 📅 %1\n"
+                       "- [ ] **Annina** — Chiamare il fornitore di Verona\n- [ ] **Bob** — Rivedere il contratto\n"
+                       "## Decisioni\n- Anna Rossi segue il listino nuovo\n- Il budget passa ad Anna Rossi\n")
+            .arg(today.addDays(3).toString(QStringLiteral("yyyy-MM-dd"))));
+    meeting(6,
+        QStringLiteral("Revisione trimestrale"),
+        QStringLiteral("# Revisione\n- [ ] **Anna Rossi** — Mandare il verbale\n- [ ] **Roberto** — Aggiornare il "
+                       "piano\n- [x] **Sara** — Inviare il resoconto\n## Decisioni\n- Anna Rossi presenta i conti\n"));
+    MeetingStore::shared().reload();
+}
 
 } // namespace
 
@@ -368,6 +438,8 @@ const QList<ScreenView> &screenViews()
     const QVariantMap shownSidebar{{QStringLiteral("sidebarHidden"), false}};
     const QString quickNote = QStringLiteral("qrc:/quicknote-screens/QuickNoteScreen.qml");
     const QString settingsView = QStringLiteral("qrc:/qt/qml/Norvane/Settings/SettingsView.qml");
+    const QString actionsScreen = QStringLiteral("qrc:/actions-screens/ActionsScreen.qml");
+    const QString peopleScreen = QStringLiteral("qrc:/actions-screens/PeopleScreen.qml");
     const QVariantMap quickNoteFace{
         {QStringLiteral("panel"), QVariant::fromValue<QObject *>(QuickNoteFace::shared().panel)}};
     const auto aiPage = [](const QString &name, const QString &meeting, const QString &action, bool key = true) {
@@ -379,6 +451,9 @@ const QList<ScreenView> &screenViews()
             {{QStringLiteral("meeting"), meeting}, {QStringLiteral("action"), action}}};
     };
     static const QList<ScreenView> views = {
+        // First, while the library is still empty.
+        {QStringLiteral("people-empty"), peopleScreen, QSize(900, 500), [] { MeetingStore::shared().reload(); }},
+        {QStringLiteral("actions-empty"), actionsScreen, QSize(900, 500), [] { MeetingStore::shared().reload(); }},
         {QStringLiteral("gallery"), QStringLiteral("qrc:/qt/qml/Norvane/Gallery/Gallery.qml"), QSize(900, 1260)},
         {QStringLiteral("meeting-card"),
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingCards.qml"),
@@ -626,6 +701,66 @@ const QList<ScreenView> &screenViews()
             MaintenanceScreens::onboarding,
             {TextSize::Medium},
             {{QStringLiteral("page"), 4}}},
+        {QStringLiteral("actions-buckets"), actionsScreen, QSize(900, 1000), fixtureActions},
+        {QStringLiteral("actions-projects"),
+            actionsScreen,
+            QSize(900, 1100),
+            fixtureActions,
+            {},
+            {{QStringLiteral("byProject"), true}}},
+        {QStringLiteral("actions-done"),
+            actionsScreen,
+            QSize(900, 600),
+            fixtureActions,
+            {},
+            {{QStringLiteral("showDone"), true}}},
+        {QStringLiteral("actions-selecting"),
+            actionsScreen,
+            QSize(900, 800),
+            fixtureActions,
+            {TextSize::Medium},
+            {{QStringLiteral("selecting"), true}}},
+        {QStringLiteral("actions-bulk-confirm"),
+            actionsScreen,
+            QSize(900, 800),
+            fixtureActions,
+            {TextSize::Medium},
+            {{QStringLiteral("selecting"), true}, {QStringLiteral("popover"), 4}}},
+        {QStringLiteral("actions-scope-menu"),
+            actionsScreen,
+            QSize(900, 700),
+            fixtureActions,
+            {TextSize::Medium},
+            {{QStringLiteral("popover"), 2}}},
+        {QStringLiteral("actions-group-menu"),
+            actionsScreen,
+            QSize(900, 700),
+            fixtureActions,
+            {TextSize::Medium},
+            {{QStringLiteral("popover"), 1}}},
+        {QStringLiteral("actions-state-menu"),
+            actionsScreen,
+            QSize(900, 700),
+            fixtureActions,
+            {TextSize::Medium},
+            {{QStringLiteral("popover"), 3}}},
+        {QStringLiteral("action-rows-flat"),
+            QStringLiteral("qrc:/actions-screens/FlatRowScreen.qml"),
+            QSize(700, 520),
+            fixtureActions},
+        {QStringLiteral("people-closed"), peopleScreen, QSize(900, 700), fixturePeople},
+        {QStringLiteral("people-open"),
+            peopleScreen,
+            QSize(900, 1000),
+            fixturePeople,
+            {},
+            {{QStringLiteral("openName"), QStringLiteral("Anna Rossi")}}},
+        {QStringLiteral("people-merge"),
+            peopleScreen,
+            QSize(900, 1000),
+            fixturePeople,
+            {TextSize::Medium},
+            {{QStringLiteral("openName"), QStringLiteral("Anna Rossi")}, {QStringLiteral("mergeOpen"), true}}},
         // Last: they install a recorder and a calendar store of their own.
         {QStringLiteral("settings-ai"),
             settingsView,

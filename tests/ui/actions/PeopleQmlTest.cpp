@@ -1,0 +1,76 @@
+#include "Core/files/Storage.h"
+#include "Core/store/MeetingStore.h"
+#include "tests/ui/QmlTestKit.h"
+#include "ui/actions/PeopleViewModel.h"
+
+#include <QQuickItem>
+
+namespace {
+
+const QString kMeeting = QStringLiteral("2026-03-01_09-00-00");
+
+// The people page offscreen over the shared store: a person is opened, one of their actions is
+// ticked in its flat row, a misspelt name is merged into them and separated again.
+class PeopleQmlTest : public QmlTest<NorvaneTest>
+{
+protected:
+    void SetUp() override
+    {
+        QmlTest::SetUp();
+        failOnWarnings();
+        root = Storage::recordingsDirectory();
+        makeMeetingFolder(root,
+            kMeeting,
+            {{QStringLiteral("meta.json"), R"({"title":"Budget"})"},
+                {QStringLiteral("notes.md"),
+                    "# Budget\n- [ ] **Roberto** — Uno\n- [ ] **Roberto** — Due\n- [ ] **Robrto** — Tre\n"}});
+        MeetingStore::shared().reload();
+        ASSERT_TRUE(showFile(QStringLiteral("Norvane/Actions/PeopleView.qml"), QSize(900, 900)));
+        page = m_view->rootObject()->property("viewModel").value<PeopleViewModel *>();
+        ASSERT_TRUE(page);
+    }
+    QString note() const { return QString::fromUtf8(readFile(root + QLatin1Char('/') + kMeeting + u"/notes.md")); }
+    // The first visible item of that name in the page's visual tree (the cards are delegates).
+    QQuickItem *shownItem(const char *name) const
+    {
+        for (QQuickItem *found : itemsNamed(m_view->rootObject(), QString::fromLatin1(name)))
+            if (found->isVisible())
+                return found;
+        return nullptr;
+    }
+    QQuickItem *popupItem(const char *name) const
+    {
+        return itemNamed(m_view->contentItem(), QString::fromLatin1(name));
+    }
+    void clickItem(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        click(m_view.get(), centre(item));
+        settle();
+    }
+
+    QString root;
+    PeopleViewModel *page = nullptr;
+};
+
+TEST_F(PeopleQmlTest, OpensACardTicksAnActionAndMergesAMisspeltName)
+{
+    ASSERT_EQ(page->cards()->count(), 2);
+    clickItem(shownItem("personHeader")); // Roberto, two open actions
+    ASSERT_TRUE(page->isExpanded(QStringLiteral("Roberto")));
+    ASSERT_TRUE(waitUntil([&] { return shownItem("doneToggle") != nullptr; }));
+    clickItem(shownItem("doneToggle"));
+    EXPECT_TRUE(note().contains(QStringLiteral("- [x] **Roberto** — Uno")));
+    EXPECT_EQ(page->cards()->rows().first().name, QStringLiteral("Roberto"));
+
+    clickItem(shownItem("mergeButton"));
+    ASSERT_TRUE(waitUntil([&] { return popupItem("mergeCandidate") != nullptr; }));
+    clickItem(popupItem("mergeCandidate"));
+    ASSERT_TRUE(waitUntil([&] { return page->cards()->count() == 1; }));
+    EXPECT_EQ(page->cards()->rows().first().aliases, QStringList{QStringLiteral("Robrto")});
+    ASSERT_TRUE(waitUntil([&] { return shownItem("unmergeAlias") != nullptr; }));
+    clickItem(shownItem("unmergeAlias"));
+    EXPECT_TRUE(waitUntil([&] { return page->cards()->count() == 2; }));
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "tests/ui/actions/ActionsFixture.h"
+#include "ui/actions/MergePersonModel.h"
+#include "ui/actions/PeopleViewModel.h"
+#include "ui/actions/PersonAvatar.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+class PeopleTest : public ActionsFixture
+{
+protected:
+    void TearDown() override
+    {
+        cardsTester.reset();
+        people.reset();
+        ActionsFixture::TearDown();
+    }
+    PeopleViewModel &makePeople()
+    {
+        cardsTester.reset();
+        people = std::make_unique<PeopleViewModel>(store.get());
+        cardsTester = std::make_unique<QAbstractItemModelTester>(people->cards(),
+            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        people->appear();
+        return *people;
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const PersonSummary &p : people->cards()->rows())
+            out.append(p.name);
+        return out;
+    }
+    QVariant role(const QString &name, PeopleListModel::Role role) const
+    {
+        const QList<PersonSummary> &rows = people->cards()->rows();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows.at(i).name == name)
+                return people->cards()->data(people->cards()->index(int(i)), role);
+        ADD_FAILURE() << "no card for " << name.toStdString();
+        return {};
+    }
+    void writePeople(const QByteArray &json) { writeFile(root + QStringLiteral("/_people.json"), json); }
+
+    std::unique_ptr<PeopleViewModel> people;
+    std::unique_ptr<QAbstractItemModelTester> cardsTester;
+};
+
+TEST(PersonInitialsTest, TakesTheFirstCharacterOfTheFirstTwoSpaceSeparatedWords)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("anna maria rossi"), QStringLiteral("AM")},
+        {QStringLiteral("élise"), QStringLiteral("É")},
+        {QStringLiteral("   "), QString()},
+        {QStringLiteral("Anna\tRossi"), QStringLiteral("A")},
+        {QStringLiteral("  Bo  "), QStringLiteral("B")},
+        {QString(), QString()},
+    };
+    for (const auto &[name, initials] : cases)
+        EXPECT_EQ(personInitials(name), initials) << name.toStdString();
+}
+
+TEST_F(PeopleTest, FiltersCanonicalNamesFoldedAndTrimmed)
+{
+    writePeople(R"({"Roberto":["Bobby"]})");
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        QStringLiteral("Budget"),
+        QStringLiteral("- [ ] **Élise** — Uno\n- [ ] **marco** — Due\n- [ ] **Bobby** — Tre\n"));
+    reload();
+    PeopleViewModel &vm = makePeople();
+    const QList<std::tuple<QString, QStringList, bool>> cases = {
+        {QStringLiteral("elise"), {QStringLiteral("Élise")}, true},
+        {QStringLiteral("MARCO"), {QStringLiteral("marco")}, true},
+        {QStringLiteral("bobby"), {}, true}, // an alias is not searched
+        {QStringLiteral("   "), {QStringLiteral("Élise"), QStringLiteral("Roberto"), QStringLiteral("marco")}, true},
+        {QString(), {QStringLiteral("Élise"), QStringLiteral("Roberto"), QStringLiteral("marco")}, false},
+    };
+    for (const auto &[query, expected, clear] : cases) {
+        vm.setQuery(query);
+        QStringList shown = names();
+        shown.sort(Qt::CaseInsensitive);
+        QStringList want = expected;
+        want.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(shown, want) << query.toStdString();
+        EXPECT_EQ(vm.showClear(), clear) << query.toStdString();
+    }
+    vm.setQuery(QStringLiteral("zzz"));
+    EXPECT_EQ(vm.emptyText(), QStringLiteral("Nessuno con questo nome."));
+}
+
+TEST_F(PeopleTest, AnEmptyLibraryShowsTheNoPeopleText)
+{
+    PeopleViewModel &vm = makePeople();
+    EXPECT_FALSE(vm.hasOwners());
+    EXPECT_TRUE(vm.emptyText().startsWith(QStringLiteral("Ancora nessuno.")));
+}
+
+TEST_F(PeopleTest, ShowsFiveDecisionsAndMeetingsAndCountsTheRest)
+{
+    QString decisions = QStringLiteral("# Piano\n- [ ] **Anna** — Uno\n## Decisioni\n");
+    for (int i = 1; i <= 7; ++i)
+        decisions += QStringLiteral("- Anna guida il punto %1\n").arg(i);
+    meeting(QStringLiteral("2026-03-01_09-00-00"), QStringLiteral("Piano"), decisions);
+    for (int d = 1; d <= 6; ++d)
+        meeting(QStringLiteral("2026-02-0%1_09-00-00").arg(d),
+            QStringLiteral("Giro %1").arg(d),
+            QStringLiteral("- [x] **Anna** — Fatto %1\n").arg(d));
+    reload();
+    makePeople();
+    EXPECT_EQ(role(QStringLiteral("Anna"), PeopleListModel::DecisionsRole).toList().size(), 5);
+    EXPECT_EQ(role(QStringLiteral("Anna"), PeopleListModel::MoreDecisionsRole).toString(), QStringLiteral("+ 2 altre"));
+    const QVariantList meetings = role(QStringLiteral("Anna"), PeopleListModel::MeetingsRole).toList();
+    ASSERT_EQ(meetings.size(), 5);
+    EXPECT_EQ(meetings.first().toMap().value(QStringLiteral("date")).toString(), QStringLiteral("1 mar 2026"));
+    EXPECT_EQ(role(QStringLiteral("Anna"), PeopleListModel::MoreMeetingsRole).toString(), QStringLiteral("+ 2 altre"));
+    EXPECT_EQ(role(QStringLiteral("Anna"), PeopleListModel::PendingTextRole).toString(),
+        QStringLiteral("1 in sospeso"));
+    EXPECT_TRUE(role(QStringLiteral("Anna"), PeopleListModel::SeenTextRole).toString().startsWith(u"vista "));
+
+    // A summary without a last-seen date has no label.
+    PersonSummary unseen;
+    unseen.name = QStringLiteral("Zoe");
+    people->cards()->apply({unseen});
+    EXPECT_EQ(role(QStringLiteral("Zoe"), PeopleListModel::SeenTextRole).toString(), QString());
+    EXPECT_EQ(role(QStringLiteral("Zoe"), PeopleListModel::PendingTextRole).toString(), QString());
+}
+
+TEST_F(PeopleTest, ATickKeepsTheCardsInPlaceAndReturningSortsAfresh)
+{
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        QStringLiteral("Budget"),
+        QStringLiteral("- [ ] **Anna** — Uno\n- [ ] **Anna** — Due\n- [ ] **Bruno** — Tre\n"));
+    reload();
+    PeopleViewModel &vm = makePeople();
+    vm.toggle(QStringLiteral("Anna"));
+    ASSERT_EQ(names(), (QStringList{QStringLiteral("Anna"), QStringLiteral("Bruno")}));
+    QSignalSpy resets(vm.cards(), &QAbstractItemModel::modelReset);
+    ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Uno"))));
+    ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Due"))));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Anna"), QStringLiteral("Bruno")}));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(role(QStringLiteral("Anna"), PeopleListModel::OpenCountRole).toInt(), 0);
+    EXPECT_TRUE(role(QStringLiteral("Anna"), PeopleListModel::ExpandedRole).toBool());
+
+    PeopleViewModel &again = makePeople();
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Anna")}));
+    EXPECT_TRUE(again.expanded().isEmpty());
+}
+
+TEST_F(PeopleTest, MergeOffersOtherOwnersWithTheirOpenActions)
+{
+    writePeople(R"({"Bob":["Bobby"],"Carla":["Carlotta"]})");
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        QStringLiteral("Budget"),
+        QStringLiteral("- [ ] **Robert** — Uno\n- [ ] **Bobby** — Due\n- [ ] **Carla / Carlotta** — Tre\n"
+                       "- [x] **Dario** — Quattro\n- [ ] **Élodie** — Cinque\n"));
+    reload();
+    MergePersonModel merge(store.get());
+    merge.setPerson(QStringLiteral("Robert"));
+    QStringList others = merge.others();
+    others.sort();
+    EXPECT_EQ(others,
+        (QStringList{QStringLiteral("Bob"),
+            QStringLiteral("Carla"),
+            QStringLiteral("Dario"),
+            QStringLiteral("Élodie")}));
+    EXPECT_EQ(merge.openActions(QStringLiteral("Bob")), 1); // only under its alias
+    EXPECT_EQ(merge.openActions(QStringLiteral("Carla")), 1); // name and alias on one action
+    EXPECT_EQ(merge.openActions(QStringLiteral("Dario")), 0);
+    merge.setQuery(QStringLiteral("  elo "));
+    EXPECT_EQ(merge.results(), QStringList{QStringLiteral("Élodie")});
+    merge.setQuery(QStringLiteral("nessuno"));
+    EXPECT_TRUE(merge.results().isEmpty());
+}
+
+TEST_F(PeopleTest, MergingMovesTheNameAndItsVariantsUnderThePersonAtOnce)
+{
+    writePeople(R"({"Bob":["Bobby"]})");
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        QStringLiteral("Budget"),
+        QStringLiteral(
+            "- [ ] **Robert** — Uno\n- [ ] **Bob** — Due\n- [ ] **Bobby** — Tre\n- [ ] **Anna** — Quattro\n"));
+    reload();
+    PeopleViewModel &vm = makePeople();
+    MergePersonModel merge(store.get());
+    merge.setPerson(QStringLiteral("Robert"));
+    merge.setQuery(QStringLiteral("b"));
+    merge.setOpen(true);
+    ASSERT_TRUE(merge.merge(QStringLiteral("Bob")));
+    EXPECT_FALSE(merge.isOpen());
+    EXPECT_FALSE(names().contains(QStringLiteral("Bob")));
+    EXPECT_EQ(role(QStringLiteral("Robert"), PeopleListModel::OpenCountRole).toInt(), 3);
+    QStringList aliases = role(QStringLiteral("Robert"), PeopleListModel::AliasesRole).toStringList();
+    aliases.sort();
+    EXPECT_EQ(aliases, (QStringList{QStringLiteral("Bob"), QStringLiteral("Bobby")}));
+    // The panel opens again on the previous search, without the merged name.
+    merge.setOpen(true);
+    EXPECT_EQ(merge.query(), QStringLiteral("b"));
+    EXPECT_FALSE(merge.results().contains(QStringLiteral("Bob")));
+
+    ASSERT_TRUE(vm.unmerge(QStringLiteral("Bobby")));
+    EXPECT_TRUE(names().contains(QStringLiteral("Bobby")));
+}
+
+TEST_F(PeopleTest, AMergeThatCouldNotBeSavedKeepsThePanelWithTheCaption)
+{
+    writePeople("{ damaged");
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        QStringLiteral("Budget"),
+        QStringLiteral("- [ ] **Robert** — Uno\n- [ ] **Bob** — Due\n"));
+    reload();
+    PeopleViewModel &vm = makePeople();
+    MergePersonModel merge(store.get());
+    merge.setPerson(QStringLiteral("Robert"));
+    merge.setOpen(true);
+    EXPECT_FALSE(merge.merge(QStringLiteral("Bob")));
+    EXPECT_TRUE(merge.isOpen());
+    EXPECT_EQ(merge.failure(), QStringLiteral("Modifica non salvata: il file delle persone non si può scrivere."));
+    EXPECT_EQ(readFile(root + QStringLiteral("/_people.json")), QByteArray("{ damaged"));
+    EXPECT_TRUE(names().contains(QStringLiteral("Bob")));
+    merge.setOpen(false);
+    EXPECT_TRUE(merge.failure().isEmpty());
+
+    EXPECT_FALSE(vm.unmerge(QStringLiteral("Bob")));
+}
+
+TEST_F(PeopleTest, OpensOnlyMeetingsTheStoreStillLists)
+{
+    meeting(QStringLiteral("2026-03-01_09-00-00"), QStringLiteral("Budget"), QStringLiteral("- [ ] **Anna** — Uno\n"));
+    reload();
+    PeopleViewModel &vm = makePeople();
+    QSignalSpy opened(&vm, &PeopleViewModel::openMeetingRequested);
+    vm.openMeeting(QStringLiteral("2026-03-01_09-00-00"));
+    vm.openMeeting(QStringLiteral("2020-01-01_00-00-00"));
+    EXPECT_EQ(opened.count(), 1);
+}
+
+} // namespace

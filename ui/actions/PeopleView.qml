@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import Norvane.Theme
+import Norvane.Actions
+
+// The people page: one card per action owner, searchable by name, opening in place.
+Item {
+    id: page
+
+    readonly property alias viewModel: model
+    readonly property real columnWidth: Math.min(880, width) - 60
+    readonly property real columnX: (width - Math.min(880, width)) / 2 + 30
+
+    signal openMeetingRequested(string meetingID)
+
+    PeopleViewModel {
+        id: model
+        onOpenMeetingRequested: (meetingID) => page.openMeetingRequested(meetingID)
+    }
+
+    Component.onCompleted: model.appear()
+
+    ListView {
+        id: list
+        objectName: "peopleList"
+        anchors.fill: parent
+        clip: true
+        interactive: false
+        boundsBehavior: Flickable.StopAtBounds
+        spacing: 10
+        topMargin: 32
+        bottomMargin: 32
+        model: model.cards
+
+        header: Column {
+            x: page.columnX
+            width: page.columnWidth
+            spacing: 20
+            bottomPadding: 20
+
+            Text {
+                text: qsTr("Persone")
+                font.family: "serif"
+                font.pixelSize: Fonts.largeTitle * ThemeManager.textScale
+                font.weight: Font.Bold
+                color: ThemeManager.ink
+            }
+            Text {
+                width: parent.width
+                text: qsTr("La memoria delle persone con cui lavori: per ognuna, cosa deve ancora fare, le decisioni che l'hanno coinvolta e gli incontri in cui è comparsa. Oro prima di richiamarle.")
+                wrapMode: Text.Wrap
+                font.pixelSize: Fonts.callout * ThemeManager.textScale
+                color: ThemeManager.secondaryLabel
+            }
+            PeopleSearchField {
+                visible: model.hasOwners
+                width: Math.min(360, parent.width)
+                viewModel: model
+            }
+            Text {
+                objectName: "peopleEmpty"
+                width: parent.width
+                visible: text.length > 0
+                topPadding: 8
+                text: model.emptyText
+                wrapMode: Text.Wrap
+                font.pixelSize: Fonts.body * ThemeManager.textScale
+                color: ThemeManager.secondaryLabel
+            }
+        }
+
+        delegate: PersonCard {
+            x: page.columnX
+            width: page.columnWidth
+            viewModel: model
+        }
+    }
+
+    DesktopWheel {
+        flickable: list
+    }
+    ThemedScrollBar {
+        flickable: list
+    }
+}
