@@ -8,6 +8,8 @@ Item {
 
     // The window's state; every control of the window reads and writes it.
     readonly property ContentViewModel view: contentModel
+    // Where the feedback, what's-new and onboarding views plug in.
+    readonly property WindowSheets sheets: windowSheets
     property real sidebarWidth: 285
 
     // The window's content item: it fills whatever holds it.
@@ -45,6 +47,7 @@ Item {
         }
 
         Sidebar {
+            id: sidebar
             width: root.sidebarWidth
             height: parent.height
             view: contentModel
@@ -82,6 +85,13 @@ Item {
             anchors.right: parent.right
             view: contentModel
         }
+    }
+
+    WindowSheets {
+        id: windowSheets
+        objectName: "windowSheets"
+        view: contentModel
+        sidebar: sidebar.listModel
     }
 
     JoinCallAlert {

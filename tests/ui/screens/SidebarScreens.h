@@ -5,5 +5,8 @@
 namespace SidebarScreens {
 
 void library(bool recording);
+// The same library for the window's sheets, with the recorder's import error set to `error`
+// (empty: none), which the error alert shows.
+void sheets(const QString &error);
 
 } // namespace SidebarScreens
