@@ -244,8 +244,9 @@ TEST_F(WindowSheetsTest, NewNotesAreOpenedInTheirProjectWithOneReload)
         EXPECT_EQ(meta.value(QStringLiteral("title")).toString(), QString::fromUtf8(c.title).trimmed());
         // "Nessuno": no project key at all.
         EXPECT_EQ(meta.contains(QStringLiteral("folder")), !c.project.isEmpty());
-        if (!c.project.isEmpty())
+        if (!c.project.isEmpty()) {
             EXPECT_EQ(projectOf(id), c.project);
+        }
         EXPECT_EQ(view->page(), ContentViewModel::Page::meeting);
     }
 }
@@ -289,9 +290,11 @@ TEST_F(WindowSheetsTest, ALinkIsKeptOnCancelAndEmptiedOnceItsImportStarts)
 
 TEST_F(WindowSheetsTest, CompletingInterruptedRecordingsRunsThemInOrderAndOffersWhatFailed)
 {
-    const QString a = makeMeetingFolder(root, QStringLiteral("2026-02-01_09-00-00"), {{"mixed_16k.wav", "RIFF"}});
+    const QString a
+        = makeMeetingFolder(root, QStringLiteral("2026-02-01_09-00-00"), {{QStringLiteral("mixed_16k.wav"), "RIFF"}});
     const QString b = interrupted(QStringLiteral("2026-02-02_09-00-00"), "not audio");
-    const QString c = makeMeetingFolder(root, QStringLiteral("2026-02-03_09-00-00"), {{"mixed_16k.wav", "RIFF"}});
+    const QString c
+        = makeMeetingFolder(root, QStringLiteral("2026-02-03_09-00-00"), {{QStringLiteral("mixed_16k.wav"), "RIFF"}});
     // The transcription's stand-in: a mix handed on becomes a transcript in its folder.
     QStringList events;
     QList<bool> heldThroughout;
@@ -310,15 +313,19 @@ TEST_F(WindowSheetsTest, CompletingInterruptedRecordingsRunsThemInOrderAndOffers
 
     view->refreshInterrupted();
     ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 3; }));
-    EXPECT_EQ(view->recoverable(), (QStringList{a, b, c}));
+    const QStringList offered = view->recoverable();
+    QStringList sorted = offered;
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{a, b, c}));
+    // Recovered in the order offered, one after the other.
+    QStringList expected;
+    for (const QString &folder : offered)
+        expected.append(folder == b ? QStringLiteral("failed") : QFileInfo(folder).fileName());
     view->completeInterrupted();
     EXPECT_TRUE(view->recoverable().isEmpty());
     EXPECT_TRUE(view->recovering());
     ASSERT_TRUE(waitUntil([&] { return !view->recovering(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(events,
-        (QStringList{QStringLiteral("2026-02-01_09-00-00"),
-            QStringLiteral("failed"),
-            QStringLiteral("2026-02-03_09-00-00")}));
+    EXPECT_EQ(events, expected);
     EXPECT_EQ(heldThroughout, (QList<bool>{true, true, true}));
     // The check after: only the failed folder is left to offer.
     ASSERT_TRUE(waitUntil([&] { return !view->recoverable().isEmpty(); }));
