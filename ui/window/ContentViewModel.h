@@ -42,6 +42,7 @@ class ContentViewModel : public QObject
     Q_PROPERTY(SelectionBarModel *selectionBar READ selectionBar CONSTANT)
     Q_PROPERTY(Presentation presentation READ presentation NOTIFY presentationChanged)
     Q_PROPERTY(QString presentationName READ presentationName NOTIFY presentationChanged)
+    Q_PROPERTY(QString supportAddress READ supportAddress CONSTANT)
     Q_PROPERTY(QString openRequest READ openRequest WRITE setOpenRequest NOTIFY openRequestChanged)
     Q_PROPERTY(bool columnAnimation READ columnAnimation NOTIFY columnVisibilityChanged)
 
@@ -353,6 +354,9 @@ public:
     Q_INVOKABLE void dismissNamed(const QString &name);
     Q_INVOKABLE void setHostedNamed(const QString &name, bool hosted);
     Q_INVOKABLE void setExternallyWantedNamed(const QString &name, bool wanted);
+
+    // The address the feedback sheet offers, fixed when the application is built.
+    [[nodiscard]] static QString supportAddress();
 
     // Whether a typed name can be confirmed: not empty once spaces and tabs are trimmed.
     Q_INVOKABLE [[nodiscard]] static bool canConfirm(const QString &text);

@@ -258,6 +258,11 @@ void ContentViewModel::dismiss(Presentation presentation)
     updatePresentation();
 }
 
+QString ContentViewModel::supportAddress()
+{
+    return QStringLiteral(NORVANE_SUPPORT_EMAIL);
+}
+
 bool ContentViewModel::canConfirm(const QString &text)
 {
     return !TextKit::trimSpacesAndTabs(text).isEmpty();

@@ -24,8 +24,14 @@ Dialog {
     header: null
     footer: null
 
-    onContentChanged: if (view) view.setHostedNamed(presentation, content !== null)
-    onViewChanged: if (view) view.setHostedNamed(presentation, content !== null)
+    function tellHosted() {
+        if (view)
+            view.setHostedNamed(presentation, content !== null)
+    }
+
+    onContentChanged: tellHosted()
+    onViewChanged: tellHosted()
+    Component.onCompleted: tellHosted()
     onWantedChanged: wanted ? open() : close()
     onClosed: if (wanted) view.dismissNamed(presentation)
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The sidebar's screenshot library: many projects with colours, a published meeting, an empty
 // project and meetings outside any project; with `recording`, a session under way (62:05).
 namespace SidebarScreens {
