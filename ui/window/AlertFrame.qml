@@ -26,6 +26,24 @@ Dialog {
     Component.onCompleted: if (wanted) open()
     onClosed: if (wanted) view.dismissNamed(presentation)
 
+    background: Rectangle {
+        color: ThemeManager.card
+        radius: 10
+        border.width: 1
+        border.color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.1)
+    }
+
+    header: Text {
+        text: alert.title
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        padding: 12
+        bottomPadding: 0
+        font.pixelSize: Fonts.body
+        font.bold: true
+        color: ThemeManager.ink
+    }
+
     contentItem: Text {
         objectName: "alertMessage"
         text: alert.message

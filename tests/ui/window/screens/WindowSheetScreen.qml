@@ -8,11 +8,12 @@ ContentView {
     property string sheet: ""
 
     Timer {
-        // After the window's first look for interrupted recordings, which would clear the offer.
-        interval: 30
+        // After the window's first look for interrupted recordings, whose offer is put aside.
+        interval: 300
         running: true
         onTriggered: {
             const view = screen.view
+            view.recoverable = []
             switch (screen.sheet) {
             case "newFolder":
                 view.newFolderName = "Caffè Aurora"
