@@ -2631,6 +2631,20 @@
         <source>Le note aperte di questi incontri non si possono salvare, quindi restano dove sono: %1. Copia il testo altrove, poi riprova.</source>
         <translation>The open notes of these meetings cannot be saved, so they stay where they are: %1. Copy the text elsewhere, then try again.</translation>
     </message>
+    <message numerus="yes">
+        <source>%n selezionata</source>
+        <translation>
+            <numerusform>%n selected</numerusform>
+            <numerusform>%n selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Spostare %n nota nel cestino?</source>
+        <translation>
+            <numerusform>Move %n note to the Trash?</numerusform>
+            <numerusform>Move %n notes to the Trash?</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>SelectionMoveMenu</name>

@@ -54,5 +54,19 @@
             <numerusform>Spostare %n note nel cestino?</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n selezionata</source>
+        <translation>
+            <numerusform>%n selezionata</numerusform>
+            <numerusform>%n selezionate</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Spostare %n nota nel cestino?</source>
+        <translation>
+            <numerusform>Spostare %n nota nel cestino?</numerusform>
+            <numerusform>Spostare %n note nel cestino?</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -82,12 +82,15 @@ int SelectionBarModel::count() const
 
 QString SelectionBarModel::countText() const
 {
-    return tr("%n selezionate", nullptr, count());
+    // Picked by count as well, so that one reads right even where no plural forms are loaded.
+    const int n = count();
+    return n == 1 ? tr("%n selezionata", nullptr, n) : tr("%n selezionate", nullptr, n);
 }
 
 QString SelectionBarModel::trashTitle() const
 {
-    return tr("Spostare %n note nel cestino?", nullptr, count());
+    const int n = count();
+    return n == 1 ? tr("Spostare %n nota nel cestino?", nullptr, n) : tr("Spostare %n note nel cestino?", nullptr, n);
 }
 
 bool SelectionBarModel::allSelected() const

@@ -74,6 +74,10 @@ TEST_F(SelectionBarTest, SelectAllTakesTheSearchHitsAndTheSelectionOutlivesTheSe
     EXPECT_EQ(view->selectedIDs(), (QStringList{kA, kC}));
     EXPECT_TRUE(bar->allSelected());
     EXPECT_EQ(bar->countText(), QStringLiteral("2 selezionate"));
+    view->setSelectedIDs({kA});
+    EXPECT_EQ(bar->countText(), QStringLiteral("1 selezionata"));
+    EXPECT_EQ(bar->trashTitle(), QStringLiteral("Spostare 1 nota nel cestino?"));
+    view->setSelectedIDs({kA, kC});
 
     // The search cleared: only its hits stay selected, and select all now takes every meeting.
     view->setSearchText({});

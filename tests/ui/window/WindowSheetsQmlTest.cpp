@@ -99,7 +99,7 @@ TEST_F(WindowSheetsQmlTest, EverySheetAndAlertOpensAndEscapeClosesIt)
         EXPECT_EQ(view->presentation(), Presentation::none);
     }
     EXPECT_EQ(popup("trashSelectedDialog")->property("title").toString(),
-        QStringLiteral("Spostare 1 note nel cestino?"));
+        QStringLiteral("Spostare 1 nota nel cestino?"));
     // The error's text is the alert's message.
     model->setImportError(QStringLiteral("Formato non supportato"));
     ASSERT_TRUE(waitUntil([&] { return opened("importErrorAlert"); }));
