@@ -3,8 +3,8 @@ import Norvane.Theme
 import Norvane.Window
 import Norvane.Settings
 
-// The settings as a sheet of the main window: a modal window over it while the window's state
-// names a section, cleared again however the sheet closes. It is a window of its own because
+// The settings as a sheet of the main window: a modal window over it while the window presents
+// it (its state names a section and no other sheet shows), cleared again however it closes. It is a window of its own because
 // the settings' 900 points do not fit the main window's minimum width.
 Loader {
     id: sheet
@@ -12,7 +12,9 @@ Loader {
     required property ContentViewModel view
     required property Window host
 
-    active: view.settingsSheet !== ""
+    active: view.presentationName === "settings"
+
+    Component.onCompleted: view.setHostedNamed("settings", true)
 
     sourceComponent: Window {
         id: sheetWindow

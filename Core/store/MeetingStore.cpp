@@ -139,8 +139,24 @@ ProjectCatalog::Hooks MeetingStore::projectHooks()
 
 // ---- Library loading
 
+MeetingStore::Batch::Batch(MeetingStore &store)
+    : m_store(store)
+{
+    ++m_store.m_batchDepth;
+}
+
+MeetingStore::Batch::~Batch()
+{
+    if (--m_store.m_batchDepth == 0 && std::exchange(m_store.m_batchReloadPending, false))
+        m_store.reload();
+}
+
 void MeetingStore::reload()
 {
+    if (m_batchDepth > 0) {
+        m_batchReloadPending = true;
+        return;
+    }
     const QString root = Storage::recordingsDirectory();
     LibraryLock::setRoot(root);
     if (!Storage::libraryAvailable()) {
@@ -183,6 +199,10 @@ void MeetingStore::reload()
 // else of the library is read again (a reload of a large library takes far longer).
 void MeetingStore::rowMovedOut(const QString &meetingID)
 {
+    if (m_batchDepth > 0) {
+        m_batchReloadPending = true;
+        return;
+    }
     const QString root = Storage::recordingsDirectory();
     if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path()) || FileIO::exists(root + u'/' + meetingID)
         || !m_library.forget(meetingID)) {
@@ -198,6 +218,10 @@ void MeetingStore::rowMovedOut(const QString &meetingID)
 // One meeting back from the trash: read alone and put in its row.
 void MeetingStore::rowMovedIn(const QString &meetingID)
 {
+    if (m_batchDepth > 0) {
+        m_batchReloadPending = true;
+        return;
+    }
     const QString root = Storage::recordingsDirectory();
     if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path())) {
         reload();

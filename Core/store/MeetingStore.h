@@ -28,6 +28,7 @@
 #include "Core/store/TrashBin.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -122,6 +123,20 @@ public:
     // Rebuilds the library from the storage root, then brings the derived state up to date.
     void reload();
 
+    // While one lives, the store's own reloads wait and run once when the last one goes: several
+    // assign() and trash() calls then cost one reload, with the same files and the same result.
+    class Batch
+    {
+    public:
+        explicit Batch(MeetingStore &store);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        MeetingStore &m_store;
+    };
+
     // The meetings of a directory's immediate subfolders, in listing order.
     static QList<Meeting> list(const QString &directory);
     // None when the location is not a meeting folder.
@@ -191,6 +206,9 @@ public:
     static bool hasBrief(const Meeting &meeting);
     // Folders with raw audio and no transcript that the user has not dismissed.
     static QStringList interruptedSessions();
+    // The same look on the thread pool (a large library takes long to stat); the storage root
+    // and the dismissed names are read here, on the calling thread.
+    static QFuture<QStringList> interruptedSessionsOffThread();
     static void ignoreInterrupted(const QStringList &folders);
 
     // ---- Project manifest ("_folders.json") and the marks sync reads
@@ -499,6 +517,8 @@ private:
     QList<Meeting> m_meetings;
     ProjectCatalog m_projects;
     bool m_unavailableNoticeShown = false;
+    int m_batchDepth = 0;
+    bool m_batchReloadPending = false;
     PeopleDirectory m_people{[this] { Q_EMIT objectWillChange(); }, [this] { Q_EMIT personGroupsChanged(); }};
     ProjectKnowledge m_knowledge{m_services,
         [this](const QString &project) { return meetingsIn(project); },

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <cmath>
@@ -168,12 +169,12 @@ bool MeetingStore::hasBrief(const Meeting &meeting)
     return mine && mine->contains(u"## Brief pre-meeting");
 }
 
-QStringList MeetingStore::interruptedSessions()
+namespace {
+
+QStringList scanInterrupted(const QString &root, const QSet<QString> &ignored)
 {
-    const QSet<QString> ignored = ignoredNames();
     QStringList sessions;
-    QDirIterator it(Storage::recordingsDirectory(),
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString location = it.next();
         const QString name = it.fileName();
@@ -189,6 +190,18 @@ QStringList MeetingStore::interruptedSessions()
             sessions.append(location);
     }
     return sessions;
+}
+
+} // namespace
+
+QStringList MeetingStore::interruptedSessions()
+{
+    return scanInterrupted(Storage::recordingsDirectory(), ignoredNames());
+}
+
+QFuture<QStringList> MeetingStore::interruptedSessionsOffThread()
+{
+    return QtConcurrent::run(scanInterrupted, Storage::recordingsDirectory(), ignoredNames());
 }
 
 void MeetingStore::ignoreInterrupted(const QStringList &folders)

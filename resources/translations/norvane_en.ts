@@ -905,6 +905,10 @@
         <source>Confronta incontri</source>
         <translation>Compare meetings</translation>
     </message>
+    <message>
+        <source>Audio e video</source>
+        <translation>Audio and video</translation>
+    </message>
 </context>
 <context>
     <name>DateEditorPopup</name>
@@ -1231,6 +1235,13 @@
     </message>
 </context>
 <context>
+    <name>ErrorAlert</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>ExcludedAppsBlock</name>
     <message>
         <source>App da ignorare</source>
@@ -1548,6 +1559,25 @@
     </message>
 </context>
 <context>
+    <name>InterruptedAlert</name>
+    <message>
+        <source>Registrazione interrotta trovata</source>
+        <translation>Interrupted recording found</translation>
+    </message>
+    <message>
+        <source>Una registrazione precedente non è stata completata (forse l&apos;app si è chiusa). Vuoi completarla generando trascrizione e note dall&apos;audio già salvato?</source>
+        <translation>An earlier recording was not completed (perhaps the app closed). Do you want to complete it by making the transcript and notes from the audio already saved?</translation>
+    </message>
+    <message>
+        <source>Completa</source>
+        <translation>Complete</translation>
+    </message>
+    <message>
+        <source>Ignora</source>
+        <translation>Ignore</translation>
+    </message>
+</context>
+<context>
     <name>InterruptedRecordingBanner</name>
     <message>
         <source>Registrazione interrotta</source>
@@ -1586,6 +1616,29 @@
     <message>
         <source>Un&apos;altra copia di Norvane sta già scrivendo in questo archivio: le modifiche di questa copia non vengono salvate. Chiudi l&apos;altra copia.</source>
         <translation>Another copy of Norvane is already writing to this recordings folder: changes made in this copy are not saved. Close the other copy.</translation>
+    </message>
+</context>
+<context>
+    <name>LinkImportSheet</name>
+    <message>
+        <source>Importa da un link</source>
+        <translation>Import from a Link</translation>
+    </message>
+    <message>
+        <source>Importa</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Incolla il link diretto a un file audio o video: la registrazione di una call, un mp3, un mp4.</source>
+        <translation>Paste the direct link to an audio or video file: a call recording, an mp3, an mp4.</translation>
+    </message>
+    <message>
+        <source>https://…</source>
+        <translation>https://…</translation>
+    </message>
+    <message>
+        <source>Il file viene scaricato su questo computer: non passa dai nostri server.</source>
+        <translation>The file is downloaded to this computer: it does not go through our servers.</translation>
     </message>
 </context>
 <context>
@@ -2408,6 +2461,48 @@
     </message>
 </context>
 <context>
+    <name>NewFolderSheet</name>
+    <message>
+        <source>Nuovo progetto</source>
+        <translation>New Project</translation>
+    </message>
+    <message>
+        <source>Crea</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>Nome (es. Caffè Aurora)</source>
+        <translation>Name (e.g. Caffè Aurora)</translation>
+    </message>
+</context>
+<context>
+    <name>NewNoteSheet</name>
+    <message>
+        <source>Nuova nota</source>
+        <translation>New Note</translation>
+    </message>
+    <message>
+        <source>Crea</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>Un incontro da preparare: dagli un nome e, se vuoi, mettilo in un progetto.</source>
+        <translation>A meeting to prepare: give it a name and, if you like, put it in a project.</translation>
+    </message>
+    <message>
+        <source>Titolo (es. Rinnovo contratto Acme)</source>
+        <translation>Title (e.g. Acme contract renewal)</translation>
+    </message>
+    <message>
+        <source>Progetto</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>Nessuno</source>
+        <translation>None</translation>
+    </message>
+</context>
+<context>
     <name>NoNameHint</name>
     <message>
         <source>Non trovo azioni a tuo nome. Norvane riconosce le tue dai nomi che stanno nelle note: se lì ti chiamano in un altro modo, aggiungilo in Impostazioni → Profilo → «Anche io».</source>
@@ -2431,6 +2526,13 @@
     <message>
         <source>Sposta nel cestino</source>
         <translation>Move to Trash</translation>
+    </message>
+</context>
+<context>
+    <name>NoteErrorAlert</name>
+    <message>
+        <source>Note non salvate</source>
+        <translation>Notes not saved</translation>
     </message>
 </context>
 <context>
@@ -3632,10 +3734,6 @@
         <source>Salva</source>
         <translation>Save</translation>
     </message>
-    <message>
-        <source>Annulla</source>
-        <translation>Cancel</translation>
-    </message>
 </context>
 <context>
     <name>ReportProblemModel</name>
@@ -3720,6 +3818,84 @@
     <message>
         <source>Fine</source>
         <translation>Done</translation>
+    </message>
+    <message>
+        <source>Deseleziona tutte</source>
+        <translation>Deselect All</translation>
+    </message>
+    <message>
+        <source>Seleziona tutte</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Esporta</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Esporta qui</source>
+        <translation>Export Here</translation>
+    </message>
+    <message>
+        <source>Esportazione non riuscita</source>
+        <translation>Export failed</translation>
+    </message>
+</context>
+<context>
+    <name>SelectionBarModel</name>
+    <message numerus="yes">
+        <source>%n selezionata</source>
+        <translation>
+            <numerusform>%n selected</numerusform>
+            <numerusform>%n selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n selezionate</source>
+        <translation>
+            <numerusform>%n selected</numerusform>
+            <numerusform>%n selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Spostare %n nota nel cestino?</source>
+        <translation>
+            <numerusform>Move %n note to the Trash?</numerusform>
+            <numerusform>Move %n notes to the Trash?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Spostare %n note nel cestino?</source>
+        <translation>
+            <numerusform>Move %n note to the Trash?</numerusform>
+            <numerusform>Move %n notes to the Trash?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Esporta le note selezionate (un file .md ciascuna)</source>
+        <translation>Export the selected notes (one .md file each)</translation>
+    </message>
+    <message>
+        <source>Alcune note non sono state scritte: disco pieno o destinazione non scrivibile. Nella cartella ci sono solo quelle riuscite: libera spazio o scegli un&apos;altra cartella e riprova.</source>
+        <translation>Some notes were not written: disk full or destination not writable. The folder holds only the ones that succeeded: free up space or choose another folder and try again.</translation>
+    </message>
+    <message>
+        <source>Norvane · Incontri non spostati nel cestino</source>
+        <translation>Norvane · Meetings not moved to the Trash</translation>
+    </message>
+    <message>
+        <source>Le note aperte di questi incontri non si possono salvare, quindi restano dove sono: %1. Copia il testo altrove, poi riprova.</source>
+        <translation>The open notes of these meetings cannot be saved, so they stay where they are: %1. Copy the text elsewhere, then try again.</translation>
+    </message>
+</context>
+<context>
+    <name>SelectionMoveMenu</name>
+    <message>
+        <source>Sposta in</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>Nessun progetto</source>
+        <translation>No Project</translation>
     </message>
 </context>
 <context>
@@ -3961,6 +4137,13 @@
     </message>
 </context>
 <context>
+    <name>SheetFrame</name>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>SidebarDialogs</name>
     <message>
         <source>Eliminare il progetto?</source>
@@ -4122,6 +4305,10 @@
     <message>
         <source>Le note aperte non si possono salvare, quindi l&apos;incontro resta dov&apos;è. Copia il testo altrove, poi riprova.</source>
         <translation>The open notes cannot be saved, so the meeting stays where it is. Copy the text somewhere else, then try again.</translation>
+    </message>
+    <message>
+        <source>Norvane · Link non disabilitato</source>
+        <translation>Norvane · Link not disabled</translation>
     </message>
 </context>
 <context>
@@ -4676,6 +4863,29 @@ Norvane will restart in a few seconds.</translation>
     <message>
         <source>Per scaricarlo, nella cartella del progetto: bash scripts/fetch-model</source>
         <translation>To download it, in the project folder: bash scripts/fetch-model</translation>
+    </message>
+</context>
+<context>
+    <name>WindowSheets</name>
+    <message>
+        <source>Importazione non riuscita</source>
+        <translation>Import failed</translation>
+    </message>
+    <message>
+        <source>Recupero non riuscito</source>
+        <translation>Recovery failed</translation>
+    </message>
+    <message>
+        <source>Importa audio o video</source>
+        <translation>Import audio or video</translation>
+    </message>
+    <message>
+        <source>Potrai ripristinarle dal Cestino.</source>
+        <translation>You can restore them from the Trash.</translation>
+    </message>
+    <message>
+        <source>Sposta nel cestino</source>
+        <translation>Move to Trash</translation>
     </message>
 </context>
 <context>

@@ -102,4 +102,35 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>SelectionBarModel</name>
+    <message numerus="yes">
+        <source>%n selezionate</source>
+        <translation>
+            <numerusform>%n selezionata</numerusform>
+            <numerusform>%n selezionate</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Spostare %n note nel cestino?</source>
+        <translation>
+            <numerusform>Spostare %n nota nel cestino?</numerusform>
+            <numerusform>Spostare %n note nel cestino?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n selezionata</source>
+        <translation>
+            <numerusform>%n selezionata</numerusform>
+            <numerusform>%n selezionate</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Spostare %n nota nel cestino?</source>
+        <translation>
+            <numerusform>Spostare %n nota nel cestino?</numerusform>
+            <numerusform>Spostare %n note nel cestino?</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

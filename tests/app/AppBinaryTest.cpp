@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -720,5 +721,45 @@ TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishPr
 }
 
 } // namespace
+
+// An interrupted recording is offered at start; Escape is "Ignora", which stores the folder so
+// that the next start offers nothing.
+TEST_F(AppBinaryTest, AnInterruptedRecordingIsOfferedAtStartAndEscapeIgnoresIt)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    const QString id = u"2026-03-01_09-00-00"_qs;
+    makeMeetingFolder(dataHome() + u"/Norvane/Recordings"_qs, id, {{u"system.wav"_qs, "RIFF"}});
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    auto ignored = [&] {
+        return QJsonDocument::fromJson(readFile(defaults)).object().value(u"ignoredInterrupted"_qs).toArray();
+    };
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(xdotool({u"search"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs, u"--sync"_qs}));
+    // Only the alert takes Escape to store the folder: the window itself does nothing with it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            (void)xdotool({u"key"_qs, u"Escape"_qs});
+            return !ignored().isEmpty();
+        },
+        30s))
+        << "no interrupted recording was offered";
+    EXPECT_EQ(ignored(), QJsonArray({id}));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    EXPECT_EQ(ignored(), QJsonArray({id}));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+    EXPECT_EQ(app->exitCode(), 0);
+}
 
 #include "AppBinaryTest.moc"

@@ -438,36 +438,4 @@ TEST_F(SheetsQmlTest, TheInformationPageChecksLinksAndOpensTheReportOverTheSetti
     EXPECT_TRUE(mail.opened.isEmpty());
 }
 
-TEST_F(SheetsQmlTest, TheRecordersAskShowsTheFeedbackSheetAndItsCloseWithdrawsIt)
-{
-    importModule("Norvane.Maintenance");
-    View view = show(R"(
-Item {
-    width: 640
-    height: 560
-    QtObject {
-        id: asker
-        objectName: "asker"
-        property bool askHowItsGoing: false
-    }
-    HowsItGoingSheet {
-        recorder: asker
-    }
-}
-)",
-        QSize(640, 560));
-    ASSERT_TRUE(view->rootObject());
-    QObject *asker = view->rootObject()->findChild<QObject *>(u"asker"_qs);
-    ASSERT_TRUE(asker);
-    const auto button = [&](const char *name) { return itemNamed(view->contentItem(), QString::fromLatin1(name)); };
-    settle();
-    EXPECT_FALSE(button("notNowButton"));
-    asker->setProperty("askHowItsGoing", true);
-    ASSERT_TRUE(waitUntil([&] { return button("notNowButton") && button("notNowButton")->width() > 0; }));
-    click(view.get(), centre(button("notNowButton")));
-    settle();
-    ASSERT_TRUE(waitUntil([&] { return !asker->property("askHowItsGoing").toBool(); }));
-    EXPECT_TRUE(SettingsKeys::flag(SettingsKeys::howsItGoingAsked));
-}
-
 #include "ProblemReportTest.moc"

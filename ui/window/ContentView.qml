@@ -9,6 +9,8 @@ Item {
 
     // The window's state; every control of the window reads and writes it.
     readonly property ContentViewModel view: contentModel
+    // Where the feedback, what's-new and onboarding views plug in.
+    readonly property WindowSheets sheets: windowSheets
     property real sidebarWidth: 285
 
     // The window's content item: it fills whatever holds it.
@@ -46,6 +48,7 @@ Item {
         }
 
         Sidebar {
+            id: sidebar
             width: root.sidebarWidth
             height: parent.height
             view: contentModel
@@ -85,27 +88,37 @@ Item {
         }
     }
 
+    WindowSheets {
+        id: windowSheets
+        objectName: "windowSheets"
+        view: contentModel
+        sidebar: sidebar.listModel
+        feedbackView: Component {
+            HowsItGoingView {}
+        }
+    }
+
     JoinCallAlert {
         objectName: "joinCallAlert"
         joiner: contentModel.callJoiner
     }
 
-    HowsItGoingSheet {
-        recorder: contentModel.recorder
-    }
-
     // The updater's own sheet: it shows and hides itself with the updater's phase.
     UpdateSheet {}
 
+    // The guide and the news are windows of their own (they need more room than the window may
+    // have), presented in the window's turn like its other sheets.
     OnboardingSheet {
         transientParent: root.Window.window
-        shown: contentModel.showOnboarding
-        onFinished: contentModel.showOnboarding = false
+        shown: contentModel.presentationName === "onboarding"
+        onFinished: if (shown) contentModel.dismissNamed("onboarding")
+        Component.onCompleted: contentModel.setHostedNamed("onboarding", true)
     }
 
     WhatsNewSheet {
         transientParent: root.Window.window
-        shown: contentModel.showWhatsNew
-        onFinished: contentModel.showWhatsNew = false
+        shown: contentModel.presentationName === "whatsNew"
+        onFinished: if (shown) contentModel.dismissNamed("whatsNew")
+        Component.onCompleted: contentModel.setHostedNamed("whatsNew", true)
     }
 }

@@ -9,6 +9,7 @@
 #include "Core/store/MeetingStore.h"
 #include "maintenance/WhatsNew.h"
 #include "ui/window/CallJoiner.h"
+#include "ui/window/SelectionBarModel.h"
 #include "ui/window/WindowKeys.h"
 
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -62,7 +64,9 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     , m_store(&store)
     , m_askAllModel(new AskAllModel(this))
     , m_callJoiner(new CallJoiner(this))
+    , m_selectionBar(new SelectionBarModel(*this))
 {
+    watchPresentations();
     m_askAllModel->setEventsSource(s_questionEvents);
     m_askAllModel->setProfile(s_questionProfile);
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::route);
@@ -107,6 +111,11 @@ void ContentViewModel::setRecorder(RecorderModel *recorder)
         connect(m_recorder, &RecorderModel::isRecordingChanged, this, &ContentViewModel::onRecordingChanged);
         connect(m_recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::onLiveSessionChanged);
         connect(m_recorder, &RecorderModel::sessionFinalized, this, &ContentViewModel::onSessionFinalized);
+        for (auto changed : {&RecorderModel::askHowItsGoingChanged,
+                 &RecorderModel::importErrorChanged,
+                 &RecorderModel::recoverErrorChanged,
+                 &RecorderModel::noteErrorChanged})
+            connect(m_recorder, changed, this, &ContentViewModel::updatePresentation);
     }
     Q_EMIT recorderChanged();
     route();
@@ -328,18 +337,33 @@ void ContentViewModel::refreshInterrupted()
     QTimer::singleShot(0, this, &ContentViewModel::checkInterrupted);
 }
 
-void ContentViewModel::checkInterrupted()
+bool ContentViewModel::mayOfferInterrupted() const
 {
     if (m_recorder) {
         if (m_recorder->isLiveSession())
-            return;
+            return false;
         if (!m_recorder->recoverError().isEmpty() || !m_recorder->importError().isEmpty()
             || !m_recorder->noteError().isEmpty())
-            return;
+            return false;
     }
-    if (m_recovering)
-        return;
-    setRecoverable(MeetingStore::interruptedSessions());
+    return !m_recovering;
+}
+
+void ContentViewModel::checkInterrupted()
+{
+    if (mayOfferInterrupted())
+        (void)scanInterrupted(++m_interruptedScan);
+}
+
+QCoro::Task<void> ContentViewModel::scanInterrupted(quint64 ticket)
+{
+    // A large library takes long to look through: the folders are read off the main thread.
+    const QPointer<ContentViewModel> self(this);
+    const QStringList found = co_await MeetingStore::interruptedSessionsOffThread();
+    // A later look, or what blocks an offer now, wins over this answer.
+    if (!self || ticket != m_interruptedScan || !mayOfferInterrupted())
+        co_return;
+    setRecoverable(found);
 }
 
 void ContentViewModel::refresh()

@@ -20,6 +20,7 @@ class CalendarStore;
 class ProfileContext;
 class CallJoiner;
 class MeetingStore;
+class SelectionBarModel;
 struct CalEvent;
 
 // The main window's state: what the detail column shows, the back history, the columns'
@@ -32,11 +33,16 @@ class ContentViewModel : public QObject
     Q_MOC_INCLUDE("Core/store/MeetingStore.h")
     Q_MOC_INCLUDE("Core/ai/questions/AskAllModel.h")
     Q_MOC_INCLUDE("ui/window/CallJoiner.h")
+    Q_MOC_INCLUDE("ui/window/SelectionBarModel.h")
 
     Q_PROPERTY(MeetingStore *store READ store CONSTANT)
     Q_PROPERTY(RecorderModel *recorder READ recorder WRITE setRecorder NOTIFY recorderChanged)
     Q_PROPERTY(AskAllModel *askAllModel READ askAllModel CONSTANT)
     Q_PROPERTY(CallJoiner *callJoiner READ callJoiner CONSTANT)
+    Q_PROPERTY(SelectionBarModel *selectionBar READ selectionBar CONSTANT)
+    Q_PROPERTY(Presentation presentation READ presentation NOTIFY presentationChanged)
+    Q_PROPERTY(QString presentationName READ presentationName NOTIFY presentationChanged)
+    Q_PROPERTY(QString supportAddress READ supportAddress CONSTANT)
     Q_PROPERTY(QString openRequest READ openRequest WRITE setOpenRequest NOTIFY openRequestChanged)
     Q_PROPERTY(bool columnAnimation READ columnAnimation NOTIFY columnVisibilityChanged)
 
@@ -134,6 +140,31 @@ public:
     };
     Q_ENUM(Page)
 
+    // The window's modal presentations in the order they queue: one shows at a time, and when it
+    // closes the first of the others that is wanted shows next.
+    enum class Presentation {
+        none,
+        settings,
+        feedback,
+        whatsNew,
+        onboarding,
+        newFolder,
+        newNote,
+        linkImport,
+        importError,
+        recoverError,
+        noteError,
+        audioImporter,
+        rename,
+        deleteProject,
+        disableShare,
+        update,
+        trashMeeting,
+        trashSelected,
+        interrupted,
+    };
+    Q_ENUM(Presentation)
+
     // The width under which the sidebar hides.
     static constexpr double narrowWidth = 700;
 
@@ -158,6 +189,7 @@ public:
     // window's question then uses them (none set: neither is told).
     static void setQuestionSources(std::function<QList<CalEvent>()> events, const ProfileContext *profile);
     [[nodiscard]] CallJoiner *callJoiner() const { return m_callJoiner; }
+    [[nodiscard]] SelectionBarModel *selectionBar() const { return m_selectionBar; }
 
     // ---- Navigation
     [[nodiscard]] Selection sel() const { return m_sel; }
@@ -302,6 +334,48 @@ public:
     [[nodiscard]] bool recovering() const { return m_recovering; }
     void setRecovering(bool value);
 
+    // ---- Presentations (ContentViewSheets.cpp)
+    // The one showing; none while nothing is wanted.
+    [[nodiscard]] Presentation presentation() const { return m_presentation; }
+    // Its name, as QML compares it: "settings", "newFolder", "interrupted", …; empty for none.
+    [[nodiscard]] QString presentationName() const;
+    [[nodiscard]] static std::optional<Presentation> presentationNamed(const QString &name);
+    // Whether its driving field (or the recorder's value) asks for it now.
+    [[nodiscard]] bool wants(Presentation presentation) const;
+    // The settings, feedback, what's-new and onboarding sheets queue only once a view is there to
+    // show them, so no empty sheet appears; whoever hosts one says so.
+    Q_INVOKABLE void setHosted(ContentViewModel::Presentation presentation, bool hosted);
+    // For a presentation driven from outside the window's state (the update sheet).
+    Q_INVOKABLE void setExternallyWanted(ContentViewModel::Presentation presentation, bool wanted);
+    // Closing it any way: resets the value that drives it (the interrupted recordings' alert
+    // closed without "Completa" is "Ignora"; the what's-new sheet stores the version seen).
+    Q_INVOKABLE void dismiss(ContentViewModel::Presentation presentation);
+    // The same by name; the hosted and externally wanted rows too, for QML.
+    Q_INVOKABLE void dismissNamed(const QString &name);
+    Q_INVOKABLE void setHostedNamed(const QString &name, bool hosted);
+    Q_INVOKABLE void setExternallyWantedNamed(const QString &name, bool wanted);
+
+    // The address the feedback sheet offers, fixed when the application is built.
+    [[nodiscard]] static QString supportAddress();
+
+    // Whether a typed name can be confirmed: not empty once spaces and tabs are trimmed.
+    Q_INVOKABLE [[nodiscard]] static bool canConfirm(const QString &text);
+    // Trims spaces and line breaks; a blank name does nothing and leaves the sheet open.
+    Q_INVOKABLE void createFolder();
+    // A prepared meeting in the chosen project, opened; false, and the sheet stays open with
+    // its title, when nothing could be made (or the title is blank).
+    Q_INVOKABLE bool createNote();
+    // Closes the sheet, empties the link and hands it to the recorder, which reports the rest.
+    Q_INVOKABLE void startLinkImport();
+    // The file picker's choice handed to the recorder; an empty choice does nothing.
+    Q_INVOKABLE void importFile(const QUrl &file);
+    // The picker's filters: the platform's audio and video types by their name patterns.
+    Q_INVOKABLE [[nodiscard]] static QStringList audioNameFilters();
+    // "Completa": every offered folder recovered in turn, `recovering` held until the last.
+    Q_INVOKABLE void completeInterrupted();
+    // "Ignora": the offered folders are never offered again.
+    Q_INVOKABLE void ignoreInterrupted();
+
     // ---- Columns
     [[nodiscard]] ColumnVisibility columnVisibility() const { return m_columnVisibility; }
     // The split view's own sidebar button writes it too.
@@ -375,6 +449,7 @@ Q_SIGNALS:
     void pageChanged();
     void sectionCountChanged();
     void openRequestChanged();
+    void presentationChanged();
     // The application should come to the front (a meeting was asked for from elsewhere).
     void raiseRequested();
     // The open request was handled; the sender of the request clears its own value.
@@ -392,13 +467,18 @@ private:
     void expandFolders();
     void reloadStore();
     void checkInterrupted();
+    [[nodiscard]] bool mayOfferInterrupted() const;
+    QCoro::Task<void> scanInterrupted(quint64 ticket);
     void changeColumns(ColumnVisibility visibility, bool animated);
+    void watchPresentations();
+    void updatePresentation();
 
     MeetingStore *m_store;
     QPointer<RecorderModel> m_recorder;
     CalendarStore *m_calendar = nullptr;
     AskAllModel *m_askAllModel;
     CallJoiner *m_callJoiner;
+    SelectionBarModel *m_selectionBar;
     // The previous values the change handlers compare with.
     bool m_wasRecording = false;
     bool m_wasLive = false;
@@ -438,10 +518,16 @@ private:
     bool m_dropTargetRoot = false;
     QStringList m_recoverable;
     bool m_recovering = false;
+    // The latest look for interrupted recordings; an older one's answer is dropped.
+    quint64 m_interruptedScan = 0;
     ColumnVisibility m_columnVisibility = ColumnVisibility::all;
     bool m_focusCollapsed = false;
     bool m_windowNarrow = false;
     bool m_columnAnimation = false;
+
+    Presentation m_presentation = Presentation::none;
+    QSet<Presentation> m_hosted;
+    QSet<Presentation> m_externallyWanted;
 
     int m_sectionCount = 0;
     Page m_page = Page::home;

@@ -2,8 +2,9 @@ import QtQuick
 import Norvane.Theme
 import Norvane.Window
 
-// The sidebar column: the header, a thin divider and the list of sections, projects and
-// meetings, with the dialogs its menus open.
+// The sidebar column: the header, a thin divider, the list of sections, projects and
+// meetings, and the selection bar under it while selection mode is on. The dialogs its menus
+// open are the window's (WindowSheets).
 Item {
     id: sidebar
 
@@ -41,15 +42,19 @@ Item {
 
     SidebarList {
         anchors.top: rule.bottom
-        anchors.bottom: parent.bottom
+        anchors.bottom: selectionBar.top
         anchors.left: parent.left
         anchors.right: parent.right
         view: sidebar.view
         model: listModel
     }
 
-    SidebarDialogs {
+    SelectionBar {
+        id: selectionBar
+        objectName: "selectionBar"
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
         view: sidebar.view
-        model: listModel
     }
 }

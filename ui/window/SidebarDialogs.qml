@@ -2,8 +2,8 @@ import QtQuick
 import Norvane.Theme
 import Norvane.Window
 
-// The rename sheet and the confirmations the sidebar's menus open, each driven by one field
-// of the window; closing one clears its field.
+// The rename sheet and the confirmations the sidebar's menus open, each shown while the window
+// presents it; closing one clears its field.
 Item {
     id: dialogs
 
@@ -17,7 +17,7 @@ Item {
 
     ConfirmDialog {
         objectName: "deleteProjectDialog"
-        wanted: dialogs.view !== null && dialogs.view.folderToDelete.length > 0
+        wanted: dialogs.view !== null && dialogs.view.presentationName === "deleteProject"
         title: qsTr("Eliminare il progetto?")
         subject: dialogs.view ? dialogs.view.folderToDelete : ""
         message: qsTr("Gli incontri restano tutti: perdono solo il progetto, e potrai rimetterli dove vuoi.")
@@ -28,7 +28,7 @@ Item {
 
     ConfirmDialog {
         objectName: "disableShareDialog"
-        wanted: dialogs.view !== null && dialogs.view.hasShareToDisable
+        wanted: dialogs.view !== null && dialogs.view.presentationName === "disableShare"
         title: qsTr("Disabilitare il link?")
         subject: dialogs.view ? dialogs.view.shareToDisableTitle : ""
         message: qsTr("La pagina sparisce dal web e chi ha già il link non la vedrà più. La nota resta qui, e un link nuovo si può sempre rifare.")
@@ -39,7 +39,7 @@ Item {
 
     ConfirmDialog {
         objectName: "trashDialog"
-        wanted: dialogs.view !== null && dialogs.view.hasPendingDelete
+        wanted: dialogs.view !== null && dialogs.view.presentationName === "trashMeeting"
         title: qsTr("Spostare nel cestino?")
         subject: dialogs.view ? dialogs.view.pendingDeleteTitle : ""
         message: qsTr("Potrai ripristinarla dal Cestino.")

@@ -110,8 +110,13 @@ QCoro::Task<void> withdraw(QPointer<MeetingStore> store, std::shared_ptr<ShareSe
     QCoro::Task<std::expected<void, ShareService::ShareError>> request
         = share->unpublish(*meeting.publishedId, meeting.publishedKey);
     const std::expected<void, ShareService::ShareError> done = co_await std::move(request);
-    // A failure leaves the link listed, so the user can try again.
-    if (!done || !store)
+    // The confirmation promised the page leaves the web: a failure says so, and leaves the link
+    // listed, so the user can try again.
+    if (!done) {
+        LocalNotice::show(SidebarModel::tr("Norvane · Link non disabilitato"), done.error().message());
+        co_return;
+    }
+    if (!store)
         co_return;
     (void)store->clearPublished(meeting);
     NoteSharing::forgetPublishedTranscript(meeting);

@@ -147,7 +147,8 @@ public:
     // user is told (false).
     Q_INVOKABLE bool confirmTrash();
 
-    // Withdraws the meeting's web copy; nothing waits for it and a failure changes nothing.
+    // Withdraws the meeting's web copy; nothing waits for it, and a failure changes nothing but
+    // shows the share service's message in a notice.
     void unpublish(const Meeting &meeting);
 
 Q_SIGNALS:

@@ -4,6 +4,7 @@
 
 #include "Core/files/NoteHistory.h"
 #include "ui/window/ContentViewModel.h"
+#include "ui/window/SelectionBarModel.h"
 #include "ui/window/SidebarModel.h"
 
 #include <QDir>
@@ -114,6 +115,54 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
             } else {
                 EXPECT_TRUE(page->attachToast().contains(QStringLiteral("non riuscito")));
             }
+        }
+        refuseWrites({});
+        page.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Trashing a selection with an open page among it: the page's last typing goes with its folder,
+// and a page whose drafts the disk refuses keeps its meeting while the others move.
+TEST_F(PageTest, TrashingASelectionWritesTheOpenPageFirstAndKeepsWhatCannotBeWritten)
+{
+    ContentViewModel window(store, nullptr);
+    SelectionBarModel *bar = window.selectionBar();
+    bar->setDrafts(&drafts);
+    for (const bool diskRefuses : {false, true}) {
+        SCOPED_TRACE(diskRefuses ? "draft refused" : "draft written");
+        const QString tag = diskRefuses ? QStringLiteral("2") : QStringLiteral("1");
+        const QStringList ids{QStringLiteral("2026-04-0%1_09-00-00").arg(tag),
+            QStringLiteral("2026-04-0%1_10-00-00").arg(tag),
+            QStringLiteral("2026-04-0%1_11-00-00").arg(tag)};
+        for (const QString &id : ids)
+            meeting(id, {{"notes.md", "# Nota\n"}, {"mynotes.md", "prima"}});
+        const QString open = ids.at(1);
+        auto page = this->open(open);
+        window.openMeeting(open);
+        const QString typed = QStringLiteral("scritto un attimo prima");
+        page->setPersonalNotes(typed);
+        refuseWrites(diskRefuses ? QStringList{QStringLiteral("mynotes.md")} : QStringList{});
+
+        window.setSelecting(true);
+        window.setSelectedIDs(ids);
+        window.setConfirmTrashSelected(true);
+        bar->trashSelected();
+        EXPECT_FALSE(window.selecting());
+        EXPECT_TRUE(trashed(store, ids.at(0)));
+        EXPECT_TRUE(trashed(store, ids.at(2)));
+        if (!diskRefuses) {
+            const std::optional<Meeting> inTrash = trashed(store, open);
+            ASSERT_TRUE(inTrash);
+            EXPECT_EQ(QString::fromUtf8(readFile(inTrash->folder + QStringLiteral("/mynotes.md"))), typed);
+            EXPECT_FALSE(QFileInfo::exists(folder(open)));
+            EXPECT_EQ(window.sel(), Selection());
+        } else {
+            EXPECT_FALSE(trashed(store, open));
+            EXPECT_EQ(disk(open, QStringLiteral("mynotes.md")), QStringLiteral("prima"));
+            EXPECT_TRUE(page->personalDirty());
+            EXPECT_EQ(window.sel(), Selection::meeting(open));
+            EXPECT_TRUE(logged(QStringLiteral("Incontri non spostati nel cestino")));
         }
         refuseWrites({});
         page.reset();

@@ -39,10 +39,22 @@ void write(const QString &id, const QJsonObject &meta, const QString &notes)
 
 } // namespace
 
+Recorder &recorder()
+{
+    static Recorder shared;
+    return shared;
+}
+
+void sheets(const QString &error)
+{
+    library(false);
+    recorder().fake.model->setImportError(error);
+}
+
 void library(bool recording)
 {
     static bool made = false;
-    static Recorder recorder;
+    Recorder &recorder = SidebarScreens::recorder();
     MeetingStore &store = MeetingStore::shared();
     if (!made) {
         made = true;

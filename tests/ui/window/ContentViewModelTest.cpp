@@ -487,7 +487,11 @@ TEST_F(ContentViewModelTest, InterruptedRecordingsAreLookedForOnTheNextTurnUnles
         test.block(); // set right after the request, still in time to block it
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_EQ(!view->recoverable().isEmpty(), test.offered);
+        // The folders are looked through off the main thread: an offer arrives a little later.
+        if (test.offered)
+            EXPECT_TRUE(waitUntil([&] { return !view->recoverable().isEmpty(); }));
+        else
+            EXPECT_TRUE(view->recoverable().isEmpty());
         model->setIsLiveSession(false);
         view->setRecovering(false);
         model->setRecoverError({});

@@ -1,5 +1,6 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/Json.h"
+#include "Core/base/Log.h"
 #include "Core/services/ShareConfig.h"
 #include "Core/services/ShareServiceHttp.h"
 #include "platform/filemanager/FileManagerDBus.h"
@@ -16,6 +17,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <algorithm>
 
 // Receives the links the sidebar hands to the desktop.
 class LinkCatcher : public QObject
@@ -333,7 +336,9 @@ TEST_F(SidebarActionsTest, DisablingALinkWithdrawsItOnlyWhenTheServiceAgrees)
     options.retryDelay = std::chrono::milliseconds(10);
     sidebar->setShareService(std::make_shared<ShareServiceHttp>(options));
 
-    // Refused: the link stays listed and the file as it was.
+    // Refused: the link stays listed and the file as it was, and the user is told.
+    QStringList logged;
+    Log::setSinkForTests([&](Log::Area area, const QString &text) { logged.append(Log::prefix(area) + text); });
     server.enqueue(HttpTestServer::Reply::json(R"({"error":"no"})", 500));
     const QByteArray before = metaOf(kPublished);
     sidebar->askToDisableShare(kPublished);
@@ -345,6 +350,10 @@ TEST_F(SidebarActionsTest, DisablingALinkWithdrawsItOnlyWhenTheServiceAgrees)
         settle();
     EXPECT_EQ(metaOf(kPublished), before);
     EXPECT_TRUE(role(QStringLiteral("meeting:") + kPublished, SidebarModel::PublishedRole).toBool());
+    EXPECT_TRUE(std::ranges::any_of(logged, [](const QString &line) {
+        return line.contains(QStringLiteral("Norvane · Link non disabilitato: Errore dal server"));
+    })) << logged.join(u'\n').toStdString();
+    Log::setSinkForTests({});
 
     server.enqueue(HttpTestServer::Reply::json("{}"));
     sidebar->askToDisableShare(kPublished);

@@ -1,0 +1,208 @@
+// This program is a QGuiApplication: without the widget overloads QTest does not take it
+// for a QApplication.
+#undef QT_WIDGETS_LIB
+#include <QTest>
+
+#include "Core/base/Defaults.h"
+#include "Core/files/Storage.h"
+#include "Core/store/MeetingStore.h"
+#include "tests/ui/QmlTestKit.h"
+#include "tests/ui/window/WindowFixture.h"
+#include "ui/window/ContentViewModel.h"
+#include "ui/window/SelectionBarModel.h"
+
+#include <QQuickItem>
+
+#include <functional>
+
+// The QML plugins are imported once for the program, by ContentViewQmlTest.cpp.
+
+namespace {
+
+using Presentation = ContentViewModel::Presentation;
+
+// The window's sheets and the selection bar offscreen, over the shared store and a real recorder.
+class WindowSheetsQmlTest : public QmlTest<WindowFixture>
+{
+protected:
+    void SetUp() override
+    {
+        QmlTest::SetUp();
+        (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
+        const QString root = Storage::recordingsDirectory();
+        for (int i = 1; i <= 4; ++i)
+            makeMeetingFolder(root,
+                QStringLiteral("2026-03-0%1_10-00-00").arg(i),
+                {{QStringLiteral("meta.json"), QStringLiteral(R"({"title":"Incontro %1"})").arg(i).toUtf8()}});
+    }
+    ContentViewModel *show()
+    {
+        QQuickItem *root = showFile(QStringLiteral("Norvane/Window/ContentView.qml"),
+            QSize(1000, 700),
+            {},
+            QQuickView::SizeRootObjectToView,
+            true);
+        return root ? root->property("view").value<ContentViewModel *>() : nullptr;
+    }
+    QObject *popup(const char *name) const
+    {
+        return m_view->rootObject()->findChild<QObject *>(QString::fromLatin1(name));
+    }
+    bool opened(const char *name) const
+    {
+        QObject *found = popup(name);
+        return found && found->property("opened").toBool();
+    }
+    void click(QQuickItem *target)
+    {
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre(target).toPoint());
+    }
+    // Popups live on the window's overlay, outside the root item.
+    QQuickItem *inWindow(const char *name) const { return itemNamed(m_view->contentItem(), QString::fromLatin1(name)); }
+};
+
+struct Sheet {
+    const char *popup;
+    std::function<void(ContentViewModel &, RecorderModel &)> raise;
+};
+
+TEST_F(WindowSheetsQmlTest, EverySheetAndAlertOpensAndEscapeClosesIt)
+{
+    ContentViewModel *view = show();
+    ASSERT_TRUE(view);
+    const QString meeting = QStringLiteral("2026-03-01_10-00-00");
+    const QList<Sheet> sheets{
+        {"newFolderSheet", [](auto &v, auto &) { v.setShowNewFolder(true); }},
+        {"newNoteSheet", [](auto &v, auto &) { v.setShowNewNote(true); }},
+        {"linkImportSheet", [](auto &v, auto &) { v.setShowLinkImport(true); }},
+        {"importErrorAlert", [](auto &, auto &r) { r.setImportError(QStringLiteral("Formato non supportato")); }},
+        {"recoverErrorAlert", [](auto &, auto &r) { r.setRecoverError(QStringLiteral("Audio non trovato")); }},
+        {"noteErrorAlert", [](auto &, auto &r) { r.setNoteError(QStringLiteral("Disco pieno")); }},
+        {"renameSheet", [&](auto &v, auto &) { v.renameMeeting(meeting); }},
+        {"deleteProjectDialog", [](auto &v, auto &) { v.setFolderToDelete(QStringLiteral("Acme")); }},
+        {"disableShareDialog", [&](auto &v, auto &) { v.askToDisableShare(meeting); }},
+        {"trashDialog", [&](auto &v, auto &) { v.askToDelete(meeting); }},
+        {"trashSelectedDialog",
+            [&](auto &v, auto &) {
+                v.setSelectedIDs({meeting});
+                v.setConfirmTrashSelected(true);
+            }},
+        {"interruptedAlert", [](auto &v, auto &) { v.setRecoverable({QStringLiteral("/nowhere/x")}); }},
+    };
+    for (const Sheet &sheet : sheets) {
+        SCOPED_TRACE(sheet.popup);
+        ASSERT_TRUE(popup(sheet.popup));
+        sheet.raise(*view, *model);
+        ASSERT_TRUE(waitUntil([&] { return opened(sheet.popup); }));
+        press(m_view.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !popup(sheet.popup)->property("visible").toBool(); }));
+        EXPECT_EQ(view->presentation(), Presentation::none);
+    }
+    EXPECT_EQ(popup("trashSelectedDialog")->property("title").toString(),
+        QStringLiteral("Spostare 1 nota nel cestino?"));
+    // The error's text is the alert's message.
+    model->setImportError(QStringLiteral("Formato non supportato"));
+    ASSERT_TRUE(waitUntil([&] { return opened("importErrorAlert"); }));
+    QObject *alert = popup("importErrorAlert");
+    auto *message = alert->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), QStringLiteral("Formato non supportato"));
+    QQuickItem *ok = inWindow("okButton");
+    ASSERT_TRUE(ok);
+    click(ok);
+    EXPECT_TRUE(waitUntil([&] { return model->importError().isEmpty(); }));
+    // Nothing queued for a view that is not there yet.
+    view->setShowOnboarding(true);
+    view->setShowWhatsNew(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->presentation(), Presentation::none);
+    EXPECT_FALSE(opened("onboardingHost"));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+TEST_F(WindowSheetsQmlTest, OneReturnMakesOneProjectAndABadLinkReachesTheRecorder)
+{
+    ContentViewModel *view = show();
+    ASSERT_TRUE(view);
+    const qsizetype before = MeetingStore::shared().folders().size();
+    view->setNewFolderName({});
+    view->setShowNewFolder(true);
+    ASSERT_TRUE(waitUntil([&] { return opened("newFolderSheet"); }));
+    QQuickItem *field = inWindow("newFolderField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+    type(m_view.get(), QStringLiteral("Caffe Aurora"));
+    press(m_view.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !view->showNewFolder(); }));
+    EXPECT_EQ(MeetingStore::shared().folders().size(), before + 1);
+    EXPECT_TRUE(MeetingStore::shared().folders().contains(QStringLiteral("Caffe Aurora")));
+
+    QStringList statuses;
+    QObject::connect(model, &RecorderModel::statusChanged, model, [&] { statuses.append(model->status()); });
+    view->setShowLinkImport(true);
+    ASSERT_TRUE(waitUntil([&] { return opened("linkImportSheet"); }));
+    QQuickItem *link = inWindow("linkImportField");
+    ASSERT_TRUE(waitUntil([&] { return link->hasActiveFocus(); }));
+    type(m_view.get(), QStringLiteral("non un link"));
+    press(m_view.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty(); }));
+    EXPECT_TRUE(model->status().startsWith(QStringLiteral("⚠️"))) << model->status().toStdString();
+    EXPECT_TRUE(view->linkToImport().isEmpty());
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+TEST_F(WindowSheetsQmlTest, TheSelectionBarTicksRowsSelectsAllAndEnds)
+{
+    ContentViewModel *view = show();
+    ASSERT_TRUE(view);
+    QQuickItem *select = inWindow("selectButton");
+    ASSERT_TRUE(select);
+    QMetaObject::invokeMethod(select, "clicked");
+    ASSERT_TRUE(view->selecting());
+    QQuickItem *bar = inWindow("selectionBar");
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->height() > 0; }));
+    EXPECT_FALSE(inWindow("exportButton")->isEnabled());
+    // The search's hits list the meetings right under the header, inside the window.
+    view->setSearchText(QStringLiteral("Incontro"));
+
+    QList<QQuickItem *> rows;
+    ASSERT_TRUE(waitUntil([&] {
+        rows.clear();
+        for (QQuickItem *row : itemsNamed(m_view->contentItem(), QStringLiteral("meetingRow")))
+            if (row->isVisible() && centre(row).y() > 0 && centre(row).y() < 560)
+                rows.append(row);
+        return rows.size() >= 4;
+    })) << rows.size();
+    for (int i = 0; i < 3; ++i)
+        click(rows.at(i));
+    ASSERT_TRUE(waitUntil([&] { return view->selectedIDs().size() == 3; }))
+        << view->selectedIDs().join(u' ').toStdString();
+    EXPECT_EQ(inWindow("selectedCount")->property("text").toString(), QStringLiteral("3 selezionate"));
+    EXPECT_TRUE(inWindow("exportButton")->isEnabled());
+    EXPECT_EQ(view->sel(), Selection()); // ticked, not opened
+
+    press(m_view.get(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return view->selectionBar()->allSelected(); }));
+    EXPECT_EQ(inWindow("selectAllButton")->property("text").toString(), QStringLiteral("Deseleziona tutte"));
+
+    // In the search field Ctrl+A selects its text and leaves the selection alone.
+    view->focusSearch();
+    QQuickItem *search = inWindow("searchField");
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(waitUntil([&] { return search->hasActiveFocus(); }));
+    type(m_view.get(), QStringLiteral("zz"));
+    const QStringList chosen = view->selectedIDs();
+    press(m_view.get(), Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(search->property("selectedText").toString(), QStringLiteral("Incontrozz"));
+    EXPECT_EQ(view->selectedIDs(), chosen);
+
+    click(inWindow("doneButton"));
+    ASSERT_TRUE(waitUntil([&] { return !view->selecting(); }));
+    EXPECT_TRUE(view->selectedIDs().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+} // namespace

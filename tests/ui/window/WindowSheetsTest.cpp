@@ -1,0 +1,380 @@
+#include "Core/ai/AppVersion.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "tests/ui/window/SidebarFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <functional>
+
+namespace {
+
+using Presentation = ContentViewModel::Presentation;
+
+const QString kLoose = QStringLiteral("2026-03-01_10-00-00");
+
+class WindowSheetsTest : public SidebarFixture
+{
+protected:
+    void SetUp() override
+    {
+        SidebarFixture::SetUp();
+        meeting(kLoose, {{QStringLiteral("title"), QStringLiteral("Senza progetto")}});
+        reload();
+    }
+
+    // An interrupted recording: raw audio, no transcript.
+    QString interrupted(const QString &id, const QByteArray &system = "RIFF")
+    {
+        return makeMeetingFolder(root, id, {{QStringLiteral("system.wav"), system}});
+    }
+    QJsonObject metaOf(const QString &id) const
+    {
+        return QJsonDocument::fromJson(readFile(root + u'/' + id + QStringLiteral("/meta.json"))).object();
+    }
+    [[nodiscard]] QStringList ids() const
+    {
+        QStringList out;
+        for (const Meeting &m : store->meetings())
+            out.append(m.id);
+        return out;
+    }
+};
+
+struct Row {
+    const char *name;
+    Presentation presentation;
+    std::function<void(ContentViewModel &, RecorderModel &)> raise;
+    std::function<bool(ContentViewModel &, RecorderModel &)> reset;
+};
+
+TEST_F(WindowSheetsTest, EachPresentationShowsWhileItsFieldSaysSoAndClosingResetsIt)
+{
+    view->setHosted(Presentation::settings, true);
+    view->setHosted(Presentation::feedback, true);
+    view->setHosted(Presentation::whatsNew, true);
+    view->setHosted(Presentation::onboarding, true);
+    const QList<Row> rows{
+        {"settings",
+            Presentation::settings,
+            [](auto &v, auto &) { v.setSettingsSheet(QStringLiteral("sync")); },
+            [](auto &v, auto &) { return v.settingsSheet().isEmpty(); }},
+        {"feedback",
+            Presentation::feedback,
+            [](auto &, auto &r) { r.setAskHowItsGoing(true); },
+            [](auto &, auto &r) { return !r.askHowItsGoing(); }},
+        {"whatsNew",
+            Presentation::whatsNew,
+            [](auto &v, auto &) { v.setShowWhatsNew(true); },
+            [](auto &v, auto &) { return !v.showWhatsNew(); }},
+        {"onboarding",
+            Presentation::onboarding,
+            [](auto &v, auto &) { v.setShowOnboarding(true); },
+            [](auto &v, auto &) { return !v.showOnboarding(); }},
+        {"newFolder",
+            Presentation::newFolder,
+            [](auto &v, auto &) { v.setShowNewFolder(true); },
+            [](auto &v, auto &) { return !v.showNewFolder(); }},
+        {"newNote",
+            Presentation::newNote,
+            [](auto &v, auto &) { v.setShowNewNote(true); },
+            [](auto &v, auto &) { return !v.showNewNote(); }},
+        {"linkImport",
+            Presentation::linkImport,
+            [](auto &v, auto &) { v.setShowLinkImport(true); },
+            [](auto &v, auto &) { return !v.showLinkImport(); }},
+        {"importError",
+            Presentation::importError,
+            [](auto &, auto &r) { r.setImportError(QStringLiteral("no")); },
+            [](auto &, auto &r) { return r.importError().isEmpty(); }},
+        {"recoverError",
+            Presentation::recoverError,
+            [](auto &, auto &r) { r.setRecoverError(QStringLiteral("no")); },
+            [](auto &, auto &r) { return r.recoverError().isEmpty(); }},
+        {"noteError",
+            Presentation::noteError,
+            [](auto &, auto &r) { r.setNoteError(QStringLiteral("no")); },
+            [](auto &, auto &r) { return r.noteError().isEmpty(); }},
+        {"audioImporter",
+            Presentation::audioImporter,
+            [](auto &v, auto &) { v.setShowAudioImporter(true); },
+            [](auto &v, auto &) { return !v.showAudioImporter(); }},
+        {"rename",
+            Presentation::rename,
+            [](auto &v, auto &) { v.renameFolder(QStringLiteral("Acme")); },
+            [](auto &v, auto &) { return v.renameTarget().isNone(); }},
+        {"deleteProject",
+            Presentation::deleteProject,
+            [](auto &v, auto &) { v.setFolderToDelete(QStringLiteral("Acme")); },
+            [](auto &v, auto &) { return v.folderToDelete().isEmpty(); }},
+        {"disableShare",
+            Presentation::disableShare,
+            [](auto &v, auto &) { v.askToDisableShare(kLoose); },
+            [](auto &v, auto &) { return !v.hasShareToDisable(); }},
+        {"update",
+            Presentation::update,
+            [](auto &v, auto &) { v.setExternallyWanted(Presentation::update, true); },
+            [](auto &v, auto &) { return !v.wants(Presentation::update); }},
+        {"trashMeeting",
+            Presentation::trashMeeting,
+            [](auto &v, auto &) { v.askToDelete(kLoose); },
+            [](auto &v, auto &) { return !v.hasPendingDelete(); }},
+        {"trashSelected",
+            Presentation::trashSelected,
+            [](auto &v, auto &) { v.setConfirmTrashSelected(true); },
+            [](auto &v, auto &) { return !v.confirmTrashSelected(); }},
+        {"interrupted",
+            Presentation::interrupted,
+            [](auto &v, auto &) { v.setRecoverable({QStringLiteral("/nowhere/2026-01-01_00-00-00")}); },
+            [](auto &v, auto &) { return v.recoverable().isEmpty(); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(view->presentation(), Presentation::none);
+        row.raise(*view, *model);
+        EXPECT_EQ(view->presentation(), row.presentation);
+        EXPECT_EQ(view->presentationName(), QString::fromLatin1(row.name));
+        // Closed by the system (Escape, the window's close) or by its own cancel button: the
+        // view hands it back by name either way.
+        view->dismissNamed(QString::fromLatin1(row.name));
+        EXPECT_TRUE(row.reset(*view, *model));
+        EXPECT_EQ(view->presentation(), Presentation::none);
+    }
+    EXPECT_EQ(Defaults::shared().string(QStringLiteral("lastSeenVersion")), AppVersion::current());
+}
+
+TEST_F(WindowSheetsTest, OneShowsAtATimeAndTheOthersWaitInTableOrder)
+{
+    // Not hosted: the onboarding and the settings wait for a view and never block the others.
+    view->setShowOnboarding(true);
+    view->setSettingsSheet(QStringLiteral("profilo"));
+    EXPECT_EQ(view->presentation(), Presentation::none);
+
+    QSignalSpy changes(view.get(), &ContentViewModel::presentationChanged);
+    view->setRecoverable({root + QStringLiteral("/x")});
+    EXPECT_EQ(view->presentation(), Presentation::interrupted);
+    // An earlier one wanted later does not push the one showing aside.
+    model->setImportError(QStringLiteral("Formato non supportato"));
+    view->setShowNewFolder(true);
+    EXPECT_EQ(view->presentation(), Presentation::interrupted);
+    view->dismiss(Presentation::interrupted);
+    EXPECT_EQ(view->presentation(), Presentation::newFolder);
+    // The recorder clears its own error: the next one waits for nothing.
+    model->setImportError({});
+    view->dismiss(Presentation::newFolder);
+    EXPECT_EQ(view->presentation(), Presentation::none);
+    EXPECT_EQ(changes.count(), 3);
+
+    // A host arrives: the onboarding queued at start shows now.
+    view->setHosted(Presentation::onboarding, true);
+    EXPECT_EQ(view->presentation(), Presentation::onboarding);
+}
+
+TEST_F(WindowSheetsTest, NewProjectsTakeTrimmedNamesAndBlankOnesDoNothing)
+{
+    struct Case {
+        const char *typed;
+        std::optional<QString> made;
+    };
+    const QList<Case> cases{
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"\n\t \n", std::nullopt},
+        {"  Caffè Aurora \n", QStringLiteral("Caffè Aurora")},
+        {"caffè aurora", std::nullopt}, // the same name in another case: ignored, closed all the same
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QStringList before = store->folders();
+        view->setShowNewFolder(true);
+        view->setNewFolderName(QString::fromUtf8(c.typed));
+        const bool blank = !ContentViewModel::canConfirm(view->newFolderName());
+        view->createFolder();
+        if (c.made) {
+            EXPECT_EQ(store->folders(), before + QStringList{*c.made});
+            EXPECT_FALSE(view->showNewFolder());
+        } else {
+            EXPECT_EQ(store->folders(), before);
+            // Blank input leaves the sheet open; a refused name closes it.
+            EXPECT_EQ(view->showNewFolder(), blank || QString::fromUtf8(c.typed).trimmed().isEmpty());
+        }
+        view->setShowNewFolder(false);
+    }
+    EXPECT_EQ(view->sel(), Selection()); // nothing else changes
+}
+
+TEST_F(WindowSheetsTest, NewNotesAreOpenedInTheirProjectWithOneReload)
+{
+    projects({QStringLiteral("Acme")});
+    reload();
+    QSignalSpy reloads(store.get(), &MeetingStore::meetingsReloaded);
+
+    struct Case {
+        const char *title;
+        QString project;
+        bool made;
+    };
+    const QList<Case> cases{
+        {"  ", {}, false},
+        {"\nRinnovo contratto\n", {}, true},
+        {"Kick-off", QStringLiteral("Acme"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        reloads.clear();
+        const QStringList before = ids();
+        view->setShowNewNote(true);
+        view->setNewNoteTitle(QString::fromUtf8(c.title));
+        view->setNewNoteFolder(c.project);
+        EXPECT_EQ(view->createNote(), c.made);
+        EXPECT_EQ(view->showNewNote(), !c.made);
+        if (!c.made) {
+            EXPECT_EQ(ids(), before);
+            EXPECT_EQ(reloads.count(), 0);
+            continue;
+        }
+        EXPECT_EQ(reloads.count(), 1);
+        ASSERT_TRUE(view->sel().isMeeting());
+        const QString id = view->sel().payload();
+        EXPECT_FALSE(before.contains(id));
+        const QJsonObject meta = metaOf(id);
+        EXPECT_EQ(meta.value(QStringLiteral("title")).toString(), QString::fromUtf8(c.title).trimmed());
+        // "Nessuno": no project key at all.
+        EXPECT_EQ(meta.contains(QStringLiteral("folder")), !c.project.isEmpty());
+        if (!c.project.isEmpty()) {
+            EXPECT_EQ(projectOf(id), c.project);
+        }
+        EXPECT_EQ(view->page(), ContentViewModel::Page::meeting);
+    }
+}
+
+TEST_F(WindowSheetsTest, ANoteThatCannotBeMadeKeepsTheSheetAndItsTitle)
+{
+    // A file where the storage root's folders go: nothing can be made under it.
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    writeFile(root, "not a folder");
+    view->openSection(Selection::Kind::actions);
+    view->setShowNewNote(true);
+    view->setNewNoteTitle(QStringLiteral("Rinnovo"));
+    EXPECT_FALSE(view->createNote());
+    EXPECT_TRUE(view->showNewNote());
+    EXPECT_EQ(view->newNoteTitle(), QStringLiteral("Rinnovo"));
+    EXPECT_EQ(view->sel(), Selection::section(Selection::Kind::actions));
+}
+
+TEST_F(WindowSheetsTest, ALinkIsKeptOnCancelAndEmptiedOnceItsImportStarts)
+{
+    QStringList statuses;
+    QObject::connect(model, &RecorderModel::statusChanged, model, [&] { statuses.append(model->status()); });
+    view->setShowLinkImport(true);
+    view->setLinkToImport(QStringLiteral("  \n"));
+    view->startLinkImport();
+    EXPECT_TRUE(view->showLinkImport()); // blank: nothing reaches the recorder
+    view->setLinkToImport(QStringLiteral(" non è un indirizzo \n"));
+    view->dismiss(Presentation::linkImport);
+    EXPECT_FALSE(view->showLinkImport());
+    EXPECT_EQ(view->linkToImport(), QStringLiteral(" non è un indirizzo \n"));
+    EXPECT_TRUE(statuses.isEmpty());
+
+    view->setShowLinkImport(true);
+    view->startLinkImport();
+    EXPECT_FALSE(view->showLinkImport());
+    EXPECT_TRUE(view->linkToImport().isEmpty());
+    // The recorder refuses what is no web address, on its status line.
+    ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty(); }));
+    EXPECT_TRUE(model->status().startsWith(QStringLiteral("⚠️"))) << model->status().toStdString();
+}
+
+TEST_F(WindowSheetsTest, CompletingInterruptedRecordingsRunsThemInOrderAndOffersWhatFailed)
+{
+    const QString a
+        = makeMeetingFolder(root, QStringLiteral("2026-02-01_09-00-00"), {{QStringLiteral("mixed_16k.wav"), "RIFF"}});
+    const QString b = interrupted(QStringLiteral("2026-02-02_09-00-00"), "not audio");
+    const QString c
+        = makeMeetingFolder(root, QStringLiteral("2026-02-03_09-00-00"), {{QStringLiteral("mixed_16k.wav"), "RIFF"}});
+    // The transcription's stand-in: a mix handed on becomes a transcript in its folder.
+    QStringList events;
+    QList<bool> heldThroughout;
+    QObject::connect(model, &RecorderModel::lastOutputChanged, model, [&] {
+        const QString folder = QFileInfo(model->lastOutput()).path();
+        writeFile(folder + QStringLiteral("/transcript.txt"), "[00:00] ciao");
+        events.append(QFileInfo(folder).fileName());
+        heldThroughout.append(view->recovering());
+    });
+    QObject::connect(model, &RecorderModel::recoverErrorChanged, model, [&] {
+        if (!model->recoverError().isEmpty()) {
+            events.append(QStringLiteral("failed"));
+            heldThroughout.append(view->recovering());
+        }
+    });
+
+    view->refreshInterrupted();
+    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 3; }));
+    const QStringList offered = view->recoverable();
+    QStringList sorted = offered;
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{a, b, c}));
+    // Recovered in the order offered, one after the other.
+    QStringList expected;
+    for (const QString &folder : offered)
+        expected.append(folder == b ? QStringLiteral("failed") : QFileInfo(folder).fileName());
+    view->completeInterrupted();
+    EXPECT_TRUE(view->recoverable().isEmpty());
+    EXPECT_TRUE(view->recovering());
+    ASSERT_TRUE(waitUntil([&] { return !view->recovering(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(heldThroughout, (QList<bool>{true, true, true}));
+    // The check after: only the failed folder is left to offer.
+    ASSERT_TRUE(waitUntil([&] { return !view->recoverable().isEmpty(); }));
+    EXPECT_EQ(view->recoverable(), QStringList{b});
+
+    // It fails again, last this time: while its alert shows nothing is offered; closing it offers it.
+    view->completeInterrupted();
+    ASSERT_TRUE(waitUntil([&] { return !view->recovering(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(model->recoverError().isEmpty());
+    EXPECT_EQ(view->presentation(), Presentation::recoverError);
+    settle();
+    EXPECT_TRUE(view->recoverable().isEmpty());
+    view->dismiss(Presentation::recoverError);
+    ASSERT_TRUE(waitUntil([&] { return view->recoverable() == QStringList{b}; }));
+    EXPECT_EQ(view->presentation(), Presentation::interrupted);
+}
+
+TEST_F(WindowSheetsTest, IgnoringInterruptedRecordingsStoresThemAndOffersNothingAgain)
+{
+    const QString a = interrupted(QStringLiteral("2026-02-01_09-00-00"));
+    const QString b = interrupted(QStringLiteral("2026-02-02_09-00-00"));
+    view->refreshInterrupted();
+    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 2; }));
+    // Escape is "Ignora".
+    view->dismiss(Presentation::interrupted);
+    EXPECT_TRUE(view->recoverable().isEmpty());
+    EXPECT_EQ(Defaults::shared().stringArray(QStringLiteral("ignoredInterrupted")).value_or(QStringList()),
+        (QStringList{QStringLiteral("2026-02-01_09-00-00"), QStringLiteral("2026-02-02_09-00-00")}));
+    view->refreshInterrupted();
+    settle();
+    EXPECT_TRUE(view->recoverable().isEmpty());
+    EXPECT_TRUE(MeetingStore::interruptedSessions().isEmpty());
+    (void)a;
+    (void)b;
+}
+
+TEST_F(WindowSheetsTest, ThePickerOffersAudioAndVideoFilesAndIgnoresAnEmptyChoice)
+{
+    const QStringList filters = ContentViewModel::audioNameFilters();
+    ASSERT_EQ(filters.size(), 1);
+    for (const char *glob : {"*.mp3", "*.wav", "*.m4a", "*.mp4", "*.mov"})
+        EXPECT_TRUE(filters.first().contains(QString::fromLatin1(glob))) << glob;
+    EXPECT_FALSE(filters.first().contains(QStringLiteral("*.txt")));
+
+    QSignalSpy statuses(model, &RecorderModel::statusChanged);
+    view->importFile(QUrl());
+    view->importFile(QUrl(QStringLiteral("https://example.com/a.mp3")));
+    settle();
+    EXPECT_EQ(statuses.count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+import QtQuick
+import Norvane.Window
+
+// "Nuovo progetto": a name, then "Crea".
+SheetFrame {
+    id: sheet
+
+    objectName: "newFolderSheet"
+    presentation: "newFolder"
+    width: 360
+    heading: qsTr("Nuovo progetto")
+    confirmText: qsTr("Crea")
+    canConfirm: view !== null && view.canConfirm(view.newFolderName)
+    onConfirmed: view.createFolder()
+    onOpened: field.forceActiveFocus()
+
+    SheetField {
+        id: field
+        objectName: "newFolderField"
+        placeholderText: qsTr("Nome (es. Caffè Aurora)")
+        text: sheet.view ? sheet.view.newFolderName : ""
+        onTextEdited: sheet.view.newFolderName = text
+        onAccepted: sheet.view.createFolder()
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Basic
+import Norvane.Theme
+import Norvane.Window
+
+// "Nuova nota": a meeting to prepare, with a title and, when there are projects, its project.
+SheetFrame {
+    id: sheet
+
+    objectName: "newNoteSheet"
+    presentation: "newNote"
+    width: 380
+    heading: qsTr("Nuova nota")
+    confirmText: qsTr("Crea")
+    canConfirm: view !== null && view.canConfirm(view.newNoteTitle)
+    onConfirmed: view.createNote()
+    onOpened: field.forceActiveFocus()
+
+    readonly property var projects: view ? view.store.folders : []
+
+    SheetNote {
+        text: qsTr("Un incontro da preparare: dagli un nome e, se vuoi, mettilo in un progetto.")
+    }
+
+    SheetField {
+        id: field
+        objectName: "newNoteField"
+        placeholderText: qsTr("Titolo (es. Rinnovo contratto Acme)")
+        text: sheet.view ? sheet.view.newNoteTitle : ""
+        onTextEdited: sheet.view.newNoteTitle = text
+        onAccepted: sheet.view.createNote()
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        visible: sheet.projects.length > 0
+        spacing: 8
+
+        Text {
+            text: qsTr("Progetto")
+            textFormat: Text.PlainText
+            font.pixelSize: Fonts.body
+            color: ThemeManager.ink
+        }
+        ComboBox {
+            id: picker
+            objectName: "newNoteProject"
+            Layout.fillWidth: true
+            // "Nessuno" first, with the empty text as its value.
+            model: [qsTr("Nessuno")].concat(sheet.projects)
+            currentIndex: sheet.view ? Math.max(0, sheet.projects.indexOf(sheet.view.newNoteFolder) + 1) : 0
+            onActivated: index => sheet.view.newNoteFolder = index === 0 ? "" : sheet.projects[index - 1]
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Norvane.Theme
+import Norvane.Window
+
+// A sheet whose view comes from elsewhere (feedback, what's new, onboarding): until it is given
+// one the window does not queue it, so no empty sheet ever shows. The view closes the sheet
+// through its `closeRequested` signal, when it has one.
+Dialog {
+    id: host
+
+    property ContentViewModel view
+    property string presentation
+    property Component content: null
+
+    readonly property bool wanted: view !== null && view.presentationName === presentation
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 0
+    header: null
+    footer: null
+
+    function tellHosted() {
+        if (view)
+            view.setHostedNamed(presentation, content !== null)
+    }
+
+    onContentChanged: tellHosted()
+    onViewChanged: tellHosted()
+    Component.onCompleted: tellHosted()
+    onWantedChanged: wanted ? open() : close()
+    onClosed: if (wanted) view.dismissNamed(presentation)
+
+    contentItem: Loader {
+        active: host.wanted && host.content !== null
+        sourceComponent: host.content
+    }
+
+    Connections {
+        target: host.contentItem.item
+        ignoreUnknownSignals: true
+        function onCloseRequested() { host.close() }
+    }
+}

@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import Norvane.Theme
+import Norvane.Window
+
+// The selection bar, pinned under the sidebar's list while selection mode is on: the count,
+// select all and "Fine"; then moving, exporting and trashing the selected meetings.
+Rectangle {
+    id: bar
+
+    property ContentViewModel view
+    readonly property SelectionBarModel model: view ? view.selectionBar : null
+    readonly property bool any: model !== null && model.count > 0
+
+    visible: view !== null && view.selecting
+    height: visible ? stack.implicitHeight : 0
+    color: ThemeManager.sidebar
+
+    Rectangle {
+        anchors.top: parent.top
+        width: parent.width
+        height: 1
+        color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.1)
+    }
+
+    ColumnLayout {
+        id: stack
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 12
+        y: 12
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Text {
+                objectName: "selectedCount"
+                text: bar.model ? bar.model.countText : ""
+                textFormat: Text.PlainText
+                font.pixelSize: Fonts.subheadline
+                color: ThemeManager.secondaryLabel
+            }
+            Item { Layout.fillWidth: true }
+            SidebarTextButton {
+                objectName: "selectAllButton"
+                text: bar.model && bar.model.allSelected ? qsTr("Deseleziona tutte") : qsTr("Seleziona tutte")
+                tint: ThemeManager.accent
+                enabled: bar.model !== null && bar.model.canSelectAll
+                onClicked: bar.model.toggleAll()
+            }
+            SidebarTextButton {
+                objectName: "doneButton"
+                text: qsTr("Fine")
+                tint: ThemeManager.accent
+                onClicked: bar.model.finish()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 12
+            spacing: 8
+
+            SelectionMoveMenu {
+                Layout.preferredWidth: 110
+                model: bar.model
+                enabled: bar.any
+            }
+            SidebarTextButton {
+                objectName: "exportButton"
+                text: qsTr("Esporta")
+                symbol: "square.and.arrow.up"
+                enabled: bar.any
+                onClicked: exportPanel.open()
+            }
+            Item { Layout.fillWidth: true }
+            SidebarTextButton {
+                objectName: "trashSelectedButton"
+                text: qsTr("Elimina")
+                symbol: "trash"
+                tint: ThemeManager.systemRed
+                enabled: bar.any
+                onClicked: bar.model.askToTrash()
+            }
+        }
+    }
+
+    // Select all, while the bar shows and a meeting is selectable; a text field with the focus
+    // keeps the keys for its own text.
+    Shortcut {
+        sequence: StandardKey.SelectAll
+        enabled: bar.visible && bar.model !== null && bar.model.canSelectAll
+                 && !(bar.Window.activeFocusItem instanceof TextInput)
+                 && !(bar.Window.activeFocusItem instanceof TextEdit)
+        onActivated: bar.model.toggleAll()
+    }
+
+    FolderDialog {
+        id: exportPanel
+        objectName: "exportPanel"
+        title: bar.model ? bar.model.exportPrompt : ""
+        acceptLabel: qsTr("Esporta qui")
+        onAccepted: {
+            const body = bar.model.exportTo(selectedFolder)
+            if (body.length > 0) {
+                failure.text = body
+                failure.open()
+            }
+        }
+    }
+
+    MessageDialog {
+        id: failure
+        objectName: "exportFailure"
+        title: qsTr("Esportazione non riuscita")
+        buttons: MessageDialog.Ok
+    }
+}

@@ -1,0 +1,239 @@
+#include "ui/window/SelectionBarModel.h"
+
+#include "Core/base/FileIO.h"
+#include "Core/files/LocalNotice.h"
+#include "Core/files/SafeFileName.h"
+#include "Core/store/MeetingStore.h"
+#include "platform/filemanager/FileManagerDBus.h"
+#include "ui/detail/DraftCache.h"
+#include "ui/theme/NoteExporter.h"
+#include "ui/window/ContentViewModel.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// A side file's bytes when present and valid UTF-8; otherwise empty.
+QByteArray noteBytes(const QString &folder, const QString &name)
+{
+    FileIO::DataRead read = FileIO::readData(folder + u'/' + name);
+    if (!read.ok() || !FileIO::decodeUtf8(read.data))
+        return {};
+    return read.data;
+}
+
+} // namespace
+
+SelectionBarModel::SelectionBarModel(ContentViewModel &view)
+    : QObject(&view)
+    , m_view(view)
+{
+    connect(&m_view, &ContentViewModel::selectedIDsChanged, this, &SelectionBarModel::changed);
+    connect(&m_view, &ContentViewModel::searchTextChanged, this, &SelectionBarModel::invalidate);
+    MeetingStore *store = m_view.store();
+    connect(store, &MeetingStore::meetingsChanged, this, &SelectionBarModel::invalidate);
+    connect(store, &MeetingStore::meetingsReloaded, this, &SelectionBarModel::invalidate);
+    connect(store, &MeetingStore::foldersChanged, this, &SelectionBarModel::projectsChanged);
+}
+
+SelectionBarModel::~SelectionBarModel() = default;
+
+void SelectionBarModel::setDrafts(DraftCache *drafts)
+{
+    m_drafts = drafts;
+}
+
+void SelectionBarModel::invalidate()
+{
+    m_selectable.reset();
+    Q_EMIT changed();
+}
+
+QList<Meeting> SelectionBarModel::selectableMeetings() const
+{
+    const QString search = m_view.searchText();
+    if (search.isEmpty())
+        return m_view.store()->meetings();
+    QList<Meeting> hits;
+    for (const auto &result : m_view.store()->searchResults(search))
+        hits.append(result.meeting);
+    return hits;
+}
+
+const QStringList &SelectionBarModel::selectableIDs() const
+{
+    // Asked for on every change of the selection: the search runs once per search text.
+    if (!m_selectable) {
+        QStringList ids;
+        for (const Meeting &meeting : selectableMeetings())
+            ids.append(meeting.id);
+        m_selectable = std::move(ids);
+    }
+    return *m_selectable;
+}
+
+int SelectionBarModel::count() const
+{
+    return int(m_view.selectedIDs().size());
+}
+
+QString SelectionBarModel::countText() const
+{
+    // Picked by count as well, so that one reads right even where no plural forms are loaded.
+    const int n = count();
+    return n == 1 ? tr("%n selezionata", nullptr, n) : tr("%n selezionate", nullptr, n);
+}
+
+QString SelectionBarModel::trashTitle() const
+{
+    const int n = count();
+    return n == 1 ? tr("Spostare %n nota nel cestino?", nullptr, n) : tr("Spostare %n note nel cestino?", nullptr, n);
+}
+
+bool SelectionBarModel::allSelected() const
+{
+    const QStringList &ids = selectableIDs();
+    if (ids.isEmpty())
+        return false;
+    return std::all_of(ids.cbegin(), ids.cend(), [this](const QString &id) { return m_view.isChosen(id); });
+}
+
+bool SelectionBarModel::canSelectAll() const
+{
+    return !selectableIDs().isEmpty();
+}
+
+QStringList SelectionBarModel::projects() const
+{
+    return m_view.store()->folders();
+}
+
+QString SelectionBarModel::exportPrompt()
+{
+    return tr("Esporta le note selezionate (un file .md ciascuna)");
+}
+
+void SelectionBarModel::toggleAll()
+{
+    // Ids chosen under another search go either way.
+    m_view.setSelectedIDs(allSelected() ? QStringList() : selectableIDs());
+}
+
+void SelectionBarModel::end()
+{
+    m_view.setSelectedIDs({});
+    m_view.setSelecting(false);
+}
+
+void SelectionBarModel::finish()
+{
+    end();
+}
+
+void SelectionBarModel::moveSelected(const QString &project)
+{
+    MeetingStore *store = m_view.store();
+    const QList<Meeting> meetings = store->meetings();
+    {
+        MeetingStore::Batch batch(*store);
+        for (const Meeting &meeting : meetings) {
+            if (m_view.isChosen(meeting.id))
+                (void)store->assign(meeting, project.isEmpty() ? std::nullopt : std::optional(project));
+        }
+    }
+    end();
+}
+
+SelectionBarModel::ExportCounts SelectionBarModel::exportSelected(const QString &folder)
+{
+    ExportCounts counts;
+    QSet<QString> used;
+    const QDir target(folder);
+    for (const Meeting &meeting : m_view.store()->meetings()) {
+        if (!m_view.isChosen(meeting.id))
+            continue;
+        QByteArray text = noteBytes(meeting.folder, QStringLiteral("notes.md"));
+        if (text.isEmpty())
+            text = noteBytes(meeting.folder, QStringLiteral("transcript.txt"));
+        if (text.isEmpty())
+            continue; // neither written nor failed
+        const QString stem = meeting.id + u' ' + SafeFileName::make(meeting.title, 60);
+        QString name = stem;
+        for (int n = 2; used.contains(name.toLower()); ++n)
+            name = stem + QStringLiteral(" (%1)").arg(n);
+        used.insert(name.toLower());
+        // Atomic, so a full disk never leaves a cut file in place of an earlier good export.
+        if (FileIO::writeData(target.filePath(name + QStringLiteral(".md")), text))
+            ++counts.written;
+        else
+            ++counts.failed;
+    }
+    return counts;
+}
+
+QString SelectionBarModel::failureBody(const ExportCounts &counts)
+{
+    if (counts.failed == 0)
+        return {};
+    if (counts.written == 0)
+        return NoteExporter::exportFailureBody();
+    return tr("Alcune note non sono state scritte: disco pieno o destinazione non scrivibile. Nella cartella ci sono "
+              "solo quelle riuscite: libera spazio o scegli un'altra cartella e riprova.");
+}
+
+QString SelectionBarModel::exportTo(const QUrl &folder)
+{
+    // A panel that gave no folder keeps the mode and the selection.
+    if (!folder.isLocalFile() || folder.toLocalFile().isEmpty())
+        return {};
+    const QString path = folder.toLocalFile();
+    const ExportCounts counts = exportSelected(path);
+    if (counts.written > 0) {
+        if (!m_revealer)
+            m_revealer = std::make_shared<FileManagerDBus>();
+        m_revealer->reveal(path);
+    }
+    end();
+    return failureBody(counts);
+}
+
+void SelectionBarModel::askToTrash()
+{
+    if (count() > 0)
+        m_view.setConfirmTrashSelected(true);
+}
+
+void SelectionBarModel::trashSelected()
+{
+    MeetingStore *store = m_view.store();
+    const QList<Meeting> meetings = store->meetings();
+    DraftCache *drafts = m_drafts ? m_drafts.data() : &DraftCache::shared();
+    QStringList kept;
+    {
+        MeetingStore::Batch batch(*store);
+        for (const Meeting &meeting : meetings) {
+            if (!m_view.isChosen(meeting.id))
+                continue;
+            // The open page writes what was typed last before its folder goes, so that it goes
+            // to the trash with the folder rather than into a folder that is not there.
+            if (!drafts->flushMeeting(meeting.id)) {
+                kept.append(meeting.title);
+                continue;
+            }
+            if (m_view.sel() == Selection::meeting(meeting.id))
+                m_view.goHome();
+            (void)store->trash(meeting);
+        }
+    }
+    m_view.setConfirmTrashSelected(false);
+    end();
+    if (!kept.isEmpty()) {
+        LocalNotice::show(tr("Norvane · Incontri non spostati nel cestino"),
+            tr("Le note aperte di questi incontri non si possono salvare, quindi restano dove sono: %1. Copia il "
+               "testo altrove, poi riprova.")
+                .arg(QStringLiteral("«") + kept.join(QStringLiteral("», «")) + QStringLiteral("»")));
+    }
+}
