@@ -2,6 +2,16 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT" sourcelanguage="it_IT">
 <context>
+    <name>HomeToday</name>
+    <message numerus="yes">
+        <source>+ altre %n</source>
+        <translation>
+            <numerusform>+ altre %n</numerusform>
+            <numerusform>+ altre %n</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MeetingDossier</name>
     <message numerus="yes">
         <source>%n allegati</source>
