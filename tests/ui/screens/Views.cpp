@@ -13,6 +13,7 @@
 #include "tests/support/FakeRecorder.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
+#include "tests/ui/screens/AcrossScreens.h"
 #include "tests/ui/screens/LiveRecorderScript.h"
 #include "tests/ui/screens/SidebarScreens.h"
 
@@ -199,7 +200,7 @@ const QList<ScreenView> &screenViews()
     const QString settingsView = QStringLiteral("qrc:/qt/qml/Norvane/Settings/SettingsView.qml");
     const QVariantMap quickNoteFace{
         {QStringLiteral("panel"), QVariant::fromValue<QObject *>(QuickNoteFace::shared().panel)}};
-    static const QList<ScreenView> views = {
+    static const QList<ScreenView> listed = {
         {QStringLiteral("gallery"), QStringLiteral("qrc:/qt/qml/Norvane/Gallery/Gallery.qml"), QSize(900, 1260)},
         {QStringLiteral("meeting-card"),
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryMeetingCards.qml"),
@@ -368,5 +369,7 @@ const QList<ScreenView> &screenViews()
             {TextSize::Small},
             {{QStringLiteral("initialSection"), QStringLiteral("calendario")}}},
     };
+    // The home screen and the pages across meetings come before the settings' own calendar.
+    static const QList<ScreenView> views = AcrossScreens::insertBefore(listed, QStringLiteral("settings-ai"));
     return views;
 }
