@@ -149,17 +149,22 @@ CrossQA turn(const QString &question, const QString &answer, bool withSources)
 QList<ScreenView> AcrossScreens::insertBefore(const QList<ScreenView> &listed, const QString &before)
 {
     World &world = World::shared();
-    const QString home = QStringLiteral("qrc:/qt/qml/Norvane/Home/HomeView.qml");
-    const QString ask = QStringLiteral("qrc:/qt/qml/Norvane/Projects/AskAllView.qml");
-    const QString compare = QStringLiteral("qrc:/qt/qml/Norvane/Projects/ComparisonView.qml");
+    // The pages are drawn over the background the detail column gives them.
+    const QString home = QStringLiteral("qrc:/across-screens/PageScreen.qml");
+    const QString ask = home;
+    const QString compare = home;
+    const auto paged = [](const char *page, const QVariantMap &props) {
+        return QVariantMap{{u"page"_qs, QUrl(QString::fromLatin1(page))}, {u"pageProps"_qs, props}};
+    };
     const QString brief = QStringLiteral("qrc:/across-screens/BriefScreen.qml");
     QObject *store = &MeetingStore::shared();
-    const QVariantMap homeProps{{u"store"_qs, QVariant::fromValue(store)},
-        {u"calendar"_qs, QVariant::fromValue<QObject *>(world.calendar.get())}};
-    const QVariantMap askProps{{u"model"_qs, QVariant::fromValue<QObject *>(&world.ask)},
-        {u"store"_qs, QVariant::fromValue(store)}};
-    const QVariantMap compareProps{{u"model"_qs, QVariant::fromValue<QObject *>(&world.compare)},
-        {u"store"_qs, QVariant::fromValue(store)}};
+    const QVariantMap homeProps = paged("qrc:/qt/qml/Norvane/Home/HomeView.qml",
+        {{u"store"_qs, QVariant::fromValue(store)},
+            {u"calendar"_qs, QVariant::fromValue<QObject *>(world.calendar.get())}});
+    const QVariantMap askProps = paged("qrc:/qt/qml/Norvane/Projects/AskAllView.qml",
+        {{u"model"_qs, QVariant::fromValue<QObject *>(&world.ask)}, {u"store"_qs, QVariant::fromValue(store)}});
+    const QVariantMap compareProps = paged("qrc:/qt/qml/Norvane/Projects/ComparisonView.qml",
+        {{u"model"_qs, QVariant::fromValue<QObject *>(&world.compare)}, {u"store"_qs, QVariant::fromValue(store)}});
     const auto briefProps = [&](const char *phase) {
         return QVariantMap{{u"phase"_qs, QString::fromLatin1(phase)}, {u"eventID"_qs, u"screen-ev-0"_qs}};
     };
