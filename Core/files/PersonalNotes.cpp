@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 namespace PersonalNotes {
 
 namespace {
@@ -14,53 +16,57 @@ namespace {
 const QString s_notes = QStringLiteral("/mynotes.md");
 const QString s_marker = QStringLiteral("/mynotes-synced.md");
 
-void noticeNotSaved()
+// Each shows its notice and returns the notice's body, the reason a caller may repeat.
+QString noticeNotSaved()
 {
-    LocalNotice::show(QCoreApplication::translate("PersonalNotes", "Norvane · Modifica non salvata"),
-        QCoreApplication::translate("PersonalNotes",
-            "Non sono riuscito a salvare i tuoi appunti (disco pieno o cartella non scrivibile). "
-            "Copia il testo altrove per non perderlo."));
+    const QString body = QCoreApplication::translate("PersonalNotes",
+        "Non sono riuscito a salvare i tuoi appunti (disco pieno o cartella non scrivibile). "
+        "Copia il testo altrove per non perderlo.");
+    LocalNotice::show(QCoreApplication::translate("PersonalNotes", "Norvane · Modifica non salvata"), body);
+    return body;
 }
 
-void noticeNotAppended()
+QString noticeNotAppended()
 {
-    LocalNotice::show(QCoreApplication::translate("PersonalNotes", "Norvane · Appunto non salvato"),
-        QCoreApplication::translate("PersonalNotes",
-            "Non sono riuscito a scrivere l'appunto (disco pieno o cartella non scrivibile)."));
+    const QString body = QCoreApplication::translate("PersonalNotes",
+        "Non sono riuscito a scrivere l'appunto (disco pieno o cartella non scrivibile).");
+    LocalNotice::show(QCoreApplication::translate("PersonalNotes", "Norvane · Appunto non salvato"), body);
+    return body;
 }
 
-void noticeTooLong()
+QString noticeTooLong()
 {
-    LocalNotice::show(QCoreApplication::translate("PersonalNotes", "Norvane · Appunti troppo lunghi"),
-        QCoreApplication::translate("PersonalNotes",
-            "I tuoi appunti superano i 32 MB che Norvane sa rileggere: non li ho salvati, perché non "
-            "si aprirebbero più. Accorcia il testo o copialo altrove per non perderlo."));
+    const QString body = QCoreApplication::translate("PersonalNotes",
+        "I tuoi appunti superano i 32 MB che Norvane sa rileggere: non li ho salvati, perché non "
+        "si aprirebbero più. Accorcia il testo o copialo altrove per non perderlo.");
+    LocalNotice::show(QCoreApplication::translate("PersonalNotes", "Norvane · Appunti troppo lunghi"), body);
+    return body;
+}
+
+// None when written; else the reason, its notice shown.
+std::optional<QString> write(const QString &text, const QString &folder, const QString &meetingID)
+{
+    const QString path = folder + s_notes;
+    if (!FileIO::fitsTextLimit(text))
+        return noticeTooLong();
+    // A present file that does not decode would read as empty everywhere: writing over it
+    // would lose text the user never saw, so it is left alone.
+    if (FileIO::readText(path).status == FileIO::ReadStatus::unreadable)
+        return noticeNotSaved();
+    NoteHistory::snapshotBeforeWriting(path, meetingID, NoteHistory::Reason::edit, false);
+    if (!FileIO::writeText(path, text))
+        return noticeNotSaved();
+    return std::nullopt;
 }
 
 } // namespace
 
 bool save(const QString &text, const QString &folder, const QString &meetingID)
 {
-    const QString path = folder + s_notes;
-    if (!FileIO::fitsTextLimit(text)) {
-        noticeTooLong();
-        return false;
-    }
-    // A present file that does not decode would read as empty everywhere: writing over it
-    // would lose text the user never saw, so it is left alone.
-    if (FileIO::readText(path).status == FileIO::ReadStatus::unreadable) {
-        noticeNotSaved();
-        return false;
-    }
-    NoteHistory::snapshotBeforeWriting(path, meetingID, NoteHistory::Reason::edit, false);
-    if (!FileIO::writeText(path, text)) {
-        noticeNotSaved();
-        return false;
-    }
-    return true;
+    return !write(text, folder, meetingID).has_value();
 }
 
-QString append(const QString &text, const QString &folder, const QString &meetingID)
+Appended append(const QString &text, const QString &folder, const QString &meetingID)
 {
     const FileIO::TextRead present = FileIO::readText(folder + s_notes);
     const QString existing = TextKit::trimWhitespaceAndNewlines(present.text);
@@ -71,14 +77,11 @@ QString append(const QString &text, const QString &folder, const QString &meetin
         combined.remove(0, 1);
     // Appending to notes that do not decode would replace them with the new text alone.
     if (present.status == FileIO::ReadStatus::unreadable) {
-        if (FileIO::isOverLimit(folder + s_notes))
-            noticeTooLong();
-        else
-            noticeNotAppended();
-        return combined;
+        const QString reason = FileIO::isOverLimit(folder + s_notes) ? noticeTooLong() : noticeNotAppended();
+        return {.text = combined, .written = false, .reason = reason};
     }
-    save(combined, folder, meetingID);
-    return combined;
+    const std::optional<QString> failed = write(combined, folder, meetingID);
+    return {.text = combined, .written = !failed, .reason = failed.value_or(QString())};
 }
 
 bool changedSinceAINote(const QString &mine, const QString &folder)

@@ -10,9 +10,14 @@ namespace PersonalNotes {
 // written, also when the present file is not valid UTF-8 (its bytes are kept).
 bool save(const QString &text, const QString &folder, const QString &meetingID);
 
-// Appends after the trimmed notes and a horizontal rule, saves, and returns the new full text
-// whether or not it was written.
-QString append(const QString &text, const QString &folder, const QString &meetingID);
+struct Appended {
+    QString text; // the new full text, whether or not it was written
+    bool written = false;
+    QString reason; // why not: the body of the notice the user was shown
+};
+
+// Appends after the trimmed notes and a horizontal rule and saves; says whether it wrote.
+[[nodiscard]] Appended append(const QString &text, const QString &folder, const QString &meetingID);
 
 // Whether the non-blank notes differ from the marker, both trimmed.
 [[nodiscard]] bool changedSinceAINote(const QString &mine, const QString &folder);

@@ -605,6 +605,47 @@
     </message>
 </context>
 <context>
+    <name>AskAllPageModel</name>
+    <message>
+        <source>Non sono riuscito a salvare la risposta nel Taccuino.</source>
+        <translation>I couldn&apos;t save the answer in the Notebook.</translation>
+    </message>
+</context>
+<context>
+    <name>AskAllView</name>
+    <message>
+        <source>Chiedi a Norvane</source>
+        <translation>Ask Norvane</translation>
+    </message>
+    <message>
+        <source>Pulisci</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Fai una domanda e l&apos;AI risponde pescando da tutte le tue note (e dai prossimi impegni del calendario), non da un solo incontro. Cita gli incontri da cui viene la risposta.</source>
+        <translation>Ask a question and the AI answers from all your notes (and your upcoming calendar events), not from a single meeting. It cites the meetings the answer comes from.</translation>
+    </message>
+    <message>
+        <source>Scrivi una domanda…</source>
+        <translation>Write a question…</translation>
+    </message>
+</context>
+<context>
+    <name>AskConversation</name>
+    <message>
+        <source>Aggiungi la chiave API (⚙️) per usare «Chiedi a Norvane».</source>
+        <translation>Add the API key (⚙️) to use “Ask Norvane”.</translation>
+    </message>
+    <message>
+        <source>Non hai ancora note: registra o importa un audio, poi torna qui.</source>
+        <translation>You have no notes yet: record or import some audio, then come back here.</translation>
+    </message>
+    <message>
+        <source>Esempi: «Quali decisioni abbiamo preso con ACME?», «Tutte le azioni aperte per Ruvero», «Quali sono le mie prossime call?».</source>
+        <translation>Examples: “What did we decide with ACME?”, “All open actions for Ruvero”, “What are my next calls?”.</translation>
+    </message>
+</context>
+<context>
     <name>AskInputBar</name>
     <message>
         <source>Scrivi una domanda…</source>
@@ -628,6 +669,13 @@
     <message>
         <source>Salva nelle mie note</source>
         <translation>Save to my notes</translation>
+    </message>
+</context>
+<context>
+    <name>AskSources</name>
+    <message>
+        <source>Fonti</source>
+        <translation>Sources</translation>
     </message>
 </context>
 <context>
@@ -659,6 +707,28 @@
     <message>
         <source>Scrivi una domanda…</source>
         <translation>Write a question…</translation>
+    </message>
+</context>
+<context>
+    <name>AskTurn</name>
+    <message>
+        <source>Sto cercando nelle note…</source>
+        <translation>Searching the notes…</translation>
+    </message>
+</context>
+<context>
+    <name>AskTurnActions</name>
+    <message>
+        <source>Nel Taccuino</source>
+        <translation>In the Notebook</translation>
+    </message>
+    <message>
+        <source>Salva nel Taccuino</source>
+        <translation>Save to Notebook</translation>
+    </message>
+    <message>
+        <source>Salva questa risposta nel Taccuino</source>
+        <translation>Save this answer to the Notebook</translation>
     </message>
 </context>
 <context>
@@ -760,6 +830,86 @@
     </message>
 </context>
 <context>
+    <name>BriefIntentPane</name>
+    <message>
+        <source>Di cosa parlerai?</source>
+        <translation>What will you talk about?</translation>
+    </message>
+    <message>
+        <source>Scrivilo con parole tue: il brief sarà costruito su questo. Quello che scrivi resta nelle tue note e finisce anche nel riepilogo AI dopo la riunione.</source>
+        <translation>Write it in your own words: the brief will be built around it. What you write stays in your notes and also goes into the AI summary after the meeting.</translation>
+    </message>
+    <message>
+        <source>Prepara senza</source>
+        <translation>Prepare without</translation>
+    </message>
+    <message>
+        <source>Prepara</source>
+        <translation>Prepare</translation>
+    </message>
+</context>
+<context>
+    <name>BriefReadyPane</name>
+    <message>
+        <source>Questo brief si basa solo sul titolo dell&apos;incontro: non ho ancora riunioni precedenti, appunti o allegati da cui partire. Diventerà più ricco man mano che il dossier cresce.</source>
+        <translation>This brief rests on the meeting&apos;s title alone: I have no earlier meetings, notes or attachments to start from yet. It will grow richer as the dossier grows.</translation>
+    </message>
+    <message>
+        <source>Copiato!</source>
+        <translation>Copied!</translation>
+    </message>
+    <message>
+        <source>Copia</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Salva nelle mie note</source>
+        <translation>Save to my notes</translation>
+    </message>
+</context>
+<context>
+    <name>BriefSheetContent</name>
+    <message>
+        <source>Prepara l&apos;incontro</source>
+        <translation>Prepare the meeting</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Preparo il brief…</source>
+        <translation>Preparing the brief…</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile generare il brief</source>
+        <translation>The brief could not be generated</translation>
+    </message>
+    <message>
+        <source>Riprova</source>
+        <translation>Try again</translation>
+    </message>
+</context>
+<context>
+    <name>BriefViewModel</name>
+    <message>
+        <source>Ho già: </source>
+        <translation>I already have: </translation>
+    </message>
+    <message>
+        <source>Preparato da: </source>
+        <translation>Prepared from: </translation>
+    </message>
+    <message>
+        <source>Configura l&apos;AI nelle Impostazioni per usare il brief.</source>
+        <translation>Set up the AI in Settings to use the brief.</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a creare la nota dell&apos;incontro.</source>
+        <translation>I could not create the meeting&apos;s note.</translation>
+    </message>
+</context>
+<context>
     <name>CalendarAccessBlock</name>
     <message>
         <source>Calendari da mostrare</source>
@@ -847,6 +997,55 @@
     <message>
         <source>Nessun motore di trascrizione disponibile.</source>
         <translation>No transcription engine available.</translation>
+    </message>
+</context>
+<context>
+    <name>CompareModel</name>
+    <message>
+        <source>Chiave API mancante (Impostazioni).</source>
+        <translation>API key missing (Settings).</translation>
+    </message>
+</context>
+<context>
+    <name>ComparisonControls</name>
+    <message>
+        <source>Primo incontro</source>
+        <translation>First meeting</translation>
+    </message>
+    <message>
+        <source>Secondo incontro</source>
+        <translation>Second meeting</translation>
+    </message>
+    <message>
+        <source>Scegli due incontri diversi.</source>
+        <translation>Choose two different meetings.</translation>
+    </message>
+    <message>
+        <source>Confronta</source>
+        <translation>Compare</translation>
+    </message>
+</context>
+<context>
+    <name>ComparisonView</name>
+    <message>
+        <source>Confronto call</source>
+        <translation>Compare calls</translation>
+    </message>
+    <message>
+        <source>Pulisci</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Scegli due incontri e Norvane li mette a confronto: cosa è cambiato, cosa si è deciso diversamente, i prossimi passi. Utile per due call con lo stesso cliente nel tempo.</source>
+        <translation>Choose two meetings and Norvane compares them: what changed, what was decided differently, the next steps. Useful for two calls with the same client over time.</translation>
+    </message>
+    <message>
+        <source>Aggiungi la chiave API (⚙️) per usare il confronto.</source>
+        <translation>Add the API key (⚙️) to use the comparison.</translation>
+    </message>
+    <message>
+        <source>Servono almeno due incontri per confrontarli.</source>
+        <translation>You need at least two meetings to compare them.</translation>
     </message>
 </context>
 <context>
@@ -1462,6 +1661,291 @@
     <message>
         <source>Link</source>
         <translation>Link</translation>
+    </message>
+</context>
+<context>
+    <name>HomeAskBar</name>
+    <message>
+        <source>Chiedi a Norvane…</source>
+        <translation>Ask Norvane…</translation>
+    </message>
+    <message>
+        <source>Invia</source>
+        <translation>Send</translation>
+    </message>
+</context>
+<context>
+    <name>HomeCalendarPicker</name>
+    <message>
+        <source>Tutti i calendari</source>
+        <translation>All calendars</translation>
+    </message>
+</context>
+<context>
+    <name>HomeComingUp</name>
+    <message>
+        <source>Prossimi eventi</source>
+        <translation>Upcoming events</translation>
+    </message>
+    <message>
+        <source>Calendari</source>
+        <translation>Calendars</translation>
+    </message>
+    <message>
+        <source>Scegli quali calendari mostrare</source>
+        <translation>Choose which calendars to show</translation>
+    </message>
+    <message>
+        <source>Nessun incontro nei prossimi giorni.</source>
+        <translation>No meetings in the coming days.</translation>
+    </message>
+    <message>
+        <source>Vedi qui i tuoi prossimi incontri dal calendario.</source>
+        <translation>See your upcoming meetings from the calendar here.</translation>
+    </message>
+    <message>
+        <source>L&apos;accesso al calendario è stato negato.</source>
+        <translation>Access to the calendar was denied.</translation>
+    </message>
+    <message>
+        <source>Apri la cartella dei calendari</source>
+        <translation>Open the calendars folder</translation>
+    </message>
+    <message>
+        <source>Consenti accesso al Calendario</source>
+        <translation>Allow Calendar access</translation>
+    </message>
+</context>
+<context>
+    <name>HomeEventButtons</name>
+    <message>
+        <source>Brief pronto</source>
+        <translation>Brief ready</translation>
+    </message>
+    <message>
+        <source>Brief</source>
+        <translation>Brief</translation>
+    </message>
+    <message>
+        <source>Apri la nota per leggere il brief</source>
+        <translation>Open the note to read the brief</translation>
+    </message>
+    <message>
+        <source>Prepara l&apos;incontro: dici di cosa parlerai e l&apos;AI usa tutto quello che sa</source>
+        <translation>Prepare the meeting: say what you will talk about and the AI uses everything it knows</translation>
+    </message>
+    <message>
+        <source>Apri nota</source>
+        <translation>Open note</translation>
+    </message>
+    <message>
+        <source>Prepara nota</source>
+        <translation>Prepare note</translation>
+    </message>
+    <message>
+        <source>Entra</source>
+        <translation>Join</translation>
+    </message>
+    <message>
+        <source>Registra</source>
+        <translation>Record</translation>
+    </message>
+</context>
+<context>
+    <name>HomeEventRow</name>
+    <message>
+        <source>Dal vivo</source>
+        <translation>In person</translation>
+    </message>
+</context>
+<context>
+    <name>HomeMemoryLine</name>
+    <message>
+        <source>Apri la nota su questo punto</source>
+        <translation>Open the note at this point</translation>
+    </message>
+</context>
+<context>
+    <name>HomeRecent</name>
+    <message>
+        <source>Ancora nessuna registrazione.</source>
+        <translation>No recordings yet.</translation>
+    </message>
+</context>
+<context>
+    <name>HomeToday</name>
+    <message>
+        <source>Da fare oggi</source>
+        <translation>Due today</translation>
+    </message>
+    <message>
+        <source>Vedi tutte</source>
+        <translation>See all</translation>
+    </message>
+    <message numerus="yes">
+        <source>+ altre %n</source>
+        <translation>
+            <numerusform>+ %n more</numerusform>
+            <numerusform>+ %n more</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>HomeView</name>
+    <message>
+        <source>Registrazioni recenti</source>
+        <translation>Recent recordings</translation>
+    </message>
+</context>
+<context>
+    <name>HomeViewModel</name>
+    <message>
+        <source>Ogni conversazione lascia una traccia. Oggi ne hai salvata una.</source>
+        <translation>Every conversation leaves a trace. Today you kept one.</translation>
+    </message>
+    <message>
+        <source>Le idee migliori arrivano ascoltando.</source>
+        <translation>The best ideas come from listening.</translation>
+    </message>
+    <message>
+        <source>Un buon riassunto oggi è un problema in meno domani.</source>
+        <translation>A good summary today is one problem less tomorrow.</translation>
+    </message>
+    <message>
+        <source>Non devi ricordare tutto: per questo ci sono io.</source>
+        <translation>You don&apos;t have to remember everything: that&apos;s what I&apos;m here for.</translation>
+    </message>
+    <message>
+        <source>Le decisioni prese diventano cose fatte.</source>
+        <translation>Decisions made become things done.</translation>
+    </message>
+    <message>
+        <source>Una call alla volta, un passo alla volta.</source>
+        <translation>One call at a time, one step at a time.</translation>
+    </message>
+    <message>
+        <source>Ciò che scrivi ora, il te di domani ringrazierà.</source>
+        <translation>What you write now, tomorrow&apos;s you will thank you for.</translation>
+    </message>
+    <message>
+        <source>Meno appunti sparsi, più testa libera.</source>
+        <translation>Fewer scattered notes, a clearer head.</translation>
+    </message>
+    <message>
+        <source>Le parole giuste, al momento giusto, partono da qui.</source>
+        <translation>The right words, at the right time, start here.</translation>
+    </message>
+    <message>
+        <source>Ascoltare bene è già metà del lavoro.</source>
+        <translation>Listening well is already half the work.</translation>
+    </message>
+    <message>
+        <source>Trasforma le chiacchiere in azioni concrete.</source>
+        <translation>Turn talk into concrete actions.</translation>
+    </message>
+    <message>
+        <source>Ogni riunione è un piccolo pezzo del quadro.</source>
+        <translation>Every meeting is a small piece of the picture.</translation>
+    </message>
+    <message>
+        <source>La memoria è corta, le note sono lunghe.</source>
+        <translation>Memory is short, notes are long.</translation>
+    </message>
+    <message>
+        <source>Concentrati sulla persona: al resto pensa Norvane.</source>
+        <translation>Focus on the person: Norvane takes care of the rest.</translation>
+    </message>
+    <message>
+        <source>Chiudere il cerchio: parlare, decidere, fare.</source>
+        <translation>Closing the loop: talk, decide, do.</translation>
+    </message>
+    <message>
+        <source>I dettagli contano, ma non devi tenerli a mente tu.</source>
+        <translation>Details matter, but you don&apos;t have to keep them in mind.</translation>
+    </message>
+    <message>
+        <source>Un cliente seguito bene si ricorda di te.</source>
+        <translation>A client well looked after remembers you.</translation>
+    </message>
+    <message>
+        <source>Le cose importanti dette a voce, ora restano.</source>
+        <translation>The important things said aloud now stay.</translation>
+    </message>
+    <message>
+        <source>Fai spazio nella testa per quello che conta davvero.</source>
+        <translation>Make room in your head for what really matters.</translation>
+    </message>
+    <message>
+        <source>Dietro ogni azione c&apos;è una conversazione. Eccole tutte.</source>
+        <translation>Behind every action there is a conversation. Here they all are.</translation>
+    </message>
+    <message>
+        <source>Piano piano, si costruisce la memoria del tuo lavoro.</source>
+        <translation>Little by little, the memory of your work is built.</translation>
+    </message>
+    <message>
+        <source>Oggi hai ascoltato. Domani saprai già cosa fare.</source>
+        <translation>Today you listened. Tomorrow you&apos;ll already know what to do.</translation>
+    </message>
+    <message>
+        <source>Le promesse fatte in call non si perdono più.</source>
+        <translation>Promises made on calls are no longer lost.</translation>
+    </message>
+    <message>
+        <source>Un pensiero in meno da tenere a mente.</source>
+        <translation>One less thing to keep in mind.</translation>
+    </message>
+    <message>
+        <source>Rendi ogni riunione utile due volte: adesso e dopo.</source>
+        <translation>Make every meeting useful twice: now and later.</translation>
+    </message>
+    <message>
+        <source>La calma nasce dall&apos;avere le cose in ordine.</source>
+        <translation>Calm comes from having things in order.</translation>
+    </message>
+    <message>
+        <source>Piccole note, grandi differenze.</source>
+        <translation>Small notes, big differences.</translation>
+    </message>
+    <message>
+        <source>Torna a rileggere: le risposte spesso sono già lì.</source>
+        <translation>Read back: the answers are often already there.</translation>
+    </message>
+    <message>
+        <source>Buongiorno</source>
+        <translation>Good morning</translation>
+    </message>
+    <message>
+        <source>Buon pomeriggio</source>
+        <translation>Good afternoon</translation>
+    </message>
+    <message>
+        <source>Buonasera</source>
+        <translation>Good evening</translation>
+    </message>
+    <message>
+        <source>Registrazione in corso…</source>
+        <translation>Recording…</translation>
+    </message>
+    <message>
+        <source>Genero le note…</source>
+        <translation>Writing the notes…</translation>
+    </message>
+    <message>
+        <source>Trascrizione in corso…</source>
+        <translation>Transcribing…</translation>
+    </message>
+    <message>
+        <source>%1 – %2</source>
+        <translation>%1 – %2</translation>
+    </message>
+    <message>
+        <source>oggi</source>
+        <translation>today</translation>
+    </message>
+    <message>
+        <source>in ritardo</source>
+        <translation>overdue</translation>
     </message>
 </context>
 <context>
@@ -4534,6 +5018,33 @@
     <message>
         <source>Mettiti in discussione</source>
         <translation>Challenge Yourself</translation>
+    </message>
+</context>
+<context>
+    <name>TextExportMenu</name>
+    <message>
+        <source>Esporta</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Esporta (Markdown, PDF, Word) o copia il testo</source>
+        <translation>Export (Markdown, PDF, Word) or copy the text</translation>
+    </message>
+    <message>
+        <source>Markdown (.md)</source>
+        <translation>Markdown (.md)</translation>
+    </message>
+    <message>
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message>
+        <source>Word (.rtf)</source>
+        <translation>Word (.rtf)</translation>
+    </message>
+    <message>
+        <source>Copia testo</source>
+        <translation>Copy text</translation>
     </message>
 </context>
 <context>

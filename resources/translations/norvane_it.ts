@@ -21,6 +21,16 @@
     </message>
 </context>
 <context>
+    <name>HomeToday</name>
+    <message numerus="yes">
+        <source>+ altre %n</source>
+        <translation>
+            <numerusform>+ altre %n</numerusform>
+            <numerusform>+ altre %n</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MeetingDetailViewModel</name>
     <message numerus="yes">
         <source>%n allegati aggiunti</source>

@@ -69,6 +69,13 @@ TEST_F(PersonalNotesTest, AFailedWriteIsReportedAndReturnsFalse)
     writeFile(blocked, "a file where the meeting folder should be");
     EXPECT_FALSE(PersonalNotes::save(QStringLiteral("testo"), blocked, QStringLiteral("m1")));
     EXPECT_EQ(s_lines, QStringList{notSavedLine});
+
+    // An append says so too, with the notice's reason, and still gives the text it meant.
+    const PersonalNotes::Appended appended
+        = PersonalNotes::append(QStringLiteral("blocco"), blocked, QStringLiteral("m1"));
+    EXPECT_FALSE(appended.written);
+    EXPECT_EQ(appended.text, QStringLiteral("blocco"));
+    EXPECT_TRUE(notSavedLine.contains(appended.reason)) << appended.reason.toStdString();
 }
 
 TEST_F(PersonalNotesTest, NotesThatAreNotUtf8AreNeverOverwritten)
@@ -77,8 +84,11 @@ TEST_F(PersonalNotesTest, NotesThatAreNotUtf8AreNeverOverwritten)
     writeFile(notes(), latin1);
 
     EXPECT_FALSE(PersonalNotes::save(QStringLiteral("nuovo"), m_folder, QStringLiteral("m1")));
-    EXPECT_EQ(PersonalNotes::append(QStringLiteral("aggiunta"), m_folder, QStringLiteral("m1")),
-        QStringLiteral("aggiunta"));
+    const PersonalNotes::Appended appended
+        = PersonalNotes::append(QStringLiteral("aggiunta"), m_folder, QStringLiteral("m1"));
+    EXPECT_EQ(appended.text, QStringLiteral("aggiunta"));
+    EXPECT_FALSE(appended.written);
+    EXPECT_FALSE(appended.reason.isEmpty());
 
     EXPECT_EQ(readFile(notes()), latin1);
     EXPECT_EQ(s_lines, QStringList({notSavedLine, notAppendedLine}));
@@ -110,7 +120,10 @@ TEST_F(PersonalNotesTest, AppendPutsARuleAfterTheTrimmedNotes)
         QFile::remove(notes());
         if (c.existing)
             writeFile(notes(), *c.existing);
-        const QString result = PersonalNotes::append(QString::fromUtf8(c.appended), m_folder, QStringLiteral("m1"));
+        const PersonalNotes::Appended appended
+            = PersonalNotes::append(QString::fromUtf8(c.appended), m_folder, QStringLiteral("m1"));
+        EXPECT_TRUE(appended.written);
+        const QString &result = appended.text;
         EXPECT_EQ(result, QString::fromUtf8(c.result));
         EXPECT_EQ(readFile(notes()), QByteArray(c.result));
         EXPECT_EQ(FileIO::readText(notes()).text, result);
@@ -120,14 +133,14 @@ TEST_F(PersonalNotesTest, AppendPutsARuleAfterTheTrimmedNotes)
 TEST_F(PersonalNotesTest, AppendFollowsTheHistoryRules)
 {
     writeFile(notes(), "A");
-    PersonalNotes::append(QStringLiteral("B"), m_folder, QStringLiteral("m1"));
+    (void)PersonalNotes::append(QStringLiteral("B"), m_folder, QStringLiteral("m1"));
     ASSERT_EQ(history().size(), 1);
     EXPECT_EQ(readFile(history()[0].url), "A");
     m_now.advance(std::chrono::seconds(120));
-    PersonalNotes::append(QStringLiteral("C"), m_folder, QStringLiteral("m1"));
+    (void)PersonalNotes::append(QStringLiteral("C"), m_folder, QStringLiteral("m1"));
     EXPECT_EQ(history().size(), 1); // an edit within 300 s of an edit version
     m_now.advance(std::chrono::seconds(300));
-    PersonalNotes::append(QStringLiteral("D"), m_folder, QStringLiteral("m1"));
+    (void)PersonalNotes::append(QStringLiteral("D"), m_folder, QStringLiteral("m1"));
     ASSERT_EQ(history().size(), 2);
     EXPECT_EQ(readFile(history()[0].url), "A\n\n---\n\nB\n\n---\n\nC");
 }

@@ -72,7 +72,7 @@ void personalNotes(const QByteArray &bytes)
     const QString path = s_folder + QStringLiteral("/mynotes.md");
     put(QStringLiteral("mynotes.md"), bytes);
     const bool readable = FileIO::readText(path).ok();
-    const QString returned = PersonalNotes::append(QStringLiteral("nota"), s_folder, QStringLiteral("m"));
+    const QString returned = PersonalNotes::append(QStringLiteral("nota"), s_folder, QStringLiteral("m")).text;
     if (readable && FileIO::readText(path).text != returned)
         Fuzz::fail("side-files", "appended notes differ from the file", returned);
     if (!readable && FileIO::readData(path).data != bytes)

@@ -1,6 +1,7 @@
 #include "ui/window/ContentViewModel.h"
 
 #include "Core/ai/questions/AskAllModel.h"
+#include "Core/ai/questions/CompareModel.h"
 #include "Core/base/Defaults.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMetaEnum>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCoro/QCoroFuture>
@@ -25,6 +27,9 @@
 // loads them.
 Q_IMPORT_QML_PLUGIN(Norvane_ActionsPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_MaintenancePlugin)
+// The pages the detail router shows beside the meeting page.
+Q_IMPORT_QML_PLUGIN(Norvane_ProjectsPlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_HomePlugin)
 
 namespace {
 
@@ -63,6 +68,7 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     : QObject(parent)
     , m_store(&store)
     , m_askAllModel(new AskAllModel(this))
+    , m_compareModel(new CompareModel(this))
     , m_callJoiner(new CallJoiner(this))
     , m_selectionBar(new SelectionBarModel(*this))
 {

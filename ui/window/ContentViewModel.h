@@ -16,6 +16,7 @@
 #include <optional>
 
 class AskAllModel;
+class CompareModel;
 class CalendarStore;
 class ProfileContext;
 class CallJoiner;
@@ -32,12 +33,14 @@ class ContentViewModel : public QObject
     QML_ELEMENT
     Q_MOC_INCLUDE("Core/store/MeetingStore.h")
     Q_MOC_INCLUDE("Core/ai/questions/AskAllModel.h")
+    Q_MOC_INCLUDE("Core/ai/questions/CompareModel.h")
     Q_MOC_INCLUDE("ui/window/CallJoiner.h")
     Q_MOC_INCLUDE("ui/window/SelectionBarModel.h")
 
     Q_PROPERTY(MeetingStore *store READ store CONSTANT)
     Q_PROPERTY(RecorderModel *recorder READ recorder WRITE setRecorder NOTIFY recorderChanged)
     Q_PROPERTY(AskAllModel *askAllModel READ askAllModel CONSTANT)
+    Q_PROPERTY(CompareModel *compareModel READ compareModel CONSTANT)
     Q_PROPERTY(CallJoiner *callJoiner READ callJoiner CONSTANT)
     Q_PROPERTY(SelectionBarModel *selectionBar READ selectionBar CONSTANT)
     Q_PROPERTY(Presentation presentation READ presentation NOTIFY presentationChanged)
@@ -184,6 +187,8 @@ public:
     [[nodiscard]] CalendarStore *calendar() const { return m_calendar; }
     void setCalendar(CalendarStore *calendar) { m_calendar = calendar; }
     [[nodiscard]] AskAllModel *askAllModel() const { return m_askAllModel; }
+    // The comparison of two meetings, kept for the window's life like the questions.
+    [[nodiscard]] CompareModel *compareModel() const { return m_compareModel; }
     // What the question across meetings is told beyond the notes: the upcoming commitments and
     // the user's profile. The composition root sets them once, before any window is made; every
     // window's question then uses them (none set: neither is told).
@@ -477,6 +482,7 @@ private:
     QPointer<RecorderModel> m_recorder;
     CalendarStore *m_calendar = nullptr;
     AskAllModel *m_askAllModel;
+    CompareModel *m_compareModel;
     CallJoiner *m_callJoiner;
     SelectionBarModel *m_selectionBar;
     // The previous values the change handlers compare with.

@@ -3,6 +3,8 @@ import Norvane.Theme
 import Norvane.Window
 import Norvane.Detail
 import Norvane.Actions
+import Norvane.Projects
+import Norvane.Home
 
 // The detail column: one page for the window's selection, built anew for each selection.
 Item {
@@ -31,6 +33,12 @@ Item {
                     return actionsPage
                 case "people":
                     return peoplePage
+                case "home":
+                    return homePage
+                case "askAll":
+                    return askAllPage
+                case "compare":
+                    return comparePage
                 default:
                     return sectionPage
                 }
@@ -92,6 +100,41 @@ Item {
         id: emptyPage
         EmptyState {
             objectName: "emptyState"
+        }
+    }
+
+    Component {
+        id: homePage
+        HomeView {
+            objectName: "homePage"
+            store: router.view.store
+            calendar: CalendarStore
+            recorder: router.view.recorder
+            callJoiner: router.view.callJoiner
+            onOpenMeetingRequested: id => router.view.openMeeting(id)
+            onOpenMemoryRequested: (id, file, line) => router.view.openAtPlace(id, file, line)
+            onAskRequested: question => router.view.askAcrossAll(question)
+            onRecordRequested: (title, id, url) => router.view.recordEvent(title, id, url)
+            onShowActionsRequested: router.view.showActions()
+        }
+    }
+
+    Component {
+        id: askAllPage
+        AskAllView {
+            objectName: "askAllPage"
+            model: router.view.askAllModel
+            store: router.view.store
+            onOpenMeetingRequested: id => router.view.openMeeting(id)
+        }
+    }
+
+    Component {
+        id: comparePage
+        ComparisonView {
+            objectName: "comparePage"
+            model: router.view.compareModel
+            store: router.view.store
         }
     }
 

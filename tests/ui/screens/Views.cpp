@@ -17,6 +17,7 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
+#include "tests/ui/screens/AcrossScreens.h"
 #include "tests/ui/screens/LiveRecorderScript.h"
 #include "tests/ui/screens/MaintenanceScreens.h"
 #include "tests/ui/screens/SidebarScreens.h"
@@ -451,7 +452,7 @@ const QList<ScreenView> &screenViews()
             {},
             {{QStringLiteral("meeting"), meeting}, {QStringLiteral("action"), action}}};
     };
-    static const QList<ScreenView> views = {
+    static const QList<ScreenView> listed = {
         // First, while the library is still empty.
         {QStringLiteral("people-empty"), peopleScreen, QSize(900, 500), [] { MeetingStore::shared().reload(); }},
         {QStringLiteral("actions-empty"), actionsScreen, QSize(900, 500), [] { MeetingStore::shared().reload(); }},
@@ -856,5 +857,7 @@ const QList<ScreenView> &screenViews()
             QSize(900, 500),
             MaintenanceScreens::noDecisions},
     };
+    // The home screen and the pages across meetings come before the settings' own calendar.
+    static const QList<ScreenView> views = AcrossScreens::insertBefore(listed, QStringLiteral("settings-ai"));
     return views;
 }

@@ -60,7 +60,7 @@ TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
     QQuickItem *sidebar = named("sidebarColumn");
     ASSERT_TRUE(sidebar);
     EXPECT_EQ(sidebar->width(), 285);
-    EXPECT_EQ(textOf(page("sectionPage"), "sectionTitle"), QStringLiteral("Home"));
+    EXPECT_TRUE(page("homePage"));
 
     // A meeting, then another: a new page for each.
     view->openMeeting(a);
@@ -87,6 +87,11 @@ TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
     EXPECT_EQ(textOf(page("sectionPage"), "sectionTitle"), QStringLiteral("Acme"));
     view->goBack();
     EXPECT_TRUE(page("emptyState"));
+    // The pages across meetings have their own views.
+    view->openSection(Selection::Kind::askAll);
+    EXPECT_TRUE(page("askAllPage"));
+    view->openSection(Selection::Kind::compare);
+    EXPECT_TRUE(page("comparePage"));
 
     // A recording into the selected meeting: the live pane, the sidebar hidden, then back.
     view->openMeeting(a);
