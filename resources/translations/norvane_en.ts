@@ -256,6 +256,106 @@
     </message>
 </context>
 <context>
+    <name>AnalyticsFigures</name>
+    <message>
+        <source>in incontro</source>
+        <translation>in meetings</translation>
+    </message>
+    <message>
+        <source>azioni</source>
+        <translation>actions</translation>
+    </message>
+    <message>
+        <source>aperte</source>
+        <translation>open</translation>
+    </message>
+    <message>
+        <source>chiuse</source>
+        <translation>closed</translation>
+    </message>
+</context>
+<context>
+    <name>AnalyticsHeader</name>
+    <message>
+        <source>Andamento</source>
+        <translation>Trends</translation>
+    </message>
+    <message>
+        <source>Giorno</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>Settimana</source>
+        <translation>Week</translation>
+    </message>
+    <message>
+        <source>Mese</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>Periodo precedente</source>
+        <translation>Previous period</translation>
+    </message>
+    <message>
+        <source>Periodo successivo</source>
+        <translation>Next period</translation>
+    </message>
+    <message>
+        <source>Oggi</source>
+        <translation>Today</translation>
+    </message>
+</context>
+<context>
+    <name>AnalyticsView</name>
+    <message>
+        <source>Uno specchio dei tuoi incontri nel periodo: quanto tempo, con chi, cosa ne è uscito. Non traccia app o siti — solo i tuoi incontri.</source>
+        <translation>A mirror of your meetings in the period: how much time, with whom, what came out of them. It tracks no apps or websites — only your meetings.</translation>
+    </message>
+    <message>
+        <source>Nessun incontro nel periodo.</source>
+        <translation>No meetings in this period.</translation>
+    </message>
+    <message>
+        <source>Per progetto</source>
+        <translation>By project</translation>
+    </message>
+    <message>
+        <source>in incontro</source>
+        <translation>in meetings</translation>
+    </message>
+    <message>
+        <source>Per persona — azioni aperte</source>
+        <translation>By person — open actions</translation>
+    </message>
+</context>
+<context>
+    <name>AnalyticsViewModel</name>
+    <message>
+        <source>incontro</source>
+        <translation>meeting</translation>
+    </message>
+    <message>
+        <source>incontri</source>
+        <translation>meetings</translation>
+    </message>
+    <message>
+        <source>decisione</source>
+        <translation>decision</translation>
+    </message>
+    <message>
+        <source>decisioni</source>
+        <translation>decisions</translation>
+    </message>
+    <message>
+        <source>Incontri del giorno</source>
+        <translation>The day&apos;s meetings</translation>
+    </message>
+    <message>
+        <source>Ore in incontro</source>
+        <translation>Hours in meetings</translation>
+    </message>
+</context>
+<context>
     <name>AppMenuBar</name>
     <message>
         <source>&amp;File</source>
@@ -427,6 +527,13 @@
     <message>
         <source>L&apos;audio dell&apos;interlocutore non viene più registrato: continua solo il tuo microfono. Ferma la registrazione e riavviala per riprenderlo.</source>
         <translation>The other side&apos;s audio is no longer being recorded; only your microphone continues. Stop and restart the recording to get it back.</translation>
+    </message>
+</context>
+<context>
+    <name>BreakdownList</name>
+    <message>
+        <source>Niente in questo periodo.</source>
+        <translation>Nothing in this period.</translation>
     </message>
 </context>
 <context>

@@ -13,8 +13,12 @@
 #include <QGuiApplication>
 #include <QMetaEnum>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+
+// The router shows the pages of Norvane.Home: every program that loads this module loads that one.
+Q_IMPORT_QML_PLUGIN(Norvane_HomePlugin)
 
 namespace {
 

@@ -2,6 +2,7 @@ import QtQuick
 import Norvane.Theme
 import Norvane.Window
 import Norvane.Detail
+import Norvane.Home
 
 // The detail column: one page for the window's selection, built anew for each selection.
 Item {
@@ -24,6 +25,8 @@ Item {
                     return meetingPage
                 case "empty":
                     return emptyPage
+                case "analytics":
+                    return analyticsPage
                 default:
                     return sectionPage
                 }
@@ -58,6 +61,13 @@ Item {
         id: emptyPage
         EmptyState {
             objectName: "emptyState"
+        }
+    }
+
+    Component {
+        id: analyticsPage
+        AnalyticsView {
+            objectName: "analyticsPage"
         }
     }
 

@@ -1,6 +1,7 @@
 #include "tests/ui/screens/ScreenView.h"
 
 #include "Core/ai/AIManager.h"
+#include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
@@ -112,6 +113,44 @@ void fixtureMeetingPages()
         QStringLiteral("# Piano di lancio\n\n- Data di uscita confermata al 14 aprile\n- Marco prepara la demo\n"));
     (void)FileIO::writeText(root.filePath(shared + QStringLiteral("/transcript.txt")),
         QStringLiteral("Marco: la demo è quasi pronta.\n"));
+    MeetingStore::shared().reload();
+}
+
+// The statistics page's library: a week in April with several projects, owners and decisions,
+// the clock pinned inside the period each view shows (they come last: the clock stays).
+void analyticsAt(const QDateTime &now)
+{
+    static ManualClock clock;
+    static bool written = false;
+    clock.set(now.toUTC());
+    Clock::setShared(&clock);
+    if (written)
+        return;
+    written = true;
+    const QDir root(Storage::recordingsDirectory());
+    auto meeting = [&](const QDateTime &at, int minutes, const QString &project, const QString &notes) {
+        const QString id = MeetingStore::folderID(at);
+        root.mkpath(id);
+        const QString folder = project.isEmpty() ? QString() : QStringLiteral(R"(,"folder":"%1")").arg(project);
+        (void)FileIO::writeText(root.filePath(id + QStringLiteral("/meta.json")),
+            QStringLiteral(R"({"title":"Incontro","duration":%1%2})").arg(minutes * 60).arg(folder));
+        (void)FileIO::writeText(root.filePath(id + QStringLiteral("/notes.md")),
+            QStringLiteral("# Incontro\n\n") + notes);
+    };
+    const auto at
+        = [](int day, int hour, int minute = 0) { return QDateTime(QDate(2026, 4, day), QTime(hour, minute)); };
+    meeting(at(13, 9),
+        45,
+        QStringLiteral("Acme"),
+        QStringLiteral("## Azioni\n- [ ] **Anna** – inviare l'offerta\n- [x] **Marco** – chiamare il fornitore\n"
+                       "\n## Decisioni\n- Budget confermato\n"));
+    meeting(at(13, 15), 90, QStringLiteral("Beta"), QStringLiteral("## Azioni\n- [ ] **Anna, Luca** – piano ferie\n"));
+    meeting(at(14, 10), 30, QString(), QStringLiteral("## Azioni\n- [ ] **Giulia** – verbale\n"));
+    meeting(at(15, 9, 30), 60, QStringLiteral("Acme"), QStringLiteral("## Decisioni\n- Nuovo fornitore\n"));
+    meeting(at(15, 11), 25, QStringLiteral("Gamma"), QStringLiteral("## Azioni\n- [ ] **Marco** – demo\n"));
+    meeting(at(15, 16), 50, QStringLiteral("Beta"), QString());
+    meeting(at(16, 14), 120, QStringLiteral("Acme"), QStringLiteral("## Azioni\n- [ ] **Anna** – contratto\n"));
+    meeting(at(17, 9), 15, QStringLiteral("Delta"), QString());
     MeetingStore::shared().reload();
 }
 
@@ -367,6 +406,22 @@ const QList<ScreenView> &screenViews()
             [] { SettingsPagesWorld::install(AIProvider::openai); },
             {TextSize::Small},
             {{QStringLiteral("initialSection"), QStringLiteral("calendario")}}},
+        {QStringLiteral("analytics-week"),
+            QStringLiteral("qrc:/analytics-screens/AnalyticsScreen.qml"),
+            QSize(960, 1000),
+            [] { analyticsAt(QDateTime(QDate(2026, 4, 16), QTime(11, 0))); }},
+        {QStringLiteral("analytics-empty-month"),
+            QStringLiteral("qrc:/analytics-screens/AnalyticsScreen.qml"),
+            QSize(960, 800),
+            [] { analyticsAt(QDateTime(QDate(2026, 8, 10), QTime(11, 0))); },
+            {TextSize::Small},
+            {{QStringLiteral("period"), QStringLiteral("month")}}},
+        {QStringLiteral("analytics-day"),
+            QStringLiteral("qrc:/analytics-screens/AnalyticsScreen.qml"),
+            QSize(960, 1000),
+            [] { analyticsAt(QDateTime(QDate(2026, 4, 15), QTime(18, 0))); },
+            {TextSize::Small},
+            {{QStringLiteral("period"), QStringLiteral("day")}}},
     };
     return views;
 }
