@@ -2741,6 +2741,17 @@
     </message>
 </context>
 <context>
+    <name>SharedListViewModel</name>
+    <message>
+        <source>Il link di questa nota non si può ritirare da qui.</source>
+        <translation>This note&apos;s link can&apos;t be withdrawn from here.</translation>
+    </message>
+    <message>
+        <source>La pagina online è stata ritirata, ma la cartella dell&apos;incontro non è stata aggiornata.</source>
+        <translation>The online page was withdrawn, but the meeting&apos;s folder was not updated.</translation>
+    </message>
+</context>
+<context>
     <name>SharingPage</name>
     <message>
         <source>La condivisione con link web è già attiva — non devi configurare nulla. Solo se vuoi usare un tuo server, inserisci qui endpoint e token.</source>
@@ -3201,6 +3212,17 @@
     <message>
         <source>Automatica (lingua dell&apos;app)</source>
         <translation>Automatic (app language)</translation>
+    </message>
+</context>
+<context>
+    <name>TrashViewModel</name>
+    <message>
+        <source>Note eliminate</source>
+        <translation>Deleted notes</translation>
+    </message>
+    <message>
+        <source>Attività eliminate</source>
+        <translation>Deleted actions</translation>
     </message>
 </context>
 <context>
