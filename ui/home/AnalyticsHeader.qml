@@ -52,6 +52,7 @@ Column {
             icon.width: 14
             icon.height: 14
             Accessible.name: qsTr("Periodo precedente")
+            background: Item {}
             onClicked: header.model.shift(-1)
         }
         Text {
@@ -70,6 +71,7 @@ Column {
             icon.width: 14
             icon.height: 14
             Accessible.name: qsTr("Periodo successivo")
+            background: Item {}
             onClicked: header.model.shift(1)
         }
         SoftButton {

@@ -15,7 +15,7 @@ Item {
     readonly property real columnWidth: bars.length > 0 ? (width - 8 * (bars.length - 1)) / bars.length : 0
 
     Row {
-        anchors.bottom: parent.bottom
+        anchors.fill: parent
         spacing: 8
 
         Repeater {
@@ -25,6 +25,8 @@ Item {
                 required property var modelData
                 required property int index
 
+                // Bottom-aligned: the flexible space above pushes the value, bar and label down.
+                anchors.bottom: parent.bottom
                 width: chart.columnWidth
                 spacing: 5
 
