@@ -57,6 +57,8 @@ public:
     // Starts answering the current question; returns at once. A blank question, or one
     // asked while another is being answered, does nothing.
     Q_INVOKABLE void ask(MeetingStore *store);
+    // The page's "Pulisci" clears it along with the chat.
+    void setError(const std::optional<QString> &error);
 
 Q_SIGNALS:
     void chatChanged();
@@ -67,7 +69,6 @@ Q_SIGNALS:
 
 private:
     void setAsking(bool asking);
-    void setError(const std::optional<QString> &error);
     void answered(qsizetype index, const QUuid &id, const MeetingQuestions::Answer &answer);
 
     AIManager &manager() const;

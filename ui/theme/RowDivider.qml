@@ -1,7 +1,7 @@
 import QtQuick
 import Norvane.Theme
 
-// The line between the rows of a card, starting where the row texts start.
+// The thin line between the rows of a card, starting where the row texts start.
 Item {
     implicitHeight: 1
     width: parent ? parent.width : 0

@@ -1,4 +1,4 @@
-#include "ui/settings/CirclePhoto.h"
+#include "ui/theme/CirclePhoto.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvane.Theme
+import Norvane.Projects
+
+// "Chiedi a Norvane": a chat over all meetings, the window's conversation shown and asked.
+Item {
+    id: page
+
+    property alias model: turns.model
+    property alias store: turns.store
+    readonly property AskAllPageModel pageModel: turns
+
+    signal openMeetingRequested(string meetingID)
+
+    AskAllPageModel {
+        id: turns
+        onOpenRequested: id => page.openMeetingRequested(id)
+    }
+
+    Component.onCompleted: turns.appeared()
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 28
+        spacing: 16
+
+        RowLayout {
+            Layout.fillWidth: true
+            PageTitle {
+                Layout.fillWidth: true
+                text: qsTr("Chiedi a Norvane")
+            }
+            SoftButton {
+                objectName: "askClear"
+                visible: turns.count > 0
+                text: qsTr("Pulisci")
+                onClicked: turns.clear()
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: qsTr("Fai una domanda e l'AI risponde pescando da tutte le tue note (e dai prossimi impegni del calendario), non da un solo incontro. Cita gli incontri da cui viene la risposta.")
+            wrapMode: Text.Wrap
+            font.pixelSize: Fonts.callout
+            color: ThemeManager.secondaryLabel
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            radius: 16
+            color: ThemeManager.card
+            border.width: 1
+            border.color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.08)
+            clip: true
+
+            ThemedScrollView {
+                id: scroller
+                anchors.fill: parent
+                anchors.margins: 1
+
+                AskConversation {
+                    x: 24
+                    y: 24
+                    width: scroller.contentWidth - 48
+                    turns: turns
+                    flickable: scroller.flickable
+                }
+            }
+        }
+
+        AskInputBar {
+            objectName: "askBar"
+            Layout.fillWidth: true
+            placeholder: qsTr("Scrivi una domanda…")
+            enabled: turns.canAsk
+            busy: page.model ? page.model.asking : false
+            text: page.model ? page.model.question : ""
+            onTextChanged: if (page.model && page.model.question !== text) page.model.question = text
+            onSend: turns.send()
+        }
+    }
+}
