@@ -106,6 +106,14 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
         {QStringLiteral("xmark.icloud"), QStringLiteral("network-error-symbolic")},
         {QStringLiteral("tray"), QStringLiteral("folder-drag-accept-symbolic")},
+        {QStringLiteral("circle.dashed"), QStringLiteral("content-loading-symbolic")},
+        {QStringLiteral("circle.slash"), QStringLiteral("action-unavailable-symbolic")},
+        {QStringLiteral("person.crop.circle.badge.questionmark"), QStringLiteral("dialog-question-symbolic")},
+        {QStringLiteral("rectangle.grid.1x2"), QStringLiteral("view-dual-symbolic")},
+        {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("view-sort-ascending-symbolic")},
+        {QStringLiteral("tray.full"), QStringLiteral("folder-documents-symbolic")},
+        {QStringLiteral("person"), QStringLiteral("avatar-default-symbolic")},
+        {QStringLiteral("calendar.badge.exclamationmark"), QStringLiteral("task-past-due-symbolic")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear-symbolic")},
     };
     return icons;

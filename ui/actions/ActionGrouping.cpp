@@ -1,0 +1,137 @@
+#include "ui/actions/ActionGrouping.h"
+
+#include "Core/base/DateText.h"
+#include "Core/base/TextKit.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace ActionGrouping {
+
+namespace {
+
+// An absent due date counts as the distant future.
+qint64 dueKey(const ActionItem &item)
+{
+    return item.due ? item.due->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+}
+
+qint64 meetingKey(const ActionItem &item)
+{
+    return item.meetingDate.toMSecsSinceEpoch();
+}
+
+} // namespace
+
+QString bucketTitle(int index)
+{
+    switch (index) {
+    case 0:
+        return QCoreApplication::translate("ActionsViewModel", "In ritardo");
+    case 1:
+        return QCoreApplication::translate("ActionsViewModel", "Oggi");
+    case 2:
+        return QCoreApplication::translate("ActionsViewModel", "Questa settimana");
+    case 3:
+        return QCoreApplication::translate("ActionsViewModel", "Più avanti");
+    default:
+        return QCoreApplication::translate("ActionsViewModel", "Senza data");
+    }
+}
+
+int bucketIndex(const ActionItem &item, const QDate &today)
+{
+    if (!item.due)
+        return 4;
+    const qint64 days = today.daysTo(item.due->toLocalTime().date());
+    if (days < 0)
+        return 0;
+    if (days == 0)
+        return 1;
+    return days < 7 ? 2 : 3;
+}
+
+bool dueBefore(const ActionItem &a, const ActionItem &b)
+{
+    const qint64 dueA = dueKey(a);
+    const qint64 dueB = dueKey(b);
+    if (dueA != dueB)
+        return dueA < dueB;
+    return meetingKey(b) < meetingKey(a);
+}
+
+bool projectBefore(const ActionItem &a, const ActionItem &b)
+{
+    const qint64 meetingA = meetingKey(a);
+    const qint64 meetingB = meetingKey(b);
+    if (meetingA != meetingB)
+        return meetingA > meetingB;
+    return dueKey(a) > dueKey(b);
+}
+
+QList<DueBucket> openBuckets(const QList<ActionItem> &actions, const QDate &today)
+{
+    QList<ActionItem> buckets[5];
+    for (const ActionItem &item : actions)
+        buckets[bucketIndex(item, today)].append(item);
+    QList<DueBucket> out;
+    for (int index = 0; index < 5; ++index) {
+        if (buckets[index].isEmpty())
+            continue;
+        std::stable_sort(buckets[index].begin(), buckets[index].end(), dueBefore);
+        out.append(DueBucket{index, bucketTitle(index), index == 0, std::move(buckets[index])});
+    }
+    return out;
+}
+
+QList<ProjectGroup> projectGroups(const QList<ActionItem> &actions)
+{
+    QList<ProjectGroup> groups;
+    QHash<QString, qsizetype> byKey;
+    for (const ActionItem &item : actions) {
+        QString key = item.folderName ? TextKit::trimSpacesAndTabs(*item.folderName) : QString();
+        if (key.isEmpty())
+            key = noProjectKey;
+        auto found = byKey.constFind(key);
+        if (found == byKey.cend()) {
+            ProjectGroup group;
+            group.key = key;
+            if (key == noProjectKey) {
+                group.title = QCoreApplication::translate("ActionsViewModel", "Senza progetto");
+            } else {
+                group.title = key;
+                group.folder = key;
+            }
+            found = byKey.insert(key, groups.size());
+            groups.append(std::move(group));
+        }
+        groups[*found].items.append(item);
+    }
+    for (ProjectGroup &group : groups)
+        std::stable_sort(group.items.begin(), group.items.end(), projectBefore);
+
+    QCollator collator{QLocale(DateText::localeName())};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(groups.begin(), groups.end(), [&](const ProjectGroup &a, const ProjectGroup &b) {
+        if (a.folder.has_value() != b.folder.has_value())
+            return a.folder.has_value();
+        if (!a.folder)
+            return false;
+        return collator.compare(a.title, b.title) < 0;
+    });
+    return groups;
+}
+
+QList<ActionItem> completedOrder(QList<ActionItem> actions)
+{
+    std::stable_sort(actions.begin(), actions.end(), [](const ActionItem &a, const ActionItem &b) {
+        return meetingKey(a) > meetingKey(b);
+    });
+    return actions;
+}
+
+} // namespace ActionGrouping

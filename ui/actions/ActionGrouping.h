@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Core/store/ActionItem.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// How the actions page lays out its actions: the due buckets, the project groups and the
+// completed list. Every sort is stable, so ties keep the order of the list handed in (the
+// store's). Days are calendar days of the local time zone.
+namespace ActionGrouping {
+
+struct DueBucket {
+    int index = 0; // 0 overdue, 1 today, 2 this week, 3 later, 4 no date
+    QString title;
+    bool overdue = false;
+    QList<ActionItem> items;
+};
+
+struct ProjectGroup {
+    QString key;
+    QString title;
+    std::optional<QString> folder;
+    QList<ActionItem> items;
+};
+
+// The key of the group without a project: no project name can equal it.
+inline const QString noProjectKey = QStringLiteral("\u0001senza");
+
+[[nodiscard]] QString bucketTitle(int index);
+// The bucket of one action, `today` being the current local day.
+[[nodiscard]] int bucketIndex(const ActionItem &item, const QDate &today);
+// The non-empty buckets in index order, each sorted by the due order.
+[[nodiscard]] QList<DueBucket> openBuckets(const QList<ActionItem> &actions, const QDate &today);
+// The groups, named projects first by title (case ignored), then "Senza progetto".
+[[nodiscard]] QList<ProjectGroup> projectGroups(const QList<ActionItem> &actions);
+// Newest meeting first.
+[[nodiscard]] QList<ActionItem> completedOrder(QList<ActionItem> actions);
+
+// The comparators, exposed for the tests.
+[[nodiscard]] bool dueBefore(const ActionItem &a, const ActionItem &b);
+[[nodiscard]] bool projectBefore(const ActionItem &a, const ActionItem &b);
+
+} // namespace ActionGrouping

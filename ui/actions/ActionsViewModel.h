@@ -1,0 +1,193 @@
+#pragma once
+
+#include "Core/store/ActionItem.h"
+#include "Core/store/MeetingStore.h"
+#include "ui/actions/ActionsListModel.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class ProfileView;
+
+// The actions page: its state (all of it starts afresh with each page), the lists it derives
+// from the store's actions, its counts, texts and the flat list of rows it shows. The lists are
+// derived again whenever the store publishes new rows; the list model is updated, not reset.
+class ActionsViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ActionsListModel *rows READ rows CONSTANT)
+    Q_PROPERTY(MeetingStore *store READ store CONSTANT)
+    Q_PROPERTY(bool showDone READ showDone WRITE setShowDone NOTIFY stateChanged)
+    Q_PROPERTY(bool byProject READ byProject WRITE setByProject NOTIFY stateChanged)
+    // -1: every state; otherwise an ActionState.
+    Q_PROPERTY(int stateFilter READ stateFilterRaw WRITE setStateFilterRaw NOTIFY stateChanged)
+    Q_PROPERTY(int quick READ quickRaw WRITE setQuickRaw NOTIFY stateChanged)
+    Q_PROPERTY(bool showNewAction READ showNewAction WRITE setShowNewAction NOTIFY stateChanged)
+    Q_PROPERTY(bool showGroupMenu READ showGroupMenu WRITE setShowGroupMenu NOTIFY stateChanged)
+    Q_PROPERTY(bool showScopeMenu READ showScopeMenu WRITE setShowScopeMenu NOTIFY stateChanged)
+    Q_PROPERTY(bool showStateMenu READ showStateMenu WRITE setShowStateMenu NOTIFY stateChanged)
+    Q_PROPERTY(bool selecting READ selecting NOTIFY selectionChanged)
+    Q_PROPERTY(QStringList selectedIDs READ selectedIDs NOTIFY selectionChanged)
+    Q_PROPERTY(
+        bool confirmDeleteSelected READ confirmDeleteSelected WRITE setConfirmDeleteSelected NOTIFY selectionChanged)
+    // Derived.
+    Q_PROPERTY(int openCount READ openCount NOTIFY derivedChanged)
+    Q_PROPERTY(int doneCount READ doneCount NOTIFY derivedChanged)
+    Q_PROPERTY(int mineCount READ mineCount NOTIFY derivedChanged)
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY derivedChanged)
+    Q_PROPERTY(bool statesInUse READ statesInUse NOTIFY derivedChanged)
+    Q_PROPERTY(QString openLabel READ openLabel NOTIFY derivedChanged)
+    Q_PROPERTY(QString doneLabel READ doneLabel NOTIFY derivedChanged)
+    Q_PROPERTY(bool showSelectButton READ showSelectButton NOTIFY derivedChanged)
+    Q_PROPERTY(bool showHint READ showHint NOTIFY derivedChanged)
+    Q_PROPERTY(bool showFilterBar READ showFilterBar NOTIFY derivedChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY derivedChanged)
+    Q_PROPERTY(QString groupLabel READ groupLabel NOTIFY derivedChanged)
+    Q_PROPERTY(QString quickLabel READ quickValueLabel NOTIFY derivedChanged)
+    Q_PROPERTY(QString stateLabel READ stateValueLabel NOTIFY derivedChanged)
+    Q_PROPERTY(QString mineLabel READ mineLabel NOTIFY derivedChanged)
+    Q_PROPERTY(bool scopeActive READ scopeActive NOTIFY derivedChanged)
+    Q_PROPERTY(bool stateActive READ stateActive NOTIFY derivedChanged)
+    Q_PROPERTY(bool allShownSelected READ allShownSelected NOTIFY derivedChanged)
+    Q_PROPERTY(QString selectAllLabel READ selectAllLabel NOTIFY derivedChanged)
+    Q_PROPERTY(QString selectedCountText READ selectedCountText NOTIFY selectionChanged)
+    Q_PROPERTY(QString deletePrompt READ deletePrompt NOTIFY selectionChanged)
+
+public:
+    enum class QuickFilter { all, mine, noOwner, noDue };
+    Q_ENUM(QuickFilter)
+
+    explicit ActionsViewModel(QObject *parent = nullptr);
+    // A store and a profile of the caller's (tests); null: the shared ones.
+    explicit ActionsViewModel(MeetingStore *store, const ProfileView *profile = nullptr, QObject *parent = nullptr);
+
+    [[nodiscard]] static QString quickLabel(QuickFilter quick, int mineCount);
+    [[nodiscard]] static QString stateLabel(std::optional<ActionState> state);
+
+    ActionsListModel *rows() { return &m_rows; }
+    MeetingStore *store() const { return m_store; }
+
+    bool showDone() const { return m_showDone; }
+    void setShowDone(bool on);
+    bool byProject() const { return m_byProject; }
+    void setByProject(bool on);
+    std::optional<ActionState> stateFilter() const { return m_stateFilter; }
+    void setStateFilter(std::optional<ActionState> state);
+    int stateFilterRaw() const { return m_stateFilter ? int(*m_stateFilter) : -1; }
+    void setStateFilterRaw(int raw);
+    QuickFilter quick() const { return m_quick; }
+    void setQuick(QuickFilter quick);
+    int quickRaw() const { return int(m_quick); }
+    void setQuickRaw(int raw);
+    bool showNewAction() const { return m_showNewAction; }
+    void setShowNewAction(bool on);
+    bool showGroupMenu() const { return m_showGroupMenu; }
+    void setShowGroupMenu(bool on);
+    bool showScopeMenu() const { return m_showScopeMenu; }
+    void setShowScopeMenu(bool on);
+    bool showStateMenu() const { return m_showStateMenu; }
+    void setShowStateMenu(bool on);
+
+    bool selecting() const { return m_selecting; }
+    QStringList selectedIDs() const;
+    bool isSelected(const QString &id) const { return m_selected.contains(id); }
+    bool confirmDeleteSelected() const { return m_confirmDeleteSelected; }
+    void setConfirmDeleteSelected(bool on);
+
+    // The lists of the chain, in the store's order.
+    const QList<ActionItem> &openActions() const { return m_open; }
+    const QList<ActionItem> &doneActions() const { return m_done; }
+    const QList<ActionItem> &filteredActions() const { return m_filtered; }
+    // The done actions in the completed order, or the filtered open ones.
+    const QList<ActionItem> &shownActions() const { return m_shown; }
+
+    int openCount() const { return int(m_open.size()); }
+    int doneCount() const { return int(m_done.size()); }
+    int mineCount() const { return m_mineCount; }
+    int shownCount() const { return int(m_shown.size()); }
+    bool statesInUse() const { return m_statesInUse; }
+    QString openLabel() const;
+    QString doneLabel() const;
+    bool hasActions() const { return !m_open.isEmpty() || !m_done.isEmpty(); }
+    bool showSelectButton() const { return !m_selecting && hasActions(); }
+    bool showHint() const { return m_quick == QuickFilter::mine && m_mineCount == 0 && hasActions(); }
+    bool showFilterBar() const { return !m_showDone && !m_open.isEmpty(); }
+    // The text of the empty page, or "" when rows are shown.
+    QString emptyText() const;
+    QString groupLabel() const;
+    QString quickValueLabel() const { return quickLabel(m_quick, m_mineCount); }
+    QString stateValueLabel() const { return stateLabel(m_stateFilter); }
+    QString mineLabel() const { return quickLabel(QuickFilter::mine, m_mineCount); }
+    bool scopeActive() const { return m_quick != QuickFilter::all; }
+    bool stateActive() const { return m_stateFilter.has_value(); }
+    bool allShownSelected() const;
+    QString selectAllLabel() const;
+    QString selectedCountText() const;
+    QString deletePrompt() const;
+
+    // The page came on screen: the store rereads the notes.
+    Q_INVOKABLE void reloadActions();
+    // The rows of the three pills: each sets its value, then closes its popover.
+    Q_INVOKABLE void pickGrouping(bool byProject);
+    Q_INVOKABLE void pickQuick(int quick);
+    Q_INVOKABLE void pickState(int state);
+    Q_INVOKABLE void clearQuick() { setQuick(QuickFilter::all); }
+    Q_INVOKABLE void clearState() { setStateFilter(std::nullopt); }
+
+    Q_INVOKABLE void startSelecting();
+    Q_INVOKABLE void endSelecting();
+    Q_INVOKABLE void toggleSelection(const QString &id);
+    // Selects exactly the shown actions, or nothing when they all are.
+    Q_INVOKABLE void toggleSelectAll();
+    // Moves the picked actions to the trash, last line first, and ends selection mode.
+    Q_INVOKABLE void deleteSelected();
+
+    Q_INVOKABLE void openMeeting(const QString &meetingID);
+    Q_INVOKABLE void openFolder(const QString &name);
+
+Q_SIGNALS:
+    void stateChanged();
+    void selectionChanged();
+    void derivedChanged();
+    void openMeetingRequested(const QString &meetingID);
+    void openFolderRequested(const QString &name);
+
+private:
+    void rebuild();
+    void rebuildRows();
+    bool isMine(const ActionItem &item, QHash<QString, bool> &cache) const;
+
+    QPointer<MeetingStore> m_store;
+    const ProfileView *m_profile = nullptr;
+    ActionsListModel m_rows;
+
+    bool m_showDone = false;
+    bool m_byProject = false;
+    std::optional<ActionState> m_stateFilter;
+    QuickFilter m_quick = QuickFilter::all;
+    bool m_showNewAction = false;
+    bool m_showGroupMenu = false;
+    bool m_showScopeMenu = false;
+    bool m_showStateMenu = false;
+    bool m_selecting = false;
+    // The picked actions themselves, so that a deletion hands the store what the user chose.
+    QHash<QString, ActionItem> m_selected;
+    bool m_confirmDeleteSelected = false;
+
+    QDate m_day;
+    QList<ActionItem> m_open;
+    QList<ActionItem> m_done;
+    QList<ActionItem> m_filtered;
+    QList<ActionItem> m_shown;
+    int m_mineCount = 0;
+    bool m_statesInUse = false;
+};

@@ -1,0 +1,18 @@
+import QtQuick
+import QtQuick.Controls.impl
+import Norvane.Theme
+import Norvane.Actions
+
+// One symbol of the icon table, square, in a colour.
+IconImage {
+    id: symbol
+
+    property string symbolName
+    property real size: 12
+
+    width: size
+    height: size
+    sourceSize.width: size
+    sourceSize.height: size
+    name: symbolName.length > 0 ? Icons.name(symbolName) : ""
+}
