@@ -131,10 +131,10 @@ Item {
         footer: Item {
             height: 32
         }
+    }
 
-        ThemedScrollBar {
-            flickable: list
-        }
+    ThemedScrollBar {
+        flickable: list
     }
 
     ConfirmDialog {

@@ -87,9 +87,9 @@ Item {
         footer: Item {
             height: 32
         }
+    }
 
-        ThemedScrollBar {
-            flickable: list
-        }
+    ThemedScrollBar {
+        flickable: list
     }
 }

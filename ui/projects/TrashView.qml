@@ -104,10 +104,10 @@ Item {
         footer: Item {
             height: 32
         }
+    }
 
-        ThemedScrollBar {
-            flickable: list
-        }
+    ThemedScrollBar {
+        flickable: list
     }
 
     ConfirmDialog {

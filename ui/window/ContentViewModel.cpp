@@ -17,8 +17,11 @@
 
 #include <algorithm>
 
-// The router shows the pages of Norvane.Home: every program that loads this module loads that one.
+// The router shows the pages of Norvane.Home and Norvane.Projects (whose project page shows
+// action rows): every program that loads this module loads that one.
 Q_IMPORT_QML_PLUGIN(Norvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_ProjectsPlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_ActionsPlugin)
 
 namespace {
 

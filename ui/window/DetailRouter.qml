@@ -3,6 +3,7 @@ import Norvane.Theme
 import Norvane.Window
 import Norvane.Detail
 import Norvane.Home
+import Norvane.Projects
 
 // The detail column: one page for the window's selection, built anew for each selection.
 Item {
@@ -27,6 +28,14 @@ Item {
                     return emptyPage
                 case "analytics":
                     return analyticsPage
+                case "taccuino":
+                    return taccuinoPage
+                case "trash":
+                    return trashPage
+                case "shared":
+                    return sharedPage
+                case "folder":
+                    return folderPage
                 default:
                     return sectionPage
                 }
@@ -68,6 +77,38 @@ Item {
         id: analyticsPage
         AnalyticsView {
             objectName: "analyticsPage"
+        }
+    }
+
+    Component {
+        id: taccuinoPage
+        TaccuinoView {
+            objectName: "taccuinoPage"
+        }
+    }
+
+    Component {
+        id: trashPage
+        TrashView {
+            objectName: "trashPage"
+        }
+    }
+
+    Component {
+        id: sharedPage
+        SharedListView {
+            objectName: "sharedPage"
+            onOpenMeeting: id => router.view.openMeeting(id)
+            onOpenProject: name => router.view.openProject(name)
+        }
+    }
+
+    Component {
+        id: folderPage
+        FolderSummaryView {
+            objectName: "folderPage"
+            folder: router.view.selPayload
+            onOpenMeeting: id => router.view.openMeeting(id)
         }
     }
 
