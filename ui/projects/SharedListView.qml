@@ -106,6 +106,14 @@ Item {
                         HoverHandler {
                             cursorShape: Qt.PointingHandCursor
                         }
+                    }
+                    // The tip covers the label alone (a Row's children cannot fill it).
+                    Item {
+                        x: label.x
+                        y: label.y
+                        width: label.width
+                        height: label.height
+
                         QuickHelp {
                             text: qsTr("Apri il riepilogo del progetto")
                         }
