@@ -510,6 +510,106 @@
     </message>
 </context>
 <context>
+    <name>AnalyticsFigures</name>
+    <message>
+        <source>in incontro</source>
+        <translation>in meetings</translation>
+    </message>
+    <message>
+        <source>azioni</source>
+        <translation>actions</translation>
+    </message>
+    <message>
+        <source>aperte</source>
+        <translation>open</translation>
+    </message>
+    <message>
+        <source>chiuse</source>
+        <translation>closed</translation>
+    </message>
+</context>
+<context>
+    <name>AnalyticsHeader</name>
+    <message>
+        <source>Andamento</source>
+        <translation>Trends</translation>
+    </message>
+    <message>
+        <source>Giorno</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>Settimana</source>
+        <translation>Week</translation>
+    </message>
+    <message>
+        <source>Mese</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>Periodo precedente</source>
+        <translation>Previous period</translation>
+    </message>
+    <message>
+        <source>Periodo successivo</source>
+        <translation>Next period</translation>
+    </message>
+    <message>
+        <source>Oggi</source>
+        <translation>Today</translation>
+    </message>
+</context>
+<context>
+    <name>AnalyticsView</name>
+    <message>
+        <source>Uno specchio dei tuoi incontri nel periodo: quanto tempo, con chi, cosa ne è uscito. Non traccia app o siti — solo i tuoi incontri.</source>
+        <translation>A mirror of your meetings in the period: how much time, with whom, what came out of them. It tracks no apps or websites — only your meetings.</translation>
+    </message>
+    <message>
+        <source>Nessun incontro nel periodo.</source>
+        <translation>No meetings in this period.</translation>
+    </message>
+    <message>
+        <source>Per progetto</source>
+        <translation>By project</translation>
+    </message>
+    <message>
+        <source>in incontro</source>
+        <translation>in meetings</translation>
+    </message>
+    <message>
+        <source>Per persona — azioni aperte</source>
+        <translation>By person — open actions</translation>
+    </message>
+</context>
+<context>
+    <name>AnalyticsViewModel</name>
+    <message>
+        <source>incontro</source>
+        <translation>meeting</translation>
+    </message>
+    <message>
+        <source>incontri</source>
+        <translation>meetings</translation>
+    </message>
+    <message>
+        <source>decisione</source>
+        <translation>decision</translation>
+    </message>
+    <message>
+        <source>decisioni</source>
+        <translation>decisions</translation>
+    </message>
+    <message>
+        <source>Incontri del giorno</source>
+        <translation>The day&apos;s meetings</translation>
+    </message>
+    <message>
+        <source>Ore in incontro</source>
+        <translation>Hours in meetings</translation>
+    </message>
+</context>
+<context>
     <name>AppMenuBar</name>
     <message>
         <source>&amp;File</source>
@@ -830,6 +930,13 @@
     </message>
 </context>
 <context>
+    <name>BreakdownList</name>
+    <message>
+        <source>Niente in questo periodo.</source>
+        <translation>Nothing in this period.</translation>
+    </message>
+</context>
+<context>
     <name>BriefIntentPane</name>
     <message>
         <source>Di cosa parlerai?</source>
@@ -975,6 +1082,37 @@
     <message>
         <source>Apro la call. Vuoi che Norvane registri e prepari le note di questo incontro?</source>
         <translation>Opening the call. Do you want Norvane to record it and prepare the notes of this meeting?</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesSection</name>
+    <message>
+        <source>Cosa è cambiato</source>
+        <translation>What changed</translation>
+    </message>
+    <message>
+        <source>Copiato!</source>
+        <translation>Copied!</translation>
+    </message>
+    <message>
+        <source>Copia</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Rigenera</source>
+        <translation>Regenerate</translation>
+    </message>
+    <message>
+        <source>Confronta gli ultimi due incontri di questo progetto («%1» → «%2») per vedere cosa è cambiato dall&apos;ultima volta.</source>
+        <translation>Compare the last two meetings of this project (“%1” → “%2”) to see what changed since last time.</translation>
+    </message>
+    <message>
+        <source>Cosa è cambiato dall&apos;ultima riunione</source>
+        <translation>What changed since the last meeting</translation>
+    </message>
+    <message>
+        <source>Aggiungi la chiave AI dalle Impostazioni per usare questa funzione.</source>
+        <translation>Add the AI key in Settings to use this feature.</translation>
     </message>
 </context>
 <context>
@@ -1333,6 +1471,33 @@
     </message>
 </context>
 <context>
+    <name>DictionarySection</name>
+    <message>
+        <source>Dizionario del progetto</source>
+        <translation>Project dictionary</translation>
+    </message>
+    <message>
+        <source>I nomi che contano in questo progetto — clienti, colleghi, prodotti, sigle. Scrivili come vanno scritti: l&apos;AI userà questa grafia nelle note e nella trascrizione, anche quando la registrazione li storpia.</source>
+        <translation>The names that matter in this project — clients, colleagues, products, acronyms. Write them the way they are spelled: the AI will use this spelling in the notes and the transcript, even when the recording mangles them.</translation>
+    </message>
+    <message>
+        <source>Togli dal dizionario</source>
+        <translation>Remove from the dictionary</translation>
+    </message>
+    <message>
+        <source>Aggiungi un nome…</source>
+        <translation>Add a name…</translation>
+    </message>
+    <message>
+        <source>Aggiungi</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Nomi già visti in questo progetto</source>
+        <translation>Names already seen in this project</translation>
+    </message>
+</context>
+<context>
     <name>DisableShareDialog</name>
     <message>
         <source>Disabilitare il link?</source>
@@ -1565,6 +1730,60 @@
     <message>
         <source>Grigio</source>
         <translation>Gray</translation>
+    </message>
+</context>
+<context>
+    <name>FolderSummaryView</name>
+    <message>
+        <source>Riepilogo del progetto: cosa è ancora da fare e cosa è stato deciso, da tutti i suoi incontri.</source>
+        <translation>Project summary: what is still to be done and what was decided, from all of its meetings.</translation>
+    </message>
+    <message>
+        <source>incontri</source>
+        <translation>meetings</translation>
+    </message>
+    <message>
+        <source>azioni aperte</source>
+        <translation>open actions</translation>
+    </message>
+    <message>
+        <source>decisioni</source>
+        <translation>decisions</translation>
+    </message>
+    <message>
+        <source>Incontri</source>
+        <translation>Meetings</translation>
+    </message>
+    <message>
+        <source>Nessuna nota in questo progetto.</source>
+        <translation>No notes in this project.</translation>
+    </message>
+    <message>
+        <source>Azioni aperte</source>
+        <translation>Open actions</translation>
+    </message>
+    <message>
+        <source>Nessuna azione aperta per questo progetto.</source>
+        <translation>No open actions for this project.</translation>
+    </message>
+    <message>
+        <source>Decisioni</source>
+        <translation>Decisions</translation>
+    </message>
+    <message>
+        <source>Nessuna decisione registrata per questo progetto.</source>
+        <translation>No decisions recorded for this project.</translation>
+    </message>
+</context>
+<context>
+    <name>FolderSummaryViewModel</name>
+    <message>
+        <source>Chiave API mancante (Impostazioni).</source>
+        <translation>API key missing (Settings).</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile generare la sintesi.</source>
+        <translation>The synthesis could not be generated.</translation>
     </message>
 </context>
 <context>
@@ -4591,6 +4810,67 @@
     </message>
 </context>
 <context>
+    <name>SharedListView</name>
+    <message>
+        <source>Note condivise</source>
+        <translation>Shared notes</translation>
+    </message>
+    <message>
+        <source>Nessuna nota condivisa. Apri una nota e crea un link web: comparirà qui, pronta da mandare.</source>
+        <translation>No shared notes. Open a note and create a web link: it will show up here, ready to send.</translation>
+    </message>
+    <message>
+        <source>Senza progetto</source>
+        <translation>No project</translation>
+    </message>
+    <message>
+        <source>Apri il riepilogo del progetto</source>
+        <translation>Open the project summary</translation>
+    </message>
+    <message>
+        <source>Disabilitare il link?</source>
+        <translation>Disable the link?</translation>
+    </message>
+    <message>
+        <source>La pagina sparisce dal web e chi ha già il link non la vedrà più. La nota resta qui, e un link nuovo si può sempre rifare.</source>
+        <translation>The page disappears from the web and whoever already has the link won&apos;t see it anymore. The note stays here, and a new link can always be made.</translation>
+    </message>
+    <message>
+        <source>Disabilita</source>
+        <translation>Disable</translation>
+    </message>
+</context>
+<context>
+    <name>SharedListViewModel</name>
+    <message>
+        <source>Il link di questa nota non si può ritirare da qui.</source>
+        <translation>This note&apos;s link can&apos;t be withdrawn from here.</translation>
+    </message>
+    <message>
+        <source>La pagina online è stata ritirata, ma la cartella dell&apos;incontro non è stata aggiornata.</source>
+        <translation>The online page was withdrawn, but the meeting&apos;s folder was not updated.</translation>
+    </message>
+</context>
+<context>
+    <name>SharedNoteCard</name>
+    <message>
+        <source>Apri pagina</source>
+        <translation>Open page</translation>
+    </message>
+    <message>
+        <source>Copia link</source>
+        <translation>Copy link</translation>
+    </message>
+    <message>
+        <source>Apri nota</source>
+        <translation>Open note</translation>
+    </message>
+    <message>
+        <source>Disabilita</source>
+        <translation>Disable</translation>
+    </message>
+</context>
+<context>
     <name>SharingPage</name>
     <message>
         <source>La condivisione con link web è già attiva — non devi configurare nulla. Solo se vuoi usare un tuo server, inserisci qui endpoint e token.</source>
@@ -4999,10 +5279,68 @@
     </message>
 </context>
 <context>
+    <name>SynthesisCard</name>
+    <message>
+        <source>Sintesi del progetto</source>
+        <translation>Project synthesis</translation>
+    </message>
+    <message>
+        <source>Aggiorna</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Rigenera</source>
+        <translation>Regenerate</translation>
+    </message>
+    <message>
+        <source>Ci sono novità dall&apos;ultima sintesi — premi «Aggiorna».</source>
+        <translation>There is news since the last synthesis — press “Update”.</translation>
+    </message>
+    <message>
+        <source>Sto leggendo gli incontri del progetto…</source>
+        <translation>Reading the project&apos;s meetings…</translation>
+    </message>
+    <message>
+        <source>Una panoramica in prosa di dove siamo con questo progetto, generata dai suoi incontri.</source>
+        <translation>A prose overview of where this project stands, generated from its meetings.</translation>
+    </message>
+    <message>
+        <source>Genera sintesi</source>
+        <translation>Generate synthesis</translation>
+    </message>
+</context>
+<context>
     <name>SystemSpeechLinux</name>
     <message>
         <source>La trascrizione non è disponibile su questo computer.</source>
         <translation>Transcription is not available on this computer.</translation>
+    </message>
+</context>
+<context>
+    <name>TaccuinoCard</name>
+    <message>
+        <source>Mettiti in discussione</source>
+        <translation>Challenge Yourself</translation>
+    </message>
+    <message>
+        <source>Sposta in un progetto</source>
+        <translation>Move to a project</translation>
+    </message>
+    <message>
+        <source>Sposta la nota in un progetto</source>
+        <translation>Move the note to a project</translation>
+    </message>
+    <message>
+        <source>Nessun progetto (archivio)</source>
+        <translation>No project (archive)</translation>
+    </message>
+    <message>
+        <source>Sposta nel cestino</source>
+        <translation>Move to Trash</translation>
+    </message>
+    <message>
+        <source>Sposta la nota nel cestino</source>
+        <translation>Move the note to the Trash</translation>
     </message>
 </context>
 <context>
@@ -5018,6 +5356,25 @@
     <message>
         <source>Mettiti in discussione</source>
         <translation>Challenge Yourself</translation>
+    </message>
+</context>
+<context>
+    <name>TaccuinoView</name>
+    <message>
+        <source>Taccuino</source>
+        <translation>Notebook</translation>
+    </message>
+    <message>
+        <source>Il taccuino è vuoto.</source>
+        <translation>The notebook is empty.</translation>
+    </message>
+    <message>
+        <source>Le risposte che salvi da «Chiedi a Norvane» restano qui, fuori dai progetti — poi le sposti dove vuoi.</source>
+        <translation>The answers you save from “Ask Norvane” stay here, outside the projects — then you move them where you like.</translation>
+    </message>
+    <message>
+        <source>Quello che salvi da «Chiedi a Norvane» resta qui, fuori dai progetti. Spostalo in un progetto quando vuoi.</source>
+        <translation>What you save from “Ask Norvane” stays here, outside the projects. Move it into a project whenever you like.</translation>
     </message>
 </context>
 <context>
@@ -5170,6 +5527,75 @@
     <message>
         <source>Automatica (lingua dell&apos;app)</source>
         <translation>Automatic (app language)</translation>
+    </message>
+</context>
+<context>
+    <name>TrashRow</name>
+    <message>
+        <source>Ripristina</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Elimina per sempre</source>
+        <translation>Delete Forever</translation>
+    </message>
+</context>
+<context>
+    <name>TrashView</name>
+    <message>
+        <source>Cestino</source>
+        <translation>Trash</translation>
+    </message>
+    <message>
+        <source>Svuota cestino</source>
+        <translation>Empty Trash</translation>
+    </message>
+    <message>
+        <source>Il cestino è vuoto.</source>
+        <translation>The Trash is empty.</translation>
+    </message>
+    <message>
+        <source>Gli elementi eliminati restano qui finché non li elimini definitivamente.</source>
+        <translation>Deleted items stay here until you delete them for good.</translation>
+    </message>
+    <message>
+        <source>Svuotare il cestino?</source>
+        <translation>Empty the Trash?</translation>
+    </message>
+    <message>
+        <source>Tutti gli elementi nel cestino verranno eliminati per sempre. L&apos;operazione è irreversibile.</source>
+        <translation>Every item in the Trash will be deleted forever. This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>Svuota</source>
+        <translation>Empty</translation>
+    </message>
+    <message>
+        <source>Eliminare per sempre?</source>
+        <translation>Delete forever?</translation>
+    </message>
+    <message>
+        <source>La nota e la sua registrazione verranno eliminate per sempre. L&apos;operazione è irreversibile.</source>
+        <translation>The note and its recording will be deleted forever. This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>Elimina per sempre</source>
+        <translation>Delete Forever</translation>
+    </message>
+    <message>
+        <source>L&apos;azione verrà eliminata per sempre. L&apos;operazione è irreversibile.</source>
+        <translation>The action will be deleted forever. This cannot be undone.</translation>
+    </message>
+</context>
+<context>
+    <name>TrashViewModel</name>
+    <message>
+        <source>Note eliminate</source>
+        <translation>Deleted notes</translation>
+    </message>
+    <message>
+        <source>Attività eliminate</source>
+        <translation>Deleted actions</translation>
     </message>
 </context>
 <context>

@@ -39,6 +39,16 @@ Item {
                     return askAllPage
                 case "compare":
                     return comparePage
+                case "analytics":
+                    return analyticsPage
+                case "taccuino":
+                    return taccuinoPage
+                case "trash":
+                    return trashPage
+                case "shared":
+                    return sharedPage
+                case "folder":
+                    return folderPage
                 default:
                     return sectionPage
                 }
@@ -120,6 +130,13 @@ Item {
     }
 
     Component {
+        id: analyticsPage
+        AnalyticsView {
+            objectName: "analyticsPage"
+        }
+    }
+
+    Component {
         id: askAllPage
         AskAllView {
             objectName: "askAllPage"
@@ -130,11 +147,43 @@ Item {
     }
 
     Component {
+        id: taccuinoPage
+        TaccuinoView {
+            objectName: "taccuinoPage"
+        }
+    }
+
+    Component {
         id: comparePage
         ComparisonView {
             objectName: "comparePage"
             model: router.view.compareModel
             store: router.view.store
+        }
+    }
+
+    Component {
+        id: trashPage
+        TrashView {
+            objectName: "trashPage"
+        }
+    }
+
+    Component {
+        id: sharedPage
+        SharedListView {
+            objectName: "sharedPage"
+            onOpenMeeting: id => router.view.openMeeting(id)
+            onOpenProject: name => router.view.openProject(name)
+        }
+    }
+
+    Component {
+        id: folderPage
+        FolderSummaryView {
+            objectName: "folderPage"
+            folder: router.view.selPayload
+            onOpenMeeting: id => router.view.openMeeting(id)
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "Core/ai/AIEndpoints.h"
 #include "Core/ai/AIManager.h"
+#include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
@@ -9,6 +10,7 @@
 #include "Core/recorder/AppExclusions.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
+#include "Core/store/DeletedTodo.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncConflicts.h"
 #include "app/quicknote/QuickNotePanel.h"
@@ -27,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -201,6 +204,116 @@ void fixtureAttachments()
     SyncConflicts::shared().markConflict(id);
     SyncConflicts::shared().markAttachmentConflict(id);
     MeetingStore::shared().reload();
+// The statistics page's library: a week in April with several projects, owners and decisions,
+// the clock pinned inside the period each view shows (they come last: the clock stays).
+void analyticsAt(const QDateTime &now)
+{
+    static ManualClock clock;
+    static bool written = false;
+    clock.set(now.toUTC());
+    Clock::setShared(&clock);
+    if (written)
+        return;
+    written = true;
+    const QDir root(Storage::recordingsDirectory());
+    auto meeting = [&](const QDateTime &at, int minutes, const QString &project, const QString &notes) {
+        const QString id = MeetingStore::folderID(at);
+        root.mkpath(id);
+        const QString folder = project.isEmpty() ? QString() : QStringLiteral(R"(,"folder":"%1")").arg(project);
+        (void)FileIO::writeText(root.filePath(id + QStringLiteral("/meta.json")),
+            QStringLiteral(R"({"title":"Incontro","duration":%1%2})").arg(minutes * 60).arg(folder));
+        (void)FileIO::writeText(root.filePath(id + QStringLiteral("/notes.md")),
+            QStringLiteral("# Incontro\n\n") + notes);
+    };
+    const auto at
+        = [](int day, int hour, int minute = 0) { return QDateTime(QDate(2026, 4, day), QTime(hour, minute)); };
+    meeting(at(13, 9),
+        45,
+        QStringLiteral("Acme"),
+        QStringLiteral("## Azioni\n- [ ] **Anna** – inviare l'offerta\n- [x] **Marco** – chiamare il fornitore\n"
+                       "\n## Decisioni\n- Budget confermato\n"));
+    meeting(at(13, 15), 90, QStringLiteral("Beta"), QStringLiteral("## Azioni\n- [ ] **Anna, Luca** – piano ferie\n"));
+    meeting(at(14, 10), 30, QString(), QStringLiteral("## Azioni\n- [ ] **Giulia** – verbale\n"));
+    meeting(at(15, 9, 30), 60, QStringLiteral("Acme"), QStringLiteral("## Decisioni\n- Nuovo fornitore\n"));
+    meeting(at(15, 11), 25, QStringLiteral("Gamma"), QStringLiteral("## Azioni\n- [ ] **Marco** – demo\n"));
+    meeting(at(15, 16), 50, QStringLiteral("Beta"), QString());
+    meeting(at(16, 14), 120, QStringLiteral("Acme"), QStringLiteral("## Azioni\n- [ ] **Anna** – contratto\n"));
+    meeting(at(17, 9), 15, QStringLiteral("Delta"), QString());
+    MeetingStore::shared().reload();
+}
+
+// The pages across meetings over a library of their own, empty or full: notebook entries, a
+// trash with notes and an action, published notes in two projects, and a project with its
+// meetings, a stale synthesis and a dictionary. They come last: the library stays.
+void pagesLibrary(bool full)
+{
+    static QTemporaryDir folders;
+    static int round = 0;
+    const QString rootPath = folders.path() + QStringLiteral("/library%1").arg(round++);
+    (void)Defaults::shared().set(QStringLiteral("recordingsFolder"), rootPath);
+    const QDir root(rootPath);
+    root.mkpath(QStringLiteral("."));
+    MeetingStore &store = MeetingStore::shared();
+    if (!full) {
+        store.reload();
+        store.setDeletedTodos({});
+        return;
+    }
+    auto write = [&](const QString &path, const QString &meta, const QString &notes) {
+        root.mkpath(path);
+        (void)FileIO::writeText(root.filePath(path + QStringLiteral("/meta.json")), meta);
+        (void)FileIO::writeText(root.filePath(path + QStringLiteral("/notes.md")), notes);
+    };
+    write(QStringLiteral("_Taccuino/2026-03-10_10-00-00"),
+        QStringLiteral(R"({"taccuino":true,"title":"Cosa abbiamo deciso sul fornitore di Verona?"})"),
+        QStringLiteral(
+            "Si è scelto il **nuovo fornitore** per il magazzino:\n\n- consegne in 48 ore\n- costi ridotti del 12%\n"));
+    write(QStringLiteral("_Taccuino/2026-03-12_18-00-00"),
+        QStringLiteral(R"({"taccuino":true,"debrief":true,"title":"Mettiti in discussione: Riunione budget Q2"})"),
+        QStringLiteral("Hai interrotto Anna due volte mentre presentava i numeri.\n"));
+    write(QStringLiteral("_Cestino/2026-02-01_09-00-00"),
+        QStringLiteral(R"({"title":"Vecchia riunione di reparto"})"),
+        QStringLiteral("# Vecchia riunione\n"));
+    write(QStringLiteral("_Cestino/2026-02-20_15-00-00"),
+        QStringLiteral(R"({"title":"Prova di registrazione"})"),
+        QStringLiteral("# Prova\n"));
+    const QString published = QStringLiteral(
+        R"("publishedId":"p%1","publishedURL":"https://www.share.norvane.app/p/p%1#chiave","publishedKey":"k")");
+    write(QStringLiteral("2026-03-03_10-00-00"),
+        QStringLiteral(R"({"title":"Riunione budget Q2","folder":"Acme","duration":2700,)") + published.arg(1) + u'}',
+        QStringLiteral(
+            "# Riunione budget Q2\n\n## Decisioni\n- Budget confermato\n- Taglio delle trasferte\n\n"
+            "## Azioni\n- [ ] **Anna** – inviare l'offerta 📅 2026-03-20\n- [ ] **Marco** – chiamare il fornitore\n"));
+    write(QStringLiteral("2026-03-05_10-00-00"),
+        QStringLiteral(R"({"title":"Revisione con il fornitore","folder":"Acme"})"),
+        QStringLiteral("# Revisione con il fornitore\n\n## Decisioni\n- Nuovo fornitore per Verona\n\n## Azioni\n"
+                       "- [ ] **Giulia** – verbale 📅 2026-03-09\n"));
+    write(QStringLiteral("2026-03-06_10-00-00"),
+        QStringLiteral(R"({"title":"Lancio della campagna","folder":"beta",)") + published.arg(2) + u'}',
+        QStringLiteral("# Lancio\n"));
+    write(QStringLiteral("2026-03-07_10-00-00"),
+        QStringLiteral(R"({"title":"Colloquio",)") + published.arg(3) + u'}',
+        QStringLiteral("# Colloquio\n"));
+    store.reload();
+    (void)store.createFolder(QStringLiteral("Acme"));
+    (void)store.createFolder(QStringLiteral("beta"));
+    (void)store.setFolderColor(QStringLiteral("Acme"), QStringLiteral("verde"));
+    store.reload();
+    DeletedTodo todo;
+    todo.id = QStringLiteral("00000000-0000-0000-0000-000000000001");
+    todo.meetingID = QStringLiteral("2026-03-03_10-00-00");
+    todo.meetingTitle = QStringLiteral("Riunione budget Q2");
+    todo.file = QStringLiteral("notes.md");
+    todo.rawLine = QStringLiteral("- [ ] **Luca** – prenotare la sala 📅 2026-03-04");
+    todo.originalLine = 9;
+    todo.deletedAt = QDateTime(QDate(2026, 3, 4), QTime(9, 0), Qt::UTC);
+    store.setDeletedTodos({todo});
+    MeetingStore::saveProjectSynthesis(QStringLiteral("Acme"),
+        QStringLiteral(
+            "Il progetto è nella fase di scelta del fornitore: il budget del secondo trimestre è confermato, "
+            "con il taglio delle trasferte. Restano da chiudere l'offerta e il verbale."),
+        QStringLiteral("vecchia"));
+    (void)store.saveProjectDictionary(QStringLiteral("Acme"), {QStringLiteral("Verona"), QStringLiteral("Müller")});
 }
 
 // The main window over the fixture library, opened at a meeting by the launch option or at home.
@@ -856,6 +969,61 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/qt/qml/Norvane/Actions/DecisionsView.qml"),
             QSize(900, 500),
             MaintenanceScreens::noDecisions},
+        {QStringLiteral("analytics-week"),
+            QStringLiteral("qrc:/analytics-screens/AnalyticsScreen.qml"),
+            QSize(960, 1000),
+            [] { analyticsAt(QDateTime(QDate(2026, 4, 16), QTime(11, 0))); }},
+        {QStringLiteral("analytics-empty-month"),
+            QStringLiteral("qrc:/analytics-screens/AnalyticsScreen.qml"),
+            QSize(960, 800),
+            [] { analyticsAt(QDateTime(QDate(2026, 8, 10), QTime(11, 0))); },
+            {TextSize::Small},
+            {{QStringLiteral("period"), QStringLiteral("month")}}},
+        {QStringLiteral("analytics-day"),
+            QStringLiteral("qrc:/analytics-screens/AnalyticsScreen.qml"),
+            QSize(960, 1000),
+            [] { analyticsAt(QDateTime(QDate(2026, 4, 15), QTime(18, 0))); },
+            {TextSize::Small},
+            {{QStringLiteral("period"), QStringLiteral("day")}}},
+        {QStringLiteral("taccuino-empty"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Projects/TaccuinoView.qml"),
+            QSize(900, 500),
+            [] { pagesLibrary(false); },
+            {TextSize::Small}},
+        {QStringLiteral("taccuino"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Projects/TaccuinoView.qml"),
+            QSize(900, 900),
+            [] { pagesLibrary(true); }},
+        {QStringLiteral("trash-empty"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Projects/TrashView.qml"),
+            QSize(900, 400),
+            [] { pagesLibrary(false); },
+            {TextSize::Small}},
+        {QStringLiteral("trash"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Projects/TrashView.qml"),
+            QSize(900, 600),
+            [] { pagesLibrary(true); }},
+        {QStringLiteral("shared-empty"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Projects/SharedListView.qml"),
+            QSize(900, 400),
+            [] { pagesLibrary(false); },
+            {TextSize::Small}},
+        {QStringLiteral("shared"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Projects/SharedListView.qml"),
+            QSize(900, 760),
+            [] { pagesLibrary(true); }},
+        {QStringLiteral("project-empty"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Projects/FolderSummaryView.qml"),
+            QSize(900, 900),
+            [] { pagesLibrary(false); },
+            {TextSize::Small},
+            {{QStringLiteral("folder"), QStringLiteral("Nuovo")}}},
+        {QStringLiteral("project"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Projects/FolderSummaryView.qml"),
+            QSize(900, 1700),
+            [] { pagesLibrary(true); },
+            {TextSize::Small},
+            {{QStringLiteral("folder"), QStringLiteral("Acme")}}},
     };
     // The home screen and the pages across meetings come before the settings' own calendar.
     static const QList<ScreenView> views = AcrossScreens::insertBefore(listed, QStringLiteral("settings-ai"));

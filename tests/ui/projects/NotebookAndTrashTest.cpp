@@ -1,0 +1,222 @@
+#include "ui/projects/TaccuinoViewModel.h"
+#include "ui/projects/TrashViewModel.h"
+
+#include "Core/store/DeletedTodo.h"
+#include "tests/ui/projects/PagesFixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class NotebookAndTrashTest : public PagesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PagesFixture::SetUp();
+        entry(QStringLiteral("2026-03-01_10-00-00"),
+            QStringLiteral("Risposta sul budget"),
+            "Il budget è **chiuso**.\n");
+        entry(QStringLiteral("2026-03-03_10-00-00"), QStringLiteral("Risposta sui fornitori"), "Due fornitori.\n");
+        entry(QStringLiteral("2026-03-02_10-00-00"),
+            QStringLiteral("Mettiti in discussione: riunione"),
+            "Ho parlato troppo.\n",
+            true);
+        entry(QStringLiteral("2026-03-04_10-00-00"), QStringLiteral("Illeggibile"), QByteArray("\xff\xfe rotto", 8));
+        ASSERT_TRUE(store->createFolder(QStringLiteral("Acme")));
+        store->reload();
+    }
+
+    static QStringList titles(const TaccuinoViewModel &model)
+    {
+        QStringList out;
+        for (const TaccuinoViewModel::Card &card : model.cards())
+            out.append(card.entry.title);
+        return out;
+    }
+    static QStringList keys(const TrashViewModel &model)
+    {
+        QStringList out;
+        for (const TrashViewModel::Row &row : model.rows())
+            out.append(row.kind + u':' + row.key);
+        return out;
+    }
+    DeletedTodo deleted(const QString &id, const QString &meetingID, const QString &rawLine, int line) const
+    {
+        DeletedTodo todo;
+        todo.id = id;
+        todo.meetingID = meetingID;
+        todo.meetingTitle = QStringLiteral("Riunione");
+        todo.file = QStringLiteral("notes.md");
+        todo.rawLine = rawLine;
+        todo.originalLine = line;
+        todo.deletedAt = QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC);
+        return todo;
+    }
+};
+
+} // namespace
+
+TEST_F(NotebookAndTrashTest, NotebookListsFiltersAndReturnsFromAStrandedFilter)
+{
+    TaccuinoViewModel model(*store);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Newest folder stamp first; the unreadable note gives a card without text.
+    EXPECT_EQ(titles(model),
+        (QStringList{QStringLiteral("Illeggibile"),
+            QStringLiteral("Risposta sui fornitori"),
+            QStringLiteral("Mettiti in discussione: riunione"),
+            QStringLiteral("Risposta sul budget")}));
+    EXPECT_EQ(model.cards()[0].text, QString());
+    EXPECT_EQ(model.cards()[3].text, QStringLiteral("Il budget è **chiuso**.\n"));
+    EXPECT_EQ(model.cards()[3].fileName, QStringLiteral("Risposta sul budget"));
+    EXPECT_EQ(model.cards()[3].dateText, MeetingStore::dateFormatter(QDateTime(QDate(2026, 3, 1), QTime(10, 0))));
+    EXPECT_TRUE(model.hasSelfReviews());
+    EXPECT_FALSE(model.empty());
+    EXPECT_EQ(model.filterLabel(), QStringLiteral("Tutto"));
+    EXPECT_FALSE(model.filterActive());
+    EXPECT_EQ(model.filterLabels(),
+        (QStringList{QStringLiteral("Tutto"), QStringLiteral("Note"), QStringLiteral("Mettiti in discussione")}));
+
+    model.setShowFilterPicker(true);
+    model.chooseFilter(2);
+    EXPECT_FALSE(model.showFilterPicker());
+    EXPECT_TRUE(model.filterActive());
+    EXPECT_EQ(titles(model), QStringList{QStringLiteral("Mettiti in discussione: riunione")});
+    EXPECT_TRUE(model.cards()[0].entry.isDebrief);
+    model.chooseFilter(1);
+    EXPECT_EQ(titles(model).size(), 3);
+    EXPECT_FALSE(titles(model).contains(QStringLiteral("Mettiti in discussione: riunione")));
+
+    // The last self-review goes to the trash while only self-reviews show: the pill goes with
+    // it, so the list comes back whole instead of staying blank.
+    model.chooseFilter(2);
+    model.moveToTrash(0);
+    EXPECT_EQ(model.refresh(), 1);
+    EXPECT_FALSE(model.hasSelfReviews());
+    EXPECT_EQ(model.filter(), TaccuinoFilter::all);
+    EXPECT_EQ(titles(model).size(), 3);
+}
+
+TEST_F(NotebookAndTrashTest, MovesOutOfTheNotebookAndBackFromTheTrash)
+{
+    TaccuinoViewModel notebook(*store);
+    EXPECT_EQ(notebook.projects(), QStringList{QStringLiteral("Acme")});
+    // Into a project, into the library, to the trash.
+    notebook.moveToProject(1, QStringLiteral("Acme")); // "Risposta sui fornitori"
+    notebook.moveToArchive(2); // "Risposta sul budget"
+    EXPECT_EQ(notebook.refresh(), 2);
+    EXPECT_EQ(titles(notebook),
+        (QStringList{QStringLiteral("Illeggibile"), QStringLiteral("Mettiti in discussione: riunione")}));
+    std::optional<Meeting> moved;
+    std::optional<Meeting> archived;
+    for (const Meeting &m : store->meetings()) {
+        if (m.id == QStringLiteral("2026-03-03_10-00-00"))
+            moved = m;
+        if (m.id == QStringLiteral("2026-03-01_10-00-00"))
+            archived = m;
+    }
+    ASSERT_TRUE(moved && archived);
+    EXPECT_EQ(moved->folderName, QStringLiteral("Acme"));
+    EXPECT_FALSE(archived->folderName);
+
+    notebook.moveToTrash(1); // the self-review
+    TrashViewModel trash(*store);
+    QAbstractItemModelTester tester(&trash, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(keys(trash), QStringList{QStringLiteral("note:2026-03-02_10-00-00")});
+    trash.restore(0);
+    EXPECT_TRUE(trash.empty());
+    EXPECT_EQ(trash.refresh(), 1);
+    // Back in the notebook (its page built anew), still a self-review, in its place by its
+    // folder's stamp.
+    TaccuinoViewModel again(*store);
+    EXPECT_EQ(titles(again),
+        (QStringList{QStringLiteral("Illeggibile"), QStringLiteral("Mettiti in discussione: riunione")}));
+    EXPECT_TRUE(again.cards()[1].entry.isDebrief);
+    EXPECT_TRUE(again.hasSelfReviews());
+}
+
+TEST_F(NotebookAndTrashTest, TrashListsConfirmsAndEmpties)
+{
+    folder(QStringLiteral("_Cestino"), QStringLiteral("2026-02-01_09-00-00"), QStringLiteral("Vecchia riunione"));
+    folder(QStringLiteral("_Cestino"),
+        QStringLiteral("2026-02-05_09-00-00"),
+        QStringLiteral("Mettiti in discussione"),
+        "Autocritica\n",
+        {{QStringLiteral("taccuino"), true}, {QStringLiteral("debrief"), true}});
+    const QString source = folder({},
+        QStringLiteral("2026-02-10_09-00-00"),
+        QStringLiteral("Riunione"),
+        "# Riunione\n\n## Azioni\n- [ ] Tenere\n");
+    store->reload();
+    store->setDeletedTodos({deleted(QStringLiteral("t1"),
+                                QStringLiteral("2026-02-10_09-00-00"),
+                                QStringLiteral("- [ ] **Anna** – inviare offerta"),
+                                3),
+        deleted(QStringLiteral("t2"),
+            QStringLiteral("2026-02-10_09-00-00"),
+            QStringLiteral("- [ ] **Urgente** da fare"),
+            4)});
+
+    TrashViewModel trash(*store);
+    QAbstractItemModelTester tester(&trash, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Headers only when both kinds show; notes newest first by their own date.
+    EXPECT_EQ(keys(trash),
+        (QStringList{QStringLiteral("header:#notes"),
+            QStringLiteral("note:2026-02-05_09-00-00"),
+            QStringLiteral("note:2026-02-01_09-00-00"),
+            QStringLiteral("header:#todos"),
+            QStringLiteral("todo:t1"),
+            QStringLiteral("todo:t2")}));
+    EXPECT_EQ(trash.rows()[0].title, QStringLiteral("Note eliminate"));
+    EXPECT_EQ(trash.rows()[4].title, QStringLiteral("inviare offerta"));
+    EXPECT_EQ(trash.rows()[4].subtitle, QStringLiteral("Riunione"));
+
+    // "Elimina per sempre" only asks; "Annulla" keeps the note and clears the question.
+    trash.askPurge(2);
+    EXPECT_TRUE(trash.hasNoteToPurge());
+    trash.closeNoteConfirm();
+    EXPECT_FALSE(trash.hasNoteToPurge());
+    EXPECT_EQ(trash.notes().size(), 2);
+    trash.askPurge(5);
+    trash.purgeTodo();
+    EXPECT_FALSE(trash.hasTodoToPurge());
+    EXPECT_EQ(store->deletedTodos().size(), 1);
+    EXPECT_EQ(keys(trash).last(), QStringLiteral("todo:t1"));
+
+    // The restored action goes back into its note.
+    trash.restore(4);
+    EXPECT_TRUE(readFile(source + QStringLiteral("/notes.md")).contains("inviare offerta"));
+    EXPECT_EQ(keys(trash),
+        (QStringList{QStringLiteral("note:2026-02-05_09-00-00"), QStringLiteral("note:2026-02-01_09-00-00")}));
+
+    // "Svuota": every folder goes, and the deleted actions with them.
+    store->setDeletedTodos(
+        {deleted(QStringLiteral("t3"), QStringLiteral("2026-02-10_09-00-00"), QStringLiteral("- [ ] altro"), 5)});
+    trash.setShowEmptyConfirm(true);
+    trash.emptyTrash();
+    EXPECT_FALSE(trash.showEmptyConfirm());
+    EXPECT_TRUE(trash.empty());
+    EXPECT_TRUE(store->deletedTodos().isEmpty());
+    EXPECT_TRUE(QDir(root + QStringLiteral("/_Cestino")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(trash.rowCount(), 0);
+}
+
+TEST(TrashActionText, CleansTheOwnerPrefix)
+{
+    const struct {
+        const char *raw;
+        const char *shown;
+    } cases[] = {
+        {"- [ ] **Anna** – inviare offerta", "inviare offerta"},
+        {"- [ ] **Anna, Marco**: rivedere il contratto 📅 2026-03-10", "rivedere il contratto"},
+        {"- [x] **Luca** — chiamare", "chiamare"},
+        {"- [ ] **Urgente** da fare", "Urgente da fare"}, // bold without a dash stays, as plain text
+        {"- [ ] **Anna** –", "- [ ] **Anna** –"}, // nothing left: the raw line
+        {"testo libero *corsivo*", "testo libero corsivo"}, // not an action line
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TrashViewModel::actionText(QString::fromUtf8(c.raw)), QString::fromUtf8(c.shown)) << c.raw;
+}

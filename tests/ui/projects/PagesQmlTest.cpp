@@ -1,0 +1,106 @@
+#include "tests/ui/QmlTestKit.h"
+#include "tests/ui/projects/PagesFixture.h"
+#include "ui/projects/FolderSummaryViewModel.h"
+#include "ui/projects/TaccuinoViewModel.h"
+#include "ui/projects/TrashViewModel.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Norvane_ProjectsPlugin)
+
+namespace {
+
+// The pages offscreen over the shared store: they load, show their lists and take clicks
+// without a warning.
+class PagesQmlTest : public QmlTest<PagesFixture>
+{
+protected:
+    void SetUp() override
+    {
+        QmlTest<PagesFixture>::SetUp();
+        failOnWarnings();
+    }
+    template <typename Model> Model *page(const char *file, const QVariantMap &initial = {})
+    {
+        MeetingStore::shared().reload();
+        QQuickItem *root = showFile(QString::fromLatin1(file), QSize(900, 1200), initial);
+        return root ? root->property("model").value<Model *>() : nullptr;
+    }
+    void clickNamed(const char *name)
+    {
+        QQuickItem *target = named(name);
+        ASSERT_TRUE(target) << name;
+        click(m_view.get(), centre(target));
+        settle();
+    }
+};
+
+} // namespace
+
+TEST_F(PagesQmlTest, NotebookFiltersAndTrashesFromItsCards)
+{
+    entry(QStringLiteral("2026-03-01_10-00-00"), QStringLiteral("Risposta"), "Il **budget** è chiuso.\n");
+    entry(QStringLiteral("2026-03-02_10-00-00"),
+        QStringLiteral("Mettiti in discussione: riunione"),
+        "Autocritica\n",
+        true);
+    auto *model = page<TaccuinoViewModel>("Norvane/Projects/TaccuinoView.qml");
+    ASSERT_TRUE(model);
+    EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("taccuinoCard")).size(), 2);
+    clickNamed("taccuinoFilterPill");
+    EXPECT_TRUE(model->showFilterPicker());
+    const QList<QQuickItem *> rows = itemsNamed(m_view->contentItem(), QStringLiteral("taccuinoFilterRow"));
+    ASSERT_EQ(rows.size(), 3);
+    click(m_view.get(), centre(rows[2]));
+    settle();
+    EXPECT_FALSE(model->showFilterPicker());
+    EXPECT_EQ(model->rowCount(), 1);
+    clickNamed("moveToTrashButton");
+    EXPECT_EQ(model->rowCount(), 1); // the stranded filter went back to everything
+    EXPECT_EQ(model->filter(), TaccuinoFilter::all);
+}
+
+TEST_F(PagesQmlTest, TrashAsksBeforeDeletingForGood)
+{
+    folder(QStringLiteral("_Cestino"), QStringLiteral("2026-02-01_09-00-00"), QStringLiteral("Vecchia"));
+    auto *model = page<TrashViewModel>("Norvane/Projects/TrashView.qml");
+    ASSERT_TRUE(model);
+    clickNamed("purgeButton");
+    EXPECT_TRUE(model->hasNoteToPurge());
+    QQuickItem *confirm = nullptr;
+    for (QQuickItem *button : itemsNamed(m_view->contentItem(), QStringLiteral("confirmButton")))
+        if (button->isVisible())
+            confirm = button;
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(waitUntil([&] { return confirm->opacity() == 1.0 && confirm->isVisible(); }));
+    click(m_view.get(), centre(confirm));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return model->empty(); }));
+    EXPECT_FALSE(model->hasNoteToPurge());
+}
+
+TEST_F(PagesQmlTest, ProjectPageShowsItsSections)
+{
+    makeMeetingFolder(root,
+        QStringLiteral("2026-03-01_09-00-00"),
+        {{QStringLiteral("meta.json"), R"({"title":"Uno","folder":"Acme"})"},
+            {QStringLiteral("notes.md"), "# Uno\n\n## Decisioni\n- Sì\n\n## Azioni\n- [ ] **Anna** – offerta\n"}});
+    makeMeetingFolder(root,
+        QStringLiteral("2026-03-02_09-00-00"),
+        {{QStringLiteral("meta.json"), R"({"title":"Due","folder":"Acme"})"}, {QStringLiteral("notes.md"), "# Due\n"}});
+    auto *model = page<FolderSummaryViewModel>("Norvane/Projects/FolderSummaryView.qml",
+        {{QStringLiteral("folder"), QStringLiteral("Acme")}});
+    ASSERT_TRUE(model);
+    settle();
+    EXPECT_EQ(model->meetingCount(), 2);
+    EXPECT_EQ(model->openCount(), 1);
+    EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("projectMeeting")).size(), 2);
+    EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("projectAction")).size(), 1);
+    EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("projectDecisions")).size(), 1);
+    model->setNewTerm(QStringLiteral("Verona"));
+    settle();
+    clickNamed("addTerm");
+    EXPECT_EQ(model->terms(), QStringList{QStringLiteral("Verona")});
+    EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("termChip")).size(), 1);
+}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "Core/ai/AIService.h"
+#include "Core/audio/speech/TimerSource.h"
+#include "Core/store/ActionItem.h"
+#include "Core/store/DecisionItem.h"
+#include "Core/store/Meeting.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AIManager;
+class MeetingStore;
+class ProfileContext;
+
+// One meeting's decisions on the project page.
+class DecisionGroup
+{
+    Q_GADGET
+    QML_VALUE_TYPE(decisionGroup)
+    Q_PROPERTY(QString id READ id)
+    Q_PROPERTY(QString title READ title)
+    Q_PROPERTY(QString dateText READ dateText)
+    Q_PROPERTY(QStringList texts READ texts)
+
+public:
+    Meeting meeting;
+    QList<DecisionItem> items;
+
+    [[nodiscard]] QString id() const { return meeting.id; }
+    [[nodiscard]] QString title() const { return meeting.title; }
+    [[nodiscard]] QString dateText() const;
+    [[nodiscard]] QStringList texts() const;
+
+    friend bool operator==(const DecisionGroup &, const DecisionGroup &) = default;
+};
+
+// The page of one project: its meetings, open actions and decisions from the store, the AI
+// synthesis stored beside the library, the AI comparison of its last two meetings, and its
+// dictionary of names. The derived lists follow the store; the rest is the page's own state.
+class FolderSummaryViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString folder READ folder WRITE setFolder NOTIFY folderChanged)
+    Q_PROPERTY(QColor tint READ tint NOTIFY listsChanged)
+    Q_PROPERTY(QStringList meetingIDs READ meetingIDs NOTIFY listsChanged)
+    Q_PROPERTY(QStringList actionIDs READ actionIDs NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList actionItems READ actionItems NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList decisionGroups READ decisionGroupsForQml NOTIFY listsChanged)
+    Q_PROPERTY(int meetingCount READ meetingCount NOTIFY listsChanged)
+    Q_PROPERTY(int openCount READ openCount NOTIFY listsChanged)
+    Q_PROPERTY(int decisionCount READ decisionCount NOTIFY listsChanged)
+    Q_PROPERTY(QString latestTitle READ latestTitle NOTIFY listsChanged)
+    Q_PROPERTY(QString previousTitle READ previousTitle NOTIFY listsChanged)
+
+    Q_PROPERTY(bool hasSynthesis READ hasSynthesis NOTIFY synthesisChanged)
+    Q_PROPERTY(QString synthesis READ synthesisText NOTIFY synthesisChanged)
+    Q_PROPERTY(bool synthesisStale READ synthesisStale NOTIFY synthesisChanged)
+    Q_PROPERTY(bool generating READ generating NOTIFY synthesisChanged)
+    Q_PROPERTY(QString synthError READ synthError NOTIFY synthesisChanged)
+
+    Q_PROPERTY(bool hasChanges READ hasChanges NOTIFY changesChanged)
+    Q_PROPERTY(QString changes READ changesText NOTIFY changesChanged)
+    Q_PROPERTY(bool changesLoading READ changesLoading NOTIFY changesChanged)
+    Q_PROPERTY(QString changesError READ changesError NOTIFY changesChanged)
+    Q_PROPERTY(bool changesCopied READ changesCopied NOTIFY changesChanged)
+    Q_PROPERTY(bool hasKey READ hasKey NOTIFY changesChanged)
+
+    Q_PROPERTY(QStringList terms READ terms NOTIFY termsChanged)
+    Q_PROPERTY(QString newTerm READ newTerm WRITE setNewTerm NOTIFY termsChanged)
+    Q_PROPERTY(bool canAddTerm READ canAddTerm NOTIFY termsChanged)
+    Q_PROPERTY(QStringList suggestions READ suggestions NOTIFY termsChanged)
+
+public:
+    static constexpr int compareLength = 4000;
+    static constexpr int maxSuggestions = 12;
+    static constexpr int maxTermLength = 40;
+    static constexpr int maxTerms = 60;
+    static constexpr std::chrono::milliseconds copiedFor{1500};
+
+    struct Services {
+        MeetingStore *store = nullptr; // the shared one when none
+        AIManager *ai = nullptr; // the shared one when none
+        const ProfileContext *profile = nullptr; // the user's profile when none
+        TimerSource *timers = nullptr; // Qt's when none
+        AIService::Options aiOptions = {};
+    };
+
+    explicit FolderSummaryViewModel(QObject *parent = nullptr);
+    explicit FolderSummaryViewModel(Services services, QObject *parent = nullptr);
+    ~FolderSummaryViewModel() override;
+
+    [[nodiscard]] QString folder() const { return m_folder; }
+    void setFolder(const QString &folder);
+
+    // The page came on screen: actions and decisions from disk, then the synthesis and terms.
+    Q_INVOKABLE void appear();
+
+    [[nodiscard]] QColor tint() const { return m_tint; }
+    [[nodiscard]] const QList<Meeting> &meetings() const { return m_meetings; }
+    [[nodiscard]] const QList<ActionItem> &openActions() const { return m_open; }
+    [[nodiscard]] const QList<DecisionItem> &decisions() const { return m_decisions; }
+    [[nodiscard]] const QList<DecisionGroup> &groups() const { return m_groups; }
+    [[nodiscard]] QStringList meetingIDs() const;
+    [[nodiscard]] QStringList actionIDs() const;
+    // The open actions as the action rows take them.
+    [[nodiscard]] QVariantList actionItems() const;
+    [[nodiscard]] QVariantList decisionGroupsForQml() const;
+    [[nodiscard]] int meetingCount() const { return static_cast<int>(m_meetings.size()); }
+    [[nodiscard]] int openCount() const { return static_cast<int>(m_open.size()); }
+    [[nodiscard]] int decisionCount() const { return static_cast<int>(m_decisions.size()); }
+    [[nodiscard]] QString latestTitle() const { return m_meetings.value(0).title; }
+    [[nodiscard]] QString previousTitle() const { return m_meetings.value(1).title; }
+
+    // Synthesis.
+    Q_INVOKABLE void loadSynthesis();
+    Q_INVOKABLE void generateSynthesis();
+    [[nodiscard]] bool hasSynthesis() const { return m_synthesis.has_value(); }
+    [[nodiscard]] QString synthesisText() const { return m_synthesis.value_or(QString()); }
+    [[nodiscard]] bool synthesisStale() const { return m_synthesisStale; }
+    [[nodiscard]] bool generating() const { return m_generating; }
+    [[nodiscard]] QString synthError() const { return m_synthError.value_or(QString()); }
+
+    // Changes between the last two meetings.
+    Q_INVOKABLE void runChanges();
+    Q_INVOKABLE void copyChanges();
+    [[nodiscard]] bool hasChanges() const { return m_changes.has_value(); }
+    [[nodiscard]] QString changesText() const { return m_changes.value_or(QString()); }
+    [[nodiscard]] bool changesLoading() const { return m_changesLoading; }
+    [[nodiscard]] QString changesError() const { return m_changesError.value_or(QString()); }
+    [[nodiscard]] bool changesCopied() const { return m_changesCopied; }
+    [[nodiscard]] bool hasKey() const;
+    // A meeting's text for the comparison: "notes.md" unless unreadable or blank, else
+    // "transcript.txt"; its first 4,000 characters, untrimmed.
+    [[nodiscard]] static QString bodyForCompare(const Meeting &meeting);
+    // The request's user text: A the older meeting, B the newer.
+    [[nodiscard]] static QString changesRequest(const Meeting &latest, const Meeting &previous);
+
+    // Dictionary.
+    Q_INVOKABLE void loadTerms();
+    Q_INVOKABLE void addTerm();
+    Q_INVOKABLE void takeSuggestion(const QString &name);
+    Q_INVOKABLE void removeTerm(const QString &term);
+    [[nodiscard]] QStringList terms() const { return m_terms; }
+    [[nodiscard]] QString newTerm() const { return m_newTerm; }
+    void setNewTerm(const QString &text);
+    [[nodiscard]] bool canAddTerm() const;
+    [[nodiscard]] QStringList suggestions() const;
+
+    // The project's date format, "d MMM yyyy".
+    [[nodiscard]] static QString dateText(const QDateTime &date);
+
+Q_SIGNALS:
+    void folderChanged();
+    void listsChanged();
+    void synthesisChanged();
+    void changesChanged();
+    void termsChanged();
+
+private:
+    friend struct FolderSummaryTasks;
+    void recompute();
+    void loadAutoNames();
+    // Saves the list; the chips are what the file holds afterwards. False when refused.
+    bool saveTerms(const QStringList &terms);
+    [[nodiscard]] MeetingStore &store() const;
+    [[nodiscard]] AIManager &ai() const;
+    [[nodiscard]] QString profileDirective() const;
+
+    Services m_services;
+    QString m_folder;
+    QColor m_tint;
+    QList<Meeting> m_meetings;
+    QList<ActionItem> m_open;
+    QList<DecisionItem> m_decisions;
+    QList<DecisionGroup> m_groups;
+
+    std::optional<QString> m_synthesis;
+    bool m_synthesisStale = false;
+    bool m_generating = false;
+    std::optional<QString> m_synthError;
+
+    std::optional<QString> m_changes;
+    bool m_changesLoading = false;
+    std::optional<QString> m_changesError;
+    bool m_changesCopied = false;
+    std::vector<std::unique_ptr<TimerSource::Pending>> m_copyWaits;
+
+    QStringList m_terms;
+    QString m_newTerm;
+    QStringList m_autoNames;
+};
+
+Q_DECLARE_METATYPE(DecisionGroup)

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Core/store/DeletedTodo.h"
+#include "Core/store/Meeting.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class MeetingStore;
+
+// The trash page: the trashed notes (newest first by their own date) and the deleted actions
+// (the store's order) as one list with its section headers, the pending confirmations, and
+// the restores and deletions, all through the store. Rebuilt on the store's signals and after
+// every change made here (the `refresh` counter).
+class TrashViewModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int refresh READ refresh NOTIFY refreshChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY contentChanged)
+    Q_PROPERTY(bool showEmptyConfirm READ showEmptyConfirm WRITE setShowEmptyConfirm NOTIFY confirmChanged)
+    Q_PROPERTY(bool hasNoteToPurge READ hasNoteToPurge NOTIFY confirmChanged)
+    Q_PROPERTY(bool hasTodoToPurge READ hasTodoToPurge NOTIFY confirmChanged)
+
+public:
+    enum Role { KindRole = Qt::UserRole + 1, KeyRole, TitleRole, SubtitleRole };
+    Q_ENUM(Role)
+
+    struct Row {
+        QString kind; // "header", "note" or "todo"
+        QString key;
+        QString title;
+        QString subtitle;
+        qsizetype index = -1; // into the notes or the actions
+    };
+
+    explicit TrashViewModel(QObject *parent = nullptr);
+    explicit TrashViewModel(MeetingStore &store, QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] int refresh() const { return m_refresh; }
+    [[nodiscard]] bool empty() const { return m_notes.isEmpty() && m_todos.isEmpty(); }
+    [[nodiscard]] const QList<Row> &rows() const { return m_rows; }
+    [[nodiscard]] const QList<Meeting> &notes() const { return m_notes; }
+    [[nodiscard]] const QList<DeletedTodo> &todos() const { return m_todos; }
+
+    [[nodiscard]] bool showEmptyConfirm() const { return m_showEmptyConfirm; }
+    void setShowEmptyConfirm(bool show);
+    [[nodiscard]] bool hasNoteToPurge() const { return m_noteToPurge.has_value(); }
+    [[nodiscard]] bool hasTodoToPurge() const { return m_todoToPurge.has_value(); }
+
+    // "Ripristina" of a row.
+    Q_INVOKABLE void restore(int row);
+    // "Elimina per sempre" of a row: only asks.
+    Q_INVOKABLE void askPurge(int row);
+    // The confirmations' destructive buttons.
+    Q_INVOKABLE void purgeNote();
+    Q_INVOKABLE void purgeTodo();
+    Q_INVOKABLE void emptyTrash();
+    // An alert closed, by either button.
+    Q_INVOKABLE void closeNoteConfirm();
+    Q_INVOKABLE void closeTodoConfirm();
+
+    // The text shown for a deleted action: the parsed text without its bold owner prefix, as
+    // plain text; the raw line when nothing is left.
+    [[nodiscard]] static QString actionText(const QString &rawLine);
+
+Q_SIGNALS:
+    void refreshChanged();
+    void contentChanged();
+    void confirmChanged();
+
+private:
+    void rebuild();
+    void raiseRefresh();
+
+    MeetingStore &m_store;
+    int m_refresh = 0;
+    QList<Meeting> m_notes;
+    QList<DeletedTodo> m_todos;
+    QList<Row> m_rows;
+    bool m_showEmptyConfirm = false;
+    std::optional<Meeting> m_noteToPurge;
+    std::optional<DeletedTodo> m_todoToPurge;
+};
