@@ -102,7 +102,7 @@ Rectangle {
             spacing: 20
 
             TextExportMenu {
-                text: card.text
+                body: card.text
                 title: card.title
                 name: card.fileName
             }
