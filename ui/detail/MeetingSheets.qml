@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Norvane.Theme
 import Norvane.Detail
+import Norvane.Home
 
 // The sheets of the page's AI actions, each driven by one field of the page: the new action,
-// the follow-up result (made anew for every result id) and the self-review.
+// the follow-up result (made anew for every result id), the self-review and the pre-call brief.
 Item {
     id: sheets
 
@@ -84,6 +85,19 @@ Item {
                 model: sheets.model
                 onCloseRequested: sheets.model.showDebrief = false
             }
+        }
+    }
+
+    // The pre-call brief of this meeting; "Usa" writes it into the personal notes first.
+    Loader {
+        active: sheets.model.showBrief
+        sourceComponent: BriefView {
+            objectName: "meetingBriefSheet"
+            meetingID: sheets.model.meetingID
+            initialIntent: sheets.model.briefIntent
+            Component.onCompleted: open()
+            onUsed: sheets.model.briefUsed()
+            onClosed: sheets.model.showBrief = false
         }
     }
 }
