@@ -5,6 +5,7 @@
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
+#include "Core/services/Notifier.h"
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"

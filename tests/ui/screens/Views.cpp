@@ -204,6 +204,8 @@ void fixtureAttachments()
     SyncConflicts::shared().markConflict(id);
     SyncConflicts::shared().markAttachmentConflict(id);
     MeetingStore::shared().reload();
+}
+
 // The statistics page's library: a week in April with several projects, owners and decisions,
 // the clock pinned inside the period each view shows (they come last: the clock stays).
 void analyticsAt(const QDateTime &now)
