@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 
-
 #include <optional>
 
 namespace {

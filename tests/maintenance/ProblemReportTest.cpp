@@ -3,10 +3,10 @@
 #include "Core/recorder/FeedbackPrompt.h"
 #include "Core/recorder/RecorderModel.h"
 #include "maintenance/Diagnostics.h"
-#include "maintenance/MailtoLink.h"
-#include "tests/ui/QmlTestKit.h"
 #include "maintenance/HowsItGoingModel.h"
+#include "maintenance/MailtoLink.h"
 #include "maintenance/ReportProblemModel.h"
+#include "tests/ui/QmlTestKit.h"
 #include "ui/settings/InfoSectionModel.h"
 #include "ui/settings/SettingsViewModel.h"
 

@@ -4,8 +4,8 @@
 #include "Core/base/TextKit.h"
 #include "Core/store/DecisionsDigest.h"
 #include "Core/store/MeetingStore.h"
-#include "ui/theme/ShortDate.h"
 #include "ui/theme/FolderColor.h"
+#include "ui/theme/ShortDate.h"
 
 DecisionsViewModel::DecisionsViewModel(QObject *parent)
     : DecisionsViewModel(MeetingStore::shared(), Clock::shared(), parent)

@@ -558,7 +558,6 @@ private:
     bool m_merging[2] = {false, false};
     bool m_reconcileAgain = false;
 
-
     // ---- Questions on this meeting, the preparation of a call and the AI actions of the page
     // (MeetingDetailViewModelQuestions.cpp, MeetingDetailViewModelFollowUps.cpp)
     Q_PROPERTY(QString chatQuestion READ chatQuestion WRITE setChatQuestion NOTIFY chatQuestionChanged)
@@ -753,7 +752,6 @@ private:
     std::unique_ptr<AIService> m_ai;
     ChatListModel *m_chatModel = nullptr;
     QUuid m_pendingPair;
-
 
     // ---- The transcript tab (MeetingDetailViewModelTranscript.cpp)
     Q_PROPERTY(int transcriptView READ transcriptViewRaw NOTIFY transcriptTabChanged)

@@ -18,8 +18,8 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QCoro/QCoroFuture>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 
