@@ -25,7 +25,7 @@
     <message numerus="yes">
         <source>+ altre %n</source>
         <translation>
-            <numerusform>+ altre %n</numerusform>
+            <numerusform>+ altra %n</numerusform>
             <numerusform>+ altre %n</numerusform>
         </translation>
     </message>

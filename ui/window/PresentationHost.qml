@@ -33,6 +33,8 @@ Dialog {
     onViewChanged: tellHosted()
     Component.onCompleted: tellHosted()
     onWantedChanged: wanted ? open() : close()
+    // Wanted before the window existed (the onboarding on a first start): open once it does.
+    onParentChanged: if (wanted && parent && !opened) open()
     onClosed: if (wanted) view.dismissNamed(presentation)
 
     contentItem: Loader {

@@ -142,7 +142,7 @@ int pressViews(const QString &only)
     int failures = 0;
     int views = 0;
     for (const ScreenView &screen : screenViews()) {
-        if (!only.isEmpty() && screen.name != only)
+        if (!only.isEmpty() && !only.split(u',').contains(screen.name))
             continue;
         ++views;
         s_logged.clear();

@@ -84,7 +84,7 @@ TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
     ASSERT_TRUE(empty);
     EXPECT_EQ(textOf(empty, "emptyText"), QStringLiteral("Seleziona un incontro o vai sulla Home."));
     view->openProject(QStringLiteral("Acme"));
-    EXPECT_EQ(textOf(page("sectionPage"), "sectionTitle"), QStringLiteral("Acme"));
+    EXPECT_EQ(textOf(page("folderPage"), "projectTitle"), QStringLiteral("Acme"));
     view->goBack();
     EXPECT_TRUE(page("emptyState"));
     // The pages across meetings have their own views.
@@ -114,6 +114,7 @@ TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
 
 TEST_F(ContentViewQmlTest, ToolbarButtonsFollowTheWindowAndTheJoinAlertShowsItsQuestion)
 {
+    (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
     ContentViewModel *view = show(QSize(1000, 700));
     ASSERT_TRUE(view);
     QQuickItem *back = named("backButton");

@@ -346,13 +346,14 @@ TEST_F(SidebarActionsTest, DisablingALinkWithdrawsItOnlyWhenTheServiceAgrees)
     sidebar->confirmDisableShare();
     EXPECT_FALSE(view->hasShareToDisable());
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
-    for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(waitUntil([&] {
         settle();
+        return std::ranges::any_of(logged, [](const QString &line) {
+            return line.contains(QStringLiteral("Norvane · Link non disabilitato: Errore dal server"));
+        });
+    })) << logged.join(u'\n').toStdString();
     EXPECT_EQ(metaOf(kPublished), before);
     EXPECT_TRUE(role(QStringLiteral("meeting:") + kPublished, SidebarModel::PublishedRole).toBool());
-    EXPECT_TRUE(std::ranges::any_of(logged, [](const QString &line) {
-        return line.contains(QStringLiteral("Norvane · Link non disabilitato: Errore dal server"));
-    })) << logged.join(u'\n').toStdString();
     Log::setSinkForTests({});
 
     server.enqueue(HttpTestServer::Reply::json("{}"));
