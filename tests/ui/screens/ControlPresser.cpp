@@ -1,5 +1,7 @@
 #include "tests/ui/screens/ControlPresser.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -128,6 +130,12 @@ QString ControlPresser::labelOf(const QQuickItem *control)
 void ControlPresser::press(QQuickItem *item)
 {
     const QPointer<QQuickItem> control(item);
+    // Each press as it happens, so that a crash names the control that led to it.
+    static const bool trace = qEnvironmentVariableIsSet("NORVANE_PRESS_TRACE");
+    if (trace && item) {
+        std::fprintf(stderr, "pressing %s\n", qPrintable(labelOf(item)));
+        std::fflush(stderr);
+    }
     // A modal widget dialog (the print dialog) runs its own loop: it is dismissed from there.
     QTimer dismiss;
     dismiss.setInterval(50);
