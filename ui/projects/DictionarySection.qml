@@ -57,8 +57,8 @@ Column {
                         required property string modelData
 
                         objectName: "termChip"
-                        width: chipRow.implicitWidth + 20
-                        height: chipRow.implicitHeight + 10
+                        implicitWidth: chipRow.implicitWidth + 20
+                        implicitHeight: chipRow.implicitHeight + 10
                         radius: height / 2
                         color: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.12)
 

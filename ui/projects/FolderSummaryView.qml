@@ -17,6 +17,44 @@ Item {
 
     signal openMeeting(string meetingID)
 
+    component ProjectStat: Rectangle {
+        id: card
+
+        property int value
+        property string label
+
+        objectName: "projectStat"
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        implicitHeight: stat.implicitHeight + 20
+        radius: 10
+        color: ThemeManager.card
+        border.width: 1
+        border.color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.08)
+
+        Column {
+            id: stat
+            anchors.centerIn: parent
+            spacing: 2
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
+                font.pixelSize: Fonts.title2
+                font.bold: true
+                color: ThemeManager.accent
+                text: String(card.value)
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
+                font.pixelSize: Fonts.caption
+                color: ThemeManager.secondaryLabel
+                text: card.label
+            }
+        }
+    }
+
     Component.onCompleted: model.appear()
 
     ThemedScrollView {
@@ -58,51 +96,23 @@ Item {
                     width: parent.width
                     model: page.model
                 }
+                // Three fixed cards: a repeater over a list rebuilt on every count change would
+                // delete the layout's children while it lays them out.
                 RowLayout {
                     width: parent.width
                     spacing: 10
 
-                    Repeater {
-                        model: [
-                            { value: page.model.meetingCount, label: qsTr("incontri") },
-                            { value: page.model.openCount, label: qsTr("azioni aperte") },
-                            { value: page.model.decisionCount, label: qsTr("decisioni") }
-                        ]
-
-                        delegate: Rectangle {
-                            required property var modelData
-
-                            objectName: "projectStat"
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            implicitHeight: stat.implicitHeight + 20
-                            radius: 10
-                            color: ThemeManager.card
-                            border.width: 1
-                            border.color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.08)
-
-                            Column {
-                                id: stat
-                                anchors.centerIn: parent
-                                spacing: 2
-
-                                Text {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: Fonts.title2
-                                    font.bold: true
-                                    color: ThemeManager.accent
-                                    text: String(modelData.value)
-                                }
-                                Text {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: Fonts.caption
-                                    color: ThemeManager.secondaryLabel
-                                    text: modelData.label
-                                }
-                            }
-                        }
+                    ProjectStat {
+                        value: page.model.meetingCount
+                        label: qsTr("incontri")
+                    }
+                    ProjectStat {
+                        value: page.model.openCount
+                        label: qsTr("azioni aperte")
+                    }
+                    ProjectStat {
+                        value: page.model.decisionCount
+                        label: qsTr("decisioni")
                     }
                 }
                 ChangesSection {

@@ -257,7 +257,11 @@ int main(int argc, char **argv)
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     int failures = 0;
+    // Views named after the folder (comma-separated) are drawn alone.
+    const QStringList only = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(u',') : QStringList();
     for (const ScreenView &screen : screenViews()) {
+        if (!only.isEmpty() && !only.contains(screen.name))
+            continue;
         if (screen.prepare)
             screen.prepare();
         view.resize(screen.size);
