@@ -91,12 +91,12 @@ struct FolderSummaryTasks {
     }
 };
 
-QString DecisionGroup::dateText() const
+QString ProjectDecisionGroup::dateText() const
 {
     return FolderSummaryViewModel::dateText(meeting.date);
 }
 
-QStringList DecisionGroup::texts() const
+QStringList ProjectDecisionGroup::texts() const
 {
     QStringList out;
     for (const DecisionItem &item : items)
@@ -244,7 +244,7 @@ QVariantList FolderSummaryViewModel::actionItems() const
 QVariantList FolderSummaryViewModel::decisionGroupsForQml() const
 {
     QVariantList out;
-    for (const DecisionGroup &group : m_groups)
+    for (const ProjectDecisionGroup &group : m_groups)
         out.append(QVariant::fromValue(group));
     return out;
 }

@@ -23,7 +23,7 @@ class MeetingStore;
 class ProfileContext;
 
 // One meeting's decisions on the project page.
-class DecisionGroup
+class ProjectDecisionGroup
 {
     Q_GADGET
     QML_VALUE_TYPE(decisionGroup)
@@ -41,7 +41,7 @@ public:
     [[nodiscard]] QString dateText() const;
     [[nodiscard]] QStringList texts() const;
 
-    friend bool operator==(const DecisionGroup &, const DecisionGroup &) = default;
+    friend bool operator==(const ProjectDecisionGroup &, const ProjectDecisionGroup &) = default;
 };
 
 // The page of one project: its meetings, open actions and decisions from the store, the AI
@@ -110,7 +110,7 @@ public:
     [[nodiscard]] const QList<Meeting> &meetings() const { return m_meetings; }
     [[nodiscard]] const QList<ActionItem> &openActions() const { return m_open; }
     [[nodiscard]] const QList<DecisionItem> &decisions() const { return m_decisions; }
-    [[nodiscard]] const QList<DecisionGroup> &groups() const { return m_groups; }
+    [[nodiscard]] const QList<ProjectDecisionGroup> &groups() const { return m_groups; }
     [[nodiscard]] QStringList meetingIDs() const;
     [[nodiscard]] QStringList actionIDs() const;
     // The open actions as the action rows take them.
@@ -183,7 +183,7 @@ private:
     QList<Meeting> m_meetings;
     QList<ActionItem> m_open;
     QList<DecisionItem> m_decisions;
-    QList<DecisionGroup> m_groups;
+    QList<ProjectDecisionGroup> m_groups;
 
     std::optional<QString> m_synthesis;
     bool m_synthesisStale = false;
@@ -201,4 +201,4 @@ private:
     QStringList m_autoNames;
 };
 
-Q_DECLARE_METATYPE(DecisionGroup)
+Q_DECLARE_METATYPE(ProjectDecisionGroup)
