@@ -390,7 +390,8 @@ TEST_F(InstallScriptTest, SwapsTheInstallationRemovesBackupAndStageAndRelaunches
     EXPECT_FALSE(QFileInfo::exists(stageDir));
     EXPECT_EQ(QDir(opt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList({u"Norvane"_qs}));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(tempPath(u"launched"_qs)); }));
+    // The shell creates the mark before it writes into it.
+    ASSERT_TRUE(waitUntil([&] { return readFile(tempPath(u"launched"_qs)).endsWith('\n'); }));
     EXPECT_EQ(readFile(tempPath(u"launched"_qs)), QByteArray("2.0\n"));
 }
 

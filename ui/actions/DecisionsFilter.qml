@@ -67,7 +67,8 @@ Item {
             objectName: "projectPopover"
             y: pill.height + 6
             padding: 0
-            visible: filter.model.showPicker
+            // Asked for before the page is in a window (a restored state): shown once it is.
+            visible: filter.model.showPicker && pill.Window.window !== null
             // A dismissal closes it and keeps the query.
             onClosed: filter.model.showPicker = false
             background: Rectangle {

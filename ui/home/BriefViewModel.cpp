@@ -226,6 +226,8 @@ QCoro::Task<MeetingDossier> BriefViewModel::dossier(bool includeIntent) const
     MeetingDossier built;
     if (!m_store)
         co_return built;
+    // Read before the wait: the sheet, and this model with it, may be gone when the dossier is.
+    const QString intent = includeIntent ? activeIntent() : QString();
     if (m_meeting) {
         const std::optional<CalEvent> event = calendarEvent(*m_meeting);
         QCoro::Task<MeetingDossier> task
@@ -235,8 +237,7 @@ QCoro::Task<MeetingDossier> BriefViewModel::dossier(bool includeIntent) const
         QCoro::Task<MeetingDossier> task = m_store->dossier(*m_event);
         built = co_await std::move(task);
     }
-    const QString intent = activeIntent();
-    if (includeIntent && !intent.isEmpty())
+    if (!intent.isEmpty())
         built.sections.prepend({.title = s_intentTitle, .body = intent});
     co_return built;
 }

@@ -32,9 +32,15 @@ Dialog {
     onContentChanged: tellHosted()
     onViewChanged: tellHosted()
     Component.onCompleted: tellHosted()
-    onWantedChanged: wanted ? open() : close()
     // Wanted before the window existed (the onboarding on a first start): open once it does.
-    onParentChanged: if (wanted && parent && !opened) open()
+    readonly property bool inWindow: parent !== null && parent.Window.window !== null
+    onWantedChanged: {
+        if (!wanted)
+            close()
+        else if (inWindow)
+            open()
+    }
+    onInWindowChanged: if (wanted && inWindow && !opened) open()
     onClosed: if (wanted) view.dismissNamed(presentation)
 
     contentItem: Loader {

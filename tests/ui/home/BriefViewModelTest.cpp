@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 namespace {
 
@@ -209,6 +210,24 @@ TEST_F(BriefViewModelTest, AnIntentHandedInPreparesAtOnceAroundIt)
     EXPECT_GT(intentAt, 0);
     EXPECT_FALSE(model->sources().isEmpty());
     EXPECT_EQ(model->sourcesLine(), u"Preparato da: "_qs + model->sources().join(u" · "_qs));
+}
+
+// A sheet closed while its dossier is still built on a worker: the build ends without it.
+TEST_F(BriefViewModelTest, ASheetClosedBeforeItsDossierLeavesNothingBehind)
+{
+    meeting(u"2026-12-01_10-00-00"_qs, {{u"meta.json"_qs, R"({"title":"Colloquio"})"}, {u"mynotes.md"_qs, "abc"}});
+    m_store.reload();
+    for (const char *intent : {"", "Il piano ferie"}) {
+        m_server.enqueue(norvane(u"Brief."_qs));
+        std::unique_ptr<BriefViewModel> model = sheet();
+        model->setSource(BriefSource{stored(u"2026-12-01_10-00-00"_qs)});
+        model->setInitialIntent(QString::fromUtf8(intent));
+        model->open();
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }
 
 // Blank intents keep the sheet on the intent pane with "Prepara" off; without a stored key

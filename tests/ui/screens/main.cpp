@@ -129,9 +129,23 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 // the middle text size, with each of its buttons and menu items pressed once (ControlPresser).
 // A view that logs any QML warning or JavaScript error fails. The player needs an audio
 // device: scripts/test runs the tests with the private PulseAudio server.
-// "--press NAME" presses that view alone.
+// "--press NAME[,NAME…]" presses those views alone; "--press I/N" every N-th view from the
+// I-th, so CTest can run the views in parallel shards.
 int pressViews(const QString &only)
 {
+    int shard = -1;
+    int shards = 0;
+    if (const QStringList parts = only.split(u'/'); parts.size() == 2) {
+        bool shardOk = false;
+        bool shardsOk = false;
+        shard = parts.at(0).toInt(&shardOk);
+        shards = parts.at(1).toInt(&shardsOk);
+        if (!shardOk || !shardsOk || shards < 1 || shard < 0 || shard >= shards) {
+            std::fprintf(stderr, "press: %s is not a shard I/N\n", qPrintable(only));
+            return 1;
+        }
+    }
+    int position = -1;
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -142,7 +156,8 @@ int pressViews(const QString &only)
     int failures = 0;
     int views = 0;
     for (const ScreenView &screen : screenViews()) {
-        if (!only.isEmpty() && !only.split(u',').contains(screen.name))
+        ++position;
+        if (shards > 0 ? position % shards != shard : !only.isEmpty() && !only.split(u',').contains(screen.name))
             continue;
         ++views;
         s_logged.clear();
