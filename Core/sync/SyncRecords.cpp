@@ -137,9 +137,15 @@ SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
 {
     SyncRecord record = startingRecord(SyncRecordType::meeting, meeting.id);
     const QString folder = meeting.folder + QLatin1Char('/');
-    record.setString(QStringLiteral("notes"), textOf(folder + kNotes));
+    const FileIO::TextRead notes = FileIO::readText(folder + kNotes);
+    record.setString(QStringLiteral("notes"), notes.ok() ? notes.text : QString());
     record.setString(QStringLiteral("mynotes"), textOf(folder + kMyNotes));
-    if (const std::optional<QDateTime> edited = SyncFiles::modified(folder + kNotes))
+    // The time of the bytes read, from the same open file; a note that did not read is dated
+    // by its path.
+    const std::optional<QDateTime> edited = notes.ok()
+        ? std::optional(QDateTime::fromMSecsSinceEpoch(notes.mtimeNs / 1'000'000, Qt::UTC))
+        : SyncFiles::modified(folder + kNotes);
+    if (edited)
         record.setDate(QStringLiteral("notesEditedAt"), *edited);
     else
         record.remove(QStringLiteral("notesEditedAt"));
