@@ -4,7 +4,7 @@
 #include "Core/base/UiLanguage.h"
 
 #include <QByteArray>
-#include <QSet>
+#include <QHash>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -37,27 +37,41 @@ QByteArray sortKey(const icu::Collator *c, const QString &text)
     if (!c)
         return text.toCaseFolded().toUtf8();
     const icu::UnicodeString source = IcuStrings::alias(text);
-    QByteArray key(64, Qt::Uninitialized);
-    int32_t length = c->getSortKey(source, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
-    if (length > key.size()) {
-        key.resize(length);
-        length = c->getSortKey(source, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
-    }
-    key.resize(std::max<int32_t>(length, 0));
+    // Most keys fit here: one allocation of the key's own size, not a buffer grown to fit.
+    uint8_t buffer[128];
+    const int32_t length = c->getSortKey(source, buffer, int32_t(sizeof buffer));
+    if (length <= 0)
+        return {};
+    if (size_t(length) <= sizeof buffer)
+        return QByteArray(reinterpret_cast<const char *>(buffer), length);
+    QByteArray key(length, Qt::Uninitialized);
+    (void)c->getSortKey(source, reinterpret_cast<uint8_t *>(key.data()), length);
     return key;
+}
+
+// The next code point from `i`, as QString::toUcs4() gives it: a lone surrogate reads as U+FFFD.
+char32_t nextCodePoint(const QString &s, qsizetype &i)
+{
+    const char16_t unit = s[i++].unicode();
+    if (QChar::isHighSurrogate(unit) && i < s.size() && QChar::isLowSurrogate(s[i].unicode()))
+        return QChar::surrogateToUcs4(unit, s[i++].unicode());
+    return QChar::isSurrogate(unit) ? char32_t(QChar::ReplacementCharacter) : char32_t(unit);
 }
 
 // By Unicode scalar values: UTF-16 order puts U+E000–U+FFFF after the surrogates' planes.
 int codePointCompare(const QString &a, const QString &b)
 {
-    const QList<uint> left = a.toUcs4();
-    const QList<uint> right = b.toUcs4();
-    const auto [l, r] = std::mismatch(left.begin(), left.end(), right.begin(), right.end());
-    if (l == left.end())
-        return r == right.end() ? 0 : -1;
-    if (r == right.end())
-        return 1;
-    return *l < *r ? -1 : 1;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t l = nextCodePoint(a, i);
+        const char32_t r = nextCodePoint(b, j);
+        if (l != r)
+            return l < r ? -1 : 1;
+    }
+    if (i == a.size())
+        return j == b.size() ? 0 : -1;
+    return 1;
 }
 
 } // namespace
@@ -66,18 +80,44 @@ namespace SyncMerge {
 
 Outcome<QStringList> terms(const std::optional<QStringList> &base, const QStringList &mine, const QStringList &theirs)
 {
-    const QSet<QString> m(mine.begin(), mine.end());
-    const QSet<QString> t(theirs.begin(), theirs.end());
-    QSet<QString> result = m;
-    result.unite(t);
+    // Where each entry appears, in one table in place of a set per side. The table holds views
+    // of the lists' own strings: no copy, and nothing to release when it goes.
+    enum : quint8 { inMine = 1, inTheirs = 2, inBase = 4, inBoth = inMine | inTheirs };
+    struct Seen {
+        const QString *entry = nullptr;
+        quint8 where = 0;
+    };
+    QHash<QStringView, Seen> seen;
+    seen.reserve(mine.size() + theirs.size());
+    const auto mark = [&seen](const QString &entry, quint8 side) {
+        Seen &s = seen[QStringView(entry)];
+        if (!s.entry)
+            s.entry = &entry;
+        s.where |= side;
+    };
+    for (const QString &entry : mine)
+        mark(entry, inMine);
+    for (const QString &entry : theirs)
+        mark(entry, inTheirs);
     if (base) {
         for (const QString &entry : *base) {
-            if (!t.contains(entry) || !m.contains(entry))
-                result.remove(entry);
+            if (const auto it = seen.find(QStringView(entry)); it != seen.end())
+                it->where |= inBase;
         }
     }
-    const bool needsUpload = result != t;
-    return {sorted(QStringList(result.begin(), result.end())), needsUpload};
+    QStringList result;
+    result.reserve(seen.size());
+    bool needsUpload = false;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        const quint8 where = it->where;
+        // Removed on one side since the base: gone.
+        const bool kept = !(where & inBase) || (where & inBoth) == inBoth;
+        if (kept)
+            result.append(*it->entry);
+        if (kept != bool(where & inTheirs))
+            needsUpload = true;
+    }
+    return {sorted(std::move(result)), needsUpload};
 }
 
 QStringList sorted(QStringList terms)
@@ -86,14 +126,33 @@ QStringList sorted(QStringList terms)
     // milliseconds where a collator call per comparison would not.
     const icu::Collator *c = collator();
     struct Keyed {
+        quint64 head = 0;
         QByteArray key;
         QString term;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(terms.size()));
-    for (QString &term : terms)
-        keyed.push_back({sortKey(c, term), std::move(term)});
+    for (QString &term : terms) {
+        QByteArray key = sortKey(c, term);
+        keyed.push_back({0, std::move(key), std::move(term)});
+    }
+
+    // Terms often share their start ("Cliente …"): the eight key bytes after what all keys
+    // share decide most comparisons as one integer. Zeros past a key's end keep the order of
+    // the full compare, a shorter key first; equal heads fall back to it.
+    qsizetype shared = keyed.empty() ? 0 : keyed.front().key.size();
+    for (const Keyed &k : keyed) {
+        const qsizetype n = std::min(shared, k.key.size());
+        const QByteArray &first = keyed.front().key;
+        shared = std::mismatch(k.key.cbegin(), k.key.cbegin() + n, first.cbegin()).first - k.key.cbegin();
+    }
+    for (Keyed &k : keyed) {
+        for (qsizetype at = shared; at < shared + 8; ++at)
+            k.head = (k.head << 8) | (at < k.key.size() ? quint64(uchar(k.key[at])) : 0);
+    }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
         const qsizetype n = std::min(a.key.size(), b.key.size());
         int loose = n > 0 ? std::memcmp(a.key.constData(), b.key.constData(), size_t(n)) : 0;
         if (loose == 0)
