@@ -74,6 +74,55 @@ int codePointCompare(const QString &a, const QString &b)
     return 1;
 }
 
+// The terms in collation order, then by code point; the strings are copied once, into the list.
+QStringList sortedCopies(const std::vector<const QString *> &terms)
+{
+    // One sort key per term: comparing keys is a byte compare, so 10,000 terms sort in a few
+    // milliseconds where a collator call per comparison would not.
+    const icu::Collator *c = collator();
+    struct Keyed {
+        quint64 head = 0;
+        QByteArray key;
+        const QString *term = nullptr;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(terms.size());
+    for (const QString *term : terms)
+        keyed.push_back({0, sortKey(c, *term), term});
+
+    // Terms often share their start ("Cliente …"): the eight key bytes after what all keys
+    // share decide most comparisons as one integer. Zeros past a key's end keep the order of
+    // the full compare, a shorter key first; equal heads fall back to it.
+    qsizetype shared = keyed.empty() ? 0 : keyed.front().key.size();
+    for (const Keyed &k : keyed) {
+        const qsizetype n = std::min(shared, k.key.size());
+        const QByteArray &first = keyed.front().key;
+        shared = std::mismatch(k.key.cbegin(), k.key.cbegin() + n, first.cbegin()).first - k.key.cbegin();
+    }
+    for (Keyed &k : keyed) {
+        const char *key = k.key.constData();
+        const qsizetype size = k.key.size();
+        for (qsizetype at = shared; at < shared + 8; ++at)
+            k.head = (k.head << 8) | (at < size ? quint64(uchar(key[at])) : 0);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const qsizetype n = std::min(a.key.size(), b.key.size());
+        int loose = n > 0 ? std::memcmp(a.key.constData(), b.key.constData(), size_t(n)) : 0;
+        if (loose == 0)
+            loose = a.key.size() < b.key.size() ? -1 : a.key.size() > b.key.size() ? 1 : 0;
+        if (loose != 0)
+            return loose < 0;
+        return codePointCompare(*a.term, *b.term) < 0;
+    });
+    QStringList out;
+    out.reserve(qsizetype(keyed.size()));
+    for (const Keyed &k : keyed)
+        out.append(*k.term);
+    return out;
+}
+
 } // namespace
 
 namespace SyncMerge {
@@ -105,67 +154,28 @@ Outcome<QStringList> terms(const std::optional<QStringList> &base, const QString
                 it->where |= inBase;
         }
     }
-    QStringList result;
-    result.reserve(seen.size());
+    std::vector<const QString *> result;
+    result.reserve(size_t(seen.size()));
     bool needsUpload = false;
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
         const quint8 where = it->where;
         // Removed on one side since the base: gone.
         const bool kept = !(where & inBase) || (where & inBoth) == inBoth;
         if (kept)
-            result.append(*it->entry);
+            result.push_back(it->entry);
         if (kept != bool(where & inTheirs))
             needsUpload = true;
     }
-    return {sorted(std::move(result)), needsUpload};
+    return {sortedCopies(result), needsUpload};
 }
 
 QStringList sorted(QStringList terms)
 {
-    // One sort key per term: comparing keys is a byte compare, so 10,000 terms sort in a few
-    // milliseconds where a collator call per comparison would not.
-    const icu::Collator *c = collator();
-    struct Keyed {
-        quint64 head = 0;
-        QByteArray key;
-        QString term;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(terms.size()));
-    for (QString &term : terms) {
-        QByteArray key = sortKey(c, term);
-        keyed.push_back({0, std::move(key), std::move(term)});
-    }
-
-    // Terms often share their start ("Cliente …"): the eight key bytes after what all keys
-    // share decide most comparisons as one integer. Zeros past a key's end keep the order of
-    // the full compare, a shorter key first; equal heads fall back to it.
-    qsizetype shared = keyed.empty() ? 0 : keyed.front().key.size();
-    for (const Keyed &k : keyed) {
-        const qsizetype n = std::min(shared, k.key.size());
-        const QByteArray &first = keyed.front().key;
-        shared = std::mismatch(k.key.cbegin(), k.key.cbegin() + n, first.cbegin()).first - k.key.cbegin();
-    }
-    for (Keyed &k : keyed) {
-        for (qsizetype at = shared; at < shared + 8; ++at)
-            k.head = (k.head << 8) | (at < k.key.size() ? quint64(uchar(k.key[at])) : 0);
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        const qsizetype n = std::min(a.key.size(), b.key.size());
-        int loose = n > 0 ? std::memcmp(a.key.constData(), b.key.constData(), size_t(n)) : 0;
-        if (loose == 0)
-            loose = a.key.size() < b.key.size() ? -1 : a.key.size() > b.key.size() ? 1 : 0;
-        if (loose != 0)
-            return loose < 0;
-        return codePointCompare(a.term, b.term) < 0;
-    });
-    QStringList out;
-    out.reserve(qsizetype(keyed.size()));
-    for (Keyed &k : keyed)
-        out.append(std::move(k.term));
-    return out;
+    std::vector<const QString *> entries;
+    entries.reserve(size_t(terms.size()));
+    for (const QString &term : std::as_const(terms))
+        entries.push_back(&term);
+    return sortedCopies(entries);
 }
 
 } // namespace SyncMerge
