@@ -129,20 +129,39 @@ namespace SyncMerge {
 
 Outcome<QStringList> terms(const std::optional<QStringList> &base, const QStringList &mine, const QStringList &theirs)
 {
-    // Where each entry appears, in one table in place of a set per side. The table holds views
-    // of the lists' own strings: no copy, and nothing to release when it goes.
+    // Where each entry appears, in one open-addressed table of the lists' own strings in place
+    // of a set per side: no copy, and one probe sequence per entry.
     enum : quint8 { inMine = 1, inTheirs = 2, inBase = 4, inBoth = inMine | inTheirs };
     struct Seen {
-        const QString *entry = nullptr;
-        quint8 where = 0;
+        const QString *entry;
+        quint32 hash;
+        quint8 where;
     };
-    QHash<QStringView, Seen> seen;
-    seen.reserve(mine.size() + theirs.size());
-    const auto mark = [&seen](const QString &entry, quint8 side) {
-        Seen &s = seen[QStringView(entry)];
-        if (!s.entry)
-            s.entry = &entry;
-        s.where |= side;
+    const size_t most = size_t(mine.size()) + size_t(theirs.size());
+    std::vector<Seen> seen;
+    seen.reserve(most);
+    size_t capacity = 16;
+    while (capacity < most + most / 2)
+        capacity <<= 1;
+    std::vector<qint32> table(capacity, -1);
+    const size_t mask = capacity - 1;
+    // The process's random seed, as QHash takes: terms from elsewhere cannot pile up in one run.
+    const size_t seed = QHashSeed::globalSeed();
+    const auto slotOf = [&](const QString &entry, quint32 hash) -> qint32 & {
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            qint32 &slot = table[i];
+            if (slot < 0 || (seen[size_t(slot)].hash == hash && *seen[size_t(slot)].entry == entry))
+                return slot;
+        }
+    };
+    const auto mark = [&](const QString &entry, quint8 side) {
+        const auto hash = quint32(qHash(entry, seed));
+        qint32 &slot = slotOf(entry, hash);
+        if (slot < 0) {
+            slot = qint32(seen.size());
+            seen.push_back({&entry, hash, 0});
+        }
+        seen[size_t(slot)].where |= side;
     };
     for (const QString &entry : mine)
         mark(entry, inMine);
@@ -150,20 +169,19 @@ Outcome<QStringList> terms(const std::optional<QStringList> &base, const QString
         mark(entry, inTheirs);
     if (base) {
         for (const QString &entry : *base) {
-            if (const auto it = seen.find(QStringView(entry)); it != seen.end())
-                it->where |= inBase;
+            if (const qint32 slot = slotOf(entry, quint32(qHash(entry, seed))); slot >= 0)
+                seen[size_t(slot)].where |= inBase;
         }
     }
     std::vector<const QString *> result;
-    result.reserve(size_t(seen.size()));
+    result.reserve(seen.size());
     bool needsUpload = false;
-    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
-        const quint8 where = it->where;
+    for (const Seen &s : seen) {
         // Removed on one side since the base: gone.
-        const bool kept = !(where & inBase) || (where & inBoth) == inBoth;
+        const bool kept = !(s.where & inBase) || (s.where & inBoth) == inBoth;
         if (kept)
-            result.push_back(it->entry);
-        if (kept != bool(where & inTheirs))
+            result.push_back(s.entry);
+        if (kept != bool(s.where & inTheirs))
             needsUpload = true;
     }
     return {sortedCopies(result), needsUpload};
