@@ -57,6 +57,8 @@ DataRead readData(const QString &path, qint64 limit)
     // No link in the last component, and no wait for a writer on a FIFO.
     Descriptor file{::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0) {
+        if (errno == ENOENT)
+            return {ReadStatus::missing, {}};
         struct stat st {
         };
         const bool present = ::lstat(encoded.constData(), &st) == 0;
@@ -70,8 +72,9 @@ DataRead readData(const QString &path, qint64 limit)
         logTooLarge(path, st.st_size, limit);
         return {ReadStatus::unreadable, {}};
     }
+    // One byte more than the file holds: the read that finds its end needs no larger buffer.
     QByteArray data;
-    data.resize(qsizetype(st.st_size));
+    data.resize(qsizetype(st.st_size) + 1);
     qsizetype filled = 0;
     for (;;) {
         if (filled == data.size()) {
@@ -97,7 +100,7 @@ DataRead readData(const QString &path, qint64 limit)
         logTooLarge(path, data.size(), limit);
         return {ReadStatus::unreadable, {}};
     }
-    return {ReadStatus::ok, std::move(data)};
+    return {ReadStatus::ok, std::move(data), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + qint64(st.st_mtim.tv_nsec)};
 }
 
 std::optional<QString> decodeUtf8(const QByteArray &bytes)
@@ -117,7 +120,7 @@ TextRead readText(const QString &path, qint64 limit)
     std::optional<QString> text = decodeUtf8(raw.data);
     if (!text)
         return {ReadStatus::unreadable, {}};
-    return {ReadStatus::ok, std::move(*text)};
+    return {ReadStatus::ok, std::move(*text), raw.mtimeNs};
 }
 
 bool fitsTextLimit(const QString &text, qint64 limit)

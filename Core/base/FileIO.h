@@ -26,6 +26,7 @@ inline constexpr qint64 jsonLimit = qint64(8) << 20; // JSON side files
 struct TextRead {
     ReadStatus status = ReadStatus::missing;
     QString text;
+    qint64 mtimeNs = 0; // of the file the text came from, when ok
 
     bool ok() const { return status == ReadStatus::ok; }
 };
@@ -33,6 +34,7 @@ struct TextRead {
 struct DataRead {
     ReadStatus status = ReadStatus::missing;
     QByteArray data;
+    qint64 mtimeNs = 0; // of the file the bytes came from, when ok
 
     bool ok() const { return status == ReadStatus::ok; }
 };

@@ -54,6 +54,14 @@ QString appSupportDirectory()
     return folder;
 }
 
+std::optional<QString> appSupportPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return std::nullopt;
+    return withoutTrailingSlash(base) + QStringLiteral("/Norvane");
+}
+
 QString recordingsDirectory()
 {
     Migration::runOnce();

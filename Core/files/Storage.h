@@ -18,6 +18,8 @@ namespace Storage {
 // Whether the storage root is there as a folder; while it is not, nothing is written into it.
 [[nodiscard]] bool libraryAvailable();
 [[nodiscard]] QString appSupportDirectory(); // created if missing
+// The same folder, not created: for reads, which find nothing in a missing folder anyway.
+[[nodiscard]] std::optional<QString> appSupportPath();
 [[nodiscard]] std::optional<QString> customFolder();
 [[nodiscard]] std::optional<QString> cloudFolderService();
 [[nodiscard]] std::optional<QString> migratedFrom();

@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 bool SyncEngine::isEnabledByUser(const Defaults &defaults)
 {
     return defaults.boolean(QStringLiteral("syncEnabled")).value_or(false);
@@ -37,10 +39,17 @@ void SyncEngine::log(const QString &line)
 
 QString SyncEngine::checkedSummary(const QString &text)
 {
+    // Every record sent logs this over its whole note: only lines that begin with a dash past
+    // their indent are copied and trimmed, the rest are looked at in place.
     QStringList kept;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        const QString trimmed = TextKit::trimSpacesAndTabs(line);
-        if (trimmed.toLower().startsWith(u"- [x] "))
+    for (const QStringView line : QStringView(text).tokenize(u'\n')) {
+        const auto first = std::find_if(line.begin(), line.end(), [](QChar c) {
+            return c != u'\t' && c.category() != QChar::Separator_Space;
+        });
+        if (first == line.end() || *first != u'-')
+            continue;
+        const QString trimmed = TextKit::trimSpacesAndTabs(line.toString());
+        if (trimmed.startsWith(u"- [x] ", Qt::CaseInsensitive))
             kept.append(TextKit::graphemePrefix(trimmed.mid(6), 24));
     }
     return kept.isEmpty() ? QStringLiteral("∅") : kept.join(QStringLiteral(" · "));

@@ -13,15 +13,24 @@ const QString kRecords = QStringLiteral("records");
 const QString kExtension = QStringLiteral(".ckrec");
 constexpr qint64 kLimit = qint64(1) << 20;
 
-// The file of a record name, or none when the name may not become one.
-std::optional<QString> fileOf(const QString &recordName)
+// The file name of a record name, or none when the name may not become one.
+std::optional<QString> fileNameOf(const QString &recordName)
 {
     if (!SyncRecordName::isValid(recordName))
         return std::nullopt;
-    const QString file = SyncRecordCache::fileSafeName(recordName) + kExtension;
+    QString file = SyncRecordCache::fileSafeName(recordName) + kExtension;
     if (!SyncRecordName::isStoreComponent(file))
         return std::nullopt;
-    return SyncRecordCache::directory() + QLatin1Char('/') + file;
+    return file;
+}
+
+// The file of a record name in the folder, which is created.
+std::optional<QString> fileOf(const QString &recordName)
+{
+    const std::optional<QString> file = fileNameOf(recordName);
+    if (!file)
+        return std::nullopt;
+    return SyncRecordCache::directory() + QLatin1Char('/') + *file;
 }
 
 } // namespace
@@ -43,10 +52,13 @@ QString directory()
 
 std::optional<SyncRecord> base(const QString &recordName)
 {
-    const std::optional<QString> file = fileOf(recordName);
-    if (!file)
+    // Asked for every record built: a read that creates no folder on its way.
+    const std::optional<QString> file = fileNameOf(recordName);
+    const std::optional<QString> support = Storage::appSupportPath();
+    if (!file || !support)
         return std::nullopt;
-    const FileIO::DataRead read = FileIO::readData(*file, kLimit);
+    const FileIO::DataRead read
+        = FileIO::readData(*support + QLatin1Char('/') + kRecords + QLatin1Char('/') + *file, kLimit);
     if (!read.ok())
         return std::nullopt;
     const std::optional<QJsonObject> object = Json::parseObject(read.data);

@@ -123,8 +123,7 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
     case SyncRecordName::Kind::meeting:
         break;
     }
-    const std::optional<Meeting> meeting
-        = findMeeting(m_store, [&](const Meeting &candidate) { return candidate.id == recordName; });
+    const std::optional<Meeting> meeting = meetingNamed(recordName);
     if (!meeting)
         return std::nullopt;
     SyncRecord built = makeRecord(*meeting);
@@ -133,13 +132,54 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
     return built;
 }
 
+std::optional<Meeting> SyncRecords::meetingNamed(const QString &id)
+{
+    // The engine asks for a batch one name at a time: a search of the whole list for each
+    // would make the batch quadratic.
+    const QList<Meeting> &meetings = m_store.meetings();
+    if (m_positions.data != meetings.constData() || m_positions.size != meetings.size()) {
+        m_positions = {meetings.constData(), meetings.size(), {}};
+        m_positions.byID.reserve(meetings.size());
+        for (qsizetype i = meetings.size() - 1; i >= 0; --i)
+            m_positions.byID.insert(meetings.at(i).id, i);
+    }
+    if (const auto it = m_positions.byID.constFind(id); it != m_positions.byID.constEnd()) {
+        if (meetings.at(it.value()).id == id)
+            return meetings.at(it.value());
+        m_positions.size = -1; // the list changed in place
+    }
+    return findMeeting(m_store, [&](const Meeting &candidate) { return candidate.id == id; });
+}
+
+QString SyncRecords::projectIDOf(const QString &folderName)
+{
+    // Read once for a batch, not once for each meeting of a project. A manifest written too
+    // soon before its stamp was taken may change without a new stamp: it is read every time.
+    const QString path = FoldersManifest::path();
+    const FileStamp stamp = FileStamp::of(path);
+    if (path != m_projectIDs.path || stamp != m_projectIDs.stamp || !stamp.settled(m_projectIDs.readAt))
+        m_projectIDs = {path, stamp, FileStamp::fileSystemNow(), {}};
+    if (const auto it = m_projectIDs.byFolder.constFind(folderName); it != m_projectIDs.byFolder.constEnd())
+        return it.value();
+    // A new id is written into the manifest, whose next stamp then differs.
+    const QString id = MeetingStore::projectID(folderName);
+    m_projectIDs.byFolder.insert(folderName, id);
+    return id;
+}
+
 SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
 {
     SyncRecord record = startingRecord(SyncRecordType::meeting, meeting.id);
     const QString folder = meeting.folder + QLatin1Char('/');
-    record.setString(QStringLiteral("notes"), textOf(folder + kNotes));
+    const FileIO::TextRead notes = FileIO::readText(folder + kNotes);
+    record.setString(QStringLiteral("notes"), notes.ok() ? notes.text : QString());
     record.setString(QStringLiteral("mynotes"), textOf(folder + kMyNotes));
-    if (const std::optional<QDateTime> edited = SyncFiles::modified(folder + kNotes))
+    // The time of the bytes read, from the same open file; a note that did not read is dated
+    // by its path.
+    const std::optional<QDateTime> edited = notes.ok()
+        ? std::optional(QDateTime::fromMSecsSinceEpoch(notes.mtimeNs / 1'000'000, Qt::UTC))
+        : SyncFiles::modified(folder + kNotes);
+    if (edited)
         record.setDate(QStringLiteral("notesEditedAt"), *edited);
     else
         record.remove(QStringLiteral("notesEditedAt"));
@@ -183,7 +223,7 @@ SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
     }
 
     if (meeting.folderName)
-        record.setParent(SyncRecordName::projectPrefix + MeetingStore::projectID(*meeting.folderName));
+        record.setParent(SyncRecordName::projectPrefix + projectIDOf(*meeting.folderName));
     else
         record.setParent(std::nullopt);
     return record;

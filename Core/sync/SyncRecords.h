@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/store/FileStamp.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/Meeting.h"
 #include "Core/sync/records/ProjectBase.h"
@@ -89,7 +90,23 @@ private:
         QByteArray sha256;
     };
 
+    // The project ids of "_folders.json" as last read, kept while the file stays as it was.
+    struct ProjectIDs {
+        QString path;
+        FileStamp stamp;
+        qint64 readAt = 0;
+        QHash<QString, QString> byFolder;
+    };
+    // Where each meeting id first stands in the store's list, for the list it was taken from.
+    struct MeetingPositions {
+        const Meeting *data = nullptr;
+        qsizetype size = -1;
+        QHash<QString, qsizetype> byID;
+    };
+
     [[nodiscard]] static SyncRecord startingRecord(const QString &type, const QString &name);
+    [[nodiscard]] std::optional<Meeting> meetingNamed(const QString &id);
+    [[nodiscard]] QString projectIDOf(const QString &folderName);
     void rememberMeeting(const SyncRecord &record);
     void rememberAttachment(const SyncRecord &record);
     void rememberAudio(const SyncRecord &record);
@@ -102,4 +119,6 @@ private:
     QHash<QString, SentChat> m_sentChat;
     QSet<QString> m_orderInFlight;
     std::function<void(const QString &)> m_releaseAudio;
+    ProjectIDs m_projectIDs;
+    MeetingPositions m_positions;
 };

@@ -1,5 +1,7 @@
 #include "Core/sync/SyncMerge.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -133,4 +135,37 @@ TEST(TermsMerge, TiesBetweenEqualKeysGoByCodePoint)
     // U+FF5A comes first, though UTF-16 would put the surrogate pair of U+1D433 first.
     EXPECT_EQ(SyncMerge::sorted({u"\U0001D433"_qs, u"\uFF5A"_qs}), (QStringList{u"\uFF5A"_qs, u"\U0001D433"_qs}));
     EXPECT_EQ(SyncMerge::sorted({u"b"_qs, u"B"_qs, u"a"_qs}), (QStringList{u"a"_qs, u"B"_qs, u"b"_qs}));
+}
+
+TEST(TermsMerge, ManyTermsFollowTheSetRule)
+{
+    // Thousands of entries with repeats and case twins, so that the table fills and its probes
+    // wrap; the outcome is the set rule written out, in sorted() order.
+    QStringList base;
+    QStringList mine;
+    QStringList theirs;
+    for (int i = 0; i < 3000; ++i) {
+        const QString term = u"Voce %1 Ågård"_qs.arg(i * 7919 % 3001);
+        if (i % 5 != 0)
+            base.append(term);
+        if (i % 7 != 0)
+            mine.append(term);
+        if (i % 11 != 0)
+            theirs.append(i % 3 == 0 ? term.toLower() : term);
+        if (i % 13 == 0)
+            mine.append(term);
+    }
+    const QSet<QString> m(mine.begin(), mine.end());
+    const QSet<QString> t(theirs.begin(), theirs.end());
+    QSet<QString> expected = m;
+    expected.unite(t);
+    for (const QString &entry : base) {
+        if (!m.contains(entry) || !t.contains(entry))
+            expected.remove(entry);
+    }
+    const SyncMerge::Outcome<QStringList> outcome = SyncMerge::terms(base, mine, theirs);
+    EXPECT_EQ(outcome.value, SyncMerge::sorted(QStringList(expected.begin(), expected.end())));
+    EXPECT_EQ(outcome.needsUpload, expected != t);
+    EXPECT_EQ(SyncMerge::terms(base, theirs, theirs),
+        (SyncMerge::Outcome<QStringList>{SyncMerge::sorted(t.values()), false}));
 }

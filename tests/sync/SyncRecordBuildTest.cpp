@@ -186,6 +186,23 @@ TEST_F(SyncRecordBuildTest, BuildingAMeetingOfANewProjectMintsItsID)
     EXPECT_EQ(record.parent(), u"prj-"_qs + idOf(u"Nuovo"_qs));
 }
 
+TEST_F(SyncRecordBuildTest, LaterRecordsFollowTheStoreAndTheManifest)
+{
+    const QString other = u"2025-03-05_10-00-00"_qs;
+    meeting(kID, {{u"meta.json"_qs, R"({"folder":"Clienti"})"}});
+    reload();
+    writeManifest(R"({"folders":["Clienti"],"ids":{"clienti":")" + idOf(u"Clienti"_qs).toUtf8() + R"("}})");
+    EXPECT_EQ(built(kID).parent(), u"prj-"_qs + idOf(u"Clienti"_qs));
+
+    // Another computer gave the project another id; a meeting came and the first one went.
+    writeManifest(R"({"folders":["Clienti"],"ids":{"clienti":")" + idOf(u"Altro"_qs).toUtf8() + R"("}})");
+    meeting(other, {{u"meta.json"_qs, R"({"folder":"Clienti"})"}});
+    ASSERT_TRUE(QDir(root() + u'/' + kID).removeRecursively());
+    reload();
+    EXPECT_EQ(built(other).parent(), u"prj-"_qs + idOf(u"Altro"_qs));
+    EXPECT_FALSE(records().record(kID));
+}
+
 TEST_F(SyncRecordBuildTest, ProjectRecords)
 {
     const QString clienti = idOf(u"Clienti"_qs);

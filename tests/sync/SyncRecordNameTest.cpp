@@ -127,4 +127,5 @@ INSTANTIATE_TEST_SUITE_P(Notes,
         SummaryCase{"an emoji counts as one character",
             u"- [x] 👍🏽23456789012345678901234567890"_qs,
             u"👍🏽23456789012345678901234"_qs},
-        SummaryCase{"trailing spaces trimmed before the test", u"- [x] \t"_qs, u"∅"_qs}));
+        SummaryCase{"trailing spaces trimmed before the test", u"- [x] \t"_qs, u"∅"_qs},
+        SummaryCase{"a no-break space indents too", u"testo\n\u00A0- [x] fatto\n- [x]"_qs, u"fatto"_qs}));
