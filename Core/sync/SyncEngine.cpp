@@ -590,8 +590,12 @@ QCoro::Task<> SyncEngine::syncNow()
     }
     if (!self)
         co_return;
+    // A start that replaced the engine meanwhile queued its pass behind this one: it runs now.
+    const bool passForNewEngine = m_syncRerunQueued && m_engine && m_engine != engine;
     m_syncRunning = false;
     m_syncRerunQueued = false;
+    if (passForNewEngine)
+        co_await syncNow();
 }
 
 // Engine events.
