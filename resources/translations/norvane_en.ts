@@ -5253,6 +5253,57 @@
     </message>
 </context>
 <context>
+    <name>SyncEngine</name>
+    <message>
+        <source>Aggiorna le note</source>
+        <translation>Refresh the notes</translation>
+    </message>
+    <message>
+        <source>Aggiorna le note e invia le modifiche</source>
+        <translation>Refresh the notes and send the changes</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione in corso…</source>
+        <translation>Syncing…</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione non riuscita: %1</source>
+        <translation>Sync failed: %1</translation>
+    </message>
+    <message>
+        <source>Nessuna connessione: riproverò da solo.</source>
+        <translation>No connection: I will try again by myself.</translation>
+    </message>
+    <message>
+        <source>Norvane non ha il permesso di usare il server di sincronizzazione. Controlla utente e password nelle impostazioni di sincronizzazione.</source>
+        <translation>Norvane is not allowed to use the sync server. Check the user and password in the sync settings.</translation>
+    </message>
+    <message>
+        <source>Lo spazio sul server di sincronizzazione è esaurito: le modifiche non possono essere caricate.</source>
+        <translation>The sync server has run out of space: the changes cannot be uploaded.</translation>
+    </message>
+    <message>
+        <source>I dati sul server di sincronizzazione non ci sono più: ricaricherò tutto da questo computer.</source>
+        <translation>The data on the sync server is gone: I will upload everything again from this computer.</translation>
+    </message>
+    <message>
+        <source>Il server di sincronizzazione è pieno: le modifiche fatte su questo dispositivo non arrivano sugli altri. Liberando spazio sul server di sincronizzazione, Norvane riprende da solo.</source>
+        <translation>The sync server is full: changes made on this device do not reach the others. Once space is freed on the sync server, Norvane resumes by itself.</translation>
+    </message>
+    <message>
+        <source>Il server di sincronizzazione è pieno: l&apos;audio di una registrazione è rimasto su questo dispositivo. La nota e la trascrizione arrivano comunque sugli altri. Liberando spazio sul server di sincronizzazione, Norvane lo carica da solo.</source>
+        <translation>The sync server is full: the audio of one recording stayed on this device. The note and the transcript still reach the others. Once space is freed on the sync server, Norvane uploads it by itself.</translation>
+    </message>
+    <message>
+        <source>Il server di sincronizzazione è pieno: l&apos;audio di %1 registrazioni è rimasto su questo dispositivo. Note e trascrizioni arrivano comunque sugli altri. Liberando spazio sul server di sincronizzazione, Norvane li carica da solo.</source>
+        <translation>The sync server is full: the audio of %1 recordings stayed on this device. Notes and transcripts still reach the others. Once space is freed on the sync server, Norvane uploads it by itself.</translation>
+    </message>
+    <message>
+        <source>le tue note stanno dentro %1, che le sincronizza già per conto suo. Aprile Impostazioni → Archivio e portale in una cartella locale.</source>
+        <translation>your notes are inside %1, which already syncs them on its own. Open Settings → Storage and move them to a local folder.</translation>
+    </message>
+</context>
+<context>
     <name>SyncedTranscriptModel</name>
     <message>
         <source>Tu</source>
