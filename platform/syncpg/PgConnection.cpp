@@ -177,8 +177,8 @@ PgConnection::~PgConnection()
 void PgConnection::close()
 {
     if (m_conn) {
-        PQfinish(m_conn);
-        m_conn = nullptr;
+        PQfinish(std::exchange(m_conn, nullptr));
+        Q_EMIT closing();
     }
 }
 
@@ -212,14 +212,48 @@ PgSocketWait::PgSocketWait(qintptr socket, bool forWriting, std::chrono::millise
 
 PgSocketWait::~PgSocketWait() = default;
 
-QCoro::Task<bool> PgConnection::waitSocket(bool forWriting)
+QCoro::Task<bool> PgConnection::waitSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout)
 {
     const int fd = m_conn ? PQsocket(m_conn) : -1;
     if (fd < 0)
         co_return false;
-    PgSocketWait wait(qintptr(fd), forWriting, m_timeout);
+    PgSocketWait wait(qintptr(fd), forWriting, timeout.value_or(m_timeout));
+    QObject::connect(this, &PgConnection::closing, &wait, [&wait] { Q_EMIT wait.done(false); });
     const bool ready = co_await qCoro(&wait, &PgSocketWait::done);
     co_return ready;
+}
+
+QList<PgConnection::Notification> PgConnection::takeNotifications()
+{
+    QList<Notification> out;
+    while (m_conn) {
+        PGnotify *notice = PQnotifies(m_conn);
+        if (!notice)
+            break;
+        out.append(
+            Notification{.channel = QString::fromUtf8(notice->relname), .payload = QString::fromUtf8(notice->extra)});
+        PQfreemem(notice);
+    }
+    return out;
+}
+
+QCoro::Task<std::expected<QList<PgConnection::Notification>, CloudError>> PgConnection::notifications(
+    std::chrono::milliseconds timeout)
+{
+    while (m_busy)
+        co_await qCoro(this, &PgConnection::idle);
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+        co_return std::unexpected(lost(QStringLiteral("ascolto")));
+    if (QList<Notification> ready = takeNotifications(); !ready.isEmpty())
+        co_return ready;
+    if (!co_await waitSocket(false, timeout)) {
+        if (!m_conn)
+            co_return std::unexpected(CloudError{.code = CloudError::cancelled});
+        co_return QList<Notification>();
+    }
+    if (!m_conn || !PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK)
+        co_return std::unexpected(lost(QStringLiteral("ascolto")));
+    co_return takeNotifications();
 }
 
 QCoro::Task<std::expected<void, CloudError>> PgConnection::connect()

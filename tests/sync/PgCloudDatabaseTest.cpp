@@ -1,5 +1,6 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "platform/crypto/Crypto.h"
+#include "platform/syncpg/PgListener.h"
 #include "tests/support/SyncTestServer.h"
 #include "tests/support/TestEnv.h"
 
@@ -312,4 +313,59 @@ TEST_F(PgCloudDatabaseTest, KeyringSubscriptionsAndDatabaseChanges)
     ASSERT_EQ(changes->size(), 3);
     EXPECT_EQ(changes->at(1), (CloudDatabase::DatabaseChange{.seq = 2, .zone = kZone, .kind = u"delete"_qs}));
     EXPECT_EQ(run(a->databaseChanges(2))->size(), 1);
+}
+
+TEST_F(PgCloudDatabaseTest, TheListenerHearsOtherComputersAndComesBackAfterACut)
+{
+    using namespace std::chrono_literals;
+    auto a = database(QStringLiteral("device-a"));
+    auto b = database(QStringLiteral("device-b"));
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    PgListener listener({.options = SyncTestServer::shared().options(m_account),
+        .password = m_account.password,
+        .device = QStringLiteral("device-a")});
+    listener.setBackoff(50ms, 200ms);
+    int connections = 0;
+    QList<PgListener::Notice> heard;
+    QObject::connect(&listener, &PgListener::connected, [&] { ++connections; });
+    QObject::connect(&listener,
+        &PgListener::zoneChanged,
+        [&](const QByteArray &zone, qint64 seq, const QString &device) {
+            heard.append({zone, seq, device});
+        });
+    listener.start();
+    ASSERT_TRUE(waitUntil([&] { return connections == 1; }));
+
+    // Its own save is dropped; the other computer's arrives after it, so by then it was seen.
+    ASSERT_TRUE(run(a->modify(kZone, {{.rid = "own", .tag = 0, .op = op(), .payload = "a"}}, {})));
+    ASSERT_TRUE(run(b->modify(kZone, {{.rid = "other", .tag = 0, .op = op(), .payload = "b"}}, {})));
+    ASSERT_TRUE(waitUntil([&] { return !heard.isEmpty(); }));
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard.first().zone, kZone);
+    EXPECT_EQ(heard.first().seq, 2);
+    EXPECT_EQ(heard.first().device, u"device-b"_qs);
+
+    // The server cuts the listening connection: it comes back by itself and says so.
+    ASSERT_EQ(SyncTestServer::shared().admin(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                             u"WHERE usename = '%1' AND query LIKE 'LISTEN%'"_qs.arg(m_account.role)),
+        QString());
+    ASSERT_TRUE(waitUntil([&] { return connections == 2; }));
+    ASSERT_TRUE(run(b->modify(kZone, {{.rid = "later", .tag = 0, .op = op(), .payload = "c"}}, {})));
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard.last().seq, 3);
+
+    listener.stop();
+    EXPECT_FALSE(listener.isListening());
+    EXPECT_TRUE(waitUntil([&] { return !listener.isRunning(); }));
+
+    struct Case {
+        QString payload;
+        bool reads;
+    };
+    for (const Case &c : QList<Case>{{u"0102:7:dev:ice"_qs, true},
+             {u"0102:x:dev"_qs, false},
+             {u":7:dev"_qs, false},
+             {u"0102"_qs, false}})
+        EXPECT_EQ(PgListener::parse(c.payload).has_value(), c.reads) << qPrintable(c.payload);
+    EXPECT_EQ(PgListener::parse(u"0102:7:dev:ice"_qs)->device, u"dev:ice"_qs);
 }
