@@ -1,6 +1,7 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/syncpg/PgListener.h"
+#include "platform/syncpg/PgSyncSetup.h"
 #include "tests/support/SyncTestServer.h"
 #include "tests/support/TestEnv.h"
 
@@ -368,4 +369,46 @@ TEST_F(PgCloudDatabaseTest, TheListenerHearsOtherComputersAndComesBackAfterACut)
              {u"0102"_qs, false}})
         EXPECT_EQ(PgListener::parse(c.payload).has_value(), c.reads) << qPrintable(c.payload);
     EXPECT_EQ(PgListener::parse(u"0102:7:dev:ice"_qs)->device, u"dev:ice"_qs);
+}
+
+TEST_F(PgCloudDatabaseTest, JoiningMakesTheAccountAndKeyringOnceAndUnwrapsThemAfter)
+{
+    const SyncTestServer::Account fresh = SyncTestServer::shared().newAccount(false);
+    PgSyncSetup::Answers answers{.options = SyncTestServer::shared().options(fresh),
+        .password = fresh.password,
+        .passphrase = "una frase lunga",
+        .device = QStringLiteral("primo"),
+        .costLog2 = 10};
+    const auto first = run(PgSyncSetup::join(answers));
+    ASSERT_TRUE(first) << qPrintable(first.error());
+    EXPECT_TRUE(first->createdAccount);
+    EXPECT_TRUE(first->createdKeyring);
+    EXPECT_FALSE(first->identity.isEmpty());
+
+    // The second computer finds both and opens the same root key.
+    answers.device = QStringLiteral("secondo");
+    const auto second = run(PgSyncSetup::join(answers));
+    ASSERT_TRUE(second) << qPrintable(second.error());
+    EXPECT_FALSE(second->createdAccount);
+    EXPECT_FALSE(second->createdKeyring);
+    EXPECT_EQ(second->keyring.rootKey(1), first->keyring.rootKey(1));
+    EXPECT_EQ(second->identity, first->identity);
+
+    answers.passphrase = "un'altra";
+    const auto wrong = run(PgSyncSetup::join(answers));
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error(), u"la frase segreta non apre le chiavi di questo account"_qs);
+    answers.password = QStringLiteral("sbagliata");
+    EXPECT_EQ(run(PgSyncSetup::join(answers)).error(), u"il server ha rifiutato utente o password"_qs);
+
+    // What the secret store and the defaults keep.
+    const auto back = PgSyncSetup::keyringFromSecret(PgSyncSetup::keyringSecret(first->keyring));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rootKey(1), first->keyring.rootKey(1));
+    EXPECT_FALSE(PgSyncSetup::keyringFromSecret(u"1:corta"_qs));
+    const auto options = PgSyncSetup::parseConninfo(u"host=db.example port=5432 dbname=norvane user=io"_qs);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(PgSyncSetup::conninfo(*options), u"dbname=norvane host=db.example port=5432 user=io"_qs);
+    for (const QString &refused : {u"host=a password=x"_qs, u"host='a b'"_qs, u"host"_qs, u""_qs})
+        EXPECT_FALSE(PgSyncSetup::parseConninfo(refused)) << qPrintable(refused);
 }
