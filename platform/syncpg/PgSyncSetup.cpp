@@ -2,6 +2,7 @@
 
 #include "platform/syncpg/PgCloudDatabase.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -9,19 +10,23 @@ namespace PgSyncSetup {
 
 namespace {
 
+class Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(PgSyncSetup)
+};
+
 QString describe(const CloudError &error)
 {
     switch (error.code) {
     case CloudError::notAuthenticated:
-        return QStringLiteral("il server ha rifiutato utente o password");
+        return Texts::tr("il server ha rifiutato utente o password");
     case CloudError::permission:
-        return QStringLiteral("questo utente non può usare la sincronizzazione sul server (manca il ruolo "
-                              "norvane_client)");
+        return Texts::tr("questo utente non può usare la sincronizzazione sul server (manca il ruolo norvane_client)");
     case CloudError::cannotConnect:
     case CloudError::connectionLost:
-        return QStringLiteral("server non raggiungibile: ") + error.message;
+        return Texts::tr("server non raggiungibile: ") + error.message;
     default:
-        return QStringLiteral("errore del server (codice %1): %2").arg(error.code).arg(error.message);
+        return Texts::tr("errore del server (codice %1): %2").arg(error.code).arg(error.message);
     }
 }
 
@@ -44,7 +49,7 @@ QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
             co_return std::unexpected(describe(status.error()));
     }
     if (status->status != 1)
-        co_return std::unexpected(QStringLiteral("account non disponibile sul server (stato %1)").arg(status->status));
+        co_return std::unexpected(Texts::tr("account non disponibile sul server (stato %1)").arg(status->status));
 
     auto keys = co_await database.keyring();
     if (!keys)
@@ -54,7 +59,7 @@ QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
         const std::optional<CloudDatabase::WrappedKey> wrapped
             = Keyring::wrap(1, root, answers.passphrase, answers.costLog2);
         if (!wrapped)
-            co_return std::unexpected(QStringLiteral("chiave non cifrata"));
+            co_return std::unexpected(Texts::tr("chiave non cifrata"));
         auto added = co_await database.addKey(*wrapped);
         if (!added)
             co_return std::unexpected(describe(added.error()));
@@ -67,7 +72,7 @@ QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
     for (const CloudDatabase::WrappedKey &key : std::as_const(*keys)) {
         const std::optional<QByteArray> root = Keyring::unwrap(key, answers.passphrase);
         if (!root)
-            co_return std::unexpected(QStringLiteral("la frase segreta non apre le chiavi di questo account"));
+            co_return std::unexpected(Texts::tr("la frase segreta non apre le chiavi di questo account"));
         outcome.keyring.add(key.epoch, *root);
     }
     status = co_await database.accountStatus();

@@ -3789,6 +3789,37 @@
     </message>
 </context>
 <context>
+    <name>PgSyncSetup</name>
+    <message>
+        <source>il server ha rifiutato utente o password</source>
+        <translation>the server refused the user or password</translation>
+    </message>
+    <message>
+        <source>questo utente non può usare la sincronizzazione sul server (manca il ruolo norvane_client)</source>
+        <translation>this user may not use sync on the server (the norvane_client role is missing)</translation>
+    </message>
+    <message>
+        <source>server non raggiungibile: </source>
+        <translation>server not reachable: </translation>
+    </message>
+    <message>
+        <source>errore del server (codice %1): %2</source>
+        <translation>server error (code %1): %2</translation>
+    </message>
+    <message>
+        <source>account non disponibile sul server (stato %1)</source>
+        <translation>account not available on the server (status %1)</translation>
+    </message>
+    <message>
+        <source>chiave non cifrata</source>
+        <translation>the key could not be encrypted</translation>
+    </message>
+    <message>
+        <source>la frase segreta non apre le chiavi di questo account</source>
+        <translation>the passphrase does not open this account&apos;s keys</translation>
+    </message>
+</context>
+<context>
     <name>PlayerBar</name>
     <message>
         <source>Pausa</source>
@@ -5301,6 +5332,69 @@
     <message>
         <source>le tue note stanno dentro %1, che le sincronizza già per conto suo. Aprile Impostazioni → Archivio e portale in una cartella locale.</source>
         <translation>your notes are inside %1, which already syncs them on its own. Open Settings → Storage and move them to a local folder.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncSetup</name>
+    <message>
+        <source>Norvane: sincronizzazione con il tuo server PostgreSQL.
+</source>
+        <translation>Norvane: sync with your PostgreSQL server.
+</translation>
+    </message>
+    <message>
+        <source>Connessione (per esempio: host=db.esempio.it port=5432 dbname=norvane user=io)</source>
+        <translation>Connection (for example: host=db.example.com port=5432 dbname=norvane user=me)</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: coppie chiave=valore separate da spazi, senza password.
+</source>
+        <translation>Invalid connection: key=value pairs separated by spaces, without a password.
+</translation>
+    </message>
+    <message>
+        <source>Password del server: </source>
+        <translation>Server password: </translation>
+    </message>
+    <message>
+        <source>Frase segreta che cifra le note (la stessa su ogni computer): </source>
+        <translation>Passphrase that encrypts the notes (the same on every computer): </translation>
+    </message>
+    <message>
+        <source>La frase segreta deve avere almeno 8 caratteri.
+</source>
+        <translation>The passphrase must be at least 8 characters long.
+</translation>
+    </message>
+    <message>
+        <source>Collegamento al server…
+</source>
+        <translation>Connecting to the server…
+</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione non configurata: %1
+</source>
+        <translation>Sync not set up: %1
+</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione non configurata: le chiavi non si possono salvare in modo sicuro.
+</source>
+        <translation>Sync not set up: the keys cannot be stored safely.
+</translation>
+    </message>
+    <message>
+        <source>Fatto: account e chiavi creati, la sincronizzazione è attiva.
+</source>
+        <translation>Done: account and keys created, sync is on.
+</translation>
+    </message>
+    <message>
+        <source>Fatto: chiavi dell&apos;account aperte, la sincronizzazione è attiva.
+</source>
+        <translation>Done: the account&apos;s keys are open, sync is on.
+</translation>
     </message>
 </context>
 <context>

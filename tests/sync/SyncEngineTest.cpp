@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <QCoro/QCoroTask>
 
@@ -336,4 +337,67 @@ TEST(SyncEngineTexts, StatusErrorsAndNotices)
              {u"/home/a/b\\c"_qs, u"touch '/home/a/b\\c/.norvane-prova-sync'"_qs},
              {u"/home/a/\"it's\""_qs, u"touch '/home/a/\"it'\\''s\"/.norvane-prova-sync'"_qs}})
         EXPECT_EQ(SyncEngine::touchCommand(c.root), c.command) << qPrintable(c.root);
+}
+
+namespace {
+
+// One host process: its output so far, and a command answered by "ok".
+struct Host {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    QString output;
+
+    void send(const QString &command) { process->write((command + u'\n').toUtf8()); }
+    bool answered(qsizetype oks)
+    {
+        return waitUntil(
+            [&] {
+                output += QString::fromUtf8(process->readAllStandardOutput());
+                return output.count(u"\nok\n"_qs) + (output.startsWith(u"ok\n"_qs) ? 1 : 0) >= oks;
+            },
+            60s);
+    }
+};
+
+} // namespace
+
+TEST_F(SyncEngineTest, TwoComputersSavingOneNoteAtOnceKeepBothVersions)
+{
+    Host hosts[2];
+    const QString devices[2] = {u"computer-a"_qs, u"computer-b"_qs};
+    for (int i = 0; i < 2; ++i) {
+        hosts[i].process->setProcessChannelMode(QProcess::SeparateChannels);
+        hosts[i].process->start(QStringLiteral(NORVANE_SYNC_HOST),
+            {tempPath(devices[i]),
+                m_account.role,
+                m_account.password,
+                devices[i],
+                QString::fromLatin1(m_root.toBase64())});
+        ASSERT_TRUE(hosts[i].process->waitForStarted());
+        hosts[i].send(u"start"_qs);
+    }
+    for (Host &host : hosts)
+        ASSERT_TRUE(host.answered(1)) << qPrintable(host.output);
+    for (int i = 0; i < 2; ++i) {
+        hosts[i].send(u"queue 2026-03-04_1400 scritto su "_qs + devices[i]);
+        hosts[i].send(u"pass"_qs);
+        hosts[i].send(u"status"_qs);
+    }
+    for (Host &host : hosts) {
+        ASSERT_TRUE(host.answered(4)) << qPrintable(host.output);
+        host.send(u"quit"_qs);
+        ASSERT_TRUE(host.process->waitForFinished(30'000));
+    }
+
+    // The server holds one version; the other computer was refused with 14, said so, tried again
+    // and kept its own text queued.
+    EXPECT_EQ(admin(u"DO $$ BEGIN IF (SELECT count(*) FROM norvane.records WHERE account = %1 AND payload IS NOT "
+                    u"NULL) <> 1 THEN RAISE EXCEPTION 'not one'; END IF; END $$"_qs),
+        QString());
+    const bool aLost = hosts[0].output.contains(u"CloudError 14"_qs);
+    const Host &loser = hosts[aLost ? 0 : 1];
+    const Host &winner = hosts[aLost ? 1 : 0];
+    EXPECT_TRUE(loser.output.contains(u"tentativo 2"_qs)) << qPrintable(loser.output);
+    EXPECT_TRUE(loser.output.contains(u"status 3 pending 1"_qs)) << qPrintable(loser.output);
+    EXPECT_FALSE(winner.output.contains(u"CloudError 14"_qs)) << qPrintable(winner.output);
+    EXPECT_TRUE(winner.output.contains(u"status 1 pending 0"_qs)) << qPrintable(winner.output);
 }
