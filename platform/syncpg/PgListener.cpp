@@ -25,8 +25,9 @@ PgListener::Core::Core(QMap<QString, QString> options, QString password)
 
 PgListener::PgListener(PgCloudDatabase::Settings settings, QObject *parent)
     : QObject(parent)
-    , m_device(settings.device)
-    , m_core(std::make_shared<Core>(PgCloudDatabase::safeOptions(settings.options), settings.password))
+    , m_device(std::move(settings.device))
+    , m_core(std::make_shared<Core>(PgCloudDatabase::safeOptions(std::move(settings.options)),
+          std::move(settings.password)))
 {
 }
 
