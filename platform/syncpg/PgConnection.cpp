@@ -313,6 +313,17 @@ QCoro::Task<std::expected<void, CloudError>> PgConnection::connect()
 
 QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::exec(QByteArray sql, QList<Param> params)
 {
+    return run(std::move(sql), std::move(params), false);
+}
+
+QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::execScript(QByteArray sql)
+{
+    return run(std::move(sql), {}, true);
+}
+
+QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
+    QByteArray sql, QList<Param> params, bool script)
+{
     // One statement at a time on the connection, in the order asked.
     while (m_busy)
         co_await qCoro(this, &PgConnection::idle);
@@ -342,14 +353,17 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::exec(QB
         lengths.push_back(param.value ? int(param.value->size()) : 0);
         formats.push_back(1);
     }
-    if (!PQsendQueryParams(m_conn,
-            sql.constData(),
-            int(params.size()),
-            types.data(),
-            values.data(),
-            lengths.data(),
-            formats.data(),
-            1))
+    const bool sent = script ? PQsendQuery(m_conn, sql.constData()) != 0
+                             : PQsendQueryParams(m_conn,
+                                   sql.constData(),
+                                   int(params.size()),
+                                   types.data(),
+                                   values.data(),
+                                   lengths.data(),
+                                   formats.data(),
+                                   1)
+            != 0;
+    if (!sent)
         co_return std::unexpected(lost(QStringLiteral("invio")));
     int flushed = 0;
     while ((flushed = PQflush(m_conn)) == 1) {

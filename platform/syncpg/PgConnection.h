@@ -74,6 +74,8 @@ public:
     ~PgConnection() override;
 
     [[nodiscard]] QCoro::Task<std::expected<Rows, CloudError>> exec(QByteArray sql, QList<Param> params);
+    // Several statements without parameters in one go (a schema script), as psql runs a file.
+    [[nodiscard]] QCoro::Task<std::expected<Rows, CloudError>> execScript(QByteArray sql);
     // Closes the connection; a wait on its socket ends at once.
     void close();
 
@@ -100,6 +102,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<std::expected<void, CloudError>> connect();
+    QCoro::Task<std::expected<Rows, CloudError>> run(QByteArray sql, QList<Param> params, bool script);
     // Waits until the socket can be read (or written); false on time-out or when closed.
     QCoro::Task<bool> waitSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout = {});
     QList<Notification> takeNotifications();

@@ -3,6 +3,7 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -30,15 +31,49 @@ QString describe(const CloudError &error)
     }
 }
 
+// Installs the schema, or brings it to this build's version, when the role owns the database;
+// a database the role does not own is left as its owner made it.
+QCoro::Task<std::expected<bool, QString>> installSchema(PgConnection &connection)
+{
+    auto found = co_await connection.exec("SELECT d.datdba = (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = "
+                                          "current_user), to_regclass('norvane.schema_version') IS NOT NULL "
+                                          "FROM pg_catalog.pg_database d WHERE d.datname = current_database()",
+        {});
+    if (!found)
+        co_return std::unexpected(describe(found.error()));
+    const bool owns = !found->rows.isEmpty() && found->rows.first().value(0) == QByteArray(1, '\1');
+    const bool present = !found->rows.isEmpty() && found->rows.first().value(1) == QByteArray(1, '\1');
+    if (!owns)
+        co_return false;
+    if (present) {
+        auto version = co_await connection.exec("SELECT max(version) FROM norvane.schema_version", {});
+        if (!version)
+            co_return std::unexpected(describe(version.error()));
+        if (!version->rows.isEmpty() && PgConnection::Rows::int4(version->rows.first().value(0)) >= schemaVersion)
+            co_return false;
+    }
+    QFile script(QStringLiteral(":/sync/norvane-sync.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        co_return std::unexpected(Texts::tr("schema di sincronizzazione mancante in questa build"));
+    auto installed = co_await connection.execScript(script.readAll());
+    if (!installed)
+        co_return std::unexpected(describe(installed.error()));
+    co_return true;
+}
+
 } // namespace
 
 QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
 {
     PgCloudDatabase database({.options = answers.options, .password = answers.password, .device = answers.device});
+    Outcome outcome;
+    auto installed = co_await installSchema(database.connection());
+    if (!installed)
+        co_return std::unexpected(installed.error());
+    outcome.installedSchema = *installed;
     auto status = co_await database.accountStatus();
     if (!status)
         co_return std::unexpected(describe(status.error()));
-    Outcome outcome;
     if (status->status == 3) {
         auto created = co_await database.createAccount();
         if (!created)

@@ -25,14 +25,19 @@ struct Answers {
     int costLog2 = Keyring::defaultCostLog2; // tests lower the cost of a new wrapping
 };
 
+// The schema version this build installs.
+inline constexpr int schemaVersion = 1;
+
 struct Outcome {
     Keyring keyring;
     QString identity; // "server/account/epoch"
     bool createdAccount = false;
     bool createdKeyring = false;
+    bool installedSchema = false;
 };
 
-// Makes the account when the role has none, and the keyring when the server holds no key (a
+// Installs the schema first when the role owns the database and it is missing or older; then
+// makes the account when the role has none, and the keyring when the server holds no key (a
 // new root key wrapped under the passphrase); otherwise unwraps every key the server holds.
 // The error is a sentence for the user.
 QCoro::Task<std::expected<Outcome, QString>> join(Answers answers);

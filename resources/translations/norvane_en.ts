@@ -3818,6 +3818,10 @@
         <source>la frase segreta non apre le chiavi di questo account</source>
         <translation>the passphrase does not open this account&apos;s keys</translation>
     </message>
+    <message>
+        <source>schema di sincronizzazione mancante in questa build</source>
+        <translation>the sync schema is missing from this build</translation>
+    </message>
 </context>
 <context>
     <name>PlayerBar</name>

@@ -412,3 +412,36 @@ TEST_F(PgCloudDatabaseTest, JoiningMakesTheAccountAndKeyringOnceAndUnwrapsThemAf
     for (const QString &refused : {u"host=a password=x"_qs, u"host='a b'"_qs, u"host"_qs, u""_qs})
         EXPECT_FALSE(PgSyncSetup::parseConninfo(refused)) << qPrintable(refused);
 }
+
+TEST_F(PgCloudDatabaseTest, JoiningADatabaseTheRoleOwnsInstallsTheSchemaFirst)
+{
+    SyncTestServer &server = SyncTestServer::shared();
+    const SyncTestServer::Account owner = server.newAccount(false);
+    const QString name = u"own_"_qs + owner.role;
+    ASSERT_EQ(server.admin(u"CREATE DATABASE %1 OWNER %2"_qs.arg(name, owner.role)), QString());
+    QMap<QString, QString> options = server.options(owner);
+    options.insert(u"dbname"_qs, name);
+    PgSyncSetup::Answers answers{.options = options,
+        .password = owner.password,
+        .passphrase = "frase del proprietario",
+        .device = QStringLiteral("primo"),
+        .costLog2 = 10};
+    const auto first = run(PgSyncSetup::join(answers));
+    ASSERT_TRUE(first) << qPrintable(first.error());
+    EXPECT_TRUE(first->installedSchema);
+    EXPECT_TRUE(first->createdAccount);
+    const auto again = run(PgSyncSetup::join(answers));
+    ASSERT_TRUE(again) << qPrintable(again.error());
+    EXPECT_FALSE(again->installedSchema) << "the version is current";
+    EXPECT_EQ(again->keyring.rootKey(1), first->keyring.rootKey(1));
+
+    // The shared database belongs to someone else: its schema is left alone.
+    const SyncTestServer::Account client = server.newAccount(false);
+    const auto joined = run(PgSyncSetup::join({.options = server.options(client),
+        .password = client.password,
+        .passphrase = "frase",
+        .device = QStringLiteral("c"),
+        .costLog2 = 10}));
+    ASSERT_TRUE(joined) << qPrintable(joined.error());
+    EXPECT_FALSE(joined->installedSchema);
+}
