@@ -70,7 +70,8 @@ void sendThroughEngine(benchmark::State &state)
     PgCloudDatabase database({.options = SyncTestServer::shared().options(f.account),
         .password = f.account.password,
         .device = QStringLiteral("bench")});
-    int round = 0;
+    // Fresh names in every round of every repetition: a name saved before would be a conflict.
+    static int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Delegate delegate;
