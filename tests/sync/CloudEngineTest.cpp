@@ -492,3 +492,31 @@ TEST_F(CloudEngineTest, RetriesQuotaZonesAccountsAndInvalidation)
     EXPECT_EQ(cancelled.error().code, CloudError::cancelled);
     EXPECT_EQ(late.events.size(), before);
 }
+
+TEST_F(CloudEngineTest, APurgedZoneIsToldAndThenNotFound)
+{
+    auto db = database(u"a"_qs);
+    Recorder a;
+    auto engineA = engine(*db, a);
+    queue(*engineA, a, {note(u"p"_qs, u"da eliminare"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    ASSERT_TRUE(run(engineA->fetchChanges()));
+
+    // The server's owner purges the zone: its rows go, the feed says so.
+    const QString account = u"(SELECT id FROM norvane.accounts WHERE role = '%1')"_qs.arg(role());
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"INSERT INTO norvane.database_changes (account, seq, zone, kind) "
+                  u"SELECT z.account, (SELECT coalesce(max(seq), 0) + 1 FROM norvane.database_changes "
+                  u"WHERE account = %1), z.zone, 'purge' FROM norvane.zones z WHERE z.account = %1; "
+                  u"DELETE FROM norvane.zones WHERE account = %1"_qs.arg(account)),
+        QString());
+    a.events.clear();
+    ASSERT_TRUE(run(engineA->fetchChanges()));
+    const QList<CloudEvent> told = a.of(CloudEvent::Kind::FetchedDatabaseChanges);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().purgedZones, QStringList{kSyncZone});
+    EXPECT_TRUE(a.fetched().isEmpty());
+    const auto scoped = run(engineA->fetchChanges(FetchChangesOptions{.scope = CloudScope::ofZones({kSyncZone})}));
+    ASSERT_FALSE(scoped);
+    EXPECT_EQ(scoped.error().code, CloudError::zoneNotFound);
+}
