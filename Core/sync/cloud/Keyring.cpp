@@ -39,8 +39,12 @@ QByteArray Keyring::newRootKey()
 
 void Keyring::add(int epoch, const QByteArray &rootKey)
 {
-    if (rootKey.size() == keySize)
-        m_roots.insert(epoch, rootKey);
+    if (rootKey.size() != keySize)
+        return;
+    m_roots.insert(epoch, rootKey);
+    QMap<QByteArray, QByteArray> &subkeys = m_subkeys[epoch];
+    for (const QByteArray &purpose : {QByteArray("record"), QByteArray("id"), QByteArray("file")})
+        subkeys.insert(purpose, Crypto::hkdfSha256(rootKey, kSalt, purpose, keySize));
 }
 
 int Keyring::currentEpoch() const
@@ -55,10 +59,7 @@ int Keyring::firstEpoch() const
 
 QByteArray Keyring::subkey(int epoch, const QByteArray &purpose) const
 {
-    const auto it = m_roots.constFind(epoch);
-    if (it == m_roots.constEnd())
-        return {};
-    return Crypto::hkdfSha256(*it, kSalt, purpose, keySize);
+    return m_subkeys.value(epoch).value(purpose);
 }
 
 std::optional<CloudDatabase::WrappedKey> Keyring::wrap(

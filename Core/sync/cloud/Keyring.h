@@ -48,4 +48,6 @@ private:
     [[nodiscard]] QByteArray subkey(int epoch, const QByteArray &purpose) const;
 
     QMap<int, QByteArray> m_roots;
+    // Derived once when a root key is added: every record sealed asks for them.
+    QMap<int, QMap<QByteArray, QByteArray>> m_subkeys;
 };
