@@ -2,6 +2,7 @@
 #include "Core/sync/cloud/Keyring.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/syncpg/PgCloudDatabase.h"
+#include "tests/support/FaultProxy.h"
 #include "tests/support/SyncTestServer.h"
 #include "tests/support/TestEnv.h"
 #include "tests/sync/FaultyDatabase.h"
@@ -519,4 +520,38 @@ TEST_F(CloudEngineTest, APurgedZoneIsToldAndThenNotFound)
     const auto scoped = run(engineA->fetchChanges(FetchChangesOptions{.scope = CloudScope::ofZones({kSyncZone})}));
     ASSERT_FALSE(scoped);
     EXPECT_EQ(scoped.error().code, CloudError::zoneNotFound);
+}
+
+TEST_F(CloudEngineTest, ARetryAfterACutThatFollowedTheCommitSucceedsWithoutAConflict)
+{
+    FaultProxy proxy(quint16(SyncTestServer::shared().port()));
+    QMap<QString, QString> options = SyncTestServer::shared().options(m_account);
+    options.insert(u"port"_qs, QString::number(proxy.port()));
+    PgCloudDatabase db({.options = options, .password = m_account.password, .device = u"a"_qs});
+    Recorder a;
+    auto engineA = engine(db, a);
+    queue(*engineA, a, {note(u"tagliata"_qs, QString(30'000, u'x'))});
+    ASSERT_TRUE(run(engineA->fetchChanges())); // connected, the zone known
+    // The save's request is about 30 KB: the server commits it, its answer never arrives.
+    proxy.cutAnswerAfterRequestOf(20'000);
+    const auto cut = run(engineA->sendChanges());
+    ASSERT_TRUE(proxy.cut());
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().code, CloudError::connectionLost);
+    EXPECT_EQ(engineA->state().pendingRecordZoneChanges().size(), 1);
+
+    ASSERT_EQ(
+        SyncTestServer::shared().admin(u"DO $$ BEGIN IF (SELECT count(*) FROM norvane.records WHERE %1) <> 1 THEN "
+                                       u"RAISE EXCEPTION 'not committed'; END IF; END $$"_qs.arg(accountWhere())),
+        QString())
+        << "the cut came after the commit";
+
+    // The retry is recognised as the save that committed: success, no 14.
+    a.events.clear();
+    const auto retried = run(engineA->sendChanges());
+    ASSERT_TRUE(retried) << qPrintable(retried.error().message);
+    ASSERT_EQ(a.of(CloudEvent::Kind::SentRecordZoneChanges).size(), 1);
+    EXPECT_EQ(a.of(CloudEvent::Kind::SentRecordZoneChanges).first().savedRecords.size(), 1);
+    EXPECT_TRUE(engineA->state().pendingRecordZoneChanges().isEmpty());
+    EXPECT_EQ(proxy.connections(), 2);
 }
