@@ -10,6 +10,7 @@
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
 #include "app/ProblemReportSources.h"
+#include "app/SyncWiring.h"
 #include "app/diagnostics/CommandLineModes.h"
 #include "app/diagnostics/QuickPanelProbeApp.h"
 #include "app/quicknote/QuickNotePanel.h"
@@ -134,7 +135,7 @@ int NorvaneApp::run()
     m_updater = std::make_unique<Updater>(std::move(updaterEnv));
     Updater::setShared(m_updater.get());
     m_updates = std::make_unique<UpdateChecksUpdater>(*m_updater);
-    m_sync = SyncStart::inert();
+    m_sync = std::make_unique<EngineSyncStart>();
     m_hotKeys = std::make_unique<XcbHotKeys>();
 
     AppCommands::shared().setHandlers({

@@ -1,4 +1,5 @@
 #include "app/NorvaneApp.h"
+#include "app/SyncWiring.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -20,6 +21,9 @@ int main(int argc, char **argv)
             std::fputs("Norvane " NORVANE_VERSION "\n", stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
+        // A terminal mode without windows: its answers are read from the terminal, never from here.
+        if (std::strcmp(argv[i], "--sync-setup") == 0)
+            return runSyncSetup(argc, argv);
     }
     NorvaneApp app(argc, argv);
     return app.run();

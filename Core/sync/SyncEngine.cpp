@@ -1,20 +1,145 @@
 #include "Core/sync/SyncEngine.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
+#include "Core/sync/SyncConflicts.h"
+#include "Core/sync/cloud/CloudDatabase.h"
 #include "Core/sync/records/SyncRecordName.h"
 
+#include <QFile>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+#include <utility>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kBusyDeferral = 30s;
+constexpr auto kAudioRetryAfter = 3600s;
+constexpr int kSendAttempts = 5;
+
+const QString kSyncEnabled = QStringLiteral("syncEnabled");
+const QString kSyncAudio = QStringLiteral("syncAudio");
+const QString kSyncLastAt = QStringLiteral("syncLastAt");
+const QString kSyncQuotaBlocksAll = QStringLiteral("syncQuotaBlocksAll");
+const QString kSyncAudioHeld = QStringLiteral("syncAudioHeld");
+const QString kSyncServer = QStringLiteral("syncServer");
+
+SyncEngine::BusyProvider &busyProvider()
+{
+    static SyncEngine::BusyProvider provider;
+    return provider;
+}
+
+// Qt's single-shot timers, for an engine that was handed no timer source.
+class QtTimers final : public TimerSource
+{
+public:
+    class Handle final : public Pending
+    {
+    public:
+        explicit Handle(QTimer *timer)
+            : m_timer(timer)
+        {
+        }
+        ~Handle() override { delete m_timer.data(); }
+
+    private:
+        QPointer<QTimer> m_timer;
+    };
+
+    std::unique_ptr<Pending> after(
+        std::chrono::milliseconds delay, QObject *context, std::function<void()> fire) override
+    {
+        auto *timer = new QTimer(context);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, context, [timer, fire = std::move(fire)] {
+            timer->deleteLater();
+            fire();
+        });
+        timer->start(delay);
+        return std::make_unique<Handle>(timer);
+    }
+};
+
+} // namespace
+
+SyncEngine &SyncEngine::shared()
+{
+    static SyncEngine engine(Defaults::shared(), Clock::shared());
+    return engine;
+}
+
+SyncEngine::SyncEngine(Defaults &defaults, Clock &clock, TimerSource *timers, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_clock(clock)
+    , m_timers(timers)
+    , m_conflicts(std::make_unique<SyncConflicts>(defaults))
+    , m_lastAudioRetry(clock.steadyNow())
+{
+    if (!m_timers) {
+        m_ownTimers = std::make_unique<QtTimers>();
+        m_timers = m_ownTimers.get();
+    }
+    if (const std::optional<QDateTime> last = m_defaults.date(kSyncLastAt))
+        m_lastSyncedAt = *last;
+    m_quotaBlocksAll = m_defaults.boolean(kSyncQuotaBlocksAll).value_or(false);
+}
+
+SyncEngine::~SyncEngine()
+{
+    // A pass still waiting on this engine's operations must not write the state file after it.
+    dropEngine();
+}
+
+void SyncEngine::setBackend(CloudDatabase *database, KeyringProvider keyring)
+{
+    m_database = database;
+    m_keyringProvider = std::move(keyring);
+    Q_EMIT serviceNameChanged();
+}
+
+void SyncEngine::setBusyProvider(BusyProvider provider)
+{
+    busyProvider() = std::move(provider);
+}
+
+bool SyncEngine::isBusy()
+{
+    const BusyProvider &provider = busyProvider();
+    return provider && provider();
+}
+
+bool SyncEngine::isAvailable()
+{
+    return shared().hasBackend();
+}
+
+bool SyncEngine::isDevelopmentBuildSignature()
+{
+#ifdef NORVANE_RELEASE_BUILD
+    return false;
+#else
+    return true;
+#endif
+}
 
 #include <algorithm>
 
 bool SyncEngine::isEnabledByUser(const Defaults &defaults)
 {
-    return defaults.boolean(QStringLiteral("syncEnabled")).value_or(false);
+    return defaults.boolean(kSyncEnabled).value_or(false);
 }
 
 bool SyncEngine::isEnabledByUser()
@@ -24,7 +149,7 @@ bool SyncEngine::isEnabledByUser()
 
 bool SyncEngine::syncsAudio(const Defaults &defaults)
 {
-    return defaults.boolean(QStringLiteral("syncAudio")).value_or(false);
+    return defaults.boolean(kSyncAudio).value_or(false);
 }
 
 bool SyncEngine::syncsAudio()
@@ -76,4 +201,463 @@ bool SyncEngine::isTaccuino(const QString &folder)
         return false;
     const std::optional<QJsonObject> object = Json::parseObject(read.data);
     return object && Json::boolean(*object, QStringLiteral("taccuino")) == true;
+}
+
+// Status and texts.
+
+void SyncEngine::setStatus(Status status, const QString &message)
+{
+    const QString kept = status == Status::failed ? message : QString();
+    if (m_status == status && m_failureMessage == kept)
+        return;
+    const bool offChanged = (m_status == Status::off) != (status == Status::off);
+    m_status = status;
+    m_failureMessage = kept;
+    Q_EMIT statusChanged();
+    if (offChanged)
+        Q_EMIT quotaChanged();
+}
+
+void SyncEngine::setIsStarting(bool starting)
+{
+    if (m_isStarting == starting)
+        return;
+    m_isStarting = starting;
+    Q_EMIT isStartingChanged();
+}
+
+void SyncEngine::setPendingCount(int count)
+{
+    if (m_pendingCount == count)
+        return;
+    m_pendingCount = count;
+    Q_EMIT pendingCountChanged();
+}
+
+void SyncEngine::refreshPendingCount()
+{
+    setPendingCount(m_engine ? int(m_engine->state().pendingRecordZoneChanges().size()) : 0);
+}
+
+void SyncEngine::setQuotaBlocksAll(bool blocksAll)
+{
+    // Written at every assignment, also of the value it already has.
+    m_defaults.set(kSyncQuotaBlocksAll, blocksAll);
+    if (m_quotaBlocksAll == blocksAll)
+        return;
+    m_quotaBlocksAll = blocksAll;
+    Q_EMIT quotaChanged();
+}
+
+QSet<QString> SyncEngine::audioHeld() const
+{
+    const QStringList held = m_defaults.stringArray(kSyncAudioHeld).value_or(QStringList());
+    return QSet<QString>(held.begin(), held.end());
+}
+
+QString SyncEngine::quotaNotice() const
+{
+    if (m_status == Status::off)
+        return {};
+    return quotaText(m_quotaBlocksAll, int(audioHeld().size()));
+}
+
+QString SyncEngine::serviceName() const
+{
+    // The host the user named in the connection settings.
+    const QString conninfo = m_defaults.string(kSyncServer).value_or(QString());
+    for (const QString &part : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (part.startsWith(u"host="))
+            return part.mid(5);
+    }
+    return {};
+}
+
+QString SyncEngine::helpText(Status status, const QString &message)
+{
+    switch (status) {
+    case Status::off:
+        return tr("Aggiorna le note");
+    case Status::idle:
+        return tr("Aggiorna le note e invia le modifiche");
+    case Status::syncing:
+        return tr("Sincronizzazione in corso…");
+    case Status::failed:
+        return tr("Sincronizzazione non riuscita: %1").arg(message);
+    }
+    return {};
+}
+
+QString SyncEngine::spiega(const CloudError &error)
+{
+    switch (error.code) {
+    case CloudError::cannotConnect:
+    case CloudError::connectionLost:
+        return tr("Nessuna connessione: riproverò da solo.");
+    case CloudError::notAuthenticated:
+    case CloudError::permission:
+        return tr("Norvane non ha il permesso di usare il server di sincronizzazione. Controlla utente e password "
+                  "nelle impostazioni di sincronizzazione.");
+    case CloudError::quotaExceeded:
+        return tr("Lo spazio sul server di sincronizzazione è esaurito: le modifiche non possono essere caricate.");
+    case CloudError::zoneNotFound:
+    case CloudError::zoneDeletedByUser:
+        return tr("I dati sul server di sincronizzazione non ci sono più: ricaricherò tutto da questo computer.");
+    default:
+        break;
+    }
+    return error.description.isEmpty() ? error.message : error.description;
+}
+
+QString SyncEngine::quotaText(bool blocksAll, int held)
+{
+    if (blocksAll)
+        return tr("Il server di sincronizzazione è pieno: le modifiche fatte su questo dispositivo non arrivano sugli "
+                  "altri. Liberando spazio sul server di sincronizzazione, Norvane riprende da solo.");
+    if (held == 0)
+        return {};
+    if (held == 1)
+        return tr("Il server di sincronizzazione è pieno: l'audio di una registrazione è rimasto su questo "
+                  "dispositivo. La nota e la trascrizione arrivano comunque sugli altri. Liberando spazio sul server "
+                  "di sincronizzazione, Norvane lo carica da solo.");
+    return tr("Il server di sincronizzazione è pieno: l'audio di %1 registrazioni è rimasto su questo dispositivo. "
+              "Note e trascrizioni arrivano comunque sugli altri. Liberando spazio sul server di sincronizzazione, "
+              "Norvane li carica da solo.")
+        .arg(held);
+}
+
+QString SyncEngine::touchCommand(const QString &root)
+{
+    const QString path = root + QStringLiteral("/.norvane-prova-sync");
+    // Inside double quotes the shell still expands $, backquotes and backslashes, and a quote
+    // ends the word: such a path goes in single quotes, where only a quote needs care.
+    const bool risky = std::any_of(path.begin(), path.end(), [](QChar c) {
+        return c == u'"' || c == u'$' || c == u'`' || c == u'\\';
+    });
+    if (!risky)
+        return QStringLiteral("touch \"") + path + QLatin1Char('"');
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QStringLiteral("touch '") + quoted + QLatin1Char('\'');
+}
+
+// The state file.
+
+QString SyncEngine::stateFilePath()
+{
+    return Storage::appSupportDirectory() + QStringLiteral("/sync-state.dat");
+}
+
+void SyncEngine::saveState(const QByteArray &serialization)
+{
+    if (serialization.isEmpty())
+        return;
+    // A failed write is not reported: the next state update writes it again.
+    (void)FileIO::writeData(stateFilePath(), serialization);
+}
+
+// Start.
+
+QCoro::Task<> SyncEngine::start()
+{
+    if (m_engine)
+        co_return;
+    // One start at a time: a call while one runs waits for it and makes nothing of its own.
+    if (m_startRunning) {
+        QPointer<SyncEngine> self(this);
+        co_await qCoro(this, &SyncEngine::startEnded);
+        Q_UNUSED(self);
+        co_return;
+    }
+    m_startRunning = true;
+    co_await runStart();
+    m_startRunning = false;
+    Q_EMIT startEnded();
+}
+
+QCoro::Task<> SyncEngine::runStart()
+{
+    if (!isEnabledByUser(m_defaults)) {
+        log(QStringLiteral("motore NON avviato: sincronizzazione disattivata dall'utente"));
+        setStatus(Status::off);
+        co_return;
+    }
+    setIsStarting(true);
+    if (!m_database) {
+        log(QStringLiteral("motore NON avviato: profilo di firma assente nel bundle"));
+        setStatus(Status::off);
+        setIsStarting(false);
+        co_return;
+    }
+    const QString root = Storage::recordingsDirectory();
+    if (const std::optional<QString> service = Storage::cloudServiceForPath(root)) {
+        log(QStringLiteral("motore NON avviato: le note sono dentro ") + *service + QStringLiteral(" — ") + root);
+        setStatus(Status::failed,
+            tr("le tue note stanno dentro %1, che le sincronizza già per conto suo. Aprile Impostazioni → Archivio e "
+               "portale in una cartella locale.")
+                .arg(*service));
+        setIsStarting(false);
+        co_return;
+    }
+    if (isDevelopmentBuildSignature() && !QFile::exists(root + QStringLiteral("/.norvane-prova-sync"))) {
+        log(QStringList{
+            QStringLiteral("🔒 motore NON avviato: build di SVILUPPO su una cartella NON dichiarata di prova"),
+            QStringLiteral("   cartella: ") + root,
+            QStringLiteral("   Se è davvero una cartella di prova, autorizzala così:"),
+            QStringLiteral("   ") + touchCommand(root)}
+                .join(QLatin1Char('\n')));
+        setStatus(Status::off);
+        setIsStarting(false);
+        co_return;
+    }
+
+    QPointer<SyncEngine> self(this);
+    QPointer<CloudDatabase> database(m_database);
+    const auto account = co_await m_database->accountStatus();
+    if (!self)
+        co_return;
+    std::optional<Keyring> keyring = m_keyringProvider ? m_keyringProvider() : std::nullopt;
+    // No root key on this computer: as good as no account here.
+    const int accountStatus = account ? (keyring && !keyring->isEmpty() ? account->status : 3) : -1;
+    if (!database || database != m_database || accountStatus != 1) {
+        log(QStringLiteral("motore NON avviato: account iCloud non disponibile (stato ")
+            + (accountStatus < 0 ? QStringLiteral("sconosciuto") : QString::number(accountStatus)) + QLatin1Char(')'));
+        setStatus(Status::off);
+        setIsStarting(false);
+        co_return;
+    }
+
+    std::optional<QByteArray> saved;
+    const FileIO::DataRead read = FileIO::readData(stateFilePath(), qint64(256) << 20);
+    if (read.ok() && CloudState::fromSerialization(read.data))
+        saved = read.data;
+    log(QStringLiteral("stato precedente: ")
+        + (saved ? QStringLiteral("presente (fetch incrementale)")
+                 : QStringLiteral("NESSUNO (riparto da zero: devo scaricare tutto)")));
+
+    m_engine = CloudEngine::make(CloudEngine::Configuration{.database = m_database,
+        .stateSerialization = saved,
+        .delegate = this,
+        .keyring = std::move(*keyring)});
+    setStatus(Status::idle);
+    log(QStringLiteral("motore avviato (container ") + account->identity + QLatin1Char(')'));
+    m_engine->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
+    refreshPendingCount();
+
+    co_await syncNow();
+    if (!self)
+        co_return;
+    setIsStarting(false);
+}
+
+void SyncEngine::dropEngine()
+{
+    if (!m_engine)
+        return;
+    m_engine->invalidate();
+    m_engine.reset();
+    refreshPendingCount();
+}
+
+QCoro::Task<> SyncEngine::setEnabled(bool enabled)
+{
+    m_defaults.set(kSyncEnabled, enabled);
+    if (enabled) {
+        co_await start();
+        co_return;
+    }
+    dropEngine();
+    setStatus(Status::off);
+    setIsStarting(false);
+}
+
+QCoro::Task<> SyncEngine::resyncFromScratch()
+{
+    dropEngine();
+    setStatus(Status::off);
+    FileIO::removeFile(stateFilePath());
+    co_await start();
+}
+
+// The pass.
+
+void SyncEngine::scheduleDeferredPass()
+{
+    QPointer<SyncEngine> self(this);
+    m_deferredPass
+        = m_timers->after(std::chrono::duration_cast<std::chrono::milliseconds>(kBusyDeferral), this, [self] {
+              if (!self)
+                  return;
+              self->m_retryQueued = false;
+              self->syncNow();
+          });
+}
+
+QCoro::Task<> SyncEngine::scanLocalChanges()
+{
+    co_return;
+}
+
+QCoro::Task<> SyncEngine::retryFailedDownloads()
+{
+    co_return;
+}
+
+bool SyncEngine::dropQueuedAudio()
+{
+    return false;
+}
+
+QCoro::Task<> SyncEngine::syncNow()
+{
+    if (isBusy()) {
+        log(QStringLiteral("giro rimandato: l'app sta lavorando su una nota"));
+        if (!m_retryQueued) {
+            m_retryQueued = true;
+            scheduleDeferredPass();
+        }
+        co_return;
+    }
+    if (!m_engine) {
+        log(QStringLiteral("«Aggiorna» premuto ma il motore non è pronto: lo avvio"));
+        co_await start();
+        co_return;
+    }
+    if (m_syncRunning) {
+        if (!m_syncRerunQueued) {
+            m_syncRerunQueued = true;
+            log(QStringLiteral("giro già in corso: ne accodo uno solo, parte appena questo finisce"));
+        }
+        co_return;
+    }
+    QPointer<SyncEngine> self(this);
+    m_syncRunning = true;
+    const std::shared_ptr<CloudEngine> engine = m_engine;
+    // The pass belongs to the engine it began with: once that one is dropped or replaced the
+    // pass ends without a word, so nothing of it reaches the state file or the status.
+    const auto current = [&] { return self && m_engine == engine && !engine->isInvalidated(); };
+
+    if (!m_failedAudio.isEmpty() && m_clock.steadyNow() - m_lastAudioRetry > kAudioRetryAfter) {
+        log(QStringLiteral("ritento %1 audio rifiutati: magari lo spazio iCloud è tornato").arg(m_failedAudio.size()));
+        m_failedAudio.clear();
+        m_lastAudioRetry = m_clock.steadyNow();
+    }
+
+    while (true) {
+        m_syncRerunQueued = false;
+        std::optional<CloudError> failure;
+        auto fetched = co_await engine->fetchChanges(FetchChangesOptions{.scope = CloudScope::all()});
+        if (!current())
+            break;
+        if (!fetched) {
+            failure = fetched.error();
+        } else {
+            co_await retryFailedDownloads();
+            if (!current())
+                break;
+            co_await scanLocalChanges();
+            if (!current())
+                break;
+            for (int attempt = 1;; ++attempt) {
+                auto sent = co_await engine->sendChanges(SendChangesOptions{.scope = CloudScope::all()});
+                if (!current())
+                    break;
+                if (sent)
+                    break;
+                if (attempt >= kSendAttempts) {
+                    failure = sent.error();
+                    break;
+                }
+                log(QStringLiteral("collisione concorrente: fuso il contenuto del server, re-invio (tentativo %1)")
+                        .arg(attempt + 1));
+            }
+            if (!current())
+                break;
+        }
+        if (failure && failure->code == CloudError::cancelled)
+            break;
+        if (!failure) {
+            setQuotaBlocksAll(false);
+            m_lastSyncedAt = m_clock.now();
+            m_defaults.set(kSyncLastAt, m_lastSyncedAt);
+            Q_EMIT lastSyncedAtChanged();
+        } else {
+            log(QStringLiteral("giro interrotto: ") + spiega(*failure) + QStringLiteral(" — ")
+                + QStringLiteral("CloudError %1: %2").arg(failure->code).arg(failure->message));
+            for (auto it = failure->partialErrorsByItemID.constBegin(); it != failure->partialErrorsByItemID.constEnd();
+                 ++it)
+                log(QStringLiteral("  · ") + it.key() + QStringLiteral(": CloudError %1").arg(it.value()));
+            if (failure->code == CloudError::quotaExceeded && !dropQueuedAudio())
+                setQuotaBlocksAll(true);
+            setStatus(Status::failed, spiega(*failure));
+        }
+        if (m_syncRerunQueued && m_engine) {
+            log(QStringLiteral("riparto: qualcuno ha chiesto un giro mentre questo era in corso"));
+            continue;
+        }
+        break;
+    }
+    if (!self)
+        co_return;
+    // A start that replaced the engine meanwhile queued its pass behind this one: it runs now.
+    const bool passForNewEngine = m_syncRerunQueued && m_engine && m_engine != engine;
+    m_syncRunning = false;
+    m_syncRerunQueued = false;
+    if (passForNewEngine)
+        co_await syncNow();
+}
+
+// Engine events.
+
+QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const CloudEvent &event, CloudEngine &engine)
+{
+    // Events of an engine that is no longer ours change nothing here.
+    if (&engine != m_engine.get())
+        co_return std::unexpected(CloudError{.code = CloudError::cancelled});
+    switch (event.kind) {
+    case CloudEvent::Kind::StateUpdate:
+        saveState(event.stateSerialization);
+        break;
+    case CloudEvent::Kind::WillFetchChanges:
+    case CloudEvent::Kind::WillSendChanges:
+        setStatus(Status::syncing);
+        break;
+    case CloudEvent::Kind::DidFetchChanges:
+    case CloudEvent::Kind::DidSendChanges:
+        if (m_status == Status::syncing)
+            setStatus(Status::idle);
+        refreshPendingCount();
+        break;
+    default:
+        log(event.describe());
+        break;
+    }
+    co_return {};
+}
+
+QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChangeBatch(
+    const SendChangesContext &context, CloudEngine &engine)
+{
+    QList<PendingRecordZoneChange> pending;
+    for (const PendingRecordZoneChange &change : engine.state().pendingRecordZoneChanges()) {
+        if (context.options.scope.contains(change))
+            pending.append(change);
+    }
+    if (pending.isEmpty())
+        co_return std::nullopt;
+    QPointer<SyncEngine> self(this);
+    std::weak_ptr<CloudEngine> asking = engine.weak_from_this();
+    CloudEngine::RecordProvider provider
+        = [self, asking](const SyncRecordID &id) -> QCoro::Task<std::optional<SyncRecord>> {
+        std::optional<SyncRecord> record;
+        if (self && self->m_recordBuilder)
+            record = self->m_recordBuilder(id);
+        if (record)
+            co_return record;
+        if (const std::shared_ptr<CloudEngine> engine = asking.lock())
+            engine->state().remove(QList<PendingRecordZoneChange>{PendingRecordZoneChange::save(id)});
+        log(id.name + QStringLiteral(" non esiste più: tolto dalla coda"));
+        co_return std::nullopt;
+    };
+    co_return co_await engine.makeBatch(pending, provider);
 }

@@ -1,17 +1,77 @@
 #pragma once
 
+#include "Core/audio/speech/TimerSource.h"
+#include "Core/sync/cloud/CloudEngine.h"
+#include "Core/sync/cloud/CloudError.h"
+#include "Core/sync/cloud/Keyring.h"
+#include "Core/sync/records/SyncRecord.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSet>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
+class Clock;
+class CloudDatabase;
 class Defaults;
+class SyncConflicts;
 
-// What other subsystems read of the sync engine: the user's two switches and its logger.
-class SyncEngine
+// The one object that keeps the storage root in step with the sync server: the engine for the
+// zone "NorvaneZone", the state file that carries it across launches, the passes and the state
+// the windows show. Sync is off until the user switches it on. Main thread only.
+class SyncEngine : public QObject, public CloudEngineDelegate
 {
+    Q_OBJECT
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY statusChanged)
+    Q_PROPERTY(QString help READ help NOTIFY statusChanged)
+    Q_PROPERTY(bool isStarting READ isStarting NOTIFY isStartingChanged)
+    Q_PROPERTY(QDateTime lastSyncedAt READ lastSyncedAt NOTIFY lastSyncedAtChanged)
+    Q_PROPERTY(int pendingCount READ pendingCount NOTIFY pendingCountChanged)
+    Q_PROPERTY(QString serviceName READ serviceName NOTIFY serviceNameChanged)
+    Q_PROPERTY(bool quotaBlocksAll READ quotaBlocksAll NOTIFY quotaChanged)
+    Q_PROPERTY(QString quotaNotice READ quotaNotice NOTIFY quotaChanged)
+
 public:
-    // Whether sync can run in this build; false until the engine exists here.
-    [[nodiscard]] static bool isAvailable() { return false; }
+    enum class Status { off, idle, syncing, failed };
+    Q_ENUM(Status)
+
+    // The record to send for an id, built from the local files; none when the item no longer
+    // exists.
+    using RecordBuilder = std::function<std::optional<SyncRecord>(const SyncRecordID &)>;
+    using BusyProvider = std::function<bool()>;
+    using KeyringProvider = std::function<std::optional<Keyring>()>;
+
+    static SyncEngine &shared();
+
+    // An engine over these stores; `timers` drives the deferral while busy (Qt's timers when
+    // none). The backend comes later through `setBackend`.
+    SyncEngine(Defaults &defaults, Clock &clock, TimerSource *timers = nullptr, QObject *parent = nullptr);
+    ~SyncEngine() override;
+
+    // The database layer and where the root key comes from (the secret store); handed in by
+    // the composition root. Without them the build cannot sync.
+    void setBackend(CloudDatabase *database, KeyringProvider keyring);
+    void setRecordBuilder(RecordBuilder builder) { m_recordBuilder = std::move(builder); }
+    static void setBusyProvider(BusyProvider provider);
+    [[nodiscard]] static bool isBusy();
+
+    // Whether this build can sync at all: a database layer was handed in.
+    [[nodiscard]] static bool isAvailable();
+    [[nodiscard]] bool hasBackend() const { return m_database != nullptr; }
+    // Any build not configured as Release: it syncs only a storage root that holds
+    // ".norvane-prova-sync".
+    [[nodiscard]] static bool isDevelopmentBuildSignature();
+
     // The user's sync switch ("syncEnabled"; absent counts as off).
     [[nodiscard]] static bool isEnabledByUser(const Defaults &defaults);
     [[nodiscard]] static bool isEnabledByUser();
@@ -29,4 +89,98 @@ public:
     [[nodiscard]] static std::optional<QString> existingDir(const QString &meetingID);
     // Whether the folder's "meta.json" holds "taccuino": true (a notebook entry).
     [[nodiscard]] static bool isTaccuino(const QString &folder);
+
+    // The start sequence; overlapping calls join into one start.
+    QCoro::Task<> start();
+    // One sync pass.
+    QCoro::Task<> syncNow();
+    QCoro::Task<> setEnabled(bool enabled);
+    QCoro::Task<> resyncFromScratch();
+    void stopWatching() { }
+
+    // Later steps of the pass; here they do nothing yet.
+    QCoro::Task<> scanLocalChanges();
+    QCoro::Task<> retryFailedDownloads();
+    // Whether it removed queued audio uploads from the engine's state.
+    bool dropQueuedAudio();
+
+    // Writes "sync-state.dat" with what the engine handed over.
+    void saveState(const QByteArray &serialization);
+    [[nodiscard]] static QString stateFilePath();
+
+    [[nodiscard]] Status status() const { return m_status; }
+    [[nodiscard]] QString failureMessage() const { return m_failureMessage; }
+    [[nodiscard]] QString help() const { return helpText(m_status, m_failureMessage); }
+    [[nodiscard]] bool isStarting() const { return m_isStarting; }
+    [[nodiscard]] QDateTime lastSyncedAt() const { return m_lastSyncedAt; }
+    [[nodiscard]] int pendingCount() const { return m_pendingCount; }
+    [[nodiscard]] QString serviceName() const;
+    [[nodiscard]] bool quotaBlocksAll() const { return m_quotaBlocksAll; }
+    void setQuotaBlocksAll(bool blocksAll);
+    [[nodiscard]] QSet<QString> audioHeld() const;
+    // None while sync is off.
+    [[nodiscard]] QString quotaNotice() const;
+    [[nodiscard]] SyncConflicts &conflicts() { return *m_conflicts; }
+    // Audio uploads the server refused, and when they were last let through again.
+    [[nodiscard]] QSet<QString> &failedAudio() { return m_failedAudio; }
+    void setLastAudioRetry(std::chrono::steady_clock::time_point moment) { m_lastAudioRetry = moment; }
+
+    [[nodiscard]] static QString helpText(Status status, const QString &message);
+    // The sentence for the user about an error of a pass.
+    [[nodiscard]] static QString spiega(const CloudError &error);
+    [[nodiscard]] static QString quotaText(bool blocksAll, int held);
+    // The "touch" line of a development build: the path as written, or single-quoted when the
+    // shell would read something in it.
+    [[nodiscard]] static QString touchCommand(const QString &root);
+
+    [[nodiscard]] CloudEngine *engine() const { return m_engine.get(); }
+
+    // CloudEngineDelegate
+    QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &engine) override;
+    QCoro::Task<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext &context,
+        CloudEngine &engine) override;
+
+Q_SIGNALS:
+    void statusChanged();
+    void isStartingChanged();
+    void lastSyncedAtChanged();
+    void pendingCountChanged();
+    void serviceNameChanged();
+    void quotaChanged();
+    void startEnded();
+
+private:
+    QCoro::Task<> runStart();
+    void setStatus(Status status, const QString &message = {});
+    void setIsStarting(bool starting);
+    void setPendingCount(int count);
+    void refreshPendingCount();
+    void scheduleDeferredPass();
+    void dropEngine();
+
+    Defaults &m_defaults;
+    Clock &m_clock;
+    TimerSource *m_timers = nullptr;
+    std::unique_ptr<TimerSource> m_ownTimers;
+    CloudDatabase *m_database = nullptr;
+    KeyringProvider m_keyringProvider;
+    RecordBuilder m_recordBuilder;
+    std::unique_ptr<SyncConflicts> m_conflicts;
+
+    Status m_status = Status::off;
+    QString m_failureMessage;
+    bool m_isStarting = false;
+    QDateTime m_lastSyncedAt;
+    int m_pendingCount = 0;
+    bool m_quotaBlocksAll = false;
+
+    bool m_startRunning = false;
+    bool m_retryQueued = false;
+    bool m_syncRunning = false;
+    bool m_syncRerunQueued = false;
+    QSet<QString> m_failedAttachments;
+    QSet<QString> m_failedAudio;
+    std::chrono::steady_clock::time_point m_lastAudioRetry;
+    std::shared_ptr<CloudEngine> m_engine;
+    std::unique_ptr<TimerSource::Pending> m_deferredPass;
 };

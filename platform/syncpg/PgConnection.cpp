@@ -177,8 +177,8 @@ PgConnection::~PgConnection()
 void PgConnection::close()
 {
     if (m_conn) {
-        PQfinish(m_conn);
-        m_conn = nullptr;
+        PQfinish(std::exchange(m_conn, nullptr));
+        Q_EMIT closing();
     }
 }
 
@@ -212,14 +212,48 @@ PgSocketWait::PgSocketWait(qintptr socket, bool forWriting, std::chrono::millise
 
 PgSocketWait::~PgSocketWait() = default;
 
-QCoro::Task<bool> PgConnection::waitSocket(bool forWriting)
+QCoro::Task<bool> PgConnection::waitSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout)
 {
     const int fd = m_conn ? PQsocket(m_conn) : -1;
     if (fd < 0)
         co_return false;
-    PgSocketWait wait(qintptr(fd), forWriting, m_timeout);
+    PgSocketWait wait(qintptr(fd), forWriting, timeout.value_or(m_timeout));
+    QObject::connect(this, &PgConnection::closing, &wait, [&wait] { Q_EMIT wait.done(false); });
     const bool ready = co_await qCoro(&wait, &PgSocketWait::done);
     co_return ready;
+}
+
+QList<PgConnection::Notification> PgConnection::takeNotifications()
+{
+    QList<Notification> out;
+    while (m_conn) {
+        PGnotify *notice = PQnotifies(m_conn);
+        if (!notice)
+            break;
+        out.append(
+            Notification{.channel = QString::fromUtf8(notice->relname), .payload = QString::fromUtf8(notice->extra)});
+        PQfreemem(notice);
+    }
+    return out;
+}
+
+QCoro::Task<std::expected<QList<PgConnection::Notification>, CloudError>> PgConnection::notifications(
+    std::chrono::milliseconds timeout)
+{
+    while (m_busy)
+        co_await qCoro(this, &PgConnection::idle);
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+        co_return std::unexpected(lost(QStringLiteral("ascolto")));
+    if (QList<Notification> ready = takeNotifications(); !ready.isEmpty())
+        co_return ready;
+    if (!co_await waitSocket(false, timeout)) {
+        if (!m_conn)
+            co_return std::unexpected(CloudError{.code = CloudError::cancelled});
+        co_return QList<Notification>();
+    }
+    if (!m_conn || !PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK)
+        co_return std::unexpected(lost(QStringLiteral("ascolto")));
+    co_return takeNotifications();
 }
 
 QCoro::Task<std::expected<void, CloudError>> PgConnection::connect()
@@ -279,6 +313,17 @@ QCoro::Task<std::expected<void, CloudError>> PgConnection::connect()
 
 QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::exec(QByteArray sql, QList<Param> params)
 {
+    return run(std::move(sql), std::move(params), false);
+}
+
+QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::execScript(QByteArray sql)
+{
+    return run(std::move(sql), {}, true);
+}
+
+QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
+    QByteArray sql, QList<Param> params, bool script)
+{
     // One statement at a time on the connection, in the order asked.
     while (m_busy)
         co_await qCoro(this, &PgConnection::idle);
@@ -308,14 +353,17 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::exec(QB
         lengths.push_back(param.value ? int(param.value->size()) : 0);
         formats.push_back(1);
     }
-    if (!PQsendQueryParams(m_conn,
-            sql.constData(),
-            int(params.size()),
-            types.data(),
-            values.data(),
-            lengths.data(),
-            formats.data(),
-            1))
+    const bool sent = script ? PQsendQuery(m_conn, sql.constData()) != 0
+                             : PQsendQueryParams(m_conn,
+                                   sql.constData(),
+                                   int(params.size()),
+                                   types.data(),
+                                   values.data(),
+                                   lengths.data(),
+                                   formats.data(),
+                                   1)
+            != 0;
+    if (!sent)
         co_return std::unexpected(lost(QStringLiteral("invio")));
     int flushed = 0;
     while ((flushed = PQflush(m_conn)) == 1) {

@@ -74,7 +74,20 @@ public:
     ~PgConnection() override;
 
     [[nodiscard]] QCoro::Task<std::expected<Rows, CloudError>> exec(QByteArray sql, QList<Param> params);
+    // Several statements without parameters in one go (a schema script), as psql runs a file.
+    [[nodiscard]] QCoro::Task<std::expected<Rows, CloudError>> execScript(QByteArray sql);
+    // Closes the connection; a wait on its socket ends at once.
     void close();
+
+    // A notice of NOTIFY on a channel this connection listens to.
+    struct Notification {
+        QString channel;
+        QString payload;
+    };
+    // The notices that arrived, waiting up to `timeout` for some (none when it runs out); an
+    // error when the connection is gone.
+    [[nodiscard]] QCoro::Task<std::expected<QList<Notification>, CloudError>> notifications(
+        std::chrono::milliseconds timeout);
 
     // How many connections were opened (tests: none while sync is off).
     [[nodiscard]] int connectionsOpened() const { return m_opened; }
@@ -85,11 +98,14 @@ public:
 
 Q_SIGNALS:
     void idle();
+    void closing();
 
 private:
     QCoro::Task<std::expected<void, CloudError>> connect();
-    // Waits until the socket can be read (or written); false on time-out.
-    QCoro::Task<bool> waitSocket(bool forWriting);
+    QCoro::Task<std::expected<Rows, CloudError>> run(QByteArray sql, QList<Param> params, bool script);
+    // Waits until the socket can be read (or written); false on time-out or when closed.
+    QCoro::Task<bool> waitSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout = {});
+    QList<Notification> takeNotifications();
     CloudError lost(const QString &what);
 
     QMap<QString, QString> m_options;

@@ -3789,6 +3789,41 @@
     </message>
 </context>
 <context>
+    <name>PgSyncSetup</name>
+    <message>
+        <source>il server ha rifiutato utente o password</source>
+        <translation>the server refused the user or password</translation>
+    </message>
+    <message>
+        <source>questo utente non può usare la sincronizzazione sul server (manca il ruolo norvane_client)</source>
+        <translation>this user may not use sync on the server (the norvane_client role is missing)</translation>
+    </message>
+    <message>
+        <source>server non raggiungibile: </source>
+        <translation>server not reachable: </translation>
+    </message>
+    <message>
+        <source>errore del server (codice %1): %2</source>
+        <translation>server error (code %1): %2</translation>
+    </message>
+    <message>
+        <source>account non disponibile sul server (stato %1)</source>
+        <translation>account not available on the server (status %1)</translation>
+    </message>
+    <message>
+        <source>chiave non cifrata</source>
+        <translation>the key could not be encrypted</translation>
+    </message>
+    <message>
+        <source>la frase segreta non apre le chiavi di questo account</source>
+        <translation>the passphrase does not open this account&apos;s keys</translation>
+    </message>
+    <message>
+        <source>schema di sincronizzazione mancante in questa build</source>
+        <translation>the sync schema is missing from this build</translation>
+    </message>
+</context>
+<context>
     <name>PlayerBar</name>
     <message>
         <source>Pausa</source>
@@ -5250,6 +5285,120 @@
     <message>
         <source>Dettagliato</source>
         <translation>Detailed</translation>
+    </message>
+</context>
+<context>
+    <name>SyncEngine</name>
+    <message>
+        <source>Aggiorna le note</source>
+        <translation>Refresh the notes</translation>
+    </message>
+    <message>
+        <source>Aggiorna le note e invia le modifiche</source>
+        <translation>Refresh the notes and send the changes</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione in corso…</source>
+        <translation>Syncing…</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione non riuscita: %1</source>
+        <translation>Sync failed: %1</translation>
+    </message>
+    <message>
+        <source>Nessuna connessione: riproverò da solo.</source>
+        <translation>No connection: I will try again by myself.</translation>
+    </message>
+    <message>
+        <source>Norvane non ha il permesso di usare il server di sincronizzazione. Controlla utente e password nelle impostazioni di sincronizzazione.</source>
+        <translation>Norvane is not allowed to use the sync server. Check the user and password in the sync settings.</translation>
+    </message>
+    <message>
+        <source>Lo spazio sul server di sincronizzazione è esaurito: le modifiche non possono essere caricate.</source>
+        <translation>The sync server has run out of space: the changes cannot be uploaded.</translation>
+    </message>
+    <message>
+        <source>I dati sul server di sincronizzazione non ci sono più: ricaricherò tutto da questo computer.</source>
+        <translation>The data on the sync server is gone: I will upload everything again from this computer.</translation>
+    </message>
+    <message>
+        <source>Il server di sincronizzazione è pieno: le modifiche fatte su questo dispositivo non arrivano sugli altri. Liberando spazio sul server di sincronizzazione, Norvane riprende da solo.</source>
+        <translation>The sync server is full: changes made on this device do not reach the others. Once space is freed on the sync server, Norvane resumes by itself.</translation>
+    </message>
+    <message>
+        <source>Il server di sincronizzazione è pieno: l&apos;audio di una registrazione è rimasto su questo dispositivo. La nota e la trascrizione arrivano comunque sugli altri. Liberando spazio sul server di sincronizzazione, Norvane lo carica da solo.</source>
+        <translation>The sync server is full: the audio of one recording stayed on this device. The note and the transcript still reach the others. Once space is freed on the sync server, Norvane uploads it by itself.</translation>
+    </message>
+    <message>
+        <source>Il server di sincronizzazione è pieno: l&apos;audio di %1 registrazioni è rimasto su questo dispositivo. Note e trascrizioni arrivano comunque sugli altri. Liberando spazio sul server di sincronizzazione, Norvane li carica da solo.</source>
+        <translation>The sync server is full: the audio of %1 recordings stayed on this device. Notes and transcripts still reach the others. Once space is freed on the sync server, Norvane uploads it by itself.</translation>
+    </message>
+    <message>
+        <source>le tue note stanno dentro %1, che le sincronizza già per conto suo. Aprile Impostazioni → Archivio e portale in una cartella locale.</source>
+        <translation>your notes are inside %1, which already syncs them on its own. Open Settings → Storage and move them to a local folder.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncSetup</name>
+    <message>
+        <source>Norvane: sincronizzazione con il tuo server PostgreSQL.
+</source>
+        <translation>Norvane: sync with your PostgreSQL server.
+</translation>
+    </message>
+    <message>
+        <source>Connessione (per esempio: host=db.esempio.it port=5432 dbname=norvane user=io)</source>
+        <translation>Connection (for example: host=db.example.com port=5432 dbname=norvane user=me)</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: coppie chiave=valore separate da spazi, senza password.
+</source>
+        <translation>Invalid connection: key=value pairs separated by spaces, without a password.
+</translation>
+    </message>
+    <message>
+        <source>Password del server: </source>
+        <translation>Server password: </translation>
+    </message>
+    <message>
+        <source>Frase segreta che cifra le note (la stessa su ogni computer): </source>
+        <translation>Passphrase that encrypts the notes (the same on every computer): </translation>
+    </message>
+    <message>
+        <source>La frase segreta deve avere almeno 8 caratteri.
+</source>
+        <translation>The passphrase must be at least 8 characters long.
+</translation>
+    </message>
+    <message>
+        <source>Collegamento al server…
+</source>
+        <translation>Connecting to the server…
+</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione non configurata: %1
+</source>
+        <translation>Sync not set up: %1
+</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione non configurata: le chiavi non si possono salvare in modo sicuro.
+</source>
+        <translation>Sync not set up: the keys cannot be stored safely.
+</translation>
+    </message>
+    <message>
+        <source>Fatto: account e chiavi creati, la sincronizzazione è attiva.
+</source>
+        <translation>Done: account and keys created, sync is on.
+</translation>
+    </message>
+    <message>
+        <source>Fatto: chiavi dell&apos;account aperte, la sincronizzazione è attiva.
+</source>
+        <translation>Done: the account&apos;s keys are open, sync is on.
+</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "platform/crypto/Crypto.h"
+#include "platform/syncpg/PgListener.h"
+#include "platform/syncpg/PgSyncSetup.h"
 #include "tests/support/SyncTestServer.h"
 #include "tests/support/TestEnv.h"
 
@@ -312,4 +314,134 @@ TEST_F(PgCloudDatabaseTest, KeyringSubscriptionsAndDatabaseChanges)
     ASSERT_EQ(changes->size(), 3);
     EXPECT_EQ(changes->at(1), (CloudDatabase::DatabaseChange{.seq = 2, .zone = kZone, .kind = u"delete"_qs}));
     EXPECT_EQ(run(a->databaseChanges(2))->size(), 1);
+}
+
+TEST_F(PgCloudDatabaseTest, TheListenerHearsOtherComputersAndComesBackAfterACut)
+{
+    using namespace std::chrono_literals;
+    auto a = database(QStringLiteral("device-a"));
+    auto b = database(QStringLiteral("device-b"));
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    PgListener listener({.options = SyncTestServer::shared().options(m_account),
+        .password = m_account.password,
+        .device = QStringLiteral("device-a")});
+    listener.setBackoff(50ms, 200ms);
+    int connections = 0;
+    QList<PgListener::Notice> heard;
+    QObject::connect(&listener, &PgListener::connected, [&] { ++connections; });
+    QObject::connect(&listener,
+        &PgListener::zoneChanged,
+        [&](const QByteArray &zone, qint64 seq, const QString &device) {
+            heard.append({zone, seq, device});
+        });
+    listener.start();
+    ASSERT_TRUE(waitUntil([&] { return connections == 1; }));
+
+    // Its own save is dropped; the other computer's arrives after it, so by then it was seen.
+    ASSERT_TRUE(run(a->modify(kZone, {{.rid = "own", .tag = 0, .op = op(), .payload = "a"}}, {})));
+    ASSERT_TRUE(run(b->modify(kZone, {{.rid = "other", .tag = 0, .op = op(), .payload = "b"}}, {})));
+    ASSERT_TRUE(waitUntil([&] { return !heard.isEmpty(); }));
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard.first().zone, kZone);
+    EXPECT_EQ(heard.first().seq, 2);
+    EXPECT_EQ(heard.first().device, u"device-b"_qs);
+
+    // The server cuts the listening connection: it comes back by itself and says so.
+    ASSERT_EQ(SyncTestServer::shared().admin(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                             u"WHERE usename = '%1' AND query LIKE 'LISTEN%'"_qs.arg(m_account.role)),
+        QString());
+    ASSERT_TRUE(waitUntil([&] { return connections == 2; }));
+    ASSERT_TRUE(run(b->modify(kZone, {{.rid = "later", .tag = 0, .op = op(), .payload = "c"}}, {})));
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard.last().seq, 3);
+
+    listener.stop();
+    EXPECT_FALSE(listener.isListening());
+    EXPECT_TRUE(waitUntil([&] { return !listener.isRunning(); }));
+
+    struct Case {
+        QString payload;
+        bool reads;
+    };
+    for (const Case &c : QList<Case>{{u"0102:7:dev:ice"_qs, true},
+             {u"0102:x:dev"_qs, false},
+             {u":7:dev"_qs, false},
+             {u"0102"_qs, false}})
+        EXPECT_EQ(PgListener::parse(c.payload).has_value(), c.reads) << qPrintable(c.payload);
+    EXPECT_EQ(PgListener::parse(u"0102:7:dev:ice"_qs)->device, u"dev:ice"_qs);
+}
+
+TEST_F(PgCloudDatabaseTest, JoiningMakesTheAccountAndKeyringOnceAndUnwrapsThemAfter)
+{
+    const SyncTestServer::Account fresh = SyncTestServer::shared().newAccount(false);
+    PgSyncSetup::Answers answers{.options = SyncTestServer::shared().options(fresh),
+        .password = fresh.password,
+        .passphrase = "una frase lunga",
+        .device = QStringLiteral("primo"),
+        .costLog2 = 10};
+    const auto first = run(PgSyncSetup::join(answers));
+    ASSERT_TRUE(first) << qPrintable(first.error());
+    EXPECT_TRUE(first->createdAccount);
+    EXPECT_TRUE(first->createdKeyring);
+    EXPECT_FALSE(first->identity.isEmpty());
+
+    // The second computer finds both and opens the same root key.
+    answers.device = QStringLiteral("secondo");
+    const auto second = run(PgSyncSetup::join(answers));
+    ASSERT_TRUE(second) << qPrintable(second.error());
+    EXPECT_FALSE(second->createdAccount);
+    EXPECT_FALSE(second->createdKeyring);
+    EXPECT_EQ(second->keyring.rootKey(1), first->keyring.rootKey(1));
+    EXPECT_EQ(second->identity, first->identity);
+
+    answers.passphrase = "un'altra";
+    const auto wrong = run(PgSyncSetup::join(answers));
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error(), u"la frase segreta non apre le chiavi di questo account"_qs);
+    answers.password = QStringLiteral("sbagliata");
+    EXPECT_EQ(run(PgSyncSetup::join(answers)).error(), u"il server ha rifiutato utente o password"_qs);
+
+    // What the secret store and the defaults keep.
+    const auto back = PgSyncSetup::keyringFromSecret(PgSyncSetup::keyringSecret(first->keyring));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rootKey(1), first->keyring.rootKey(1));
+    EXPECT_FALSE(PgSyncSetup::keyringFromSecret(u"1:corta"_qs));
+    const auto options = PgSyncSetup::parseConninfo(u"host=db.example port=5432 dbname=norvane user=io"_qs);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(PgSyncSetup::conninfo(*options), u"dbname=norvane host=db.example port=5432 user=io"_qs);
+    for (const QString &refused : {u"host=a password=x"_qs, u"host='a b'"_qs, u"host"_qs, u""_qs})
+        EXPECT_FALSE(PgSyncSetup::parseConninfo(refused)) << qPrintable(refused);
+}
+
+TEST_F(PgCloudDatabaseTest, JoiningADatabaseTheRoleOwnsInstallsTheSchemaFirst)
+{
+    SyncTestServer &server = SyncTestServer::shared();
+    const SyncTestServer::Account owner = server.newAccount(false);
+    const QString name = u"own_"_qs + owner.role;
+    ASSERT_EQ(server.admin(u"CREATE DATABASE %1 OWNER %2"_qs.arg(name, owner.role)), QString());
+    QMap<QString, QString> options = server.options(owner);
+    options.insert(u"dbname"_qs, name);
+    PgSyncSetup::Answers answers{.options = options,
+        .password = owner.password,
+        .passphrase = "frase del proprietario",
+        .device = QStringLiteral("primo"),
+        .costLog2 = 10};
+    const auto first = run(PgSyncSetup::join(answers));
+    ASSERT_TRUE(first) << qPrintable(first.error());
+    EXPECT_TRUE(first->installedSchema);
+    EXPECT_TRUE(first->createdAccount);
+    const auto again = run(PgSyncSetup::join(answers));
+    ASSERT_TRUE(again) << qPrintable(again.error());
+    EXPECT_FALSE(again->installedSchema) << "the version is current";
+    EXPECT_EQ(again->keyring.rootKey(1), first->keyring.rootKey(1));
+
+    // The shared database belongs to someone else: its schema is left alone.
+    const SyncTestServer::Account client = server.newAccount(false);
+    const auto joined = run(PgSyncSetup::join({.options = server.options(client),
+        .password = client.password,
+        .passphrase = "frase",
+        .device = QStringLiteral("c"),
+        .costLog2 = 10}));
+    ASSERT_TRUE(joined) << qPrintable(joined.error());
+    EXPECT_FALSE(joined->installedSchema);
 }

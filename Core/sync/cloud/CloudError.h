@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Core/sync/records/SyncRecord.h"
+
 #include <QMap>
 #include <QString>
+
+#include <optional>
 
 // A failure of the sync server or of the way to it, by the engine's codes.
 struct CloudError {
@@ -30,6 +34,7 @@ struct CloudError {
     QString message; // for the log; never carries a password
     QString description;
     QMap<QString, int> partialErrorsByItemID; // record name to the item's code
+    std::optional<SyncRecord> serverRecord; // for 14: the server's copy, opened and checked
 
     friend bool operator==(const CloudError &, const CloudError &) = default;
 };

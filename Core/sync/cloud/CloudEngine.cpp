@@ -1,0 +1,831 @@
+#include "Core/sync/cloud/CloudEngine.h"
+
+#include "Core/base/Log.h"
+#include "platform/crypto/Crypto.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <utility>
+
+namespace {
+
+CloudError cancelledError()
+{
+    return CloudError{.code = CloudError::cancelled, .message = QStringLiteral("operazione annullata")};
+}
+
+CloudError assetChangedError()
+{
+    return CloudError{.code = CloudError::assetChanged, .message = QStringLiteral("il file è cambiato")};
+}
+
+QString kindName(CloudEvent::Kind kind)
+{
+    switch (kind) {
+    case CloudEvent::Kind::StateUpdate:
+        return QStringLiteral("stateUpdate");
+    case CloudEvent::Kind::AccountChange:
+        return QStringLiteral("accountChange");
+    case CloudEvent::Kind::FetchedDatabaseChanges:
+        return QStringLiteral("fetchedDatabaseChanges");
+    case CloudEvent::Kind::FetchedRecordZoneChanges:
+        return QStringLiteral("fetchedRecordZoneChanges");
+    case CloudEvent::Kind::SentDatabaseChanges:
+        return QStringLiteral("sentDatabaseChanges");
+    case CloudEvent::Kind::SentRecordZoneChanges:
+        return QStringLiteral("sentRecordZoneChanges");
+    case CloudEvent::Kind::WillFetchChanges:
+        return QStringLiteral("willFetchChanges");
+    case CloudEvent::Kind::WillFetchRecordZoneChanges:
+        return QStringLiteral("willFetchRecordZoneChanges");
+    case CloudEvent::Kind::DidFetchRecordZoneChanges:
+        return QStringLiteral("didFetchRecordZoneChanges");
+    case CloudEvent::Kind::DidFetchChanges:
+        return QStringLiteral("didFetchChanges");
+    case CloudEvent::Kind::WillSendChanges:
+        return QStringLiteral("willSendChanges");
+    case CloudEvent::Kind::DidSendChanges:
+        return QStringLiteral("didSendChanges");
+    }
+    return {};
+}
+
+// The SHA-256 and size of a file, read in pieces off the main thread; none when unreadable.
+std::optional<std::pair<QByteArray, qint64>> hashFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 size = 0;
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(1 << 20);
+        if (piece.isEmpty() && file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        hash.addData(piece);
+        size += piece.size();
+    }
+    return std::pair{hash.result(), size};
+}
+
+} // namespace
+
+bool CloudScope::contains(const PendingRecordZoneChange &change) const
+{
+    switch (kind) {
+    case Kind::all:
+        return true;
+    case Kind::zones:
+        return zones.contains(change.id.zone);
+    case Kind::recordIDs:
+        return recordIDs.contains(change.id);
+    }
+    return false;
+}
+
+bool CloudScope::containsZone(const QString &zone) const
+{
+    switch (kind) {
+    case Kind::all:
+        return true;
+    case Kind::zones:
+        return zones.contains(zone);
+    case Kind::recordIDs:
+        return std::any_of(recordIDs.begin(), recordIDs.end(), [&](const SyncRecordID &id) { return id.zone == zone; });
+    }
+    return false;
+}
+
+QString CloudEvent::describe() const
+{
+    QString text = kindName(kind);
+    switch (kind) {
+    case Kind::StateUpdate:
+        break;
+    case Kind::AccountChange:
+        text += accountChange == AccountChangeType::signIn
+            ? QStringLiteral(" signIn")
+            : (accountChange == AccountChangeType::signOut ? QStringLiteral(" signOut")
+                                                           : QStringLiteral(" switchAccounts"));
+        break;
+    case Kind::FetchedDatabaseChanges:
+        text += QStringLiteral(" modificate=%1 cancellate=%2 eliminate=%3")
+                    .arg(modifiedZones.size())
+                    .arg(deletedZones.size())
+                    .arg(purgedZones.size());
+        break;
+    case Kind::FetchedRecordZoneChanges:
+        text += QStringLiteral(" modifiche=%1 cancellazioni=%2").arg(modifications.size()).arg(deletions.size());
+        if (unreadable > 0)
+            text += QStringLiteral(" illeggibili=%1").arg(unreadable);
+        break;
+    case Kind::SentDatabaseChanges:
+        text += QStringLiteral(" salvate=%1 fallite=%2").arg(savedZones.size()).arg(failedZones.size());
+        break;
+    case Kind::SentRecordZoneChanges:
+        text += QStringLiteral(" salvati=%1 falliti=%2 cancellati=%3 cancellazioni fallite=%4")
+                    .arg(savedRecords.size())
+                    .arg(failedRecordSaves.size())
+                    .arg(deletedRecordIDs.size())
+                    .arg(failedRecordDeletes.size());
+        break;
+    case Kind::WillFetchRecordZoneChanges:
+    case Kind::DidFetchRecordZoneChanges:
+        text += QLatin1Char(' ') + zone;
+        if (error)
+            text += QStringLiteral(" errore %1").arg(error->code);
+        break;
+    case Kind::WillFetchChanges:
+    case Kind::DidFetchChanges:
+    case Kind::WillSendChanges:
+    case Kind::DidSendChanges:
+        break;
+    }
+    return text;
+}
+
+std::shared_ptr<CloudEngine> CloudEngine::make(Configuration configuration)
+{
+    return std::shared_ptr<CloudEngine>(new CloudEngine(std::move(configuration)));
+}
+
+CloudEngine::CloudEngine(Configuration configuration)
+    : m_database(configuration.database)
+    , m_delegate(configuration.delegate)
+    , m_keyring(std::move(configuration.keyring))
+    , m_maxBatchRecords(configuration.maxBatchRecords)
+    , m_maxBatchBytes(configuration.maxBatchBytes)
+    , m_pageSize(configuration.pageSize)
+{
+    if (configuration.stateSerialization) {
+        if (std::optional<CloudState> state = CloudState::fromSerialization(*configuration.stateSerialization))
+            m_state = std::move(*state);
+    }
+    m_state.setOnChange([this] {
+        m_stateDirty = true;
+        if (m_delivering > 0 || m_flushScheduled || m_invalidated || !m_database)
+            return;
+        // A change made between operations reaches the owner on the next turn of the loop.
+        m_flushScheduled = true;
+        QTimer::singleShot(0, m_database.data(), [weak = weak_from_this()] {
+            const std::shared_ptr<CloudEngine> self = weak.lock();
+            if (!self)
+                return;
+            self->m_flushScheduled = false;
+            if (self->m_delivering == 0)
+                self->flushState();
+        });
+    });
+}
+
+CloudEngine::~CloudEngine() = default;
+
+void CloudEngine::invalidate()
+{
+    m_invalidated = true;
+    m_delegate = nullptr;
+}
+
+std::optional<CloudError> CloudEngine::stopped() const
+{
+    if (m_invalidated || !m_database || !m_delegate)
+        return cancelledError();
+    return std::nullopt;
+}
+
+RecordSealer CloudEngine::sealer() const
+{
+    // The account part of "server/account/epoch": records stay readable across new epochs.
+    const QStringList parts = m_state.account().split(QLatin1Char('/'));
+    return RecordSealer(m_keyring, parts.mid(0, 2).join(QLatin1Char('/')));
+}
+
+QString CloudEngine::zoneFor(const QByteArray &zoneID) const
+{
+    const RecordSealer seal = sealer();
+    QStringList candidates{kSyncZone};
+    for (const PendingDatabaseChange &change : m_state.pendingDatabaseChanges())
+        candidates.append(change.zone);
+    for (const QString &zone : candidates) {
+        if (seal.zoneID(zone) == zoneID)
+            return zone;
+    }
+    return {};
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::deliver(CloudEvent event)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    if (event.kind != CloudEvent::Kind::StateUpdate) {
+        auto flushed = co_await flushState();
+        if (!flushed)
+            co_return flushed;
+    } else {
+        m_stateDirty = false;
+    }
+    ++m_delivering;
+    auto handled = co_await m_delegate->handleEvent(event, *this);
+    --m_delivering;
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    co_return handled;
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::flushState()
+{
+    if (!m_stateDirty)
+        co_return {};
+    CloudEvent event{.kind = CloudEvent::Kind::StateUpdate};
+    event.stateSerialization = m_state.serialization();
+    co_return co_await deliver(std::move(event));
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::checkAccount()
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    if (m_accountChecked)
+        co_return {};
+    auto status = co_await m_database->accountStatus();
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    // A refused password is an error, never a sign-out.
+    if (!status)
+        co_return std::unexpected(status.error());
+    const QString previous = m_state.account();
+    if (status->status != 1) {
+        if (!previous.isEmpty()) {
+            m_state.resetForAccount(QString());
+            CloudEvent event{.kind = CloudEvent::Kind::AccountChange};
+            event.accountChange = CloudEvent::AccountChangeType::signOut;
+            event.previousAccount = previous;
+            auto delivered = co_await deliver(std::move(event));
+            if (!delivered)
+                co_return delivered;
+        }
+        co_return std::unexpected(CloudError{.code = CloudError::notAuthenticated,
+            .message = QStringLiteral("nessun account (stato %1)").arg(status->status)});
+    }
+    if (status->identity != previous) {
+        m_state.resetForAccount(status->identity);
+        auto flushed = co_await flushState();
+        if (!flushed)
+            co_return flushed;
+        CloudEvent event{.kind = CloudEvent::Kind::AccountChange};
+        event.accountChange = previous.isEmpty() ? CloudEvent::AccountChangeType::signIn
+                                                 : CloudEvent::AccountChangeType::switchAccounts;
+        event.previousAccount = previous;
+        event.currentAccount = status->identity;
+        auto delivered = co_await deliver(std::move(event));
+        if (!delivered)
+            co_return delivered;
+    }
+    m_accountChecked = true;
+    if (m_keyring.isEmpty())
+        co_return std::unexpected(
+            CloudError{.code = CloudError::noKey, .message = QStringLiteral("nessuna chiave su questo computer")});
+    co_return {};
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChangesOptions options)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    if (auto account = co_await checkAccount(); !account)
+        co_return account;
+    if (auto will = co_await deliver(CloudEvent{.kind = CloudEvent::Kind::WillFetchChanges}); !will)
+        co_return will;
+
+    std::optional<CloudError> failure;
+    auto changes = co_await m_database->databaseChanges(m_state.databaseToken());
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    QStringList zones;
+    if (!changes) {
+        failure = changes.error();
+    } else if (!changes->isEmpty()) {
+        CloudEvent event{.kind = CloudEvent::Kind::FetchedDatabaseChanges};
+        for (const CloudDatabase::DatabaseChange &change : *changes) {
+            const QString zone = zoneFor(change.zone);
+            if (zone.isEmpty())
+                continue;
+            QStringList &list = change.kind == u"save"
+                ? event.modifiedZones
+                : (change.kind == u"purge" ? event.purgedZones : event.deletedZones);
+            list.removeAll(zone);
+            event.modifiedZones.removeAll(zone);
+            list.append(zone);
+        }
+        if (!event.modifiedZones.isEmpty() || !event.deletedZones.isEmpty() || !event.purgedZones.isEmpty()) {
+            if (auto delivered = co_await deliver(std::move(event)); !delivered)
+                co_return delivered;
+        }
+        m_state.setDatabaseToken(changes->last().seq);
+    }
+    if (!failure) {
+        auto listed = co_await m_database->listZones();
+        if (auto error = stopped())
+            co_return std::unexpected(*error);
+        if (!listed) {
+            failure = listed.error();
+        } else {
+            for (const CloudDatabase::Zone &zone : *listed) {
+                const QString name = zoneFor(zone.zone);
+                if (!name.isEmpty() && options.scope.containsZone(name))
+                    zones.append(name);
+            }
+            // A zone named by the scope but gone from the server: its fetch says why (26, 28).
+            if (options.scope.kind != CloudScope::Kind::all && zones.isEmpty())
+                zones.append(kSyncZone);
+        }
+    }
+    for (const QString &zone : zones) {
+        if (failure)
+            break;
+        if (auto fetched = co_await fetchZone(zone); !fetched)
+            failure = fetched.error();
+    }
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    if (auto did = co_await deliver(CloudEvent{.kind = CloudEvent::Kind::DidFetchChanges}); !did)
+        co_return did;
+    if (auto flushed = co_await flushState(); !flushed)
+        co_return flushed;
+    if (failure)
+        co_return std::unexpected(*failure);
+    co_return {};
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QString &zone)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    CloudEvent will{.kind = CloudEvent::Kind::WillFetchRecordZoneChanges};
+    will.zone = zone;
+    if (auto delivered = co_await deliver(std::move(will)); !delivered)
+        co_return delivered;
+    const RecordSealer seal = sealer();
+    const QByteArray zoneID = seal.zoneID(zone);
+    qint64 token = m_state.zoneToken(zone);
+    std::optional<CloudError> failure;
+    while (true) {
+        auto page = co_await m_database->zoneChanges(zoneID, token, m_pageSize);
+        if (auto error = stopped())
+            co_return std::unexpected(*error);
+        if (!page) {
+            // Compacted away: read the whole zone again (appliers take a record twice).
+            if (page.error().code == CloudError::changeTokenExpired && token != 0) {
+                Log::line(Log::Area::sync, QStringLiteral("token di %1 scaduto: rileggo tutta la zona").arg(zone));
+                token = 0;
+                m_state.setZoneToken(zone, 0);
+                continue;
+            }
+            failure = page.error();
+            break;
+        }
+        if (page->rows.isEmpty())
+            break;
+        // Downloads live until the handler of their page returned.
+        QTemporaryDir downloads(QDir::tempPath() + QStringLiteral("/norvane-sync-XXXXXX"));
+        CloudEvent event{.kind = CloudEvent::Kind::FetchedRecordZoneChanges};
+        event.zone = zone;
+        QList<QByteArray> tombstones;
+        for (const CloudDatabase::SealedRow &row : page->rows) {
+            if (!row.payload) {
+                if (const std::optional<CloudState::Known> known = m_state.known(row.rid)) {
+                    event.deletions.append(SyncRecordID{.zone = known->zone, .name = known->name});
+                    event.deletionTypes.append(known->type);
+                    tombstones.append(row.rid);
+                }
+                continue;
+            }
+            std::expected<SyncRecord, CloudError> opened = seal.open(zone, row);
+            if (!opened) {
+                ++event.unreadable;
+                Log::line(Log::Area::sync,
+                    QStringLiteral("⚠️ record illeggibile lasciato com'è (codice %1: %2)")
+                        .arg(opened.error().code)
+                        .arg(opened.error().message));
+                continue;
+            }
+            SyncRecord record = std::move(*opened);
+            for (const QString &key : record.keys()) {
+                const std::optional<SyncAsset> asset = record.asset(key);
+                if (!asset)
+                    continue;
+                const qint64 size = RecordSealer::assetSize(record, key);
+                record.setAsset(key, co_await downloadAsset(*asset, size, downloads.path()));
+                if (auto error = stopped())
+                    co_return std::unexpected(*error);
+                record.remove(RecordSealer::assetSizeField(key));
+            }
+            m_state.setKnown(row.rid, CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
+            event.modifications.append(std::move(record));
+        }
+        if (!event.modifications.isEmpty() || !event.deletions.isEmpty() || event.unreadable > 0) {
+            if (auto delivered = co_await deliver(std::move(event)); !delivered) {
+                failure = delivered.error();
+                break;
+            }
+        }
+        for (const QByteArray &rid : tombstones)
+            m_state.forget(rid);
+        token = page->rows.last().seq;
+        m_state.setZoneToken(zone, token);
+        if (page->rows.size() < m_pageSize)
+            break;
+    }
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    CloudEvent did{.kind = CloudEvent::Kind::DidFetchRecordZoneChanges};
+    did.zone = zone;
+    did.error = failure;
+    if (auto delivered = co_await deliver(std::move(did)); !delivered)
+        co_return delivered;
+    if (failure)
+        co_return std::unexpected(*failure);
+    co_return {};
+}
+
+QCoro::Task<SyncAsset> CloudEngine::downloadAsset(const SyncAsset &asset, qint64 size, const QString &folder)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    const RecordSealer seal = sealer();
+    const SyncAsset missing{.path = {}, .sha256 = asset.sha256};
+    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(asset.sha256.toHex());
+    if (QFile::exists(path))
+        co_return SyncAsset{.path = path, .sha256 = asset.sha256};
+    QFile out(path + QStringLiteral(".part"));
+    if (folder.isEmpty() || size < 0 || !out.open(QIODevice::WriteOnly))
+        co_return missing;
+    const QByteArray id = seal.assetID(asset.sha256);
+    const int chunks = RecordSealer::chunkCount(size);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 written = 0;
+    for (int index = 0; index < chunks; ++index) {
+        auto chunk = co_await m_database->readAssetChunk(id, index);
+        if (stopped() || !chunk)
+            co_return missing;
+        const std::optional<QByteArray> plain = seal.openChunk(asset.sha256, index, chunks, chunk->data);
+        if (!plain || out.write(*plain) != plain->size()) {
+            out.remove();
+            Log::line(Log::Area::sync, QStringLiteral("⚠️ file arrivato alterato o incompleto: scartato"));
+            co_return missing;
+        }
+        hash.addData(*plain);
+        written += plain->size();
+    }
+    out.close();
+    if (written != size || hash.result() != asset.sha256 || !out.rename(path)) {
+        out.remove();
+        Log::line(Log::Area::sync, QStringLiteral("⚠️ file arrivato alterato o incompleto: scartato"));
+        co_return missing;
+    }
+    co_return SyncAsset{.path = path, .sha256 = asset.sha256};
+}
+
+QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<PendingRecordZoneChange> pending,
+    RecordProvider provider)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    RecordZoneChangeBatch batch;
+    qint64 bytes = 0;
+    const RecordSealer seal = sealer();
+    for (const PendingRecordZoneChange &change : pending) {
+        const QString key = CloudState::key(change);
+        if (m_attempted.contains(key))
+            continue;
+        if (batch.recordsToSave.size() + batch.recordIDsToDelete.size() >= m_maxBatchRecords)
+            break;
+        if (change.kind == PendingRecordZoneChange::Kind::deleteRecord) {
+            batch.recordIDsToDelete.append(change.id);
+            m_attempted.insert(key);
+            continue;
+        }
+        std::optional<SyncRecord> record = co_await provider(change.id);
+        if (stopped())
+            co_return std::nullopt;
+        if (!record)
+            continue;
+        // Files are hashed before sealing: the record names them by content.
+        bool unreadable = false;
+        for (const QString &field : record->keys()) {
+            const std::optional<SyncAsset> asset = record->asset(field);
+            if (!asset || !asset->hasFile())
+                continue;
+            const auto hashed = co_await QtConcurrent::run(hashFile, asset->path);
+            if (stopped())
+                co_return std::nullopt;
+            if (!hashed || (!asset->sha256.isEmpty() && asset->sha256 != hashed->first)) {
+                unreadable = true;
+                break;
+            }
+            record->setAsset(field, SyncAsset{.path = asset->path, .sha256 = hashed->first});
+            m_assetSizes.insert(hashed->first, hashed->second);
+        }
+        std::expected<RecordSealer::Sealed, CloudError> sealed = unreadable
+            ? std::expected<RecordSealer::Sealed, CloudError>(
+                std::unexpected(CloudError{.code = CloudError::assetChanged,
+                    .message = QStringLiteral("il file non è quello del record")}))
+            : seal.seal(*record, m_assetSizes);
+        const qint64 size = sealed ? sealed->payload.size() : 0;
+        if (!batch.isEmpty() && bytes + size > m_maxBatchBytes)
+            break;
+        bytes += size;
+        m_attempted.insert(key);
+        if (sealed) {
+            m_sealedInBatch.insert(key, sealed->payload);
+            m_digestInBatch.insert(key, sealed->digest);
+        } else {
+            m_sealedInBatch.remove(key);
+            m_digestInBatch.insert(key, QByteArray::number(sealed.error().code));
+        }
+        batch.recordsToSave.append(std::move(*record));
+    }
+    if (batch.isEmpty())
+        co_return std::nullopt;
+    co_return batch;
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChangesOptions options)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    if (auto account = co_await checkAccount(); !account)
+        co_return account;
+    if (auto will = co_await deliver(CloudEvent{.kind = CloudEvent::Kind::WillSendChanges}); !will)
+        co_return will;
+    std::optional<CloudError> failure;
+    if (auto database = co_await sendDatabaseChanges(); !database)
+        failure = database.error();
+    m_attempted.clear();
+    QMap<QString, int> failed;
+    while (!failure) {
+        const SendChangesContext context{.options = options};
+        std::optional<RecordZoneChangeBatch> batch = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
+        if (auto error = stopped())
+            co_return std::unexpected(*error);
+        if (!batch || batch->isEmpty())
+            break;
+        if (auto sent = co_await sendBatch(*batch, failed); !sent)
+            failure = sent.error();
+    }
+    m_attempted.clear();
+    m_sealedInBatch.clear();
+    m_digestInBatch.clear();
+    m_assetSizes.clear();
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    if (auto did = co_await deliver(CloudEvent{.kind = CloudEvent::Kind::DidSendChanges}); !did)
+        co_return did;
+    if (auto flushed = co_await flushState(); !flushed)
+        co_return flushed;
+    if (failure)
+        co_return std::unexpected(*failure);
+    if (!failed.isEmpty()) {
+        // One code for the whole send: the items' own when they agree, else "partial failure".
+        int code = failed.first();
+        for (const int itemCode : std::as_const(failed)) {
+            if (itemCode != code)
+                code = CloudError::partialFailure;
+        }
+        co_return std::unexpected(CloudError{.code = code,
+            .message = QStringLiteral("%1 elementi non inviati").arg(failed.size()),
+            .partialErrorsByItemID = failed});
+    }
+    co_return {};
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendDatabaseChanges()
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    const QList<PendingDatabaseChange> pending = m_state.pendingDatabaseChanges();
+    if (pending.isEmpty())
+        co_return {};
+    const RecordSealer seal = sealer();
+    CloudEvent event{.kind = CloudEvent::Kind::SentDatabaseChanges};
+    std::optional<CloudError> failure;
+    for (const PendingDatabaseChange &change : pending) {
+        const bool saving = change.kind == PendingDatabaseChange::Kind::saveZone;
+        auto done = saving ? co_await m_database->saveZone(seal.zoneID(change.zone))
+                           : co_await m_database->deleteZone(seal.zoneID(change.zone));
+        if (auto error = stopped())
+            co_return std::unexpected(*error);
+        if (done) {
+            m_state.remove(QList<PendingDatabaseChange>{change});
+            (saving ? event.savedZones : event.deletedZones).append(change.zone);
+        } else {
+            event.failedZones.append(change.zone);
+            if (!failure)
+                failure = done.error();
+        }
+    }
+    if (auto delivered = co_await deliver(std::move(event)); !delivered)
+        co_return delivered;
+    if (failure)
+        co_return std::unexpected(*failure);
+    co_return {};
+}
+
+QCoro::Task<std::expected<std::pair<QByteArray, qint64>, CloudError>> CloudEngine::uploadAsset(const SyncAsset &asset)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    const RecordSealer seal = sealer();
+    const QByteArray &sha = asset.sha256;
+    const QByteArray id = seal.assetID(sha);
+    QList<QByteArray> ids{id};
+    auto missing = co_await m_database->assetsMissing(ids);
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    if (!missing)
+        co_return std::unexpected(missing.error());
+    if (missing->isEmpty())
+        co_return std::make_pair(sha, m_assetSizes.value(sha));
+    auto present = co_await m_database->assetChunksPresent(id);
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    if (!present)
+        co_return std::unexpected(present.error());
+    QFile file(asset.path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return std::unexpected(assetChangedError());
+    const qint64 size = file.size();
+    const int chunks = RecordSealer::chunkCount(size);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int index = 0; index < chunks; ++index) {
+        const QByteArray plain = file.read(RecordSealer::assetChunkSize);
+        hash.addData(plain);
+        if (present->contains(index))
+            continue;
+        auto put
+            = co_await m_database->putAssetChunk(id, size, chunks, index, seal.sealChunk(sha, index, chunks, plain));
+        if (auto error = stopped())
+            co_return std::unexpected(*error);
+        if (!put)
+            co_return std::unexpected(put.error());
+    }
+    // The bytes sent must be those the record names.
+    if (hash.result() != sha || size != m_assetSizes.value(sha, size))
+        co_return std::unexpected(assetChangedError());
+    auto completed = co_await m_database->completeAsset(id);
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    if (!completed)
+        co_return std::unexpected(completed.error());
+    co_return std::make_pair(sha, size);
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(const RecordZoneChangeBatch &batch,
+    QMap<QString, int> &failed)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    const RecordSealer seal = sealer();
+    CloudEvent event{.kind = CloudEvent::Kind::SentRecordZoneChanges};
+
+    // Per zone: the saves and deletions of that zone in one request.
+    QStringList zones;
+    for (const SyncRecord &record : batch.recordsToSave) {
+        if (!zones.contains(record.id().zone))
+            zones.append(record.id().zone);
+    }
+    for (const SyncRecordID &id : batch.recordIDsToDelete) {
+        if (!zones.contains(id.zone))
+            zones.append(id.zone);
+    }
+    for (const QString &zone : zones) {
+        Prepared prepared;
+        for (const SyncRecord &record : batch.recordsToSave) {
+            if (record.id().zone != zone)
+                continue;
+            const QString key = CloudState::key(PendingRecordZoneChange::save(record.id()));
+            QByteArray payload = m_sealedInBatch.take(key);
+            QByteArray digest = m_digestInBatch.take(key);
+            if (payload.isEmpty() && digest.isEmpty()) {
+                // A batch the delegate made itself.
+                std::expected<RecordSealer::Sealed, CloudError> sealed = seal.seal(record, m_assetSizes);
+                if (sealed) {
+                    payload = sealed->payload;
+                    digest = sealed->digest;
+                }
+            }
+            if (payload.isEmpty()) {
+                const int code = digest.toInt() > 0 ? digest.toInt() : CloudError::invalidArguments;
+                prepared.failedSaves.append(
+                    {record, CloudError{.code = code, .message = QStringLiteral("non sigillato")}});
+                continue;
+            }
+            std::optional<CloudError> assetFailure;
+            for (const QString &field : record.keys()) {
+                const std::optional<SyncAsset> asset = record.asset(field);
+                if (!asset || !asset->hasFile())
+                    continue;
+                auto uploaded = co_await uploadAsset(*asset);
+                if (auto error = stopped())
+                    co_return std::unexpected(*error);
+                if (!uploaded) {
+                    assetFailure = uploaded.error();
+                    break;
+                }
+            }
+            if (assetFailure) {
+                prepared.failedSaves.append({record, *assetFailure});
+                continue;
+            }
+            const qint64 tag = record.system().tag.toLongLong();
+            // The same content over the same tag keeps its operation id, so that a retry after a
+            // lost answer is recognised as the save that already committed.
+            const QByteArray stamp = digest + QByteArray::number(tag);
+            std::optional<CloudState::Operation> operation = m_state.operation(key);
+            if (!operation || operation->digest != stamp) {
+                operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = stamp};
+                m_state.setOperation(key, *operation);
+            }
+            prepared.saves.append(CloudDatabase::Save{.rid = seal.recordID(record.id()),
+                .tag = tag,
+                .op = operation->op,
+                .payload = payload});
+            prepared.saveRecords.append(record);
+        }
+        for (const SyncRecordID &id : batch.recordIDsToDelete) {
+            if (id.zone != zone)
+                continue;
+            const QString key = CloudState::key(PendingRecordZoneChange::remove(id));
+            std::optional<CloudState::Operation> operation = m_state.operation(key);
+            if (!operation) {
+                operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = "delete"};
+                m_state.setOperation(key, *operation);
+            }
+            prepared.deletes.append(CloudDatabase::Delete{.rid = seal.recordID(id), .tag = 0, .op = operation->op});
+            prepared.deleteIDs.append(id);
+        }
+        for (const FailedRecordSave &failure : std::as_const(prepared.failedSaves)) {
+            failed.insert(failure.record.name(), failure.error.code);
+            event.failedRecordSaves.append(failure);
+        }
+        if (prepared.saves.isEmpty() && prepared.deletes.isEmpty())
+            continue;
+        auto results = co_await m_database->modify(seal.zoneID(zone), prepared.saves, prepared.deletes);
+        if (auto error = stopped())
+            co_return std::unexpected(*error);
+        if (!results)
+            co_return std::unexpected(results.error());
+        for (qsizetype i = 0; i < results->size(); ++i) {
+            const CloudDatabase::ItemResult &item = results->at(i);
+            const bool isSave = i < prepared.saves.size();
+            if (!isSave && i - prepared.saves.size() >= prepared.deleteIDs.size())
+                break;
+            if (isSave) {
+                SyncRecord record = prepared.saveRecords.at(i);
+                if (item.code == 0) {
+                    record.system().tag = QString::number(item.seq);
+                    const PendingRecordZoneChange change = PendingRecordZoneChange::save(record.id());
+                    m_state.setKnown(prepared.saves.at(i).rid,
+                        CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
+                    m_state.remove(QList<PendingRecordZoneChange>{change});
+                    event.savedRecords.append(record);
+                    continue;
+                }
+                CloudError error{.code = item.code,
+                    .message = QStringLiteral("salvataggio rifiutato (codice %1)").arg(item.code)};
+                if (item.code == CloudError::serverRecordChanged) {
+                    std::expected<SyncRecord, CloudError> server = item.serverRow
+                        ? seal.open(zone, *item.serverRow)
+                        : std::expected<SyncRecord, CloudError>(
+                            std::unexpected(CloudError{.code = CloudError::unreadableRecord}));
+                    if (server)
+                        error.serverRecord = std::move(*server);
+                    else
+                        error = CloudError{.code = server.error().code,
+                            .message = QStringLiteral("la copia del server non si apre")};
+                }
+                failed.insert(record.name(), error.code);
+                event.failedRecordSaves.append({record, error});
+            } else {
+                const SyncRecordID &id = prepared.deleteIDs.at(i - prepared.saves.size());
+                if (item.code == 0 || item.code == CloudError::unknownItem) {
+                    // Gone already counts as deleted.
+                    m_state.remove(QList<PendingRecordZoneChange>{PendingRecordZoneChange::remove(id)});
+                    m_state.forget(prepared.deletes.at(i - prepared.saves.size()).rid);
+                    event.deletedRecordIDs.append(id);
+                    continue;
+                }
+                const CloudError error{.code = item.code,
+                    .message = QStringLiteral("cancellazione rifiutata (codice %1)").arg(item.code)};
+                failed.insert(id.name, error.code);
+                event.failedRecordDeletes.append({id, error});
+            }
+        }
+    }
+    if (auto delivered = co_await deliver(std::move(event)); !delivered)
+        co_return delivered;
+    co_return {};
+}

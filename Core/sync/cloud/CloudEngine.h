@@ -1,0 +1,218 @@
+#pragma once
+
+#include "Core/sync/cloud/CloudDatabase.h"
+#include "Core/sync/cloud/CloudError.h"
+#include "Core/sync/cloud/CloudState.h"
+#include "Core/sync/cloud/RecordSealer.h"
+#include "Core/sync/records/SyncRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CloudEngine;
+
+// Which pending changes a send covers, or which zones a fetch reads: all, some zones, or some
+// record ids.
+struct CloudScope {
+    enum class Kind { all, zones, recordIDs };
+    Kind kind = Kind::all;
+    QSet<QString> zones;
+    QList<SyncRecordID> recordIDs;
+
+    [[nodiscard]] static CloudScope all() { return {}; }
+    [[nodiscard]] static CloudScope ofZones(QSet<QString> zones) { return {Kind::zones, std::move(zones), {}}; }
+    [[nodiscard]] static CloudScope ofRecords(QList<SyncRecordID> ids) { return {Kind::recordIDs, {}, std::move(ids)}; }
+    [[nodiscard]] bool contains(const PendingRecordZoneChange &change) const;
+    [[nodiscard]] bool containsZone(const QString &zone) const;
+};
+
+struct FetchChangesOptions {
+    CloudScope scope;
+};
+struct SendChangesOptions {
+    CloudScope scope;
+};
+struct SendChangesContext {
+    SendChangesOptions options;
+};
+
+// The records to save and delete in one request, made by `CloudEngine::makeBatch`.
+struct RecordZoneChangeBatch {
+    QList<SyncRecord> recordsToSave;
+    QList<SyncRecordID> recordIDsToDelete;
+
+    [[nodiscard]] bool isEmpty() const { return recordsToSave.isEmpty() && recordIDsToDelete.isEmpty(); }
+};
+
+struct FailedRecordSave {
+    SyncRecord record;
+    CloudError error;
+};
+struct FailedRecordDelete {
+    SyncRecordID id;
+    CloudError error;
+};
+
+// One event of the engine, delivered to the delegate one at a time.
+struct CloudEvent {
+    enum class Kind {
+        StateUpdate,
+        AccountChange,
+        FetchedDatabaseChanges,
+        FetchedRecordZoneChanges,
+        SentDatabaseChanges,
+        SentRecordZoneChanges,
+        WillFetchChanges,
+        WillFetchRecordZoneChanges,
+        DidFetchRecordZoneChanges,
+        DidFetchChanges,
+        WillSendChanges,
+        DidSendChanges,
+    };
+    enum class AccountChangeType { signIn, signOut, switchAccounts };
+
+    Kind kind = Kind::StateUpdate;
+    // StateUpdate
+    QByteArray stateSerialization;
+    // AccountChange
+    AccountChangeType accountChange = AccountChangeType::signIn;
+    QString previousAccount;
+    QString currentAccount;
+    // FetchedDatabaseChanges: zones made or brought back, and zones deleted or purged.
+    QStringList modifiedZones;
+    QStringList deletedZones;
+    QStringList purgedZones;
+    // FetchedRecordZoneChanges
+    QList<SyncRecord> modifications;
+    QList<SyncRecordID> deletions;
+    QList<QString> deletionTypes; // the record type of each deletion, as last seen here
+    int unreadable = 0; // records that did not open and were left alone
+    // SentDatabaseChanges
+    QStringList savedZones;
+    QStringList failedZones;
+    // SentRecordZoneChanges
+    QList<SyncRecord> savedRecords;
+    QList<FailedRecordSave> failedRecordSaves;
+    QList<SyncRecordID> deletedRecordIDs;
+    QList<FailedRecordDelete> failedRecordDeletes;
+    // Will/DidFetchRecordZoneChanges
+    QString zone;
+    std::optional<CloudError> error;
+
+    [[nodiscard]] QString describe() const;
+};
+
+// What the engine asks of its owner.
+class CloudEngineDelegate
+{
+public:
+    virtual ~CloudEngineDelegate() = default;
+    // An error ends the operation that delivered the event with it; for fetched records the
+    // zone's token then stays where it was, so the page comes again.
+    virtual QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &engine) = 0;
+    virtual QCoro::Task<std::optional<RecordZoneChangeBatch>>
+    nextRecordZoneChangeBatch(const SendChangesContext &context, CloudEngine &engine) = 0;
+};
+
+// The sync engine over the backend: its state with the pending changes, fetching and sending
+// with scopes, batches, sealing, and the transfer of files. Nothing runs by itself
+// (automaticallySync is off): passes ask for fetches and sends. Held by a shared pointer;
+// a running operation keeps the engine alive, and `invalidate()` ends it with code 20 and no
+// further event. Main thread only.
+class CloudEngine : public std::enable_shared_from_this<CloudEngine>
+{
+public:
+    // A record to save as the delegate builds it, or none when its item no longer exists.
+    using RecordProvider = std::function<QCoro::Task<std::optional<SyncRecord>>(const SyncRecordID &)>;
+
+    struct Configuration {
+        CloudDatabase *database = nullptr;
+        std::optional<QByteArray> stateSerialization;
+        CloudEngineDelegate *delegate = nullptr;
+        bool automaticallySync = false;
+        Keyring keyring;
+        // This build's limits of one request; tests lower them.
+        int maxBatchRecords = 200;
+        qint64 maxBatchBytes = 32LL * 1024 * 1024;
+        int pageSize = 200;
+    };
+
+    [[nodiscard]] static std::shared_ptr<CloudEngine> make(Configuration configuration);
+    ~CloudEngine();
+    CloudEngine(const CloudEngine &) = delete;
+    CloudEngine &operator=(const CloudEngine &) = delete;
+
+    [[nodiscard]] CloudState &state() { return m_state; }
+    [[nodiscard]] const CloudState &state() const { return m_state; }
+
+    QCoro::Task<std::expected<void, CloudError>> fetchChanges(FetchChangesOptions options = {});
+    QCoro::Task<std::expected<void, CloudError>> sendChanges(SendChangesOptions options = {});
+
+    // The batch builder: from these pending changes in their order, deletions as they are and
+    // saves through the provider, until 200 items or 32 MiB of sealed records; a save whose
+    // record is gone is left out (the provider removes it from the queue). None when empty.
+    QCoro::Task<std::optional<RecordZoneChangeBatch>> makeBatch(QList<PendingRecordZoneChange> pending,
+        RecordProvider provider);
+
+    // Every running operation ends with code 20; no event comes after this call.
+    void invalidate();
+    [[nodiscard]] bool isInvalidated() const { return m_invalidated; }
+
+    // The last account status seen, for the start's log.
+    [[nodiscard]] QString account() const { return m_state.account(); }
+
+private:
+    explicit CloudEngine(Configuration configuration);
+
+    struct Prepared {
+        QList<CloudDatabase::Save> saves;
+        QList<CloudDatabase::Delete> deletes;
+        QList<SyncRecord> saveRecords;
+        QList<SyncRecordID> deleteIDs;
+        QList<FailedRecordSave> failedSaves;
+    };
+
+    QCoro::Task<std::expected<void, CloudError>> checkAccount();
+    QCoro::Task<std::expected<void, CloudError>> deliver(CloudEvent event);
+    QCoro::Task<std::expected<void, CloudError>> flushState();
+    QCoro::Task<std::expected<void, CloudError>> fetchZone(const QString &zone);
+    QCoro::Task<std::expected<void, CloudError>> sendDatabaseChanges();
+    QCoro::Task<std::expected<void, CloudError>> sendBatch(const RecordZoneChangeBatch &batch,
+        QMap<QString, int> &failed);
+    // Hashes and uploads what is missing of one file; 17 when it is not the file the record named.
+    QCoro::Task<std::expected<std::pair<QByteArray, qint64>, CloudError>> uploadAsset(const SyncAsset &asset);
+    // The verified file of a fetched asset in `folder`, or an asset without a file.
+    QCoro::Task<SyncAsset> downloadAsset(const SyncAsset &asset, qint64 size, const QString &folder);
+    [[nodiscard]] std::optional<CloudError> stopped() const;
+    [[nodiscard]] RecordSealer sealer() const;
+    [[nodiscard]] QString zoneFor(const QByteArray &zoneID) const;
+
+    QPointer<CloudDatabase> m_database;
+    CloudEngineDelegate *m_delegate = nullptr;
+    Keyring m_keyring;
+    CloudState m_state;
+    int m_maxBatchRecords;
+    qint64 m_maxBatchBytes;
+    int m_pageSize;
+    bool m_invalidated = false;
+    bool m_stateDirty = false;
+    bool m_flushScheduled = false;
+    bool m_accountChecked = false;
+    int m_delivering = 0;
+    // Within one send: the changes already tried, so that a failed item is not sent again
+    // until the next send.
+    QSet<QString> m_attempted;
+    QHash<QString, QByteArray> m_sealedInBatch; // record key to sealed payload of the batch made last
+    QHash<QString, QByteArray> m_digestInBatch;
+    QHash<QByteArray, qint64> m_assetSizes;
+};

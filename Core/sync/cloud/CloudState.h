@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Core/sync/records/SyncRecord.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// A record to save or delete on the server.
+struct PendingRecordZoneChange {
+    enum class Kind { saveRecord, deleteRecord };
+    Kind kind = Kind::saveRecord;
+    SyncRecordID id;
+
+    [[nodiscard]] static PendingRecordZoneChange save(const SyncRecordID &id) { return {Kind::saveRecord, id}; }
+    [[nodiscard]] static PendingRecordZoneChange remove(const SyncRecordID &id) { return {Kind::deleteRecord, id}; }
+    friend bool operator==(const PendingRecordZoneChange &, const PendingRecordZoneChange &) = default;
+};
+
+// A zone to make or delete on the server.
+struct PendingDatabaseChange {
+    enum class Kind { saveZone, deleteZone };
+    Kind kind = Kind::saveZone;
+    QString zone;
+
+    friend bool operator==(const PendingDatabaseChange &, const PendingDatabaseChange &) = default;
+};
+
+// What the engine carries from one launch to the next: the account it last saw, the change
+// tokens, the pending changes in queue order, the operation ids of sends not yet confirmed and
+// the record names behind the server's ids. Its serialization is the engine's own; the owner
+// writes it back as it is handed over. Main thread only.
+class CloudState
+{
+public:
+    struct Operation {
+        QByteArray op;
+        QByteArray digest; // the sealed content the op was first sent with
+    };
+    struct Known {
+        QString zone;
+        QString name;
+        QString type;
+    };
+
+    CloudState() = default;
+    // None when the bytes do not decode.
+    [[nodiscard]] static std::optional<CloudState> fromSerialization(const QByteArray &bytes);
+    [[nodiscard]] QByteArray serialization() const;
+
+    // Adding a change already queued keeps one entry at its place; a save cancels a queued
+    // deletion of the same record and the reverse: the latest intent wins.
+    void add(const QList<PendingRecordZoneChange> &changes);
+    void remove(const QList<PendingRecordZoneChange> &changes);
+    [[nodiscard]] const QList<PendingRecordZoneChange> &pendingRecordZoneChanges() const { return m_pending; }
+    void add(const QList<PendingDatabaseChange> &changes);
+    void remove(const QList<PendingDatabaseChange> &changes);
+    [[nodiscard]] const QList<PendingDatabaseChange> &pendingDatabaseChanges() const { return m_pendingDatabase; }
+
+    // Engine-side bookkeeping.
+    [[nodiscard]] const QString &account() const { return m_account; }
+    void setAccount(const QString &account);
+    [[nodiscard]] qint64 databaseToken() const { return m_databaseToken; }
+    void setDatabaseToken(qint64 token);
+    [[nodiscard]] qint64 zoneToken(const QString &zone) const { return m_zoneTokens.value(zone); }
+    void setZoneToken(const QString &zone, qint64 token);
+    [[nodiscard]] std::optional<Operation> operation(const QString &key) const;
+    void setOperation(const QString &key, const Operation &operation);
+    [[nodiscard]] std::optional<Known> known(const QByteArray &rid) const;
+    void setKnown(const QByteArray &rid, const Known &known);
+    void forget(const QByteArray &rid);
+    // A new account: tokens, operations and names go; pending changes stay.
+    void resetForAccount(const QString &account);
+
+    [[nodiscard]] static QString key(const PendingRecordZoneChange &change);
+
+    // Called after every change (the engine coalesces them into one state update).
+    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+
+private:
+    void changed();
+
+    QString m_account;
+    qint64 m_databaseToken = 0;
+    QHash<QString, qint64> m_zoneTokens;
+    QList<PendingRecordZoneChange> m_pending;
+    QList<PendingDatabaseChange> m_pendingDatabase;
+    QHash<QString, Operation> m_operations;
+    QHash<QByteArray, Known> m_known;
+    std::function<void()> m_onChange;
+};

@@ -1,0 +1,202 @@
+#include "app/SyncWiring.h"
+
+#include "Core/ai/SecretFileStore.h"
+#include "Core/ai/SecretStore.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
+#include "Core/base/UiLanguage.h"
+#include "Core/sync/SyncEngine.h"
+#include "platform/secrets/SecretServiceBackend.h"
+#include "platform/syncpg/PgCloudDatabase.h"
+#include "platform/syncpg/PgListener.h"
+#include "platform/syncpg/PgSyncSetup.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The terminal's texts, translated like the windows'.
+class SyncSetupTexts
+{
+    Q_DECLARE_TR_FUNCTIONS(SyncSetup)
+};
+
+const QString kSyncServer = QStringLiteral("syncServer");
+const QString kSyncDeviceID = QStringLiteral("syncDeviceID");
+const QString kSyncEnabled = QStringLiteral("syncEnabled");
+// Accounts in the secret store.
+const QString kPasswordSecret = QStringLiteral("syncPassword");
+const QString kRootKeySecret = QStringLiteral("syncRootKey");
+
+QString deviceID()
+{
+    Defaults &defaults = Defaults::shared();
+    if (const std::optional<QString> id = defaults.string(kSyncDeviceID); id && !id->isEmpty())
+        return *id;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    defaults.set(kSyncDeviceID, id);
+    return id;
+}
+
+std::optional<Keyring> storedKeyring()
+{
+    const std::optional<QString> secret = SecretStore::load(kRootKeySecret);
+    return secret ? PgSyncSetup::keyringFromSecret(*secret) : std::nullopt;
+}
+
+void say(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// One answer from the terminal; without echo for secrets. None at the end of the input.
+std::optional<QString> ask(const QString &question, bool secret)
+{
+    say(question);
+    termios saved{};
+    const bool hide = secret && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (hide) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    const bool read = bool(std::getline(std::cin, line));
+    if (hide) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        say(QStringLiteral("\n"));
+    }
+    if (!read)
+        return std::nullopt;
+    return QString::fromStdString(line).trimmed();
+}
+
+} // namespace
+
+EngineSyncStart::EngineSyncStart() = default;
+
+EngineSyncStart::~EngineSyncStart()
+{
+    // The engine keeps no pointer to a database that is gone.
+    SyncEngine::shared().setBackend(nullptr, {});
+}
+
+void EngineSyncStart::setBusyProvider(std::function<bool()> provider)
+{
+    SyncEngine::setBusyProvider(std::move(provider));
+}
+
+void EngineSyncStart::start()
+{
+    SyncEngine &engine = SyncEngine::shared();
+    const std::optional<QMap<QString, QString>> options
+        = PgSyncSetup::parseConninfo(Defaults::shared().string(kSyncServer).value_or(QString()));
+    if (options && !m_database) {
+        const PgCloudDatabase::Settings settings{.options = *options,
+            .password = SecretStore::load(kPasswordSecret).value_or(QString()),
+            .device = deviceID()};
+        m_database = std::make_unique<PgCloudDatabase>(settings);
+        engine.setBackend(m_database.get(), [] { return storedKeyring(); });
+        m_listener = std::make_unique<PgListener>(settings);
+        connect(m_listener.get(), &PgListener::zoneChanged, this, [] {
+            SyncEngine &shared = SyncEngine::shared();
+            if (!shared.engine())
+                return;
+            SyncEngine::log(QStringLiteral("push: il server ha novità, scarico"));
+            shared.syncNow();
+        });
+        // Notices sent while the connection was down are lost: every new connection asks for a pass.
+        connect(m_listener.get(), &PgListener::connected, this, [this] {
+            const bool again = std::exchange(m_listenedOnce, true);
+            if (again && SyncEngine::shared().engine())
+                SyncEngine::shared().syncNow();
+        });
+        connect(&engine, &SyncEngine::statusChanged, this, &EngineSyncStart::followStatus);
+    }
+    followStatus();
+    engine.start();
+}
+
+void EngineSyncStart::followStatus()
+{
+    if (!m_listener)
+        return;
+    // The listening connection is open only while sync runs: none is opened while it is off.
+    const bool on = SyncEngine::shared().status() != SyncEngine::Status::off;
+    if (on && !m_listener->isRunning())
+        m_listener->start();
+    else if (!on && m_listener->isRunning())
+        m_listener->stop();
+}
+
+int runSyncSetup(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Norvane"));
+    QTranslator translation;
+    if (translation.load(u":/i18n/norvane_"_qs + UiLanguage::resolvedCode() + u".qm"_qs))
+        QCoreApplication::installTranslator(&translation);
+    SecretStore::setBackend(SecretStore::automaticBackend(SecretServiceBackend::isAvailable(),
+        std::make_unique<SecretServiceBackend>(),
+        std::make_unique<SecretFileStore>()));
+
+    say(SyncSetupTexts::tr("Norvane: sincronizzazione con il tuo server PostgreSQL.\n"));
+    const QString current = Defaults::shared().string(kSyncServer).value_or(QString());
+    std::optional<QMap<QString, QString>> options;
+    while (!options) {
+        say(SyncSetupTexts::tr("Connessione (per esempio: host=db.esempio.it port=5432 dbname=norvane user=io)"));
+        const std::optional<QString> answer
+            = ask(current.isEmpty() ? QStringLiteral(": ") : QStringLiteral(" [") + current + QStringLiteral("]: "),
+                false);
+        if (!answer)
+            return 1;
+        options = PgSyncSetup::parseConninfo(answer->isEmpty() ? current : *answer);
+        if (!options)
+            say(SyncSetupTexts::tr(
+                "Connessione non valida: coppie chiave=valore separate da spazi, senza password.\n"));
+    }
+    const std::optional<QString> password = ask(SyncSetupTexts::tr("Password del server: "), true);
+    const std::optional<QString> passphrase = password
+        ? ask(SyncSetupTexts::tr("Frase segreta che cifra le note (la stessa su ogni computer): "), true)
+        : std::nullopt;
+    if (!passphrase)
+        return 1;
+    if (passphrase->size() < 8) {
+        say(SyncSetupTexts::tr("La frase segreta deve avere almeno 8 caratteri.\n"));
+        return 1;
+    }
+
+    say(SyncSetupTexts::tr("Collegamento al server…\n"));
+    const auto joined = QCoro::waitFor(PgSyncSetup::join(
+        {.options = *options, .password = *password, .passphrase = passphrase->toUtf8(), .device = deviceID()}));
+    if (!joined) {
+        say(SyncSetupTexts::tr("Sincronizzazione non configurata: %1\n").arg(joined.error()));
+        return 1;
+    }
+    if (!SecretStore::save(*password, kPasswordSecret)
+        || !SecretStore::save(PgSyncSetup::keyringSecret(joined->keyring), kRootKeySecret)) {
+        say(SyncSetupTexts::tr("Sincronizzazione non configurata: le chiavi non si possono salvare in modo sicuro.\n"));
+        return 1;
+    }
+    Defaults::shared().set(kSyncServer, PgSyncSetup::conninfo(*options));
+    Defaults::shared().set(kSyncEnabled, true);
+    Log::line(Log::Area::sync,
+        QStringLiteral("configurata con ") + PgSyncSetup::conninfo(PgCloudDatabase::safeOptions(*options)));
+    say(joined->createdKeyring
+            ? SyncSetupTexts::tr("Fatto: account e chiavi creati, la sincronizzazione è attiva.\n")
+            : SyncSetupTexts::tr("Fatto: chiavi dell'account aperte, la sincronizzazione è attiva.\n"));
+    return 0;
+}

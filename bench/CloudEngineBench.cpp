@@ -1,0 +1,169 @@
+// Sending 1,000 Meeting records of 20 KB through CloudEngine to the private test server, against
+// the floor of raw libpq pipelined inserts of the same sealed bytes into a plain table; target:
+// median under 2 times the floor. And sealing and opening one 20 KB record; target: under 50 µs.
+#include "Core/base/Log.h"
+#include "Core/sync/cloud/CloudEngine.h"
+#include "Core/sync/cloud/Keyring.h"
+#include "Core/sync/cloud/RecordSealer.h"
+#include "bench/BenchWorkspace.h"
+#include "platform/syncpg/PgCloudDatabase.h"
+#include "tests/support/SyncTestServer.h"
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int s_records = 1000;
+
+const QString &text20k()
+{
+    static const QString text(20'000, QLatin1Char('n'));
+    return text;
+}
+
+SyncRecord meeting(const QString &name)
+{
+    SyncRecord record(SyncRecordType::meeting, name);
+    record.setString(QStringLiteral("notes"), text20k());
+    record.setString(QStringLiteral("title"), QStringLiteral("Riunione ") + name);
+    return record;
+}
+
+// One account for the whole run, with its root key.
+struct Fixture {
+    SyncTestServer::Account account = SyncTestServer::shared().newAccount();
+    QByteArray root = Keyring::newRootKey();
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Builds each record from its name.
+class Delegate final : public CloudEngineDelegate
+{
+public:
+    QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &, CloudEngine &) override
+    {
+        co_return {};
+    }
+    QCoro::Task<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext &,
+        CloudEngine &engine) override
+    {
+        auto provider
+            = [](const SyncRecordID &id) -> QCoro::Task<std::optional<SyncRecord>> { co_return meeting(id.name); };
+        co_return co_await engine.makeBatch(engine.state().pendingRecordZoneChanges(), provider);
+    }
+};
+
+void sendThroughEngine(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    PgCloudDatabase database({.options = SyncTestServer::shared().options(f.account),
+        .password = f.account.password,
+        .device = QStringLiteral("bench")});
+    // Fresh names in every round of every repetition: a name saved before would be a conflict.
+    static int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Delegate delegate;
+        auto engine = CloudEngine::make({.database = &database, .delegate = &delegate, .keyring = Keyring(1, f.root)});
+        QList<PendingRecordZoneChange> changes;
+        for (int i = 0; i < s_records; ++i)
+            changes.append(PendingRecordZoneChange::save({.name = QStringLiteral("r%1-%2").arg(round).arg(i)}));
+        engine->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
+        engine->state().add(changes);
+        ++round;
+        state.ResumeTiming();
+        const auto sent = QCoro::waitFor(engine->sendChanges());
+        if (!sent)
+            state.SkipWithError(sent.error().message.toUtf8().constData());
+    }
+}
+
+void floorPipelinedInserts(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    SyncTestServer &server = SyncTestServer::shared();
+    const QString table = QStringLiteral("bench_plain_") + f.account.role;
+    if (!server
+             .admin(QStringLiteral("CREATE TABLE IF NOT EXISTS public.%1 (rid bytea, payload bytea); "
+                                   "GRANT INSERT ON public.%1 TO %2")
+                        .arg(table, f.account.role))
+             .isEmpty()) {
+        state.SkipWithError("no plain table");
+        return;
+    }
+    // The same sealed bytes as the engine sends.
+    const RecordSealer sealer(Keyring(1, f.root), QStringLiteral("bench/1"));
+    QList<RecordSealer::Sealed> sealed;
+    for (int i = 0; i < s_records; ++i)
+        sealed.append(*sealer.seal(meeting(QStringLiteral("p%1").arg(i))));
+
+    QStringList parts;
+    const QMap<QString, QString> options = server.options(f.account);
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
+        parts.append(it.key() + QLatin1Char('=') + it.value());
+    parts.append(QStringLiteral("password=") + f.account.password);
+    PGconn *conn = PQconnectdb(parts.join(QLatin1Char(' ')).toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(conn));
+        PQfinish(conn);
+        return;
+    }
+    const QByteArray sql = "INSERT INTO public." + table.toUtf8() + " (rid, payload) VALUES ($1, $2)";
+    for (auto _ : state) {
+        PQenterPipelineMode(conn);
+        for (const RecordSealer::Sealed &row : std::as_const(sealed)) {
+            const char *values[2] = {row.rid.constData(), row.payload.constData()};
+            const int lengths[2] = {int(row.rid.size()), int(row.payload.size())};
+            const int formats[2] = {1, 1};
+            PQsendQueryParams(conn, sql.constData(), 2, nullptr, values, lengths, formats, 1);
+        }
+        PQpipelineSync(conn);
+        int results = 0;
+        while (true) {
+            PGresult *result = PQgetResult(conn);
+            if (!result)
+                continue; // the end of one statement's results
+            const ExecStatusType status = PQresultStatus(result);
+            PQclear(result);
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+            ++results;
+        }
+        PQexitPipelineMode(conn);
+        benchmark::DoNotOptimize(results);
+    }
+    PQfinish(conn);
+}
+
+void sealAndOpen(benchmark::State &state)
+{
+    const RecordSealer sealer(Keyring(1, Keyring::newRootKey()), QStringLiteral("bench/1"));
+    const SyncRecord record = meeting(QStringLiteral("2026-01-01_1000"));
+    for (auto _ : state) {
+        const auto sealed = sealer.seal(record);
+        const auto opened = sealer.open(kSyncZone, {.rid = sealed->rid, .seq = 1, .payload = sealed->payload});
+        benchmark::DoNotOptimize(opened->name());
+    }
+}
+
+} // namespace
+
+BENCHMARK(floorPipelinedInserts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sendThroughEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sealAndOpen)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    return BenchWorkspace::run(argc, argv, [] { Log::setSinkForTests([](Log::Area, const QString &) {}); });
+}

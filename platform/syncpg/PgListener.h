@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/syncpg/PgCloudDatabase.h"
+#include "platform/syncpg/PgConnection.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+// The end of a pause of the listener, by its timer or by a stop.
+class PgListenerWake : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void woken();
+};
+
+// The second connection to the sync server: LISTEN on the account's channel, so that a save by
+// another computer reaches this one at once. It reconnects by itself with a growing pause (1 s
+// up to 5 min) and says so after every connection, since notices sent meanwhile are lost; the
+// notices of this computer's own saves are dropped.
+class PgListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PgListener(PgCloudDatabase::Settings settings, QObject *parent = nullptr);
+    ~PgListener() override;
+
+    void start();
+    void stop();
+    [[nodiscard]] bool isListening() const { return m_core->listening; }
+    // Whether its loop still runs: after `stop()` it ends on a later turn of the event loop.
+    [[nodiscard]] bool isRunning() const { return m_core->running; }
+    // Tests shorten the pauses.
+    void setBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+
+    // The payload of a notice, "<zone hex>:<seq>:<device>"; false when it does not read so.
+    struct Notice {
+        QByteArray zone;
+        qint64 seq = 0;
+        QString device;
+    };
+    [[nodiscard]] static std::optional<Notice> parse(const QString &payload);
+
+Q_SIGNALS:
+    // A change saved by another computer.
+    void zoneChanged(const QByteArray &zone, qint64 seq, const QString &device);
+    // Listening (again): what changed while it was not may be waiting.
+    void connected();
+
+private:
+    // What the loop works on: it outlives this object until the loop has seen the stop, since
+    // the waits of a coroutine resume only on a later turn of the event loop.
+    struct Core {
+        Core(QMap<QString, QString> options, QString password);
+        PgConnection connection;
+        QTimer retry;
+        PgListenerWake wake;
+        bool stopped = true;
+        bool running = false;
+        bool listening = false;
+        std::chrono::milliseconds firstDelay{1000};
+        std::chrono::milliseconds longestDelay{5 * 60 * 1000};
+    };
+
+    static QCoro::Task<> run(std::shared_ptr<Core> core, QPointer<PgListener> owner, QString device);
+    static QCoro::Task<bool> pause(std::shared_ptr<Core> core, std::chrono::milliseconds delay);
+
+    QString m_device;
+    std::shared_ptr<Core> m_core;
+};

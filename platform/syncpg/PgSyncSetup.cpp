@@ -1,0 +1,173 @@
+#include "platform/syncpg/PgSyncSetup.h"
+
+#include "platform/syncpg/PgCloudDatabase.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace PgSyncSetup {
+
+namespace {
+
+class Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(PgSyncSetup)
+};
+
+QString describe(const CloudError &error)
+{
+    switch (error.code) {
+    case CloudError::notAuthenticated:
+        return Texts::tr("il server ha rifiutato utente o password");
+    case CloudError::permission:
+        return Texts::tr("questo utente non può usare la sincronizzazione sul server (manca il ruolo norvane_client)");
+    case CloudError::cannotConnect:
+    case CloudError::connectionLost:
+        return Texts::tr("server non raggiungibile: ") + error.message;
+    default:
+        return Texts::tr("errore del server (codice %1): %2").arg(error.code).arg(error.message);
+    }
+}
+
+// Installs the schema, or brings it to this build's version, when the role owns the database;
+// a database the role does not own is left as its owner made it.
+QCoro::Task<std::expected<bool, QString>> installSchema(PgConnection &connection)
+{
+    auto found = co_await connection.exec("SELECT d.datdba = (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = "
+                                          "current_user), to_regclass('norvane.schema_version') IS NOT NULL "
+                                          "FROM pg_catalog.pg_database d WHERE d.datname = current_database()",
+        {});
+    if (!found)
+        co_return std::unexpected(describe(found.error()));
+    const bool owns = !found->rows.isEmpty() && found->rows.first().value(0) == QByteArray(1, '\1');
+    const bool present = !found->rows.isEmpty() && found->rows.first().value(1) == QByteArray(1, '\1');
+    if (!owns)
+        co_return false;
+    if (present) {
+        auto version = co_await connection.exec("SELECT max(version) FROM norvane.schema_version", {});
+        if (!version)
+            co_return std::unexpected(describe(version.error()));
+        if (!version->rows.isEmpty() && PgConnection::Rows::int4(version->rows.first().value(0)) >= schemaVersion)
+            co_return false;
+    }
+    QFile script(QStringLiteral(":/sync/norvane-sync.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        co_return std::unexpected(Texts::tr("schema di sincronizzazione mancante in questa build"));
+    auto installed = co_await connection.execScript(script.readAll());
+    if (!installed)
+        co_return std::unexpected(describe(installed.error()));
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
+{
+    PgCloudDatabase database({.options = answers.options, .password = answers.password, .device = answers.device});
+    Outcome outcome;
+    auto installed = co_await installSchema(database.connection());
+    if (!installed)
+        co_return std::unexpected(installed.error());
+    outcome.installedSchema = *installed;
+    auto status = co_await database.accountStatus();
+    if (!status)
+        co_return std::unexpected(describe(status.error()));
+    if (status->status == 3) {
+        auto created = co_await database.createAccount();
+        if (!created)
+            co_return std::unexpected(describe(created.error()));
+        outcome.createdAccount = *created;
+        status = co_await database.accountStatus();
+        if (!status)
+            co_return std::unexpected(describe(status.error()));
+    }
+    if (status->status != 1)
+        co_return std::unexpected(Texts::tr("account non disponibile sul server (stato %1)").arg(status->status));
+
+    auto keys = co_await database.keyring();
+    if (!keys)
+        co_return std::unexpected(describe(keys.error()));
+    if (keys->isEmpty()) {
+        const QByteArray root = Keyring::newRootKey();
+        const std::optional<CloudDatabase::WrappedKey> wrapped
+            = Keyring::wrap(1, root, answers.passphrase, answers.costLog2);
+        if (!wrapped)
+            co_return std::unexpected(Texts::tr("chiave non cifrata"));
+        auto added = co_await database.addKey(*wrapped);
+        if (!added)
+            co_return std::unexpected(describe(added.error()));
+        // Another computer may have put the first key there meanwhile: then its key is the one.
+        outcome.createdKeyring = *added;
+        keys = co_await database.keyring();
+        if (!keys)
+            co_return std::unexpected(describe(keys.error()));
+    }
+    for (const CloudDatabase::WrappedKey &key : std::as_const(*keys)) {
+        const std::optional<QByteArray> root = Keyring::unwrap(key, answers.passphrase);
+        if (!root)
+            co_return std::unexpected(Texts::tr("la frase segreta non apre le chiavi di questo account"));
+        outcome.keyring.add(key.epoch, *root);
+    }
+    status = co_await database.accountStatus();
+    if (!status)
+        co_return std::unexpected(describe(status.error()));
+    outcome.identity = status->identity;
+    co_return outcome;
+}
+
+std::optional<QMap<QString, QString>> parseConninfo(const QString &conninfo)
+{
+    static const QRegularExpression pair(QStringLiteral("^([a-z_]+)=([^'\"\\\\\\s]+)$"));
+    QMap<QString, QString> options;
+    for (const QString &part : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = pair.match(part);
+        if (!match.hasMatch() || match.captured(1) == u"password" || match.captured(1) == u"passfile")
+            return std::nullopt;
+        options.insert(match.captured(1), match.captured(2));
+    }
+    if (options.isEmpty())
+        return std::nullopt;
+    return options;
+}
+
+QString conninfo(const QMap<QString, QString> &options)
+{
+    QStringList parts;
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
+        if (it.key() != u"password" && it.key() != u"passfile")
+            parts.append(it.key() + QLatin1Char('=') + it.value());
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString keyringSecret(const Keyring &keyring)
+{
+    QStringList parts;
+    for (int epoch = 0; epoch <= keyring.currentEpoch(); ++epoch) {
+        if (keyring.hasEpoch(epoch))
+            parts.append(
+                QString::number(epoch) + QLatin1Char(':') + QString::fromLatin1(keyring.rootKey(epoch).toBase64()));
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
+std::optional<Keyring> keyringFromSecret(const QString &secret)
+{
+    Keyring keyring;
+    for (const QString &part : secret.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = part.indexOf(QLatin1Char(':'));
+        bool ok = false;
+        const int epoch = part.left(colon).toInt(&ok);
+        const QByteArray root = QByteArray::fromBase64(part.mid(colon + 1).toLatin1());
+        if (colon < 0 || !ok || epoch < 0 || root.size() != Keyring::keySize)
+            return std::nullopt;
+        keyring.add(epoch, root);
+    }
+    if (keyring.isEmpty())
+        return std::nullopt;
+    return keyring;
+}
+
+} // namespace PgSyncSetup

@@ -1,0 +1,557 @@
+#include "Core/sync/cloud/CloudEngine.h"
+#include "Core/sync/cloud/Keyring.h"
+#include "platform/crypto/Crypto.h"
+#include "platform/syncpg/PgCloudDatabase.h"
+#include "tests/support/FaultProxy.h"
+#include "tests/support/SyncTestServer.h"
+#include "tests/support/TestEnv.h"
+#include "tests/sync/FaultyDatabase.h"
+
+#include <QFile>
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+template <typename T> T run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// A delegate that keeps every event and builds records from a table.
+class Recorder final : public CloudEngineDelegate
+{
+public:
+    QList<CloudEvent> events;
+    QHash<QString, SyncRecord> records;
+    int failFetchedPages = 0;
+    QHash<QByteArray, QByteArray> filesSeen; // sha256 to the bytes of the file while its page was handled
+
+    QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &) override
+    {
+        events.append(event);
+        for (const SyncRecord &record : event.modifications) {
+            for (const QString &key : record.keys()) {
+                const std::optional<SyncAsset> asset = record.asset(key);
+                QFile file(asset ? asset->path : QString());
+                if (asset && asset->hasFile() && file.open(QIODevice::ReadOnly))
+                    filesSeen.insert(asset->sha256, file.readAll());
+            }
+        }
+        if (event.kind == CloudEvent::Kind::FetchedRecordZoneChanges && failFetchedPages > 0) {
+            --failFetchedPages;
+            co_return std::unexpected(CloudError{.code = CloudError::invalidArguments, .message = u"a metà"_qs});
+        }
+        co_return {};
+    }
+    QCoro::Task<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext &context,
+        CloudEngine &engine) override
+    {
+        QList<PendingRecordZoneChange> pending;
+        for (const PendingRecordZoneChange &change : engine.state().pendingRecordZoneChanges()) {
+            if (context.options.scope.contains(change))
+                pending.append(change);
+        }
+        auto provider = [this](const SyncRecordID &id) -> QCoro::Task<std::optional<SyncRecord>> {
+            const auto it = records.constFind(id.name);
+            co_return it == records.constEnd() ? std::nullopt : std::optional<SyncRecord>(*it);
+        };
+        co_return co_await engine.makeBatch(pending, provider);
+    }
+
+    QList<CloudEvent> of(CloudEvent::Kind kind) const
+    {
+        QList<CloudEvent> out;
+        for (const CloudEvent &event : events) {
+            if (event.kind == kind)
+                out.append(event);
+        }
+        return out;
+    }
+    QList<SyncRecord> fetched() const
+    {
+        QList<SyncRecord> out;
+        for (const CloudEvent &event : of(CloudEvent::Kind::FetchedRecordZoneChanges))
+            out += event.modifications;
+        return out;
+    }
+};
+
+SyncRecord note(const QString &name, const QString &text)
+{
+    SyncRecord record(SyncRecordType::meeting, name);
+    record.setString(u"notes"_qs, text);
+    record.setInt(u"flag"_qs, 1);
+    record.setDouble(u"duration"_qs, 12.5);
+    record.setDate(u"date"_qs, QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC));
+    return record;
+}
+
+class CloudEngineTest : public NorvaneTest
+{
+protected:
+    void SetUp() override
+    {
+        NorvaneTest::SetUp();
+        SyncTestServer &server = SyncTestServer::shared();
+        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        m_account = server.newAccount();
+        m_root = Keyring::newRootKey();
+    }
+
+    std::unique_ptr<PgCloudDatabase> database(const QString &device) const
+    {
+        return std::make_unique<PgCloudDatabase>(
+            PgCloudDatabase::Settings{.options = SyncTestServer::shared().options(m_account),
+                .password = m_account.password,
+                .device = device});
+    }
+    std::shared_ptr<CloudEngine> engine(CloudDatabase &db,
+        Recorder &delegate,
+        std::optional<QByteArray> state = {},
+        int maxRecords = 200,
+        qint64 maxBytes = 32LL << 20) const
+    {
+        return CloudEngine::make({.database = &db,
+            .stateSerialization = std::move(state),
+            .delegate = &delegate,
+            .keyring = Keyring(1, m_root),
+            .maxBatchRecords = maxRecords,
+            .maxBatchBytes = maxBytes});
+    }
+    static void queue(CloudEngine &engine, Recorder &delegate, const QList<SyncRecord> &records)
+    {
+        QList<PendingRecordZoneChange> changes;
+        for (const SyncRecord &record : records) {
+            delegate.records.insert(record.name(), record);
+            changes.append(PendingRecordZoneChange::save(record.id()));
+        }
+        engine.state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
+        engine.state().add(changes);
+    }
+    QString role() const { return m_account.role; }
+    QString accountWhere() const
+    {
+        return u"account = (SELECT id FROM norvane.accounts WHERE role = '%1')"_qs.arg(m_account.role);
+    }
+
+    SyncTestServer::Account m_account;
+    QByteArray m_root;
+};
+
+} // namespace
+
+TEST(CloudStateTest, PendingListRules)
+{
+    const SyncRecordID a{.name = u"a"_qs};
+    const SyncRecordID b{.name = u"b"_qs};
+    using P = PendingRecordZoneChange;
+    struct Case {
+        const char *what;
+        QList<QList<P>> adds;
+        QList<P> removes;
+        QList<P> expected;
+    };
+    const QList<Case> cases{
+        {"twice keeps one at its place", {{P::save(a), P::save(b)}, {P::save(a)}}, {}, {P::save(a), P::save(b)}},
+        {"a save cancels a pending delete", {{P::remove(a), P::save(b)}, {P::save(a)}}, {}, {P::save(b), P::save(a)}},
+        {"a delete cancels a pending save", {{P::save(a)}, {P::remove(a)}}, {}, {P::remove(a)}},
+        {"removal of one kind leaves the other",
+            {{P::save(a), P::remove(b)}},
+            {P::save(b)},
+            {P::save(a), P::remove(b)}},
+    };
+    for (const Case &c : cases) {
+        CloudState state;
+        int changes = 0;
+        state.setOnChange([&] { ++changes; });
+        for (const QList<P> &add : c.adds)
+            state.add(add);
+        state.remove(c.removes);
+        EXPECT_EQ(state.pendingRecordZoneChanges(), c.expected) << c.what;
+        EXPECT_GT(changes, 0) << c.what;
+        // The serialization keeps the queue in order.
+        const std::optional<CloudState> back = CloudState::fromSerialization(state.serialization());
+        ASSERT_TRUE(back) << c.what;
+        EXPECT_EQ(back->pendingRecordZoneChanges(), c.expected) << c.what;
+    }
+    EXPECT_FALSE(CloudState::fromSerialization("non json"));
+}
+
+TEST(RecordSealerTest, SealsOpensAndRefusesAlteredBytes)
+{
+    const RecordSealer sealer(Keyring(1, Keyring::newRootKey()), u"server/1"_qs);
+    const SyncRecord record = note(u"2024-01-01_1200"_qs, u"testo segreto"_qs);
+    const auto sealed = sealer.seal(record);
+    ASSERT_TRUE(sealed);
+    EXPECT_FALSE(sealed->payload.contains("segreto"));
+    EXPECT_EQ((sealed->payload.size() - 5 - 12 - 16) % 256, 0) << "padded";
+    CloudDatabase::SealedRow row{.rid = sealed->rid, .seq = 7, .payload = sealed->payload};
+    const auto opened = sealer.open(kSyncZone, row);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->fields(), record.fields());
+    EXPECT_EQ(opened->system().tag, u"7"_qs);
+
+    QByteArray tampered = sealed->payload;
+    tampered[40] = char(tampered[40] ^ 1);
+    const CloudDatabase::SealedRow bad{.rid = sealed->rid, .payload = tampered};
+    EXPECT_EQ(sealer.open(kSyncZone, bad).error().code, CloudError::unreadableRecord);
+    // Another record's id, another account or another key: none opens.
+    EXPECT_EQ(sealer.open(kSyncZone, {.rid = "x", .payload = sealed->payload}).error().code,
+        CloudError::unreadableRecord);
+    EXPECT_FALSE(RecordSealer(Keyring(1, Keyring::newRootKey()), u"server/1"_qs).open(kSyncZone, row));
+    EXPECT_FALSE(RecordSealer(sealer.keyring(), u"server/2"_qs).open(kSyncZone, row));
+    EXPECT_EQ(RecordSealer(Keyring(2, Keyring::newRootKey()), u"server/1"_qs).open(kSyncZone, row).error().code,
+        CloudError::noKey);
+}
+
+TEST(KeyringTest, WrapsUnderThePassphrase)
+{
+    const QByteArray root = Keyring::newRootKey();
+    const auto wrapped = Keyring::wrap(3, root, "frase segreta", 10);
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(Keyring::unwrap(*wrapped, "frase segreta"), root);
+    EXPECT_FALSE(Keyring::unwrap(*wrapped, "un'altra"));
+    CloudDatabase::WrappedKey moved = *wrapped;
+    moved.epoch = 4;
+    EXPECT_FALSE(Keyring::unwrap(moved, "frase segreta")) << "the epoch is bound in";
+    // RFC 7914's second vector, and RFC 5869's first.
+    EXPECT_EQ(Crypto::scrypt("password", "NaCl", 1024, 8, 16, 64).toHex().left(32),
+        QByteArray("fdbabe1c9d3472007856e7190d01e9fe"));
+    EXPECT_EQ(Crypto::hkdfSha256(QByteArray(22, '\x0b'),
+                  QByteArray::fromHex("000102030405060708090a0b0c"),
+                  QByteArray::fromHex("f0f1f2f3f4f5f6f7f8f9"),
+                  42)
+                  .toHex()
+                  .left(32),
+        QByteArray("3cb25f25faacd57a90434f64d0362f2a"));
+}
+
+TEST_F(CloudEngineTest, SentRecordsComeBackWholeToAnotherComputer)
+{
+    auto dbA = database(u"a"_qs);
+    auto dbB = database(u"b"_qs);
+    Recorder a;
+    Recorder b;
+    auto engineA = engine(*dbA, a);
+    const QString file = tempPath(u"allegato.bin"_qs);
+    writeFile(file, QByteArray(5 * 1024 * 1024 + 17, 'z'));
+    SyncRecord withFile = note(u"m2"_qs, u"con file"_qs);
+    withFile.setAsset(u"file"_qs, SyncAsset{.path = file});
+    queue(*engineA, a, {note(u"m1"_qs, u"prima"_qs), withFile});
+    const auto sent = run(engineA->sendChanges());
+    ASSERT_TRUE(sent) << qPrintable(sent.error().message);
+    EXPECT_TRUE(engineA->state().pendingRecordZoneChanges().isEmpty());
+    ASSERT_EQ(a.of(CloudEvent::Kind::SentRecordZoneChanges).size(), 1);
+    EXPECT_EQ(a.of(CloudEvent::Kind::SentRecordZoneChanges).first().savedRecords.size(), 2);
+    EXPECT_FALSE(a.of(CloudEvent::Kind::StateUpdate).isEmpty());
+    // The state with the queue emptied reached the owner before the send's last event.
+    EXPECT_EQ(a.events.last().kind, CloudEvent::Kind::DidSendChanges);
+    EXPECT_EQ(a.of(CloudEvent::Kind::StateUpdate).last().stateSerialization, engineA->state().serialization());
+
+    auto engineB = engine(*dbB, b);
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.of(CloudEvent::Kind::AccountChange).size(), 1);
+    EXPECT_EQ(b.of(CloudEvent::Kind::AccountChange).first().accountChange, CloudEvent::AccountChangeType::signIn);
+    const QList<SyncRecord> fetched = b.fetched();
+    ASSERT_EQ(fetched.size(), 2);
+    EXPECT_EQ(fetched.at(0).fields(), note(u"m1"_qs, u"prima"_qs).fields());
+    EXPECT_EQ(fetched.at(0).system().modifiedBy, u"a"_qs);
+    const std::optional<SyncAsset> asset = fetched.at(1).asset(u"file"_qs);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->sha256, Crypto::sha256(readFile(file)));
+    EXPECT_EQ(b.filesSeen.value(asset->sha256), readFile(file)) << "the verified file is there for its handler";
+    EXPECT_FALSE(QFile::exists(asset->path)) << "the temporary file lives only while its page is handled";
+
+    // From its saved state the second engine reads nothing again.
+    const QByteArray state = b.of(CloudEvent::Kind::StateUpdate).last().stateSerialization;
+    Recorder again;
+    auto restarted = engine(*dbB, again, state);
+    ASSERT_TRUE(run(restarted->fetchChanges()));
+    EXPECT_TRUE(again.fetched().isEmpty());
+    EXPECT_TRUE(again.of(CloudEvent::Kind::AccountChange).isEmpty()) << "a sign-in is not seen again";
+}
+
+TEST_F(CloudEngineTest, BatchesKeepToTheirLimits)
+{
+    auto db = database(u"a"_qs);
+    Recorder a;
+    auto engineA = engine(*db, a, {}, 200, 32LL << 20);
+    QList<SyncRecord> records;
+    for (int i = 0; i < 205; ++i)
+        records.append(note(u"n%1"_qs.arg(i), u"testo %1"_qs.arg(i)));
+    queue(*engineA, a, records);
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    QList<qsizetype> sizes;
+    for (const CloudEvent &event : a.of(CloudEvent::Kind::SentRecordZoneChanges))
+        sizes.append(event.savedRecords.size());
+    EXPECT_EQ(sizes, (QList<qsizetype>{200, 5}));
+
+    // By size: three records of 100 KB under a limit of 250 KB go as two and one.
+    Recorder c;
+    auto bySize = engine(*db, c, {}, 200, 250 * 1024);
+    QList<SyncRecord> big;
+    for (int i = 0; i < 3; ++i)
+        big.append(note(u"big%1"_qs.arg(i), QString(100 * 1024, QLatin1Char('x'))));
+    queue(*bySize, c, big);
+    ASSERT_TRUE(run(bySize->sendChanges()));
+    sizes.clear();
+    for (const CloudEvent &event : c.of(CloudEvent::Kind::SentRecordZoneChanges))
+        sizes.append(event.savedRecords.size());
+    EXPECT_EQ(sizes, (QList<qsizetype>{2, 1}));
+}
+
+TEST_F(CloudEngineTest, AnUploadResumesAndAlteredFilesAreRefused)
+{
+    auto real = database(u"a"_qs);
+    FaultyDatabase faulty(*real);
+    Recorder a;
+    auto engineA = engine(faulty, a);
+    const QString file = tempPath(u"audio.m4a"_qs);
+    writeFile(file, QByteArray(9 * 1024 * 1024, 'q'));
+    SyncRecord record(SyncRecordType::audio, u"audio-1"_qs);
+    record.setAsset(u"file"_qs, SyncAsset{.path = file});
+    queue(*engineA, a, {record});
+
+    faulty.putsBeforeFailure = 1;
+    const auto cut = run(engineA->sendChanges());
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().partialErrorsByItemID.value(u"audio-1"_qs), CloudError::connectionLost);
+    EXPECT_EQ(engineA->state().pendingRecordZoneChanges().size(), 1) << "a failed item stays pending";
+    EXPECT_EQ(faulty.puts, 1);
+    faulty.putsBeforeFailure = -1;
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    EXPECT_EQ(faulty.puts, 3) << "only the two missing chunks went";
+
+    // A computer that fetches gets the verified file; once a byte is changed on the server,
+    // the record still arrives, without its file.
+    auto dbB = database(u"b"_qs);
+    Recorder b;
+    QByteArray seen;
+    auto engineB = engine(*dbB, b);
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.fetched().size(), 1);
+    ASSERT_EQ(
+        SyncTestServer::shared().admin(
+            u"UPDATE norvane.asset_chunks SET data = set_byte(data, 100, get_byte(data, 100) # 1) WHERE %1 AND idx = 1"_qs
+                .arg(accountWhere())),
+        QString());
+    Recorder c;
+    auto engineC = engine(*dbB, c);
+    ASSERT_TRUE(run(engineC->fetchChanges()));
+    ASSERT_EQ(c.fetched().size(), 1);
+    EXPECT_FALSE(c.fetched().first().asset(u"file"_qs)->hasFile());
+}
+
+TEST_F(CloudEngineTest, ConflictsTombstonesAndTamperedRecords)
+{
+    auto dbA = database(u"a"_qs);
+    auto dbB = database(u"b"_qs);
+    Recorder a;
+    Recorder b;
+    auto engineA = engine(*dbA, a);
+    auto engineB = engine(*dbB, b);
+    queue(*engineA, a, {note(u"n"_qs, u"di A"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+
+    // B made the same record without a tag: 14, with A's version intact.
+    queue(*engineB, b, {note(u"n"_qs, u"di B"_qs)});
+    const auto clash = run(engineB->sendChanges());
+    ASSERT_FALSE(clash);
+    EXPECT_EQ(clash.error().code, CloudError::serverRecordChanged);
+    const auto failed = b.of(CloudEvent::Kind::SentRecordZoneChanges).last().failedRecordSaves;
+    ASSERT_EQ(failed.size(), 1);
+    ASSERT_TRUE(failed.first().error.serverRecord);
+    EXPECT_EQ(failed.first().error.serverRecord->string(u"notes"_qs), u"di A"_qs);
+    EXPECT_EQ(engineB->state().pendingRecordZoneChanges().size(), 1);
+
+    // With the server's tag it goes through.
+    SyncRecord merged = note(u"n"_qs, u"di A e di B"_qs);
+    merged.system().tag = failed.first().error.serverRecord->system().tag;
+    b.records.insert(u"n"_qs, merged);
+    ASSERT_TRUE(run(engineB->sendChanges()));
+
+    // A deletes it: A's fetch first learns B's version, then its deletion reaches B.
+    ASSERT_TRUE(run(engineA->fetchChanges()));
+    EXPECT_EQ(a.fetched().last().string(u"notes"_qs), u"di A e di B"_qs);
+    engineA->state().add(QList<PendingRecordZoneChange>{PendingRecordZoneChange::remove({.name = u"n"_qs})});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    const auto deletions = b.of(CloudEvent::Kind::FetchedRecordZoneChanges);
+    ASSERT_EQ(deletions.size(), 1);
+    EXPECT_EQ(deletions.first().deletions, (QList<SyncRecordID>{{.name = u"n"_qs}}));
+    EXPECT_EQ(deletions.first().deletionTypes, QList<QString>{SyncRecordType::meeting});
+
+    // A sealed byte changed on the server: nothing is delivered, the record is counted.
+    queue(*engineA, a, {note(u"t"_qs, u"integro"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    ASSERT_EQ(
+        SyncTestServer::shared().admin(
+            u"UPDATE norvane.records SET payload = set_byte(payload, 30, get_byte(payload, 30) # 1) WHERE %1 AND payload IS NOT NULL"_qs
+                .arg(accountWhere())),
+        QString());
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    const auto tampered = b.of(CloudEvent::Kind::FetchedRecordZoneChanges);
+    ASSERT_EQ(tampered.size(), 1);
+    EXPECT_TRUE(tampered.first().modifications.isEmpty());
+    EXPECT_EQ(tampered.first().unreadable, 1);
+}
+
+TEST_F(CloudEngineTest, TokensAdvanceOnlyAfterTheirHandler)
+{
+    auto db = database(u"a"_qs);
+    Recorder a;
+    auto engineA = engine(*db, a);
+    queue(*engineA, a, {note(u"x"_qs, u"1"_qs), note(u"y"_qs, u"2"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+
+    auto dbB = database(u"b"_qs);
+    Recorder b;
+    b.failFetchedPages = 1;
+    auto engineB = engine(*dbB, b);
+    const auto failed = run(engineB->fetchChanges());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, CloudError::invalidArguments);
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.fetched().size(), 4) << "the page came again";
+
+    // After compaction the token expires: the zone is read whole again, without an error.
+    queue(*engineA, a, {note(u"z"_qs, u"3"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    ASSERT_EQ(SyncTestServer::shared().admin(u"UPDATE norvane.zones SET floor = 100 WHERE %1"_qs.arg(accountWhere())),
+        QString());
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    EXPECT_EQ(b.fetched().size(), 3);
+}
+
+TEST_F(CloudEngineTest, RetriesQuotaZonesAccountsAndInvalidation)
+{
+    auto real = database(u"a"_qs);
+    FaultyDatabase faulty(*real);
+    Recorder a;
+    auto engineA = engine(faulty, a);
+    queue(*engineA, a, {note(u"r"_qs, u"v"_qs)});
+    faulty.failModify = 1;
+    ASSERT_FALSE(run(engineA->sendChanges()));
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    EXPECT_EQ(faulty.modifies, 2);
+
+    // The account's quota: the item fails with 25, so the send fails with 25.
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"UPDATE norvane.accounts SET quota_bytes = used_bytes WHERE role = '%1'"_qs.arg(role())),
+        QString());
+    queue(*engineA, a, {note(u"grande"_qs, u"non ci sta"_qs)});
+    const auto full = run(engineA->sendChanges());
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().code, CloudError::quotaExceeded);
+    EXPECT_EQ(full.error().partialErrorsByItemID.value(u"grande"_qs), CloudError::quotaExceeded);
+
+    // The zone deleted on the server: 28 for the send and the fetch.
+    ASSERT_TRUE(run(
+        real->deleteZone(RecordSealer(Keyring(1, m_root), engineA->account().section(u'/', 0, 1)).zoneID(kSyncZone))));
+    Recorder fresh;
+    auto deleted = engine(*real, fresh);
+    const auto fetched = run(deleted->fetchChanges(FetchChangesOptions{.scope = CloudScope::ofZones({kSyncZone})}));
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().code, CloudError::zoneDeletedByUser);
+
+    // Another keyring epoch is another account.
+    ASSERT_TRUE(run(real->addKey({.epoch = 1, .wrapped = "w", .params = "p"})));
+    Recorder switched;
+    auto after = engine(*real, switched, a.of(CloudEvent::Kind::StateUpdate).last().stateSerialization);
+    (void)run(after->fetchChanges());
+    ASSERT_EQ(switched.of(CloudEvent::Kind::AccountChange).size(), 1);
+    EXPECT_EQ(switched.of(CloudEvent::Kind::AccountChange).first().accountChange,
+        CloudEvent::AccountChangeType::switchAccounts);
+
+    // A refused password is error 9, never a sign-out.
+    SyncTestServer::Account wrong = m_account;
+    wrong.password = u"sbagliata"_qs;
+    PgCloudDatabase refused({.options = SyncTestServer::shared().options(wrong), .password = wrong.password});
+    Recorder denied;
+    auto deniedEngine = engine(refused, denied, a.of(CloudEvent::Kind::StateUpdate).last().stateSerialization);
+    const auto notAuthenticated = run(deniedEngine->fetchChanges());
+    ASSERT_FALSE(notAuthenticated);
+    EXPECT_EQ(notAuthenticated.error().code, CloudError::notAuthenticated);
+    EXPECT_TRUE(denied.of(CloudEvent::Kind::AccountChange).isEmpty());
+
+    // Invalidated while it waits on the server: 20, and nothing after.
+    Recorder late;
+    auto dropped = engine(*real, late);
+    auto task = dropped->fetchChanges();
+    dropped->invalidate();
+    const qsizetype before = late.events.size();
+    const auto cancelled = run(std::move(task));
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().code, CloudError::cancelled);
+    EXPECT_EQ(late.events.size(), before);
+}
+
+TEST_F(CloudEngineTest, APurgedZoneIsToldAndThenNotFound)
+{
+    auto db = database(u"a"_qs);
+    Recorder a;
+    auto engineA = engine(*db, a);
+    queue(*engineA, a, {note(u"p"_qs, u"da eliminare"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    ASSERT_TRUE(run(engineA->fetchChanges()));
+
+    // The server's owner purges the zone: its rows go, the feed says so.
+    const QString account = u"(SELECT id FROM norvane.accounts WHERE role = '%1')"_qs.arg(role());
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"INSERT INTO norvane.database_changes (account, seq, zone, kind) "
+                  u"SELECT z.account, (SELECT coalesce(max(seq), 0) + 1 FROM norvane.database_changes "
+                  u"WHERE account = %1), z.zone, 'purge' FROM norvane.zones z WHERE z.account = %1; "
+                  u"DELETE FROM norvane.zones WHERE account = %1"_qs.arg(account)),
+        QString());
+    a.events.clear();
+    ASSERT_TRUE(run(engineA->fetchChanges()));
+    const QList<CloudEvent> told = a.of(CloudEvent::Kind::FetchedDatabaseChanges);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().purgedZones, QStringList{kSyncZone});
+    EXPECT_TRUE(a.fetched().isEmpty());
+    const auto scoped = run(engineA->fetchChanges(FetchChangesOptions{.scope = CloudScope::ofZones({kSyncZone})}));
+    ASSERT_FALSE(scoped);
+    EXPECT_EQ(scoped.error().code, CloudError::zoneNotFound);
+}
+
+TEST_F(CloudEngineTest, ARetryAfterACutThatFollowedTheCommitSucceedsWithoutAConflict)
+{
+    FaultProxy proxy(quint16(SyncTestServer::shared().port()));
+    QMap<QString, QString> options = SyncTestServer::shared().options(m_account);
+    options.insert(u"port"_qs, QString::number(proxy.port()));
+    PgCloudDatabase db({.options = options, .password = m_account.password, .device = u"a"_qs});
+    Recorder a;
+    auto engineA = engine(db, a);
+    queue(*engineA, a, {note(u"tagliata"_qs, QString(30'000, u'x'))});
+    ASSERT_TRUE(run(engineA->fetchChanges())); // connected, the zone known
+    // The save's request is about 30 KB: the server commits it, its answer never arrives.
+    proxy.cutAnswerAfterRequestOf(20'000);
+    const auto cut = run(engineA->sendChanges());
+    ASSERT_TRUE(proxy.cut());
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().code, CloudError::connectionLost);
+    EXPECT_EQ(engineA->state().pendingRecordZoneChanges().size(), 1);
+
+    ASSERT_EQ(
+        SyncTestServer::shared().admin(u"DO $$ BEGIN IF (SELECT count(*) FROM norvane.records WHERE %1) <> 1 THEN "
+                                       u"RAISE EXCEPTION 'not committed'; END IF; END $$"_qs.arg(accountWhere())),
+        QString())
+        << "the cut came after the commit";
+
+    // The retry is recognised as the save that committed: success, no 14.
+    a.events.clear();
+    const auto retried = run(engineA->sendChanges());
+    ASSERT_TRUE(retried) << qPrintable(retried.error().message);
+    ASSERT_EQ(a.of(CloudEvent::Kind::SentRecordZoneChanges).size(), 1);
+    EXPECT_EQ(a.of(CloudEvent::Kind::SentRecordZoneChanges).first().savedRecords.size(), 1);
+    EXPECT_TRUE(engineA->state().pendingRecordZoneChanges().isEmpty());
+    EXPECT_EQ(proxy.connections(), 2);
+}

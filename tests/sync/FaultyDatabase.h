@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Core/sync/cloud/CloudDatabase.h"
+
+#include <QString>
+
+// The real server with faults put in front of some calls: a call refused, or counted.
+class FaultyDatabase final : public CloudDatabase
+{
+public:
+    explicit FaultyDatabase(CloudDatabase &inner)
+        : m_inner(inner)
+    {
+    }
+
+    int failModify = 0; // the next so many modify calls fail before they reach the server
+    int putsBeforeFailure = -1; // after so many chunks, every further chunk fails
+    int puts = 0;
+    int modifies = 0;
+
+    Result<AccountStatus> accountStatus() override { return m_inner.accountStatus(); }
+    Result<QList<Zone>> listZones() override { return m_inner.listZones(); }
+    Result<void> saveZone(QByteArray zone) override { return m_inner.saveZone(zone); }
+    Result<void> deleteZone(QByteArray zone) override { return m_inner.deleteZone(zone); }
+    Result<ZonePage> zoneChanges(QByteArray zone, qint64 token, int limit) override
+    {
+        return m_inner.zoneChanges(zone, token, limit);
+    }
+    Result<std::optional<SealedRow>> fetchRow(QByteArray zone, QByteArray rid) override
+    {
+        return m_inner.fetchRow(zone, rid);
+    }
+    Result<QList<ItemResult>> modify(QByteArray zone, QList<Save> saves, QList<Delete> deletes) override
+    {
+        ++modifies;
+        if (failModify > 0) {
+            --failModify;
+            co_return std::unexpected(CloudError{.code = CloudError::connectionLost, .message = u"interrotta"_qs});
+        }
+        co_return co_await m_inner.modify(zone, saves, deletes);
+    }
+    Result<QList<DatabaseChange>> databaseChanges(qint64 token) override { return m_inner.databaseChanges(token); }
+    Result<QList<QByteArray>> assetsMissing(QList<QByteArray> ids) override { return m_inner.assetsMissing(ids); }
+    Result<QList<int>> assetChunksPresent(QByteArray id) override { return m_inner.assetChunksPresent(id); }
+    Result<void> putAssetChunk(QByteArray id, qint64 size, int chunks, int index, QByteArray data) override
+    {
+        if (putsBeforeFailure >= 0 && puts >= putsBeforeFailure)
+            co_return std::unexpected(CloudError{.code = CloudError::connectionLost, .message = u"interrotta"_qs});
+        ++puts;
+        co_return co_await m_inner.putAssetChunk(id, size, chunks, index, data);
+    }
+    Result<void> completeAsset(QByteArray id) override { return m_inner.completeAsset(id); }
+    Result<AssetChunk> readAssetChunk(QByteArray id, int index) override { return m_inner.readAssetChunk(id, index); }
+    Result<QList<Subscription>> subscriptions() override { return m_inner.subscriptions(); }
+    Result<void> saveSubscription(QString id, QByteArray zone) override { return m_inner.saveSubscription(id, zone); }
+    Result<QList<WrappedKey>> keyring() override { return m_inner.keyring(); }
+    Result<bool> addKey(WrappedKey key) override { return m_inner.addKey(key); }
+
+private:
+    CloudDatabase &m_inner;
+};
