@@ -4,7 +4,7 @@ import QtQuick.Templates as T
 import Norvane.Theme
 import Norvane.Window
 
-// A sheet whose view comes from elsewhere (feedback, what's new, onboarding): until it is given
+// A sheet whose view comes from elsewhere (the feedback): until it is given
 // one the window does not queue it, so no empty sheet ever shows. The view closes the sheet
 // through its `closeRequested` signal, when it has one.
 Dialog {
@@ -33,7 +33,7 @@ Dialog {
     onViewChanged: tellHosted()
     Component.onCompleted: tellHosted()
     onWantedChanged: wanted ? open() : close()
-    // Wanted before the window existed (the onboarding on a first start): open once it does.
+    // Wanted before the window existed (a sheet asked for at start): open once it does.
     onParentChanged: if (wanted && parent && !opened) open()
     onClosed: if (wanted) view.dismissNamed(presentation)
 

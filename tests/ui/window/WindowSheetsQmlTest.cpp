@@ -12,7 +12,9 @@
 #include "ui/window/ContentViewModel.h"
 #include "ui/window/SelectionBarModel.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QWindow>
 
 #include <functional>
 
@@ -112,12 +114,35 @@ TEST_F(WindowSheetsQmlTest, EverySheetAndAlertOpensAndEscapeClosesIt)
     ASSERT_TRUE(ok);
     click(ok);
     EXPECT_TRUE(waitUntil([&] { return model->importError().isEmpty(); }));
-    // Nothing queued for a view that is not there yet.
+    // The guide and the news are windows of their own: the guide first, the news after it, and
+    // no empty sheet on the window's overlay meanwhile.
     view->setShowOnboarding(true);
     view->setShowWhatsNew(true);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return view->presentation() == Presentation::onboarding; }));
+    auto windowNamed = [](const char *name) -> QWindow * {
+        for (QWindow *window : QGuiApplication::allWindows())
+            if (window->objectName() == QLatin1String(name))
+                return window;
+        return nullptr;
+    };
+    QWindow *guide = windowNamed("onboardingSheet");
+    QWindow *news = windowNamed("whatsNewSheet");
+    ASSERT_TRUE(guide && news);
+    ASSERT_TRUE(waitUntil([&] { return guide->isVisible(); }));
+    EXPECT_FALSE(news->isVisible());
+    int dialogs = 0;
+    for (QObject *dialog : m_view->contentItem()->findChildren<QObject *>()) {
+        if (dialog->inherits("QQuickPopup")) {
+            ++dialogs;
+            EXPECT_FALSE(dialog->property("opened").toBool()) << dialog->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(dialogs, 10);
+    view->dismiss(Presentation::onboarding);
+    ASSERT_TRUE(waitUntil([&] { return news->isVisible() && !guide->isVisible(); }));
+    view->dismiss(Presentation::whatsNew);
+    ASSERT_TRUE(waitUntil([&] { return !news->isVisible(); }));
     EXPECT_EQ(view->presentation(), Presentation::none);
-    EXPECT_FALSE(opened("onboardingHost"));
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
