@@ -142,13 +142,16 @@ QCoro::Task<> RecorderModel::importAudioFromLink(QString link)
     MediaLink::Options options = m_linkOptions;
     options.stop = std::make_shared<NetworkCall::Stop>();
     m_linkStop = options.stop;
+    Q_EMIT isDownloadingLinkChanged();
     QCoro::Task<std::expected<MediaLink::Download, MediaLink::Error>> fetching
         = MediaLink::download(*url, progress, options);
     const std::expected<MediaLink::Download, MediaLink::Error> fetched = co_await fetching;
     if (!self)
         co_return;
-    if (m_linkStop == options.stop)
+    if (m_linkStop == options.stop) {
         m_linkStop.reset();
+        Q_EMIT isDownloadingLinkChanged();
+    }
     if (!fetched && fetched.error().kind == MediaLink::Error::Kind::cancelled) {
         setIsLiveSession(false);
         setStatus(fetched.error().message());

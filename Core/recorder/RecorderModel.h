@@ -45,6 +45,7 @@ class RecorderModel : public QObject, public RecorderControls
     Q_PROPERTY(bool isGeneratingNotes READ isGeneratingNotes NOTIFY isGeneratingNotesChanged)
     Q_PROPERTY(bool askHowItsGoing READ askHowItsGoing WRITE setAskHowItsGoing NOTIFY askHowItsGoingChanged)
     Q_PROPERTY(bool isLiveSession READ isLiveSession NOTIFY isLiveSessionChanged)
+    Q_PROPERTY(bool isDownloadingLink READ isDownloadingLink NOTIFY isDownloadingLinkChanged)
     Q_PROPERTY(bool micActive READ micActive NOTIFY micActiveChanged)
     Q_PROPERTY(bool systemActive READ systemActive NOTIFY systemActiveChanged)
     Q_PROPERTY(bool inPersonSession READ inPersonSession NOTIFY inPersonSessionChanged)
@@ -132,6 +133,8 @@ public:
     [[nodiscard]] bool isGeneratingNotes() const override { return m_isGeneratingNotes; }
     [[nodiscard]] bool askHowItsGoing() const { return m_askHowItsGoing; }
     [[nodiscard]] bool isLiveSession() const { return m_isLiveSession; }
+    // A link import is downloading its file: `cancelLinkImport()` can still stop it.
+    [[nodiscard]] bool isDownloadingLink() const { return m_linkStop != nullptr; }
     [[nodiscard]] bool micActive() const { return m_micActive; }
     [[nodiscard]] bool systemActive() const { return m_systemActive; }
     [[nodiscard]] bool inPersonSession() const { return m_inPersonSession; }
@@ -316,6 +319,7 @@ Q_SIGNALS:
     void isGeneratingNotesChanged();
     void askHowItsGoingChanged();
     void isLiveSessionChanged();
+    void isDownloadingLinkChanged();
     void micActiveChanged();
     void systemActiveChanged();
     void inPersonSessionChanged();

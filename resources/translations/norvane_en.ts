@@ -2343,6 +2343,10 @@
         <source>Il file viene scaricato su questo computer: non passa dai nostri server.</source>
         <translation>The file is downloaded to this computer: it does not go through our servers.</translation>
     </message>
+    <message>
+        <source>Interrompi download</source>
+        <translation>Stop download</translation>
+    </message>
 </context>
 <context>
     <name>LiveNotesEditor</name>

@@ -720,6 +720,77 @@ TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishPr
             30s));
 }
 
+// A new user: the guide shows over the main window and the news do not; five presses of Return
+// take it to its end, which records the guide as done and the running version as seen, and the
+// next start opens the main window alone.
+TEST_F(AppBinaryTest, TheFirstStartShowsTheGuideThatFiveReturnsFinish)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    // A fresh home: no defaults at all, so neither the guide nor a version has been seen.
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    Defaults::shared().remove(u"didCompleteOnboarding"_qs);
+    QFile::remove(defaults);
+    ASSERT_FALSE(QFile::exists(defaults));
+    QProcess versionOf;
+    versionOf.start(QStringLiteral(NORVANE_BINARY), {u"--version"_qs});
+    ASSERT_TRUE(versionOf.waitForFinished(30000));
+    const QString version = QString::fromUtf8(versionOf.readAllStandardOutput()).trimmed().section(u' ', 1);
+    ASSERT_FALSE(version.isEmpty());
+    auto stored = [&] { return QJsonDocument::fromJson(readFile(defaults)).object(); };
+    auto visible = [&](const QString &title) {
+        return xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u'^' + title + u'$'}).has_value();
+    };
+    const QString guide = u"Benvenuto in Norvane"_qs;
+    const QString news = u"Cosa c'è di nuovo"_qs;
+
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return visible(guide); }, 60s))
+        << "no first-run guide; windows: " << QStringList(windows().keys()).join(u", "_qs).toStdString() << "\n"
+        << readFile(tempPath(u"norvane-stderr-1.txt"_qs)).toStdString();
+    EXPECT_TRUE(visible(u"Norvane"_qs));
+    EXPECT_FALSE(visible(news));
+    ASSERT_TRUE(xdotool(
+        {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u'^' + guide + u'$', u"windowactivate"_qs, u"--sync"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return xdotool({u"getactivewindow"_qs, u"getwindowname"_qs}) == guide; }, 20s));
+    // Four pages forward: the guide is still there, nothing recorded.
+    ASSERT_TRUE(xdotool({u"key"_qs, u"--delay"_qs, u"400"_qs, u"Return"_qs, u"Return"_qs, u"Return"_qs, u"Return"_qs}));
+    EXPECT_FALSE(waitUntil([&] { return stored().contains(u"didCompleteOnboarding"_qs); }, 3s))
+        << "the guide ended before its last page";
+    EXPECT_TRUE(waitUntil([&] { return visible(guide); }, 10s));
+    // The fifth is "Inizia a usare Norvane".
+    ASSERT_TRUE(xdotool({u"key"_qs, u"Return"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return !visible(guide); }, 20s)) << "the fifth Return did not end the guide";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QJsonObject keys = stored();
+            return keys.value(u"didCompleteOnboarding"_qs).toBool() && keys.contains(u"lastSeenVersion"_qs);
+        },
+        10s))
+        << readFile(defaults).toStdString();
+    EXPECT_EQ(stored().value(u"didCompleteOnboarding"_qs), QJsonValue(true));
+    EXPECT_EQ(stored().value(u"lastSeenVersion"_qs).toString(), version);
+    EXPECT_TRUE(visible(u"Norvane"_qs));
+    EXPECT_FALSE(waitUntil([&] { return visible(news); }, 2s)) << "the news showed after the guide";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+    EXPECT_EQ(app->exitCode(), 0);
+
+    // The second start: the main window directly, neither the guide nor the news.
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return visible(u"Norvane"_qs); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    EXPECT_FALSE(waitUntil([&] { return visible(guide) || visible(news); }, 3s)) << "a first-run sheet showed again";
+    EXPECT_EQ(stored().value(u"lastSeenVersion"_qs).toString(), version);
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+    EXPECT_EQ(app->exitCode(), 0);
+}
+
 } // namespace
 
 // An interrupted recording is offered at start; Escape is "Ignora", which stores the folder so

@@ -80,6 +80,8 @@ RowLayout {
     SoftButton {
         objectName: "addAttachmentsButton"
         icon.name: Icons.name("plus")
+        // Held while the files chosen last are still being copied.
+        enabled: !bar.model.attaching
         Accessible.name: qsTr("Allega altri file")
         onClicked: bar.model.requestAttachments()
         QuickHelp { text: qsTr("Allega altri file") }

@@ -31,6 +31,9 @@
 #include <optional>
 
 class DraftCache;
+namespace AttachmentFolder {
+struct AddResult;
+}
 class FolderRevealer;
 class MeetingStore;
 class ProfileContext;
@@ -842,6 +845,7 @@ private:
     // ---- Attachments (MeetingDetailViewModelAttachments.cpp)
     Q_PROPERTY(int attachRefresh READ attachRefresh NOTIFY attachmentsChanged)
     Q_PROPERTY(QVariantList attachmentChips READ attachmentChips NOTIFY attachmentsChanged)
+    Q_PROPERTY(bool attaching READ attaching NOTIFY attachingChanged)
 
 public:
     static constexpr std::chrono::milliseconds attachToastDelay{2800};
@@ -860,8 +864,11 @@ public:
 
     // "Allega file…" and the bar's "+": the page asks for the files.
     Q_INVOKABLE void requestAttachments();
-    // The chosen files, in the dialog's order.
+    // The chosen files, copied in the dialog's order off the main thread (a file of hundreds
+    // of megabytes takes seconds); the notice comes once the last one is done. Files chosen
+    // while a copy runs are refused: `attaching` holds the page's "+" meanwhile.
     Q_INVOKABLE void addAttachments(const QList<QUrl> &files);
+    [[nodiscard]] bool attaching() const { return m_attaching; }
     Q_INVOKABLE void openAttachment(const QString &path);
     Q_INVOKABLE void revealAttachment(const QString &path);
     Q_INVOKABLE void removeAttachment(const QString &path);
@@ -869,12 +876,17 @@ public:
 Q_SIGNALS:
     void attachmentsChanged();
     void attachmentsRequested();
+    void attachingChanged();
 
 private:
     void refreshAttachments();
+    static QCoro::Task<> attachInBackground(
+        QPointer<MeetingDetailViewModel> page, QStringList sources, QString meetingFolder);
+    void attached(const QString &meetingFolder, const QList<AttachmentFolder::AddResult> &results);
     [[nodiscard]] bool syncOn() const;
 
     QVariantList m_attachmentChips;
+    bool m_attaching = false;
     std::shared_ptr<FolderRevealer> m_revealer;
     // Attach notices' timers, oldest first (they all wait as long, so they end in this order).
     std::list<std::unique_ptr<TimerSource::Pending>> m_attachToastTimers;

@@ -10,6 +10,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 bool MeetingDetailViewModel::syncOn() const
 {
@@ -94,20 +97,47 @@ void MeetingDetailViewModel::showAttachToast(int ok, int fail, int tooBig, const
 
 void MeetingDetailViewModel::requestAttachments()
 {
-    if (m_meeting)
+    if (m_meeting && !m_attaching)
         Q_EMIT attachmentsRequested();
 }
 
 void MeetingDetailViewModel::addAttachments(const QList<QUrl> &files)
 {
-    if (!m_meeting || files.isEmpty())
+    if (!m_meeting || files.isEmpty() || m_attaching)
         return;
+    QStringList sources;
+    for (const QUrl &url : files)
+        sources.append(url.toLocalFile());
+    m_attaching = true;
+    Q_EMIT attachingChanged();
+    (void)attachInBackground(this, sources, m_meeting->folder);
+}
+
+QCoro::Task<> MeetingDetailViewModel::attachInBackground(
+    QPointer<MeetingDetailViewModel> page, QStringList sources, QString meetingFolder)
+{
+    // One after the other, so that each copy sees the names the ones before it took.
+    QFuture<QList<AttachmentFolder::AddResult>> copying = QtConcurrent::run([sources, meetingFolder] {
+        QList<AttachmentFolder::AddResult> results;
+        results.reserve(sources.size());
+        for (const QString &source : sources)
+            results.append(AttachmentFolder::add(source, meetingFolder));
+        return results;
+    });
+    const QList<AttachmentFolder::AddResult> results = co_await copying;
+    if (page)
+        page->attached(meetingFolder, results);
+}
+
+void MeetingDetailViewModel::attached(const QString &meetingFolder, const QList<AttachmentFolder::AddResult> &results)
+{
+    m_attaching = false;
+    Q_EMIT attachingChanged();
     int ok = 0;
     int fail = 0;
     int tooBig = 0;
     std::optional<QString> why;
-    for (const QUrl &url : files) {
-        const MeetingStore::AttachmentResult result = MeetingStore::addAttachment(url.toLocalFile(), *m_meeting);
+    for (const AttachmentFolder::AddResult &result : results) {
         switch (result.kind) {
         case AttachmentFolder::AddResult::Kind::addedTooBig:
             ++tooBig;
@@ -124,7 +154,9 @@ void MeetingDetailViewModel::addAttachments(const QList<QUrl> &files)
     ++m_attachRefresh;
     refreshAttachments();
     Q_EMIT attachmentsChanged();
-    showAttachToast(ok, fail, tooBig, why);
+    // The page moved on to another meeting meanwhile: the notice would speak of the wrong one.
+    if (m_meeting && m_meeting->folder == meetingFolder)
+        showAttachToast(ok, fail, tooBig, why);
 }
 
 void MeetingDetailViewModel::openAttachment(const QString &path)

@@ -37,6 +37,7 @@ ThemedMenu {
         objectName: "attachFilesItem"
         text: qsTr("Allega file…")
         icon.name: Icons.name("paperclip")
+        enabled: !moreMenu.model.attaching
         onTriggered: moreMenu.model.requestAttachments()
     }
     MenuItem {

@@ -9,7 +9,7 @@ Item {
 
     // The window's state; every control of the window reads and writes it.
     readonly property ContentViewModel view: contentModel
-    // Where the feedback, what's-new and onboarding views plug in.
+    // Where the feedback view plugs in.
     readonly property WindowSheets sheets: windowSheets
     property real sidebarWidth: 285
 

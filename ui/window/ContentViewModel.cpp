@@ -117,6 +117,8 @@ void ContentViewModel::setRecorder(RecorderModel *recorder)
         connect(m_recorder, &RecorderModel::isRecordingChanged, this, &ContentViewModel::onRecordingChanged);
         connect(m_recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::onLiveSessionChanged);
         connect(m_recorder, &RecorderModel::sessionFinalized, this, &ContentViewModel::onSessionFinalized);
+        connect(m_recorder, &RecorderModel::statusChanged, this, &ContentViewModel::linkImportNoteChanged);
+        connect(m_recorder, &RecorderModel::isDownloadingLinkChanged, this, &ContentViewModel::linkImportNoteChanged);
         for (auto changed : {&RecorderModel::askHowItsGoingChanged,
                  &RecorderModel::importErrorChanged,
                  &RecorderModel::recoverErrorChanged,
@@ -398,6 +400,13 @@ void ContentViewModel::setShowAudioImporter(bool value)
 
 void ContentViewModel::setShowLinkImport(bool value)
 {
+    if (value == m_showLinkImport)
+        return;
+    // How a stop ended is told once, in the sheet where it was asked.
+    if (m_linkImportCancelled) {
+        m_linkImportCancelled = false;
+        Q_EMIT linkImportNoteChanged();
+    }
     assign(m_showLinkImport, value, &ContentViewModel::showLinkImportChanged);
 }
 

@@ -62,6 +62,8 @@ class ContentViewModel : public QObject
     Q_PROPERTY(bool showAudioImporter READ showAudioImporter WRITE setShowAudioImporter NOTIFY showAudioImporterChanged)
     Q_PROPERTY(bool showLinkImport READ showLinkImport WRITE setShowLinkImport NOTIFY showLinkImportChanged)
     Q_PROPERTY(QString linkToImport READ linkToImport WRITE setLinkToImport NOTIFY linkToImportChanged)
+    Q_PROPERTY(bool linkDownloading READ linkDownloading NOTIFY linkImportNoteChanged)
+    Q_PROPERTY(QString linkImportNote READ linkImportNote NOTIFY linkImportNoteChanged)
     Q_PROPERTY(QString newFolderName READ newFolderName WRITE setNewFolderName NOTIFY newFolderNameChanged)
     Q_PROPERTY(bool showNewNote READ showNewNote WRITE setShowNewNote NOTIFY showNewNoteChanged)
     Q_PROPERTY(QString newNoteTitle READ newNoteTitle WRITE setNewNoteTitle NOTIFY newNoteTitleChanged)
@@ -256,6 +258,11 @@ public:
     void setShowLinkImport(bool value);
     [[nodiscard]] QString linkToImport() const { return m_linkToImport; }
     void setLinkToImport(const QString &value);
+    // A link import still downloading: the link sheet opened meanwhile offers to stop it.
+    [[nodiscard]] bool linkDownloading() const;
+    // What the link sheet says of the download: its progress while it runs, then how a stop
+    // asked here ended; empty otherwise.
+    [[nodiscard]] QString linkImportNote() const;
     [[nodiscard]] QString newFolderName() const { return m_newFolderName; }
     void setNewFolderName(const QString &value);
     [[nodiscard]] bool showNewNote() const { return m_showNewNote; }
@@ -372,6 +379,8 @@ public:
     Q_INVOKABLE bool createNote();
     // Closes the sheet, empties the link and hands it to the recorder, which reports the rest.
     Q_INVOKABLE void startLinkImport();
+    // Stops the link download under way; the sheet stays open and says how it ended.
+    Q_INVOKABLE void cancelLinkImport();
     // The file picker's choice handed to the recorder; an empty choice does nothing.
     Q_INVOKABLE void importFile(const QUrl &file);
     // The picker's filters: the platform's audio and video types by their name patterns.
@@ -423,6 +432,7 @@ Q_SIGNALS:
     void showAudioImporterChanged();
     void showLinkImportChanged();
     void linkToImportChanged();
+    void linkImportNoteChanged();
     void newFolderNameChanged();
     void showNewNoteChanged();
     void newNoteTitleChanged();
@@ -499,6 +509,7 @@ private:
     bool m_showAudioImporter = false;
     bool m_showLinkImport = false;
     QString m_linkToImport;
+    bool m_linkImportCancelled = false; // a stop was asked from the sheet now showing
     QString m_newFolderName;
     bool m_showNewNote = false;
     QString m_newNoteTitle;

@@ -309,6 +309,27 @@ void ContentViewModel::startLinkImport()
     (void)importLink(m_recorder, link);
 }
 
+bool ContentViewModel::linkDownloading() const
+{
+    return m_recorder && m_recorder->isDownloadingLink();
+}
+
+QString ContentViewModel::linkImportNote() const
+{
+    if (!m_recorder || (!m_recorder->isDownloadingLink() && !m_linkImportCancelled))
+        return {};
+    return m_recorder->status();
+}
+
+void ContentViewModel::cancelLinkImport()
+{
+    if (!linkDownloading())
+        return;
+    m_linkImportCancelled = true;
+    m_recorder->cancelLinkImport();
+    Q_EMIT linkImportNoteChanged();
+}
+
 void ContentViewModel::importFile(const QUrl &file)
 {
     if (!file.isLocalFile() || file.toLocalFile().isEmpty())

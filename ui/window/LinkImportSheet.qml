@@ -3,17 +3,20 @@ import Norvane.Theme
 import Norvane.Window
 
 // "Importa da un link": the link to an audio or video file, downloaded here and imported.
+// Opened again while a download runs, it shows the download and offers to stop it.
 SheetFrame {
     id: sheet
+
+    readonly property bool downloading: view !== null && view.linkDownloading
 
     objectName: "linkImportSheet"
     presentation: "linkImport"
     width: 420
     stackSpacing: 14
     heading: qsTr("Importa da un link")
-    confirmText: qsTr("Importa")
-    canConfirm: view !== null && view.canConfirm(view.linkToImport)
-    onConfirmed: view.startLinkImport()
+    confirmText: downloading ? qsTr("Interrompi download") : qsTr("Importa")
+    canConfirm: downloading || (view !== null && view.canConfirm(view.linkToImport))
+    onConfirmed: downloading ? view.cancelLinkImport() : view.startLinkImport()
     onOpened: field.forceActiveFocus()
 
     SheetNote {
@@ -23,10 +26,18 @@ SheetFrame {
     SheetField {
         id: field
         objectName: "linkImportField"
+        enabled: !sheet.downloading
         placeholderText: qsTr("https://…")
         text: sheet.view ? sheet.view.linkToImport : ""
         onTextEdited: sheet.view.linkToImport = text
         onAccepted: sheet.view.startLinkImport()
+    }
+
+    SheetNote {
+        objectName: "linkImportStatus"
+        visible: text !== ""
+        color: ThemeManager.ink
+        text: sheet.view ? sheet.view.linkImportNote : ""
     }
 
     SheetNote {

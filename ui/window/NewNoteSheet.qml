@@ -47,6 +47,20 @@ SheetFrame {
             id: picker
             objectName: "newNoteProject"
             Layout.fillWidth: true
+            font.pixelSize: Fonts.body
+            // The style's own palette is light in either appearance.
+            palette.button: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.08)
+            palette.mid: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.16)
+            palette.buttonText: ThemeManager.ink
+            palette.dark: ThemeManager.secondaryLabel
+            palette.window: ThemeManager.card
+            palette.base: ThemeManager.card
+            palette.text: ThemeManager.ink
+            palette.windowText: ThemeManager.ink
+            palette.highlight: ThemeManager.accent
+            palette.highlightedText: "white"
+            palette.light: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.16)
+            palette.midlight: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.26)
             // "Nessuno" first, with the empty text as its value.
             model: [qsTr("Nessuno")].concat(sheet.projects)
             currentIndex: sheet.view ? Math.max(0, sheet.projects.indexOf(sheet.view.newNoteFolder) + 1) : 0

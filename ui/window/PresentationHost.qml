@@ -4,7 +4,7 @@ import QtQuick.Templates as T
 import Norvane.Theme
 import Norvane.Window
 
-// A sheet whose view comes from elsewhere (feedback, what's new, onboarding): until it is given
+// A sheet whose view comes from elsewhere (the feedback): until it is given
 // one the window does not queue it, so no empty sheet ever shows. The view closes the sheet
 // through its `closeRequested` signal, when it has one.
 Dialog {
@@ -32,7 +32,7 @@ Dialog {
     onContentChanged: tellHosted()
     onViewChanged: tellHosted()
     Component.onCompleted: tellHosted()
-    // Wanted before the window existed (the onboarding on a first start): open once it does.
+    // Wanted before the window existed (a sheet asked for at start): open once it does.
     readonly property bool inWindow: parent !== null && parent.Window.window !== null
     onWantedChanged: {
         if (!wanted)

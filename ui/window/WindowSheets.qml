@@ -5,35 +5,21 @@ import Norvane.Window
 
 // Every modal presentation of the main window, each shown while the window presents it by
 // name (one at a time, queued in this order) and handing its dismissal back to the window.
-// The feedback, what's-new and onboarding views plug in here; the settings sheet and the
-// update sheet are hosted by the application's window through `setHostedNamed` and
-// `setExternallyWantedNamed`.
+// The feedback view plugs in here; the guide and the news are windows of their own, hosted
+// by the content view, and the settings sheet and the update sheet by the application's
+// window, through `setHostedNamed` and `setExternallyWantedNamed`.
 Item {
     id: sheets
 
     property ContentViewModel view
     property SidebarModel sidebar
     property alias feedbackView: feedbackHost.content
-    property alias whatsNewView: whatsNewHost.content
-    property alias onboardingView: onboardingHost.content
 
     PresentationHost {
         id: feedbackHost
         objectName: "feedbackHost"
         view: sheets.view
         presentation: "feedback"
-    }
-    PresentationHost {
-        id: whatsNewHost
-        objectName: "whatsNewHost"
-        view: sheets.view
-        presentation: "whatsNew"
-    }
-    PresentationHost {
-        id: onboardingHost
-        objectName: "onboardingHost"
-        view: sheets.view
-        presentation: "onboarding"
     }
 
     NewFolderSheet { view: sheets.view }

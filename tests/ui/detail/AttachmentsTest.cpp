@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,7 @@ TEST_F(AttachmentsTest, FilesGetFreeNamesTheBarFollowsAndTooBigOnesAreMarkedOnly
     const int refresh = page->attachRefresh();
 
     page->addAttachments({source(u"report.pdf"_qs), source(u"a.mov"_qs, 26'214'400), source(u"b.mov"_qs, 26'214'401)});
+    ASSERT_TRUE(waitUntil([&] { return !page->attaching(); }));
     EXPECT_EQ(page->attachRefresh(), refresh + 1);
     EXPECT_EQ(names(*page),
         (QStringList{u"a.mov"_qs, u"b.mov"_qs, u"report 1.pdf"_qs, u"report 2.pdf"_qs, u"report.pdf"_qs}));
@@ -139,9 +142,61 @@ TEST_F(AttachmentsTest, AttachingToAMeetingWhoseFolderWentFailsWithoutMakingItAg
     auto page = open(kId);
     ASSERT_TRUE(QDir(folder(kId)).removeRecursively()); // trashed while the page was open
     page->addAttachments({source(u"report.pdf"_qs)});
+    ASSERT_TRUE(waitUntil([&] { return !page->attaching(); }));
     EXPECT_FALSE(QFileInfo::exists(folder(kId)));
     EXPECT_TRUE(page->attachToastFailure());
     EXPECT_EQ(page->attachToast(), u"Allegato non riuscito: la cartella della riunione non c'è più"_qs);
     timers.advance(5s);
     EXPECT_TRUE(page->attachToastFailure());
+}
+
+// A file of 500 MB is copied off the main thread: the call returns at once, the event loop goes
+// on turning while it copies, and the notice comes once the copy is done. Files chosen meanwhile
+// are refused, and a page that moved to another meeting shows no notice of the first one.
+TEST_F(AttachmentsTest, ALargeFileIsCopiedOffTheMainThread)
+{
+    meeting(kId, {{"notes.md", "# Nota"}});
+    const QString other = u"2026-03-03_09-00-00"_qs;
+    meeting(other, {{"notes.md", "# Altra"}});
+    syncOn = true;
+    auto page = open(kId);
+    const QUrl large = source(u"registrazione.mov"_qs, 500LL * 1024 * 1024);
+    QSignalSpy attaching(page.get(), &MeetingDetailViewModel::attachingChanged);
+    const int refresh = page->attachRefresh();
+
+    page->addAttachments({large});
+    EXPECT_TRUE(page->attaching());
+    EXPECT_EQ(page->attachToast(), QString());
+    EXPECT_EQ(page->attachRefresh(), refresh);
+    page->addAttachments({source(u"tardi.pdf"_qs)}); // refused while the copy runs
+    page->requestAttachments();
+    // The main thread is free: a zero timer fires while the copy is still under way.
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        if (page->attaching())
+            ++turns;
+    });
+    ticker.start(0);
+    ASSERT_TRUE(waitUntil([&] { return !page->attaching(); }, 60s));
+    ticker.stop();
+    EXPECT_GT(turns, 0);
+    EXPECT_EQ(attaching.count(), 2);
+    EXPECT_EQ(page->attachRefresh(), refresh + 1);
+    EXPECT_EQ(names(*page), QStringList{u"registrazione.mov"_qs});
+    EXPECT_EQ(QFileInfo(folder(kId) + u"/attachments/registrazione.mov"_qs).size(), 500LL * 1024 * 1024);
+    EXPECT_EQ(page->attachToast(),
+        u"Allegato aggiunto — troppo grande per il server di sincronizzazione: resta solo su questo computer"_qs);
+    EXPECT_FALSE(page->attachToastFailure());
+    page->removeAttachment(folder(kId) + u"/attachments/registrazione.mov"_qs); // the disk's room back
+    EXPECT_TRUE(page->attachmentChips().isEmpty());
+
+    // Moved on before the copy ended: the file is where it was chosen for, no notice here.
+    page->showAttachToast(0, 0, 0, std::nullopt);
+    timers.advance(3s);
+    page->addAttachments({source(u"verbale.pdf"_qs)});
+    page->setMeetingID(other);
+    ASSERT_TRUE(waitUntil([&] { return !page->attaching(); }));
+    EXPECT_TRUE(QFileInfo::exists(folder(kId) + u"/attachments/verbale.pdf"_qs));
+    EXPECT_EQ(page->attachToast(), QString());
 }

@@ -6,12 +6,15 @@
 #include "Core/base/Defaults.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
+#include "tests/support/StreamServer.h"
 #include "tests/ui/QmlTestKit.h"
 #include "tests/ui/window/WindowFixture.h"
 #include "ui/window/ContentViewModel.h"
 #include "ui/window/SelectionBarModel.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QWindow>
 
 #include <functional>
 
@@ -111,12 +114,35 @@ TEST_F(WindowSheetsQmlTest, EverySheetAndAlertOpensAndEscapeClosesIt)
     ASSERT_TRUE(ok);
     click(ok);
     EXPECT_TRUE(waitUntil([&] { return model->importError().isEmpty(); }));
-    // Nothing queued for a view that is not there yet.
+    // The guide and the news are windows of their own: the guide first, the news after it, and
+    // no empty sheet on the window's overlay meanwhile.
     view->setShowOnboarding(true);
     view->setShowWhatsNew(true);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return view->presentation() == Presentation::onboarding; }));
+    auto windowNamed = [](const char *name) -> QWindow * {
+        for (QWindow *window : QGuiApplication::allWindows())
+            if (window->objectName() == QLatin1String(name))
+                return window;
+        return nullptr;
+    };
+    QWindow *guide = windowNamed("onboardingSheet");
+    QWindow *news = windowNamed("whatsNewSheet");
+    ASSERT_TRUE(guide && news);
+    ASSERT_TRUE(waitUntil([&] { return guide->isVisible(); }));
+    EXPECT_FALSE(news->isVisible());
+    int dialogs = 0;
+    for (QObject *dialog : m_view->contentItem()->findChildren<QObject *>()) {
+        if (dialog->inherits("QQuickPopup")) {
+            ++dialogs;
+            EXPECT_FALSE(dialog->property("opened").toBool()) << dialog->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(dialogs, 10);
+    view->dismiss(Presentation::onboarding);
+    ASSERT_TRUE(waitUntil([&] { return news->isVisible() && !guide->isVisible(); }));
+    view->dismiss(Presentation::whatsNew);
+    ASSERT_TRUE(waitUntil([&] { return !news->isVisible(); }));
     EXPECT_EQ(view->presentation(), Presentation::none);
-    EXPECT_FALSE(opened("onboardingHost"));
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
@@ -148,6 +174,47 @@ TEST_F(WindowSheetsQmlTest, OneReturnMakesOneProjectAndABadLinkReachesTheRecorde
     ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty(); }));
     EXPECT_TRUE(model->status().startsWith(QStringLiteral("⚠️"))) << model->status().toStdString();
     EXPECT_TRUE(view->linkToImport().isEmpty());
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// Opened while a link still downloads, the sheet shows the download, its button stops it, and
+// the sheet then says the download was stopped.
+TEST_F(WindowSheetsQmlTest, TheLinkSheetShowsARunningDownloadAndItsButtonStopsIt)
+{
+    ContentViewModel *view = show();
+    ASSERT_TRUE(view);
+    StreamServer drip(StreamServer::Mode::drip, 1 << 20, std::chrono::milliseconds(10));
+    ASSERT_TRUE(drip.listening());
+    MediaLink::Options options;
+    options.root = tempPath(QStringLiteral("downloads"));
+    model->setLinkOptions(options);
+    view->setLinkToImport(drip.url(QStringLiteral("/call.mp3")).toString());
+    view->startLinkImport();
+    ASSERT_TRUE(waitUntil([&] { return view->linkDownloading(); }));
+
+    view->setShowLinkImport(true);
+    ASSERT_TRUE(waitUntil([&] { return opened("linkImportSheet"); }));
+    QQuickItem *confirm = nullptr;
+    for (QQuickItem *button : itemsNamed(m_view->contentItem(), QStringLiteral("confirmButton")))
+        if (button->isVisible())
+            confirm = button;
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Interrompi download"));
+    EXPECT_TRUE(confirm->isEnabled());
+    EXPECT_FALSE(inWindow("linkImportField")->isEnabled());
+    QQuickItem *status = inWindow("linkImportStatus");
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("Scarico il file…")));
+
+    click(confirm);
+    ASSERT_TRUE(waitUntil([&] { return !view->linkDownloading() && !model->isLiveSession(); }));
+    EXPECT_TRUE(opened("linkImportSheet"));
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("Download annullato."));
+    EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Importa"));
+    EXPECT_TRUE(inWindow("linkImportField")->isEnabled());
+    EXPECT_TRUE(model->importError().isEmpty());
+    press(m_view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !popup("linkImportSheet")->property("visible").toBool(); }));
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 

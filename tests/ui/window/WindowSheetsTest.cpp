@@ -1,6 +1,7 @@
 #include "Core/ai/AppVersion.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
+#include "tests/support/StreamServer.h"
 #include "tests/ui/window/SidebarFixture.h"
 
 #include <QDir>
@@ -286,6 +287,46 @@ TEST_F(WindowSheetsTest, ALinkIsKeptOnCancelAndEmptiedOnceItsImportStarts)
     // The recorder refuses what is no web address, on its status line.
     ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty(); }));
     EXPECT_TRUE(model->status().startsWith(QStringLiteral("⚠️"))) << model->status().toStdString();
+}
+
+// A download that would run for minutes: the sheet opened again shows it and stops it, and
+// says so; the stop is no failure, so no alert, and nothing is imported.
+TEST_F(WindowSheetsTest, TheLinkSheetStopsARunningDownloadAndSaysSo)
+{
+    StreamServer drip(StreamServer::Mode::drip, 1 << 20, std::chrono::milliseconds(10));
+    ASSERT_TRUE(drip.listening());
+    MediaLink::Options options;
+    options.root = tempPath(QStringLiteral("downloads"));
+    model->setLinkOptions(options);
+    const QStringList before = ids();
+
+    EXPECT_FALSE(view->linkDownloading());
+    view->cancelLinkImport(); // nothing runs: nothing to stop, nothing said
+    EXPECT_TRUE(view->linkImportNote().isEmpty());
+    view->setShowLinkImport(true);
+    view->setLinkToImport(drip.url(QStringLiteral("/call.mp3")).toString());
+    view->startLinkImport();
+    EXPECT_FALSE(view->showLinkImport());
+    ASSERT_TRUE(waitUntil([&] { return view->linkDownloading(); }));
+    ASSERT_TRUE(waitUntil([&] { return drip.written() > 0; }));
+
+    view->setShowLinkImport(true);
+    EXPECT_TRUE(view->linkImportNote().startsWith(QStringLiteral("Scarico il file…")))
+        << view->linkImportNote().toStdString();
+    view->cancelLinkImport();
+    ASSERT_TRUE(waitUntil([&] { return !view->linkDownloading() && !model->isLiveSession(); }));
+    EXPECT_TRUE(view->showLinkImport());
+    EXPECT_EQ(view->linkImportNote(), QStringLiteral("Download annullato."));
+    EXPECT_TRUE(model->importError().isEmpty());
+    EXPECT_EQ(view->presentation(), Presentation::linkImport);
+    EXPECT_TRUE(QDir(options.root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    reload();
+    EXPECT_EQ(ids(), before);
+
+    // Told once: the sheet opened again says nothing of it.
+    view->dismiss(Presentation::linkImport);
+    view->setShowLinkImport(true);
+    EXPECT_TRUE(view->linkImportNote().isEmpty());
 }
 
 TEST_F(WindowSheetsTest, CompletingInterruptedRecordingsRunsThemInOrderAndOffersWhatFailed)

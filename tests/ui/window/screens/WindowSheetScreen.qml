@@ -7,11 +7,18 @@ ContentView {
 
     property string sheet: ""
 
-    Timer {
-        // After the window's first look for interrupted recordings, whose offer is put aside.
-        interval: 300
-        running: true
-        onTriggered: {
+    // The window's look for interrupted recordings answers off the main thread, at no set
+    // time: its offer is put aside whenever it comes, but in the picture of that offer.
+    Connections {
+        target: screen.view
+        function onRecoverableChanged() {
+            if (screen.sheet !== "interrupted" && screen.view.recoverable.length > 0)
+                screen.view.recoverable = []
+        }
+    }
+
+    // Once the window has appeared, so that the picture is taken with the sheet up.
+    Component.onCompleted: Qt.callLater(() => {
             const view = screen.view
             view.recoverable = []
             switch (screen.sheet) {
@@ -29,13 +36,13 @@ ContentView {
                 view.showLinkImport = true
                 break
             case "rename":
+                // As the sidebar asks it: the meeting's own title in the field.
                 view.renameText = "Riunione budget Q2"
-                view.renameFolder("Acme")
+                view.renameMeeting("2026-03-16_09-30-00")
                 break
             case "interrupted":
                 view.recoverable = ["/tmp/2026-03-01_09-00-00"]
                 break
             }
-        }
-    }
+        })
 }
