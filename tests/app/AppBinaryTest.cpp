@@ -809,7 +809,8 @@ TEST_F(AppBinaryTest, TheBackgroundCheckStagesTheNextVersionAndTheTrayInstallsIt
     // B: the same tree with the same objects linked as the next version, packed as the full package.
     const QString packing = tempPath(u"packing"_qs);
     const QString tree = packing + u"/Norvane"_qs;
-    run(u"cmake"_qs, {u"--install"_qs, QStringLiteral(NORVANE_BUILD_DIR), u"--prefix"_qs, tree, u"--strip"_qs});
+    ASSERT_TRUE(QDir().mkpath(packing));
+    run(u"cp"_qs, {u"-a"_qs, dest, tree});
     run(u"strip"_qs, {u"-o"_qs, tree + u"/bin/norvane"_qs, QStringLiteral(NORVANE_NEXT_BINARY)});
     writeFile(tree + u"/share/norvane/package.json"_qs, "{\"version\":\"" + next.toUtf8() + "\"}\n");
     const QString packageName = u"Norvane-"_qs + next + u"-linux-x86_64.tar.xz"_qs;
