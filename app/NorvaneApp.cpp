@@ -15,6 +15,7 @@
 #include "app/diagnostics/QuickPanelProbeApp.h"
 #include "app/quicknote/QuickNotePanel.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/DesktopEntry.h"
 #include "app/shell/DiagnosticModes.h"
 #include "app/shell/HotKeys.h"
 #include "app/shell/LaunchOptions.h"
@@ -64,11 +65,11 @@ QString launchRequest(const LaunchOptions &options)
 
 } // namespace
 
-NorvaneApp::NorvaneApp(int &argc, char **argv)
+NorvaneApp::NorvaneApp(int &argc, char **argv, const QString &version)
     : QApplication(argc, argv)
 {
     setApplicationName(u"Norvane"_qs);
-    setApplicationVersion(QStringLiteral(NORVANE_VERSION));
+    setApplicationVersion(version);
     setDesktopFileName(u"norvane"_qs);
     setWindowIcon(QIcon(u":/norvane/norvane.svg"_qs));
     // The application lives on in the status bar when its last window closes.
@@ -129,6 +130,9 @@ int NorvaneApp::run()
     ContentViewModel::setQuestionSources([this] { return m_root->calendar().events(); }, &m_root->profile());
 
     Updater::Environment updaterEnv = Updater::defaultEnvironment();
+    // An unpacked package points the user's desktop entry at itself.
+    if (!updaterEnv.installation.isEmpty())
+        (void)DesktopEntry::pointAt(updaterEnv.installation);
     updaterEnv.notify = [this](const QString &title, const QString &body) { m_root->notifier().notify(title, body); };
     updaterEnv.reveal
         = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); };

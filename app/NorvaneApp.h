@@ -28,7 +28,8 @@ class NorvaneApp : public QApplication
     Q_OBJECT
 
 public:
-    NorvaneApp(int &argc, char **argv);
+    // `version` is the executable's own: the one "--version" answers.
+    NorvaneApp(int &argc, char **argv, const QString &version);
     ~NorvaneApp() override;
 
     // The whole life of the process; its exit status.

@@ -1,8 +1,10 @@
 #include "Core/base/Defaults.h"
 #include "tests/app/SettingsClickPoints.h"
 #include "tests/audio/PulseTestServer.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCryptographicHash>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -180,6 +183,9 @@ protected:
                 process->waitForFinished(5000);
             }
         }
+        // A process the test's own programs started, not a child of it.
+        if (adopted && ::kill(pid_t(*adopted), 0) == 0)
+            ::kill(pid_t(*adopted), SIGKILL);
         if (connection)
             QDBusConnection::disconnectFromBus(u"watcher"_qs);
         NorvaneTest::TearDown();
@@ -217,12 +223,13 @@ protected:
         EXPECT_TRUE(process->waitForStarted(10000)) << qPrintable(program);
         return process;
     }
-    std::unique_ptr<QProcess> launch(const QStringList &arguments = {})
+    std::unique_ptr<QProcess> launch(const QStringList &arguments = {},
+        const QString &program = QStringLiteral(NORVANE_BINARY))
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment());
         process->setStandardErrorFile(tempPath(u"norvane-stderr-%1.txt"_qs.arg(++m_launches)));
-        process->start(QStringLiteral(NORVANE_BINARY), arguments);
+        process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted(10000));
         return process;
     }
@@ -323,6 +330,7 @@ protected:
     QString busAddress;
     QString display;
     std::optional<QString> pulse; // none: the recording part is left out
+    std::optional<qint64> adopted; // a process started for the test by the application itself
     int m_launches = 0;
 };
 
@@ -832,6 +840,142 @@ TEST_F(AppBinaryTest, AnInterruptedRecordingIsOfferedAtStartAndEscapeIgnoresIt)
     ASSERT_TRUE(click(u"Esci"_qs));
     ASSERT_TRUE(app->waitForFinished(30000));
     EXPECT_EQ(app->exitCode(), 0);
+}
+
+// A person running an unpacked package of this build from ~/.local/opt/Norvane: the background
+// check finds the next version on the update server, verifies and stages it, the tray offers
+// "Riavvia e installa", and the next version then runs from the same folder, which the desktop
+// entry names.
+TEST_F(AppBinaryTest, TheBackgroundCheckStagesTheNextVersionAndTheTrayInstallsIt)
+{
+    for (const char *tool : {"openssl", "tar", "xz", "cmake", "strip"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            if (!qEnvironmentVariableIsEmpty("CI"))
+                FAIL() << tool << " is not installed";
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    auto run = [&](const QString &program, const QStringList &arguments, const QProcessEnvironment &env = {}) {
+        QProcess tool;
+        if (!env.isEmpty())
+            tool.setProcessEnvironment(env);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(program, arguments);
+        const bool done = tool.waitForFinished(120000);
+        const QByteArray said = tool.readAll();
+        EXPECT_TRUE(done && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0)
+            << qPrintable(program) << ' ' << qPrintable(arguments.join(u' ')) << ": " << said.toStdString();
+        return said;
+    };
+    const QString next
+        = QString::fromUtf8(run(QStringLiteral(NORVANE_NEXT_BINARY), {u"--version"_qs})).trimmed().section(u' ', 1);
+    ASSERT_FALSE(next.isEmpty());
+
+    // A: the build's install rules into the test's ~/.local/opt/Norvane, as the package unpacks.
+    // Stripped, the sanitizers' binaries take a fifth of the room.
+    const QString dest = home() + u"/.local/opt/Norvane"_qs;
+    run(u"cmake"_qs, {u"--install"_qs, QStringLiteral(NORVANE_BUILD_DIR), u"--prefix"_qs, dest, u"--strip"_qs});
+    ASSERT_TRUE(QFile::exists(dest + u"/share/norvane/package.json"_qs));
+    ASSERT_FALSE(HasFatalFailure());
+    // B: the same tree with the same objects linked as the next version, packed as the full package.
+    const QString packing = tempPath(u"packing"_qs);
+    const QString tree = packing + u"/Norvane"_qs;
+    ASSERT_TRUE(QDir().mkpath(packing));
+    run(u"cp"_qs, {u"-a"_qs, dest, tree});
+    run(u"strip"_qs, {u"-o"_qs, tree + u"/bin/norvane"_qs, QStringLiteral(NORVANE_NEXT_BINARY)});
+    writeFile(tree + u"/share/norvane/package.json"_qs, "{\"version\":\"" + next.toUtf8() + "\"}\n");
+    const QString packageName = u"Norvane-"_qs + next + u"-linux-x86_64.tar.xz"_qs;
+    const QString package = tempPath(packageName);
+    QProcessEnvironment fast = QProcessEnvironment::systemEnvironment();
+    fast.insert(u"XZ_OPT"_qs, u"-0 -T2"_qs);
+    run(u"tar"_qs, {u"-cJf"_qs, package, u"-C"_qs, packing, u"Norvane"_qs}, fast);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The maker's key pair, its public half given through the setting; the manifest signed as
+    // scripts/package signs it.
+    const QString key = tempPath(u"key.pem"_qs);
+    run(u"openssl"_qs, {u"genpkey"_qs, u"-algorithm"_qs, u"ed25519"_qs, u"-out"_qs, key});
+    const QByteArray der = run(u"openssl"_qs, {u"pkey"_qs, u"-in"_qs, key, u"-pubout"_qs, u"-outform"_qs, u"DER"_qs});
+    ASSERT_GE(der.size(), 32);
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    QFile packageFile(package);
+    ASSERT_TRUE(packageFile.open(QIODevice::ReadOnly));
+    const QByteArray packageBytes = packageFile.readAll();
+    const QByteArray manifest = QJsonDocument(
+        QJsonObject{
+            {u"version"_qs, next},
+            {u"url"_qs, QString(server.baseUrl().toString() + u'/' + packageName)},
+            {u"sha256"_qs,
+                QString::fromLatin1(QCryptographicHash::hash(packageBytes, QCryptographicHash::Sha256).toHex())},
+        })
+                                    .toJson(QJsonDocument::Compact);
+    writeFile(tempPath(u"version.json"_qs), manifest);
+    run(u"openssl"_qs,
+        {u"pkeyutl"_qs,
+            u"-sign"_qs,
+            u"-rawin"_qs,
+            u"-inkey"_qs,
+            key,
+            u"-in"_qs,
+            tempPath(u"version.json"_qs),
+            u"-out"_qs,
+            tempPath(u"version.json.sig"_qs)});
+    ASSERT_FALSE(HasFatalFailure());
+    server.route("GET", u"/version.json"_qs, HttpTestServer::Reply::json(manifest));
+    server.route("GET",
+        u"/version.json.sig"_qs,
+        HttpTestServer::Reply::bytes(readFile(tempPath(u"version.json.sig"_qs)), "application/octet-stream"));
+    server.route("GET", u'/' + packageName, HttpTestServer::Reply::bytes(packageBytes, "application/x-xz"));
+    ASSERT_TRUE(
+        Defaults::shared().set(u"updateManifestURL"_qs, QString(server.baseUrl().toString() + u"/version.json"_qs)));
+    ASSERT_TRUE(Defaults::shared().set(u"updatePublicKey"_qs, QString::fromLatin1(der.right(32).toBase64())));
+
+    // A runs; its first start points the desktop entry at it.
+    app = launch({}, dest + u"/bin/norvane"_qs);
+    const QString entry = dataHome() + u"/applications/norvane.desktop"_qs;
+    const QByteArray exec = "\nExec=" + QFile::encodeName(dest) + "/bin/norvane %u\n";
+    ASSERT_TRUE(waitUntil([&] { return readFile(entry).contains(exec); }, 60s)) << readFile(entry).toStdString();
+    // The background check stages B and says so; the tray offers it.
+    const QString install = u"Riavvia e installa Norvane "_qs + next;
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(install); }, 90s))
+        << qPrintable(labels().join(u'|')) << " after " << server.requestCount() << " requests";
+    EXPECT_TRUE(
+        waitUntil([&] { return notifications.summaries.contains(u"Norvane "_qs + next + u" è pronto"_qs); }, 10s))
+        << qPrintable(notifications.summaries.join(u'|'));
+    const QDir opt(home() + u"/.local/opt"_qs);
+    const auto stages = [&] { return opt.entryList({u".norvane-stage-*"_qs}, QDir::Dirs | QDir::Hidden); };
+    EXPECT_EQ(stages().size(), 1);
+    const qint64 first = app->processId();
+
+    // Clicked: A quits, the script swaps the folders and starts B from DEST.
+    ASSERT_TRUE(click(install));
+    ASSERT_TRUE(app->waitForFinished(30000)) << "the application did not quit for the installation";
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QDBusReply<uint> pid = connection->interface()->servicePid(u"org.norvane.Norvane"_qs);
+            if (pid.isValid() && qint64(pid.value()) != first)
+                adopted = pid.value();
+            return adopted.has_value();
+        },
+        90s))
+        << "no new process owns the session's name";
+    EXPECT_EQ(QFileInfo(u"/proc/%1/exe"_qs.arg(*adopted)).symLinkTarget(), dest + u"/bin/norvane"_qs);
+    EXPECT_EQ(run(dest + u"/bin/norvane"_qs, {u"--version"_qs}).trimmed(), QByteArray("Norvane " + next.toUtf8()));
+    EXPECT_TRUE(readFile(dest + u"/share/norvane/package.json"_qs).contains(next.toUtf8()));
+    EXPECT_TRUE(stages().isEmpty()) << qPrintable(stages().join(u' '));
+    EXPECT_TRUE(opt.entryList({u"Norvane.old-*"_qs}, QDir::Dirs).isEmpty());
+    EXPECT_TRUE(readFile(entry).contains(exec));
+
+    // B is up to date: its tray offers no installation, and it quits as usual.
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 60s))
+        << qPrintable(labels().join(u'|'));
+    EXPECT_FALSE(labels().contains(install));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    EXPECT_TRUE(
+        waitUntil([&] { return !connection->interface()->isServiceRegistered(u"org.norvane.Norvane"_qs).value(); },
+            30s));
 }
 
 #include "AppBinaryTest.moc"
