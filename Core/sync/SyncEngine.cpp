@@ -10,6 +10,44 @@
 
 #include <QStringList>
 
+SyncEngine::SyncEngine(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SyncEngine &SyncEngine::shared()
+{
+    static SyncEngine engine;
+    return engine;
+}
+
+QString SyncEngine::serviceName() const
+{
+    return tr("il server di sincronizzazione");
+}
+
+QCoro::Task<> SyncEngine::setEnabled(bool enabled)
+{
+    Defaults::shared().set(QStringLiteral("syncEnabled"), enabled);
+    co_return;
+}
+
+QCoro::Task<> SyncEngine::syncNow()
+{
+    co_return;
+}
+
+QCoro::Task<> SyncEngine::resyncFromScratch()
+{
+    co_return;
+}
+
+void SyncEngine::setStateForTesting(const State &state)
+{
+    m_state = state;
+    Q_EMIT statusChanged();
+}
+
 bool SyncEngine::isEnabledByUser(const Defaults &defaults)
 {
     return defaults.boolean(QStringLiteral("syncEnabled")).value_or(false);
