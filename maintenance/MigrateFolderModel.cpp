@@ -35,8 +35,7 @@ void MigrateFolderModel::setMigrator(StorageMigrator *migrator)
 {
     disconnect(m_phaseConnection);
     m_migrator = migrator ? migrator : &StorageMigrator::shared();
-    m_phaseConnection
-        = connect(m_migrator, &StorageMigrator::phaseChanged, this, &MigrateFolderModel::phaseChanged);
+    m_phaseConnection = connect(m_migrator, &StorageMigrator::phaseChanged, this, &MigrateFolderModel::phaseChanged);
     Q_EMIT phaseChanged();
 }
 
@@ -169,7 +168,8 @@ QCoro::Task<> MigrateFolderModel::runPlan()
 {
     const QPointer<StorageMigrator> running(&migrator());
     MeetingStore &store = m_store ? *m_store : MeetingStore::shared();
-    co_await running->run(*m_plan, store);
+    QCoro::Task<> run = running->run(*m_plan, store);
+    co_await run;
 }
 
 void MigrateFolderModel::stop()

@@ -111,6 +111,7 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] bool download(const QString &path) const;
+
 public:
     // Moves the destination's entries into "prima-della-migrazione" (" 2", " 3", … beside an
     // earlier one); the folder, or none when there was nothing to park.

@@ -2,6 +2,7 @@
 
 #include "ui/settings/SyncSectionModel.h"
 
+#include <QFuture>
 #include <QLocale>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -97,9 +98,10 @@ QCoro::Task<> AudioSpaceModel::loadAudioStats()
     const QPointer<AudioSpaceModel> self(this);
     const int token = m_token;
     const QStringList folders = this->folders();
-    const AudioArchive::Stats counted = co_await QtConcurrent::run([folders] {
-        return AudioArchive::stats(folders, olderThanDays);
-    });
+    // Named, not a temporary of the co_await: GCC 12 destroys those twice.
+    QFuture<AudioArchive::Stats> counting
+        = QtConcurrent::run([folders] { return AudioArchive::stats(folders, olderThanDays); });
+    const AudioArchive::Stats counted = co_await counting;
     // A count overtaken by a newer one (or by a change) is dropped.
     if (!self || token != m_token)
         co_return;
@@ -132,7 +134,8 @@ QCoro::Task<> AudioSpaceModel::compress()
     m_working = true;
     Q_EMIT workingChanged();
     setMessage({});
-    const qint64 saved = co_await AudioArchive::compressOld(folders(), olderThanDays);
+    QCoro::Task<qint64> compressing = AudioArchive::compressOld(folders(), olderThanDays);
+    const qint64 saved = co_await compressing;
     if (!self)
         co_return;
     m_working = false;

@@ -104,8 +104,9 @@ const QStringList &keys()
 
 const QStringList &keyAccounts()
 {
-    static const QStringList list{
-        QStringLiteral("anthropic-api-key"), QStringLiteral("apikey-openai"), QStringLiteral("apikey-gemini")};
+    static const QStringList list{QStringLiteral("anthropic-api-key"),
+        QStringLiteral("apikey-openai"),
+        QStringLiteral("apikey-gemini")};
     return list;
 }
 
@@ -119,8 +120,7 @@ std::optional<QByteArray> snapshot(bool includeKeys)
         if (const QVariant value = defaults.value(key); value.isValid())
             prefs.insert(key, value);
     }
-    QVariantMap document{{QStringLiteral("app"), QStringLiteral("Norvane")},
-        {QStringLiteral("version"), qint64(1)}};
+    QVariantMap document{{QStringLiteral("app"), QStringLiteral("Norvane")}, {QStringLiteral("version"), qint64(1)}};
     if (includeKeys) {
         if (const std::optional<QString> token = shareTokenToCarry())
             prefs.insert(s_shareToken, *token);
@@ -197,9 +197,8 @@ bool importData(const QByteArray &data)
     }
     if (const QJsonValue apiKeys = root.value(QStringLiteral("apiKeys")); apiKeys.isObject()) {
         const QJsonObject object = apiKeys.toObject();
-        const bool allTexts = std::all_of(object.begin(), object.end(), [](const QJsonValueRef &v) {
-            return v.isString();
-        });
+        const bool allTexts
+            = std::all_of(object.begin(), object.end(), [](const QJsonValue &v) { return v.isString(); });
         if (allTexts) {
             for (const QString &account : keyAccounts()) {
                 if (object.contains(account))

@@ -26,14 +26,17 @@ public:
         QFileDialog dialog(nullptr);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters({QCoreApplication::translate("SettingsDialogs", "Preferenze Norvane (*.norvaneprefs)"), QCoreApplication::translate("SettingsDialogs", "JSON (*.json)")});
+        dialog.setNameFilters({QCoreApplication::translate("SettingsDialogs", "Preferenze Norvane (*.norvaneprefs)"),
+            QCoreApplication::translate("SettingsDialogs", "JSON (*.json)")});
         dialog.setDirectory(QDir::homePath());
         return chosen(dialog);
     }
 
     QString exportFolder() override
     {
-        QFileDialog dialog(nullptr, QCoreApplication::translate("SettingsDialogs", "Scegli dove esportare tutte le note (un file .md per registrazione)"));
+        QFileDialog dialog(nullptr,
+            QCoreApplication::translate("SettingsDialogs",
+                "Scegli dove esportare tutte le note (un file .md per registrazione)"));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);

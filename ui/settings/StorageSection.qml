@@ -26,7 +26,7 @@ Column {
         wrapMode: TextEdit.WrapAnywhere
         font.pixelSize: Fonts.callout
         color: ThemeManager.secondaryLabel
-        height: Math.min(implicitHeight, 2 * Math.ceil(fontInfo.pixelSize * 1.4))
+        height: Math.min(implicitHeight, 2 * Math.ceil(font.pixelSize * 1.4))
         clip: true
     }
     CloudFolderCard {

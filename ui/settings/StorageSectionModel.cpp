@@ -9,6 +9,7 @@
 #include "ui/settings/SettingsBackup.h"
 #include "ui/settings/SettingsDialogs.h"
 
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -111,8 +112,10 @@ QCoro::Task<> StorageSectionModel::exportNotes()
     m_exporting = true;
     Q_EMIT exportingChanged();
     const QList<AllNotesExport::Entry> entries = AllNotesExport::entries(MeetingStore::shared().meetings());
-    const QStringList written
-        = co_await QtConcurrent::run([entries, folder] { return AllNotesExport::write(entries, folder); });
+    // Named, not a temporary of the co_await: GCC 12 destroys those twice.
+    QFuture<QStringList> writing
+        = QtConcurrent::run([entries, folder] { return AllNotesExport::write(entries, folder); });
+    const QStringList written = co_await writing;
     revealer().reveal(folder);
     if (!self)
         co_return;

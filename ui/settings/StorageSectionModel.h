@@ -48,7 +48,7 @@ public:
     // The previous notes folder, selected in the file manager.
     Q_INVOKABLE void revealMigratedFrom();
     // The privacy pane for full disk access: this desktop has none, so nothing opens.
-    Q_INVOKABLE void openFullDiskAccess() {}
+    Q_INVOKABLE void openFullDiskAccess() { }
 
     Q_INVOKABLE void exportPrefs(bool includeKeys);
     // Whether a backup was read and applied.

@@ -124,7 +124,7 @@ QCoro::Task<> SyncSectionModel::switchSync(bool enabled)
     // The switch reads the defaults, which the engine writes before it starts or stops.
     Q_EMIT switchesChanged();
     Q_EMIT stateChanged();
-    co_await std::move(switching);
+    co_await switching;
     if (!self)
         co_return;
     Q_EMIT switchesChanged();
@@ -146,14 +146,16 @@ QCoro::Task<> SyncSectionModel::backfill()
     const QPointer<SyncSectionModel> self(this);
     m_backfilling = true;
     Q_EMIT backfillingChanged();
-    co_await AudioArchive::backfill(m_folders ? m_folders() : audioFolders());
+    QCoro::Task<> copying = AudioArchive::backfill(m_folders ? m_folders() : audioFolders());
+    co_await copying;
     if (!self)
         co_return;
     m_backfilling = false;
     Q_EMIT backfillingChanged();
     if (m_audio)
         m_audio->recount();
-    co_await engine()->syncNow();
+    QCoro::Task<> sending = engine()->syncNow();
+    co_await sending;
 }
 
 void SyncSectionModel::syncNow()
