@@ -740,8 +740,7 @@ TEST_F(AppBinaryTest, AnInterruptedRecordingIsOfferedAtStartAndEscapeIgnoresIt)
     app = launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
     ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
-    ASSERT_TRUE(xdotool(
-        {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs, u"--sync"_qs}));
+    ASSERT_TRUE(xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs, u"--sync"_qs}));
     // Only the alert takes Escape to store the folder: the window itself does nothing with it.
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -280,15 +280,11 @@ TEST(Translations, CountedTextsReadRightInBothLanguages)
             {u"0 selected"_qs, u"1 selected"_qs, u"2 selected"_qs}},
         {"SelectionBarModel",
             "Spostare %n nota nel cestino?",
-            {u"Spostare 0 note nel cestino?"_qs,
-                u"Spostare 1 nota nel cestino?"_qs,
-                u"Spostare 2 note nel cestino?"_qs},
+            {u"Spostare 0 note nel cestino?"_qs, u"Spostare 1 nota nel cestino?"_qs, u"Spostare 2 note nel cestino?"_qs},
             {u"Move 0 notes to the Trash?"_qs, u"Move 1 note to the Trash?"_qs, u"Move 2 notes to the Trash?"_qs}},
         {"SelectionBarModel",
             "Spostare %n note nel cestino?",
-            {u"Spostare 0 note nel cestino?"_qs,
-                u"Spostare 1 nota nel cestino?"_qs,
-                u"Spostare 2 note nel cestino?"_qs},
+            {u"Spostare 0 note nel cestino?"_qs, u"Spostare 1 nota nel cestino?"_qs, u"Spostare 2 note nel cestino?"_qs},
             {u"Move 0 notes to the Trash?"_qs, u"Move 1 note to the Trash?"_qs, u"Move 2 notes to the Trash?"_qs}},
     };
 
