@@ -38,8 +38,8 @@ Column {
 
     Loader {
         width: sheet.innerWidth
-        sourceComponent: migrate.page === MigrateFolderModel.working ? working
-                       : migrate.page === MigrateFolderModel.success ? success : summary
+        sourceComponent: migrate.page === MigrateFolderModel.Page.working ? working
+                       : migrate.page === MigrateFolderModel.Page.success ? success : summary
     }
 
     Text {
@@ -65,12 +65,12 @@ Column {
 
         SoftButton {
             id: leftButton
-            objectName: migrate.page === MigrateFolderModel.success ? "migrateShowOld"
+            objectName: migrate.page === MigrateFolderModel.Page.success ? "migrateShowOld"
                       : migrate.busy ? "migrateStop" : "migrateCancel"
-            text: migrate.page === MigrateFolderModel.success ? qsTr("Mostra la vecchia cartella")
+            text: migrate.page === MigrateFolderModel.Page.success ? qsTr("Mostra la vecchia cartella")
                 : migrate.busy ? qsTr("Interrompi") : qsTr("Annulla")
             onClicked: {
-                if (migrate.page === MigrateFolderModel.success) {
+                if (migrate.page === MigrateFolderModel.Page.success) {
                     migrate.showOldFolder()
                 } else if (migrate.busy) {
                     migrate.stop()
@@ -82,13 +82,13 @@ Column {
         }
         SoftButton {
             id: rightButton
-            objectName: migrate.page === MigrateFolderModel.success ? "migrateDone" : "migrateStart"
+            objectName: migrate.page === MigrateFolderModel.Page.success ? "migrateDone" : "migrateStart"
             anchors.right: parent.right
             prominent: true
-            enabled: !migrate.busy && (migrate.hasPlan || migrate.page === MigrateFolderModel.success)
-            text: migrate.page === MigrateFolderModel.success ? qsTr("Fine") : qsTr("Copia le note")
+            enabled: !migrate.busy && (migrate.hasPlan || migrate.page === MigrateFolderModel.Page.success)
+            text: migrate.page === MigrateFolderModel.Page.success ? qsTr("Fine") : qsTr("Copia le note")
             onClicked: {
-                if (migrate.page === MigrateFolderModel.success) {
+                if (migrate.page === MigrateFolderModel.Page.success) {
                     migrate.finish()
                     sheet.closeRequested()
                 } else {

@@ -17,6 +17,7 @@ T.CheckBox {
     opacity: enabled ? 1 : 0.45
     Accessible.name: text
 
+    checkable: false
     onClicked: control.toggled()
 
     indicator: Rectangle {

@@ -37,8 +37,8 @@ Column {
             objectName: "syncStateRow"
             label: qsTr("Stato")
             value: page.model.stateText
-            tint: page.model.stateTint === SyncSectionModel.green ? "#34c759"
-                : page.model.stateTint === SyncSectionModel.red ? ThemeManager.systemRed : ThemeManager.secondaryLabel
+            tint: page.model.stateTint === SyncSectionModel.Tint.green ? "#34c759"
+                : page.model.stateTint === SyncSectionModel.Tint.red ? ThemeManager.systemRed : ThemeManager.secondaryLabel
         }
         SyncRow {
             objectName: "lastSyncRow"

@@ -10,6 +10,7 @@
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/theme/ThemeManager.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -223,6 +224,7 @@ TEST_F(StoragePagesQmlTest, TheSyncPageFollowsTheEngineAndPressesItsButtons)
     EXPECT_TRUE(isShown("syncFailure"));
     SyncEngine::shared().setStateForTesting({.status = SyncEngine::Status::idle, .pendingCount = 2});
     EXPECT_FALSE(isShown("syncFailure"));
+    EXPECT_EQ(named("syncStateRow")->property("tint").value<QColor>(), QColor(u"#34c759"_qs));
     EXPECT_EQ(named("pendingRow")->findChild<QQuickItem *>(u"value"_qs)->property("text").toString(),
         u"2 da inviare"_qs);
 
