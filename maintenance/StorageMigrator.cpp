@@ -356,7 +356,7 @@ QCoro::Task<> StorageMigrator::run(Plan plan, MeetingStore &store)
         if (late) {
             setPhase({.kind = Phase::Kind::failed,
                 .message = tr("«%1» non è ancora sceso da %2. Aspetta che il download finisca (l'icona a nuvoletta "
-                              "deve sparire dal Finder) e riprova: non è stato spostato niente.")
+                              "deve sparire dal gestore dei file) e riprova: non è stato spostato niente.")
                                .arg(*late, plan.service)});
             co_return;
         }

@@ -116,10 +116,11 @@ public:
     // Moves the destination's entries into "prima-della-migrazione" (" 2", " 3", … beside an
     // earlier one); the folder, or none when there was nothing to park.
     [[nodiscard]] static std::optional<QString> parkLeftovers(const QString &destination);
+    // Removes what the run made in the destination (entries named in `made`), then moves the
+    // parked leftovers back.
+    static void rollback(const QString &destination, const QStringList &made, const std::optional<QString> &parked);
 
 private:
-    // Removes what the run made in the destination, then moves the parked leftovers back.
-    static void rollback(const QString &destination, const QStringList &made, const std::optional<QString> &parked);
     void publishLater(const Phase &phase);
 
     Options m_options;
