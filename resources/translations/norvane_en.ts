@@ -930,6 +930,103 @@
     </message>
 </context>
 <context>
+    <name>AudioSpaceBlock</name>
+    <message>
+        <source>Spazio occupato</source>
+        <translation>Space used</translation>
+    </message>
+    <message>
+        <source>Conto…</source>
+        <translation>Counting…</translation>
+    </message>
+    <message>
+        <source>Archivio</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <source>Registrazioni</source>
+        <translation>Recordings</translation>
+    </message>
+    <message>
+        <source>Note e testi</source>
+        <translation>Notes and texts</translation>
+    </message>
+    <message>
+        <source>Comprimo…</source>
+        <translation>Compressing…</translation>
+    </message>
+    <message>
+        <source>Comprimi le registrazioni vecchie</source>
+        <translation>Compress old recordings</translation>
+    </message>
+    <message>
+        <source>Le registrazioni sono già nella forma più leggera. Per liberare altro spazio puoi eliminare l&apos;audio degli incontri vecchi: note e trascrizioni restano.</source>
+        <translation>The recordings are already in their lightest form. To free more space you can delete the audio of old meetings: notes and transcripts stay.</translation>
+    </message>
+    <message>
+        <source>Elimina l&apos;audio più vecchio di 90 giorni…</source>
+        <translation>Delete audio older than 90 days…</translation>
+    </message>
+    <message>
+        <source>Eliminare l&apos;audio degli incontri più vecchi di 90 giorni?</source>
+        <translation>Delete the audio of meetings older than 90 days?</translation>
+    </message>
+    <message>
+        <source>I file audio finiscono nel Cestino. Note, trascrizioni e azioni restano intatte, ma non potrai più riascoltare quegli incontri né ri-trascriverli. L&apos;audio già sincronizzato sugli altri tuoi computer non viene toccato.</source>
+        <translation>The audio files go to the Trash. Notes, transcripts and actions stay intact, but you will no longer be able to listen to those meetings again or transcribe them again. Audio already synced to your other computers is not touched.</translation>
+    </message>
+    <message>
+        <source>Elimina</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>AudioSpaceModel</name>
+    <message numerus="yes">
+        <source>%n registrazioni più vecchie di 90 giorni si possono comprimere: liberi circa %1.</source>
+        <comment>recordings_older_count</comment>
+        <translation>
+            <numerusform>%n recording older than 90 days can be compressed: you free about %1.</numerusform>
+            <numerusform>%n recordings older than 90 days can be compressed: you free about %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Niente da comprimere.</source>
+        <translation>Nothing to compress.</translation>
+    </message>
+    <message>
+        <source>Liberati %1.</source>
+        <translation>Freed %1.</translation>
+    </message>
+    <message>
+        <source>Niente da eliminare.</source>
+        <translation>Nothing to delete.</translation>
+    </message>
+</context>
+<context>
+    <name>BackupQuestion</name>
+    <message>
+        <source>Includere anche le chiavi AI nel file?</source>
+        <translation>Include the AI keys in the file as well?</translation>
+    </message>
+    <message>
+        <source>Se includi le chiavi, il file le conterrà in chiaro: tienilo al sicuro. Senza chiavi, dovrai reinserirle sul nuovo computer.</source>
+        <translation>If you include the keys, the file will hold them in plain text: keep it safe. Without the keys, you will have to enter them again on the new computer.</translation>
+    </message>
+    <message>
+        <source>Includi le chiavi AI</source>
+        <translation>Include the AI keys</translation>
+    </message>
+    <message>
+        <source>Senza chiavi AI</source>
+        <translation>Without AI keys</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>BreakdownList</name>
     <message>
         <source>Niente in questo periodo.</source>
@@ -1124,6 +1221,25 @@
     <message>
         <source>Trasforma questa nota in qualcosa di operativo: una email, un aiuto a decidere o un controllo di cosa manca.</source>
         <translation>Turn this note into something actionable: an email, help deciding, or a check of what is missing.</translation>
+    </message>
+</context>
+<context>
+    <name>CloudFolderCard</name>
+    <message>
+        <source>Le note stanno dentro %1</source>
+        <translation>The notes are inside %1</translation>
+    </message>
+    <message>
+        <source>%1 sincronizza già questi file fra i tuoi computer: quando la stessa nota cambia in due posti, tiene la più recente e butta l&apos;altra. La sincronizzazione di Norvane invece &lt;b&gt;unisce&lt;/b&gt; le modifiche, riga per riga — ma le due non possono lavorare sugli stessi file. Porta le note in una cartella locale: le ritrovi tutte, identiche, e il sistema smette di chiederti l&apos;accesso a %2 a ogni avvio.</source>
+        <translation>%1 already syncs these files between your computers: when the same note changes in two places, it keeps the newer one and throws the other away. Norvane&apos;s sync instead &lt;b&gt;merges&lt;/b&gt; the changes, line by line — but the two cannot work on the same files. Move the notes to a local folder: you will find them all, identical, and the system stops asking you for access to %2 at every start.</translation>
+    </message>
+    <message>
+        <source>Norvane &lt;b&gt;copia&lt;/b&gt;: la cartella attuale resta dov&apos;è, piena. Non viene cancellato niente.</source>
+        <translation>Norvane &lt;b&gt;copies&lt;/b&gt;: the current folder stays where it is, full. Nothing is deleted.</translation>
+    </message>
+    <message>
+        <source>Porta le note in una cartella locale…</source>
+        <translation>Move the Notes to a Local Folder…</translation>
     </message>
 </context>
 <context>
@@ -1880,6 +1996,25 @@
     <message>
         <source>Link</source>
         <translation>Link</translation>
+    </message>
+</context>
+<context>
+    <name>FullDiskAccessBox</name>
+    <message>
+        <source>Il sistema chiede ogni volta l&apos;accesso alla cartella sincronizzata?</source>
+        <translation>Does the system ask for access to the synced folder every time?</translation>
+    </message>
+    <message>
+        <source>È una richiesta di sistema, non dell&apos;app: il sistema la mostra a ogni avvio quando un&apos;app accede alla cartella sincronizzata. Concedi a Norvane l&apos;Accesso completo al disco una volta sola e non te lo chiederà più.</source>
+        <translation>It is a request of the system, not of the app: the system shows it at every start when an app reaches the synced folder. Give Norvane Full Disk Access once and it will not ask you again.</translation>
+    </message>
+    <message>
+        <source>Norvane non è ancora nell&apos;elenco: è normale. Apri il pannello, premi il pulsante + in basso, scegli Norvane dalle applicazioni e attiva l&apos;interruttore.</source>
+        <translation>Norvane is not in the list yet: that is normal. Open the panel, press the + button at the bottom, choose Norvane among the applications and turn the switch on.</translation>
+    </message>
+    <message>
+        <source>Apri Accesso completo al disco…</source>
+        <translation>Open Full Disk Access…</translation>
     </message>
 </context>
 <context>
@@ -3005,6 +3140,79 @@
     <message>
         <source>Modifica non salvata: il file delle persone non si può scrivere.</source>
         <translation>Change not saved: the people file cannot be written.</translation>
+    </message>
+</context>
+<context>
+    <name>MigrateFolderModel</name>
+    <message>
+        <source>&lt;b&gt;%1 registrazioni&lt;/b&gt; · %2</source>
+        <translation>&lt;b&gt;%1 recordings&lt;/b&gt; · %2</translation>
+    </message>
+    <message>
+        <source>Norvane &lt;b&gt;copia&lt;/b&gt;: la cartella di %1 resta dov&apos;è, piena, intatta. Non viene cancellato niente — la cancellerai tu quando ti sarai fidato. Se qualcosa non torna, la copia si annulla da sola e l&apos;app continua a leggere da dove legge adesso.</source>
+        <translation>Norvane &lt;b&gt;copies&lt;/b&gt;: the %1 folder stays where it is, full, untouched. Nothing is deleted — you will delete it yourself once you trust the copy. If anything does not add up, the copy undoes itself and the app keeps reading from where it reads now.</translation>
+    </message>
+    <message>
+        <source>La vecchia cartella di %1 è ancora al suo posto, con tutto dentro. Tienila finché non ti sarai convinto che nell&apos;app c&apos;è tutto, poi cancellala pure a mano.</source>
+        <translation>The old %1 folder is still in its place, with everything inside. Keep it until you are sure everything is in the app, then delete it by hand.</translation>
+    </message>
+    <message>
+        <source>Scarico da %1 i file non ancora sul disco… %2/%3</source>
+        <translation>Downloading from %1 the files not yet on disk… %2/%3</translation>
+    </message>
+    <message>
+        <source>Copio… %1/%2</source>
+        <translation>Copying… %1/%2</translation>
+    </message>
+    <message>
+        <source>Verifico che la copia sia identica all&apos;originale…</source>
+        <translation>Checking that the copy is identical to the original…</translation>
+    </message>
+    <message>
+        <source>%1 note sono nella cartella di Norvane</source>
+        <translation>%1 notes are in the Norvane folder</translation>
+    </message>
+</context>
+<context>
+    <name>MigrateFolderSheet</name>
+    <message>
+        <source>Porta le note a casa</source>
+        <translation>Bring the notes home</translation>
+    </message>
+    <message>
+        <source>Mostra la vecchia cartella</source>
+        <translation>Show the Old Folder</translation>
+    </message>
+    <message>
+        <source>Interrompi</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Fine</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Copia le note</source>
+        <translation>Copy the Notes</translation>
+    </message>
+    <message>
+        <source>Non chiudere Norvane.</source>
+        <translation>Do not quit Norvane.</translation>
+    </message>
+</context>
+<context>
+    <name>MigrateFolderSummary</name>
+    <message>
+        <source>Da</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>To</translation>
     </message>
 </context>
 <context>
@@ -4616,6 +4824,25 @@
     </message>
 </context>
 <context>
+    <name>SettingsDialogs</name>
+    <message>
+        <source>Preferenze Norvane (*.norvaneprefs)</source>
+        <translation>Norvane preferences (*.norvaneprefs)</translation>
+    </message>
+    <message>
+        <source>JSON (*.json)</source>
+        <translation>JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>Scegli dove esportare tutte le note (un file .md per registrazione)</source>
+        <translation>Choose where to export all notes (one .md file per recording)</translation>
+    </message>
+    <message>
+        <source>Esporta qui</source>
+        <translation>Export Here</translation>
+    </message>
+</context>
+<context>
     <name>SettingsSection</name>
     <message>
         <source>Profilo</source>
@@ -4685,6 +4912,26 @@
     <message>
         <source>Più tardi</source>
         <translation>Later</translation>
+    </message>
+    <message>
+        <source>Risincronizzare da capo?</source>
+        <translation>Resync from scratch?</translation>
+    </message>
+    <message>
+        <source>Questo computer dimenticherà quello che credeva di sapere su %1 e riscaricherà tutto. Le tue note restano dove sono: non si perde niente.</source>
+        <translation>This computer will forget what it believed it knew about %1 and download everything again. Your notes stay where they are: nothing is lost.</translation>
+    </message>
+    <message>
+        <source>Risincronizza</source>
+        <translation>Resync</translation>
+    </message>
+    <message>
+        <source>Impostazioni importate</source>
+        <translation>Settings imported</translation>
+    </message>
+    <message>
+        <source>Riavvia Norvane per applicare tema e lingua. Ricorda di riconcedere i permessi (microfono, schermo, calendario) su questo computer.</source>
+        <translation>Restart Norvane to apply the theme and language. Remember to grant the permissions (microphone, screen, calendar) again on this computer.</translation>
     </message>
 </context>
 <context>
@@ -5225,16 +5472,63 @@
         <translation>The local folder already holds %1 recordings. Norvane does not merge two archives by itself: nothing was changed.</translation>
     </message>
     <message>
-        <source>«%1» non è ancora sceso da %2. Aspetta che il download finisca (l&apos;icona a nuvoletta deve sparire dal Finder) e riprova: non è stato spostato niente.</source>
-        <translation>“%1” has not come down from %2 yet. Wait for the download to finish (the cloud icon must disappear from the file manager) and try again: nothing was moved.</translation>
-    </message>
-    <message>
         <source>Copia non riuscita: %1. Non è stato cambiato niente: le note sono rimaste dov&apos;erano.</source>
         <translation>Copy failed: %1. Nothing was changed: the notes stayed where they were.</translation>
     </message>
     <message>
         <source>La copia non corrisponde all&apos;originale: %1. Non è stato cambiato niente: le note sono rimaste dov&apos;erano.</source>
         <translation>The copy does not match the original: %1. Nothing was changed: the notes stayed where they were.</translation>
+    </message>
+    <message>
+        <source>«%1» non è ancora sceso da %2. Aspetta che il download finisca (l&apos;icona a nuvoletta deve sparire dal gestore dei file) e riprova: non è stato spostato niente.</source>
+        <translation>“%1” has not come down from %2 yet. Wait for the download to finish (the cloud icon must disappear from the file manager) and try again: nothing was moved.</translation>
+    </message>
+</context>
+<context>
+    <name>StorageSection</name>
+    <message>
+        <source>Dove sono le tue note</source>
+        <translation>Where your notes are</translation>
+    </message>
+    <message>
+        <source>Le note sono nella cartella di Norvane. La vecchia cartella è ancora al suo posto, piena: cancellala quando ti fidi.</source>
+        <translation>The notes are in the Norvane folder. The old folder is still in its place, full: delete it when you trust the copy.</translation>
+    </message>
+    <message>
+        <source>Mostra</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Norvane gestisce da sé questa cartella. Le tue note restano file Markdown leggibili con qualsiasi editor: puoi portarle via quando vuoi con «Esporta tutte le note».</source>
+        <translation>Norvane manages this folder by itself. Your notes remain Markdown files readable with any editor: you can take them away whenever you want with “Export All Notes”.</translation>
+    </message>
+    <message>
+        <source>Conserva l&apos;audio dopo la trascrizione</source>
+        <translation>Keep the audio after transcription</translation>
+    </message>
+    <message>
+        <source>Le tracce grezze (microfono + audio di sistema) vengono comunque sempre eliminate dopo il mix; resta solo l&apos;audio mixato, leggero. Disattiva questa opzione per rimuovere anche quello: risparmi spazio, ma perdi il lettore audio con i timestamp cliccabili — restano solo testo e note.</source>
+        <translation>The raw tracks (microphone + system audio) are always deleted after the mix anyway; only the light mixed audio remains. Turn this option off to remove that as well: you save space, but lose the audio player with clickable timestamps — only text and notes remain.</translation>
+    </message>
+    <message>
+        <source>Esporta tutte le note…</source>
+        <translation>Export All Notes…</translation>
+    </message>
+    <message>
+        <source>Backup impostazioni</source>
+        <translation>Settings backup</translation>
+    </message>
+    <message>
+        <source>Questo backup riguarda solo le impostazioni di QUESTO computer — tema, lingua, provider AI, app da ignorare — per ritrovarle su un computer nuovo. Le note, le azioni, le decisioni e le sintesi dei progetti vivono nei file delle registrazioni. I permessi del sistema (microfono, schermo, calendario) vanno comunque riconcessi. Se hai acceso la sincronizzazione, profilo e tema viaggiano già da soli fra i tuoi computer: questo backup serve per un computer che non sincronizza.</source>
+        <translation>This backup covers only the settings of THIS computer — theme, language, AI provider, apps to ignore — so you find them again on a new computer. Notes, actions, decisions and project summaries live in the recordings&apos; files. The system permissions (microphone, screen, calendar) must be granted again anyway. If you turned sync on, profile and theme already travel by themselves between your computers: this backup is for a computer that does not sync.</translation>
+    </message>
+    <message>
+        <source>Esporta impostazioni…</source>
+        <translation>Export Settings…</translation>
+    </message>
+    <message>
+        <source>Importa impostazioni…</source>
+        <translation>Import Settings…</translation>
     </message>
 </context>
 <context>
@@ -5250,6 +5544,106 @@
     <message>
         <source>Dettagliato</source>
         <translation>Detailed</translation>
+    </message>
+</context>
+<context>
+    <name>SyncEngine</name>
+    <message>
+        <source>il server di sincronizzazione</source>
+        <translation>the sync server</translation>
+    </message>
+</context>
+<context>
+    <name>SyncSection</name>
+    <message>
+        <source>Sincronizza con %1</source>
+        <translation>Sync with %1</translation>
+    </message>
+    <message>
+        <source>Quando viene disattivata su questo dispositivo, la sincronizzazione non viene disattivata sugli altri. Se vuoi interromperla del tutto, disattivala su ciascuno dei tuoi dispositivi.</source>
+        <translation>Turning sync off on this device does not turn it off on the others. To stop it altogether, turn it off on each of your devices.</translation>
+    </message>
+    <message>
+        <source>Stato</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Ultima sincronizzazione</source>
+        <translation>Last sync</translation>
+    </message>
+    <message>
+        <source>Elementi in attesa</source>
+        <translation>Pending items</translation>
+    </message>
+    <message>
+        <source>Note, trascrizioni, azioni, progetti e persone passano da %1, che controlli tu: mai dai nostri server, e noi non possiamo vederli.</source>
+        <translation>Notes, transcripts, actions, projects and people go through %1, which you control: never through our servers, and we cannot see them.</translation>
+    </message>
+    <message>
+        <source>Sincronizza anche l&apos;audio</source>
+        <translation>Sync the audio too</translation>
+    </message>
+    <message>
+        <source>Le registrazioni diventano riascoltabili su tutti i tuoi computer — con i timestamp cliccabili — e non spariscono se il computer che le ha registrate si rompe. Sale una copia compressa: circa 14 MB per ogni ora di incontro, nello spazio di %1. L&apos;audio non compresso resta sul computer che ha registrato.</source>
+        <translation>Recordings can be played again on all your computers — with clickable timestamps — and do not disappear if the computer that recorded them breaks. A compressed copy is uploaded: about 14 MB per hour of meeting, in the space of %1. The uncompressed audio stays on the computer that recorded it.</translation>
+    </message>
+    <message>
+        <source>Preparo le registrazioni già fatte…</source>
+        <translation>Preparing the existing recordings…</translation>
+    </message>
+    <message>
+        <source>Sincronizza adesso</source>
+        <translation>Sync Now</translation>
+    </message>
+    <message>
+        <source>Risincronizza da capo…</source>
+        <translation>Resync from Scratch…</translation>
+    </message>
+    <message>
+        <source>Se questo computer sembra fermo — le modifiche degli altri dispositivi non arrivano più — «Risincronizza da capo» gli fa dimenticare quello che credeva di sapere e riscaricare tutto. Le tue note non vengono toccate.</source>
+        <translation>If this computer seems stuck — changes from the other devices no longer arrive — “Resync from Scratch” makes it forget what it believed it knew and download everything again. Your notes are not touched.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncSectionModel</name>
+    <message>
+        <source>Sincronizzazione in corso…</source>
+        <translation>Syncing…</translation>
+    </message>
+    <message>
+        <source>Attiva</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Problema</source>
+        <translation>Problem</translation>
+    </message>
+    <message>
+        <source>Disattivata</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Avvio…</source>
+        <translation>Starting…</translation>
+    </message>
+    <message>
+        <source>Non attiva (serve un account per %1)</source>
+        <translation>Not active (an account for %1 is needed)</translation>
+    </message>
+    <message>
+        <source>Mai</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>Nessuno</source>
+        <translation>None</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n da inviare</source>
+        <translation>
+            <numerusform>%n to send</numerusform>
+            <numerusform>%n to send</numerusform>
+        </translation>
     </message>
 </context>
 <context>
