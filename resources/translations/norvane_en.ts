@@ -4918,7 +4918,7 @@
         <translation>Resync from scratch?</translation>
     </message>
     <message>
-        <source>Questo computer dimenticherà quello che credeva di sapere su %1 e riscaricherà tutto. Le tue note restano dove sono: non si perde niente.</source>
+        <source>Questo computer dimenticherà quello che credeva di sapere circa %1 e riscaricherà tutto. Le tue note restano dove sono: non si perde niente.</source>
         <translation>This computer will forget what it believed it knew about %1 and download everything again. Your notes stay where they are: nothing is lost.</translation>
     </message>
     <message>
@@ -5576,7 +5576,7 @@
         <translation>Pending items</translation>
     </message>
     <message>
-        <source>Note, trascrizioni, azioni, progetti e persone passano da %1, che controlli tu: mai dai nostri server, e noi non possiamo vederli.</source>
+        <source>Note, trascrizioni, azioni, progetti e persone passano attraverso %1, che controlli tu: mai dai nostri server, e noi non possiamo vederli.</source>
         <translation>Notes, transcripts, actions, projects and people go through %1, which you control: never through our servers, and we cannot see them.</translation>
     </message>
     <message>
@@ -5584,8 +5584,8 @@
         <translation>Sync the audio too</translation>
     </message>
     <message>
-        <source>Le registrazioni diventano riascoltabili su tutti i tuoi computer — con i timestamp cliccabili — e non spariscono se il computer che le ha registrate si rompe. Sale una copia compressa: circa 14 MB per ogni ora di incontro, nello spazio di %1. L&apos;audio non compresso resta sul computer che ha registrato.</source>
-        <translation>Recordings can be played again on all your computers — with clickable timestamps — and do not disappear if the computer that recorded them breaks. A compressed copy is uploaded: about 14 MB per hour of meeting, in the space of %1. The uncompressed audio stays on the computer that recorded it.</translation>
+        <source>Le registrazioni diventano riascoltabili su tutti i tuoi computer — con i timestamp cliccabili — e non spariscono se il computer che le ha registrate si rompe. Sale una copia compressa: circa 14 MB per ogni ora di incontro, nello spazio che hai presso %1. L&apos;audio non compresso resta sul computer che ha registrato.</source>
+        <translation>Recordings can be played again on all your computers — with clickable timestamps — and do not disappear if the computer that recorded them breaks. A compressed copy is uploaded: about 14 MB per hour of meeting, in the space you have on %1. The uncompressed audio stays on the computer that recorded it.</translation>
     </message>
     <message>
         <source>Preparo le registrazioni già fatte…</source>

@@ -112,7 +112,7 @@ Rectangle {
         objectName: "resyncAlert"
         wanted: viewModel.showResyncAlert
         title: qsTr("Risincronizzare da capo?")
-        message: qsTr("Questo computer dimenticherà quello che credeva di sapere su %1 e riscaricherà tutto. Le tue note restano dove sono: non si perde niente.").arg(viewModel.syncPage.serviceName)
+        message: qsTr("Questo computer dimenticherà quello che credeva di sapere circa %1 e riscaricherà tutto. Le tue note restano dove sono: non si perde niente.").arg(viewModel.syncPage.serviceName)
         actionText: qsTr("Risincronizza")
         onConfirmed: viewModel.resync()
         onDismissed: viewModel.showResyncAlert = false

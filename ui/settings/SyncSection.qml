@@ -52,7 +52,7 @@ Column {
         }
     }
     SettingsNote {
-        text: qsTr("Note, trascrizioni, azioni, progetti e persone passano da %1, che controlli tu: mai dai nostri server, e noi non possiamo vederli.").arg(page.model.serviceName)
+        text: qsTr("Note, trascrizioni, azioni, progetti e persone passano attraverso %1, che controlli tu: mai dai nostri server, e noi non possiamo vederli.").arg(page.model.serviceName)
     }
     SettingsDivider {}
     SettingsCheckBox {
@@ -63,7 +63,7 @@ Column {
         onToggled: page.model.setAudioSync(!page.model.syncsAudio)
     }
     SettingsNote {
-        text: qsTr("Le registrazioni diventano riascoltabili su tutti i tuoi computer — con i timestamp cliccabili — e non spariscono se il computer che le ha registrate si rompe. Sale una copia compressa: circa 14 MB per ogni ora di incontro, nello spazio di %1. L'audio non compresso resta sul computer che ha registrato.").arg(page.model.serviceName)
+        text: qsTr("Le registrazioni diventano riascoltabili su tutti i tuoi computer — con i timestamp cliccabili — e non spariscono se il computer che le ha registrate si rompe. Sale una copia compressa: circa 14 MB per ogni ora di incontro, nello spazio che hai presso %1. L'audio non compresso resta sul computer che ha registrato.").arg(page.model.serviceName)
     }
     Row {
         objectName: "backfillRow"
