@@ -4,8 +4,16 @@
 #include "Core/files/SafeFileName.h"
 #include "Core/store/Meeting.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +22,37 @@ QString sideText(const QString &folder, const QString &name)
 {
     const FileIO::TextRead read = FileIO::readText(folder + u'/' + name);
     return read.ok() ? read.text : QString();
+}
+
+// The note written through a temporary file renamed into place, as FileIO::writeText does,
+// but without waiting for the disk after each file: an export is a copy that can be made
+// again, and ten thousand syncs would make it many times slower than copying the files.
+bool writeUnsynced(const QString &path, const QByteArray &data)
+{
+    if (!FileIO::mayWrite(path) || !FileIO::isRegularOrMissing(path))
+        return false;
+    const QFileInfo target(path);
+    QByteArray temporary
+        = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool written = ::fchmod(fd, 0644) == 0 && done == data.size();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -31,9 +70,8 @@ QList<Entry> entries(const QList<Meeting> &meetings)
 
 QStringList write(const QList<Entry> &entries, const QString &folder)
 {
-    // Reading and writing run side by side on the thread pool: each write waits for its own
-    // sync to the disk, which a long library would otherwise pay one file after another. The
-    // names are given in order, so the same library always gets the same names.
+    // Reading and writing run side by side on the thread pool. The names are given in order,
+    // so the same library always gets the same names.
     const QStringList texts = QtConcurrent::blockingMapped(entries, [](const Entry &entry) {
         QString text = sideText(entry.folder, QStringLiteral("notes.md"));
         return text.isEmpty() ? sideText(entry.folder, QStringLiteral("transcript.txt")) : text;
@@ -56,7 +94,7 @@ QStringList write(const QList<Entry> &entries, const QString &folder)
         files.append({name + QStringLiteral(".md"), texts.at(i)});
     }
     const QList<bool> wrote = QtConcurrent::blockingMapped(files,
-        [folder](const File &file) { return FileIO::writeText(folder + u'/' + file.name, file.text).has_value(); });
+        [folder](const File &file) { return writeUnsynced(folder + u'/' + file.name, file.text.toUtf8()); });
     QStringList written;
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (wrote.at(i))
