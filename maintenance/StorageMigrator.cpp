@@ -1,5 +1,6 @@
 #include "maintenance/StorageMigrator.h"
 
+#include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <variant>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -72,7 +74,16 @@ void removeEntry(const QString &path)
         QFile::remove(path);
 }
 
-// Copies a file or a whole folder; links are copied as links, never followed.
+// Gives the copy the original's access and modification times (to the nanosecond), so that
+// what reads a meeting's age from its folder's time sees the same age in the copy.
+void keepTimes(const struct stat &original, const QString &to)
+{
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    (void)::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// Copies a file or a whole folder; links are copied as links, never followed. Files and folders
+// keep their times, a folder's set once its contents are in.
 std::optional<QString> copyItem(const QString &from, const QString &to)
 {
     struct stat info {
@@ -85,6 +96,7 @@ std::optional<QString> copyItem(const QString &from, const QString &to)
         if (!QFile::link(QFileInfo(from).symLinkTarget(), to))
             return QCoreApplication::translate("StorageMigrator", "collegamento «%1» non copiato")
                 .arg(QFileInfo(from).fileName());
+        keepTimes(info, to);
         return std::nullopt;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -97,6 +109,7 @@ std::optional<QString> copyItem(const QString &from, const QString &to)
             if (std::optional<QString> error = copyItem(from + u'/' + name, to + u'/' + name))
                 return error;
         }
+        keepTimes(info, to);
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode))
@@ -104,8 +117,16 @@ std::optional<QString> copyItem(const QString &from, const QString &to)
     QFile source(from);
     if (!source.copy(to))
         return source.errorString();
+    keepTimes(info, to);
     return std::nullopt;
 }
+
+// What a copying run leaves behind: its error, if any, and the entries it made in the
+// destination, the only ones a rollback may remove.
+struct CopyOutcome {
+    std::optional<QString> error;
+    QStringList made;
+};
 
 } // namespace
 
@@ -246,19 +267,23 @@ std::optional<QString> StorageMigrator::parkLeftovers(const QString &destination
     const QStringList items = contents(destination);
     if (items.isEmpty())
         return std::nullopt;
-    const QString park = Storage::appSupportDirectory() + u'/' + kParking;
-    if (QFileInfo::exists(park))
-        removeEntry(park);
+    // An earlier parking stays: a successful move keeps it, and it may hold the only copy of
+    // what was in the default root then.
+    const QString base = Storage::appSupportDirectory() + u'/' + kParking;
+    QString park = base;
+    for (int n = 2; FileIO::exists(park); ++n)
+        park = base + u' ' + QString::number(n);
     QDir().mkpath(park);
     for (const QString &item : items)
         (void)QFile::rename(item, park + u'/' + QFileInfo(item).fileName());
     return park;
 }
 
-void StorageMigrator::rollback(const QString &destination, const std::optional<QString> &parked)
+void StorageMigrator::rollback(
+    const QString &destination, const QStringList &made, const std::optional<QString> &parked)
 {
-    for (const QString &item : contents(destination))
-        removeEntry(item);
+    for (const QString &name : made)
+        removeEntry(destination + u'/' + name);
     if (!parked)
         return;
     for (const QString &item : contents(*parked))
@@ -331,7 +356,7 @@ QCoro::Task<> StorageMigrator::run(Plan plan, MeetingStore &store)
         if (late) {
             setPhase({.kind = Phase::Kind::failed,
                 .message = tr("«%1» non è ancora sceso da %2. Aspetta che il download finisca (l'icona a nuvoletta "
-                              "deve sparire dal Finder) e riprova: non è stato spostato niente.")
+                              "deve sparire dal gestore dei file) e riprova: non è stato spostato niente.")
                                .arg(*late, plan.service)});
             co_return;
         }
@@ -342,29 +367,34 @@ QCoro::Task<> StorageMigrator::run(Plan plan, MeetingStore &store)
     const int total = static_cast<int>(items.size());
     setPhase({.kind = Phase::Kind::copying, .done = 0, .total = total});
     const QString destination = plan.destination;
-    QFuture<std::optional<QString>> copying
-        = QtConcurrent::run([this, items, total, destination]() -> std::optional<QString> {
-              QDir().mkpath(destination);
-              for (int i = 0; i < total; ++i) {
-                  if (m_cancelled)
-                      return std::nullopt;
-                  if (std::optional<QString> error
-                      = copyItem(items.at(i), destination + u'/' + QFileInfo(items.at(i)).fileName()))
-                      return error;
-                  publishLater({.kind = Phase::Kind::copying, .done = i + 1, .total = total});
-              }
-              return std::nullopt;
-          });
-    const std::optional<QString> copyError = co_await copying;
+    QFuture<CopyOutcome> copying = QtConcurrent::run([this, items, total, destination]() -> CopyOutcome {
+        CopyOutcome outcome;
+        QDir().mkpath(destination);
+        for (int i = 0; i < total; ++i) {
+            if (m_cancelled)
+                return outcome;
+            const QString name = QFileInfo(items.at(i)).fileName();
+            const QString target = destination + u'/' + name;
+            // An entry already there (one that could not be parked) is not this run's to remove.
+            if (!FileIO::exists(target))
+                outcome.made.append(name);
+            if ((outcome.error = copyItem(items.at(i), target)))
+                return outcome;
+            publishLater({.kind = Phase::Kind::copying, .done = i + 1, .total = total});
+        }
+        return outcome;
+    });
+    const CopyOutcome copied = co_await copying;
+    const std::optional<QString> &copyError = copied.error;
     if (!self)
         co_return;
     if (m_cancelled) {
-        rollback(destination, parked);
+        rollback(destination, copied.made, parked);
         setPhase(Phase::idle());
         co_return;
     }
     if (copyError) {
-        rollback(destination, parked);
+        rollback(destination, copied.made, parked);
         setPhase({.kind = Phase::Kind::failed,
             .message = tr("Copia non riuscita: %1. Non è stato cambiato niente: le note sono rimaste dov'erano.")
                            .arg(*copyError)});
@@ -391,7 +421,7 @@ QCoro::Task<> StorageMigrator::run(Plan plan, MeetingStore &store)
     if (!self)
         co_return;
     if (mismatch) {
-        rollback(destination, parked);
+        rollback(destination, copied.made, parked);
         setPhase({.kind = Phase::Kind::failed,
             .message = tr("La copia non corrisponde all'originale: %1. Non è stato cambiato niente: le note sono "
                           "rimaste dov'erano.")

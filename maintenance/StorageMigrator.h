@@ -13,6 +13,52 @@
 
 class MeetingStore;
 
+// One planned move of the notes folder, readable from QML.
+struct StorageMigrationPlan {
+    Q_GADGET
+    Q_PROPERTY(QString source MEMBER source)
+    Q_PROPERTY(QString destination MEMBER destination)
+    Q_PROPERTY(QString service MEMBER service)
+    Q_PROPERTY(int notes MEMBER notes)
+    Q_PROPERTY(qint64 bytes MEMBER bytes)
+
+public:
+    QString source; // the current storage root, inside the sync service
+    QString destination; // "Recordings" in the application-support folder
+    QString service; // the sync service's display name
+    int notes = 0;
+    qint64 bytes = 0;
+};
+
+// The state of the current or the last run, readable from QML.
+struct StorageMigrationPhase {
+    Q_GADGET
+    Q_PROPERTY(Kind kind MEMBER kind)
+    Q_PROPERTY(int done MEMBER done)
+    Q_PROPERTY(int total MEMBER total)
+    Q_PROPERTY(int notes MEMBER notes)
+    Q_PROPERTY(QString message MEMBER message)
+    Q_PROPERTY(bool busy READ busy)
+
+public:
+    enum class Kind { idle, downloading, copying, verifying, done, failed };
+    Q_ENUM(Kind)
+    Kind kind = Kind::idle;
+    int done = 0; // downloading, copying
+    int total = 0; // downloading, copying
+    int notes = 0; // done
+    QString message; // failed
+
+    [[nodiscard]] static StorageMigrationPhase idle() { return {}; }
+    [[nodiscard]] bool busy() const
+    {
+        return kind == Kind::downloading || kind == Kind::copying || kind == Kind::verifying;
+    }
+    // The case name with its values, as the command-line report prints it.
+    [[nodiscard]] QString text() const;
+    friend bool operator==(const StorageMigrationPhase &, const StorageMigrationPhase &) = default;
+};
+
 // Brings a notes folder kept inside a cloud-synced folder home: copies it into the default
 // storage root, proves the copy complete, and only then switches the storage setting back to
 // the default root. The chosen folder is never changed; a failed or stopped run removes its
@@ -20,33 +66,11 @@ class MeetingStore;
 class StorageMigrator : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(StorageMigrationPhase phase READ phase NOTIFY phaseChanged)
 
 public:
-    struct Plan {
-        QString source; // the current storage root, inside the sync service
-        QString destination; // "Recordings" in the application-support folder
-        QString service; // the sync service's display name
-        int notes = 0;
-        qint64 bytes = 0;
-    };
-
-    struct Phase {
-        enum class Kind { idle, downloading, copying, verifying, done, failed };
-        Kind kind = Kind::idle;
-        int done = 0; // downloading, copying
-        int total = 0; // downloading, copying
-        int notes = 0; // done
-        QString message; // failed
-
-        [[nodiscard]] static Phase idle() { return {}; }
-        [[nodiscard]] bool busy() const
-        {
-            return kind == Kind::downloading || kind == Kind::copying || kind == Kind::verifying;
-        }
-        // The case name with its values, as the command-line report prints it.
-        [[nodiscard]] QString text() const;
-        friend bool operator==(const Phase &, const Phase &) = default;
-    };
+    using Plan = StorageMigrationPlan;
+    using Phase = StorageMigrationPhase;
 
     struct Measure {
         int notes = 0;
@@ -87,8 +111,16 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] bool download(const QString &path) const;
+
+public:
+    // Moves the destination's entries into "prima-della-migrazione" (" 2", " 3", … beside an
+    // earlier one); the folder, or none when there was nothing to park.
     [[nodiscard]] static std::optional<QString> parkLeftovers(const QString &destination);
-    static void rollback(const QString &destination, const std::optional<QString> &parked);
+    // Removes what the run made in the destination (entries named in `made`), then moves the
+    // parked leftovers back.
+    static void rollback(const QString &destination, const QStringList &made, const std::optional<QString> &parked);
+
+private:
     void publishLater(const Phase &phase);
 
     Options m_options;

@@ -137,6 +137,19 @@ bool SyncEngine::isDevelopmentBuildSignature()
 
 #include <algorithm>
 
+void SyncEngine::setStateForTesting(const State &state)
+{
+    m_status = state.status;
+    m_failureMessage = state.failureMessage;
+    m_isStarting = state.isStarting;
+    m_lastSyncedAt = state.lastSyncedAt;
+    m_pendingCount = state.pendingCount;
+    Q_EMIT statusChanged();
+    Q_EMIT isStartingChanged();
+    Q_EMIT lastSyncedAtChanged();
+    Q_EMIT pendingCountChanged();
+}
+
 bool SyncEngine::isEnabledByUser(const Defaults &defaults)
 {
     return defaults.boolean(kSyncEnabled).value_or(false);
@@ -264,13 +277,14 @@ QString SyncEngine::quotaNotice() const
 
 QString SyncEngine::serviceName() const
 {
-    // The host the user named in the connection settings.
+    // The host the user named in the connection settings; the pages' sentences need a name
+    // before one is set.
     const QString conninfo = m_defaults.string(kSyncServer).value_or(QString());
     for (const QString &part : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (part.startsWith(u"host="))
+        if (part.startsWith(u"host=") && part.size() > 5)
             return part.mid(5);
     }
-    return {};
+    return tr("il server di sincronizzazione");
 }
 
 QString SyncEngine::helpText(Status status, const QString &message)

@@ -115,6 +115,15 @@ public:
     [[nodiscard]] QDateTime lastSyncedAt() const { return m_lastSyncedAt; }
     [[nodiscard]] int pendingCount() const { return m_pendingCount; }
     [[nodiscard]] QString serviceName() const;
+    // Tests and previews: the state the engine would publish.
+    struct State {
+        Status status = Status::off;
+        QString failureMessage; // failed: an Italian text for the user
+        bool isStarting = false;
+        QDateTime lastSyncedAt; // invalid before the first completed pass
+        int pendingCount = 0;
+    };
+    void setStateForTesting(const State &state);
     [[nodiscard]] bool quotaBlocksAll() const { return m_quotaBlocksAll; }
     void setQuotaBlocksAll(bool blocksAll);
     [[nodiscard]] QSet<QString> audioHeld() const;

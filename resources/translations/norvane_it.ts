@@ -21,6 +21,17 @@
     </message>
 </context>
 <context>
+    <name>AudioSpaceModel</name>
+    <message numerus="yes">
+        <source>%n registrazioni più vecchie di 90 giorni si possono comprimere: liberi circa %1.</source>
+        <comment>recordings_older_count</comment>
+        <translation>
+            <numerusform>%n registrazione più vecchia di 90 giorni si può comprimere: liberi circa %1.</numerusform>
+            <numerusform>%n registrazioni più vecchie di 90 giorni si possono comprimere: liberi circa %1.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>HomeToday</name>
     <message numerus="yes">
         <source>+ altre %n</source>
@@ -140,6 +151,16 @@
         <translation>
             <numerusform>Spostare %n nota nel cestino?</numerusform>
             <numerusform>Spostare %n note nel cestino?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SyncSectionModel</name>
+    <message numerus="yes">
+        <source>%n da inviare</source>
+        <translation>
+            <numerusform>%n da inviare</numerusform>
+            <numerusform>%n da inviare</numerusform>
         </translation>
     </message>
 </context>

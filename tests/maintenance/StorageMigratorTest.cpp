@@ -5,12 +5,18 @@
 #include "Core/store/MeetingStore.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -142,9 +148,73 @@ TEST_F(StorageMigratorTest, RefusesOrRollsBackWithoutChangingTheSetting)
         EXPECT_EQ(phases.first(), (StorageMigrator::Phase{.kind = Kind::downloading, .done = 0, .total = 1}));
         EXPECT_EQ(phases.last().message,
             u"«mynotes.md» non è ancora sceso da Dropbox. Aspetta che il download finisca (l'icona a nuvoletta deve "
-            "sparire dal Finder) e riprova: non è stato spostato niente."_qs);
+            "sparire dal gestore dei file) e riprova: non è stato spostato niente."_qs);
         EXPECT_TRUE(StorageMigrator::contents(m_destination).isEmpty());
     }
     EXPECT_EQ((StorageMigrator::Phase{.kind = Kind::failed, .message = u"a \"b\"\n"_qs}).text(),
         u"failed(\"a \\\"b\\\"\\n\")"_qs);
+}
+
+TEST_F(StorageMigratorTest, AnEarlierParkingStaysAndTheNextGoesBesideIt)
+{
+    makeMeetingFolder(m_source, u"2026-03-01_09-00-00"_qs, {{u"notes.md"_qs, "# x"}});
+    const QString parking = Storage::appSupportDirectory() + u"/prima-della-migrazione"_qs;
+    writeFile(parking + u"/_folders.json"_qs, "[\"earlier\"]");
+    writeFile(m_destination + u"/_folders.json"_qs, "[\"now\"]");
+
+    StorageMigrator migrator;
+    ASSERT_EQ(run(migrator, plan()).last().kind, Kind::done);
+    EXPECT_EQ(readFile(parking + u"/_folders.json"_qs), "[\"earlier\"]");
+    EXPECT_EQ(readFile(parking + u" 2/_folders.json"_qs), "[\"now\"]");
+
+    writeFile(m_destination + u"/_Taccuino/a.md"_qs, "a");
+    EXPECT_EQ(StorageMigrator::parkLeftovers(m_destination), parking + u" 3"_qs);
+    EXPECT_TRUE(QFileInfo::exists(parking + u" 3/_Taccuino/a.md"_qs));
+    EXPECT_FALSE(StorageMigrator::parkLeftovers(m_destination).has_value()); // nothing left to park
+}
+
+TEST_F(StorageMigratorTest, ARollbackRemovesOnlyWhatTheRunCopied)
+{
+    // "kept" could not be parked and was there before the run; the run made the meeting folder.
+    makeMeetingFolder(m_destination, u"2026-03-01_09-00-00"_qs, {{u"notes.md"_qs, "# copy"}});
+    writeFile(m_destination + u"/kept.md"_qs, "mine");
+    const QString parked = Storage::appSupportDirectory() + u"/prima-della-migrazione"_qs;
+    writeFile(parked + u"/_folders.json"_qs, "[]");
+
+    StorageMigrator::rollback(m_destination, {u"2026-03-01_09-00-00"_qs}, parked);
+    EXPECT_EQ(StorageMigrator::contents(m_destination),
+        (QStringList{m_destination + u"/_folders.json"_qs, m_destination + u"/kept.md"_qs}));
+    EXPECT_EQ(readFile(m_destination + u"/kept.md"_qs), "mine");
+    EXPECT_FALSE(QFileInfo::exists(parked));
+}
+
+TEST_F(StorageMigratorTest, TheCopyKeepsTheTimesOfFilesAndFolders)
+{
+    const QString meeting = makeMeetingFolder(m_source,
+        u"2025-11-01_09-00-00"_qs,
+        {{u"notes.md"_qs, "# x"}, {u"attachments/slide.pdf"_qs, "pdf"}});
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Children first: a folder's time changes when an entry is added to it.
+    const QList<std::pair<QString, qint64>> aged = {
+        {meeting + u"/notes.md"_qs, now - 100 * 86400},
+        {meeting + u"/attachments/slide.pdf"_qs, now - 95 * 86400},
+        {meeting + u"/attachments"_qs, now - 93 * 86400},
+        {meeting, now - 91 * 86400},
+    };
+    for (const auto &[path, seconds] : aged) {
+        const struct timespec times[2] = {{seconds, 123456789}, {seconds, 123456789}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
+    }
+
+    StorageMigrator migrator;
+    ASSERT_EQ(run(migrator, plan()).last().kind, Kind::done);
+    for (const auto &[path, seconds] : aged) {
+        const QString copy = QString(path).replace(m_source, m_destination);
+        SCOPED_TRACE(copy.toStdString());
+        struct stat info {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &info), 0);
+        EXPECT_EQ(info.st_mtim.tv_sec, seconds);
+        EXPECT_EQ(info.st_mtim.tv_nsec, 123456789);
+    }
 }

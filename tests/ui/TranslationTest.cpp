@@ -290,6 +290,19 @@ TEST(Translations, CountedTextsReadRightInBothLanguages)
                 u"Spostare 1 nota nel cestino?"_qs,
                 u"Spostare 2 note nel cestino?"_qs},
             {u"Move 0 notes to the Trash?"_qs, u"Move 1 note to the Trash?"_qs, u"Move 2 notes to the Trash?"_qs}},
+        {"AudioSpaceModel",
+            "%n registrazioni più vecchie di 90 giorni si possono comprimere: liberi circa %1.",
+            {u"0 registrazioni più vecchie di 90 giorni si possono comprimere: liberi circa %1."_qs,
+                u"1 registrazione più vecchia di 90 giorni si può comprimere: liberi circa %1."_qs,
+                u"2 registrazioni più vecchie di 90 giorni si possono comprimere: liberi circa %1."_qs},
+            {u"0 recordings older than 90 days can be compressed: you free about %1."_qs,
+                u"1 recording older than 90 days can be compressed: you free about %1."_qs,
+                u"2 recordings older than 90 days can be compressed: you free about %1."_qs},
+            "recordings_older_count"},
+        {"SyncSectionModel",
+            "%n da inviare",
+            {u"0 da inviare"_qs, u"1 da inviare"_qs, u"2 da inviare"_qs},
+            {u"0 to send"_qs, u"1 to send"_qs, u"2 to send"_qs}},
     };
 
     // The table names every counted text there is.

@@ -15,6 +15,8 @@ Loader {
         "registrazione": "RecordingSection.qml",
         "calendario": "CalendarSection.qml",
         "ai": "AiSection.qml",
+        "sync": "SyncSection.qml",
+        "archivio": "StorageSection.qml",
         "condivisione": "SharingPage.qml",
         "info": "InfoSection.qml",
     })

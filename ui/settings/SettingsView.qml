@@ -89,7 +89,7 @@ Rectangle {
 
     Shortcut {
         // Escape closes the sheet on top first.
-        enabled: !viewModel.showReport
+        enabled: !viewModel.showReport && !viewModel.showMigrate
         sequences: [StandardKey.Cancel]
         onActivated: root.closeRequested()
     }
@@ -97,6 +97,43 @@ Rectangle {
     ReportProblemSheet {
         wanted: viewModel.showReport
         onDismissed: viewModel.showReport = false
+    }
+
+    MigrateFolderPopup {
+        wanted: viewModel.showMigrate
+        plan: viewModel.migratePlan
+        onDismissed: {
+            viewModel.showMigrate = false
+            viewModel.migrateSheetClosed()
+        }
+    }
+
+    SettingsAlert {
+        objectName: "resyncAlert"
+        wanted: viewModel.showResyncAlert
+        title: qsTr("Risincronizzare da capo?")
+        message: qsTr("Questo computer dimenticherà quello che credeva di sapere circa %1 e riscaricherà tutto. Le tue note restano dove sono: non si perde niente.").arg(viewModel.syncPage.serviceName)
+        actionText: qsTr("Risincronizza")
+        onConfirmed: viewModel.resync()
+        onDismissed: viewModel.showResyncAlert = false
+    }
+
+    BackupQuestion {
+        objectName: "exportPrefsQuestion"
+        wanted: viewModel.showExportPrefs
+        onChosen: withKeys => viewModel.storage.exportPrefs(withKeys)
+        onDismissed: viewModel.showExportPrefs = false
+    }
+
+    SettingsAlert {
+        objectName: "importDoneAlert"
+        wanted: viewModel.showImportDone
+        title: qsTr("Impostazioni importate")
+        message: qsTr("Riavvia Norvane per applicare tema e lingua. Ricorda di riconcedere i permessi (microfono, schermo, calendario) su questo computer.")
+        actionText: qsTr("Riavvia ora")
+        cancelText: qsTr("Più tardi")
+        onConfirmed: viewModel.relaunch()
+        onDismissed: viewModel.showImportDone = false
     }
 
     SettingsAlert {

@@ -2,11 +2,14 @@
 
 #include "ui/settings/AISectionModel.h"
 #include "ui/settings/AppearancePageModel.h"
+#include "ui/settings/AudioSpaceModel.h"
 #include "ui/settings/CalendarSectionModel.h"
 #include "ui/settings/ProfilePageModel.h"
 #include "ui/settings/RecordingSectionModel.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SharingPageModel.h"
+#include "ui/settings/StorageSectionModel.h"
+#include "ui/settings/SyncSectionModel.h"
 
 #include <QObject>
 #include <QString>
@@ -45,6 +48,14 @@ class SettingsViewModel : public QObject
     Q_PROPERTY(AISectionModel *ai READ ai CONSTANT)
     Q_PROPERTY(RecordingSectionModel *recording READ recording CONSTANT)
     Q_PROPERTY(CalendarSectionModel *calendar READ calendar CONSTANT)
+    Q_PROPERTY(StorageSectionModel *storage READ storage CONSTANT)
+    Q_PROPERTY(AudioSpaceModel *audio READ audio CONSTANT)
+    Q_PROPERTY(SyncSectionModel *syncPage READ syncPage CONSTANT)
+
+    // The storage root as recorded at the opening and after the migrate sheet, home as "~".
+    Q_PROPERTY(QString storagePath READ storagePath NOTIFY storagePathChanged)
+    // The move of the notes waits while the recorder records, transcribes or writes notes.
+    Q_PROPERTY(bool migrationAllowed READ migrationAllowed NOTIFY migrationAllowedChanged)
 
 public:
     explicit SettingsViewModel(QObject *parent = nullptr);
@@ -71,6 +82,21 @@ public:
     [[nodiscard]] AISectionModel *ai() const { return m_ai; }
     [[nodiscard]] RecordingSectionModel *recording() const { return m_recording; }
     [[nodiscard]] CalendarSectionModel *calendar() const { return m_calendar; }
+    [[nodiscard]] StorageSectionModel *storage() const { return m_storage; }
+    [[nodiscard]] AudioSpaceModel *audio() const { return m_audio; }
+    [[nodiscard]] SyncSectionModel *syncPage() const { return m_syncPage; }
+
+    [[nodiscard]] QString storagePath() const { return m_storagePath; }
+    [[nodiscard]] static QString homeAsTilde(const QString &path);
+    [[nodiscard]] bool migrationAllowed() const;
+    // The cloud-folder card's button: asks for a plan and opens the migrate sheet with it.
+    Q_INVOKABLE void offerMigration();
+    // The migrate sheet closed: the storage root is recorded again.
+    Q_INVOKABLE void migrateSheetClosed();
+    // A text for a StyledText run, with its markup characters escaped.
+    Q_INVOKABLE static QString escaped(const QString &text) { return text.toHtmlEscaped(); }
+    // The resync alert's "Risincronizza".
+    Q_INVOKABLE void resync();
 
     // Each time the view appears it shows the section it was opened at.
     Q_INVOKABLE void appeared();
@@ -90,6 +116,8 @@ Q_SIGNALS:
     void showReportChanged();
     void showExportPrefsChanged();
     void showImportDoneChanged();
+    void storagePathChanged();
+    void migrationAllowedChanged();
 
 private:
     QString m_initialSection = SettingsSections::rawValue(SettingsSection::profilo);
@@ -108,4 +136,8 @@ private:
     AISectionModel *m_ai = nullptr;
     RecordingSectionModel *m_recording = nullptr;
     CalendarSectionModel *m_calendar = nullptr;
+    StorageSectionModel *m_storage = nullptr;
+    AudioSpaceModel *m_audio = nullptr;
+    SyncSectionModel *m_syncPage = nullptr;
+    QString m_storagePath;
 };

@@ -65,6 +65,7 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("icloud"), QStringLiteral("folder-remote-symbolic")},
         {QStringLiteral("icloud.slash"), QStringLiteral("network-offline-symbolic")},
         {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
+        {QStringLiteral("internaldrive"), QStringLiteral("drive-harddisk-symbolic")},
         {QStringLiteral("italic"), QStringLiteral("format-text-italic-symbolic")},
         {QStringLiteral("hourglass"), QStringLiteral("document-open-recent-symbolic")},
         {QStringLiteral("largecircle.fill.circle"), QStringLiteral("radio-checked-symbolic")},

@@ -23,6 +23,7 @@
 #include "tests/ui/screens/LiveRecorderScript.h"
 #include "tests/ui/screens/MaintenanceScreens.h"
 #include "tests/ui/screens/SidebarScreens.h"
+#include "tests/ui/screens/StorageScreens.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1026,6 +1027,56 @@ const QList<ScreenView> &screenViews()
             [] { pagesLibrary(true); },
             {TextSize::Small},
             {{QStringLiteral("folder"), QStringLiteral("Acme")}}},
+        // Last of all: the storage and sync pages and the migrate sheet move the notes folder.
+        {QStringLiteral("settings-storage-cloud"),
+            settingsView,
+            QSize(900, 960),
+            [] { StorageScreens::storage(true); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("archivio")}}},
+        {QStringLiteral("settings-storage-moved"),
+            settingsView,
+            QSize(900, 820),
+            [] { StorageScreens::storage(false); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("archivio")}}},
+        {QStringLiteral("settings-sync"),
+            settingsView,
+            QSize(900, 640),
+            [] { StorageScreens::sync(false); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("sync")}}},
+        {QStringLiteral("settings-sync-failed"),
+            settingsView,
+            QSize(900, 680),
+            [] { StorageScreens::sync(true); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("sync")}}},
+        {QStringLiteral("migrate-working"),
+            QStringLiteral("qrc:/storage-screens/MigrateScreen.qml"),
+            QSize(900, 700),
+            [] { StorageScreens::migrate({.kind = StorageMigrator::Phase::Kind::copying, .done = 1, .total = 2}); },
+            {TextSize::Small}},
+        {QStringLiteral("migrate-done"),
+            QStringLiteral("qrc:/storage-screens/MigrateScreen.qml"),
+            QSize(900, 700),
+            [] { StorageScreens::migrate({.kind = StorageMigrator::Phase::Kind::done, .notes = 2}); },
+            {TextSize::Small}},
+        // The summary last: pressing its "Copia le note" runs the move for real.
+        {QStringLiteral("migrate-failed"),
+            QStringLiteral("qrc:/storage-screens/MigrateScreen.qml"),
+            QSize(900, 760),
+            [] {
+                StorageScreens::migrate({.kind = StorageMigrator::Phase::Kind::failed,
+                    .message = QStringLiteral("Copia non riuscita: spazio esaurito sul disco. Non è stato cambiato "
+                                              "niente: le note sono rimaste dov'erano.")});
+            },
+            {TextSize::Small}},
+        {QStringLiteral("migrate-summary"),
+            QStringLiteral("qrc:/storage-screens/MigrateScreen.qml"),
+            QSize(900, 700),
+            [] { StorageScreens::migrate(StorageMigrator::Phase::idle()); },
+            {TextSize::Small}},
     };
     // The home screen and the pages across meetings come before the settings' own calendar.
     static const QList<ScreenView> views = AcrossScreens::insertBefore(listed, QStringLiteral("settings-ai"));

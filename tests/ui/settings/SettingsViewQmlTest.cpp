@@ -107,11 +107,7 @@ TEST_F(SettingsViewQmlTest, EverySectionOpensAtItsTitleWithItsRowLitAndTheSideba
                 ++lit;
         }
         EXPECT_EQ(lit, section == SettingsSection::sync ? 0 : 1) << raw.toStdString();
-        const bool hasPage = section == SettingsSection::profilo || section == SettingsSection::aspetto
-            || section == SettingsSection::condivisione || section == SettingsSection::registrazione
-            || section == SettingsSection::calendario || section == SettingsSection::ai
-            || section == SettingsSection::info;
-        EXPECT_EQ(page() != nullptr, hasPage) << raw.toStdString();
+        EXPECT_NE(page(), nullptr) << raw.toStdString(); // every section has its page
         EXPECT_TRUE(named("settingsVersion")->property("text").toString().startsWith(u"Norvane "_qs));
     }
 

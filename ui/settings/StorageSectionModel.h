@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class FolderRevealer;
+class RecorderModel;
+
+// The storage page: where the notes are, the warnings about the folder they are in, the switch
+// that keeps the mixed audio, the export of every note and the settings backup.
+class StorageSectionModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by SettingsViewModel")
+    Q_PROPERTY(QString cloudService READ cloudService NOTIFY foldersChanged)
+    Q_PROPERTY(bool showsCloudCard READ showsCloudCard NOTIFY foldersChanged)
+    Q_PROPERTY(bool showsMigratedNotice READ showsMigratedNotice NOTIFY foldersChanged)
+    Q_PROPERTY(bool showsFullDiskBox READ showsFullDiskBox NOTIFY foldersChanged)
+    Q_PROPERTY(bool keepAudio READ keepAudio WRITE setKeepAudio NOTIFY keepAudioChanged)
+    Q_PROPERTY(bool exporting READ exporting NOTIFY exportingChanged)
+
+public:
+    explicit StorageSectionModel(QObject *parent = nullptr);
+
+    [[nodiscard]] QString cloudService() const;
+    [[nodiscard]] bool showsCloudCard() const;
+    [[nodiscard]] bool showsMigratedNotice() const;
+    [[nodiscard]] bool showsFullDiskBox() const;
+    // Reads the folders again (after a move of the notes).
+    Q_INVOKABLE void refresh();
+
+    // On while the recorder keeps the mixed audio ("deleteAudioAfter" false).
+    [[nodiscard]] bool keepAudio() const;
+    void setKeepAudio(bool keep);
+
+    [[nodiscard]] bool exporting() const { return m_exporting; }
+    // Asks for a folder, writes every note there off the main thread, then shows the folder.
+    Q_INVOKABLE void exportAllNotes();
+    QCoro::Task<> exportNotes();
+    // The previous notes folder, selected in the file manager.
+    Q_INVOKABLE void revealMigratedFrom();
+    // The privacy pane for full disk access: this desktop has none, so nothing opens.
+    Q_INVOKABLE void openFullDiskAccess() { }
+
+    Q_INVOKABLE void exportPrefs(bool includeKeys);
+    // Whether a backup was read and applied.
+    Q_INVOKABLE bool importPrefs();
+
+    // Tests: whether sync counts as available, and who shows folders.
+    static void setSyncAvailableForTesting(std::optional<bool> available);
+    static void setRevealer(std::shared_ptr<FolderRevealer> revealer);
+
+Q_SIGNALS:
+    void foldersChanged();
+    void keepAudioChanged();
+    void exportingChanged();
+    // The export finished: the names written.
+    void exported(const QStringList &names);
+
+private:
+    static bool syncAvailable();
+    static FolderRevealer &revealer();
+
+    QPointer<RecorderModel> m_recorder;
+    bool m_exporting = false;
+};
