@@ -1,4 +1,5 @@
 #include "Core/ai/SecretStore.h"
+#include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/UiLanguage.h"
 #include "Core/files/Storage.h"
@@ -307,7 +308,7 @@ TEST_F(AudioSpaceTest, FiguresMessagesAndRecount)
 class SyncSectionTest : public StorageFixture
 {
 protected:
-    SyncEngine engine;
+    SyncEngine engine{Defaults::shared(), Clock::shared()};
     SyncSectionModel model;
     void SetUp() override
     {
