@@ -607,6 +607,8 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
     int settings = 0;
     AppCommands::shared().setHandlers({[&] { ++toggles; }, {}, [&] { ++settings; }, {}, {}});
     QSignalSpy focus(&AppCommands::shared(), &AppCommands::focusSearchRequested);
+    // Past the first run: its guide would take the window's one modal place before the sheets.
+    (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_qs);
     engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/Main.qml"_qs));
