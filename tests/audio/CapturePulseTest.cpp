@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 
 #include <mutex>
 
@@ -328,7 +329,19 @@ TEST_F(CapturePulseTest, KilledMicrophoneStreamLeavesTheSystemTrackRecording)
         }
     }
     ASSERT_FALSE(ours.isEmpty());
-    ASSERT_TRUE(PulseTestServer::killSourceOutput(ours.toInt()));
+    // PipeWire's pulse server can let a kill of a stream it is still linking pass unheeded:
+    // the kill is repeated until the stream has left the server's list.
+    const auto listed = [&] {
+        const auto now = PulseTestServer::pactl(
+            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+        const QStringList lines = now ? now->split(u'\n') : QStringList();
+        return std::ranges::any_of(lines, [&](const QString &line) { return line.section(u'\t', 0, 0) == ours; });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        if (listed())
+            (void)PulseTestServer::killSourceOutput(ours.toInt());
+        return !listed();
+    }));
 
     ASSERT_TRUE(waitUntil([&] { return !troublesSeen().empty(); }));
     EXPECT_EQ(troublesSeen().front().second, Trouble::warning);
