@@ -36,7 +36,13 @@ void appendInt32(QByteArray &out, qint32 value)
 // The binary form of a one-dimensional array without NULLs.
 QByteArray arrayOf(unsigned int elementType, const QList<QByteArray> &elements)
 {
+    // Made at its final size: a batch of records is some MB, and growing it by doubling
+    // would copy it several times over.
+    qsizetype size = 5 * 4;
+    for (const QByteArray &element : elements)
+        size += 4 + element.size();
     QByteArray out;
+    out.reserve(size);
     appendInt32(out, 1); // dimensions
     appendInt32(out, 0); // no NULLs
     appendInt32(out, qint32(elementType));

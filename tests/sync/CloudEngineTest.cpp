@@ -555,3 +555,102 @@ TEST_F(CloudEngineTest, ARetryAfterACutThatFollowedTheCommitSucceedsWithoutAConf
     EXPECT_TRUE(engineA->state().pendingRecordZoneChanges().isEmpty());
     EXPECT_EQ(proxy.connections(), 2);
 }
+
+TEST_F(CloudEngineTest, RequestsOverTheServersLimitsAreRefusedWhole)
+{
+    // The server takes at most 200 items and a device id of at most 64 bytes per modify call.
+    struct Case {
+        const char *what;
+        int maxRecords;
+        int records;
+        QString device;
+    };
+    const QList<Case> cases{
+        {"201 items in one call", 201, 201, u"a"_qs},
+        {"a device id over 64 bytes", 200, 1, QString(65, u'd')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto db = database(c.device);
+        Recorder a;
+        auto engineA = engine(*db, a, {}, c.maxRecords);
+        QList<SyncRecord> records;
+        for (int i = 0; i < c.records; ++i)
+            records.append(note(u"limite%1"_qs.arg(i), u"testo %1"_qs.arg(i)));
+        queue(*engineA, a, records);
+        const auto sent = run(engineA->sendChanges());
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error().code, CloudError::limitExceeded);
+        EXPECT_EQ(engineA->state().pendingRecordZoneChanges().size(), c.records);
+        for (const CloudEvent &event : a.of(CloudEvent::Kind::SentRecordZoneChanges))
+            EXPECT_TRUE(event.savedRecords.isEmpty());
+        EXPECT_EQ(
+            SyncTestServer::shared().admin(u"DO $$ BEGIN IF (SELECT count(*) FROM norvane.records WHERE %1) <> 0 THEN "
+                                           u"RAISE EXCEPTION 'saved in part'; END IF; END $$"_qs.arg(accountWhere())),
+            QString());
+    }
+
+    // The same records within the limits go through from the state the refused send left.
+    auto db = database(u"a"_qs);
+    Recorder a;
+    auto first = engine(*db, a, {}, 201);
+    QList<SyncRecord> records;
+    for (int i = 0; i < 201; ++i)
+        records.append(note(u"dopo%1"_qs.arg(i), u"testo %1"_qs.arg(i)));
+    queue(*first, a, records);
+    ASSERT_FALSE(run(first->sendChanges()));
+    Recorder b;
+    b.records = a.records;
+    auto second = engine(*db, b, first->state().serialization());
+    const auto sent = run(second->sendChanges());
+    ASSERT_TRUE(sent) << qPrintable(sent.error().message);
+    EXPECT_TRUE(second->state().pendingRecordZoneChanges().isEmpty());
+}
+
+TEST_F(CloudEngineTest, APasswordChangedUnderALiveConnectionIsNineNotAnAccountChange)
+{
+    auto db = database(u"a"_qs);
+    Recorder a;
+    auto engineA = engine(*db, a);
+    queue(*engineA, a, {note(u"prima"_qs, u"v"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    const QString account = engineA->account();
+    ASSERT_FALSE(account.isEmpty());
+    a.events.clear(); // the sign-in of the first contact
+
+    // The server takes a new password: the open session goes on as it was.
+    const QString changed = u"nuova-%1"_qs.arg(QString::fromLatin1(Crypto::randomBytes(6).toHex()));
+    ASSERT_EQ(SyncTestServer::shared().admin(u"ALTER ROLE \"%1\" PASSWORD '%2'"_qs.arg(role(), changed)), QString());
+    ASSERT_TRUE(run(engineA->fetchChanges()));
+
+    // Once the session is cut, the old password no longer gets in: 9, the account and the
+    // pending change as they were.
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'"_qs.arg(role())),
+        QString());
+    queue(*engineA, a, {note(u"dopo"_qs, u"w"_qs)});
+    std::expected<void, CloudError> refused = run(engineA->sendChanges());
+    // The cut is seen first, as a lost connection or the server's word that it ended the session.
+    for (int attempt = 0; attempt < 2 && !refused
+         && (refused.error().code == CloudError::connectionLost
+             || refused.error().code == CloudError::serverUnavailable);
+         ++attempt)
+        refused = run(engineA->sendChanges());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, CloudError::notAuthenticated) << qPrintable(refused.error().message);
+    EXPECT_FALSE(refused.error().message.contains(m_account.password));
+    EXPECT_TRUE(a.of(CloudEvent::Kind::AccountChange).isEmpty());
+    EXPECT_EQ(engineA->account(), account);
+    EXPECT_EQ(engineA->state().pendingRecordZoneChanges().size(), 1);
+
+    // With the new password the next engine goes on from the same state, still no account change.
+    PgCloudDatabase renewed({.options = SyncTestServer::shared().options(m_account), .password = changed});
+    Recorder b;
+    b.records = a.records;
+    auto engineB = engine(renewed, b, engineA->state().serialization());
+    const auto sent = run(engineB->sendChanges());
+    ASSERT_TRUE(sent) << qPrintable(sent.error().message);
+    EXPECT_TRUE(b.of(CloudEvent::Kind::AccountChange).isEmpty());
+    EXPECT_EQ(engineB->account(), account);
+    EXPECT_TRUE(engineB->state().pendingRecordZoneChanges().isEmpty());
+}

@@ -3,6 +3,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/Log.h"
 #include "Core/files/Storage.h"
+#include "Core/sync/SyncConflicts.h"
 #include "Core/sync/cloud/Keyring.h"
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "tests/support/ManualTimers.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -290,6 +292,50 @@ TEST_F(SyncEngineTest, AnEngineDroppedDuringAPassWritesNothingMore)
     EXPECT_EQ(count(lines, u"riparto"_qs), 0);
     EXPECT_EQ(engine.status(), SyncEngine::Status::off);
     EXPECT_FALSE(engine.engine());
+}
+
+TEST_F(SyncEngineTest, ConflictSetsOutliveTheEngine)
+{
+    // Each step acts on the engine of one launch; the next launch must read what the last left.
+    struct Step {
+        const char *what;
+        std::function<void(SyncConflicts &)> act;
+        QStringList notes;
+        QStringList attachments;
+    };
+    const QList<Step> steps{
+        {"both kinds marked",
+            [](SyncConflicts &sets) {
+                sets.markConflict(u"2026-03-04_0900"_qs);
+                sets.markConflict(u"2026-03-05_1000"_qs);
+                sets.markAttachmentConflict(u"2026-03-04_0900"_qs);
+            },
+            {u"2026-03-04_0900"_qs, u"2026-03-05_1000"_qs},
+            {u"2026-03-04_0900"_qs}},
+        {"nothing done keeps them",
+            [](SyncConflicts &) {},
+            {u"2026-03-04_0900"_qs, u"2026-03-05_1000"_qs},
+            {u"2026-03-04_0900"_qs}},
+        {"one banner seen",
+            [](SyncConflicts &sets) { sets.clearConflict(u"2026-03-04_0900"_qs); },
+            {u"2026-03-05_1000"_qs},
+            {u"2026-03-04_0900"_qs}},
+        {"the rest seen",
+            [](SyncConflicts &sets) {
+                sets.clearConflict(u"2026-03-05_1000"_qs);
+                sets.clearAttachmentConflict(u"2026-03-04_0900"_qs);
+            },
+            {},
+            {}},
+    };
+    run(launch().start());
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(m_engine->conflicts());
+        run(launch().start());
+        EXPECT_EQ(m_engine->conflicts().conflictedList(), step.notes);
+        EXPECT_EQ(m_engine->conflicts().attachmentConflictedList(), step.attachments);
+    }
 }
 
 TEST(SyncEngineTexts, StatusErrorsAndNotices)

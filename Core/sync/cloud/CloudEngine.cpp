@@ -616,8 +616,13 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendDatabaseChanges()
     std::optional<CloudError> failure;
     for (const PendingDatabaseChange &change : pending) {
         const bool saving = change.kind == PendingDatabaseChange::Kind::saveZone;
-        auto done = saving ? co_await m_database->saveZone(seal.zoneID(change.zone))
-                           : co_await m_database->deleteZone(seal.zoneID(change.zone));
+        // Not a conditional over two co_awaits: GCC 12 destroys the result of such an expression
+        // twice, and an error's texts are then freed while still shared.
+        std::expected<void, CloudError> done;
+        if (saving)
+            done = co_await m_database->saveZone(seal.zoneID(change.zone));
+        else
+            done = co_await m_database->deleteZone(seal.zoneID(change.zone));
         if (auto error = stopped())
             co_return std::unexpected(*error);
         if (done) {

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QtEndian>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -109,19 +110,27 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(const SyncRec
         {QStringLiteral("fields"), fields}};
     if (record.parent())
         object.insert(QStringLiteral("parent"), *record.parent());
+    // Each large buffer is made once at its final size: a record of some tens of KB copied
+    // several times makes the allocator take pages from the system and give them back at
+    // every record.
     const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    QByteArray plain = int32Bytes(qint32(json.size())) + json;
-    plain.append(QByteArray((kPadding - plain.size() % kPadding) % kPadding, '\0'));
+    const qsizetype unpadded = 4 + json.size();
+    QByteArray plain(unpadded + (kPadding - unpadded % kPadding) % kPadding, '\0');
+    qToBigEndian(qint32(json.size()), plain.data());
+    std::memcpy(plain.data() + 4, json.constData(), size_t(json.size()));
 
     const QByteArray rid = recordID(record.id());
     const std::optional<Crypto::SealedBox> box = Crypto::aesGcmSeal(key, plain, {}, aad(record.id().zone, rid));
     if (!box)
         return std::unexpected(CloudError{.code = CloudError::invalidArguments, .message = QStringLiteral("sigillo")});
     QByteArray payload;
+    payload.reserve(kHeaderSize + box->nonce.size() + box->ciphertext.size() + box->tag.size());
     payload.append(char(formatVersion));
     payload.append(int32Bytes(qint32(epoch)));
-    payload.append(box->combined());
-    return Sealed{.rid = rid, .payload = payload, .digest = Crypto::sha256(plain)};
+    payload.append(box->nonce);
+    payload.append(box->ciphertext);
+    payload.append(box->tag);
+    return Sealed{.rid = rid, .payload = std::move(payload), .digest = Crypto::sha256(plain)};
 }
 
 std::expected<SyncRecord, CloudError> RecordSealer::open(const QString &zone, const CloudDatabase::SealedRow &row) const
@@ -136,17 +145,21 @@ std::expected<SyncRecord, CloudError> RecordSealer::open(const QString &zone, co
     const int epoch = qFromBigEndian<qint32>(payload.constData() + 1);
     if (!m_keyring.hasEpoch(epoch))
         return std::unexpected(CloudError{.code = CloudError::noKey, .message = QStringLiteral("chiave assente")});
-    const std::optional<Crypto::SealedBox> box = Crypto::SealedBox::fromCombined(payload.mid(kHeaderSize));
-    if (!box)
-        return std::unexpected(unreadable(QStringLiteral("busta")));
-    const std::optional<QByteArray> plain = Crypto::aesGcmOpen(m_keyring.recordKey(epoch), *box, aad(zone, row.rid));
+    // The box's parts straight from the payload: the combined form copied whole first would be
+    // one more copy of the record.
+    const qsizetype sealedSize = payload.size() - kHeaderSize - Crypto::gcmNonceSize - Crypto::gcmTagSize;
+    const Crypto::SealedBox box{.nonce = payload.sliced(kHeaderSize, Crypto::gcmNonceSize),
+        .ciphertext = payload.sliced(kHeaderSize + Crypto::gcmNonceSize, sealedSize),
+        .tag = payload.last(Crypto::gcmTagSize)};
+    const std::optional<QByteArray> plain = Crypto::aesGcmOpen(m_keyring.recordKey(epoch), box, aad(zone, row.rid));
     if (!plain || plain->size() < 4)
         return std::unexpected(unreadable(QStringLiteral("non si apre")));
     const qint32 length = qFromBigEndian<qint32>(plain->constData());
     if (length < 0 || length > plain->size() - 4)
         return std::unexpected(unreadable(QStringLiteral("lunghezza")));
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(plain->mid(4, length), &error);
+    const QJsonDocument document
+        = QJsonDocument::fromJson(QByteArray::fromRawData(plain->constData() + 4, length), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::unexpected(unreadable(QStringLiteral("JSON")));
     const QJsonObject object = document.object();
