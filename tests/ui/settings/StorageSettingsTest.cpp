@@ -275,12 +275,11 @@ TEST_F(AudioSpaceTest, FiguresMessagesAndRecount)
     model.recount();
     model.recount();
     EXPECT_EQ(model.token(), before + 2);
-    EXPECT_FALSE(model.counted());
+    // A count over so few folders may be done before its wait begins, so only its end is awaited.
     ASSERT_TRUE(waitUntil([&] { return model.counted(); }));
 
     // Deleting moves the old folders' audio to the Trash, keeps the notes, and recounts.
     model.deleteOldAudio();
-    EXPECT_FALSE(model.counted());
     EXPECT_EQ(model.message(), u"Liberati %1."_qs.arg(AudioSpaceModel::sizeText(1300)));
     EXPECT_FALSE(QFileInfo::exists(old + u"/mixed_16k.wav"_qs));
     EXPECT_FALSE(QFileInfo::exists(copyOnly + u"/audio.m4a"_qs));
