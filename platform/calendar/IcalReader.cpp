@@ -688,6 +688,25 @@ void collectTzidParameters(icalcomponent *component, QList<icalparameter *> &out
             collectTzidParameters(c, out);
 }
 
+// A VTIMEZONE belongs directly under its calendar, yet libical looks a TZID up in every
+// component from the property's own up to the calendar: a zone put anywhere else would be
+// expanded unchecked. Such zones are gathered (without recursion: nesting comes from outside).
+QList<icalcomponent *> strayZones(icalcomponent *calendar)
+{
+    QList<icalcomponent *> found;
+    QList<icalcomponent *> open;
+    for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
+        open.append(c);
+    while (!open.isEmpty()) {
+        icalcomponent *component = open.takeLast();
+        for (icalcomponent *c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+            (icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT ? found : open).append(c);
+    }
+    return found;
+}
+
 // Before libical is asked for any time: a VTIMEZONE it could not expand is taken out, and every
 // TZID the calendar does not define itself must be a zone name, since libical opens it as a file
 // under the zone folder. A zone taken out or a TZID refused reads as the system's zone of that
@@ -711,6 +730,13 @@ void settleZones(icalcomponent *calendar)
     }
     for (icalcomponent *zone : std::as_const(unusable)) {
         icalcomponent_remove_component(calendar, zone);
+        icalcomponent_free(zone);
+    }
+    for (icalcomponent *zone : strayZones(calendar)) {
+        icalproperty *id = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+        const char *raw = id ? icalproperty_get_tzid(id) : nullptr;
+        dropped.insert(QByteArray(raw ? raw : ""));
+        icalcomponent_remove_component(icalcomponent_get_parent(zone), zone);
         icalcomponent_free(zone);
     }
     QList<icalparameter *> params;

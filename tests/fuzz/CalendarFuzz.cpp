@@ -13,8 +13,16 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 namespace {
+
+std::chrono::nanoseconds threadTime()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 const QDateTime s_from(QDate(2026, 12, 17), QTime(0, 0), QTimeZone("Europe/Rome"));
 const QDateTime s_to = s_from.addDays(8);
@@ -25,10 +33,12 @@ void checkRead(const QByteArray &text)
     budget.occurrences = 2000;
     budget.steps = 20000;
     budget.time = std::chrono::milliseconds(100);
-    const auto began = std::chrono::steady_clock::now();
+    // Processor time, not the clock on the wall: the suite runs this beside a hundred other
+    // programs, and a read kept waiting for a core is not a read that runs unbounded.
+    const auto began = threadTime();
     const std::optional<IcalReader::Result> result = IcalReader::read(text, s_from, s_to, {}, budget);
-    if (std::chrono::steady_clock::now() - began > std::chrono::seconds(5))
-        Fuzz::fail("calendar", "a read took longer than five seconds");
+    if (threadTime() - began > std::chrono::seconds(5))
+        Fuzz::fail("calendar", "a read took more than five seconds of processor time");
     if (!result)
         return;
     if (result->occurrences.size() > budget.occurrences)

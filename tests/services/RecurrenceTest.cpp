@@ -208,6 +208,7 @@ TEST(RecurrenceTest, timesAndZonesFromOutsideAreReadSafely)
         QByteArray head;
         QByteArray tzid;
         QDateTime start;
+        QByteArray inside = {}; // lines inside the event, where no zone belongs
     };
     const QList<ZoneCase> zones = {
         {"unknownMinutelyZone",
@@ -220,12 +221,18 @@ TEST(RecurrenceTest, timesAndZonesFromOutsideAreReadSafely)
             rome(2026, 12, 18, 10, 0)},
         {"pathAsTzid", {}, "../../../../tmp/w48-fifo", QDateTime(QDate(2026, 12, 18), QTime(10, 0), QTimeZone::utc())},
         {"prefixedName", {}, "/freeassociation.sourceforge.net/Europe/Rome", rome(2026, 12, 18, 10, 0)},
+        // libical also looks a TZID up in the event itself, so a zone put there is taken out too.
+        {"zoneInsideTheEvent",
+            {},
+            "Hostile/Zone",
+            QDateTime(QDate(2026, 12, 18), QTime(10, 0), QTimeZone::utc()),
+            QByteArray(minutely).replace("%1", "Hostile/Zone")},
     };
     for (const ZoneCase &c : zones) {
         SCOPED_TRACE(c.name);
         const QByteArray text = calendar(vevent("z",
                                              "DTSTART;TZID=" + c.tzid + ":20261218T100000\nDTEND;TZID=" + c.tzid
-                                                 + ":20261218T110000\nRRULE:FREQ=DAILY;COUNT=1\n"),
+                                                 + ":20261218T110000\nRRULE:FREQ=DAILY;COUNT=1\n" + c.inside),
             c.head);
         const std::string outcome = runBounded(10s, 256LL << 20, [&] {
             const std::optional<IcalReader::Result> result = IcalReader::read(text, s_from, s_to);
