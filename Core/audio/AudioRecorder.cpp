@@ -330,13 +330,15 @@ void AudioRecorder::writePCM(const PcmBuffer &buffer, bool isMic)
     const double now = m_now();
     {
         std::lock_guard lock(m_soundLock);
+        // A pause that came while the buffer was measured has set the meter to rest: this
+        // buffer must not wake it again, nor count as sound.
+        if (m_paused || (isMic ? m_micDown : m_systemDown)) {
+            return;
+        }
         (isMic ? m_micDataTime : m_systemDataTime) = now;
         if (measured.peak > 0.01f) {
             m_lastSoundTime = now;
         }
-    }
-    {
-        std::lock_guard lock(m_soundLock);
         (isMic ? m_micLevel : m_systemLevel) = measured.level;
     }
 
