@@ -5,6 +5,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/Log.h"
 #include "Core/base/UiLanguage.h"
+#include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
 #include "platform/secrets/SecretServiceBackend.h"
 #include "platform/syncpg/PgCloudDatabase.h"
@@ -102,6 +103,7 @@ void EngineSyncStart::setBusyProvider(std::function<bool()> provider)
 void EngineSyncStart::start()
 {
     SyncEngine &engine = SyncEngine::shared();
+    engine.setStore(&MeetingStore::shared());
     const std::optional<QMap<QString, QString>> options
         = PgSyncSetup::parseConninfo(Defaults::shared().string(kSyncServer).value_or(QString()));
     if (options && !m_database) {

@@ -8,6 +8,7 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
 #include "Core/sync/SyncConflicts.h"
+#include "Core/sync/SyncRecords.h"
 #include "Core/sync/cloud/CloudDatabase.h"
 #include "Core/sync/records/SyncRecordName.h"
 
@@ -108,6 +109,18 @@ void SyncEngine::setBackend(CloudDatabase *database, KeyringProvider keyring)
     m_database = database;
     m_keyringProvider = std::move(keyring);
     Q_EMIT serviceNameChanged();
+}
+
+void SyncEngine::setStore(MeetingStore *store)
+{
+    if (m_store == store)
+        return;
+    m_store = store;
+    m_records.reset();
+    if (!store)
+        return;
+    m_records = std::make_unique<SyncRecords>(*store, m_defaults, m_clock);
+    m_records->setReleaseAudio([this](const QString &meeting) { releaseAudio(meeting); });
 }
 
 void SyncEngine::setBusyProvider(BusyProvider provider)
@@ -266,6 +279,16 @@ QSet<QString> SyncEngine::audioHeld() const
 {
     const QStringList held = m_defaults.stringArray(kSyncAudioHeld).value_or(QStringList());
     return QSet<QString>(held.begin(), held.end());
+}
+
+void SyncEngine::setAudioHeld(const QSet<QString> &held)
+{
+    if (held == audioHeld())
+        return;
+    QStringList sorted(held.begin(), held.end());
+    sorted.sort();
+    m_defaults.set(kSyncAudioHeld, sorted);
+    Q_EMIT quotaChanged();
 }
 
 QString SyncEngine::quotaNotice() const
@@ -507,21 +530,6 @@ void SyncEngine::scheduleDeferredPass()
           });
 }
 
-QCoro::Task<> SyncEngine::scanLocalChanges()
-{
-    co_return;
-}
-
-QCoro::Task<> SyncEngine::retryFailedDownloads()
-{
-    co_return;
-}
-
-bool SyncEngine::dropQueuedAudio()
-{
-    return false;
-}
-
 QCoro::Task<> SyncEngine::syncNow()
 {
     if (isBusy()) {
@@ -621,33 +629,7 @@ QCoro::Task<> SyncEngine::syncNow()
         co_await syncNow();
 }
 
-// Engine events.
-
-QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const CloudEvent &event, CloudEngine &engine)
-{
-    // Events of an engine that is no longer ours change nothing here.
-    if (&engine != m_engine.get())
-        co_return std::unexpected(CloudError{.code = CloudError::cancelled});
-    switch (event.kind) {
-    case CloudEvent::Kind::StateUpdate:
-        saveState(event.stateSerialization);
-        break;
-    case CloudEvent::Kind::WillFetchChanges:
-    case CloudEvent::Kind::WillSendChanges:
-        setStatus(Status::syncing);
-        break;
-    case CloudEvent::Kind::DidFetchChanges:
-    case CloudEvent::Kind::DidSendChanges:
-        if (m_status == Status::syncing)
-            setStatus(Status::idle);
-        refreshPendingCount();
-        break;
-    default:
-        log(event.describe());
-        break;
-    }
-    co_return {};
-}
+// Sending: the batches of the pending queue.
 
 QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChangeBatch(
     const SendChangesContext &context, CloudEngine &engine)
@@ -666,6 +648,8 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChan
         std::optional<SyncRecord> record;
         if (self && self->m_recordBuilder)
             record = self->m_recordBuilder(id);
+        else if (self && self->m_records)
+            record = self->m_records->record(id.name);
         if (record)
             co_return record;
         if (const std::shared_ptr<CloudEngine> engine = asking.lock())

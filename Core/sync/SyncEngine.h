@@ -23,7 +23,9 @@
 class Clock;
 class CloudDatabase;
 class Defaults;
+class MeetingStore;
 class SyncConflicts;
+class SyncRecords;
 
 // The one object that keeps the storage root in step with the sync server: the engine for the
 // zone "NorvaneZone", the state file that carries it across launches, the passes and the state
@@ -48,6 +50,10 @@ public:
     // The record to send for an id, built from the local files; none when the item no longer
     // exists.
     using RecordBuilder = std::function<std::optional<SyncRecord>(const SyncRecordID &)>;
+    // What applying one arrived record did. `refused`: the record was left unused on purpose
+    // (its base is not remembered); `writeFailed`: a local write did not land, so the record
+    // must come again (its cached system fields are put back and it joins the re-fetch list).
+    enum class Applied { applied, refused, writeFailed };
     using BusyProvider = std::function<bool()>;
     using KeyringProvider = std::function<std::optional<Keyring>()>;
 
@@ -61,6 +67,14 @@ public:
     // The database layer and where the root key comes from (the secret store); handed in by
     // the composition root. Without them the build cannot sync.
     void setBackend(CloudDatabase *database, KeyringProvider keyring);
+    // The store whose library is synchronised: the scan reads it, the appliers write under its
+    // root and reload it, and outgoing records are built from it. None: nothing is scanned or
+    // applied (a host that only moves records).
+    void setStore(MeetingStore *store);
+    [[nodiscard]] MeetingStore *store() const { return m_store; }
+    // The builders and confirmations of records over the store; none without a store.
+    [[nodiscard]] SyncRecords *records() const { return m_records.get(); }
+    // Tests: a builder of records instead of the store's.
     void setRecordBuilder(RecordBuilder builder) { m_recordBuilder = std::move(builder); }
     static void setBusyProvider(BusyProvider provider);
     [[nodiscard]] static bool isBusy();
@@ -96,13 +110,57 @@ public:
     QCoro::Task<> syncNow();
     QCoro::Task<> setEnabled(bool enabled);
     QCoro::Task<> resyncFromScratch();
-    void stopWatching() { }
 
-    // Later steps of the pass; here they do nothing yet.
+    // --- Outbound: the scan of local changes and the root marker (SyncScan.cpp) ---
     QCoro::Task<> scanLocalChanges();
+    // Whether the meeting's synchronised content differs from its merge bases; memoised on the
+    // sizes and times of its files.
+    [[nodiscard]] bool localDiffers(const QString &id, const QString &folder);
+    [[nodiscard]] bool localDiffersOnDisk(const QString &id, const QString &folder) const;
+    // The same bytes (SHA-256 over both whole files, read without following links).
+    [[nodiscard]] static bool sameContent(const QString &a, const QString &b);
+    // ".norvane-root" in the storage root, holding the uuid remembered as "syncRootID".
+    [[nodiscard]] static QString rootMarkerPath();
+    // Whether the storage root is the one this computer synchronised: its marker holds the
+    // remembered uuid.
+    [[nodiscard]] bool rootMatches() const;
+    // A new uuid into the marker and "syncRootID" (first start on an empty cache, starting over).
+    void writeRootMarker();
+
+    // --- Inbound: batches, meetings, moves and deletions (SyncApply*.cpp) ---
+    void applyBatch(const QList<SyncRecord> &modifications, const QStringList &deletions);
+    [[nodiscard]] static int rank(const QString &type);
+    // The one entry for an arriving record: caches its system fields, then its type's applier.
+    void apply(const SyncRecord &record);
+    Applied applyMeeting(const SyncRecord &record);
+    void applyDeletion(const QString &recordName);
+    // Copies a downloaded file over `to` through ".<uuid>.part" and a rename; `to` must be a
+    // regular file or absent. True when `to` now holds the copy.
+    [[nodiscard]] bool writeAtomically(const QString &from, const QString &to, const QString &what);
+    // "syncRecordsToRetry": records whose applying failed, fetched again by the next pass.
+    [[nodiscard]] QStringList recordsToRetry() const;
+    void addRecordToRetry(const QString &recordName);
+    void removeRecordToRetry(const QString &recordName);
+
+    // --- People, projects, the project order, settings and the triggers (SyncApplyMeta.cpp,
+    // SyncTriggers.cpp) ---
+    Applied applyPerson(const SyncRecord &record);
+    Applied applyProject(const SyncRecord &record);
+    // Whether the batch carried a complete project order.
+    bool applyProjectOrder();
+    Applied applySettings(const SyncRecord &record);
+    void startWatching();
+    void stopWatching();
+
+    // --- Attachments, audio, retried downloads, diagnostics (SyncAttachments.cpp, SyncAudio.cpp,
+    // SyncDiagnostics.cpp) ---
+    Applied applyAttachment(const SyncRecord &record);
+    Applied applyAudio(const SyncRecord &record);
+    void flushParkedAttachments();
     QCoro::Task<> retryFailedDownloads();
     // Whether it removed queued audio uploads from the engine's state.
     bool dropQueuedAudio();
+    void releaseAudio(const QString &meeting);
 
     // Writes "sync-state.dat" with what the engine handed over.
     void saveState(const QByteArray &serialization);
@@ -127,6 +185,8 @@ public:
     [[nodiscard]] bool quotaBlocksAll() const { return m_quotaBlocksAll; }
     void setQuotaBlocksAll(bool blocksAll);
     [[nodiscard]] QSet<QString> audioHeld() const;
+    // Persists the set as "syncAudioHeld" and tells the views.
+    void setAudioHeld(const QSet<QString> &held);
     // None while sync is off.
     [[nodiscard]] QString quotaNotice() const;
     [[nodiscard]] SyncConflicts &conflicts() { return *m_conflicts; }
@@ -192,4 +252,29 @@ private:
     std::chrono::steady_clock::time_point m_lastAudioRetry;
     std::shared_ptr<CloudEngine> m_engine;
     std::unique_ptr<TimerSource::Pending> m_deferredPass;
+    MeetingStore *m_store = nullptr;
+    std::unique_ptr<SyncRecords> m_records;
+
+    // Shared by the scan, the events and the appliers.
+    struct DiffersMemo {
+        QString key;
+        bool differs = false;
+    };
+    QHash<QString, DiffersMemo> m_localDiffersMemo; // meeting id
+    QSet<QString> m_oversizeLogged; // record names
+    QSet<QString> m_deleteLogged; // record names
+    QDateTime m_quietUntil; // folder reports start no pass before this
+    QHash<QString, int> m_arrivedOrder; // project name to sort index, of the batch being applied
+    QSet<QString> m_resendProjects; // project ids
+    QSet<QString> m_resendPeople; // canonical names
+    bool m_resendSettings = false;
+    QSet<QString> m_deletionsInBatch; // record names
+
+    // --- Outbound (SyncScan.cpp) ---
+
+    // --- Inbound (SyncApply*.cpp) ---
+
+    // --- People, projects, order, settings, triggers ---
+
+    // --- Attachments, audio, diagnostics ---
 };

@@ -1,25 +1,43 @@
 // norvane-sync-host: one computer for the sync tests, headless, with its own home and storage
-// root, running the real SyncEngine against the test server. Its arguments name the account
-// (test program only: the application itself never takes a password in its arguments):
+// root, running the real SyncEngine over the real meeting store against the test server. Its
+// arguments name the account (test program only: the application itself never takes a password
+// in its arguments):
 //   norvane-sync-host HOME ROLE PASSWORD DEVICE ROOTKEY_BASE64
-// Commands, one a line on standard input, each answered by "ok" on standard output:
+// Commands, one a line on standard input, each answered by "ok" on standard output (or by
+// "error <why>"). PATH is relative to the storage root and may not leave it; TEXT runs to the
+// end of the line, with "\n" for a line break and "\\" for a backslash.
 //   start                     starts the engine
-//   queue NAME TEXT...        queues a Meeting record NAME whose notes are TEXT
+//   queue NAME TEXT           queues a Meeting record NAME whose notes are TEXT, built as
+//                             written rather than from the library
 //   pass                      runs one pass to its end
 //   status                    prints "status <n> pending <n>"
+//   root                      prints "root <storage root>"
+//   write PATH TEXT           writes a file, making its folders
+//   append PATH TEXT          adds to the end of a file
+//   cat PATH                  prints "text <TEXT>" of a file, or "missing"
+//   remove PATH               removes a file or a folder with what it holds
+//   move FROM TO              renames a file or folder
+//   tree                      prints "file <PATH> <size>" for every file under the root, sorted,
+//                             then "end"
+//   reload                    reloads the store
 //   quit
 // The sync log lines go to standard output as well.
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
+#include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
+#include "Core/sync/SyncRecords.h"
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "tests/support/SyncTestServer.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <QCoro/QCoroTask>
@@ -36,6 +54,120 @@ void reply(const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
+
+QString unescaped(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'\\' && i + 1 < text.size()) {
+            const QChar next = text.at(++i);
+            out += next == u'n' ? QChar(u'\n') : next;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return text;
+}
+
+// The absolute path of PATH under the root; none for a path that would leave it.
+std::optional<QString> underRoot(const QString &relative)
+{
+    if (relative.isEmpty() || relative.startsWith(u'/'))
+        return std::nullopt;
+    for (const QString &part : relative.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return std::nullopt;
+    return Storage::recordingsDirectory() + QLatin1Char('/') + relative;
+}
+
+// What one command line asks; the engine and the store it runs on.
+struct Host {
+    SyncEngine &engine;
+    MeetingStore &store;
+    QHash<QString, QString> &notes;
+
+    // The answer, or none for an unknown verb.
+    std::optional<QString> run(const QString &verb, const QString &rest)
+    {
+        const QString first = rest.section(QLatin1Char(' '), 0, 0);
+        const QString tail = rest.section(QLatin1Char(' '), 1);
+        if (verb == u"start") {
+            QCoro::waitFor(engine.start());
+        } else if (verb == u"queue") {
+            if (!engine.engine())
+                return QStringLiteral("error no engine");
+            notes.insert(first, unescaped(tail));
+            engine.engine()->state().add(
+                QList<PendingRecordZoneChange>{PendingRecordZoneChange::save({.name = first})});
+        } else if (verb == u"pass") {
+            QCoro::waitFor(engine.syncNow());
+        } else if (verb == u"status") {
+            reply(QStringLiteral("status %1 pending %2").arg(int(engine.status())).arg(engine.pendingCount()));
+        } else if (verb == u"root") {
+            reply(QStringLiteral("root ") + Storage::recordingsDirectory());
+        } else if (verb == u"write" || verb == u"append") {
+            const std::optional<QString> path = underRoot(first);
+            if (!path)
+                return QStringLiteral("error bad path");
+            QDir().mkpath(QFileInfo(*path).path());
+            QString text = unescaped(tail);
+            if (verb == u"append") {
+                const FileIO::TextRead read = FileIO::readText(*path);
+                text = (read.ok() ? read.text : QString()) + text;
+            }
+            if (!FileIO::writeText(*path, text))
+                return QStringLiteral("error not written");
+        } else if (verb == u"cat") {
+            const std::optional<QString> path = underRoot(first);
+            if (!path)
+                return QStringLiteral("error bad path");
+            const FileIO::TextRead read = FileIO::readText(*path);
+            reply(read.ok() ? QStringLiteral("text ") + escaped(read.text) : QStringLiteral("missing"));
+        } else if (verb == u"remove") {
+            if (!underRoot(first))
+                return QStringLiteral("error bad path");
+            const QString root = Storage::recordingsDirectory();
+            const QString path = root + QLatin1Char('/') + first;
+            const bool removed = QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()
+                ? FileIO::removeTreeUnder(root, first)
+                : QFile::remove(path);
+            if (!removed)
+                return QStringLiteral("error not removed");
+        } else if (verb == u"move") {
+            const std::optional<QString> from = underRoot(first);
+            const std::optional<QString> to = underRoot(tail);
+            if (!from || !to)
+                return QStringLiteral("error bad path");
+            QDir().mkpath(QFileInfo(*to).path());
+            if (!QDir().rename(*from, *to))
+                return QStringLiteral("error not moved");
+        } else if (verb == u"tree") {
+            const QString root = QDir(Storage::recordingsDirectory()).canonicalPath();
+            QStringList lines;
+            QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                lines.append(QStringLiteral("file %1 %2").arg(path.mid(root.size() + 1)).arg(QFileInfo(path).size()));
+            }
+            lines.sort();
+            for (const QString &line : std::as_const(lines))
+                reply(line);
+            reply(QStringLiteral("end"));
+        } else if (verb == u"reload") {
+            store.reload();
+        } else {
+            return std::nullopt;
+        }
+        return QStringLiteral("ok");
+    }
+};
 
 } // namespace
 
@@ -62,16 +194,21 @@ int main(int argc, char **argv)
 
     PgCloudDatabase database(
         {.options = SyncTestServer::shared().options(account), .password = account.password, .device = device});
+    MeetingStore &store = MeetingStore::shared();
+    store.reload();
     SyncEngine engine(Defaults::shared(), Clock::shared());
     engine.setBackend(&database, [root] { return std::optional<Keyring>(Keyring(1, root)); });
+    engine.setStore(&store);
+    // A record queued by name is built from its text; every other one from the library.
     QHash<QString, QString> notes;
-    engine.setRecordBuilder([&notes](const SyncRecordID &id) -> std::optional<SyncRecord> {
+    engine.setRecordBuilder([&notes, &engine](const SyncRecordID &id) -> std::optional<SyncRecord> {
         if (!notes.contains(id.name))
-            return std::nullopt;
+            return engine.records() ? engine.records()->record(id.name) : std::nullopt;
         SyncRecord record(SyncRecordType::meeting, id.name);
         record.setString(QStringLiteral("notes"), notes.value(id.name));
         return record;
     });
+    Host host{engine, store, notes};
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -79,21 +216,8 @@ int main(int argc, char **argv)
         const QString verb = command.section(QLatin1Char(' '), 0, 0);
         if (verb == u"quit")
             break;
-        if (verb == u"start") {
-            QCoro::waitFor(engine.start());
-        } else if (verb == u"queue" && engine.engine()) {
-            const QString name = command.section(QLatin1Char(' '), 1, 1);
-            notes.insert(name, command.section(QLatin1Char(' '), 2));
-            engine.engine()->state().add(QList<PendingRecordZoneChange>{PendingRecordZoneChange::save({.name = name})});
-        } else if (verb == u"pass") {
-            QCoro::waitFor(engine.syncNow());
-        } else if (verb == u"status") {
-            reply(QStringLiteral("status %1 pending %2").arg(int(engine.status())).arg(engine.pendingCount()));
-        } else {
-            reply(QStringLiteral("unknown ") + command);
-            continue;
-        }
-        reply(QStringLiteral("ok"));
+        const std::optional<QString> answer = host.run(verb, command.section(QLatin1Char(' '), 1));
+        reply(answer.value_or(QStringLiteral("unknown ") + command));
     }
     return 0;
 }

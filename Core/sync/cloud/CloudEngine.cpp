@@ -455,6 +455,39 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
     co_return {};
 }
 
+QCoro::Task<std::expected<FetchedRecord, CloudError>> CloudEngine::fetchRecord(SyncRecordID id)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    if (auto account = co_await checkAccount(); !account)
+        co_return std::unexpected(account.error());
+    const RecordSealer seal = sealer();
+    auto row = co_await m_database->fetchRow(seal.zoneID(id.zone), seal.recordID(id));
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    if (!row)
+        co_return std::unexpected(row.error());
+    if (!*row || !(*row)->payload)
+        co_return std::unexpected(CloudError{.code = CloudError::unknownItem, .message = id.name});
+    std::expected<SyncRecord, CloudError> opened = seal.open(id.zone, **row);
+    if (!opened)
+        co_return std::unexpected(opened.error());
+    FetchedRecord fetched{.record = std::move(*opened),
+        .downloads = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/norvane-sync-XXXXXX"))};
+    for (const QString &key : fetched.record.keys()) {
+        const std::optional<SyncAsset> asset = fetched.record.asset(key);
+        if (!asset)
+            continue;
+        const qint64 size = RecordSealer::assetSize(fetched.record, key);
+        fetched.record.setAsset(key, co_await downloadAsset(*asset, size, fetched.downloads->path()));
+        if (auto error = stopped())
+            co_return std::unexpected(*error);
+        fetched.record.remove(RecordSealer::assetSizeField(key));
+    }
+    co_return fetched;
+}
+
 QCoro::Task<SyncAsset> CloudEngine::downloadAsset(const SyncAsset &asset, qint64 size, const QString &folder)
 {
     const std::shared_ptr<CloudEngine> self = shared_from_this();

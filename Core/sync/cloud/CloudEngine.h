@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
 
@@ -52,6 +53,13 @@ struct RecordZoneChangeBatch {
     QList<SyncRecordID> recordIDsToDelete;
 
     [[nodiscard]] bool isEmpty() const { return recordsToSave.isEmpty() && recordIDsToDelete.isEmpty(); }
+};
+
+// One record fetched by its id, its files downloaded and verified into a folder that lives as
+// long as this answer (appliers copy them out).
+struct FetchedRecord {
+    SyncRecord record;
+    std::shared_ptr<QTemporaryDir> downloads;
 };
 
 struct FailedRecordSave {
@@ -157,6 +165,9 @@ public:
 
     QCoro::Task<std::expected<void, CloudError>> fetchChanges(FetchChangesOptions options = {});
     QCoro::Task<std::expected<void, CloudError>> sendChanges(SendChangesOptions options = {});
+    // The server's live copy of one record, opened, with its files; 11 when the server holds
+    // none (never saved, or deleted), 101 when it does not open. Delivers no event.
+    QCoro::Task<std::expected<FetchedRecord, CloudError>> fetchRecord(SyncRecordID id);
 
     // The batch builder: from these pending changes in their order, deletions as they are and
     // saves through the provider, until 200 items or 32 MiB of sealed records; a save whose
