@@ -8,6 +8,7 @@
 #include "Core/store/CalEvent.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/sync/SyncEngine.h"
 #include "maintenance/WhatsNew.h"
 #include "ui/window/CallJoiner.h"
 #include "ui/window/SelectionBarModel.h"
@@ -56,6 +57,7 @@ ContentViewModel::ContentViewModel(QObject *parent)
     : ContentViewModel(MeetingStore::shared(), RecorderModel::shared(), parent)
 {
     m_calendar = &CalendarStore::shared();
+    m_sync = &SyncEngine::shared();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -281,8 +283,28 @@ void ContentViewModel::becameActive()
     if (m_calendar)
         m_calendar->loadIfAuthorized();
     reloadStore();
-    // Sync between computers is not built yet: there is no pass to request.
+    requestSyncPass();
     refreshInterrupted();
+}
+
+SyncEngine *ContentViewModel::syncEngine() const
+{
+    return m_sync;
+}
+
+void ContentViewModel::setSyncEngine(SyncEngine *engine)
+{
+    if (m_sync == engine)
+        return;
+    m_sync = engine;
+    Q_EMIT syncEngineChanged();
+}
+
+void ContentViewModel::requestSyncPass()
+{
+    // Not awaited: the engine decides whether the pass runs now, later or after the one running.
+    if (m_sync)
+        m_sync->syncNow();
 }
 
 void ContentViewModel::setOpenRequest(const QString &meetingID)
@@ -379,6 +401,7 @@ void ContentViewModel::refresh()
     m_store->reload();
     if (m_calendar)
         m_calendar->loadIfAuthorized();
+    requestSyncPass();
 }
 
 // ---- Sheets, typed texts and pending items

@@ -22,6 +22,7 @@ class ProfileContext;
 class CallJoiner;
 class MeetingStore;
 class SelectionBarModel;
+class SyncEngine;
 struct CalEvent;
 
 // The main window's state: what the detail column shows, the back history, the columns'
@@ -188,6 +189,10 @@ public:
     // The calendar the window reloads; none: nothing to reload.
     [[nodiscard]] CalendarStore *calendar() const { return m_calendar; }
     void setCalendar(CalendarStore *calendar) { m_calendar = calendar; }
+    // The sync engine whose passes the window asks for and whose state the toolbar shows; none:
+    // nothing to ask (tests, previews).
+    [[nodiscard]] SyncEngine *syncEngine() const;
+    void setSyncEngine(SyncEngine *engine);
     [[nodiscard]] AskAllModel *askAllModel() const { return m_askAllModel; }
     // The comparison of two meetings, kept for the window's life like the questions.
     [[nodiscard]] CompareModel *compareModel() const { return m_compareModel; }
@@ -244,7 +249,7 @@ public:
     void setOpenRequest(const QString &meetingID);
     // Looks for interrupted recordings once the current turn ends.
     Q_INVOKABLE void refreshInterrupted();
-    // The toolbar's refresh: the storage root and the calendar read again.
+    // The toolbar's refresh: the storage root and the calendar read again, and a sync pass.
     Q_INVOKABLE void refresh();
 
     // ---- Sheets, typed texts and pending items
@@ -423,6 +428,7 @@ public:
 
 Q_SIGNALS:
     void recorderChanged();
+    void syncEngineChanged();
     void selChanged();
     void navHistoryChanged();
     void suppressHistoryChanged();
@@ -471,6 +477,7 @@ Q_SIGNALS:
     void openRequestConsumed();
 
 private:
+    void requestSyncPass();
     template <typename T> void assign(T &field, const T &value, void (ContentViewModel::*changed)());
     [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
     void route();
@@ -491,6 +498,7 @@ private:
     MeetingStore *m_store;
     QPointer<RecorderModel> m_recorder;
     CalendarStore *m_calendar = nullptr;
+    QPointer<SyncEngine> m_sync;
     AskAllModel *m_askAllModel;
     CompareModel *m_compareModel;
     CallJoiner *m_callJoiner;

@@ -1,6 +1,7 @@
 #include "ui/window/WindowToolbarModel.h"
 
 #include "Core/recorder/RecorderModel.h"
+#include "Core/sync/SyncEngine.h"
 #include "ui/window/ContentViewModel.h"
 
 WindowToolbarModel::WindowToolbarModel(QObject *parent)
@@ -19,9 +20,42 @@ void WindowToolbarModel::setView(ContentViewModel *view)
         connect(m_view, &ContentViewModel::navHistoryChanged, this, &WindowToolbarModel::stateChanged);
         connect(m_view, &ContentViewModel::selChanged, this, &WindowToolbarModel::stateChanged);
         connect(m_view, &ContentViewModel::recorderChanged, this, &WindowToolbarModel::watchRecorder);
+        connect(m_view, &ContentViewModel::syncEngineChanged, this, &WindowToolbarModel::watchSync);
     }
     watchRecorder();
+    watchSync();
     Q_EMIT viewChanged();
+}
+
+void WindowToolbarModel::watchSync()
+{
+    if (m_sync)
+        disconnect(m_sync, nullptr, this, nullptr);
+    m_sync = m_view ? m_view->syncEngine() : nullptr;
+    if (m_sync)
+        connect(m_sync, &SyncEngine::statusChanged, this, &WindowToolbarModel::followSync);
+    followSync();
+}
+
+void WindowToolbarModel::followSync()
+{
+    if (!m_sync)
+        return;
+    switch (m_sync->status()) {
+    case SyncEngine::Status::off:
+        setSyncStatus(SyncStatus::off);
+        break;
+    case SyncEngine::Status::idle:
+        setSyncStatus(SyncStatus::idle);
+        break;
+    case SyncEngine::Status::syncing:
+        setSyncStatus(SyncStatus::syncing);
+        break;
+    case SyncEngine::Status::failed:
+        setSyncStatus(SyncStatus::failed);
+        break;
+    }
+    setSyncMessage(m_sync->failureMessage());
 }
 
 void WindowToolbarModel::watchRecorder()
@@ -149,7 +183,6 @@ void WindowToolbarModel::openSyncSettings()
 
 void WindowToolbarModel::refresh()
 {
-    // Sync between computers is not built yet, so no pass is requested.
     if (m_view)
         m_view->refresh();
 }

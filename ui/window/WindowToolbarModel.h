@@ -6,6 +6,7 @@
 
 class ContentViewModel;
 class RecorderModel;
+class SyncEngine;
 
 // The window's toolbar: back, home, the sync indicator, refresh, the import menu and settings.
 // It keeps no state of its own beyond the sync status it shows; its actions set the window's fields.
@@ -30,7 +31,7 @@ class WindowToolbarModel : public QObject
     Q_PROPERTY(QString settingsHelp READ settingsHelp NOTIFY stateChanged)
 
 public:
-    // The sync engine's status; sync between computers is not built yet, so it stays off.
+    // The sync engine's status, as the view's engine publishes it (off without one).
     enum class SyncStatus {
         off,
         idle,
@@ -79,9 +80,12 @@ Q_SIGNALS:
 
 private:
     void watchRecorder();
+    void watchSync();
+    void followSync();
 
     QPointer<ContentViewModel> m_view;
     QPointer<RecorderModel> m_recorder;
+    QPointer<SyncEngine> m_sync;
     SyncStatus m_syncStatus = SyncStatus::off;
     QString m_syncMessage;
 };

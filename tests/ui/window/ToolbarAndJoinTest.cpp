@@ -1,3 +1,7 @@
+#include "Core/base/Clock.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
+#include "Core/sync/SyncEngine.h"
 #include "ui/window/CallJoiner.h"
 #include "ui/window/ContentViewModel.h"
 #include "ui/window/WindowToolbarModel.h"
@@ -77,6 +81,41 @@ TEST_F(ToolbarTest, TheSyncIndicatorAndTheRefreshTipFollowTheSyncStatus)
     EXPECT_EQ(view->settingsSheet(), QStringLiteral("sync"));
     toolbar.openSettings();
     EXPECT_EQ(view->settingsSheet(), QStringLiteral("profilo"));
+}
+
+TEST_F(ToolbarTest, TheToolbarShowsTheEnginesStateAndRefreshAndActivationAskForAPass)
+{
+    // The lines of a pass asked for; the store's reload writes sync lines of its own.
+    QStringList lines;
+    Log::setSinkForTests([&lines](Log::Area area, const QString &line) {
+        if (area == Log::Area::sync && (line.startsWith(u"«Aggiorna»") || line.startsWith(u"motore")))
+            lines.append(line);
+    });
+    ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(9, 0), Qt::UTC));
+    SyncEngine engine(Defaults::shared(), clock);
+    view->setSyncEngine(&engine);
+    EXPECT_EQ(toolbar.syncStatus(), Sync::off);
+
+    engine.setStateForTesting({.status = SyncEngine::Status::failed, .failureMessage = QStringLiteral("disco pieno")});
+    EXPECT_EQ(toolbar.syncStatus(), Sync::failed);
+    EXPECT_TRUE(toolbar.syncIndicatorShown());
+    EXPECT_EQ(toolbar.syncHelp(), QStringLiteral("Sincronizzazione non riuscita: disco pieno"));
+    engine.setStateForTesting({.status = SyncEngine::Status::idle});
+    EXPECT_EQ(toolbar.syncStatus(), Sync::idle);
+    EXPECT_FALSE(toolbar.syncIndicatorShown());
+
+    // With sync switched off the pass asked for starts no engine: the log says so, each time.
+    const QStringList asked = {QStringLiteral("«Aggiorna» premuto ma il motore non è pronto: lo avvio"),
+        QStringLiteral("motore NON avviato: sincronizzazione disattivata dall'utente")};
+    toolbar.refresh();
+    EXPECT_EQ(lines, asked);
+    view->becameActive();
+    EXPECT_EQ(lines, asked + asked);
+
+    view->setSyncEngine(nullptr);
+    toolbar.refresh();
+    EXPECT_EQ(lines.size(), 4);
+    Log::setSinkForTests({});
 }
 
 TEST_F(ToolbarTest, ImportIsOffForTheWholeSessionAndWhileANoteIsMade)
