@@ -323,6 +323,9 @@ void pagesLibrary(bool full)
 void windowAt(const QString &meetingID)
 {
     fixtureMeetings();
+    // Other screens leave raw recordings behind; the window's pictures show its pages, and the
+    // alert for interrupted recordings has its own picture.
+    MeetingStore::ignoreInterrupted(MeetingStore::interruptedSessions());
     Defaults &defaults = Defaults::shared();
     (void)defaults.set(QStringLiteral("didCompleteOnboarding"), true);
     if (meetingID.isEmpty())
