@@ -337,6 +337,9 @@ CREATE OR REPLACE FUNCTION norvane.modify(z bytea, device text,
     RETURNS TABLE (rid bytea, code integer, seq bigint, created timestamptz, modified timestamptz,
                    modified_by text, payload bytea)
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+    -- A plan made for the call's own values would copy the MB of payloads into it, once for
+    -- every statement that names them.
+    SET plan_cache_mode = force_generic_plan
 AS $$
 DECLARE
     a bigint := norvane.account();
