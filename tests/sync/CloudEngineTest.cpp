@@ -8,6 +8,7 @@
 #include "tests/sync/FaultyDatabase.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <QCoro/QCoroTask>
 
@@ -653,4 +654,74 @@ TEST_F(CloudEngineTest, APasswordChangedUnderALiveConnectionIsNineNotAnAccountCh
     EXPECT_TRUE(b.of(CloudEvent::Kind::AccountChange).isEmpty());
     EXPECT_EQ(engineB->account(), account);
     EXPECT_TRUE(engineB->state().pendingRecordZoneChanges().isEmpty());
+}
+
+TEST_F(CloudEngineTest, AServerSignedByAnotherCaIsRefusedAndNothingIsForgotten)
+{
+    auto db = database(u"a"_qs);
+    Recorder a;
+    auto first = engine(*db, a);
+    queue(*first, a, {note(u"inviata"_qs, u"v"_qs)});
+    ASSERT_TRUE(run(first->sendChanges()));
+    ASSERT_TRUE(run(first->fetchChanges()));
+    queue(*first, a, {note(u"in-coda"_qs, u"w"_qs)});
+    const QString account = first->account();
+    const qint64 token = first->state().zoneToken(kSyncZone);
+    ASSERT_GT(token, 0);
+    const QList<PendingRecordZoneChange> pending = first->state().pendingRecordZoneChanges();
+    ASSERT_EQ(pending.size(), 1);
+
+    // A CA made here, which signed nothing the server shows.
+    const QString ca = tempPath(u"altra-ca.crt"_qs);
+    QProcess openssl;
+    openssl.start(u"openssl"_qs,
+        {u"req"_qs,
+            u"-x509"_qs,
+            u"-newkey"_qs,
+            u"ec"_qs,
+            u"-pkeyopt"_qs,
+            u"ec_paramgen_curve:prime256v1"_qs,
+            u"-nodes"_qs,
+            u"-days"_qs,
+            u"1"_qs,
+            u"-subj"_qs,
+            u"/CN=127.0.0.1"_qs,
+            u"-keyout"_qs,
+            tempPath(u"altra-ca.key"_qs),
+            u"-out"_qs,
+            ca});
+    ASSERT_TRUE(openssl.waitForFinished(60'000) && openssl.exitCode() == 0)
+        << openssl.readAllStandardError().constData();
+    QMap<QString, QString> options = SyncTestServer::shared().options(m_account);
+    options.insert(u"sslrootcert"_qs, ca);
+    PgCloudDatabase untrusted({.options = options, .password = m_account.password, .device = u"a"_qs});
+    Recorder b;
+    b.records = a.records;
+    auto second = engine(untrusted, b, first->state().serialization());
+    const auto fetched = run(second->fetchChanges());
+    const auto sent = run(second->sendChanges());
+    for (const auto &refused : {fetched, sent}) {
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, CloudError::cannotConnect) << qPrintable(refused.error().message);
+        EXPECT_FALSE(refused.error().message.contains(m_account.password));
+    }
+    EXPECT_TRUE(b.of(CloudEvent::Kind::AccountChange).isEmpty());
+    EXPECT_EQ(second->account(), account);
+    EXPECT_EQ(second->state().zoneToken(kSyncZone), token);
+    EXPECT_EQ(second->state().pendingRecordZoneChanges(), pending);
+    for (const CloudEvent &update : b.of(CloudEvent::Kind::StateUpdate)) {
+        const std::optional<CloudState> saved = CloudState::fromSerialization(update.stateSerialization);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->account(), account);
+        EXPECT_EQ(saved->pendingRecordZoneChanges(), pending);
+    }
+
+    // The right CA again: the same state goes on where it was.
+    Recorder c;
+    c.records = a.records;
+    auto third = engine(*db, c, second->state().serialization());
+    const auto resent = run(third->sendChanges());
+    ASSERT_TRUE(resent) << qPrintable(resent.error().message);
+    EXPECT_TRUE(c.of(CloudEvent::Kind::AccountChange).isEmpty());
+    EXPECT_TRUE(third->state().pendingRecordZoneChanges().isEmpty());
 }
