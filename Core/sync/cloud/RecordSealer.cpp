@@ -94,12 +94,13 @@ std::expected<SyncRecord, CloudError> RecordSealer::open(const QString &zone, co
     const int epoch = qFromBigEndian<qint32>(payload.constData() + 1);
     if (!m_keyring.hasEpoch(epoch))
         return std::unexpected(CloudError{.code = CloudError::noKey, .message = QStringLiteral("chiave assente")});
-    // The box's parts straight from the payload: the combined form copied whole first would be
-    // one more copy of the record.
+    // The box's parts read in place from the payload, which outlives them: a slice would be one
+    // more copy of the record.
     const qsizetype sealedSize = payload.size() - kHeaderSize - Crypto::gcmNonceSize - Crypto::gcmTagSize;
-    const Crypto::SealedBox box{.nonce = payload.sliced(kHeaderSize, Crypto::gcmNonceSize),
-        .ciphertext = payload.sliced(kHeaderSize + Crypto::gcmNonceSize, sealedSize),
-        .tag = payload.last(Crypto::gcmTagSize)};
+    const char *parts = payload.constData() + kHeaderSize;
+    const Crypto::SealedBox box{.nonce = QByteArray::fromRawData(parts, Crypto::gcmNonceSize),
+        .ciphertext = QByteArray::fromRawData(parts + Crypto::gcmNonceSize, sealedSize),
+        .tag = QByteArray::fromRawData(parts + Crypto::gcmNonceSize + sealedSize, Crypto::gcmTagSize)};
     const std::optional<QByteArray> plain = Crypto::aesGcmOpen(m_keyring.recordKey(epoch), box, aad(zone, row.rid));
     if (!plain || plain->size() < 4)
         return std::unexpected(unreadable(QStringLiteral("non si apre")));
