@@ -83,6 +83,8 @@ CREATE TABLE IF NOT EXISTS norvane.records (
 -- table has no statistics yet (a new account's first upload), and a record looked up by id would
 -- then be searched for among every record of its zone.
 CREATE INDEX IF NOT EXISTS records_feed ON norvane.records ((int8send(account) || zone), seq);
+-- Sealed bytes do not compress: stored as they are, without a compression attempt for each row.
+ALTER TABLE norvane.records ALTER COLUMN payload SET STORAGE EXTERNAL;
 
 -- Writes already committed, so that a retry after a lost answer is told it succeeded.
 CREATE TABLE IF NOT EXISTS norvane.operations (
