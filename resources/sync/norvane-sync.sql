@@ -134,8 +134,10 @@ BEGIN
         EXECUTE format('ALTER TABLE norvane.%I ENABLE ROW LEVEL SECURITY', t);
         EXECUTE format('ALTER TABLE norvane.%I FORCE ROW LEVEL SECURITY', t);
         EXECUTE format('DROP POLICY IF EXISTS own_rows ON norvane.%I', t);
-        EXECUTE format('CREATE POLICY own_rows ON norvane.%I USING (account = norvane.current_account())'
-                       ' WITH CHECK (account = norvane.current_account())', t);
+        -- The account as a sub-select is found once per statement, not once per row: a batch
+        -- writes hundreds of rows, each call of the function a switch of user and search path.
+        EXECUTE format('CREATE POLICY own_rows ON norvane.%I USING (account = (SELECT norvane.current_account()))'
+                       ' WITH CHECK (account = (SELECT norvane.current_account()))', t);
         EXECUTE format('REVOKE ALL ON norvane.%I FROM PUBLIC', t);
     END LOOP;
 END
