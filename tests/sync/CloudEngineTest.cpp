@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -724,4 +725,86 @@ TEST_F(CloudEngineTest, AServerSignedByAnotherCaIsRefusedAndNothingIsForgotten)
     ASSERT_TRUE(resent) << qPrintable(resent.error().message);
     EXPECT_TRUE(c.of(CloudEvent::Kind::AccountChange).isEmpty());
     EXPECT_TRUE(third->state().pendingRecordZoneChanges().isEmpty());
+}
+
+TEST_F(CloudEngineTest, TheNextBatchIsMadeWhileTheServerWritesAndEventsStillComeOneAtATime)
+{
+    // Records that take turns of the event loop to build, as records read from files do: each
+    // batch's are built only once the server has answered the batch before, so an event the
+    // engine delivered then would reach the delegate in the middle of making a batch.
+    class Builder final : public CloudEngineDelegate
+    {
+    public:
+        QHash<QString, SyncRecord> records;
+        QStringList order;
+        QStringList lastBatch;
+        int making = 0;
+        int eventsWhileMaking = 0;
+
+        QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &) override
+        {
+            if (event.kind == CloudEvent::Kind::StateUpdate)
+                co_return {};
+            if (making > 0)
+                ++eventsWhileMaking;
+            if (event.kind == CloudEvent::Kind::SentRecordZoneChanges) {
+                QStringList names;
+                for (const SyncRecord &record : event.savedRecords)
+                    names.append(record.name());
+                order.append(u"sent "_qs + names.join(u','));
+            }
+            co_return {};
+        }
+        QCoro::Task<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext &,
+            CloudEngine &engine) override
+        {
+            ++making;
+            const QStringList before = lastBatch;
+            auto answered = [&engine, before] {
+                for (const PendingRecordZoneChange &change : engine.state().pendingRecordZoneChanges()) {
+                    if (before.contains(change.id.name))
+                        return false;
+                }
+                return true;
+            };
+            auto provider = [this, answered](const SyncRecordID &id) -> QCoro::Task<std::optional<SyncRecord>> {
+                for (int turn = 0; turn < 5'000 && !answered(); ++turn)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+                co_return records.value(id.name);
+            };
+            std::optional<RecordZoneChangeBatch> batch
+                = co_await engine.makeBatch(engine.state().pendingRecordZoneChanges(), provider);
+            --making;
+            lastBatch.clear();
+            for (const SyncRecord &record : batch ? batch->recordsToSave : QList<SyncRecord>())
+                lastBatch.append(record.name());
+            order.append(u"batch %1"_qs.arg(lastBatch.size()));
+            co_return batch;
+        }
+    };
+
+    auto db = database(u"a"_qs);
+    Builder builder;
+    auto sender = CloudEngine::make({.database = db.get(),
+        .delegate = &builder,
+        .keyring = Keyring(1, m_root),
+        .maxBatchRecords = 2,
+        .maxBatchBytes = 32LL << 20});
+    QList<PendingRecordZoneChange> changes;
+    for (const char *name : {"a", "b", "c", "d", "e"}) {
+        const SyncRecord record = note(QString::fromLatin1(name), u"testo"_qs);
+        builder.records.insert(record.name(), record);
+        changes.append(PendingRecordZoneChange::save(record.id()));
+    }
+    sender->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
+    sender->state().add(changes);
+    const auto sent = run(sender->sendChanges());
+    ASSERT_TRUE(sent) << qPrintable(sent.error().message);
+
+    // Each batch but the first is made while the one before is on the server; its event comes
+    // after, and never while a batch is being made.
+    EXPECT_EQ(builder.order.join(u" | "_qs).toStdString(),
+        "batch 2 | batch 2 | sent a,b | batch 1 | sent c,d | batch 0 | sent e");
+    EXPECT_EQ(builder.eventsWhileMaking, 0);
+    EXPECT_TRUE(sender->state().pendingRecordZoneChanges().isEmpty());
 }
