@@ -66,6 +66,14 @@ CREATE TABLE IF NOT EXISTS norvane.database_changes (
 );
 
 -- A deletion is a tombstone: a row without payload that keeps its place in the feed.
+-- Each query on the records has one index it can use, whatever the planner knows of the table:
+-- a record looked up by id names its zone, id and account, the whole primary key and nothing of
+-- the feed's index; the feed names its key and seq, and the primary key does not start with the
+-- account that row security adds to every query. (Indexes that shared a prefix tied while the
+-- table had no statistics yet, as at a new account's first upload, and the planner could take
+-- the one that reads a whole zone for every record.) The feed's key is one column rather than an
+-- expression: row security lets only leakproof operators, such as bytea's equality, reach an
+-- index.
 CREATE TABLE IF NOT EXISTS norvane.records (
     account bigint NOT NULL,
     zone bytea NOT NULL,
@@ -75,14 +83,11 @@ CREATE TABLE IF NOT EXISTS norvane.records (
     modified timestamptz NOT NULL,
     modified_by text NOT NULL,
     payload bytea,
-    PRIMARY KEY (account, zone, rid),
+    feed bytea NOT NULL GENERATED ALWAYS AS (int8send(account) || zone) STORED,
+    PRIMARY KEY (zone, rid, account),
     FOREIGN KEY (account, zone) REFERENCES norvane.zones ON DELETE CASCADE
 );
--- The feed is keyed by one value made of account and zone rather than by the two columns: an
--- index that starts with them would tie with the primary key in the planner's eyes while the
--- table has no statistics yet (a new account's first upload), and a record looked up by id would
--- then be searched for among every record of its zone.
-CREATE INDEX IF NOT EXISTS records_feed ON norvane.records ((int8send(account) || zone), seq);
+CREATE INDEX IF NOT EXISTS records_feed ON norvane.records (feed, seq);
 -- Sealed bytes do not compress: stored as they are, without a compression attempt for each row.
 ALTER TABLE norvane.records ALTER COLUMN payload SET STORAGE EXTERNAL;
 
@@ -307,7 +312,7 @@ BEGIN
     RETURN QUERY
         SELECT r.rid, r.seq, r.created, r.modified, r.modified_by, r.payload, zr.seq
           FROM norvane.records r
-         WHERE int8send(r.account) || r.zone = int8send(a) || z AND r.seq > token
+         WHERE r.feed = int8send(a) || z AND r.seq > token
          ORDER BY r.seq
          LIMIT page;
 END
