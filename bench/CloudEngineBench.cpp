@@ -16,6 +16,7 @@
 #include <libpq-fe.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -72,20 +73,32 @@ void sendThroughEngine(benchmark::State &state)
         .device = QStringLiteral("bench")});
     // Fresh names in every round of every repetition: a name saved before would be a conflict.
     static int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto send = [&](int records, bool timed) {
         Delegate delegate;
         auto engine = CloudEngine::make({.database = &database, .delegate = &delegate, .keyring = Keyring(1, f.root)});
         QList<PendingRecordZoneChange> changes;
-        for (int i = 0; i < s_records; ++i)
+        for (int i = 0; i < records; ++i)
             changes.append(PendingRecordZoneChange::save({.name = QStringLiteral("r%1-%2").arg(round).arg(i)}));
         engine->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
         engine->state().add(changes);
         ++round;
-        state.ResumeTiming();
+        if (timed)
+            state.ResumeTiming();
         const auto sent = QCoro::waitFor(engine->sendChanges());
+        if (timed)
+            state.PauseTiming();
         if (!sent)
             state.SkipWithError(sent.error().message.toUtf8().constData());
+    };
+    bool warm = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The connection is made, and the server has planned its functions, before the first
+        // round, as the floor's connection is: a running app keeps both between passes.
+        if (!std::exchange(warm, true))
+            send(1, false);
+        send(s_records, true);
+        state.ResumeTiming();
     }
 }
 

@@ -66,6 +66,14 @@ CREATE TABLE IF NOT EXISTS norvane.database_changes (
 );
 
 -- A deletion is a tombstone: a row without payload that keeps its place in the feed.
+-- Each query on the records has one index it can use, whatever the planner knows of the table:
+-- a record looked up by id names its zone, id and account, the whole primary key and nothing of
+-- the feed's index; the feed names its key and seq, and the primary key does not start with the
+-- account that row security adds to every query. (Indexes that shared a prefix tied while the
+-- table had no statistics yet, as at a new account's first upload, and the planner could take
+-- the one that reads a whole zone for every record.) The feed's key is one column rather than an
+-- expression: row security lets only leakproof operators, such as bytea's equality, reach an
+-- index.
 CREATE TABLE IF NOT EXISTS norvane.records (
     account bigint NOT NULL,
     zone bytea NOT NULL,
@@ -75,10 +83,13 @@ CREATE TABLE IF NOT EXISTS norvane.records (
     modified timestamptz NOT NULL,
     modified_by text NOT NULL,
     payload bytea,
-    PRIMARY KEY (account, zone, rid),
+    feed bytea NOT NULL GENERATED ALWAYS AS (int8send(account) || zone) STORED,
+    PRIMARY KEY (zone, rid, account),
     FOREIGN KEY (account, zone) REFERENCES norvane.zones ON DELETE CASCADE
 );
-CREATE INDEX IF NOT EXISTS records_feed ON norvane.records (account, zone, seq);
+CREATE INDEX IF NOT EXISTS records_feed ON norvane.records (feed, seq);
+-- Sealed bytes do not compress: stored as they are, without a compression attempt for each row.
+ALTER TABLE norvane.records ALTER COLUMN payload SET STORAGE EXTERNAL;
 
 -- Writes already committed, so that a retry after a lost answer is told it succeeded.
 CREATE TABLE IF NOT EXISTS norvane.operations (
@@ -128,8 +139,10 @@ BEGIN
         EXECUTE format('ALTER TABLE norvane.%I ENABLE ROW LEVEL SECURITY', t);
         EXECUTE format('ALTER TABLE norvane.%I FORCE ROW LEVEL SECURITY', t);
         EXECUTE format('DROP POLICY IF EXISTS own_rows ON norvane.%I', t);
-        EXECUTE format('CREATE POLICY own_rows ON norvane.%I USING (account = norvane.current_account())'
-                       ' WITH CHECK (account = norvane.current_account())', t);
+        -- The account as a sub-select is found once per statement, not once per row: a batch
+        -- writes hundreds of rows, each call of the function a switch of user and search path.
+        EXECUTE format('CREATE POLICY own_rows ON norvane.%I USING (account = (SELECT norvane.current_account()))'
+                       ' WITH CHECK (account = (SELECT norvane.current_account()))', t);
         EXECUTE format('REVOKE ALL ON norvane.%I FROM PUBLIC', t);
     END LOOP;
 END
@@ -299,7 +312,7 @@ BEGIN
     RETURN QUERY
         SELECT r.rid, r.seq, r.created, r.modified, r.modified_by, r.payload, zr.seq
           FROM norvane.records r
-         WHERE r.account = a AND r.zone = z AND r.seq > token
+         WHERE r.feed = int8send(a) || z AND r.seq > token
          ORDER BY r.seq
          LIMIT page;
 END
@@ -324,28 +337,36 @@ $$;
 -- operation id that recognises a retry, and for saves the sealed payload. One result row per
 -- item, saves first: code 0 with the new seq; 14 with the server's row (a stale tag, or no tag
 -- over a live record); 11 for a tag over a tombstone or a deletion of an unknown record; 25 when
--- the account's quota would be exceeded.
+-- the account's quota would be exceeded. A record named twice in one call is 12 for the call.
+-- The items are judged and written a set at a time, each row reached by its key: statements
+-- per item cost more than the writes themselves.
 CREATE OR REPLACE FUNCTION norvane.modify(z bytea, device text,
         save_rids bytea[], save_tags bigint[], save_ops uuid[], save_payloads bytea[],
         delete_rids bytea[], delete_tags bigint[], delete_ops uuid[])
     RETURNS TABLE (rid bytea, code integer, seq bigint, created timestamptz, modified timestamptz,
                    modified_by text, payload bytea)
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+    -- A plan made for the call's own values would copy the MB of payloads into it, once for
+    -- every statement that names them.
+    SET plan_cache_mode = force_generic_plan
 AS $$
 DECLARE
     a bigint := norvane.account();
     zr norvane.zones;
     n_saves integer := coalesce(cardinality(save_rids), 0);
     n_deletes integer := coalesce(cardinality(delete_rids), 0);
-    i integer;
-    cur norvane.records;
-    done bigint;
+    n integer := n_saves + n_deletes;
+    -- Per item, saves first: its code (-1 a retry already committed, none while undecided), the
+    -- bytes it adds to the account and its seq.
+    codes integer[];
+    deltas bigint[];
+    seqs bigint[];
     next_seq bigint;
     quota bigint;
     used bigint;
-    delta bigint;
+    k integer;
 BEGIN
-    IF n_saves + n_deletes > 200 OR coalesce(octet_length(device), 0) > 64 THEN
+    IF n > 200 OR coalesce(octet_length(device), 0) > 64 THEN
         RAISE EXCEPTION 'too many items' USING ERRCODE = 'NV027';
     END IF;
     IF coalesce(cardinality(save_tags), 0) <> n_saves OR coalesce(cardinality(save_ops), 0) <> n_saves
@@ -353,86 +374,97 @@ BEGIN
        OR coalesce(cardinality(delete_tags), 0) <> n_deletes OR coalesce(cardinality(delete_ops), 0) <> n_deletes THEN
         RAISE EXCEPTION 'arrays of different lengths' USING ERRCODE = 'NV012';
     END IF;
+    IF (SELECT count(DISTINCT v) FROM unnest(save_rids || delete_rids) AS v) <> n THEN
+        RAISE EXCEPTION 'the same record twice' USING ERRCODE = 'NV012';
+    END IF;
     zr := norvane.live_zone(a, z, true);
+    IF n = 0 THEN
+        RETURN;
+    END IF;
     next_seq := zr.seq;
-    SELECT quota_bytes, used_bytes INTO quota, used FROM norvane.accounts WHERE id = a FOR UPDATE;
+    SELECT ac.quota_bytes, ac.used_bytes INTO quota, used FROM norvane.accounts ac WHERE ac.id = a FOR UPDATE;
 
-    FOR i IN 1 .. n_saves LOOP
-        rid := save_rids[i];
-        SELECT o.seq INTO done FROM norvane.operations o WHERE o.account = a AND o.op = save_ops[i];
-        IF FOUND THEN
-            SELECT * INTO cur FROM norvane.records x WHERE x.account = a AND x.zone = z AND x.rid = save_rids[i];
-            code := 0; seq := done; created := cur.created; modified := cur.modified;
-            modified_by := cur.modified_by; payload := NULL;
-            RETURN NEXT;
-            CONTINUE;
-        END IF;
-        SELECT * INTO cur FROM norvane.records x WHERE x.account = a AND x.zone = z AND x.rid = save_rids[i];
-        IF FOUND AND cur.payload IS NOT NULL AND cur.seq <> save_tags[i] THEN
-            code := 14; seq := cur.seq; created := cur.created; modified := cur.modified;
-            modified_by := cur.modified_by; payload := cur.payload;
-            RETURN NEXT;
-            CONTINUE;
-        END IF;
-        IF save_tags[i] <> 0 AND (NOT FOUND OR cur.payload IS NULL) THEN
-            code := 11; seq := NULL; created := NULL; modified := NULL; modified_by := NULL; payload := NULL;
-            RETURN NEXT;
-            CONTINUE;
-        END IF;
-        delta := octet_length(save_payloads[i]) - coalesce(octet_length(cur.payload), 0);
-        IF quota IS NOT NULL AND delta > 0 AND used + delta > quota THEN
-            code := 25; seq := NULL; created := NULL; modified := NULL; modified_by := NULL; payload := NULL;
-            RETURN NEXT;
-            CONTINUE;
-        END IF;
-        used := used + delta;
-        next_seq := next_seq + 1;
-        INSERT INTO norvane.records AS x (account, zone, rid, seq, created, modified, modified_by, payload)
-             VALUES (a, z, save_rids[i], next_seq, now(), now(), device, save_payloads[i])
-        ON CONFLICT ON CONSTRAINT records_pkey DO UPDATE
-             SET seq = excluded.seq, modified = excluded.modified, modified_by = excluded.modified_by,
-                 payload = excluded.payload,
-                 created = CASE WHEN x.payload IS NULL THEN excluded.created ELSE x.created END
-        RETURNING x.created, x.modified INTO created, modified;
-        INSERT INTO norvane.operations (account, op, seq) VALUES (a, save_ops[i], next_seq);
-        code := 0; seq := next_seq; modified_by := device; payload := NULL;
-        RETURN NEXT;
-    END LOOP;
+    -- Every item against the rows as they stand.
+    SELECT array_agg(CASE
+                WHEN o.seq IS NOT NULL THEN -1
+                WHEN it.is_save AND x.payload IS NOT NULL AND x.seq <> it.item_tag THEN 14
+                WHEN it.is_save AND it.item_tag <> 0 AND x.payload IS NULL THEN 11
+                WHEN NOT it.is_save AND x.payload IS NULL THEN 11
+                WHEN NOT it.is_save AND it.item_tag <> 0 AND it.item_tag <> x.seq THEN 14
+            END ORDER BY it.ord),
+           array_agg(coalesce(octet_length(it.item_payload), 0) - coalesce(octet_length(x.payload), 0) ORDER BY it.ord),
+           array_agg(o.seq ORDER BY it.ord)
+      INTO codes, deltas, seqs
+      FROM (SELECT s.ord, true AS is_save, s.item_rid, coalesce(s.item_tag, 0) AS item_tag, s.item_op, s.item_payload
+              FROM unnest(save_rids, save_tags, save_ops, save_payloads) WITH ORDINALITY
+                   AS s(item_rid, item_tag, item_op, item_payload, ord)
+            UNION ALL
+            SELECT n_saves + d.ord, false, d.item_rid, coalesce(d.item_tag, 0), d.item_op, NULL
+              FROM unnest(delete_rids, delete_tags, delete_ops) WITH ORDINALITY AS d(item_rid, item_tag, item_op, ord)
+           ) AS it
+      LEFT JOIN LATERAL (SELECT p.seq FROM norvane.operations p WHERE p.account = a AND p.op = it.item_op LIMIT 1) AS o
+             ON true
+      LEFT JOIN LATERAL (SELECT r.seq, r.payload FROM norvane.records r
+                          WHERE r.account = a AND r.zone = z AND r.rid = it.item_rid LIMIT 1) AS x ON true;
 
-    FOR i IN 1 .. n_deletes LOOP
-        rid := delete_rids[i];
-        SELECT o.seq INTO done FROM norvane.operations o WHERE o.account = a AND o.op = delete_ops[i];
-        IF FOUND THEN
-            code := 0; seq := done; created := NULL; modified := NULL; modified_by := NULL; payload := NULL;
-            RETURN NEXT;
+    -- The quota in item order: a refused save adds nothing, so a later smaller one may still fit.
+    FOR k IN 1 .. n LOOP
+        CONTINUE WHEN codes[k] IS NOT NULL;
+        IF k <= n_saves AND quota IS NOT NULL AND deltas[k] > 0 AND used + deltas[k] > quota THEN
+            codes[k] := 25;
             CONTINUE;
         END IF;
-        SELECT * INTO cur FROM norvane.records x WHERE x.account = a AND x.zone = z AND x.rid = delete_rids[i];
-        IF NOT FOUND OR cur.payload IS NULL THEN
-            code := 11; seq := NULL; created := NULL; modified := NULL; modified_by := NULL; payload := NULL;
-            RETURN NEXT;
-            CONTINUE;
-        END IF;
-        IF delete_tags[i] <> 0 AND delete_tags[i] <> cur.seq THEN
-            code := 14; seq := cur.seq; created := cur.created; modified := cur.modified;
-            modified_by := cur.modified_by; payload := cur.payload;
-            RETURN NEXT;
-            CONTINUE;
-        END IF;
-        used := used - octet_length(cur.payload);
+        used := used + deltas[k];
         next_seq := next_seq + 1;
-        UPDATE norvane.records x SET seq = next_seq, modified = now(), modified_by = device, payload = NULL
-         WHERE x.account = a AND x.zone = z AND x.rid = delete_rids[i];
-        INSERT INTO norvane.operations (account, op, seq) VALUES (a, delete_ops[i], next_seq);
-        code := 0; seq := next_seq; created := NULL; modified := now(); modified_by := device; payload := NULL;
-        RETURN NEXT;
+        codes[k] := 0;
+        seqs[k] := next_seq;
     END LOOP;
 
     IF next_seq <> zr.seq THEN
-        UPDATE norvane.zones SET seq = next_seq WHERE account = a AND zone = z;
-        UPDATE norvane.accounts SET used_bytes = greatest(used, 0) WHERE id = a;
+        INSERT INTO norvane.records AS x (account, zone, rid, seq, created, modified, modified_by, payload)
+        SELECT a, z, w.item_rid, w.item_seq, now(), now(), device, w.item_payload
+          FROM unnest(save_rids, save_payloads, codes[1:n_saves], seqs[1:n_saves])
+               AS w(item_rid, item_payload, item_code, item_seq)
+         WHERE w.item_code = 0
+        ON CONFLICT ON CONSTRAINT records_pkey DO UPDATE
+             SET seq = excluded.seq, modified = excluded.modified, modified_by = excluded.modified_by,
+                 payload = excluded.payload,
+                 created = CASE WHEN x.payload IS NULL THEN excluded.created ELSE x.created END;
+        IF n_deletes > 0 THEN
+            -- By key, not joined: a join may be planned as a scan of the whole zone.
+            UPDATE norvane.records x
+               SET seq = seqs[n_saves + array_position(delete_rids, x.rid)], modified = now(), modified_by = device,
+                   payload = NULL
+             WHERE x.account = a AND x.zone = z
+               AND x.rid = ANY (ARRAY(SELECT w.item_rid FROM unnest(delete_rids, codes[n_saves + 1:n])
+                                                     AS w(item_rid, item_code) WHERE w.item_code = 0));
+        END IF;
+        INSERT INTO norvane.operations (account, op, seq)
+        SELECT a, w.item_op, w.item_seq
+          FROM unnest(save_ops || delete_ops, codes, seqs) AS w(item_op, item_code, item_seq)
+         WHERE w.item_code = 0;
+        UPDATE norvane.zones zo SET seq = next_seq WHERE zo.account = a AND zo.zone = z;
+        UPDATE norvane.accounts ac SET used_bytes = greatest(used, 0) WHERE ac.id = a;
         PERFORM pg_notify('norvane_' || a::text, encode(z, 'hex') || ':' || next_seq::text || ':' || device);
     END IF;
+
+    -- What each item met: the server's row for 14, the written row's times for a save.
+    RETURN QUERY
+        SELECT it.item_rid,
+               greatest(it.item_code, 0),
+               CASE WHEN it.item_code = 14 THEN x.seq ELSE it.item_seq END,
+               CASE WHEN it.item_code = 14 OR (it.is_save AND it.item_code <= 0) THEN x.created END,
+               CASE WHEN it.item_code = 14 OR (it.item_code <= 0 AND (it.is_save OR it.item_code = 0))
+                    THEN x.modified END,
+               CASE WHEN it.item_code = 14 OR (it.item_code <= 0 AND (it.is_save OR it.item_code = 0))
+                    THEN x.modified_by END,
+               CASE WHEN it.item_code = 14 THEN x.payload END
+          FROM (SELECT s.item_rid, s.ord <= n_saves AS is_save, s.item_code, s.item_seq, s.ord
+                  FROM unnest(save_rids || delete_rids, codes, seqs) WITH ORDINALITY
+                       AS s(item_rid, item_code, item_seq, ord)) AS it
+          LEFT JOIN LATERAL (SELECT r.seq, r.created, r.modified, r.modified_by, r.payload FROM norvane.records r
+                              WHERE r.account = a AND r.zone = z AND r.rid = it.item_rid LIMIT 1) AS x ON true
+         ORDER BY it.ord;
 END
 $$;
 

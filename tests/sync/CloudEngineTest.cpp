@@ -8,8 +8,10 @@
 #include "tests/sync/FaultyDatabase.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -653,4 +655,156 @@ TEST_F(CloudEngineTest, APasswordChangedUnderALiveConnectionIsNineNotAnAccountCh
     EXPECT_TRUE(b.of(CloudEvent::Kind::AccountChange).isEmpty());
     EXPECT_EQ(engineB->account(), account);
     EXPECT_TRUE(engineB->state().pendingRecordZoneChanges().isEmpty());
+}
+
+TEST_F(CloudEngineTest, AServerSignedByAnotherCaIsRefusedAndNothingIsForgotten)
+{
+    auto db = database(u"a"_qs);
+    Recorder a;
+    auto first = engine(*db, a);
+    queue(*first, a, {note(u"inviata"_qs, u"v"_qs)});
+    ASSERT_TRUE(run(first->sendChanges()));
+    ASSERT_TRUE(run(first->fetchChanges()));
+    queue(*first, a, {note(u"in-coda"_qs, u"w"_qs)});
+    const QString account = first->account();
+    const qint64 token = first->state().zoneToken(kSyncZone);
+    ASSERT_GT(token, 0);
+    const QList<PendingRecordZoneChange> pending = first->state().pendingRecordZoneChanges();
+    ASSERT_EQ(pending.size(), 1);
+
+    // A CA made here, which signed nothing the server shows.
+    const QString ca = tempPath(u"altra-ca.crt"_qs);
+    QProcess openssl;
+    openssl.start(u"openssl"_qs,
+        {u"req"_qs,
+            u"-x509"_qs,
+            u"-newkey"_qs,
+            u"ec"_qs,
+            u"-pkeyopt"_qs,
+            u"ec_paramgen_curve:prime256v1"_qs,
+            u"-nodes"_qs,
+            u"-days"_qs,
+            u"1"_qs,
+            u"-subj"_qs,
+            u"/CN=127.0.0.1"_qs,
+            u"-keyout"_qs,
+            tempPath(u"altra-ca.key"_qs),
+            u"-out"_qs,
+            ca});
+    ASSERT_TRUE(openssl.waitForFinished(60'000) && openssl.exitCode() == 0)
+        << openssl.readAllStandardError().constData();
+    QMap<QString, QString> options = SyncTestServer::shared().options(m_account);
+    options.insert(u"sslrootcert"_qs, ca);
+    PgCloudDatabase untrusted({.options = options, .password = m_account.password, .device = u"a"_qs});
+    Recorder b;
+    b.records = a.records;
+    auto second = engine(untrusted, b, first->state().serialization());
+    const auto fetched = run(second->fetchChanges());
+    const auto sent = run(second->sendChanges());
+    for (const auto &refused : {fetched, sent}) {
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, CloudError::cannotConnect) << qPrintable(refused.error().message);
+        EXPECT_FALSE(refused.error().message.contains(m_account.password));
+    }
+    EXPECT_TRUE(b.of(CloudEvent::Kind::AccountChange).isEmpty());
+    EXPECT_EQ(second->account(), account);
+    EXPECT_EQ(second->state().zoneToken(kSyncZone), token);
+    EXPECT_EQ(second->state().pendingRecordZoneChanges(), pending);
+    for (const CloudEvent &update : b.of(CloudEvent::Kind::StateUpdate)) {
+        const std::optional<CloudState> saved = CloudState::fromSerialization(update.stateSerialization);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->account(), account);
+        EXPECT_EQ(saved->pendingRecordZoneChanges(), pending);
+    }
+
+    // The right CA again: the same state goes on where it was.
+    Recorder c;
+    c.records = a.records;
+    auto third = engine(*db, c, second->state().serialization());
+    const auto resent = run(third->sendChanges());
+    ASSERT_TRUE(resent) << qPrintable(resent.error().message);
+    EXPECT_TRUE(c.of(CloudEvent::Kind::AccountChange).isEmpty());
+    EXPECT_TRUE(third->state().pendingRecordZoneChanges().isEmpty());
+}
+
+TEST_F(CloudEngineTest, TheNextBatchIsMadeWhileTheServerWritesAndEventsStillComeOneAtATime)
+{
+    // Records that take turns of the event loop to build, as records read from files do: each
+    // batch's are built only once the server has answered the batch before, so an event the
+    // engine delivered then would reach the delegate in the middle of making a batch.
+    class Builder final : public CloudEngineDelegate
+    {
+    public:
+        QHash<QString, SyncRecord> records;
+        QStringList order;
+        QStringList lastBatch;
+        int making = 0;
+        int eventsWhileMaking = 0;
+
+        QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &) override
+        {
+            if (event.kind == CloudEvent::Kind::StateUpdate)
+                co_return {};
+            if (making > 0)
+                ++eventsWhileMaking;
+            if (event.kind == CloudEvent::Kind::SentRecordZoneChanges) {
+                QStringList names;
+                for (const SyncRecord &record : event.savedRecords)
+                    names.append(record.name());
+                order.append(u"sent "_qs + names.join(u','));
+            }
+            co_return {};
+        }
+        QCoro::Task<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext &,
+            CloudEngine &engine) override
+        {
+            ++making;
+            const QStringList before = lastBatch;
+            auto answered = [&engine, before] {
+                for (const PendingRecordZoneChange &change : engine.state().pendingRecordZoneChanges()) {
+                    if (before.contains(change.id.name))
+                        return false;
+                }
+                return true;
+            };
+            auto provider = [this, answered](const SyncRecordID &id) -> QCoro::Task<std::optional<SyncRecord>> {
+                for (int turn = 0; turn < 5'000 && !answered(); ++turn)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+                co_return records.value(id.name);
+            };
+            std::optional<RecordZoneChangeBatch> batch
+                = co_await engine.makeBatch(engine.state().pendingRecordZoneChanges(), provider);
+            --making;
+            lastBatch.clear();
+            for (const SyncRecord &record : batch ? batch->recordsToSave : QList<SyncRecord>())
+                lastBatch.append(record.name());
+            order.append(u"batch %1"_qs.arg(lastBatch.size()));
+            co_return batch;
+        }
+    };
+
+    auto db = database(u"a"_qs);
+    Builder builder;
+    auto sender = CloudEngine::make({.database = db.get(),
+        .delegate = &builder,
+        .keyring = Keyring(1, m_root),
+        .maxBatchRecords = 2,
+        .maxBatchBytes = 32LL << 20});
+    QList<PendingRecordZoneChange> changes;
+    for (const char *name : {"a", "b", "c", "d", "e"}) {
+        const SyncRecord record = note(QString::fromLatin1(name), u"testo"_qs);
+        builder.records.insert(record.name(), record);
+        changes.append(PendingRecordZoneChange::save(record.id()));
+    }
+    sender->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
+    sender->state().add(changes);
+    const auto sent = run(sender->sendChanges());
+    ASSERT_TRUE(sent) << qPrintable(sent.error().message);
+
+    // Each batch but the first is made while the one before is on the server; its event comes
+    // after, and never while a batch is being made.
+    EXPECT_EQ(builder.order.join(u" | "_qs).toStdString(),
+        "batch 2 | batch 2 | sent a,b | batch 1 | sent c,d | batch 0 | sent e");
+    EXPECT_EQ(builder.eventsWhileMaking, 0);
+    EXPECT_TRUE(sender->state().pendingRecordZoneChanges().isEmpty());
 }

@@ -179,6 +179,97 @@ TEST_F(PgCloudDatabaseTest, ARetryOfACommittedSaveSucceeds)
     EXPECT_EQ(run(a->zoneChanges(kZone, 0, 10))->zoneSeq, 1) << "written once";
 }
 
+TEST_F(PgCloudDatabaseTest, OneCallJudgesEachItemInItsOrder)
+{
+    auto a = database(QStringLiteral("device-a"));
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    const QByteArray retriedOp = op();
+    QList<CloudDatabase::Save> before;
+    for (const char *name : {"live", "stale", "gone", "del-1", "del-2", "del-stale"})
+        before.append({.rid = name, .tag = 0, .op = op(), .payload = QByteArray("v-") + name});
+    before.append({.rid = "retried", .tag = 0, .op = retriedOp, .payload = "v-retried"});
+    ASSERT_TRUE(run(a->modify(kZone, before, {}))); // seqs 1 to 7
+    ASSERT_EQ(run(a->modify(kZone, {}, {{.rid = "gone", .tag = 3, .op = op()}}))->at(0).code, 0); // seq 8
+    ASSERT_EQ(run(a->modify(kZone, {{.rid = "stale", .tag = 2, .op = op(), .payload = "v-stale-2"}}, {}))->at(0).code,
+        0); // seq 9
+    // Room for 20 more bytes: the 30-byte save is refused, the later smaller ones still fit.
+    ASSERT_EQ(
+        SyncTestServer::shared().admin(
+            u"UPDATE norvane.accounts SET quota_bytes = used_bytes + 20 WHERE role = '%1'"_qs.arg(m_account.role)),
+        QString());
+
+    struct Expected {
+        QByteArray rid;
+        int code;
+        qint64 seq; // the new seq, or the server row's for 14
+        QByteArray serverPayload;
+    };
+    const QList<Expected> expected{
+        {"new", 0, 10, {}},
+        {"live", CloudError::serverRecordChanged, 1, "v-live"}, // no tag over a live record
+        {"stale", CloudError::serverRecordChanged, 9, "v-stale-2"},
+        {"gone", CloudError::unknownItem, 0, {}}, // a tag over a tombstone
+        {"retried", 0, 7, {}}, // its first attempt committed
+        {"big", CloudError::quotaExceeded, 0, {}},
+        {"small", 0, 11, {}},
+        {"del-1", 0, 12, {}},
+        {"nothing", CloudError::unknownItem, 0, {}},
+        {"del-stale", CloudError::serverRecordChanged, 6, "v-del-stale"},
+        {"del-2", 0, 13, {}},
+    };
+    const QList<CloudDatabase::Save> saves{{.rid = "new", .tag = 0, .op = op(), .payload = QByteArray(10, 'n')},
+        {.rid = "live", .tag = 0, .op = op(), .payload = "x"},
+        {.rid = "stale", .tag = 2, .op = op(), .payload = "x"},
+        {.rid = "gone", .tag = 8, .op = op(), .payload = "x"},
+        {.rid = "retried", .tag = 0, .op = retriedOp, .payload = "v-retried"},
+        {.rid = "big", .tag = 0, .op = op(), .payload = QByteArray(30, 'b')},
+        {.rid = "small", .tag = 0, .op = op(), .payload = QByteArray(5, 's')}};
+    const QList<CloudDatabase::Delete> deletes{{.rid = "del-1", .tag = 4, .op = op()},
+        {.rid = "nothing", .tag = 0, .op = op()},
+        {.rid = "del-stale", .tag = 1, .op = op()},
+        {.rid = "del-2", .tag = 0, .op = op()}};
+    const auto results = run(a->modify(kZone, saves, deletes));
+    ASSERT_TRUE(results) << qPrintable(results.error().message);
+    ASSERT_EQ(results->size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const CloudDatabase::ItemResult &item = results->at(i);
+        const Expected &e = expected.at(i);
+        EXPECT_EQ(item.rid, e.rid) << i;
+        EXPECT_EQ(item.code, e.code) << e.rid.constData();
+        if (e.seq != 0) {
+            EXPECT_EQ(item.seq, e.seq) << e.rid.constData();
+        }
+        EXPECT_EQ(item.serverRow.has_value(), e.code == CloudError::serverRecordChanged) << e.rid.constData();
+        if (item.serverRow) {
+            EXPECT_EQ(item.serverRow->payload, e.serverPayload) << e.rid.constData();
+        }
+    }
+
+    // The feed holds what was written, each at the seq its answer gave.
+    const auto page = run(a->zoneChanges(kZone, 9, 100));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->zoneSeq, 13);
+    QList<std::pair<QByteArray, qint64>> feed;
+    for (const CloudDatabase::SealedRow &row : page->rows)
+        feed.append({row.rid, row.seq});
+    EXPECT_EQ(feed, (QList<std::pair<QByteArray, qint64>>{{"new", 10}, {"small", 11}, {"del-1", 12}, {"del-2", 13}}));
+    EXPECT_FALSE(page->rows.at(2).payload) << "a tombstone";
+    EXPECT_EQ(run(a->fetchRow(kZone, "small"))->value().payload, QByteArray(5, 's'));
+
+    // A record named twice in one call is refused whole, and nothing of it is written.
+    const auto twice = run(a->modify(kZone,
+        {{.rid = "again", .tag = 0, .op = op(), .payload = "1"},
+            {.rid = "again", .tag = 0, .op = op(), .payload = "2"}},
+        {}));
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error().code, CloudError::invalidArguments);
+    const auto saveAndDelete = run(
+        a->modify(kZone, {{.rid = "small", .tag = 11, .op = op(), .payload = "3"}}, {{.rid = "small", .op = op()}}));
+    ASSERT_FALSE(saveAndDelete);
+    EXPECT_EQ(saveAndDelete.error().code, CloudError::invalidArguments);
+    EXPECT_EQ(run(a->zoneChanges(kZone, 0, 100))->zoneSeq, 13);
+}
+
 TEST_F(PgCloudDatabaseTest, PagesComeInSequenceOrder)
 {
     auto a = database();

@@ -602,15 +602,31 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
         failure = database.error();
     m_attempted.clear();
     QMap<QString, int> failed;
-    while (!failure) {
-        const SendChangesContext context{.options = options};
-        std::optional<RecordZoneChangeBatch> batch = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
+    const SendChangesContext context{.options = options};
+    std::optional<RecordZoneChangeBatch> batch;
+    if (!failure) {
+        batch = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
         if (auto error = stopped())
             co_return std::unexpected(*error);
-        if (!batch || batch->isEmpty())
-            break;
-        if (auto sent = co_await sendBatch(*batch, failed); !sent)
+    }
+    while (!failure && batch && !batch->isEmpty()) {
+        // The next batch is made while the server writes this one; this one's event follows
+        // once both are done, so the delegate's calls still come one at a time.
+        CloudEvent event{.kind = CloudEvent::Kind::SentRecordZoneChanges};
+        QCoro::Task<std::expected<void, CloudError>> sending = sendBatch(*batch, failed, event);
+        std::optional<RecordZoneChangeBatch> next = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
+        const std::expected<void, CloudError> sent = co_await std::move(sending);
+        if (auto error = stopped())
+            co_return std::unexpected(*error);
+        if (!sent) {
             failure = sent.error();
+            break;
+        }
+        if (auto delivered = co_await deliver(std::move(event)); !delivered) {
+            failure = delivered.error();
+            break;
+        }
+        batch = std::move(next);
     }
     m_attempted.clear();
     m_sealedInBatch.clear();
@@ -722,12 +738,11 @@ QCoro::Task<std::expected<std::pair<QByteArray, qint64>, CloudError>> CloudEngin
     co_return std::make_pair(sha, size);
 }
 
-QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(const RecordZoneChangeBatch &batch,
-    QMap<QString, int> &failed)
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
+    const RecordZoneChangeBatch &batch, QMap<QString, int> &failed, CloudEvent &event)
 {
     const std::shared_ptr<CloudEngine> self = shared_from_this();
     const RecordSealer seal = sealer();
-    CloudEvent event{.kind = CloudEvent::Kind::SentRecordZoneChanges};
 
     // Per zone: the saves and deletions of that zone in one request.
     QStringList zones;
@@ -863,7 +878,5 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(const Record
             }
         }
     }
-    if (auto delivered = co_await deliver(std::move(event)); !delivered)
-        co_return delivered;
     co_return {};
 }

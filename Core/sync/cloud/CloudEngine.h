@@ -198,8 +198,9 @@ private:
     QCoro::Task<std::expected<void, CloudError>> flushState();
     QCoro::Task<std::expected<void, CloudError>> fetchZone(const QString &zone);
     QCoro::Task<std::expected<void, CloudError>> sendDatabaseChanges();
-    QCoro::Task<std::expected<void, CloudError>> sendBatch(const RecordZoneChangeBatch &batch,
-        QMap<QString, int> &failed);
+    // Sends one batch and fills its event, which the caller delivers.
+    QCoro::Task<std::expected<void, CloudError>> sendBatch(
+        const RecordZoneChangeBatch &batch, QMap<QString, int> &failed, CloudEvent &event);
     // Hashes and uploads what is missing of one file; 17 when it is not the file the record named.
     QCoro::Task<std::expected<std::pair<QByteArray, qint64>, CloudError>> uploadAsset(const SyncAsset &asset);
     // The verified file of a fetched asset in `folder`, or an asset without a file.

@@ -1,10 +1,8 @@
 #include "Core/sync/cloud/RecordSealer.h"
 
+#include "Core/sync/cloud/RecordPayload.h"
 #include "platform/crypto/Crypto.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtEndian>
 
 #include <cstring>
@@ -25,50 +23,6 @@ QByteArray int32Bytes(qint32 value)
 CloudError unreadable(const QString &why)
 {
     return CloudError{.code = CloudError::unreadableRecord, .message = why};
-}
-
-QJsonValue encodeValue(const SyncRecord::Value &value, const QHash<QByteArray, qint64> &sizes)
-{
-    if (const auto *text = std::get_if<QString>(&value))
-        return QJsonArray{QStringLiteral("s"), *text};
-    if (const auto *integer = std::get_if<qint64>(&value))
-        return QJsonArray{QStringLiteral("i"), QString::number(*integer)};
-    if (const auto *real = std::get_if<double>(&value))
-        return QJsonArray{QStringLiteral("d"), *real};
-    if (const auto *date = std::get_if<QDateTime>(&value))
-        return QJsonArray{QStringLiteral("t"), QString::number(date->toMSecsSinceEpoch())};
-    const auto &asset = std::get<SyncAsset>(value);
-    return QJsonArray{QStringLiteral("a"),
-        QString::fromLatin1(asset.sha256.toHex()),
-        QString::number(sizes.value(asset.sha256))};
-}
-
-std::optional<SyncRecord::Value> decodeValue(const QJsonValue &json)
-{
-    const QJsonArray pair = json.toArray();
-    if (pair.size() != 2 && !(pair.size() == 3 && pair.at(0).toString() == u"a"))
-        return std::nullopt;
-    const QString kind = pair.at(0).toString();
-    const QJsonValue value = pair.at(1);
-    bool ok = false;
-    if (kind == u"s" && value.isString())
-        return value.toString();
-    if (kind == u"i") {
-        const qint64 integer = value.toString().toLongLong(&ok);
-        return ok ? std::optional<SyncRecord::Value>(integer) : std::nullopt;
-    }
-    if (kind == u"d" && value.isDouble())
-        return value.toDouble();
-    if (kind == u"t") {
-        const qint64 ms = value.toString().toLongLong(&ok);
-        return ok ? std::optional<SyncRecord::Value>(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)) : std::nullopt;
-    }
-    if (kind == u"a" && value.isString()) {
-        const QByteArray sha = QByteArray::fromHex(value.toString().toLatin1());
-        if (sha.size() == 32)
-            return SyncAsset{.path = {}, .sha256 = sha};
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -102,22 +56,17 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(const SyncRec
     const QByteArray key = m_keyring.recordKey(epoch);
     if (key.isEmpty())
         return std::unexpected(CloudError{.code = CloudError::noKey, .message = QStringLiteral("nessuna chiave")});
-    QJsonObject fields;
-    for (auto it = record.fields().constBegin(); it != record.fields().constEnd(); ++it)
-        fields.insert(it.key(), encodeValue(it.value(), assetSizes));
-    QJsonObject object{{QStringLiteral("type"), record.type()},
-        {QStringLiteral("name"), record.name()},
-        {QStringLiteral("fields"), fields}};
-    if (record.parent())
-        object.insert(QStringLiteral("parent"), *record.parent());
-    // Each large buffer is made once at its final size: a record of some tens of KB copied
-    // several times makes the allocator take pages from the system and give them back at
+    // The length, the JSON and its padding in one buffer made once: a record of some tens of KB
+    // copied several times makes the allocator take pages from the system and give them back at
     // every record.
-    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    const qsizetype unpadded = 4 + json.size();
-    QByteArray plain(unpadded + (kPadding - unpadded % kPadding) % kPadding, '\0');
-    qToBigEndian(qint32(json.size()), plain.data());
-    std::memcpy(plain.data() + 4, json.constData(), size_t(json.size()));
+    QByteArray plain(4, Qt::Uninitialized);
+    RecordPayload::write(record, assetSizes, plain);
+    const qsizetype length = plain.size() - 4;
+    const qsizetype unpadded = plain.size();
+    const qsizetype padded = unpadded + (kPadding - unpadded % kPadding) % kPadding;
+    plain.resize(padded);
+    std::memset(plain.data() + unpadded, 0, size_t(padded - unpadded));
+    qToBigEndian(qint32(length), plain.data());
 
     const QByteArray rid = recordID(record.id());
     const std::optional<Crypto::SealedBox> box = Crypto::aesGcmSeal(key, plain, {}, aad(record.id().zone, rid));
@@ -145,64 +94,33 @@ std::expected<SyncRecord, CloudError> RecordSealer::open(const QString &zone, co
     const int epoch = qFromBigEndian<qint32>(payload.constData() + 1);
     if (!m_keyring.hasEpoch(epoch))
         return std::unexpected(CloudError{.code = CloudError::noKey, .message = QStringLiteral("chiave assente")});
-    // The box's parts straight from the payload: the combined form copied whole first would be
-    // one more copy of the record.
+    // The box's parts read in place from the payload, which outlives them: a slice would be one
+    // more copy of the record.
     const qsizetype sealedSize = payload.size() - kHeaderSize - Crypto::gcmNonceSize - Crypto::gcmTagSize;
-    const Crypto::SealedBox box{.nonce = payload.sliced(kHeaderSize, Crypto::gcmNonceSize),
-        .ciphertext = payload.sliced(kHeaderSize + Crypto::gcmNonceSize, sealedSize),
-        .tag = payload.last(Crypto::gcmTagSize)};
+    const char *parts = payload.constData() + kHeaderSize;
+    const Crypto::SealedBox box{.nonce = QByteArray::fromRawData(parts, Crypto::gcmNonceSize),
+        .ciphertext = QByteArray::fromRawData(parts + Crypto::gcmNonceSize, sealedSize),
+        .tag = QByteArray::fromRawData(parts + Crypto::gcmNonceSize + sealedSize, Crypto::gcmTagSize)};
     const std::optional<QByteArray> plain = Crypto::aesGcmOpen(m_keyring.recordKey(epoch), box, aad(zone, row.rid));
     if (!plain || plain->size() < 4)
         return std::unexpected(unreadable(QStringLiteral("non si apre")));
     const qint32 length = qFromBigEndian<qint32>(plain->constData());
     if (length < 0 || length > plain->size() - 4)
         return std::unexpected(unreadable(QStringLiteral("lunghezza")));
-    QJsonParseError error{};
-    const QJsonDocument document
-        = QJsonDocument::fromJson(QByteArray::fromRawData(plain->constData() + 4, length), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::unexpected(unreadable(QStringLiteral("JSON")));
-    const QJsonObject object = document.object();
-    const QString type = object.value(QStringLiteral("type")).toString();
-    const QString name = object.value(QStringLiteral("name")).toString();
-    if (type.isEmpty() || name.isEmpty())
-        return std::unexpected(unreadable(QStringLiteral("senza nome")));
-    SyncRecord record(type, name);
-    if (record.id().zone != zone || recordID(SyncRecordID{.zone = zone, .name = name}) != row.rid)
+    std::expected<RecordPayload::Read, QString> read
+        = RecordPayload::read(QByteArrayView(plain->constData() + 4, length));
+    if (!read)
+        return std::unexpected(unreadable(read.error()));
+    SyncRecord &record = read->record;
+    if (record.id().zone != zone || recordID(record.id()) != row.rid)
         return std::unexpected(unreadable(QStringLiteral("id diverso")));
-    if (object.contains(QStringLiteral("parent")))
-        record.setParent(object.value(QStringLiteral("parent")).toString());
-    const QJsonObject fields = object.value(QStringLiteral("fields")).toObject();
-    QHash<QString, qint64> assetSizes;
-    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
-        const std::optional<SyncRecord::Value> value = decodeValue(it.value());
-        if (!value)
-            return std::unexpected(unreadable(QStringLiteral("campo ") + it.key()));
-        std::visit(
-            [&](const auto &v) {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, QString>)
-                    record.setString(it.key(), v);
-                else if constexpr (std::is_same_v<T, qint64>)
-                    record.setInt(it.key(), v);
-                else if constexpr (std::is_same_v<T, double>)
-                    record.setDouble(it.key(), v);
-                else if constexpr (std::is_same_v<T, QDateTime>)
-                    record.setDate(it.key(), v);
-                else
-                    record.setAsset(it.key(), v);
-            },
-            *value);
-        if (std::holds_alternative<SyncAsset>(*value))
-            assetSizes.insert(it.key(), it.value().toArray().at(2).toString().toLongLong());
-    }
-    for (auto it = assetSizes.constBegin(); it != assetSizes.constEnd(); ++it)
+    for (auto it = read->assetSizes.constBegin(); it != read->assetSizes.constEnd(); ++it)
         record.setInt(RecordSealer::assetSizeField(it.key()), it.value());
     record.system().tag = QString::number(row.seq);
     record.system().created = row.created.isValid() ? std::optional<QDateTime>(row.created) : std::nullopt;
     record.system().modified = row.modified.isValid() ? std::optional<QDateTime>(row.modified) : std::nullopt;
     record.system().modifiedBy = row.modifiedBy;
-    return record;
+    return std::move(record);
 }
 
 QString RecordSealer::assetSizeField(const QString &key)
