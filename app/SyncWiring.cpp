@@ -7,6 +7,7 @@
 #include "Core/base/UiLanguage.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
+#include "app/shell/LaunchOptions.h"
 #include "platform/secrets/SecretServiceBackend.h"
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "platform/syncpg/PgListener.h"
@@ -103,6 +104,13 @@ void EngineSyncStart::setBusyProvider(std::function<bool()> provider)
 void EngineSyncStart::start()
 {
     SyncEngine &engine = SyncEngine::shared();
+    // The developer options of the start ("-syncDump YES", "-syncResetZone YES") act for this
+    // launch only: they reach the engine through the defaults' volatile layer, never the file.
+    const LaunchOptions launch(QCoreApplication::arguments());
+    for (const QString &option : {QStringLiteral("syncDump"), QStringLiteral("syncResetZone")}) {
+        if (const std::optional<QString> value = launch.string(option))
+            Defaults::shared().setArgument(option, *value);
+    }
     engine.setStore(&MeetingStore::shared());
     const std::optional<QMap<QString, QString>> options
         = PgSyncSetup::parseConninfo(Defaults::shared().string(kSyncServer).value_or(QString()));

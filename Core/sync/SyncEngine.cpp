@@ -7,8 +7,12 @@
 #include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
+#include "Core/sync/SyncAttachmentIndex.h"
+#include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncConflicts.h"
+#include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
+#include "Core/sync/SyncShadow.h"
 #include "Core/sync/cloud/CloudDatabase.h"
 #include "Core/sync/records/SyncRecordName.h"
 
@@ -464,6 +468,10 @@ QCoro::Task<> SyncEngine::runStart()
         co_return;
     }
 
+    co_await runDiagnostics(account->identity, *keyring);
+    if (!self)
+        co_return;
+
     std::optional<QByteArray> saved;
     const FileIO::DataRead read = FileIO::readData(stateFilePath(), qint64(256) << 20);
     if (read.ok() && CloudState::fromSerialization(read.data))
@@ -503,16 +511,32 @@ QCoro::Task<> SyncEngine::setEnabled(bool enabled)
         co_await start();
         co_return;
     }
+    // Everything synchronised stays, so switching on again goes on where this stopped.
+    stopWatching();
     dropEngine();
     setStatus(Status::off);
     setIsStarting(false);
+    log(QStringLiteral("sincronizzazione disattivata su questo dispositivo"));
 }
 
 QCoro::Task<> SyncEngine::resyncFromScratch()
 {
+    log(QStringLiteral("«Risincronizza da capo»: dimentico segnalibro, ombre e buste"));
+    stopWatching();
     dropEngine();
-    setStatus(Status::off);
+    // Nothing of the old memory may survive into the new start: it fetches the whole zone and
+    // compares the library with empty bases, cache and indexes. The conflict and held sets stay.
     FileIO::removeFile(stateFilePath());
+    SyncShadow::forgetAll();
+    SyncRecordCache::forgetAll();
+    SyncAttachmentIndex::forgetAll();
+    SyncAudioIndex::forgetAll();
+    (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), QStringLiteral("pending-attachments"));
+    m_oversizeLogged.clear();
+    m_deleteLogged.clear();
+    m_localDiffersMemo.clear();
+    writeRootMarker();
+    setStatus(Status::off);
     co_await start();
 }
 

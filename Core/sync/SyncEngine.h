@@ -158,8 +158,26 @@ public:
     Applied applyAudio(const SyncRecord &record);
     void flushParkedAttachments();
     QCoro::Task<> retryFailedDownloads();
+    // Keeps an attachment whose meeting has no folder yet as "pending-attachments/<record>.bin"
+    // with its ".json"; placed by the flush that follows the batch that brings the meeting.
+    Applied parkAttachment(const SyncRecord &record, const QString &src, const QString &meeting, const QString &name);
+    // "<meeting folder>/attachments/<name>", the file itself need not exist; none when the meeting
+    // has no folder or either name may not become a path.
+    [[nodiscard]] static std::optional<QString> attachmentURL(const QString &meeting, const QString &name);
+    // The first of "<base>.<ext>", "<base> 1.<ext>", "<base> 2.<ext>"… beside it at which nothing
+    // exists (only the last extension counts: "archive.tar 1.gz").
+    [[nodiscard]] static QString freeName(const QString &path);
+    // "pending-attachments" in the application-support folder.
+    [[nodiscard]] static QString parkedDirectory();
+    // "syncAttachmentsToRetry": attachments and audio whose download failed, fetched again by
+    // every pass until they land (an index entry) or the server has them no more.
+    [[nodiscard]] QStringList attachmentsToRetry() const;
+    void addAttachmentToRetry(const QString &recordName);
+    void removeAttachmentToRetry(const QString &recordName);
     // Whether it removed queued audio uploads from the engine's state.
     bool dropQueuedAudio();
+    // Marks the meeting whose audio record this is as keeping its audio on this computer.
+    void holdAudio(const QString &recordName, const QStringList &allMeetingIDs);
     void releaseAudio(const QString &meeting);
 
     // Writes "sync-state.dat" with what the engine handed over.
@@ -277,4 +295,18 @@ private:
     // --- People, projects, order, settings, triggers ---
 
     // --- Attachments, audio, diagnostics ---
+    // The meeting folder's "attachments", made when missing; none when it or a folder on the way
+    // inside the storage root is a link or not a folder.
+    [[nodiscard]] static std::optional<QString> attachmentsFolder(const QString &meetingFolder);
+    // The local file at `target` may give way to the one arrived: it is what was last synced,
+    // or it holds the same bytes.
+    [[nodiscard]] static bool mayReplace(
+        const QString &target, const QString &arrived, const std::optional<QString> &indexedFingerprint);
+    // Sets a different local file aside under a free name so both are kept; false when it could
+    // not be moved (then nothing may be written over it).
+    [[nodiscard]] bool keepLocalAside(const QString &meeting, const QString &name, const QString &target);
+    // The developer options "syncDump" and "syncResetZone" of this launch, inside the start.
+    QCoro::Task<> runDiagnostics(QString identity, Keyring keyring);
+    QCoro::Task<> dumpZone(QString identity, Keyring keyring);
+    QCoro::Task<> resetZone(QString identity, Keyring keyring);
 };

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class CloudEngine;
 
@@ -120,6 +122,25 @@ struct CloudEvent {
     [[nodiscard]] QString describe() const;
 };
 
+// What the diagnostics read of the server, writing nothing: the zones, the live records of the
+// zone counted by type (those that do not open apart), and the type and parent of some records.
+struct CloudProbe {
+    struct Count {
+        int pages = 0;
+        int total = 0;
+        int unreadable = 0;
+        QMap<QString, int> byType;
+    };
+    struct Found {
+        QString type;
+        std::optional<QString> parent;
+    };
+
+    std::expected<QStringList, CloudError> zones; // ours by name, any other by the start of its id
+    std::expected<Count, CloudError> records;
+    QList<std::pair<QString, std::expected<Found, CloudError>>> lookups; // in the order asked
+};
+
 // What the engine asks of its owner.
 class CloudEngineDelegate
 {
@@ -174,6 +195,14 @@ public:
     // record is gone is left out (the provider removes it from the queue). None when empty.
     QCoro::Task<std::optional<RecordZoneChangeBatch>> makeBatch(QList<PendingRecordZoneChange> pending,
         RecordProvider provider);
+
+    // The diagnostics, with no engine made: read-only over the database for an account identity
+    // ("server/account/epoch") and its keys, `pageSize` rows a page.
+    [[nodiscard]] static QCoro::Task<CloudProbe> probe(
+        CloudDatabase *database, Keyring keyring, QString account, QStringList recordNames, int pageSize = 200);
+    // The zone reset: deletes the zone on the server with everything in it.
+    [[nodiscard]] static QCoro::Task<std::expected<void, CloudError>> deleteZone(
+        CloudDatabase *database, Keyring keyring, QString account, QString zone);
 
     // Every running operation ends with code 20; no event comes after this call.
     void invalidate();
