@@ -14,10 +14,12 @@
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncFiles.h"
+#include "Core/sync/SyncIndexFile.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncSettings.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncTranscriptIndex.h"
 #include "Core/sync/records/SyncRecordName.h"
 
 #include <QCryptographicHash>
@@ -219,6 +221,9 @@ bool SyncEngine::localDiffers(const QString &id, const QString &folder, const QS
         add(prefix + name);
     add(prefix + kMeta);
     add(shadow + QLatin1Char('/') + id);
+    for (const QString &name : SyncTranscriptIndex::transcriptFiles())
+        add(prefix + name);
+    add(SyncIndexFile::path(SyncTranscriptIndex::fileName));
 
     const auto memo = m_localDiffersMemo.constFind(id);
     if (memo != m_localDiffersMemo.constEnd() && memo->key == key)
@@ -247,7 +252,10 @@ bool SyncEngine::localDiffersOnDisk(const QString &id, const QString &folder) co
     };
     if (flag(QFileInfo(folder).dir().dirName() == kTrash, QStringLiteral("trashed")))
         return true;
-    return flag(isTaccuino(folder), QStringLiteral("taccuino"));
+    if (flag(isTaccuino(folder), QStringLiteral("taccuino")))
+        return true;
+    // A transcript made or changed here since it was last synchronised.
+    return SyncTranscriptIndex::differs(id, folder);
 }
 
 bool SyncEngine::sameContent(const QString &a, const QString &b)

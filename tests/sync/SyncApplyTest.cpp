@@ -63,6 +63,10 @@ TEST_F(SyncApplyTest, ABatchAppliesByTypeInDeliveredOrderThenReloadsAndPrunes)
     SyncShadow::record(u"x"_qs, SyncShadow::metaOwner, u"order"_qs);
     SyncRecord unknown(u"Sconosciuto"_qs, u"2026-01-01_12-00-00"_qs);
     unknown.system().tag = u"3"_qs;
+    // A root without the marker of the one synchronised here: every base stays.
+    engine().applyBatch({}, {});
+    EXPECT_EQ(SyncShadow::base(u"2020-01-01_00-00-00"_qs, u"notes.md"_qs), u"vecchia"_qs);
+    engine().writeRootMarker();
     engine().applyBatch({meetingRecord(b, u"da B"_qs), unknown, meetingRecord(a, u"da A"_qs)}, {});
 
     const QStringList log = takeLog();
