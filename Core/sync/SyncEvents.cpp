@@ -71,8 +71,8 @@ template <typename Index> void dropEntry(Index index, const QString &recordName,
 
 bool SyncEngine::hasApplier(const QString &type)
 {
-    // The types whose appliers are built, one by one as they come; none yet.
-    static const QSet<QString> built;
+    // The types whose appliers are built, one by one as they come.
+    static const QSet<QString> built{SyncRecordType::meeting};
     return built.contains(type);
 }
 

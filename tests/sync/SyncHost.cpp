@@ -35,13 +35,18 @@
 //   queued                    prints "queued save|delete NAME" for every pending change, then "end"
 //   message                   prints "message <the failure text of the status>"
 //   dropzone                  deletes the zone on the server, as another computer's reset would
+//   idle                      waits until no pass runs and the engine is not syncing
+//   conflicts                 prints "conflict ID" for every meeting marked as conflicted, then "end"
+//   history ID FILE           prints "history <n>": the versions the note history keeps of the file
 //   quit
 // The sync log lines go to standard output as well.
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
+#include "Core/files/NoteHistory.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/sync/SyncConflicts.h"
 #include "Core/sync/SyncEngine.h"
 #include "Core/sync/SyncRecords.h"
 #include "platform/syncpg/PgCloudDatabase.h"
@@ -263,6 +268,16 @@ struct Host {
             reply(QStringLiteral("end"));
         } else if (verb == u"reload") {
             store.reload();
+        } else if (verb == u"idle") {
+            if (!waitUntil([&] { return !engine.isPassRunning() && engine.status() != SyncEngine::Status::syncing; },
+                    std::chrono::seconds(60)))
+                return QStringLiteral("error still busy");
+        } else if (verb == u"conflicts") {
+            for (const QString &id : engine.conflicts().conflictedList())
+                reply(QStringLiteral("conflict ") + id);
+            reply(QStringLiteral("end"));
+        } else if (verb == u"history") {
+            reply(QStringLiteral("history %1").arg(NoteHistory::versions(first, tail).size()));
         } else {
             return std::nullopt;
         }
