@@ -411,12 +411,13 @@ QCoro::Task<> SyncEngine::start()
         co_return;
     }
     m_startRunning = true;
+    m_droppedBySignIn = false;
     co_await runStart();
     m_startRunning = false;
     Q_EMIT startEnded();
 }
 
-QCoro::Task<> SyncEngine::runStart()
+QCoro::Task<> SyncEngine::runStart(bool again)
 {
     if (!isEnabledByUser(m_defaults)) {
         log(QStringLiteral("motore NON avviato: sincronizzazione disattivata dall'utente"));
@@ -488,10 +489,20 @@ QCoro::Task<> SyncEngine::runStart()
     log(QStringLiteral("motore avviato (container ") + account->identity + QLatin1Char(')'));
     m_engine->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
     refreshPendingCount();
+    // A root synchronised for the first time is named, so that another folder in its place is
+    // never taken for it (its deletions would reach every other computer).
+    if (SyncRecordCache::knownRecordNames().isEmpty())
+        writeRootMarker();
 
     co_await syncNow();
     if (!self)
         co_return;
+    // The first contact of an engine without a saved state is a sign-in, which drops it: the
+    // start goes on once with an engine made from the state that contact saved.
+    if (!m_engine && std::exchange(m_droppedBySignIn, false) && !again) {
+        co_await runStart(true);
+        co_return;
+    }
     setIsStarting(false);
 }
 

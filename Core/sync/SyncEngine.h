@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -126,6 +127,10 @@ public:
     [[nodiscard]] bool rootMatches() const;
     // A new uuid into the marker and "syncRootID" (first start on an empty cache, starting over).
     void writeRootMarker();
+    // Whether the last scan found a root that is not the one synchronised here: its deletions
+    // stayed back and the status says so until a scan finds the right root.
+    [[nodiscard]] bool rootMismatch() const { return m_rootMismatch; }
+    [[nodiscard]] static QString rootMismatchText();
 
     // --- Inbound: batches, meetings, moves and deletions (SyncApply*.cpp) ---
     void applyBatch(const QList<SyncRecord> &modifications, const QStringList &deletions);
@@ -141,6 +146,36 @@ public:
     [[nodiscard]] QStringList recordsToRetry() const;
     void addRecordToRetry(const QString &recordName);
     void removeRecordToRetry(const QString &recordName);
+    // Makes the root folder of the id from the record, then goes on as for an existing folder.
+    Applied createNote(const SyncRecord &record, const QString &id);
+    // Each of these says whether its local writes landed (nothing to write counts as landed).
+    [[nodiscard]] bool writeMeta(const SyncRecord &record, const QString &folder, const QString &id);
+    [[nodiscard]] static QJsonObject mergeMeta(
+        const QJsonObject &base, const QJsonObject &mine, const QJsonObject &theirs, bool theirsIsNewer);
+    // The transcripts of the record, each replacing the local file only when that file is as last
+    // synchronised or holds the same bytes; a transcript changed here stays and the meeting is
+    // queued, so that it is sent.
+    [[nodiscard]] bool writeAssets(const SyncRecord &record, const QString &folder, const QString &id);
+    // The text of the record's "chat" asset; empty without one or when it does not read as UTF-8.
+    [[nodiscard]] static QString chatString(const SyncRecord &record);
+    [[nodiscard]] bool applyChat(const SyncRecord &record, const QString &folder, const QString &id);
+    // Where a meeting is after a record's trash or notebook state was weighed: `settled` (the local
+    // state now equals the record's; its base may be recorded), `keptLocal` (a local gesture not yet
+    // sent wins) or `failed` (the move was blocked or failed: the record must come again).
+    enum class Placement { settled, keptLocal, failed };
+    Placement applyTrashed(const SyncRecord &record, const QString &id, const QString &dir);
+    Placement applyTaccuino(const SyncRecord &record, const QString &id, const QString &dir);
+    // "_Taccuino/<id>" in the storage root; "_Taccuino" is created first.
+    [[nodiscard]] static QString taccuinoHome(const QString &id);
+    // Sets or removes "taccuino" in "meta.json" (an object left empty removes the file). False when
+    // the file could not be written, or is damaged and so is never written over.
+    static bool setTaccuinoFlag(const QString &folder, bool flag);
+    // Moves a file or folder to the desktop Trash, else into
+    // "<storage root>/.sync-removed/<yyyy-MM-dd>/", under a free name; nothing is deleted outright.
+    // False when it is still where it was.
+    bool removeItem(const QString &path);
+    // Whether a pass is running (the test host waits for the engine to go idle).
+    [[nodiscard]] bool isPassRunning() const { return m_syncRunning; }
 
     // --- People, projects, the project order, settings and the triggers (SyncApplyMeta.cpp,
     // SyncTriggers.cpp) ---
@@ -237,7 +272,8 @@ Q_SIGNALS:
     void startEnded();
 
 private:
-    QCoro::Task<> runStart();
+    // `again`: the start made once more after a sign-in dropped the engine it made.
+    QCoro::Task<> runStart(bool again = false);
     void setStatus(Status status, const QString &message = {});
     void setIsStarting(bool starting);
     void setPendingCount(int count);
@@ -288,9 +324,42 @@ private:
     bool m_resendSettings = false;
     QSet<QString> m_deletionsInBatch; // record names
 
-    // --- Outbound (SyncScan.cpp) ---
+    // --- Outbound (SyncScan.cpp, SyncEvents.cpp) ---
+    // The types whose applier is built: only those take a server copy of a refused save, so
+    // the pending save of another type keeps its old tag and no local text is written over.
+    [[nodiscard]] static bool hasApplier(const QString &type);
+    void scan();
+    // The memoised test with the merge-base folder looked up once for a whole scan.
+    bool localDiffers(const QString &id, const QString &folder, const QString &shadow);
+    void forgetServerMemory();
+    void handleAccountChange(const CloudEvent &event);
+    void handleZoneDeletion(const CloudEvent &event, CloudEngine &engine);
+    void handleSentRecords(const CloudEvent &event);
+    void handleRefusedSave(const FailedRecordSave &failure);
+    void settleStatus();
+    bool m_rootMismatch = false;
+    // Each start that found the engine dropped by a sign-in makes it again once.
+    bool m_droppedBySignIn = false;
 
     // --- Inbound (SyncApply*.cpp) ---
+    Applied finishMeeting(const SyncRecord &record, const QString &folder, const QString &id, bool landed);
+    [[nodiscard]] bool applyNote(
+        const SyncRecord &record, const QString &folder, const QString &id, const QString &file, const QString &field);
+    // A meeting alive here with changes the server never received: not in the local trash, known
+    // to the server (a cached record) and differing from its bases.
+    [[nodiscard]] bool keepTest(const QString &id, const QString &folder);
+    [[nodiscard]] bool keeps(const QString &id, const QString &folder);
+    void applyMeetingDeletion(const QString &id);
+    void applyAttachmentDeletion(const QString &recordName);
+    void applyAudioDeletion(const QString &recordName);
+    void applyProjectDeletion(const QString &recordName);
+    // A save of the meeting's record, when an engine runs.
+    void queueSave(const QString &recordName);
+    // Drops a deletion of the meeting queued before a record brought it back.
+    void dropPendingDeletion(const QString &id);
+    QSet<QString> m_trashLogged; // meeting ids whose blocked or failed trash move was logged
+    QSet<QString> m_taccuinoLogged; // the same for notebook moves
+    QHash<QString, bool> m_keepInBatch; // meeting id to its keep decision, while a batch deletes
 
     // --- People, projects, order, settings, triggers ---
 

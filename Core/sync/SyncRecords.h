@@ -108,6 +108,7 @@ private:
     [[nodiscard]] std::optional<Meeting> meetingNamed(const QString &id);
     [[nodiscard]] QString projectIDOf(const QString &folderName);
     void rememberMeeting(const SyncRecord &record);
+    void rememberTranscripts(const SyncRecord &record);
     void rememberAttachment(const SyncRecord &record);
     void rememberAudio(const SyncRecord &record);
 
@@ -117,6 +118,7 @@ private:
     QHash<QString, Fingerprint> m_sentAttachment;
     QHash<QString, Fingerprint> m_sentAudio;
     QHash<QString, SentChat> m_sentChat;
+    QHash<QString, QHash<QString, Fingerprint>> m_sentTranscripts; // meeting to transcript file
     QSet<QString> m_orderInFlight;
     std::function<void(const QString &)> m_releaseAudio;
     ProjectIDs m_projectIDs;
