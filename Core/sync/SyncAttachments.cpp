@@ -323,9 +323,10 @@ QCoro::Task<> SyncEngine::retryFailedDownloads()
     QPointer<SyncEngine> self(this);
     const std::shared_ptr<CloudEngine> engine = m_engine;
     for (const QString &name : std::as_const(names)) {
-        // One fetch at a time; its downloads live until the record is applied.
-        const std::expected<FetchedRecord, CloudError> fetched
-            = co_await engine->fetchRecord(SyncRecordID{.name = name});
+        // One fetch at a time; its downloads live until the record is applied. The id is named:
+        // GCC 12 destroys a temporary passed by value to a coroutine twice.
+        const SyncRecordID id{.name = name};
+        const std::expected<FetchedRecord, CloudError> fetched = co_await engine->fetchRecord(id);
         if (!self || m_engine != engine || engine->isInvalidated())
             co_return;
         if (fetched) {

@@ -58,7 +58,9 @@ QCoro::Task<> SyncEngine::dumpZone(QString identity, Keyring keyring)
     log(QStringLiteral("🔍 SONDA — bundle ") + (bundle.isEmpty() ? QStringLiteral("?") : bundle)
         + QStringLiteral(" · container ") + identity);
     const SyncAttachmentIndex::Index index = SyncAttachmentIndex::entries();
-    const CloudProbe probe = co_await CloudEngine::probe(m_database, std::move(keyring), identity, index.keys());
+    // Named arguments only: GCC 12 destroys a temporary passed by value to a coroutine twice.
+    const QStringList names = index.keys();
+    const CloudProbe probe = co_await CloudEngine::probe(m_database, keyring, identity, names);
     if (!self)
         co_return;
 
@@ -99,7 +101,7 @@ QCoro::Task<> SyncEngine::resetZone(QString identity, Keyring keyring)
     log(QStringLiteral("⚠️ AZZERO LA ZONA sul server (attrezzo di servizio)"));
     // Whatever the answer (a zone that is not there among them), the local memory goes.
     const std::expected<void, CloudError> deleted
-        = co_await CloudEngine::deleteZone(m_database, std::move(keyring), identity, kSyncZone);
+        = co_await CloudEngine::deleteZone(m_database, keyring, identity, kSyncZone);
     Q_UNUSED(deleted)
     if (!self)
         co_return;

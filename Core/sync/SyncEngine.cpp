@@ -469,9 +469,13 @@ QCoro::Task<> SyncEngine::runStart(bool again)
         co_return;
     }
 
-    co_await runDiagnostics(account->identity, *keyring);
-    if (!self)
-        co_return;
+    // Once a start: the second round after a sign-in must not reset the zone again, nor delete
+    // the state that round stands on.
+    if (!again) {
+        co_await runDiagnostics(account->identity, *keyring);
+        if (!self)
+            co_return;
+    }
 
     std::optional<QByteArray> saved;
     const FileIO::DataRead read = FileIO::readData(stateFilePath(), qint64(256) << 20);

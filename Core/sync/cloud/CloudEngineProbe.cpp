@@ -74,7 +74,8 @@ QCoro::Task<CloudProbe> CloudEngine::probe(
         probe.records = count;
 
     for (const QString &name : std::as_const(recordNames)) {
-        auto row = co_await db->fetchRow(zoneID, seal.recordID(SyncRecordID{.zone = kSyncZone, .name = name}));
+        const QByteArray rid = seal.recordID(SyncRecordID{.zone = kSyncZone, .name = name});
+        auto row = co_await db->fetchRow(zoneID, rid);
         if (!db)
             co_return probe;
         std::expected<CloudProbe::Found, CloudError> found = std::unexpected(
