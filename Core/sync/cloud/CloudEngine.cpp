@@ -21,6 +21,12 @@ CloudError cancelledError()
     return CloudError{.code = CloudError::cancelled, .message = QStringLiteral("operazione annullata")};
 }
 
+bool isTransportFailure(int code)
+{
+    return code == CloudError::cannotConnect || code == CloudError::connectionLost
+        || code == CloudError::serverUnavailable;
+}
+
 CloudError assetChangedError()
 {
     return CloudError{.code = CloudError::assetChanged, .message = QStringLiteral("il file è cambiato")};
@@ -774,6 +780,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(const Record
                 auto uploaded = co_await uploadAsset(*asset);
                 if (auto error = stopped())
                     co_return std::unexpected(*error);
+                // A lost way to the server ends the send, as a failed request does: the record
+                // was not refused, it stays queued and the next send resumes its file.
+                if (!uploaded && isTransportFailure(uploaded.error().code))
+                    co_return std::unexpected(uploaded.error());
                 if (!uploaded) {
                     assetFailure = uploaded.error();
                     break;
