@@ -14,6 +14,7 @@ public:
     }
 
     int failModify = 0; // the next so many modify calls fail before they reach the server
+    int failFetchRows = 0; // the same for fetching one record
     int putsBeforeFailure = -1; // after so many chunks, every further chunk fails
     int puts = 0;
     int modifies = 0;
@@ -28,7 +29,11 @@ public:
     }
     Result<std::optional<SealedRow>> fetchRow(QByteArray zone, QByteArray rid) override
     {
-        return m_inner.fetchRow(zone, rid);
+        if (failFetchRows > 0) {
+            --failFetchRows;
+            co_return std::unexpected(CloudError{.code = CloudError::serverUnavailable, .message = u"occupato"_qs});
+        }
+        co_return co_await m_inner.fetchRow(zone, rid);
     }
     Result<QList<ItemResult>> modify(QByteArray zone, QList<Save> saves, QList<Delete> deletes) override
     {
