@@ -214,9 +214,10 @@ TEST_F(SyncDownloadsTest, ADownloadCutMidwayLeavesTheRecordListedUntilItLands)
 {
     FaultProxy proxy(quint16(SyncTestServer::shared().port()));
     const std::unique_ptr<PgCloudDatabase> viaProxy = database(proxy.port());
+    FaultyDatabase faulty(*viaProxy);
     const QString folder = makeMeetingFolder(m_root, kHere);
     m_store->reload();
-    SyncEngine &engine = launch(viaProxy.get());
+    SyncEngine &engine = launch(&faulty);
     run(engine.start());
 
     const QByteArray bytes = noise(12LL << 20); // three chunks
@@ -239,5 +240,25 @@ TEST_F(SyncDownloadsTest, ADownloadCutMidwayLeavesTheRecordListedUntilItLands)
     run(engine.retryFailedDownloads());
     EXPECT_EQ(readFile(folder + u"/attachments/registrazione.wav"_qs), bytes);
     EXPECT_TRUE(SyncAttachmentIndex::entries().contains(record.name()));
+    EXPECT_TRUE(retryList().isEmpty());
+
+    // Cut while a pass fetches it, and its retry in that pass refused: listed, and placed by the
+    // next pass.
+    run(engine.syncNow()); // the zone read up to here
+    const SyncRecord second = attachment(kHere, u"seconda.wav"_qs, file(noise(12LL << 20)));
+    ASSERT_TRUE(other.send({second}));
+    proxy.cutAfterAnswersOf(6LL << 20);
+    faulty.failFetchRows = 1;
+    takeLog();
+    run(engine.syncNow());
+    lines = takeLog();
+    EXPECT_TRUE(lines.contains(
+        u"⚠️ allegato "_qs + second.name() + u": record incompleto o asset non scaricato, lo ri-chiederò"_qs))
+        << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(count(lines, u"allegato "_qs + second.name() + u": ancora non recuperabile"_qs), 1);
+    EXPECT_EQ(retryList(), QStringList{second.name()});
+    EXPECT_FALSE(QFile::exists(folder + u"/attachments/seconda.wav"_qs));
+    run(engine.syncNow());
+    EXPECT_EQ(SyncFiles::fileSize(folder + u"/attachments/seconda.wav"_qs), 12LL << 20);
     EXPECT_TRUE(retryList().isEmpty());
 }

@@ -14,7 +14,8 @@
 //   root                      prints "root <storage root>"
 //   write PATH TEXT           writes a file, making its folders
 //   append PATH TEXT          adds to the end of a file
-//   cat PATH                  prints "text <TEXT>" of a file, or "missing"
+//   cat PATH                  prints "text <TEXT>" of a file, or "missing" (PATH to the end of
+//                             the line)
 //   remove PATH               removes a file or a folder with what it holds
 //   move FROM TO              renames a file or folder
 //   tree                      prints "file <PATH> <size>" for every file under the root, sorted,
@@ -38,6 +39,9 @@
 //   idle                      waits until no pass runs and the engine is not syncing
 //   conflicts                 prints "conflict ID" for every meeting marked as conflicted, then "end"
 //   history ID FILE           prints "history <n>": the versions the note history keeps of the file
+//   audio on|off              the audio-sync switch ("syncAudio")
+//   enable on|off             switches sync on or off, as the settings do
+//   resync                    starts over from scratch, as the settings do once confirmed
 //   quit
 // The sync log lines go to standard output as well.
 #include "Core/base/Clock.h"
@@ -231,7 +235,8 @@ struct Host {
             if (!FileIO::writeText(*path, text))
                 return QStringLiteral("error not written");
         } else if (verb == u"cat") {
-            const std::optional<QString> path = underRoot(first);
+            // The whole rest of the line: a file name may hold spaces ("report 1.pdf").
+            const std::optional<QString> path = underRoot(rest);
             if (!path)
                 return QStringLiteral("error bad path");
             const FileIO::TextRead read = FileIO::readText(*path);
@@ -278,6 +283,12 @@ struct Host {
             reply(QStringLiteral("end"));
         } else if (verb == u"history") {
             reply(QStringLiteral("history %1").arg(NoteHistory::versions(first, tail).size()));
+        } else if (verb == u"audio" && (first == u"on" || first == u"off")) {
+            Defaults::shared().set(QStringLiteral("syncAudio"), first == u"on");
+        } else if (verb == u"enable" && (first == u"on" || first == u"off")) {
+            QCoro::waitFor(engine.setEnabled(first == u"on"));
+        } else if (verb == u"resync") {
+            QCoro::waitFor(engine.resyncFromScratch());
         } else {
             return std::nullopt;
         }
