@@ -195,6 +195,26 @@ std::expected<void, int> moveNoReplace(const QString &from, const QString &to)
     return std::unexpected(errno);
 }
 
+// Gives a regular file (never a link) the new name `to` (which must not exist) beside its own,
+// when both lie on one file system, and makes it durable: the copy without writing the bytes
+// again. False, with nothing left at `to`, when it cannot.
+bool linkInto(const QString &from, const QString &to)
+{
+    struct stat st {
+    };
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::lstat(source.constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) != 0)
+        return false;
+    // Synced before the rename, as a copy is.
+    const Descriptor linked{::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (linked.fd >= 0 && ::fsync(linked.fd) == 0)
+        return true;
+    ::unlink(target.constData());
+    return false;
+}
+
 // Copies `from` into a new file `to` (which must not exist) and makes it durable.
 std::expected<void, int> copyInto(const QString &from, const QString &to)
 {
@@ -533,7 +553,11 @@ bool SyncEngine::writeAtomically(const QString &from, const QString &to, const Q
         return failed(errorText(EPERM));
     const QString part = QFileInfo(to).path() + QStringLiteral("/.")
         + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
-    if (const std::expected<void, int> copied = copyInto(from, part); !copied) {
+    // A verified download is never written to again: on the same disk a second name for it is
+    // the copy, and its bytes are not written twice.
+    if (const std::expected<void, int> copied
+        = linkInto(from, part) ? std::expected<void, int>() : copyInto(from, part);
+        !copied) {
         (void)FileIO::removeFile(part);
         return failed(errorText(copied.error()));
     }
