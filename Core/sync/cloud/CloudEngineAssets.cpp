@@ -242,17 +242,19 @@ QCoro::Task<SyncAsset> CloudEngine::downloadAsset(const SyncAsset &asset, qint64
     const QByteArray id = seal.assetID(asset.sha256);
 
     // The next chunk is asked for before this one is opened and written, so both go on at once.
-    QCoro::Task<std::expected<CloudDatabase::AssetChunk, CloudError>> reading = m_database->readAssetChunk(id, 0);
+    std::optional<QCoro::Task<std::expected<CloudDatabase::AssetChunk, CloudError>>> reading;
+    reading.emplace(m_database->readAssetChunk(id, 0));
     QFuture<bool> writing;
     bool failed = false;
     for (int index = 0; index < chunks && !failed; ++index) {
-        const std::expected<CloudDatabase::AssetChunk, CloudError> chunk = co_await std::move(reading);
+        const std::expected<CloudDatabase::AssetChunk, CloudError> chunk = co_await std::move(*reading);
+        reading.reset();
         if (stopped() || !chunk) {
             failed = true;
             break;
         }
         if (index + 1 < chunks)
-            reading = m_database->readAssetChunk(id, index + 1);
+            reading.emplace(m_database->readAssetChunk(id, index + 1));
         if (writing.isValid() && !co_await writing) {
             logAltered();
             failed = true;
