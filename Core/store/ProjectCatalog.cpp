@@ -592,6 +592,22 @@ QList<Meeting> ProjectCatalog::meetingsIn(const std::optional<QString> &project)
     return out;
 }
 
+void ProjectCatalog::publishSyncedFolders(const QStringList &folders)
+{
+    assignFolders(folders);
+}
+
+void ProjectCatalog::publishSyncedColor(const QString &name, const std::optional<QString> &color)
+{
+    StringMap colors = m_folderColors;
+    if (color)
+        colors.insert(name, *color);
+    else
+        colors.remove(name);
+    if (colors != m_folderColors)
+        assignFolderColors(colors);
+}
+
 StoreResult ProjectCatalog::applyRemoteRename(const QString &from, const QString &to)
 {
     if (from.isEmpty() || to.isEmpty() || from == to)

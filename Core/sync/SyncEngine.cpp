@@ -6,6 +6,7 @@
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
+#include "Core/files/FolderWatcher.h"
 #include "Core/files/Storage.h"
 #include "Core/sync/SyncConflicts.h"
 #include "Core/sync/SyncRecords.h"
@@ -101,13 +102,16 @@ SyncEngine::SyncEngine(Defaults &defaults, Clock &clock, TimerSource *timers, QO
 SyncEngine::~SyncEngine()
 {
     // A pass still waiting on this engine's operations must not write the state file after it.
+    stopWatching();
     dropEngine();
 }
 
 void SyncEngine::setBackend(CloudDatabase *database, KeyringProvider keyring)
 {
-    m_database = database;
+    CloudDatabase *previous = std::exchange(m_database, database);
     m_keyringProvider = std::move(keyring);
+    if (previous != database)
+        followDatabase(previous);
     Q_EMIT serviceNameChanged();
 }
 
@@ -481,6 +485,12 @@ QCoro::Task<> SyncEngine::runStart()
     m_engine->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
     refreshPendingCount();
 
+    startWatching();
+    registerForPush();
+    co_await ensureSubscription();
+    if (!self)
+        co_return;
+    startPolling();
     co_await syncNow();
     if (!self)
         co_return;
@@ -503,6 +513,7 @@ QCoro::Task<> SyncEngine::setEnabled(bool enabled)
         co_await start();
         co_return;
     }
+    stopWatching();
     dropEngine();
     setStatus(Status::off);
     setIsStarting(false);
@@ -510,6 +521,7 @@ QCoro::Task<> SyncEngine::setEnabled(bool enabled)
 
 QCoro::Task<> SyncEngine::resyncFromScratch()
 {
+    stopWatching();
     dropEngine();
     setStatus(Status::off);
     FileIO::removeFile(stateFilePath());

@@ -193,14 +193,14 @@ TEST_F(SyncEngineTest, PassesWaitWhileBusyAndQueueOneRerun)
     for (int i = 0; i < 3; ++i)
         run(engine.syncNow());
     EXPECT_EQ(takeLog(), QStringList(3, u"giro rimandato: l'app sta lavorando su una nota"_qs));
-    EXPECT_EQ(m_timers.pending(), 1);
+    EXPECT_EQ(m_timers.pending(), 2) << "one deferral, besides the poll";
     EXPECT_EQ(m_timers.lastDelay(), 30s);
     m_timers.advance(29s);
     EXPECT_TRUE(takeLog().isEmpty());
     // Still busy after 30 s: one more line and one more deferral.
     m_timers.advance(1s);
     EXPECT_EQ(takeLog(), QStringList{u"giro rimandato: l'app sta lavorando su una nota"_qs});
-    EXPECT_EQ(m_timers.pending(), 1);
+    EXPECT_EQ(m_timers.pending(), 2);
     busy = false;
     m_clock.advance(1min);
     m_timers.advance(30s);

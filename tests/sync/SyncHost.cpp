@@ -21,7 +21,9 @@
 //                             then "end"
 //   reload                    reloads the store
 //   quit
-// The sync log lines go to standard output as well.
+// Commands are read while the event loop runs, so the engine's triggers (the storage root's
+// watcher, the poll, the server's notices) work between them. The sync log lines go to
+// standard output as well, and "syncing" whenever the engine's status turns to syncing.
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
@@ -39,12 +41,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSocketNotifier>
 
 #include <QCoro/QCoroTask>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -209,15 +212,52 @@ int main(int argc, char **argv)
         return record;
     });
     Host host{engine, store, notes};
+    QObject::connect(&engine, &SyncEngine::statusChanged, &app, [&engine] {
+        if (engine.status() == SyncEngine::Status::syncing)
+            reply(QStringLiteral("syncing"));
+    });
 
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const QString command = QString::fromStdString(line).trimmed();
-        const QString verb = command.section(QLatin1Char(' '), 0, 0);
-        if (verb == u"quit")
-            break;
-        const std::optional<QString> answer = host.run(verb, command.section(QLatin1Char(' '), 1));
-        reply(answer.value_or(QStringLiteral("unknown ") + command));
-    }
+    // Standard input is read as it comes, the commands one after another: a command that waits
+    // runs the event loop, and lines that arrive meanwhile wait their turn.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray buffer;
+    QStringList queue;
+    bool running = false;
+    bool ended = false;
+    const auto drain = [&] {
+        if (running)
+            return;
+        running = true;
+        while (!queue.isEmpty()) {
+            const QString command = queue.takeFirst().trimmed();
+            const QString verb = command.section(QLatin1Char(' '), 0, 0);
+            if (verb == u"quit") {
+                ended = true;
+                queue.clear();
+                break;
+            }
+            const std::optional<QString> answer = host.run(verb, command.section(QLatin1Char(' '), 1));
+            reply(answer.value_or(QStringLiteral("unknown ") + command));
+        }
+        running = false;
+        if (ended)
+            QCoreApplication::quit();
+    };
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char chunk[4096];
+        const ssize_t read = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (read <= 0) {
+            input.setEnabled(false);
+            ended = true;
+        } else {
+            buffer.append(chunk, read);
+        }
+        for (qsizetype end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n')) {
+            queue.append(QString::fromUtf8(buffer.left(end)));
+            buffer.remove(0, end + 1);
+        }
+        drain();
+    });
+    QCoreApplication::exec();
     return 0;
 }
