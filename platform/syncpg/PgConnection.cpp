@@ -183,6 +183,7 @@ PgConnection::~PgConnection()
 void PgConnection::close()
 {
     if (m_conn) {
+        Q_EMIT socketClosing();
         PQfinish(std::exchange(m_conn, nullptr));
         Q_EMIT closing();
     }
@@ -218,12 +219,18 @@ PgSocketWait::PgSocketWait(qintptr socket, bool forWriting, std::chrono::millise
 
 PgSocketWait::~PgSocketWait() = default;
 
+void PgSocketWait::release()
+{
+    m_notifier->setEnabled(false);
+}
+
 QCoro::Task<bool> PgConnection::waitSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout)
 {
     const int fd = m_conn ? PQsocket(m_conn) : -1;
     if (fd < 0)
         co_return false;
     PgSocketWait wait(qintptr(fd), forWriting, timeout.value_or(m_timeout));
+    QObject::connect(this, &PgConnection::socketClosing, &wait, [&wait] { wait.release(); });
     QObject::connect(this, &PgConnection::closing, &wait, [&wait] { Q_EMIT wait.done(false); });
     const bool ready = co_await qCoro(&wait, &PgSocketWait::done);
     co_return ready;
