@@ -599,13 +599,15 @@ void ProjectCatalog::publishSyncedFolders(const QStringList &folders)
 
 void ProjectCatalog::publishSyncedColor(const QString &name, const std::optional<QString> &color)
 {
+    const auto current = m_folderColors.constFind(name);
+    if (color ? current != m_folderColors.cend() && current.value() == *color : current == m_folderColors.cend())
+        return;
     StringMap colors = m_folderColors;
     if (color)
         colors.insert(name, *color);
     else
         colors.remove(name);
-    if (colors != m_folderColors)
-        assignFolderColors(colors);
+    assignFolderColors(colors);
 }
 
 StoreResult ProjectCatalog::applyRemoteRename(const QString &from, const QString &to)

@@ -5,6 +5,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
+#include "Core/store/FileStamp.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/PersonGroupsFile.h"
@@ -42,6 +43,110 @@ QString quoted(const QString &name)
 }
 
 } // namespace
+
+struct SyncEngine::ProjectFilesMemo {
+    // "_folders.json" as last parsed, with what the project lookups need of it.
+    QByteArray manifestBytes;
+    bool manifestParsed = false;
+    FoldersManifest manifest;
+    QHash<QString, QString> keyOfID; // project id to the first key of the ids that holds it
+    QHash<QString, QList<qsizetype>> foldersOfKey; // key to the places of the order that have it
+    bool everyFolderHasID = false;
+    // The project files as a writer of the whole file may start from them (none: damaged).
+    QByteArray dictionaryBytes;
+    std::optional<ProjectFiles::Dictionary> dictionary;
+    bool dictionaryRead = false;
+    QByteArray synthesisBytes;
+    std::optional<ProjectFiles::Syntheses> syntheses;
+    bool synthesisRead = false;
+    QHash<QString, QString> keys;
+
+    QString key(const QString &name)
+    {
+        if (const auto it = keys.constFind(name); it != keys.cend())
+            return it.value();
+        if (keys.size() > 100'000)
+            keys.clear();
+        return keys.insert(name, ProjectNames::key(name)).value();
+    }
+
+    // A file whose stamp stayed, and which was not written in the tick of its last read, still
+    // holds the bytes read then.
+    struct Seen {
+        FileStamp stamp;
+        qint64 readAt = 0;
+        bool read = false;
+
+        bool unchanged(const QString &path)
+        {
+            const FileStamp now = FileStamp::of(path);
+            const bool same = read && now == stamp && now.settled(readAt);
+            stamp = now;
+            readAt = FileStamp::fileSystemNow();
+            return same;
+        }
+    };
+    Seen manifestSeen;
+    Seen dictionarySeen;
+    Seen synthesisSeen;
+
+    // Read afresh at every use; parsed again only when the bytes changed.
+    // `root`: the storage root, taken once for a record.
+    const FoldersManifest &readManifest(const QString &root)
+    {
+        if (manifestSeen.unchanged(root + QStringLiteral("/_folders.json")) && manifestParsed)
+            return manifest;
+        manifestSeen.read = true;
+        const FileIO::DataRead file = FileIO::readData(root + QStringLiteral("/_folders.json"), FileIO::jsonLimit);
+        const QByteArray bytes = file.ok() ? file.data : QByteArray();
+        if (manifestParsed && bytes == manifestBytes)
+            return manifest;
+        manifestBytes = bytes;
+        manifestParsed = true;
+        manifest = file.ok() ? FoldersManifest::parse(bytes) : FoldersManifest();
+        keyOfID.clear();
+        for (auto it = manifest.ids.constBegin(); it != manifest.ids.constEnd(); ++it) {
+            if (!keyOfID.contains(it.value()))
+                keyOfID.insert(it.value(), it.key());
+        }
+        foldersOfKey.clear();
+        everyFolderHasID = true;
+        for (qsizetype i = 0; i < manifest.folders.size(); ++i) {
+            const QString folderKey = key(manifest.folders.at(i));
+            foldersOfKey[folderKey].append(i);
+            everyFolderHasID = everyFolderHasID && manifest.ids.contains(folderKey);
+        }
+        return manifest;
+    }
+
+    std::optional<ProjectFiles::Dictionary> dictionaryForWriting(const QString &root)
+    {
+        if (dictionarySeen.unchanged(root + QStringLiteral("/_dictionary.json")) && dictionaryRead)
+            return dictionary;
+        dictionarySeen.read = true;
+        const QByteArray bytes = FileIO::readData(ProjectFiles::dictionaryPath(), FileIO::jsonLimit).data;
+        if (!dictionaryRead || bytes != dictionaryBytes) {
+            dictionary = ProjectFiles::dictionaryForWriting();
+            dictionaryBytes = bytes;
+            dictionaryRead = true;
+        }
+        return dictionary;
+    }
+
+    std::optional<ProjectFiles::Syntheses> synthesesForWriting(const QString &root)
+    {
+        if (synthesisSeen.unchanged(root + QStringLiteral("/_synthesis.json")) && synthesisRead)
+            return syntheses;
+        synthesisSeen.read = true;
+        const QByteArray bytes = FileIO::readData(ProjectFiles::synthesisPath(), FileIO::jsonLimit).data;
+        if (!synthesisRead || bytes != synthesisBytes) {
+            syntheses = ProjectFiles::synthesesForWriting();
+            synthesisBytes = bytes;
+            synthesisRead = true;
+        }
+        return syntheses;
+    }
+};
 
 SyncEngine::Applied SyncEngine::applyPerson(const SyncRecord &record)
 {
@@ -86,28 +191,24 @@ SyncEngine::Applied SyncEngine::applyProject(const SyncRecord &record)
     const std::optional<QString> theirName = record.string(QStringLiteral("name"));
     if (!theirName || theirName->isEmpty())
         return Applied::refused;
-    const QString theirKey = ProjectNames::key(*theirName);
+    if (!m_projectFiles)
+        m_projectFiles = std::make_shared<ProjectFilesMemo>();
+    ProjectFilesMemo &files = *m_projectFiles;
+    const QString theirKey = files.key(*theirName);
 
     // 2. The manifest, changed below and written once; the base; their time.
-    FoldersManifest manifest = MeetingStore::readFoldersManifest();
+    const QString root = Storage::recordingsDirectory();
+    const FoldersManifest &asRead = files.readManifest(root);
+    FoldersManifest manifest = asRead;
     const std::optional<ProjectBase> base = SyncBases::projectBase(id);
     const std::optional<QDateTime> theirTime = record.system().modified;
 
     // 3. The local project: its key in the ids, then its spelling in the order.
-    QString key;
-    for (auto it = manifest.ids.constBegin(); it != manifest.ids.constEnd(); ++it) {
-        if (it.value() == id) {
-            key = it.key();
-            break;
-        }
-    }
+    const QString key = files.keyOfID.value(id);
     std::optional<QString> localName;
     if (!key.isEmpty()) {
-        const auto found = std::find_if(manifest.folders.cbegin(), manifest.folders.cend(), [&](const QString &n) {
-            return ProjectNames::key(n) == key;
-        });
-        if (found != manifest.folders.cend())
-            localName = *found;
+        if (const auto places = files.foldersOfKey.constFind(key); places != files.foldersOfKey.cend())
+            localName = manifest.folders.at(places->first());
     }
 
     // 4. A project deleted here after the other computer's last change stays deleted.
@@ -134,16 +235,13 @@ SyncEngine::Applied SyncEngine::applyProject(const SyncRecord &record)
                                  "due)"));
             return Applied::refused;
         }
-        const auto adopted = std::find_if(manifest.folders.cbegin(), manifest.folders.cend(), [&](const QString &n) {
-            return ProjectNames::key(n) == theirKey;
-        });
-        if (adopted != manifest.folders.cend()) {
-            name = *adopted;
+        if (const auto adopted = files.foldersOfKey.constFind(theirKey); adopted != files.foldersOfKey.cend()) {
+            name = manifest.folders.at(adopted->first());
         } else {
             name = *theirName;
             manifest.folders.append(name);
         }
-        manifest.ids.insert(ProjectNames::key(name), id);
+        manifest.ids.insert(files.key(name), id);
     } else {
         // 7. An existing project: the name merge; two projects are never merged into one.
         name = *localName;
@@ -172,9 +270,9 @@ SyncEngine::Applied SyncEngine::applyProject(const SyncRecord &record)
             log(QStringLiteral("progetto rinominato altrove: ") + quoted(*localName) + QStringLiteral(" → ")
                 + quoted(name));
         }
-        for (QString &entry : manifest.folders) {
-            if (ProjectNames::key(entry) == key)
-                entry = name;
+        for (const qsizetype place : files.foldersOfKey.value(key)) {
+            if (manifest.folders.at(place) != name)
+                manifest.folders[place] = name;
         }
         if (name != *localName) {
             const auto color = manifest.colors.constFind(*localName);
@@ -184,9 +282,13 @@ SyncEngine::Applied SyncEngine::applyProject(const SyncRecord &record)
                 manifest.colors.insert(name, value);
             }
         }
-        manifest.ids.remove(key);
-        manifest.ids.insert(ProjectNames::key(name), id);
+        const QString newKey = files.key(name);
+        if (newKey != key || manifest.ids.value(newKey) != id) {
+            manifest.ids.remove(key);
+            manifest.ids.insert(newKey, id);
+        }
     }
+    const QString nameKey = files.key(name);
 
     // 8. The colour. Without a base a colour set on one side only wins without asking the times.
     const std::optional<QString> theirColor = record.string(QStringLiteral("colorHex"));
@@ -196,23 +298,29 @@ SyncEngine::Applied SyncEngine::applyProject(const SyncRecord &record)
     const std::optional<std::optional<QString>> baseColor(base ? base->color : std::nullopt);
     const SyncMerge::Outcome<std::optional<QString>> color
         = SyncMerge::value(baseColor, myColor, theirColor, later(MeetingStore::projectColoredAt(id), theirTime));
+    // The maps are changed only where they differ: a batch of unchanged projects copies none.
     if (color.value) {
-        manifest.colors.insert(name, *color.value);
-        manifest.colorTombstones.remove(ProjectNames::key(name));
+        if (manifest.colors.value(name) != *color.value)
+            manifest.colors.insert(name, *color.value);
+        if (manifest.colorTombstones.contains(nameKey))
+            manifest.colorTombstones.remove(nameKey);
     } else {
-        manifest.colors.remove(name);
-        manifest.colorTombstones.insert(ProjectNames::key(name), m_clock.now());
+        if (manifest.colors.contains(name))
+            manifest.colors.remove(name);
+        manifest.colorTombstones.insert(nameKey, m_clock.now());
     }
     m_store->publishSyncedColor(name, color.value);
     if (color.needsUpload)
         m_resendProjects.insert(id);
 
     // 9. Alive, its position for the order of the batch, and the manifest.
-    manifest.tombstones.remove(ProjectNames::key(name));
+    if (manifest.tombstones.contains(nameKey))
+        manifest.tombstones.remove(nameKey);
     if (const std::optional<qint64> index = record.integer(QStringLiteral("sortIndex")))
         m_arrivedOrder.insert(name,
             int(std::clamp<qint64>(*index, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
-    if (!MeetingStore::writeFoldersManifest(manifest))
+    // A manifest left as it was, every project with its id, would be written as the same bytes.
+    if ((manifest != asRead || !files.everyFolderHasID) && !MeetingStore::writeFoldersManifest(manifest))
         failed = true;
 
     // 10. The terms, as a set against the base; a record without them leaves them alone.
@@ -220,7 +328,7 @@ SyncEngine::Applied SyncEngine::applyProject(const SyncRecord &record)
     if (const std::optional<QStringList> theirTerms
         = dictionaryText ? SyncBases::parseTerms(*dictionaryText) : std::nullopt) {
         // A file there that does not decode keeps every other project's terms: never written over.
-        std::optional<ProjectFiles::Dictionary> dictionary = ProjectFiles::dictionaryForWriting();
+        std::optional<ProjectFiles::Dictionary> dictionary = files.dictionaryForWriting(root);
         if (!dictionary) {
             failed = true;
         } else {
@@ -243,7 +351,7 @@ SyncEngine::Applied SyncEngine::applyProject(const SyncRecord &record)
     const std::optional<QString> synthesisText = record.string(QStringLiteral("synthesis"));
     if (const std::optional<SyncBases::Synthesis> synthesis
         = synthesisText ? SyncBases::parseSynthesis(*synthesisText) : std::nullopt) {
-        std::optional<ProjectFiles::Syntheses> syntheses = ProjectFiles::synthesesForWriting();
+        std::optional<ProjectFiles::Syntheses> syntheses = files.synthesesForWriting(root);
         const ProjectFiles::ProjectSynthesis arrived{synthesis->sig, synthesis->text};
         if (!syntheses) {
             failed = true;

@@ -313,6 +313,10 @@ private:
     void onListening();
     void onListeningFailed(const QString &reason);
 
+    // The project files as last parsed, used again while their bytes stay the same; a batch of
+    // project records reads them once for every record.
+    struct ProjectFilesMemo;
+    std::shared_ptr<ProjectFilesMemo> m_projectFiles;
     std::unique_ptr<FolderWatcher> m_watcher;
     std::unique_ptr<TimerSource::Pending> m_pollTimer;
     QMetaObject::Connection m_settingsObserver;

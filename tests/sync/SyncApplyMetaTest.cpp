@@ -16,6 +16,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 const QDateTime at1000(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC);
@@ -1003,4 +1006,38 @@ TEST_F(SyncApplyMetaTest, AFailedWriteKeepsTheBaseAndTheRecordComesAgain)
             EXPECT_TRUE(engine().recordsToRetry().isEmpty());
         }
     }
+}
+
+TEST_F(SyncApplyMetaTest, EveryRecordOfABatchSeesTheFilesAsTheyAreNow)
+{
+    // An old library: its files are read once and used again while they stay as they are.
+    const QString a = projectID(u"Alfa"_qs);
+    const QString b = projectID(u"Beta"_qs);
+    writeManifest({.folders = {u"Alfa"_qs}, .colors = {{u"Alfa"_qs, u"blu"_qs}}, .ids = {{u"alfa"_qs, a}}});
+    ASSERT_TRUE(ProjectFiles::writeDictionary({{u"Alfa"_qs, {u"uno"_qs}}}));
+    const auto backdate = [this] {
+        const timespec old[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+        for (const QString &file : {u"_folders.json"_qs, u"_dictionary.json"_qs})
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(file)).constData(), old, 0), 0);
+    };
+    backdate();
+    const auto alfa = [&](const QString &terms) {
+        SyncRecord record = project(a, u"Alfa"_qs);
+        record.setString(u"colorHex"_qs, u"blu"_qs);
+        record.setString(u"dictionary"_qs, terms);
+        return record;
+    };
+    engine().apply(alfa(uR"(["uno"])"_qs));
+    engine().apply(project(b, u"Beta"_qs));
+    EXPECT_EQ(manifest().folders, (QStringList{u"Alfa"_qs, u"Beta"_qs})) << "the second record saw the first's write";
+
+    // Changed by someone else between two records, the files are read again.
+    writeManifest({.folders = {u"Alfa"_qs, u"Beta"_qs, u"Gamma"_qs},
+        .colors = {{u"Alfa"_qs, u"blu"_qs}},
+        .ids = {{u"alfa"_qs, a}, {u"beta"_qs, b}, {u"gamma"_qs, projectID(u"Gamma"_qs)}}});
+    ASSERT_TRUE(ProjectFiles::writeDictionary({{u"Alfa"_qs, {u"uno"_qs, u"due"_qs}}}));
+    backdate();
+    engine().apply(alfa(uR"(["uno"])"_qs));
+    EXPECT_EQ(manifest().folders, (QStringList{u"Alfa"_qs, u"Beta"_qs, u"Gamma"_qs}));
+    EXPECT_EQ(ProjectFiles::readDictionary().value(u"Alfa"_qs), (QStringList{u"due"_qs, u"uno"_qs}));
 }
