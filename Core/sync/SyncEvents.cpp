@@ -96,18 +96,10 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         }
         break;
     case CloudEvent::Kind::FetchedRecordZoneChanges: {
-        // A record of a type without its applier, whose own save is still pending here, is
-        // left as it came: its tag would let that save go over the newer version unmerged.
-        const QList<PendingRecordZoneChange> &pending = engine.state().pendingRecordZoneChanges();
-        QList<SyncRecord> modifications;
-        for (const SyncRecord &record : event.modifications) {
-            if (hasApplier(record.type()) || !pending.contains(PendingRecordZoneChange::save(record.id())))
-                modifications.append(record);
-        }
         QStringList deletions;
         for (const SyncRecordID &id : event.deletions)
             deletions.append(id.name);
-        applyBatch(modifications, deletions);
+        applyBatch(event.modifications, deletions);
         break;
     }
     case CloudEvent::Kind::SentDatabaseChanges:
