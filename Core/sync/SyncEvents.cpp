@@ -71,7 +71,8 @@ template <typename Index> void dropEntry(Index index, const QString &recordName,
 
 bool SyncEngine::hasApplier(const QString &type)
 {
-    // The types whose appliers are built, one by one as they come; none yet.
+    // The types whose appliers are built, added one by one as they come; none yet. Fetched
+    // records and the server's copies of refused saves of the others are not taken in.
     static const QSet<QString> built;
     return built.contains(type);
 }
@@ -96,10 +97,18 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         }
         break;
     case CloudEvent::Kind::FetchedRecordZoneChanges: {
+        // A record whose type has no applier yet is left as it came. Cached, its tag would let
+        // this computer's next save go over it unmerged, and the scan would take a meeting that
+        // was never written here for one deleted here.
+        QList<SyncRecord> modifications;
+        for (const SyncRecord &record : event.modifications) {
+            if (hasApplier(record.type()))
+                modifications.append(record);
+        }
         QStringList deletions;
         for (const SyncRecordID &id : event.deletions)
             deletions.append(id.name);
-        applyBatch(event.modifications, deletions);
+        applyBatch(modifications, deletions);
         break;
     }
     case CloudEvent::Kind::SentDatabaseChanges:

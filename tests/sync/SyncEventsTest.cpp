@@ -156,6 +156,30 @@ TEST_F(SyncEventsTest, ASendSettlesItsSavesThenItsDeletionsThenItsRefusals)
         QString());
 }
 
+TEST_F(SyncEventsTest, AFetchedRecordWithoutItsApplierIsLeftAsItCame)
+{
+    launch();
+    meeting(kD);
+    m_store->reload();
+    run(m_engine->syncNow());
+    OtherComputer other(m_account, m_root);
+    SyncRecord theirs(SyncRecordType::meeting, kA);
+    theirs.setString(u"notes"_qs, u"scritta altrove"_qs);
+    ASSERT_TRUE(other.save(theirs));
+
+    // Fetched, its tag is not cached: the meeting never written here is not taken for one
+    // deleted here, and the other computer's note stays on the server.
+    takeLog();
+    run(m_engine->syncNow());
+    EXPECT_EQ(count(takeLog(), u"evento: fetchedRecordZoneChanges"_qs), 1);
+    EXPECT_FALSE(SyncRecordCache::base(kA));
+    run(m_engine->syncNow());
+    EXPECT_EQ(count(m_log, u"cancellazione da propagare"_qs), 0) << qPrintable(m_log.join(u'\n'));
+    EXPECT_EQ(admin(u"DO $$ BEGIN IF (SELECT count(*) FROM norvane.records WHERE account = %1 AND payload IS NOT NULL "
+                    u"AND modified_by = 'altro') <> 1 THEN RAISE EXCEPTION 'gone'; END IF; END $$"_qs),
+        QString());
+}
+
 TEST_F(SyncEventsTest, RefusedUploadsAreHeldByWhatTheyAre)
 {
     launch();

@@ -198,7 +198,9 @@ struct Host {
                 return QStringLiteral("error no engine");
             engine.engine()->state().add(
                 QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::deleteZone, kSyncZone}});
-            const auto sent = QCoro::waitFor(engine.engine()->sendChanges());
+            // The zone alone: no record of the queue goes with it.
+            const auto sent
+                = QCoro::waitFor(engine.engine()->sendChanges(SendChangesOptions{.scope = CloudScope::ofRecords({})}));
             if (!sent)
                 return QStringLiteral("error not sent");
         } else if (verb == u"queue") {
