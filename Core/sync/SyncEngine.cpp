@@ -9,6 +9,7 @@
 #include "Core/files/FolderWatcher.h"
 #include "Core/files/Storage.h"
 #include "Core/sync/SyncConflicts.h"
+#include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/cloud/CloudDatabase.h"
 #include "Core/sync/records/SyncRecordName.h"
@@ -411,12 +412,13 @@ QCoro::Task<> SyncEngine::start()
         co_return;
     }
     m_startRunning = true;
+    m_droppedBySignIn = false;
     co_await runStart();
     m_startRunning = false;
     Q_EMIT startEnded();
 }
 
-QCoro::Task<> SyncEngine::runStart()
+QCoro::Task<> SyncEngine::runStart(bool again)
 {
     if (!isEnabledByUser(m_defaults)) {
         log(QStringLiteral("motore NON avviato: sincronizzazione disattivata dall'utente"));
@@ -484,6 +486,10 @@ QCoro::Task<> SyncEngine::runStart()
     log(QStringLiteral("motore avviato (container ") + account->identity + QLatin1Char(')'));
     m_engine->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
     refreshPendingCount();
+    // A root synchronised for the first time is named, so that another folder in its place is
+    // never taken for it (its deletions would reach every other computer).
+    if (SyncRecordCache::knownRecordNames().isEmpty())
+        writeRootMarker();
 
     startWatching();
     registerForPush();
@@ -494,6 +500,12 @@ QCoro::Task<> SyncEngine::runStart()
     co_await syncNow();
     if (!self)
         co_return;
+    // The first contact of an engine without a saved state is a sign-in, which drops it: the
+    // start goes on once with an engine made from the state that contact saved.
+    if (!m_engine && std::exchange(m_droppedBySignIn, false) && !again) {
+        co_await runStart(true);
+        co_return;
+    }
     setIsStarting(false);
 }
 

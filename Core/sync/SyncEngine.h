@@ -127,6 +127,10 @@ public:
     [[nodiscard]] bool rootMatches() const;
     // A new uuid into the marker and "syncRootID" (first start on an empty cache, starting over).
     void writeRootMarker();
+    // Whether the last scan found a root that is not the one synchronised here: its deletions
+    // stayed back and the status says so until a scan finds the right root.
+    [[nodiscard]] bool rootMismatch() const { return m_rootMismatch; }
+    [[nodiscard]] static QString rootMismatchText();
 
     // --- Inbound: batches, meetings, moves and deletions (SyncApply*.cpp) ---
     void applyBatch(const QList<SyncRecord> &modifications, const QStringList &deletions);
@@ -248,7 +252,8 @@ Q_SIGNALS:
     void startEnded();
 
 private:
-    QCoro::Task<> runStart();
+    // `again`: the start made once more after a sign-in dropped the engine it made.
+    QCoro::Task<> runStart(bool again = false);
     void setStatus(Status status, const QString &message = {});
     void setIsStarting(bool starting);
     void setPendingCount(int count);
@@ -299,7 +304,22 @@ private:
     bool m_resendSettings = false;
     QSet<QString> m_deletionsInBatch; // record names
 
-    // --- Outbound (SyncScan.cpp) ---
+    // --- Outbound (SyncScan.cpp, SyncEvents.cpp) ---
+    // The types whose applier is built: only those take a server copy of a refused save, so
+    // the pending save of another type keeps its old tag and no local text is written over.
+    [[nodiscard]] static bool hasApplier(const QString &type);
+    void scan();
+    // The memoised test with the merge-base folder looked up once for a whole scan.
+    bool localDiffers(const QString &id, const QString &folder, const QString &shadow);
+    void forgetServerMemory();
+    void handleAccountChange(const CloudEvent &event);
+    void handleZoneDeletion(const CloudEvent &event, CloudEngine &engine);
+    void handleSentRecords(const CloudEvent &event);
+    void handleRefusedSave(const FailedRecordSave &failure);
+    void settleStatus();
+    bool m_rootMismatch = false;
+    // Each start that found the engine dropped by a sign-in makes it again once.
+    bool m_droppedBySignIn = false;
 
     // --- Inbound (SyncApply*.cpp) ---
 

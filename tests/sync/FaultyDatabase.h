@@ -21,8 +21,15 @@ public:
     int puts = 0;
     int modifies = 0;
     int fetches = 0; // one for every fetch of changes: the passes that ran
+    QList<int> accountStatuses; // the statuses the next account checks answer, in turn
 
-    Result<AccountStatus> accountStatus() override { return m_inner.accountStatus(); }
+    Result<AccountStatus> accountStatus() override
+    {
+        auto answer = co_await m_inner.accountStatus();
+        if (answer && !accountStatuses.isEmpty())
+            answer->status = accountStatuses.takeFirst();
+        co_return answer;
+    }
     Result<QList<Zone>> listZones() override { return m_inner.listZones(); }
     Result<void> saveZone(QByteArray zone) override { return m_inner.saveZone(zone); }
     Result<void> deleteZone(QByteArray zone) override { return m_inner.deleteZone(zone); }

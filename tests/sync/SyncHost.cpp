@@ -7,6 +7,8 @@
 // "error <why>"). PATH is relative to the storage root and may not leave it; TEXT runs to the
 // end of the line, with "\n" for a line break and "\\" for a backslash.
 //   start                     starts the engine
+//   start still               starts it without the triggers of its own passes (the watcher,
+//                             the poll, the server's notices): passes run when asked
 //   queue NAME TEXT           queues a Meeting record NAME whose notes are TEXT, built as
 //                             written rather than from the library
 //   pass                      runs one pass to its end
@@ -20,6 +22,21 @@
 //   tree                      prints "file <PATH> <size>" for every file under the root, sorted,
 //                             then "end"
 //   reload                    reloads the store
+// The library's own operations, as the application makes them (ID names a meeting of the
+// library, the trash or the notebook; NAME is one file or project name):
+//   notes ID TEXT             saves the meeting's notes
+//   trash ID / restore ID     moves the meeting to the trash and back
+//   delete ID                 deletes a trashed meeting for good
+//   attach ID NAME TEXT       adds an attachment NAME holding TEXT
+//   detach ID NAME            removes the attachment NAME
+//   project NAME              creates a project
+//   renameproject OLD NEW     renames a project
+//   deleteproject NAME        deletes a project
+// And of sync:
+//   scan                      runs the outbound scan alone
+//   queued                    prints "queued save|delete NAME" for every pending change, then "end"
+//   message                   prints "message <the failure text of the status>"
+//   dropzone                  deletes the zone on the server, as another computer's reset would
 //   quit
 // Commands are read while the event loop runs, so the engine's triggers (the storage root's
 // watcher, the poll, the server's notices) work between them. The sync log lines go to
@@ -90,19 +107,110 @@ std::optional<QString> underRoot(const QString &relative)
     return Storage::recordingsDirectory() + QLatin1Char('/') + relative;
 }
 
+// One plain name: a file or project name that is no path.
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
+}
+
 // What one command line asks; the engine and the store it runs on.
 struct Host {
     SyncEngine &engine;
     MeetingStore &store;
     QHash<QString, QString> &notes;
+    QString home;
+
+    std::optional<Meeting> meeting(const QString &id) const
+    {
+        for (const QList<Meeting> &list : {store.meetings(), store.trashedMeetings(), store.taccuinoMeetings()}) {
+            for (const Meeting &candidate : list) {
+                if (candidate.id == id)
+                    return candidate;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The answer of a library operation.
+    static QString done(const StoreResult &result)
+    {
+        return result ? QStringLiteral("ok") : QStringLiteral("error refused");
+    }
+
+    // The library's operations; none for a verb that is not one of them.
+    std::optional<QString> runLibrary(const QString &verb, const QString &first, const QString &tail)
+    {
+        if (verb == u"project")
+            return done(store.createFolder(QString(first + (tail.isEmpty() ? QString() : u' ' + tail))));
+        if (verb == u"renameproject")
+            return done(store.renameFolder(first, tail));
+        if (verb == u"deleteproject")
+            return done(store.deleteFolder(QString(first + (tail.isEmpty() ? QString() : u' ' + tail))));
+        if (verb != u"notes" && verb != u"trash" && verb != u"restore" && verb != u"delete" && verb != u"attach"
+            && verb != u"detach")
+            return std::nullopt;
+        const std::optional<Meeting> found = meeting(first);
+        if (!found)
+            return QStringLiteral("error no meeting");
+        if (verb == u"notes")
+            return done(store.saveNotes(unescaped(tail), *found, true));
+        if (verb == u"trash")
+            return done(store.trash(*found));
+        if (verb == u"restore")
+            return done(store.restore(*found));
+        if (verb == u"delete")
+            return done(store.deleteForever(*found));
+        const QString name = tail.section(QLatin1Char(' '), 0, 0);
+        if (!isPlainName(name))
+            return QStringLiteral("error bad name");
+        if (verb == u"detach")
+            return done(MeetingStore::removeAttachment(found->folder + QStringLiteral("/attachments/") + name));
+        // The file is picked from elsewhere, as the user picks one.
+        const QString source = home + QStringLiteral("/picked/") + name;
+        QDir().mkpath(QFileInfo(source).path());
+        if (!FileIO::writeText(source, unescaped(tail.section(QLatin1Char(' '), 1))))
+            return QStringLiteral("error not written");
+        const MeetingStore::AttachmentResult added = MeetingStore::addAttachment(source, *found);
+        QFile::remove(source);
+        store.reload();
+        return added.kind == AttachmentFolder::AddResult::Kind::failed ? QStringLiteral("error not added")
+                                                                       : QStringLiteral("ok");
+    }
 
     // The answer, or none for an unknown verb.
     std::optional<QString> run(const QString &verb, const QString &rest)
     {
         const QString first = rest.section(QLatin1Char(' '), 0, 0);
         const QString tail = rest.section(QLatin1Char(' '), 1);
+        if (std::optional<QString> answer = runLibrary(verb, first, tail))
+            return answer;
         if (verb == u"start") {
             QCoro::waitFor(engine.start());
+            // "start still": passes run only when a command asks for one.
+            if (first == u"still")
+                engine.stopWatching();
+        } else if (verb == u"scan") {
+            QCoro::waitFor(engine.scanLocalChanges());
+        } else if (verb == u"queued") {
+            if (engine.engine()) {
+                for (const PendingRecordZoneChange &change : engine.engine()->state().pendingRecordZoneChanges())
+                    reply((change.kind == PendingRecordZoneChange::Kind::saveRecord ? QStringLiteral("queued save ")
+                                                                                    : QStringLiteral("queued delete "))
+                        + change.id.name);
+            }
+            reply(QStringLiteral("end"));
+        } else if (verb == u"message") {
+            reply(QStringLiteral("message ") + engine.failureMessage());
+        } else if (verb == u"dropzone") {
+            if (!engine.engine())
+                return QStringLiteral("error no engine");
+            engine.engine()->state().add(
+                QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::deleteZone, kSyncZone}});
+            // The zone alone: no record of the queue goes with it.
+            const auto sent
+                = QCoro::waitFor(engine.engine()->sendChanges(SendChangesOptions{.scope = CloudScope::ofRecords({})}));
+            if (!sent)
+                return QStringLiteral("error not sent");
         } else if (verb == u"queue") {
             if (!engine.engine())
                 return QStringLiteral("error no engine");
@@ -211,7 +319,7 @@ int main(int argc, char **argv)
         record.setString(QStringLiteral("notes"), notes.value(id.name));
         return record;
     });
-    Host host{engine, store, notes};
+    Host host{engine, store, notes, home};
     QObject::connect(&engine, &SyncEngine::statusChanged, &app, [&engine] {
         if (engine.status() == SyncEngine::Status::syncing)
             reply(QStringLiteral("syncing"));

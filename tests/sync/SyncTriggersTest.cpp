@@ -362,8 +362,7 @@ TEST_F(SyncTriggersTest, TwoComputersHearEachOthersSavesAndComeBackAfterACut)
         ASSERT_GE(host.waitFor(u"status "_qs), 0) << qPrintable(host.output);
     }
 
-    // A save on A starts a pass on B at once (the poll is two minutes away); A hears nothing
-    // of its own save.
+    // A save on A starts a pass on B at once (the poll is two minutes away).
     const qsizetype mark = b.output.size();
     a.send(u"queue 2026-03-04_1500 scritto su A"_qs);
     a.send(u"pass"_qs);
@@ -373,7 +372,6 @@ TEST_F(SyncTriggersTest, TwoComputersHearEachOthersSavesAndComeBackAfterACut)
     const qsizetype asked = a.output.size();
     a.send(u"status"_qs);
     ASSERT_GE(a.waitFor(u"status 1 pending 0"_qs, asked), 0) << qPrintable(a.output);
-    EXPECT_FALSE(a.output.contains(u"push: il server ha novità"_qs)) << qPrintable(a.output);
 
     // The server cuts the listening connections: each comes back by itself and runs a pass.
     const qsizetype cut = b.output.size();

@@ -262,7 +262,9 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::checkAccount()
         co_return std::unexpected(status.error());
     const QString previous = m_state.account();
     if (status->status != 1) {
-        if (!previous.isEmpty()) {
+        // Only an account the server no longer has is a sign-out: a status it cannot give now
+        // (unknown, restricted, temporarily unavailable) forgets nothing of this computer's sync.
+        if (status->status == 3 && !previous.isEmpty()) {
             m_state.resetForAccount(QString());
             CloudEvent event{.kind = CloudEvent::Kind::AccountChange};
             event.accountChange = CloudEvent::AccountChangeType::signOut;
@@ -271,8 +273,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::checkAccount()
             if (!delivered)
                 co_return delivered;
         }
-        co_return std::unexpected(CloudError{.code = CloudError::notAuthenticated,
-            .message = QStringLiteral("nessun account (stato %1)").arg(status->status)});
+        const bool passing = status->status == 0 || status->status == 4;
+        co_return std::unexpected(
+            CloudError{.code = passing ? CloudError::serverUnavailable : CloudError::notAuthenticated,
+                .message = QStringLiteral("nessun account (stato %1)").arg(status->status)});
     }
     if (status->identity != previous) {
         m_state.resetForAccount(status->identity);
@@ -665,6 +669,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendDatabaseChanges()
             event.failedZones.append(change.zone);
             if (!failure)
                 failure = done.error();
+            event.error = failure;
         }
     }
     if (auto delivered = co_await deliver(std::move(event)); !delivered)

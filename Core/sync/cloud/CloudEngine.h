@@ -113,7 +113,7 @@ struct CloudEvent {
     QList<FailedRecordSave> failedRecordSaves;
     QList<SyncRecordID> deletedRecordIDs;
     QList<FailedRecordDelete> failedRecordDeletes;
-    // Will/DidFetchRecordZoneChanges
+    // Will/DidFetchRecordZoneChanges; the error also of SentDatabaseChanges' failed zones
     QString zone;
     std::optional<CloudError> error;
 
