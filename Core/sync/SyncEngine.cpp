@@ -6,6 +6,7 @@
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
+#include "Core/files/FolderWatcher.h"
 #include "Core/files/Storage.h"
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
@@ -105,13 +106,16 @@ SyncEngine::SyncEngine(Defaults &defaults, Clock &clock, TimerSource *timers, QO
 SyncEngine::~SyncEngine()
 {
     // A pass still waiting on this engine's operations must not write the state file after it.
+    stopWatching();
     dropEngine();
 }
 
 void SyncEngine::setBackend(CloudDatabase *database, KeyringProvider keyring)
 {
-    m_database = database;
+    CloudDatabase *previous = std::exchange(m_database, database);
     m_keyringProvider = std::move(keyring);
+    if (previous != database)
+        followDatabase(previous);
     Q_EMIT serviceNameChanged();
 }
 
@@ -498,6 +502,12 @@ QCoro::Task<> SyncEngine::runStart(bool again)
     if (SyncRecordCache::knownRecordNames().isEmpty())
         writeRootMarker();
 
+    startWatching();
+    registerForPush();
+    co_await ensureSubscription();
+    if (!self)
+        co_return;
+    startPolling();
     co_await syncNow();
     if (!self)
         co_return;

@@ -24,6 +24,7 @@
 class Clock;
 class CloudDatabase;
 class Defaults;
+class FolderWatcher;
 class MeetingStore;
 class SyncConflicts;
 class SyncRecords;
@@ -184,8 +185,36 @@ public:
     // Whether the batch carried a complete project order.
     bool applyProjectOrder();
     Applied applySettings(const SyncRecord &record);
+    // Re-reads the profile and the theme the windows show, after applied settings; handed in by
+    // the composition root (the models live above this layer).
+    void setSettingsReload(std::function<void()> reload) { m_settingsReload = std::move(reload); }
+
+    // The triggers of a pass: the storage root's watcher and the settings watch; undone by
+    // stopWatching() together with the poll, the pending re-checks and the listening connection.
     void startWatching();
     void stopWatching();
+    void watchSettings();
+    // After a change of the user defaults: a changed snapshot is a local settings edit.
+    void settingsMayHaveChanged();
+    // A pass 2.0 s from now, re-armed every 2.0 s while the quiet time after a batch lasts; a
+    // new call replaces the pending one of its kind.
+    void scheduleFolderSync();
+    void scheduleSettingsSync();
+    // (Re)starts the 120 s poll.
+    void startPolling();
+    // The zone subscription "norvane-zone-changes" on the server: made when missing.
+    QCoro::Task<> ensureSubscription();
+    // Opens the listening connection of the database layer; its notices start passes.
+    void registerForPush();
+    [[nodiscard]] QString lastSettingsSnapshot() const { return m_lastSettingsSnapshot; }
+    // What the appliers of one batch left for it: the positions that arrived and what to send
+    // again because this computer kept something the records lack.
+    [[nodiscard]] const QHash<QString, int> &arrivedOrder() const { return m_arrivedOrder; }
+    [[nodiscard]] const QSet<QString> &resendProjects() const { return m_resendProjects; }
+    [[nodiscard]] const QSet<QString> &resendPeople() const { return m_resendPeople; }
+    [[nodiscard]] bool resendSettings() const { return m_resendSettings; }
+    // Tests: the quiet time a batch would set.
+    void setQuietUntilForTesting(const QDateTime &until) { m_quietUntil = until; }
 
     // --- Attachments, audio, retried downloads, diagnostics (SyncAttachments.cpp, SyncAudio.cpp,
     // SyncDiagnostics.cpp) ---
@@ -362,6 +391,31 @@ private:
     QHash<QString, bool> m_keepInBatch; // meeting id to its keep decision, while a batch deletes
 
     // --- People, projects, order, settings, triggers ---
+    [[nodiscard]] bool inQuietTime() const;
+    void onFolderChanged();
+    void schedulePass(std::unique_ptr<TimerSource::Pending> &slot, void (SyncEngine::*again)());
+    // The database layer's notices: another computer's save, and the listening connection.
+    void followDatabase(CloudDatabase *previous);
+    void onZoneChanged(const QByteArray &zone);
+    void onListening();
+    void onListeningFailed(const QString &reason);
+
+    // The project files as last parsed, used again while their bytes stay the same; a batch of
+    // project records reads them once for every record.
+    struct ProjectFilesMemo;
+    std::shared_ptr<ProjectFilesMemo> m_projectFiles;
+    std::unique_ptr<FolderWatcher> m_watcher;
+    std::unique_ptr<TimerSource::Pending> m_pollTimer;
+    QMetaObject::Connection m_settingsObserver;
+    bool m_settingsCheckQueued = false;
+    std::unique_ptr<TimerSource::Pending> m_folderDebounce;
+    std::unique_ptr<TimerSource::Pending> m_settingsDebounce;
+    QString m_lastSettingsSnapshot;
+    std::function<void()> m_settingsReload;
+    QSet<QByteArray> m_subscribedZones; // server ids of the zones whose notices start a pass
+    bool m_pushRegistered = false; // the listening connection was asked for
+    bool m_pushListenedOnce = false;
+    bool m_pushFailureLogged = false;
 
     // --- Attachments, audio, diagnostics ---
     // The meeting folder's "attachments", made when missing; none when it or a folder on the way

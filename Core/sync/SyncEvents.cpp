@@ -71,8 +71,10 @@ template <typename Index> void dropEntry(Index index, const QString &recordName,
 
 bool SyncEngine::hasApplier(const QString &type)
 {
-    // The types whose appliers are built, one by one as they come.
-    static const QSet<QString> built{SyncRecordType::meeting};
+    // The types whose appliers are built, added one by one as they come. Fetched records and
+    // the server's copies of refused saves of the others are not taken in.
+    static const QSet<QString> built{SyncRecordType::meeting, SyncRecordType::project, SyncRecordType::person,
+        SyncRecordType::settings, SyncRecordType::attachment, SyncRecordType::audio};
     return built.contains(type);
 }
 
@@ -96,12 +98,12 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         }
         break;
     case CloudEvent::Kind::FetchedRecordZoneChanges: {
-        // A record of a type without its applier, whose own save is still pending here, is
-        // left as it came: its tag would let that save go over the newer version unmerged.
-        const QList<PendingRecordZoneChange> &pending = engine.state().pendingRecordZoneChanges();
+        // A record whose type has no applier yet is left as it came. Cached, its tag would let
+        // this computer's next save go over it unmerged, and the scan would take a meeting that
+        // was never written here for one deleted here.
         QList<SyncRecord> modifications;
         for (const SyncRecord &record : event.modifications) {
-            if (hasApplier(record.type()) || !pending.contains(PendingRecordZoneChange::save(record.id())))
+            if (hasApplier(record.type()))
                 modifications.append(record);
         }
         QStringList deletions;
@@ -183,7 +185,7 @@ void SyncEngine::forgetServerMemory()
     SyncAudioIndex::forgetAll();
     m_localDiffersMemo.clear();
     if (m_records)
-        m_records->orderInFlight().clear();
+        m_records->setOrderInFlight({}, {});
     m_oversizeLogged.clear();
     m_deleteLogged.clear();
 }

@@ -413,6 +413,15 @@ std::optional<SyncRecords::FoundAttachment> SyncRecords::findAttachment(const QS
     return std::nullopt;
 }
 
+void SyncRecords::setOrderInFlight(QSet<QString> names, QStringList order)
+{
+    m_orderInFlight = std::move(names);
+    if (m_orderInFlight.isEmpty())
+        m_orderSent.reset();
+    else
+        m_orderSent = std::move(order);
+}
+
 void SyncRecords::recordShadow(const SyncRecord &record)
 {
     if (!SyncRecordName::checked(record.name(), QStringLiteral("conferma")))
@@ -427,8 +436,10 @@ void SyncRecords::recordShadow(const SyncRecord &record)
         MeetingStore::clearProjectRenamed(id);
         MeetingStore::clearProjectColored(id);
         m_orderInFlight.remove(record.name());
-        if (m_orderInFlight.isEmpty())
-            SyncBases::rememberOrderBase();
+        if (m_orderInFlight.isEmpty() && m_orderSent) {
+            SyncBases::rememberOrderBase(*m_orderSent);
+            m_orderSent.reset();
+        }
     } else if (type == SyncRecordType::person) {
         SyncBases::rememberPersonBase(record);
     } else if (type == SyncRecordType::attachment) {

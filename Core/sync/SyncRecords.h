@@ -77,8 +77,13 @@ public:
     // Filled when an attachment or audio record is built; taken out when it is confirmed.
     QHash<QString, Fingerprint> &sentAttachmentFingerprint() { return m_sentAttachment; }
     QHash<QString, Fingerprint> &sentAudioFingerprint() { return m_sentAudio; }
-    // Projects sent for an order change; the confirmation that empties it renews the order base.
+    // Projects sent for an order change.
     QSet<QString> &orderInFlight() { return m_orderInFlight; }
+    // The scan's order change: the project records it queued and the order they carry. The
+    // confirmation that empties the set stores that order as the base, never the order the
+    // manifest holds by then, since a reorder made meanwhile is still to be sent. Without a
+    // kept order (after a restart) no confirmation stores one: the next scan sends it again.
+    void setOrderInFlight(QSet<QString> names, QStringList order);
     // Ends the holding back of a meeting's audio once its audio record is confirmed.
     void setReleaseAudio(std::function<void(const QString &meeting)> release) { m_releaseAudio = std::move(release); }
 
@@ -120,6 +125,7 @@ private:
     QHash<QString, SentChat> m_sentChat;
     QHash<QString, QHash<QString, Fingerprint>> m_sentTranscripts; // meeting to transcript file
     QSet<QString> m_orderInFlight;
+    std::optional<QStringList> m_orderSent;
     std::function<void(const QString &)> m_releaseAudio;
     ProjectIDs m_projectIDs;
     MeetingPositions m_positions;

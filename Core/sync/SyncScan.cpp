@@ -93,7 +93,8 @@ QList<Meeting> listedNewestFirst(const QString &folder)
 enum class RootListing { unreadable, noMeetings, meetings };
 
 // Whether the root holds at least one meeting folder (a folder whose name does not begin with
-// "_" or "."): the store's own folders and files do not make a library.
+// "_" or "."): the store's own folders and files, which the store makes on its own, do not make
+// a library.
 RootListing listRoot(const QString &root)
 {
     const QByteArray path = QFile::encodeName(root);
@@ -414,8 +415,9 @@ void SyncEngine::scan()
         if (!sameOrder)
             reordered.insert(SyncRecordName::projectPrefix + id);
     }
+    // The order these records carry becomes the base once all of them are confirmed.
     if (!sameOrder)
-        m_records->orderInFlight() = reordered;
+        m_records->setOrderInFlight(reordered, manifest.folders);
 
     const FileIO::DataRead people = FileIO::readData(root + QStringLiteral("/_people.json"), FileIO::jsonLimit);
     const PersonGroupsFile::Groups groups
@@ -449,7 +451,10 @@ void SyncEngine::scan()
     }
     cachedMeetings.sort();
     cachedProjects.sort();
-    const RootListing listing = listRoot(root);
+    // The meetings of the trash and the notebook count as the library too, their folders do not.
+    RootListing listing = listRoot(root);
+    if (listing == RootListing::noMeetings && (!trash.isEmpty() || !notebook.isEmpty()))
+        listing = RootListing::meetings;
     const bool sameRoot = listing == RootListing::meetings && rootMatches();
     m_rootMismatch = listing == RootListing::meetings && !sameRoot;
     if (listing != RootListing::meetings) {

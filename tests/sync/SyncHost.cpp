@@ -7,6 +7,8 @@
 // "error <why>"). PATH is relative to the storage root and may not leave it; TEXT runs to the
 // end of the line, with "\n" for a line break and "\\" for a backslash.
 //   start                     starts the engine
+//   start still               starts it without the triggers of its own passes (the watcher,
+//                             the poll, the server's notices): passes run when asked
 //   queue NAME TEXT           queues a Meeting record NAME whose notes are TEXT, built as
 //                             written rather than from the library
 //   pass                      runs one pass to its end
@@ -43,7 +45,9 @@
 //   enable on|off             switches sync on or off, as the settings do
 //   resync                    starts over from scratch, as the settings do once confirmed
 //   quit
-// The sync log lines go to standard output as well.
+// Commands are read while the event loop runs, so the engine's triggers (the storage root's
+// watcher, the poll, the server's notices) work between them. The sync log lines go to
+// standard output as well, and "syncing" whenever the engine's status turns to syncing.
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
@@ -63,12 +67,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSocketNotifier>
 
 #include <QCoro/QCoroTask>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +195,9 @@ struct Host {
             return answer;
         if (verb == u"start") {
             QCoro::waitFor(engine.start());
+            // "start still": passes run only when a command asks for one.
+            if (first == u"still")
+                engine.stopWatching();
         } else if (verb == u"scan") {
             QCoro::waitFor(engine.scanLocalChanges());
         } else if (verb == u"queued") {
@@ -207,7 +215,9 @@ struct Host {
                 return QStringLiteral("error no engine");
             engine.engine()->state().add(
                 QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::deleteZone, kSyncZone}});
-            const auto sent = QCoro::waitFor(engine.engine()->sendChanges());
+            // The zone alone: no record of the queue goes with it.
+            const auto sent
+                = QCoro::waitFor(engine.engine()->sendChanges(SendChangesOptions{.scope = CloudScope::ofRecords({})}));
             if (!sent)
                 return QStringLiteral("error not sent");
         } else if (verb == u"queue") {
@@ -336,15 +346,52 @@ int main(int argc, char **argv)
         return record;
     });
     Host host{engine, store, notes, home};
+    QObject::connect(&engine, &SyncEngine::statusChanged, &app, [&engine] {
+        if (engine.status() == SyncEngine::Status::syncing)
+            reply(QStringLiteral("syncing"));
+    });
 
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const QString command = QString::fromStdString(line).trimmed();
-        const QString verb = command.section(QLatin1Char(' '), 0, 0);
-        if (verb == u"quit")
-            break;
-        const std::optional<QString> answer = host.run(verb, command.section(QLatin1Char(' '), 1));
-        reply(answer.value_or(QStringLiteral("unknown ") + command));
-    }
+    // Standard input is read as it comes, the commands one after another: a command that waits
+    // runs the event loop, and lines that arrive meanwhile wait their turn.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray buffer;
+    QStringList queue;
+    bool running = false;
+    bool ended = false;
+    const auto drain = [&] {
+        if (running)
+            return;
+        running = true;
+        while (!queue.isEmpty()) {
+            const QString command = queue.takeFirst().trimmed();
+            const QString verb = command.section(QLatin1Char(' '), 0, 0);
+            if (verb == u"quit") {
+                ended = true;
+                queue.clear();
+                break;
+            }
+            const std::optional<QString> answer = host.run(verb, command.section(QLatin1Char(' '), 1));
+            reply(answer.value_or(QStringLiteral("unknown ") + command));
+        }
+        running = false;
+        if (ended)
+            QCoreApplication::quit();
+    };
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char chunk[4096];
+        const ssize_t read = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (read <= 0) {
+            input.setEnabled(false);
+            ended = true;
+        } else {
+            buffer.append(chunk, read);
+        }
+        for (qsizetype end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n')) {
+            queue.append(QString::fromUtf8(buffer.left(end)));
+            buffer.remove(0, end + 1);
+        }
+        drain();
+    });
+    QCoreApplication::exec();
     return 0;
 }

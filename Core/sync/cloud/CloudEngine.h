@@ -210,6 +210,8 @@ public:
 
     // The last account status seen, for the start's log.
     [[nodiscard]] QString account() const { return m_state.account(); }
+    // The id the server knows a zone by (notices and subscriptions name it so).
+    [[nodiscard]] QByteArray zoneID(const QString &zone) const { return sealer().zoneID(zone); }
 
 private:
     explicit CloudEngine(Configuration configuration);
