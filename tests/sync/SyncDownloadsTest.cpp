@@ -15,6 +15,35 @@ namespace {
 class SyncDownloadsTest : public SyncServerTest
 {
 protected:
+    void TearDown() override
+    {
+        // The engine goes before the databases it was handed, and they before the proxy.
+        m_engine.reset();
+        m_faulty.reset();
+        m_viaProxy.reset();
+        m_proxy.reset();
+        SyncServerTest::TearDown();
+    }
+    FaultProxy &proxy()
+    {
+        if (!m_proxy)
+            m_proxy = std::make_unique<FaultProxy>(quint16(SyncTestServer::shared().port()));
+        return *m_proxy;
+    }
+    // A connection through the proxy.
+    PgCloudDatabase &viaProxy()
+    {
+        if (!m_viaProxy)
+            m_viaProxy = database(proxy().port());
+        return *m_viaProxy;
+    }
+    // Faults in front of the given connection.
+    FaultyDatabase &faulty(CloudDatabase &inner)
+    {
+        m_faulty = std::make_unique<FaultyDatabase>(inner);
+        return *m_faulty;
+    }
+
     static SyncRecord attachment(const QString &meeting, const QString &name, const SyncAsset &file)
     {
         SyncRecord record(SyncRecordType::attachment, SyncAttachmentID::recordName(meeting, name));
@@ -40,6 +69,10 @@ protected:
         generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
         return bytes;
     }
+    std::unique_ptr<FaultProxy> m_proxy;
+    std::unique_ptr<PgCloudDatabase> m_viaProxy;
+    std::unique_ptr<FaultyDatabase> m_faulty;
+
     static QStringList retryList()
     {
         return Defaults::shared().stringArray(u"syncAttachmentsToRetry"_qs).value_or(QStringList());
@@ -69,9 +102,9 @@ TEST_F(SyncDownloadsTest, RetriedDownloadsLandOrLeaveTheList)
 {
     const QString here = makeMeetingFolder(m_root, kHere);
     m_store->reload();
-    FaultyDatabase faulty(*m_database);
-    SyncEngine &engine = launch(&faulty);
-    run(engine.start());
+    FaultyDatabase &faults = faulty(*m_database);
+    SyncEngine &engine = launch(&faults);
+    startQuietly(engine);
 
     Elsewhere other(m_account, m_rootKey);
     const SyncRecord verbale = attachment(kHere, u"verbale.pdf"_qs, file("il verbale"));
@@ -86,7 +119,7 @@ TEST_F(SyncDownloadsTest, RetriedDownloadsLandOrLeaveTheList)
     engine.addRecordToRetry(note.name());
     engine.addRecordToRetry(u"2026-03-07_12-00-00"_qs); // never on the server
     QSignalSpy reloads(m_store.get(), &MeetingStore::meetingsReloaded);
-    faulty.failFetchRows = 1; // the first fetch finds the server busy
+    faults.failFetchRows = 1; // the first fetch finds the server busy
     takeLog();
 
     run(engine.retryFailedDownloads());
@@ -116,10 +149,10 @@ TEST_F(SyncDownloadsTest, RetriedDownloadsLandOrLeaveTheList)
     // Nothing listed: no line, no fetch, no reload.
     takeLog();
     reloads.clear();
-    faulty.failFetchRows = 1;
+    faults.failFetchRows = 1;
     run(engine.retryFailedDownloads());
     EXPECT_TRUE(takeLog().isEmpty());
-    EXPECT_EQ(faulty.failFetchRows, 1);
+    EXPECT_EQ(faults.failFetchRows, 1);
     EXPECT_EQ(reloads.count(), 0);
 }
 
@@ -143,7 +176,7 @@ TEST_F(SyncDownloadsTest, AFullServerHoldsBackQueuedAudioOnly)
         }
         return m_engine->records()->record(id.name);
     });
-    run(engine.start());
+    startQuietly(engine);
     ASSERT_EQ(admin(u"UPDATE norvane.accounts SET quota_bytes = used_bytes WHERE id = %1"_qs), QString());
     queue(engine, audioNames + QStringList{u"nota-1"_qs, u"nota-2"_qs});
 
@@ -179,27 +212,26 @@ TEST_F(SyncDownloadsTest, AFullServerHoldsBackQueuedAudioOnly)
 
 TEST_F(SyncDownloadsTest, AnUploadCutHalfwayResumesWithOnlyTheMissingChunks)
 {
-    FaultProxy proxy(quint16(SyncTestServer::shared().port()));
-    const std::unique_ptr<PgCloudDatabase> viaProxy = database(proxy.port());
+    FaultProxy &cutter = proxy();
     Defaults::shared().set(u"syncAudio"_qs, true);
-    SyncEngine &engine = launch(viaProxy.get());
+    SyncEngine &engine = launch(&viaProxy());
     const QString audioName = SyncAudioID::recordName(kHere);
     // Only the audio goes: a meeting record the scan may queue is left out.
     engine.setRecordBuilder([this, audioName](const SyncRecordID &id) -> std::optional<SyncRecord> {
         return id.name == audioName ? m_engine->records()->record(id.name) : std::nullopt;
     });
-    run(engine.start());
+    startQuietly(engine);
     const qint64 size = 20LL << 20; // five chunks
     makeMeetingFolder(m_root, kHere, {{u"audio.m4a"_qs, noise(size)}});
     m_store->reload();
 
-    const qint64 before = proxy.bytesFromClients();
-    proxy.cutAnswerAfterRequestOf(10LL << 20);
+    const qint64 before = cutter.bytesFromClients();
+    cutter.cutAnswerAfterRequestOf(10LL << 20);
     queue(engine, {audioName});
     run(engine.syncNow());
-    ASSERT_TRUE(proxy.cut());
+    ASSERT_TRUE(cutter.cut());
     // The three chunks that reached the server before the cut are not sent again.
-    const qint64 sent = proxy.bytesFromClients() - before;
+    const qint64 sent = cutter.bytesFromClients() - before;
     EXPECT_GT(sent, size) << qPrintable(takeLog().join(u'\n'));
     EXPECT_LT(sent, size + (1LL << 20)) << sent;
     EXPECT_FALSE(pendingNames().contains(audioName));
@@ -212,13 +244,12 @@ TEST_F(SyncDownloadsTest, AnUploadCutHalfwayResumesWithOnlyTheMissingChunks)
 
 TEST_F(SyncDownloadsTest, ADownloadCutMidwayLeavesTheRecordListedUntilItLands)
 {
-    FaultProxy proxy(quint16(SyncTestServer::shared().port()));
-    const std::unique_ptr<PgCloudDatabase> viaProxy = database(proxy.port());
-    FaultyDatabase faulty(*viaProxy);
+    FaultProxy &cutter = proxy();
+    FaultyDatabase &faults = faulty(viaProxy());
     const QString folder = makeMeetingFolder(m_root, kHere);
     m_store->reload();
-    SyncEngine &engine = launch(&faulty);
-    run(engine.start());
+    SyncEngine &engine = launch(&faults);
+    startQuietly(engine);
 
     const QByteArray bytes = noise(12LL << 20); // three chunks
     const SyncRecord record = attachment(kHere, u"registrazione.wav"_qs, file(bytes));
@@ -226,10 +257,10 @@ TEST_F(SyncDownloadsTest, ADownloadCutMidwayLeavesTheRecordListedUntilItLands)
     ASSERT_TRUE(other.send({record}));
     Defaults::shared().set(u"syncAttachmentsToRetry"_qs, QStringList{record.name()});
 
-    proxy.cutAfterAnswersOf(6LL << 20);
+    cutter.cutAfterAnswersOf(6LL << 20);
     takeLog();
     run(engine.retryFailedDownloads());
-    ASSERT_TRUE(proxy.cut());
+    ASSERT_TRUE(cutter.cut());
     QStringList lines = takeLog();
     EXPECT_TRUE(lines.contains(
         u"⚠️ allegato "_qs + record.name() + u": record incompleto o asset non scaricato, lo ri-chiederò"_qs))
@@ -247,8 +278,8 @@ TEST_F(SyncDownloadsTest, ADownloadCutMidwayLeavesTheRecordListedUntilItLands)
     run(engine.syncNow()); // the zone read up to here
     const SyncRecord second = attachment(kHere, u"seconda.wav"_qs, file(noise(12LL << 20)));
     ASSERT_TRUE(other.send({second}));
-    proxy.cutAfterAnswersOf(6LL << 20);
-    faulty.failFetchRows = 1;
+    cutter.cutAfterAnswersOf(6LL << 20);
+    faults.failFetchRows = 1;
     takeLog();
     run(engine.syncNow());
     lines = takeLog();

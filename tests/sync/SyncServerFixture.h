@@ -130,6 +130,13 @@ protected:
         return *m_engine;
     }
     static void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+    // Started, with passes run only when the test asks: the watchers, the poll and the server's
+    // notices would start passes of their own.
+    static void startQuietly(SyncEngine &engine)
+    {
+        run(engine.start());
+        engine.stopWatching();
+    }
     QStringList takeLog() { return std::exchange(m_log, {}); }
     static qsizetype count(const QStringList &lines, const QString &start)
     {

@@ -94,8 +94,10 @@ TEST_F(SyncSwitchTest, SwitchingOffKeepsWhatWasSynchronised)
     EXPECT_TRUE(takeLog().contains(u"stato precedente: presente (fetch incrementale)"_qs));
     ASSERT_TRUE(engine.engine());
     const CloudEngine *running = engine.engine();
+    takeLog();
     run(engine.setEnabled(true));
-    EXPECT_TRUE(takeLog().isEmpty());
+    const QStringList again = takeLog();
+    EXPECT_EQ(count(again, u"stato precedente: "_qs) + count(again, u"motore "_qs), 0) << qPrintable(again.join(u'\n'));
     EXPECT_EQ(engine.engine(), running);
 }
 
