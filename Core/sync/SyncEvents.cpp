@@ -73,8 +73,12 @@ bool SyncEngine::hasApplier(const QString &type)
 {
     // The types whose appliers are built, added one by one as they come. Fetched records and
     // the server's copies of refused saves of the others are not taken in.
-    static const QSet<QString> built{SyncRecordType::meeting, SyncRecordType::project, SyncRecordType::person,
-        SyncRecordType::settings, SyncRecordType::attachment, SyncRecordType::audio};
+    static const QSet<QString> built{SyncRecordType::meeting,
+        SyncRecordType::project,
+        SyncRecordType::person,
+        SyncRecordType::settings,
+        SyncRecordType::attachment,
+        SyncRecordType::audio};
     return built.contains(type);
 }
 
