@@ -230,6 +230,15 @@ SealedFile sealFile(const QString &path)
     return sealed;
 }
 
+// What a benchmark left on the server goes, its space with it: a run of them moves gigabytes.
+void clearServer()
+{
+    admin(QStringLiteral("DELETE FROM norvane.asset_chunks WHERE account = %1"));
+    admin(QStringLiteral("DELETE FROM norvane.assets WHERE account = %1"));
+    SyncTestServer::shared().admin(QStringLiteral("VACUUM norvane.asset_chunks"));
+    SyncTestServer::shared().admin(QStringLiteral("TRUNCATE public.bench_chunks_") + fixture().account.role);
+}
+
 QString plainTable()
 {
     const QString table = QStringLiteral("bench_chunks_") + fixture().account.role;
@@ -283,8 +292,8 @@ void uploadThroughEngine(benchmark::State &state)
         }
         state.PauseTiming();
         worstKiB = std::max(worstKiB, statusKiB("VmHWM") - idle);
-        // The server keeps what earlier rounds sent out of the way of the next.
-        admin(QStringLiteral("DELETE FROM norvane.asset_chunks WHERE account = %1"));
+        // What this round sent goes, so no round writes into the space the last one left.
+        clearServer();
         state.ResumeTiming();
     }
     state.counters["peakAboveIdleMiB"] = double(worstKiB) / 1024.0;
@@ -310,7 +319,7 @@ void floorPipelinedChunkInserts(benchmark::State &state)
             break;
         }
         state.PauseTiming();
-        pipeline(conn, "DELETE FROM public." + table.toUtf8(), {{}});
+        clearServer();
         state.ResumeTiming();
     }
     PQfinish(conn);
@@ -344,6 +353,7 @@ void downloadAndPlace(benchmark::State &state)
         fetched.reset(); // the downloaded copy goes
         state.ResumeTiming();
     }
+    clearServer();
 }
 
 void floorChunkReadsAndOneWrite(benchmark::State &state)
@@ -380,8 +390,8 @@ void floorChunkReadsAndOneWrite(benchmark::State &state)
             state.SkipWithError("not synced");
         out.close();
     }
-    pipeline(conn, "DELETE FROM public." + table.toUtf8(), {{}});
     PQfinish(conn);
+    clearServer();
 }
 
 } // namespace
