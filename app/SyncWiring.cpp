@@ -5,12 +5,14 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/Log.h"
 #include "Core/base/UiLanguage.h"
+#include "Core/services/UserProfile.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
+#include "app/shell/LaunchOptions.h"
 #include "platform/secrets/SecretServiceBackend.h"
 #include "platform/syncpg/PgCloudDatabase.h"
-#include "platform/syncpg/PgListener.h"
 #include "platform/syncpg/PgSyncSetup.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -103,6 +105,13 @@ void EngineSyncStart::setBusyProvider(std::function<bool()> provider)
 void EngineSyncStart::start()
 {
     SyncEngine &engine = SyncEngine::shared();
+    // The developer options of the start ("-syncDump YES", "-syncResetZone YES") act for this
+    // launch only: they reach the engine through the defaults' volatile layer, never the file.
+    const LaunchOptions launch(QCoreApplication::arguments());
+    for (const QString &option : {QStringLiteral("syncDump"), QStringLiteral("syncResetZone")}) {
+        if (const std::optional<QString> value = launch.string(option))
+            Defaults::shared().setArgument(option, *value);
+    }
     engine.setStore(&MeetingStore::shared());
     const std::optional<QMap<QString, QString>> options
         = PgSyncSetup::parseConninfo(Defaults::shared().string(kSyncServer).value_or(QString()));
@@ -112,36 +121,13 @@ void EngineSyncStart::start()
             .device = deviceID()};
         m_database = std::make_unique<PgCloudDatabase>(settings);
         engine.setBackend(m_database.get(), [] { return storedKeyring(); });
-        m_listener = std::make_unique<PgListener>(settings);
-        connect(m_listener.get(), &PgListener::zoneChanged, this, [] {
-            SyncEngine &shared = SyncEngine::shared();
-            if (!shared.engine())
-                return;
-            SyncEngine::log(QStringLiteral("push: il server ha novità, scarico"));
-            shared.syncNow();
-        });
-        // Notices sent while the connection was down are lost: every new connection asks for a pass.
-        connect(m_listener.get(), &PgListener::connected, this, [this] {
-            const bool again = std::exchange(m_listenedOnce, true);
-            if (again && SyncEngine::shared().engine())
-                SyncEngine::shared().syncNow();
-        });
-        connect(&engine, &SyncEngine::statusChanged, this, &EngineSyncStart::followStatus);
     }
-    followStatus();
+    // Applied settings show at once in the profile and the theme.
+    engine.setSettingsReload([] {
+        UserProfile::shared().reloadFromDefaults();
+        ThemeManager::shared().reloadFromDefaults();
+    });
     engine.start();
-}
-
-void EngineSyncStart::followStatus()
-{
-    if (!m_listener)
-        return;
-    // The listening connection is open only while sync runs: none is opened while it is off.
-    const bool on = SyncEngine::shared().status() != SyncEngine::Status::off;
-    if (on && !m_listener->isRunning())
-        m_listener->start();
-    else if (!on && m_listener->isRunning())
-        m_listener->stop();
 }
 
 int runSyncSetup(int argc, char **argv)

@@ -8,11 +8,11 @@
 #include <memory>
 
 class PgCloudDatabase;
-class PgListener;
 
 // The sync engine wired to this computer: the server named in the defaults ("syncServer"), the
-// password and the root keys from the secret store, the listening connection whose news start
-// a pass, and the start at launch. With no server set up, the engine gets no database layer.
+// password and the root keys from the secret store (the database layer's listening connection
+// brings the other computers' news), the models that re-read applied settings, and the start at
+// launch. With no server set up, the engine gets no database layer.
 class EngineSyncStart final : public QObject, public SyncStart
 {
     Q_OBJECT
@@ -25,11 +25,7 @@ public:
     void start() override;
 
 private:
-    void followStatus();
-
     std::unique_ptr<PgCloudDatabase> m_database;
-    std::unique_ptr<PgListener> m_listener;
-    bool m_listenedOnce = false;
 };
 
 // `norvane --sync-setup`: asks on the terminal for the server, the password and the passphrase

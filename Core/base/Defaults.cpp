@@ -482,6 +482,19 @@ void Defaults::setArgument(const QString &key, const QString &value)
     Q_EMIT changed(key);
 }
 
+std::optional<bool> Defaults::argumentBoolean(const QString &key) const
+{
+    QString text;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_arguments.constFind(key);
+        if (it == m_arguments.cend())
+            return std::nullopt;
+        text = *it;
+    }
+    return parsedBool(text);
+}
+
 void Defaults::resetSharedForTests(const QString &filePath)
 {
     Defaults &store = sharedStore(filePath);

@@ -60,6 +60,9 @@ public:
     void setArguments(const QStringList &arguments);
     // One value of that layer, for this process only.
     void setArgument(const QString &key, const QString &value);
+    // That layer alone, read as a boolean: none when it lacks the key or the text is no boolean.
+    // For options that a stored value must never switch on.
+    std::optional<bool> argumentBoolean(const QString &key) const;
 
     // Tests: point the shared store at a fresh file and clear the argument layer.
     static void resetSharedForTests(const QString &filePath);

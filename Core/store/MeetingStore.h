@@ -258,6 +258,11 @@ public:
     {
         return m_projects.applyRemoteRename(from, to);
     }
+    void publishSyncedFolders(const QStringList &folders) { m_projects.publishSyncedFolders(folders); }
+    void publishSyncedColor(const QString &name, const std::optional<QString> &color)
+    {
+        m_projects.publishSyncedColor(name, color);
+    }
 
     // ---- Trash ("_Cestino") and final deletions
 

@@ -592,6 +592,24 @@ QList<Meeting> ProjectCatalog::meetingsIn(const std::optional<QString> &project)
     return out;
 }
 
+void ProjectCatalog::publishSyncedFolders(const QStringList &folders)
+{
+    assignFolders(folders);
+}
+
+void ProjectCatalog::publishSyncedColor(const QString &name, const std::optional<QString> &color)
+{
+    const auto current = m_folderColors.constFind(name);
+    if (color ? current != m_folderColors.cend() && current.value() == *color : current == m_folderColors.cend())
+        return;
+    StringMap colors = m_folderColors;
+    if (color)
+        colors.insert(name, *color);
+    else
+        colors.remove(name);
+    assignFolderColors(colors);
+}
+
 StoreResult ProjectCatalog::applyRemoteRename(const QString &from, const QString &to)
 {
     if (from.isEmpty() || to.isEmpty() || from == to)

@@ -91,6 +91,10 @@ public:
     QList<Meeting> meetingsIn(const std::optional<QString> &project) const;
     // A rename made on another computer: sync has already updated the manifest.
     [[nodiscard]] StoreResult applyRemoteRename(const QString &from, const QString &to);
+    // Sync wrote the manifest's order or a project's colour: what is shown follows it (and the
+    // defaults' copy), without the marks of a local change.
+    void publishSyncedFolders(const QStringList &folders);
+    void publishSyncedColor(const QString &name, const std::optional<QString> &color);
 
     // Rewrites "folder" in a meeting's "meta.json" (removes it when none or empty); true when
     // the file says so afterwards. A damaged file is kept, and that is a failure.

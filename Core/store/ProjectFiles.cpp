@@ -102,6 +102,8 @@ std::optional<Entries> forWriting(const QString &path, std::optional<Entries> (*
     return std::nullopt;
 }
 
+} // namespace
+
 std::optional<Dictionary> dictionaryForWriting()
 {
     return forWriting(dictionaryPath(), parseDictionary);
@@ -111,8 +113,6 @@ std::optional<Syntheses> synthesesForWriting()
 {
     return forWriting(synthesisPath(), parseSyntheses);
 }
-
-} // namespace
 
 Dictionary readDictionary()
 {

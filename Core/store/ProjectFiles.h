@@ -31,6 +31,10 @@ using Syntheses = QMap<QString, ProjectSynthesis>;
 [[nodiscard]] Syntheses readSyntheses();
 [[nodiscard]] bool writeDictionary(const Dictionary &dictionary);
 [[nodiscard]] bool writeSyntheses(const Syntheses &syntheses);
+// What a writer of the whole file may start from: a missing file is empty; none (one log line)
+// for a file that is present but cannot be read or decoded, which must not be written over.
+[[nodiscard]] std::optional<Dictionary> dictionaryForWriting();
+[[nodiscard]] std::optional<Syntheses> synthesesForWriting();
 
 // Terms as the user edited them, cleaned: trimmed, 2 to 40 characters, no two alike when
 // folded, at most 60.

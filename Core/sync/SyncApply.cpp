@@ -2,13 +2,23 @@
 // records to fetch again because applying them failed.
 #include "Core/sync/SyncEngine.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
+#include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncRecordCache.h"
+#include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncTranscriptIndex.h"
+#include "Core/sync/records/SyncRecordName.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
 const QString kSyncRecordsToRetry = QStringLiteral("syncRecordsToRetry");
+// Folder reports start no pass this long after a batch began and after it ended.
+constexpr qint64 kQuietSeconds = 4;
 
 } // namespace
 
@@ -33,7 +43,9 @@ void SyncEngine::apply(const SyncRecord &record)
     // a local write then fails, the tag known before comes back and the record is fetched
     // again, so the stale local text is never sent as if it were the merge.
     const std::optional<SyncRecord> previous = SyncRecordCache::base(record.name());
-    SyncRecordCache::remember(record);
+    // The same record again (a batch delivered twice) writes nothing.
+    if (!previous || previous->systemJson() != record.systemJson())
+        SyncRecordCache::remember(record);
     const QString &type = record.type();
     Applied outcome = Applied::refused;
     if (type == SyncRecordType::meeting) {
@@ -70,10 +82,75 @@ void SyncEngine::apply(const SyncRecord &record)
 
 void SyncEngine::applyBatch(const QList<SyncRecord> &modifications, const QStringList &deletions)
 {
-    for (const SyncRecord &record : modifications)
-        apply(record);
-    for (const QString &name : deletions)
-        applyDeletion(name);
+    m_quietUntil = m_clock.now().addSecs(kQuietSeconds);
+    m_arrivedOrder.clear();
+    m_resendProjects.clear();
+    m_resendPeople.clear();
+    m_resendSettings = false;
+
+    {
+        const SyncTranscriptIndex::Batch transcripts;
+        QList<SyncRecord> sorted = modifications;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const SyncRecord &a, const SyncRecord &b) {
+            return rank(a.type()) < rank(b.type());
+        });
+        for (const SyncRecord &record : std::as_const(sorted))
+            apply(record);
+
+        m_deletionsInBatch = QSet<QString>(deletions.begin(), deletions.end());
+        // Whether each deleted meeting stays is settled before any deletion runs, so that its
+        // attachments meet the same decision whatever the order of the list.
+        m_keepInBatch.clear();
+        if (m_store) {
+            for (const QString &name : deletions) {
+                if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isMeetingID(name)
+                    || m_keepInBatch.contains(name))
+                    continue;
+                if (const std::optional<QString> folder = existingDir(name))
+                    m_keepInBatch.insert(name, keepTest(name, *folder));
+            }
+        }
+        for (const QString &name : deletions)
+            applyDeletion(name);
+        m_deletionsInBatch.clear();
+        m_keepInBatch.clear();
+    }
+
+    flushParkedAttachments();
+    const bool orderArrived = applyProjectOrder();
+    if (m_store)
+        m_store->reload();
+    if (orderArrived)
+        SyncBases::rememberOrderBase();
+
+    QList<PendingRecordZoneChange> resend;
+    for (const QString &project : std::as_const(m_resendProjects))
+        resend.append(PendingRecordZoneChange::save({.name = SyncRecordName::projectPrefix + project}));
+    for (const QString &person : std::as_const(m_resendPeople))
+        resend.append(PendingRecordZoneChange::save(
+            {.name = SyncRecordName::personPrefix + MeetingStore::stableProjectID(person)}));
+    if (m_resendSettings)
+        resend.append(PendingRecordZoneChange::save({.name = SyncRecordName::settings}));
+    if (!resend.isEmpty()) {
+        if (m_engine)
+            m_engine->state().add(resend);
+        log(QStringLiteral("fusione cresciuta: rispedisco mirato ") + QString::number(resend.size())
+            + QStringLiteral(" record (dizionari/alias)"));
+    }
+
+    // A root that is not the one synchronised here (another drive mounted in its place) would
+    // make every base look orphaned.
+    if (m_store && rootMatches()) {
+        QSet<QString> keeping{SyncShadow::metaOwner};
+        for (const Meeting &meeting : m_store->meetings())
+            keeping.insert(meeting.id);
+        for (const Meeting &meeting : m_store->trashedMeetings())
+            keeping.insert(meeting.id);
+        for (const Meeting &meeting : m_store->taccuinoMeetings())
+            keeping.insert(meeting.id);
+        SyncShadow::prune(keeping);
+    }
+    m_quietUntil = m_clock.now().addSecs(kQuietSeconds);
 }
 
 QStringList SyncEngine::recordsToRetry() const

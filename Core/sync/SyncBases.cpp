@@ -91,7 +91,12 @@ QStringList orderBase()
 
 void rememberOrderBase()
 {
-    SyncShadow::record(termsJson(FoldersManifest::read().folders), SyncShadow::metaOwner, kOrder);
+    rememberOrderBase(FoldersManifest::read().folders);
+}
+
+void rememberOrderBase(const QStringList &order)
+{
+    SyncShadow::record(termsJson(order), SyncShadow::metaOwner, kOrder);
 }
 
 QString settingsSnapshot(const SyncRecord &record)

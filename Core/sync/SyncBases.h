@@ -24,8 +24,10 @@ void rememberPersonBase(const SyncRecord &record);
 
 // The project order last agreed; empty when there is none or it does not parse.
 [[nodiscard]] QStringList orderBase();
-// The manifest's order as it stands becomes the base.
+// The manifest's order as it stands becomes the base (after a batch applied a whole order).
 void rememberOrderBase();
+// This order becomes the base (the one the confirmed records carried).
+void rememberOrderBase(const QStringList &order);
 
 // The snapshot a settings record carries: its "profile", "theme" and "prefs" texts (each empty
 // when absent or not a text) joined by the snapshot separator.

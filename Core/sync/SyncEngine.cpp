@@ -6,9 +6,14 @@
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
+#include "Core/files/FolderWatcher.h"
 #include "Core/files/Storage.h"
+#include "Core/sync/SyncAttachmentIndex.h"
+#include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncConflicts.h"
+#include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
+#include "Core/sync/SyncShadow.h"
 #include "Core/sync/cloud/CloudDatabase.h"
 #include "Core/sync/records/SyncRecordName.h"
 
@@ -101,13 +106,16 @@ SyncEngine::SyncEngine(Defaults &defaults, Clock &clock, TimerSource *timers, QO
 SyncEngine::~SyncEngine()
 {
     // A pass still waiting on this engine's operations must not write the state file after it.
+    stopWatching();
     dropEngine();
 }
 
 void SyncEngine::setBackend(CloudDatabase *database, KeyringProvider keyring)
 {
-    m_database = database;
+    CloudDatabase *previous = std::exchange(m_database, database);
     m_keyringProvider = std::move(keyring);
+    if (previous != database)
+        followDatabase(previous);
     Q_EMIT serviceNameChanged();
 }
 
@@ -407,12 +415,13 @@ QCoro::Task<> SyncEngine::start()
         co_return;
     }
     m_startRunning = true;
+    m_droppedBySignIn = false;
     co_await runStart();
     m_startRunning = false;
     Q_EMIT startEnded();
 }
 
-QCoro::Task<> SyncEngine::runStart()
+QCoro::Task<> SyncEngine::runStart(bool again)
 {
     if (!isEnabledByUser(m_defaults)) {
         log(QStringLiteral("motore NON avviato: sincronizzazione disattivata dall'utente"));
@@ -464,6 +473,14 @@ QCoro::Task<> SyncEngine::runStart()
         co_return;
     }
 
+    // Once a start: the second round after a sign-in must not reset the zone again, nor delete
+    // the state that round stands on.
+    if (!again) {
+        co_await runDiagnostics(account->identity, *keyring);
+        if (!self)
+            co_return;
+    }
+
     std::optional<QByteArray> saved;
     const FileIO::DataRead read = FileIO::readData(stateFilePath(), qint64(256) << 20);
     if (read.ok() && CloudState::fromSerialization(read.data))
@@ -480,10 +497,26 @@ QCoro::Task<> SyncEngine::runStart()
     log(QStringLiteral("motore avviato (container ") + account->identity + QLatin1Char(')'));
     m_engine->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
     refreshPendingCount();
+    // A root synchronised for the first time is named, so that another folder in its place is
+    // never taken for it (its deletions would reach every other computer).
+    if (SyncRecordCache::knownRecordNames().isEmpty())
+        writeRootMarker();
 
+    startWatching();
+    registerForPush();
+    co_await ensureSubscription();
+    if (!self)
+        co_return;
+    startPolling();
     co_await syncNow();
     if (!self)
         co_return;
+    // The first contact of an engine without a saved state is a sign-in, which drops it: the
+    // start goes on once with an engine made from the state that contact saved.
+    if (!m_engine && std::exchange(m_droppedBySignIn, false) && !again) {
+        co_await runStart(true);
+        co_return;
+    }
     setIsStarting(false);
 }
 
@@ -503,16 +536,32 @@ QCoro::Task<> SyncEngine::setEnabled(bool enabled)
         co_await start();
         co_return;
     }
+    // Everything synchronised stays, so switching on again goes on where this stopped.
+    stopWatching();
     dropEngine();
     setStatus(Status::off);
     setIsStarting(false);
+    log(QStringLiteral("sincronizzazione disattivata su questo dispositivo"));
 }
 
 QCoro::Task<> SyncEngine::resyncFromScratch()
 {
+    log(QStringLiteral("«Risincronizza da capo»: dimentico segnalibro, ombre e buste"));
+    stopWatching();
     dropEngine();
-    setStatus(Status::off);
+    // Nothing of the old memory may survive into the new start: it fetches the whole zone and
+    // compares the library with empty bases, cache and indexes. The conflict and held sets stay.
     FileIO::removeFile(stateFilePath());
+    SyncShadow::forgetAll();
+    SyncRecordCache::forgetAll();
+    SyncAttachmentIndex::forgetAll();
+    SyncAudioIndex::forgetAll();
+    (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), QStringLiteral("pending-attachments"));
+    m_oversizeLogged.clear();
+    m_deleteLogged.clear();
+    m_localDiffersMemo.clear();
+    writeRootMarker();
+    setStatus(Status::off);
     co_await start();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -23,6 +24,7 @@
 class Clock;
 class CloudDatabase;
 class Defaults;
+class FolderWatcher;
 class MeetingStore;
 class SyncConflicts;
 class SyncRecords;
@@ -126,6 +128,10 @@ public:
     [[nodiscard]] bool rootMatches() const;
     // A new uuid into the marker and "syncRootID" (first start on an empty cache, starting over).
     void writeRootMarker();
+    // Whether the last scan found a root that is not the one synchronised here: its deletions
+    // stayed back and the status says so until a scan finds the right root.
+    [[nodiscard]] bool rootMismatch() const { return m_rootMismatch; }
+    [[nodiscard]] static QString rootMismatchText();
 
     // --- Inbound: batches, meetings, moves and deletions (SyncApply*.cpp) ---
     void applyBatch(const QList<SyncRecord> &modifications, const QStringList &deletions);
@@ -141,6 +147,36 @@ public:
     [[nodiscard]] QStringList recordsToRetry() const;
     void addRecordToRetry(const QString &recordName);
     void removeRecordToRetry(const QString &recordName);
+    // Makes the root folder of the id from the record, then goes on as for an existing folder.
+    Applied createNote(const SyncRecord &record, const QString &id);
+    // Each of these says whether its local writes landed (nothing to write counts as landed).
+    [[nodiscard]] bool writeMeta(const SyncRecord &record, const QString &folder, const QString &id);
+    [[nodiscard]] static QJsonObject mergeMeta(
+        const QJsonObject &base, const QJsonObject &mine, const QJsonObject &theirs, bool theirsIsNewer);
+    // The transcripts of the record, each replacing the local file only when that file is as last
+    // synchronised or holds the same bytes; a transcript changed here stays and the meeting is
+    // queued, so that it is sent.
+    [[nodiscard]] bool writeAssets(const SyncRecord &record, const QString &folder, const QString &id);
+    // The text of the record's "chat" asset; empty without one or when it does not read as UTF-8.
+    [[nodiscard]] static QString chatString(const SyncRecord &record);
+    [[nodiscard]] bool applyChat(const SyncRecord &record, const QString &folder, const QString &id);
+    // Where a meeting is after a record's trash or notebook state was weighed: `settled` (the local
+    // state now equals the record's; its base may be recorded), `keptLocal` (a local gesture not yet
+    // sent wins) or `failed` (the move was blocked or failed: the record must come again).
+    enum class Placement { settled, keptLocal, failed };
+    Placement applyTrashed(const SyncRecord &record, const QString &id, const QString &dir);
+    Placement applyTaccuino(const SyncRecord &record, const QString &id, const QString &dir);
+    // "_Taccuino/<id>" in the storage root; "_Taccuino" is created first.
+    [[nodiscard]] static QString taccuinoHome(const QString &id);
+    // Sets or removes "taccuino" in "meta.json" (an object left empty removes the file). False when
+    // the file could not be written, or is damaged and so is never written over.
+    static bool setTaccuinoFlag(const QString &folder, bool flag);
+    // Moves a file or folder to the desktop Trash, else into
+    // "<storage root>/.sync-removed/<yyyy-MM-dd>/", under a free name; nothing is deleted outright.
+    // False when it is still where it was.
+    bool removeItem(const QString &path);
+    // Whether a pass is running (the test host waits for the engine to go idle).
+    [[nodiscard]] bool isPassRunning() const { return m_syncRunning; }
 
     // --- People, projects, the project order, settings and the triggers (SyncApplyMeta.cpp,
     // SyncTriggers.cpp) ---
@@ -149,8 +185,36 @@ public:
     // Whether the batch carried a complete project order.
     bool applyProjectOrder();
     Applied applySettings(const SyncRecord &record);
+    // Re-reads the profile and the theme the windows show, after applied settings; handed in by
+    // the composition root (the models live above this layer).
+    void setSettingsReload(std::function<void()> reload) { m_settingsReload = std::move(reload); }
+
+    // The triggers of a pass: the storage root's watcher and the settings watch; undone by
+    // stopWatching() together with the poll, the pending re-checks and the listening connection.
     void startWatching();
     void stopWatching();
+    void watchSettings();
+    // After a change of the user defaults: a changed snapshot is a local settings edit.
+    void settingsMayHaveChanged();
+    // A pass 2.0 s from now, re-armed every 2.0 s while the quiet time after a batch lasts; a
+    // new call replaces the pending one of its kind.
+    void scheduleFolderSync();
+    void scheduleSettingsSync();
+    // (Re)starts the 120 s poll.
+    void startPolling();
+    // The zone subscription "norvane-zone-changes" on the server: made when missing.
+    QCoro::Task<> ensureSubscription();
+    // Opens the listening connection of the database layer; its notices start passes.
+    void registerForPush();
+    [[nodiscard]] QString lastSettingsSnapshot() const { return m_lastSettingsSnapshot; }
+    // What the appliers of one batch left for it: the positions that arrived and what to send
+    // again because this computer kept something the records lack.
+    [[nodiscard]] const QHash<QString, int> &arrivedOrder() const { return m_arrivedOrder; }
+    [[nodiscard]] const QSet<QString> &resendProjects() const { return m_resendProjects; }
+    [[nodiscard]] const QSet<QString> &resendPeople() const { return m_resendPeople; }
+    [[nodiscard]] bool resendSettings() const { return m_resendSettings; }
+    // Tests: the quiet time a batch would set.
+    void setQuietUntilForTesting(const QDateTime &until) { m_quietUntil = until; }
 
     // --- Attachments, audio, retried downloads, diagnostics (SyncAttachments.cpp, SyncAudio.cpp,
     // SyncDiagnostics.cpp) ---
@@ -158,8 +222,26 @@ public:
     Applied applyAudio(const SyncRecord &record);
     void flushParkedAttachments();
     QCoro::Task<> retryFailedDownloads();
+    // Keeps an attachment whose meeting has no folder yet as "pending-attachments/<record>.bin"
+    // with its ".json"; placed by the flush that follows the batch that brings the meeting.
+    Applied parkAttachment(const SyncRecord &record, const QString &src, const QString &meeting, const QString &name);
+    // "<meeting folder>/attachments/<name>", the file itself need not exist; none when the meeting
+    // has no folder or either name may not become a path.
+    [[nodiscard]] static std::optional<QString> attachmentURL(const QString &meeting, const QString &name);
+    // The first of "<base>.<ext>", "<base> 1.<ext>", "<base> 2.<ext>"… beside it at which nothing
+    // exists (only the last extension counts: "archive.tar 1.gz").
+    [[nodiscard]] static QString freeName(const QString &path);
+    // "pending-attachments" in the application-support folder.
+    [[nodiscard]] static QString parkedDirectory();
+    // "syncAttachmentsToRetry": attachments and audio whose download failed, fetched again by
+    // every pass until they land (an index entry) or the server has them no more.
+    [[nodiscard]] QStringList attachmentsToRetry() const;
+    void addAttachmentToRetry(const QString &recordName);
+    void removeAttachmentToRetry(const QString &recordName);
     // Whether it removed queued audio uploads from the engine's state.
     bool dropQueuedAudio();
+    // Marks the meeting whose audio record this is as keeping its audio on this computer.
+    void holdAudio(const QString &recordName, const QStringList &allMeetingIDs);
     void releaseAudio(const QString &meeting);
 
     // Writes "sync-state.dat" with what the engine handed over.
@@ -219,7 +301,8 @@ Q_SIGNALS:
     void startEnded();
 
 private:
-    QCoro::Task<> runStart();
+    // `again`: the start made once more after a sign-in dropped the engine it made.
+    QCoro::Task<> runStart(bool again = false);
     void setStatus(Status status, const QString &message = {});
     void setIsStarting(bool starting);
     void setPendingCount(int count);
@@ -270,11 +353,83 @@ private:
     bool m_resendSettings = false;
     QSet<QString> m_deletionsInBatch; // record names
 
-    // --- Outbound (SyncScan.cpp) ---
+    // --- Outbound (SyncScan.cpp, SyncEvents.cpp) ---
+    // The types whose applier is built: only those take a server copy of a refused save, so
+    // the pending save of another type keeps its old tag and no local text is written over.
+    [[nodiscard]] static bool hasApplier(const QString &type);
+    void scan();
+    // The memoised test with the merge-base folder looked up once for a whole scan.
+    bool localDiffers(const QString &id, const QString &folder, const QString &shadow);
+    void forgetServerMemory();
+    void handleAccountChange(const CloudEvent &event);
+    void handleZoneDeletion(const CloudEvent &event, CloudEngine &engine);
+    void handleSentRecords(const CloudEvent &event);
+    void handleRefusedSave(const FailedRecordSave &failure);
+    void settleStatus();
+    bool m_rootMismatch = false;
+    // Each start that found the engine dropped by a sign-in makes it again once.
+    bool m_droppedBySignIn = false;
 
     // --- Inbound (SyncApply*.cpp) ---
+    Applied finishMeeting(const SyncRecord &record, const QString &folder, const QString &id, bool landed);
+    [[nodiscard]] bool applyNote(
+        const SyncRecord &record, const QString &folder, const QString &id, const QString &file, const QString &field);
+    // A meeting alive here with changes the server never received: not in the local trash, known
+    // to the server (a cached record) and differing from its bases.
+    [[nodiscard]] bool keepTest(const QString &id, const QString &folder);
+    [[nodiscard]] bool keeps(const QString &id, const QString &folder);
+    void applyMeetingDeletion(const QString &id);
+    void applyAttachmentDeletion(const QString &recordName);
+    void applyAudioDeletion(const QString &recordName);
+    void applyProjectDeletion(const QString &recordName);
+    // A save of the meeting's record, when an engine runs.
+    void queueSave(const QString &recordName);
+    // Drops a deletion of the meeting queued before a record brought it back.
+    void dropPendingDeletion(const QString &id);
+    QSet<QString> m_trashLogged; // meeting ids whose blocked or failed trash move was logged
+    QSet<QString> m_taccuinoLogged; // the same for notebook moves
+    QHash<QString, bool> m_keepInBatch; // meeting id to its keep decision, while a batch deletes
 
     // --- People, projects, order, settings, triggers ---
+    [[nodiscard]] bool inQuietTime() const;
+    void onFolderChanged();
+    void schedulePass(std::unique_ptr<TimerSource::Pending> &slot, void (SyncEngine::*again)());
+    // The database layer's notices: another computer's save, and the listening connection.
+    void followDatabase(CloudDatabase *previous);
+    void onZoneChanged(const QByteArray &zone);
+    void onListening();
+    void onListeningFailed(const QString &reason);
+
+    // The project files as last parsed, used again while their bytes stay the same; a batch of
+    // project records reads them once for every record.
+    struct ProjectFilesMemo;
+    std::shared_ptr<ProjectFilesMemo> m_projectFiles;
+    std::unique_ptr<FolderWatcher> m_watcher;
+    std::unique_ptr<TimerSource::Pending> m_pollTimer;
+    QMetaObject::Connection m_settingsObserver;
+    bool m_settingsCheckQueued = false;
+    std::unique_ptr<TimerSource::Pending> m_folderDebounce;
+    std::unique_ptr<TimerSource::Pending> m_settingsDebounce;
+    QString m_lastSettingsSnapshot;
+    std::function<void()> m_settingsReload;
+    QSet<QByteArray> m_subscribedZones; // server ids of the zones whose notices start a pass
+    bool m_pushRegistered = false; // the listening connection was asked for
+    bool m_pushListenedOnce = false;
+    bool m_pushFailureLogged = false;
 
     // --- Attachments, audio, diagnostics ---
+    // The meeting folder's "attachments", made when missing; none when it or a folder on the way
+    // inside the storage root is a link or not a folder.
+    [[nodiscard]] static std::optional<QString> attachmentsFolder(const QString &meetingFolder);
+    // The local file at `target` may give way to the one arrived: it is what was last synced,
+    // or it holds the same bytes.
+    [[nodiscard]] static bool mayReplace(
+        const QString &target, const QString &arrived, const std::optional<QString> &indexedFingerprint);
+    // Sets a different local file aside under a free name so both are kept; false when it could
+    // not be moved (then nothing may be written over it).
+    [[nodiscard]] bool keepLocalAside(const QString &meeting, const QString &name, const QString &target);
+    // The developer options "syncDump" and "syncResetZone" of this launch, inside the start.
+    QCoro::Task<> runDiagnostics(QString identity, Keyring keyring);
+    QCoro::Task<> dumpZone(QString identity, Keyring keyring);
+    QCoro::Task<> resetZone(QString identity, Keyring keyring);
 };

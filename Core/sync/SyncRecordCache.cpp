@@ -3,6 +3,7 @@
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/files/Storage.h"
+#include "Core/store/FileStamp.h"
 #include "Core/sync/records/SyncRecordName.h"
 
 #include <QDir>
@@ -31,6 +32,48 @@ std::optional<QString> fileOf(const QString &recordName)
     if (!file)
         return std::nullopt;
     return SyncRecordCache::directory() + QLatin1Char('/') + *file;
+}
+
+// The types of the cached records as the folder held them when it had `stamp`: a scan asks for
+// the type of every record, and reading thousands of files for it at every pass is not done.
+struct TypeIndex {
+    bool valid = false;
+    QString folder;
+    FileStamp stamp;
+    QHash<QString, QString> types; // file-safe name to record type
+};
+
+TypeIndex &typeIndex()
+{
+    static TypeIndex index;
+    return index;
+}
+
+// The record type in one cached file; empty when it does not decode or names another record.
+QString typeInFile(const QString &folder, const QString &name)
+{
+    const FileIO::DataRead read = FileIO::readData(folder + QLatin1Char('/') + name + kExtension, kLimit);
+    if (!read.ok())
+        return {};
+    const std::optional<QJsonObject> object = Json::parseObject(read.data);
+    const std::optional<SyncRecord> record = object ? SyncRecord::fromSystemJson(*object) : std::nullopt;
+    return record && record->name() == name ? record->type() : QString();
+}
+
+// After a write or removal of this module in `folder`, whose stamp was `before`: the index
+// follows it when it described the folder as it was, and is read again otherwise.
+void follow(const QString &folder, const FileStamp &before, const QString &name, const std::optional<QString> &type)
+{
+    TypeIndex &index = typeIndex();
+    if (!index.valid || index.folder != folder || index.stamp != before) {
+        index.valid = false;
+        return;
+    }
+    if (type)
+        index.types.insert(name, *type);
+    else
+        index.types.remove(name);
+    index.stamp = FileStamp::of(folder);
 }
 
 } // namespace
@@ -82,8 +125,24 @@ QStringList knownRecordNames()
     return names;
 }
 
+QHash<QString, QString> recordTypes()
+{
+    const QString folder = directory();
+    TypeIndex &index = typeIndex();
+    const FileStamp stamp = FileStamp::of(folder);
+    if (index.valid && index.folder == folder && index.stamp == stamp)
+        return index.types;
+    // Stamped before the listing: a change made while it runs is read at the next call.
+    QHash<QString, QString> types;
+    for (const QString &name : knownRecordNames())
+        types.insert(name, typeInFile(folder, name));
+    index = TypeIndex{.valid = true, .folder = folder, .stamp = stamp, .types = types};
+    return types;
+}
+
 void forgetAll()
 {
+    typeIndex().valid = false;
     (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), kRecords);
 }
 
@@ -92,13 +151,27 @@ void remember(const SyncRecord &record)
     const std::optional<QString> file = fileOf(record.name());
     if (!file)
         return;
-    (void)FileIO::writeData(*file, Json::write(record.systemJson()));
+    const QString folder = directory();
+    const FileStamp before = FileStamp::of(folder);
+    const bool written = FileIO::writeData(*file, Json::write(record.systemJson())).has_value();
+    const QString name = fileSafeName(record.name());
+    if (written)
+        follow(folder, before, name, record.name() == name ? record.type() : QString());
+    else
+        typeIndex().valid = false;
 }
 
 void forget(const QString &recordName)
 {
-    if (const std::optional<QString> file = fileOf(recordName))
-        (void)FileIO::removeFile(*file);
+    const std::optional<QString> file = fileOf(recordName);
+    if (!file)
+        return;
+    const QString folder = directory();
+    const FileStamp before = FileStamp::of(folder);
+    if (FileIO::removeFile(*file))
+        follow(folder, before, fileSafeName(recordName), std::nullopt);
+    else
+        typeIndex().valid = false;
 }
 
 } // namespace SyncRecordCache

@@ -2,6 +2,7 @@
 
 #include "Core/sync/records/SyncRecord.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,10 @@ namespace SyncRecordCache {
 [[nodiscard]] std::optional<SyncRecord> base(const QString &recordName);
 // The file-safe names of every cached file, in listing order; also those that do not decode.
 [[nodiscard]] QStringList knownRecordNames();
+// The record type of every cached file by its file-safe name, empty for one that does not
+// decode. Kept in memory and in step with remember, forget and forgetAll, so that a scan reads
+// no file; read again whole when the folder changed behind them.
+[[nodiscard]] QHash<QString, QString> recordTypes();
 void forgetAll();
 // Replaces any older entry; atomic.
 void remember(const SyncRecord &record);

@@ -18,6 +18,7 @@
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncSettings.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncTranscriptIndex.h"
 #include "Core/sync/records/SyncRecordName.h"
 #include "platform/crypto/Crypto.h"
 
@@ -203,11 +204,16 @@ SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
     record.setInt(QStringLiteral("taccuino"), meta && Json::boolean(*meta, QStringLiteral("taccuino")) == true ? 1 : 0);
     record.setString(QStringLiteral("meta"), metaText(meta));
 
+    // Each transcript as it was when built: its confirmation marks that state as synchronised.
+    QHash<QString, Fingerprint> &transcripts = m_sentTranscripts[meeting.id];
+    transcripts.clear();
     for (const auto &[field, file] : kAssets) {
-        if (SyncFiles::isRegularFile(folder + file))
+        if (SyncFiles::isRegularFile(folder + file)) {
             record.setAsset(field, SyncAsset{.path = folder + file});
-        else
+            transcripts.insert(file, fingerprintOf(folder + file));
+        } else {
             record.remove(field);
+        }
     }
     m_sentChat.remove(meeting.id);
     if (SyncFiles::isRegularFile(folder + kChat)) {
@@ -407,6 +413,15 @@ std::optional<SyncRecords::FoundAttachment> SyncRecords::findAttachment(const QS
     return std::nullopt;
 }
 
+void SyncRecords::setOrderInFlight(QSet<QString> names, QStringList order)
+{
+    m_orderInFlight = std::move(names);
+    if (m_orderInFlight.isEmpty())
+        m_orderSent.reset();
+    else
+        m_orderSent = std::move(order);
+}
+
 void SyncRecords::recordShadow(const SyncRecord &record)
 {
     if (!SyncRecordName::checked(record.name(), QStringLiteral("conferma")))
@@ -421,8 +436,10 @@ void SyncRecords::recordShadow(const SyncRecord &record)
         MeetingStore::clearProjectRenamed(id);
         MeetingStore::clearProjectColored(id);
         m_orderInFlight.remove(record.name());
-        if (m_orderInFlight.isEmpty())
-            SyncBases::rememberOrderBase();
+        if (m_orderInFlight.isEmpty() && m_orderSent) {
+            SyncBases::rememberOrderBase(*m_orderSent);
+            m_orderSent.reset();
+        }
     } else if (type == SyncRecordType::person) {
         SyncBases::rememberPersonBase(record);
     } else if (type == SyncRecordType::attachment) {
@@ -452,12 +469,40 @@ void SyncRecords::rememberMeeting(const SyncRecord &record)
         m_sentChat.erase(sent);
     }
     SyncShadow::record(record.string(QStringLiteral("meta")).value_or(QString()), owner, QStringLiteral("meta"));
+    rememberTranscripts(record);
     SyncShadow::record(record.integer(QStringLiteral("trashed")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
         owner,
         QStringLiteral("trashed"));
     SyncShadow::record(record.integer(QStringLiteral("taccuino")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
         owner,
         QStringLiteral("taccuino"));
+}
+
+void SyncRecords::rememberTranscripts(const SyncRecord &record)
+{
+    // Built before a restart: the state that was sent is not known, so the entries stay.
+    const auto sent = m_sentTranscripts.constFind(record.name());
+    if (sent == m_sentTranscripts.constEnd())
+        return;
+    SyncTranscriptIndex::Index index = SyncTranscriptIndex::entries();
+    SyncTranscriptIndex::Files files = index.value(record.name());
+    for (const auto &[field, file] : kAssets) {
+        const std::optional<SyncAsset> asset = record.asset(field);
+        const auto built = sent->constFind(file);
+        if (asset && built != sent->constEnd())
+            files.insert(file,
+                SyncTranscriptIndex::Entry{.size = built->size, .mtime = built->mtime, .sha256 = asset->sha256});
+        else if (!asset)
+            files.remove(file);
+    }
+    m_sentTranscripts.erase(sent);
+    if (files == index.value(record.name()))
+        return;
+    if (files.isEmpty())
+        index.remove(record.name());
+    else
+        index.insert(record.name(), files);
+    SyncTranscriptIndex::write(index);
 }
 
 void SyncRecords::rememberAttachment(const SyncRecord &record)

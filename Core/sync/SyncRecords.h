@@ -77,8 +77,13 @@ public:
     // Filled when an attachment or audio record is built; taken out when it is confirmed.
     QHash<QString, Fingerprint> &sentAttachmentFingerprint() { return m_sentAttachment; }
     QHash<QString, Fingerprint> &sentAudioFingerprint() { return m_sentAudio; }
-    // Projects sent for an order change; the confirmation that empties it renews the order base.
+    // Projects sent for an order change.
     QSet<QString> &orderInFlight() { return m_orderInFlight; }
+    // The scan's order change: the project records it queued and the order they carry. The
+    // confirmation that empties the set stores that order as the base, never the order the
+    // manifest holds by then, since a reorder made meanwhile is still to be sent. Without a
+    // kept order (after a restart) no confirmation stores one: the next scan sends it again.
+    void setOrderInFlight(QSet<QString> names, QStringList order);
     // Ends the holding back of a meeting's audio once its audio record is confirmed.
     void setReleaseAudio(std::function<void(const QString &meeting)> release) { m_releaseAudio = std::move(release); }
 
@@ -108,6 +113,7 @@ private:
     [[nodiscard]] std::optional<Meeting> meetingNamed(const QString &id);
     [[nodiscard]] QString projectIDOf(const QString &folderName);
     void rememberMeeting(const SyncRecord &record);
+    void rememberTranscripts(const SyncRecord &record);
     void rememberAttachment(const SyncRecord &record);
     void rememberAudio(const SyncRecord &record);
 
@@ -117,7 +123,9 @@ private:
     QHash<QString, Fingerprint> m_sentAttachment;
     QHash<QString, Fingerprint> m_sentAudio;
     QHash<QString, SentChat> m_sentChat;
+    QHash<QString, QHash<QString, Fingerprint>> m_sentTranscripts; // meeting to transcript file
     QSet<QString> m_orderInFlight;
+    std::optional<QStringList> m_orderSent;
     std::function<void(const QString &)> m_releaseAudio;
     ProjectIDs m_projectIDs;
     MeetingPositions m_positions;

@@ -2,6 +2,7 @@
 
 #include "Core/base/Defaults.h"
 #include "Core/base/Json.h"
+#include "Core/sync/SyncMerge.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -246,6 +247,160 @@ QString snapshot(const Defaults &defaults)
 QString snapshot()
 {
     return snapshot(Defaults::shared());
+}
+
+Base base(const QString &fromShadow)
+{
+    if (fromShadow.isEmpty())
+        return {};
+    const QStringList parts = fromShadow.split(separator);
+    return Base{.profile = decode<Profile>(parts.value(0)),
+        .theme = parts.size() > 1 ? decode<ThemePrefs>(parts.at(1)) : std::nullopt,
+        .prefs = parts.size() > 2 ? decode<Prefs>(parts.at(2)) : std::nullopt};
+}
+
+namespace {
+
+// Writes into the defaults, remembering whether one did not land.
+struct Writer {
+    Defaults &defaults;
+    Merged merged;
+
+    void set(const QString &key, const QVariant &value)
+    {
+        if (!defaults.set(key, value))
+            merged.writeFailed = true;
+    }
+
+    // A text of the profile, written back every time: an empty text never replaces one.
+    void text(const QString &key,
+        const QString &mine,
+        const QString &theirs,
+        const std::optional<QString> &base,
+        bool mineIsNewer)
+    {
+        QString value;
+        if (mine.isEmpty()) {
+            value = theirs;
+        } else if (theirs.isEmpty()) {
+            value = mine;
+            merged.needsUpload = true;
+        } else {
+            const SyncMerge::Outcome<QString> outcome = SyncMerge::value(base, mine, theirs, mineIsNewer);
+            value = outcome.value;
+            merged.needsUpload |= outcome.needsUpload;
+        }
+        set(key, value);
+    }
+
+    // An optional value of the theme or the preferences: an absent one never replaces one.
+    template <typename T>
+    void optional(const QString &key,
+        const std::optional<T> &mine,
+        const std::optional<T> &theirs,
+        const std::optional<T> &base,
+        bool mineIsNewer)
+    {
+        if (!theirs && !mine)
+            return;
+        if (!theirs) {
+            set(key, QVariant::fromValue(*mine));
+            merged.needsUpload = true;
+            return;
+        }
+        if (!mine) {
+            set(key, QVariant::fromValue(*theirs));
+            return;
+        }
+        const SyncMerge::Outcome<T> outcome = SyncMerge::value(base, *mine, *theirs, mineIsNewer);
+        set(key, QVariant::fromValue(outcome.value));
+        merged.needsUpload |= outcome.needsUpload;
+    }
+};
+
+template <typename Part, typename Field>
+std::optional<Field> fieldOf(const std::optional<Part> &part, std::optional<Field> Part::*field)
+{
+    return part ? (*part).*field : std::nullopt;
+}
+
+} // namespace
+
+Merged applyProfile(Defaults &defaults, const Profile &theirs, const std::optional<Profile> &base, bool mineIsNewer)
+{
+    const Profile mine = readProfile(defaults);
+    Writer write{defaults, {}};
+    const auto baseText = [&](QString Profile::*field) -> std::optional<QString> {
+        return base ? std::optional((*base).*field) : std::nullopt;
+    };
+    write.text(QStringLiteral("userName"), mine.name, theirs.name, baseText(&Profile::name), mineIsNewer);
+    write.text(QStringLiteral("userRole"), mine.role, theirs.role, baseText(&Profile::role), mineIsNewer);
+    write.text(QStringLiteral("userCompany"), mine.company, theirs.company, baseText(&Profile::company), mineIsNewer);
+    write.text(QStringLiteral("userCompanyDescription"), mine.bio, theirs.bio, baseText(&Profile::bio), mineIsNewer);
+
+    const SyncMerge::Outcome<QStringList> aliases
+        = SyncMerge::terms(base ? std::optional(base->aliases) : std::nullopt, mine.aliases, theirs.aliases);
+    write.set(QStringLiteral("userAliases"), aliases.value);
+    write.merged.needsUpload |= aliases.needsUpload;
+
+    if (theirs.avoid) {
+        const SyncMerge::Outcome<QStringList> avoid
+            = SyncMerge::terms(base ? base->avoid : std::nullopt, mine.avoid.value_or(QStringList()), *theirs.avoid);
+        write.set(QStringLiteral("userAvoidWords"), avoid.value);
+        write.merged.needsUpload |= avoid.needsUpload;
+    } else if (mine.avoid && !mine.avoid->isEmpty()) {
+        write.merged.needsUpload = true;
+    }
+    return write.merged;
+}
+
+Merged applyTheme(Defaults &defaults, const ThemePrefs &theirs, const std::optional<ThemePrefs> &base, bool mineIsNewer)
+{
+    const ThemePrefs mine = readTheme(defaults);
+    Writer write{defaults, {}};
+    write.optional(QStringLiteral("themePresetID"),
+        mine.presetID,
+        theirs.presetID,
+        fieldOf(base, &ThemePrefs::presetID),
+        mineIsNewer);
+    write.optional(QStringLiteral("appearance"),
+        mine.appearance,
+        theirs.appearance,
+        fieldOf(base, &ThemePrefs::appearance),
+        mineIsNewer);
+    write.optional(QStringLiteral("textSize"),
+        mine.textSize,
+        theirs.textSize,
+        fieldOf(base, &ThemePrefs::textSize),
+        mineIsNewer);
+    return write.merged;
+}
+
+Merged applyPrefs(Defaults &defaults, const Prefs &theirs, const std::optional<Prefs> &base, bool mineIsNewer)
+{
+    const Prefs mine = readPrefs(defaults);
+    Writer write{defaults, {}};
+    write.optional(QStringLiteral("noteTemplate"),
+        mine.noteTemplate,
+        theirs.noteTemplate,
+        fieldOf(base, &Prefs::noteTemplate),
+        mineIsNewer);
+    write.optional(QStringLiteral("summaryDetail"),
+        mine.summaryDetail,
+        theirs.summaryDetail,
+        fieldOf(base, &Prefs::summaryDetail),
+        mineIsNewer);
+    write.optional(QStringLiteral("transcriptionLanguage"),
+        mine.transcriptionLanguage,
+        theirs.transcriptionLanguage,
+        fieldOf(base, &Prefs::transcriptionLanguage),
+        mineIsNewer);
+    write.optional(QStringLiteral("aiProvider"),
+        mine.aiProvider,
+        theirs.aiProvider,
+        fieldOf(base, &Prefs::aiProvider),
+        mineIsNewer);
+    return write.merged;
 }
 
 } // namespace SyncSettings

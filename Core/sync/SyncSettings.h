@@ -66,4 +66,32 @@ template <> std::optional<Prefs> decode<Prefs>(const std::optional<QString> &tex
 [[nodiscard]] QString snapshot(const Defaults &defaults);
 [[nodiscard]] QString snapshot();
 
+// The merge base: the snapshot of the last settings record applied or confirmed, each part
+// none when its text is missing or unusable.
+struct Base {
+    std::optional<Profile> profile;
+    std::optional<ThemePrefs> theme;
+    std::optional<Prefs> prefs;
+
+    friend bool operator==(const Base &, const Base &) = default;
+};
+[[nodiscard]] Base base(const QString &fromShadow);
+
+// What merging one arrived part into the user defaults did: whether this computer kept
+// something the record lacks (it sends its settings again), and whether a write of the
+// defaults failed.
+struct Merged {
+    bool needsUpload = false;
+    bool writeFailed = false;
+};
+// Field by field against the base part, the newer side winning where both changed; an empty
+// text or an absent value never replaces one that is there. `mineIsNewer`: this computer's
+// settings were edited after the record's.
+[[nodiscard]] Merged applyProfile(
+    Defaults &defaults, const Profile &theirs, const std::optional<Profile> &base, bool mineIsNewer);
+[[nodiscard]] Merged applyTheme(
+    Defaults &defaults, const ThemePrefs &theirs, const std::optional<ThemePrefs> &base, bool mineIsNewer);
+[[nodiscard]] Merged applyPrefs(
+    Defaults &defaults, const Prefs &theirs, const std::optional<Prefs> &base, bool mineIsNewer);
+
 } // namespace SyncSettings

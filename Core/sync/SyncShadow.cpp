@@ -39,8 +39,11 @@ void record(const QString &text, const QString &meeting, const QString &file)
     const QString support = Storage::appSupportDirectory();
     if (!FileIO::realFolderUnder(support, kShadow + QLatin1Char('/') + meeting, true))
         return;
-    (void)FileIO::writeText(support + QLatin1Char('/') + kShadow + QLatin1Char('/') + meeting + QLatin1Char('/') + file,
-        text);
+    const QString path = support + QLatin1Char('/') + kShadow + QLatin1Char('/') + meeting + QLatin1Char('/') + file;
+    // A base that stays as it was is not written again: every record of a batch confirms one.
+    if (const FileIO::TextRead current = FileIO::readText(path); current.ok() && current.text == text)
+        return;
+    (void)FileIO::writeText(path, text);
 }
 
 void forget(const QString &meeting, const QString &file)

@@ -81,6 +81,35 @@ QByteArray sha256(const QByteArray &data)
     return digest;
 }
 
+Sha256::Sha256()
+    : m_ctx(EVP_MD_CTX_new())
+{
+    m_failed = !m_ctx || EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) != 1;
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(m_ctx);
+}
+
+void Sha256::addData(const char *data, qsizetype size)
+{
+    if (m_failed || size <= 0)
+        return;
+    m_failed = EVP_DigestUpdate(m_ctx, data, static_cast<size_t>(size)) != 1;
+}
+
+QByteArray Sha256::result()
+{
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (m_failed || EVP_DigestFinal_ex(m_ctx, bytes(digest), &length) != 1)
+        return {};
+    m_failed = true; // finished: nothing more goes in
+    digest.resize(static_cast<qsizetype>(length));
+    return digest;
+}
+
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &data)
 {
     const Mac mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));

@@ -5,10 +5,31 @@
 
 #include <optional>
 
+struct evp_md_ctx_st; // OpenSSL's EVP_MD_CTX
+
 // SHA-256, HMAC-SHA256, AES-256-GCM and random bytes over OpenSSL libcrypto.
 namespace Crypto {
 
 [[nodiscard]] QByteArray sha256(const QByteArray &data);
+
+// SHA-256 of data handed over in pieces: a file hashed while it is read, never held whole.
+class Sha256
+{
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    void addData(const QByteArray &piece) { addData(piece.constData(), piece.size()); }
+    void addData(const char *data, qsizetype size);
+    // The digest of everything added; empty when the hash failed. Ends the hash.
+    [[nodiscard]] QByteArray result();
+
+private:
+    ::evp_md_ctx_st *m_ctx = nullptr;
+    bool m_failed = false;
+};
 [[nodiscard]] QByteArray hmacSha256(const QByteArray &key, const QByteArray &data);
 
 // Cryptographically secure random bytes; empty on the (unexpected) failure of the generator.

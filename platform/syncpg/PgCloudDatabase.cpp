@@ -1,5 +1,7 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 
+#include "platform/syncpg/PgListener.h"
+
 #include <utility>
 
 namespace {
@@ -41,12 +43,32 @@ QMap<QString, QString> PgCloudDatabase::safeOptions(QMap<QString, QString> optio
 
 PgCloudDatabase::PgCloudDatabase(Settings settings, QObject *parent)
     : CloudDatabase(parent)
-    , m_device(std::move(settings.device))
-    , m_connection(safeOptions(std::move(settings.options)), std::move(settings.password))
+    , m_settings(std::move(settings))
+    , m_connection(safeOptions(m_settings.options), m_settings.password)
 {
 }
 
 PgCloudDatabase::~PgCloudDatabase() = default;
+
+void PgCloudDatabase::startListening()
+{
+    if (!m_listener) {
+        m_listener = std::make_unique<PgListener>(m_settings);
+        connect(m_listener.get(), &PgListener::zoneChanged, this, &CloudDatabase::zoneChanged);
+        connect(m_listener.get(), &PgListener::connected, this, &CloudDatabase::listening);
+        connect(m_listener.get(), &PgListener::failed, this, [this](const CloudError &error) {
+            Q_EMIT listeningFailed(error.description.isEmpty() ? error.message : error.description);
+        });
+    }
+    if (!m_listener->isRunning())
+        m_listener->start();
+}
+
+void PgCloudDatabase::stopListening()
+{
+    if (m_listener)
+        m_listener->stop();
+}
 
 CloudDatabase::Result<CloudDatabase::AccountStatus> PgCloudDatabase::accountStatus()
 {
@@ -148,7 +170,7 @@ CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
         deleteOps.append(deletion.op);
     }
     const QList<Param> params{Param::bytea(zone),
-        Param::text(m_device),
+        Param::text(m_settings.device),
         Param::byteaArray(saveRids),
         Param::int8Array(saveTags),
         Param::uuidArray(saveOps),

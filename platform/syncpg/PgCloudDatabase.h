@@ -6,6 +6,10 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
+class PgListener;
+
 // The sync server over libpq: the functions of the "norvane" schema, called with binary
 // parameters on one non-blocking connection. It never sees plaintext: rows are sealed.
 class PgCloudDatabase final : public CloudDatabase
@@ -44,6 +48,11 @@ public:
     Result<void> saveSubscription(QString id, QByteArray zone) override;
     Result<QList<WrappedKey>> keyring() override;
     Result<bool> addKey(WrappedKey key) override;
+    // A second connection with LISTEN on the account's channel (PgListener).
+    void startListening() override;
+    void stopListening() override;
+    // None before the first startListening().
+    [[nodiscard]] PgListener *listener() const { return m_listener.get(); }
 
     // Makes this role's account on the server; false when it had one.
     Result<bool> createAccount();
@@ -51,6 +60,7 @@ public:
     [[nodiscard]] PgConnection &connection() { return m_connection; }
 
 private:
-    QString m_device;
+    Settings m_settings;
     PgConnection m_connection;
+    std::unique_ptr<PgListener> m_listener;
 };

@@ -1,5 +1,6 @@
 #include "platform/syncpg/PgConnection.h"
 
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtEndian>
@@ -183,6 +184,7 @@ PgConnection::~PgConnection()
 void PgConnection::close()
 {
     if (m_conn) {
+        Q_EMIT socketClosing();
         PQfinish(std::exchange(m_conn, nullptr));
         Q_EMIT closing();
     }
@@ -218,12 +220,18 @@ PgSocketWait::PgSocketWait(qintptr socket, bool forWriting, std::chrono::millise
 
 PgSocketWait::~PgSocketWait() = default;
 
+void PgSocketWait::release()
+{
+    m_notifier->setEnabled(false);
+}
+
 QCoro::Task<bool> PgConnection::waitSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout)
 {
     const int fd = m_conn ? PQsocket(m_conn) : -1;
     if (fd < 0)
         co_return false;
     PgSocketWait wait(qintptr(fd), forWriting, timeout.value_or(m_timeout));
+    QObject::connect(this, &PgConnection::socketClosing, &wait, [&wait] { wait.release(); });
     QObject::connect(this, &PgConnection::closing, &wait, [&wait] { Q_EMIT wait.done(false); });
     const bool ready = co_await qCoro(&wait, &PgSocketWait::done);
     co_return ready;
@@ -246,13 +254,20 @@ QList<PgConnection::Notification> PgConnection::takeNotifications()
 QCoro::Task<std::expected<QList<PgConnection::Notification>, CloudError>> PgConnection::notifications(
     std::chrono::milliseconds timeout)
 {
-    while (m_busy)
+    const QPointer<PgConnection> self(this);
+    while (m_busy) {
         co_await qCoro(this, &PgConnection::idle);
+        if (!self)
+            co_return std::unexpected(CloudError{.code = CloudError::cancelled});
+    }
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         co_return std::unexpected(lost(QStringLiteral("ascolto")));
     if (QList<Notification> ready = takeNotifications(); !ready.isEmpty())
         co_return ready;
-    if (!co_await waitSocket(false, timeout)) {
+    const bool arrived = co_await waitSocket(false, timeout);
+    if (!self)
+        co_return std::unexpected(CloudError{.code = CloudError::cancelled});
+    if (!arrived) {
         if (!m_conn)
             co_return std::unexpected(CloudError{.code = CloudError::cancelled});
         co_return QList<Notification>();
@@ -287,6 +302,8 @@ QCoro::Task<std::expected<void, CloudError>> PgConnection::connect()
     keyPointers.push_back(nullptr);
     valuePointers.push_back(nullptr);
 
+    // A wait resumes on a later turn of the event loop: by then this object may be gone.
+    const QPointer<PgConnection> self(this);
     close();
     m_conn = PQconnectStartParams(keyPointers.data(), valuePointers.data(), 0);
     ++m_opened;
@@ -305,7 +322,10 @@ QCoro::Task<std::expected<void, CloudError>> PgConnection::connect()
                 = isAuthenticationFailure(message) ? CloudError::notAuthenticated : CloudError::cannotConnect;
             co_return std::unexpected(CloudError{.code = code, .message = message});
         }
-        if (!co_await waitSocket(polling == PGRES_POLLING_WRITING)) {
+        const bool ready = co_await waitSocket(polling == PGRES_POLLING_WRITING);
+        if (!self)
+            co_return std::unexpected(CloudError{.code = CloudError::cancelled});
+        if (!ready) {
             close();
             co_return std::unexpected(
                 CloudError{.code = CloudError::cannotConnect, .message = QStringLiteral("tempo scaduto")});
@@ -330,21 +350,32 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::execScr
 QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
     QByteArray sql, QList<Param> params, bool script)
 {
+    // A wait resumes on a later turn of the event loop: by then this object may be gone, and
+    // nothing of it is touched again.
+    const QPointer<PgConnection> self(this);
+    const auto gone = [] { return std::unexpected(CloudError{.code = CloudError::cancelled}); };
     // One statement at a time on the connection, in the order asked.
-    while (m_busy)
+    while (m_busy) {
         co_await qCoro(this, &PgConnection::idle);
+        if (!self)
+            co_return gone();
+    }
     m_busy = true;
     struct Release {
-        PgConnection *self;
+        QPointer<PgConnection> self;
         ~Release()
         {
+            if (!self)
+                return;
             self->m_busy = false;
             Q_EMIT self->idle();
         }
-    } release{this};
+    } release{self};
 
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         const std::expected<void, CloudError> connected = co_await connect();
+        if (!self)
+            co_return gone();
         if (!connected)
             co_return std::unexpected(connected.error());
     }
@@ -373,7 +404,10 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
         co_return std::unexpected(lost(QStringLiteral("invio")));
     int flushed = 0;
     while ((flushed = PQflush(m_conn)) == 1) {
-        if (!co_await waitSocket(true) || !m_conn)
+        const bool ready = co_await waitSocket(true);
+        if (!self)
+            co_return gone();
+        if (!ready || !m_conn)
             co_return std::unexpected(lost(QStringLiteral("invio")));
         if (!PQconsumeInput(m_conn))
             co_return std::unexpected(lost(QStringLiteral("invio")));
@@ -385,7 +419,10 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
     std::optional<CloudError> failure;
     while (true) {
         while (PQisBusy(m_conn)) {
-            if (!co_await waitSocket(false) || !m_conn)
+            const bool ready = co_await waitSocket(false);
+            if (!self)
+                co_return gone();
+            if (!ready || !m_conn)
                 co_return std::unexpected(lost(QStringLiteral("risposta")));
             if (!PQconsumeInput(m_conn))
                 co_return std::unexpected(lost(QStringLiteral("risposta")));

@@ -26,6 +26,8 @@ class PgSocketWait : public QObject
 public:
     PgSocketWait(qintptr socket, bool forWriting, std::chrono::milliseconds timeout);
     ~PgSocketWait() override;
+    // The socket is about to be closed: it is watched no more.
+    void release();
 
 Q_SIGNALS:
     void done(bool ready);
@@ -98,6 +100,8 @@ public:
 
 Q_SIGNALS:
     void idle();
+    // Before the socket closes, and once it is closed.
+    void socketClosing();
     void closing();
 
 private:

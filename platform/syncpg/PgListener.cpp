@@ -111,6 +111,8 @@ QCoro::Task<> PgListener::run(std::shared_ptr<Core> core, QPointer<PgListener> o
                 QStringLiteral("ascolto del server non riuscito (codice %1): riprovo tra %2 s")
                     .arg(failure->code)
                     .arg(double(delay.count()) / 1000.0));
+            if (owner)
+                Q_EMIT owner->failed(*failure);
             if (!co_await pause(core, delay))
                 break;
             delay = std::min(delay * 2, core->longestDelay);

@@ -54,6 +54,8 @@ Q_SIGNALS:
     void zoneChanged(const QByteArray &zone, qint64 seq, const QString &device);
     // Listening (again): what changed while it was not may be waiting.
     void connected();
+    // An attempt to listen failed; the next one follows after the pause.
+    void failed(const CloudError &error);
 
 private:
     // What the loop works on: it outlives this object until the loop has seen the stop, since

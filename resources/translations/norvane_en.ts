@@ -5639,6 +5639,22 @@
         <source>il server di sincronizzazione</source>
         <translation>the sync server</translation>
     </message>
+    <message>
+        <source>un allegato non è stato accettato dal server di sincronizzazione</source>
+        <translation>an attachment was not accepted by the sync server</translation>
+    </message>
+    <message>
+        <source>l'audio di una riunione non è stato accettato dal server di sincronizzazione</source>
+        <translation>the audio of a meeting was not accepted by the sync server</translation>
+    </message>
+    <message>
+        <source>lo spazio sul server di sincronizzazione è esaurito: l'audio non sale, le note sì</source>
+        <translation>the sync server has run out of space: the audio is not uploaded, the notes are</translation>
+    </message>
+    <message>
+        <source>La cartella delle note non è quella che questo computer sincronizzava: le cancellazioni restano ferme.</source>
+        <translation>The notes folder is not the one this computer was syncing: deletions are held back.</translation>
+    </message>
 </context>
 <context>
     <name>SyncSection</name>

@@ -40,6 +40,21 @@ TEST(CryptoSha256, MatchesPublishedDigests)
     }
 }
 
+TEST(CryptoSha256, PiecesGiveTheDigestOfTheWhole)
+{
+    for (const DigestVector &v : sha256Vectors) {
+        SCOPED_TRACE(v.name);
+        // One byte at a time, and empty pieces between them.
+        Crypto::Sha256 hash;
+        for (qsizetype i = 0; i < v.message.size(); ++i) {
+            hash.addData(v.message.mid(i, 1));
+            hash.addData(QByteArray());
+        }
+        EXPECT_EQ(toHex(hash.result()), v.digest);
+        EXPECT_TRUE(hash.result().isEmpty()) << "a finished hash takes nothing more";
+    }
+}
+
 // RFC 4231 (case 5, a truncated output, does not apply).
 struct HmacVector {
     const char *name;

@@ -33,6 +33,7 @@ void FaultProxy::accept()
                 m_sent += bytes.size();
                 m_armed = m_sent >= m_cutAfter;
             }
+            m_fromClients += bytes.size();
             upstream->write(bytes);
         });
         connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream, drop] {
@@ -44,6 +45,15 @@ void FaultProxy::accept()
                 drop();
                 return;
             }
+            if (m_cutAnswersAfter >= 0 && m_answered + bytes.size() >= m_cutAnswersAfter) {
+                m_cutAnswersAfter = -1;
+                m_cut = true;
+                drop();
+                return;
+            }
+            if (m_cutAnswersAfter >= 0)
+                m_answered += bytes.size();
+            m_fromServer += bytes.size();
             client->write(bytes);
         });
         connect(client, &QTcpSocket::disconnected, upstream, drop);

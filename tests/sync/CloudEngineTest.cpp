@@ -322,8 +322,11 @@ TEST_F(CloudEngineTest, AnUploadResumesAndAlteredFilesAreRefused)
     faulty.putsBeforeFailure = 1;
     const auto cut = run(engineA->sendChanges());
     ASSERT_FALSE(cut);
-    EXPECT_EQ(cut.error().partialErrorsByItemID.value(u"audio-1"_qs), CloudError::connectionLost);
-    EXPECT_EQ(engineA->state().pendingRecordZoneChanges().size(), 1) << "a failed item stays pending";
+    // A lost connection fails the send, not the record: nothing tells its owner it was refused.
+    EXPECT_EQ(cut.error().code, CloudError::connectionLost);
+    EXPECT_TRUE(cut.error().partialErrorsByItemID.isEmpty());
+    EXPECT_TRUE(a.of(CloudEvent::Kind::SentRecordZoneChanges).isEmpty());
+    EXPECT_EQ(engineA->state().pendingRecordZoneChanges().size(), 1) << "the item stays pending";
     EXPECT_EQ(faulty.puts, 1);
     faulty.putsBeforeFailure = -1;
     ASSERT_TRUE(run(engineA->sendChanges()));

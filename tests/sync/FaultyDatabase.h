@@ -11,14 +11,26 @@ public:
     explicit FaultyDatabase(CloudDatabase &inner)
         : m_inner(inner)
     {
+        connect(&inner, &CloudDatabase::zoneChanged, this, &CloudDatabase::zoneChanged);
+        connect(&inner, &CloudDatabase::listening, this, &CloudDatabase::listening);
+        connect(&inner, &CloudDatabase::listeningFailed, this, &CloudDatabase::listeningFailed);
     }
 
     int failModify = 0; // the next so many modify calls fail before they reach the server
+    int failFetchRows = 0; // the same for fetching one record
     int putsBeforeFailure = -1; // after so many chunks, every further chunk fails
     int puts = 0;
     int modifies = 0;
+    int fetches = 0; // one for every fetch of changes: the passes that ran
+    QList<int> accountStatuses; // the statuses the next account checks answer, in turn
 
-    Result<AccountStatus> accountStatus() override { return m_inner.accountStatus(); }
+    Result<AccountStatus> accountStatus() override
+    {
+        auto answer = co_await m_inner.accountStatus();
+        if (answer && !accountStatuses.isEmpty())
+            answer->status = accountStatuses.takeFirst();
+        co_return answer;
+    }
     Result<QList<Zone>> listZones() override { return m_inner.listZones(); }
     Result<void> saveZone(QByteArray zone) override { return m_inner.saveZone(zone); }
     Result<void> deleteZone(QByteArray zone) override { return m_inner.deleteZone(zone); }
@@ -28,7 +40,11 @@ public:
     }
     Result<std::optional<SealedRow>> fetchRow(QByteArray zone, QByteArray rid) override
     {
-        return m_inner.fetchRow(zone, rid);
+        if (failFetchRows > 0) {
+            --failFetchRows;
+            co_return std::unexpected(CloudError{.code = CloudError::serverUnavailable, .message = u"occupato"_qs});
+        }
+        co_return co_await m_inner.fetchRow(zone, rid);
     }
     Result<QList<ItemResult>> modify(QByteArray zone, QList<Save> saves, QList<Delete> deletes) override
     {
@@ -39,7 +55,11 @@ public:
         }
         co_return co_await m_inner.modify(zone, saves, deletes);
     }
-    Result<QList<DatabaseChange>> databaseChanges(qint64 token) override { return m_inner.databaseChanges(token); }
+    Result<QList<DatabaseChange>> databaseChanges(qint64 token) override
+    {
+        ++fetches;
+        return m_inner.databaseChanges(token);
+    }
     Result<QList<QByteArray>> assetsMissing(QList<QByteArray> ids) override { return m_inner.assetsMissing(ids); }
     Result<QList<int>> assetChunksPresent(QByteArray id) override { return m_inner.assetChunksPresent(id); }
     Result<void> putAssetChunk(QByteArray id, qint64 size, int chunks, int index, QByteArray data) override
@@ -55,6 +75,8 @@ public:
     Result<void> saveSubscription(QString id, QByteArray zone) override { return m_inner.saveSubscription(id, zone); }
     Result<QList<WrappedKey>> keyring() override { return m_inner.keyring(); }
     Result<bool> addKey(WrappedKey key) override { return m_inner.addKey(key); }
+    void startListening() override { m_inner.startListening(); }
+    void stopListening() override { m_inner.stopListening(); }
 
 private:
     CloudDatabase &m_inner;

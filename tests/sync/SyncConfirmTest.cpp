@@ -121,7 +121,10 @@ TEST_F(SyncConfirmTest, ProjectsAndTheOrderBase)
         R"({"folders":["B","A"],"tombstones":{},"ids":{"a":")" + a.toUtf8() + R"(","b":")" + b.toUtf8() + "\"}}");
     MeetingStore::markProjectRenamed(a);
     MeetingStore::markProjectColored(a);
-    records().orderInFlight() = {u"prj-"_qs + a, u"prj-"_qs + b};
+    // The scan sent the order [B, A]; the user moves A up while those saves are in flight.
+    records().setOrderInFlight({u"prj-"_qs + a, u"prj-"_qs + b}, {u"B"_qs, u"A"_qs});
+    writeFile(root() + u"/_folders.json"_qs,
+        R"({"folders":["A","B"],"tombstones":{},"ids":{"a":")" + a.toUtf8() + R"(","b":")" + b.toUtf8() + "\"}}");
 
     SyncRecord project(SyncRecordType::project, u"prj-"_qs + a);
     project.setString(u"name"_qs, u"A"_qs);
@@ -141,14 +144,17 @@ TEST_F(SyncConfirmTest, ProjectsAndTheOrderBase)
     SyncRecord other(SyncRecordType::project, u"prj-"_qs + b);
     other.setString(u"dictionary"_qs, u"non json"_qs);
     records().recordShadow(other);
-    EXPECT_EQ(SyncBases::orderBase(), (QStringList{u"B"_qs, u"A"_qs})) << "the confirmation that empties the set";
+    EXPECT_EQ(SyncBases::orderBase(), (QStringList{u"B"_qs, u"A"_qs}))
+        << "the confirmation that empties the set stores the order sent, so the reorder made since is still sent";
     EXPECT_EQ(SyncBases::projectBase(b), ProjectBase{}) << "absent and unreadable fields give an empty base";
 
-    // With nothing in flight every confirmed project renews the order base.
-    writeFile(root() + u"/_folders.json"_qs,
-        R"({"folders":["A","B"],"tombstones":{},"ids":{"a":")" + a.toUtf8() + R"(","b":")" + b.toUtf8() + "\"}}");
+    // With no order kept in flight (as after a restart) a confirmed project stores none: the
+    // next scan finds the order changed and sends it.
     records().recordShadow(other);
-    EXPECT_EQ(SyncBases::orderBase(), (QStringList{u"A"_qs, u"B"_qs}));
+    EXPECT_EQ(SyncBases::orderBase(), (QStringList{u"B"_qs, u"A"_qs}));
+    records().orderInFlight() = {u"prj-"_qs + a};
+    records().recordShadow(project);
+    EXPECT_EQ(SyncBases::orderBase(), (QStringList{u"B"_qs, u"A"_qs}));
 }
 
 TEST_F(SyncConfirmTest, PeopleSettingsAttachmentsAndAudio)

@@ -153,7 +153,10 @@ TEST_F(SyncEngineTest, TheStateFileCarriesTheEngineAcrossLaunches)
     run(first.start());
     run(std::move(other));
     QStringList lines = takeLog();
-    EXPECT_EQ(count(lines, u"motore avviato (container "_qs), 1);
+    // One start for both calls; its first contact with the account is a sign-in, which drops
+    // the engine, and the start makes it once more from the state that contact saved.
+    EXPECT_EQ(count(lines, u"evento: accountChange signIn"_qs), 1);
+    EXPECT_EQ(count(lines, u"motore avviato (container "_qs), 2);
     EXPECT_TRUE(lines.contains(u"stato precedente: NESSUNO (riparto da zero: devo scaricare tutto)"_qs));
     ASSERT_TRUE(first.engine());
     EXPECT_EQ(first.status(), SyncEngine::Status::idle);
@@ -172,7 +175,8 @@ TEST_F(SyncEngineTest, TheStateFileCarriesTheEngineAcrossLaunches)
     run(m_engine->start());
     lines = takeLog();
     EXPECT_TRUE(lines.contains(u"stato precedente: presente (fetch incrementale)"_qs));
-    EXPECT_EQ(count(lines, u"fetchedRecordZoneChanges"_qs), 0) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(count(lines, u"evento: fetchedRecordZoneChanges"_qs), 0) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(count(lines, u"evento: accountChange"_qs), 0);
 
     // A file that does not read as a state counts as none.
     m_engine.reset();
@@ -193,14 +197,14 @@ TEST_F(SyncEngineTest, PassesWaitWhileBusyAndQueueOneRerun)
     for (int i = 0; i < 3; ++i)
         run(engine.syncNow());
     EXPECT_EQ(takeLog(), QStringList(3, u"giro rimandato: l'app sta lavorando su una nota"_qs));
-    EXPECT_EQ(m_timers.pending(), 1);
+    EXPECT_EQ(m_timers.pending(), 2) << "one deferral, besides the poll";
     EXPECT_EQ(m_timers.lastDelay(), 30s);
     m_timers.advance(29s);
     EXPECT_TRUE(takeLog().isEmpty());
     // Still busy after 30 s: one more line and one more deferral.
     m_timers.advance(1s);
     EXPECT_EQ(takeLog(), QStringList{u"giro rimandato: l'app sta lavorando su una nota"_qs});
-    EXPECT_EQ(m_timers.pending(), 1);
+    EXPECT_EQ(m_timers.pending(), 2);
     busy = false;
     m_clock.advance(1min);
     m_timers.advance(30s);
@@ -419,31 +423,36 @@ TEST_F(SyncEngineTest, TwoComputersSavingOneNoteAtOnceKeepBothVersions)
                 devices[i],
                 QString::fromLatin1(m_root.toBase64())});
         ASSERT_TRUE(hosts[i].process->waitForStarted());
-        hosts[i].send(u"start"_qs);
+        // One start after the other: each sends its computer's settings, and only the note is
+        // to be saved at once.
+        hosts[i].send(u"start still"_qs);
+        ASSERT_TRUE(hosts[i].answered(1)) << qPrintable(hosts[i].output);
     }
-    for (Host &host : hosts)
-        ASSERT_TRUE(host.answered(1)) << qPrintable(host.output);
     for (int i = 0; i < 2; ++i) {
         hosts[i].send(u"queue 2026-03-04_1400 scritto su "_qs + devices[i]);
         hosts[i].send(u"pass"_qs);
         hosts[i].send(u"status"_qs);
+        hosts[i].send(u"queued"_qs);
     }
     for (Host &host : hosts) {
-        ASSERT_TRUE(host.answered(4)) << qPrintable(host.output);
+        ASSERT_TRUE(host.answered(5)) << qPrintable(host.output);
         host.send(u"quit"_qs);
         ASSERT_TRUE(host.process->waitForFinished(30'000));
     }
 
-    // The server holds one version; the other computer was refused with 14, said so, tried again
-    // and kept its own text queued.
+    // The server holds one version of the note (and the first computer's settings); the other
+    // computer was refused with 14, said so, tried again and kept its own text queued. Until the
+    // settings have their applier, the second computer's settings are refused and kept the same way.
     EXPECT_EQ(admin(u"DO $$ BEGIN IF (SELECT count(*) FROM norvane.records WHERE account = %1 AND payload IS NOT "
-                    u"NULL) <> 1 THEN RAISE EXCEPTION 'not one'; END IF; END $$"_qs),
+                    u"NULL) <> 2 THEN RAISE EXCEPTION 'not two'; END IF; END $$"_qs),
         QString());
-    const bool aLost = hosts[0].output.contains(u"CloudError 14"_qs);
+    const QString refused = u"↻ 2026-03-04_1400: "_qs;
+    const bool aLost = hosts[0].output.contains(refused);
     const Host &loser = hosts[aLost ? 0 : 1];
     const Host &winner = hosts[aLost ? 1 : 0];
     EXPECT_TRUE(loser.output.contains(u"tentativo 2"_qs)) << qPrintable(loser.output);
-    EXPECT_TRUE(loser.output.contains(u"status 3 pending 1"_qs)) << qPrintable(loser.output);
-    EXPECT_FALSE(winner.output.contains(u"CloudError 14"_qs)) << qPrintable(winner.output);
-    EXPECT_TRUE(winner.output.contains(u"status 1 pending 0"_qs)) << qPrintable(winner.output);
+    EXPECT_TRUE(loser.output.contains(u"status 3 pending"_qs)) << qPrintable(loser.output);
+    EXPECT_TRUE(loser.output.contains(u"queued save 2026-03-04_1400\n"_qs)) << qPrintable(loser.output);
+    EXPECT_FALSE(winner.output.contains(refused)) << qPrintable(winner.output);
+    EXPECT_FALSE(winner.output.contains(u"queued save 2026-03-04_1400\n"_qs)) << qPrintable(winner.output);
 }

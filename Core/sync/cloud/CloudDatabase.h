@@ -127,6 +127,17 @@ public:
     // False when the epoch was taken first by another computer.
     virtual Result<bool> addKey(WrappedKey key) = 0;
 
+    // The listening connection, which reports other computers' saves as they happen and comes
+    // back by itself after a loss. A layer without one reports nothing.
+    virtual void startListening() { }
+    virtual void stopListening() { }
+
 Q_SIGNALS:
+    // A change saved by another computer (this computer's own saves are not reported).
     void zoneChanged(const QByteArray &zone, qint64 seq, const QString &device);
+    // The listening connection is in place, the first time or again after a loss (notices sent
+    // while it was down are lost).
+    void listening();
+    // One attempt to listen failed; it is tried again later.
+    void listeningFailed(const QString &reason);
 };

@@ -3,7 +3,6 @@
 #include "Core/base/Log.h"
 #include "platform/crypto/Crypto.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,9 +20,10 @@ CloudError cancelledError()
     return CloudError{.code = CloudError::cancelled, .message = QStringLiteral("operazione annullata")};
 }
 
-CloudError assetChangedError()
+bool isTransportFailure(int code)
 {
-    return CloudError{.code = CloudError::assetChanged, .message = QStringLiteral("il file è cambiato")};
+    return code == CloudError::cannotConnect || code == CloudError::connectionLost
+        || code == CloudError::serverUnavailable;
 }
 
 QString kindName(CloudEvent::Kind kind)
@@ -63,14 +63,18 @@ std::optional<std::pair<QByteArray, qint64>> hashFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Crypto::Sha256 hash;
     qint64 size = 0;
-    while (!file.atEnd()) {
-        const QByteArray piece = file.read(1 << 20);
-        if (piece.isEmpty() && file.error() != QFileDevice::NoError)
+    // One buffer for the whole file: a new one for every piece would be paged in each time.
+    QByteArray piece(RecordSealer::assetChunkSize, Qt::Uninitialized);
+    while (true) {
+        const qint64 read = file.read(piece.data(), piece.size());
+        if (read < 0)
             return std::nullopt;
-        hash.addData(piece);
-        size += piece.size();
+        if (read == 0)
+            break;
+        hash.addData(piece.constData(), read);
+        size += read;
     }
     return std::pair{hash.result(), size};
 }
@@ -262,7 +266,9 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::checkAccount()
         co_return std::unexpected(status.error());
     const QString previous = m_state.account();
     if (status->status != 1) {
-        if (!previous.isEmpty()) {
+        // Only an account the server no longer has is a sign-out: a status it cannot give now
+        // (unknown, restricted, temporarily unavailable) forgets nothing of this computer's sync.
+        if (status->status == 3 && !previous.isEmpty()) {
             m_state.resetForAccount(QString());
             CloudEvent event{.kind = CloudEvent::Kind::AccountChange};
             event.accountChange = CloudEvent::AccountChangeType::signOut;
@@ -271,8 +277,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::checkAccount()
             if (!delivered)
                 co_return delivered;
         }
-        co_return std::unexpected(CloudError{.code = CloudError::notAuthenticated,
-            .message = QStringLiteral("nessun account (stato %1)").arg(status->status)});
+        const bool passing = status->status == 0 || status->status == 4;
+        co_return std::unexpected(
+            CloudError{.code = passing ? CloudError::serverUnavailable : CloudError::notAuthenticated,
+                .message = QStringLiteral("nessun account (stato %1)").arg(status->status)});
     }
     if (status->identity != previous) {
         m_state.resetForAccount(status->identity);
@@ -488,43 +496,6 @@ QCoro::Task<std::expected<FetchedRecord, CloudError>> CloudEngine::fetchRecord(S
     co_return fetched;
 }
 
-QCoro::Task<SyncAsset> CloudEngine::downloadAsset(const SyncAsset &asset, qint64 size, const QString &folder)
-{
-    const std::shared_ptr<CloudEngine> self = shared_from_this();
-    const RecordSealer seal = sealer();
-    const SyncAsset missing{.path = {}, .sha256 = asset.sha256};
-    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(asset.sha256.toHex());
-    if (QFile::exists(path))
-        co_return SyncAsset{.path = path, .sha256 = asset.sha256};
-    QFile out(path + QStringLiteral(".part"));
-    if (folder.isEmpty() || size < 0 || !out.open(QIODevice::WriteOnly))
-        co_return missing;
-    const QByteArray id = seal.assetID(asset.sha256);
-    const int chunks = RecordSealer::chunkCount(size);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    qint64 written = 0;
-    for (int index = 0; index < chunks; ++index) {
-        auto chunk = co_await m_database->readAssetChunk(id, index);
-        if (stopped() || !chunk)
-            co_return missing;
-        const std::optional<QByteArray> plain = seal.openChunk(asset.sha256, index, chunks, chunk->data);
-        if (!plain || out.write(*plain) != plain->size()) {
-            out.remove();
-            Log::line(Log::Area::sync, QStringLiteral("⚠️ file arrivato alterato o incompleto: scartato"));
-            co_return missing;
-        }
-        hash.addData(*plain);
-        written += plain->size();
-    }
-    out.close();
-    if (written != size || hash.result() != asset.sha256 || !out.rename(path)) {
-        out.remove();
-        Log::line(Log::Area::sync, QStringLiteral("⚠️ file arrivato alterato o incompleto: scartato"));
-        co_return missing;
-    }
-    co_return SyncAsset{.path = path, .sha256 = asset.sha256};
-}
-
 QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<PendingRecordZoneChange> pending,
     RecordProvider provider)
 {
@@ -681,6 +652,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendDatabaseChanges()
             event.failedZones.append(change.zone);
             if (!failure)
                 failure = done.error();
+            event.error = failure;
         }
     }
     if (auto delivered = co_await deliver(std::move(event)); !delivered)
@@ -688,54 +660,6 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendDatabaseChanges()
     if (failure)
         co_return std::unexpected(*failure);
     co_return {};
-}
-
-QCoro::Task<std::expected<std::pair<QByteArray, qint64>, CloudError>> CloudEngine::uploadAsset(const SyncAsset &asset)
-{
-    const std::shared_ptr<CloudEngine> self = shared_from_this();
-    const RecordSealer seal = sealer();
-    const QByteArray &sha = asset.sha256;
-    const QByteArray id = seal.assetID(sha);
-    QList<QByteArray> ids{id};
-    auto missing = co_await m_database->assetsMissing(ids);
-    if (auto error = stopped())
-        co_return std::unexpected(*error);
-    if (!missing)
-        co_return std::unexpected(missing.error());
-    if (missing->isEmpty())
-        co_return std::make_pair(sha, m_assetSizes.value(sha));
-    auto present = co_await m_database->assetChunksPresent(id);
-    if (auto error = stopped())
-        co_return std::unexpected(*error);
-    if (!present)
-        co_return std::unexpected(present.error());
-    QFile file(asset.path);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return std::unexpected(assetChangedError());
-    const qint64 size = file.size();
-    const int chunks = RecordSealer::chunkCount(size);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (int index = 0; index < chunks; ++index) {
-        const QByteArray plain = file.read(RecordSealer::assetChunkSize);
-        hash.addData(plain);
-        if (present->contains(index))
-            continue;
-        auto put
-            = co_await m_database->putAssetChunk(id, size, chunks, index, seal.sealChunk(sha, index, chunks, plain));
-        if (auto error = stopped())
-            co_return std::unexpected(*error);
-        if (!put)
-            co_return std::unexpected(put.error());
-    }
-    // The bytes sent must be those the record names.
-    if (hash.result() != sha || size != m_assetSizes.value(sha, size))
-        co_return std::unexpected(assetChangedError());
-    auto completed = co_await m_database->completeAsset(id);
-    if (auto error = stopped())
-        co_return std::unexpected(*error);
-    if (!completed)
-        co_return std::unexpected(completed.error());
-    co_return std::make_pair(sha, size);
 }
 
 QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
@@ -784,6 +708,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 auto uploaded = co_await uploadAsset(*asset);
                 if (auto error = stopped())
                     co_return std::unexpected(*error);
+                // A lost way to the server ends the send, as a failed request does: the record
+                // was not refused, it stays queued and the next send resumes its file.
+                if (!uploaded && isTransportFailure(uploaded.error().code))
+                    co_return std::unexpected(uploaded.error());
                 if (!uploaded) {
                     assetFailure = uploaded.error();
                     break;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class CloudEngine;
 
@@ -113,11 +115,30 @@ struct CloudEvent {
     QList<FailedRecordSave> failedRecordSaves;
     QList<SyncRecordID> deletedRecordIDs;
     QList<FailedRecordDelete> failedRecordDeletes;
-    // Will/DidFetchRecordZoneChanges
+    // Will/DidFetchRecordZoneChanges; the error also of SentDatabaseChanges' failed zones
     QString zone;
     std::optional<CloudError> error;
 
     [[nodiscard]] QString describe() const;
+};
+
+// What the diagnostics read of the server, writing nothing: the zones, the live records of the
+// zone counted by type (those that do not open apart), and the type and parent of some records.
+struct CloudProbe {
+    struct Count {
+        int pages = 0;
+        int total = 0;
+        int unreadable = 0;
+        QMap<QString, int> byType;
+    };
+    struct Found {
+        QString type;
+        std::optional<QString> parent;
+    };
+
+    std::expected<QStringList, CloudError> zones; // ours by name, any other by the start of its id
+    std::expected<Count, CloudError> records;
+    QList<std::pair<QString, std::expected<Found, CloudError>>> lookups; // in the order asked
 };
 
 // What the engine asks of its owner.
@@ -175,12 +196,22 @@ public:
     QCoro::Task<std::optional<RecordZoneChangeBatch>> makeBatch(QList<PendingRecordZoneChange> pending,
         RecordProvider provider);
 
+    // The diagnostics, with no engine made: read-only over the database for an account identity
+    // ("server/account/epoch") and its keys, `pageSize` rows a page.
+    [[nodiscard]] static QCoro::Task<CloudProbe> probe(
+        CloudDatabase *database, Keyring keyring, QString account, QStringList recordNames, int pageSize = 200);
+    // The zone reset: deletes the zone on the server with everything in it.
+    [[nodiscard]] static QCoro::Task<std::expected<void, CloudError>> deleteZone(
+        CloudDatabase *database, Keyring keyring, QString account, QString zone);
+
     // Every running operation ends with code 20; no event comes after this call.
     void invalidate();
     [[nodiscard]] bool isInvalidated() const { return m_invalidated; }
 
     // The last account status seen, for the start's log.
     [[nodiscard]] QString account() const { return m_state.account(); }
+    // The id the server knows a zone by (notices and subscriptions name it so).
+    [[nodiscard]] QByteArray zoneID(const QString &zone) const { return sealer().zoneID(zone); }
 
 private:
     explicit CloudEngine(Configuration configuration);

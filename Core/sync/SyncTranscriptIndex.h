@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+// "transcripts.json": for each meeting, each transcript file ("transcript.txt",
+// "transcript.json", "transcript-formatted.txt") as last synchronised, set when an arrived
+// transcript is written here or a sent one is confirmed: size, modification time and the
+// SHA-256 of its bytes. A transcript that no longer matches its entry was changed here since, so
+// an arriving copy does not replace it and the meeting counts as changed. Read whole, written
+// whole and atomically; a missing or unreadable file is an empty index. Main thread only.
+namespace SyncTranscriptIndex {
+
+struct Entry {
+    qint64 size = 0;
+    double mtime = 0; // seconds since 1970
+    QByteArray sha256; // empty when unknown
+
+    friend bool operator==(const Entry &, const Entry &) = default;
+};
+
+using Files = QMap<QString, Entry>; // file name to entry
+using Index = QMap<QString, Files>; // meeting id to its files
+
+inline const QString fileName = QStringLiteral("transcripts.json");
+
+// The transcript files of a meeting folder, in the order records carry them.
+[[nodiscard]] const QStringList &transcriptFiles();
+
+[[nodiscard]] Index entries();
+void write(const Index &index);
+// The file's entry as it stands on disk now, with the given digest.
+[[nodiscard]] Entry entryOf(const QString &path, const QByteArray &sha256);
+// Whether the file on disk is the one of the entry: same size and same whole seconds.
+[[nodiscard]] bool matches(const Entry &entry, const QString &path);
+// Whether any transcript of the folder differs from the meeting's entries: a file present without
+// an entry, changed since its entry, or gone while it has one.
+[[nodiscard]] bool differs(const QString &meetingID, const QString &folder);
+// Drops the meeting's entries; writes only when there were some.
+void forget(const QString &meeting);
+void forgetAll();
+
+// While one lives, reads and writes go to one copy in memory, written once when the last one
+// goes (only if it changed): a batch of a thousand meetings writes the file once.
+class Batch
+{
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+};
+
+} // namespace SyncTranscriptIndex
