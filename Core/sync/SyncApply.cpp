@@ -4,6 +4,7 @@
 
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncRecordCache.h"
@@ -17,6 +18,8 @@
 namespace {
 
 const QString kSyncRecordsToRetry = QStringLiteral("syncRecordsToRetry");
+// The base slot of a meeting that holds the tag of the last version applied whole.
+const QString kAppliedSlot = QStringLiteral("applied");
 // Folder reports start no pass this long after a batch began and after it ended.
 constexpr qint64 kQuietSeconds = 4;
 
@@ -43,13 +46,19 @@ void SyncEngine::apply(const SyncRecord &record)
     // a local write then fails, the tag known before comes back and the record is fetched
     // again, so the stale local text is never sent as if it were the merge.
     const std::optional<SyncRecord> previous = SyncRecordCache::base(record.name());
-    // The same record again (a batch delivered twice) writes nothing.
-    if (!previous || previous->systemJson() != record.systemJson())
+    // The same version of the record again (a page delivered twice, the echo of our own save).
+    const bool known = previous && previous->systemJson() == record.systemJson();
+    if (!known)
         SyncRecordCache::remember(record);
     const QString &type = record.type();
     Applied outcome = Applied::refused;
     if (type == SyncRecordType::meeting) {
-        outcome = applyMeeting(record);
+        // A version that landed whole here left every base at its values: applied again it could
+        // only give each file its own text back.
+        const bool landedBefore = known && meetingInPlace(record);
+        outcome = landedBefore ? Applied::applied : applyMeeting(record);
+        if (outcome == Applied::applied && !landedBefore && !record.system().tag.isEmpty())
+            SyncShadow::record(record.system().tag, record.name(), kAppliedSlot);
     } else if (type == SyncRecordType::project) {
         outcome = applyProject(record);
         if (outcome == Applied::applied)
@@ -151,6 +160,17 @@ void SyncEngine::applyBatch(const QList<SyncRecord> &modifications, const QStrin
         SyncShadow::prune(keeping);
     }
     m_quietUntil = m_clock.now().addSecs(kQuietSeconds);
+}
+
+bool SyncEngine::meetingInPlace(const SyncRecord &record)
+{
+    // The tag is written last, after every file of that version landed: a crash in between
+    // leaves the older one, and the version is applied again.
+    if (!m_store || record.system().tag.isEmpty()
+        || SyncShadow::base(record.name(), kAppliedSlot) != record.system().tag)
+        return false;
+    const std::optional<QString> folder = existingDir(record.name());
+    return folder && FileIO::isRealFolder(*folder);
 }
 
 QStringList SyncEngine::recordsToRetry() const

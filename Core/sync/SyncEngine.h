@@ -330,6 +330,8 @@ private:
     // A meeting alive here with changes the server never received: not in the local trash, known
     // to the server (a cached record) and differing from its bases.
     [[nodiscard]] bool keepTest(const QString &id, const QString &folder);
+    // A meeting whose folder is here and took this version of its record whole before.
+    [[nodiscard]] bool meetingInPlace(const SyncRecord &record);
     [[nodiscard]] bool keeps(const QString &id, const QString &folder);
     void applyMeetingDeletion(const QString &id);
     void applyAttachmentDeletion(const QString &recordName);
