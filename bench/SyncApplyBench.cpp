@@ -188,10 +188,12 @@ void applySameBatchAgain(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(floorMeetingFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
-BENCHMARK(floorAllFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
-BENCHMARK(applyNewMeetings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
-BENCHMARK(applySameBatchAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+// The disk's speed drifts with the machine's load: run with --benchmark_enable_random_interleaving
+// so that the floors and the batch take turns.
+BENCHMARK(floorMeetingFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(floorAllFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(applyNewMeetings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(applySameBatchAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 int main(int argc, char **argv)
 {

@@ -18,8 +18,6 @@
 namespace {
 
 const QString kSyncRecordsToRetry = QStringLiteral("syncRecordsToRetry");
-// The base slot of a meeting that holds the tag of the last version applied whole.
-const QString kAppliedSlot = QStringLiteral("applied");
 // Folder reports start no pass this long after a batch began and after it ended.
 constexpr qint64 kQuietSeconds = 4;
 
@@ -42,48 +40,52 @@ int SyncEngine::rank(const QString &type)
 
 void SyncEngine::apply(const SyncRecord &record)
 {
-    // The server's tag is cached first, so the next save of this record is built on it; when
-    // a local write then fails, the tag known before comes back and the record is fetched
-    // again, so the stale local text is never sent as if it were the merge.
+    // The server's tag is cached, so the next save of this record is built on it; when a local
+    // write fails, the tag known before stays and the record is fetched again, so the stale local
+    // text is never sent as if it were the merge.
     const std::optional<SyncRecord> previous = SyncRecordCache::base(record.name());
     // The same version of the record again (a page delivered twice, the echo of our own save).
     const bool known = previous && previous->systemJson() == record.systemJson();
-    if (!known)
-        SyncRecordCache::remember(record);
     const QString &type = record.type();
     Applied outcome = Applied::refused;
     if (type == SyncRecordType::meeting) {
-        // A version that landed whole here left every base at its values: applied again it could
-        // only give each file its own text back.
-        const bool landedBefore = known && meetingInPlace(record);
-        outcome = landedBefore ? Applied::applied : applyMeeting(record);
-        if (outcome == Applied::applied && !landedBefore && !record.system().tag.isEmpty())
-            SyncShadow::record(record.system().tag, record.name(), kAppliedSlot);
-    } else if (type == SyncRecordType::project) {
-        outcome = applyProject(record);
-        if (outcome == Applied::applied)
-            SyncBases::rememberProjectBase(record);
-    } else if (type == SyncRecordType::person) {
-        outcome = applyPerson(record);
-        if (outcome == Applied::applied)
-            SyncBases::rememberPersonBase(record);
-    } else if (type == SyncRecordType::settings) {
-        outcome = applySettings(record);
-    } else if (type == SyncRecordType::attachment) {
-        outcome = applyAttachment(record);
-    } else if (type == SyncRecordType::audio) {
-        outcome = applyAudio(record);
+        // A meeting's tag is cached once its files landed: a process that ends in between leaves
+        // the older tag, and the version comes again. A version cached so left every base at its
+        // values, so applied again it could only give each file its own text back.
+        outcome = known && meetingHere(record.name()) ? Applied::applied : applyMeeting(record);
+        if (outcome != Applied::writeFailed && !known)
+            SyncRecordCache::remember(record);
     } else {
-        return;
+        if (!known)
+            SyncRecordCache::remember(record);
+        if (type == SyncRecordType::project) {
+            outcome = applyProject(record);
+            if (outcome == Applied::applied)
+                SyncBases::rememberProjectBase(record);
+        } else if (type == SyncRecordType::person) {
+            outcome = applyPerson(record);
+            if (outcome == Applied::applied)
+                SyncBases::rememberPersonBase(record);
+        } else if (type == SyncRecordType::settings) {
+            outcome = applySettings(record);
+        } else if (type == SyncRecordType::attachment) {
+            outcome = applyAttachment(record);
+        } else if (type == SyncRecordType::audio) {
+            outcome = applyAudio(record);
+        } else {
+            return;
+        }
     }
     if (outcome != Applied::writeFailed) {
         removeRecordToRetry(record.name());
         return;
     }
-    if (previous)
-        SyncRecordCache::remember(*previous);
-    else
-        SyncRecordCache::forget(record.name());
+    if (type != SyncRecordType::meeting) {
+        if (previous)
+            SyncRecordCache::remember(*previous);
+        else
+            SyncRecordCache::forget(record.name());
+    }
     addRecordToRetry(record.name());
     log(QStringLiteral("⚠️ ") + record.name()
         + QStringLiteral(": scrittura locale non riuscita — lo riprendo dal server al prossimo giro"));
@@ -162,14 +164,11 @@ void SyncEngine::applyBatch(const QList<SyncRecord> &modifications, const QStrin
     m_quietUntil = m_clock.now().addSecs(kQuietSeconds);
 }
 
-bool SyncEngine::meetingInPlace(const SyncRecord &record)
+bool SyncEngine::meetingHere(const QString &id)
 {
-    // The tag is written last, after every file of that version landed: a crash in between
-    // leaves the older one, and the version is applied again.
-    if (!m_store || record.system().tag.isEmpty()
-        || SyncShadow::base(record.name(), kAppliedSlot) != record.system().tag)
+    if (!m_store)
         return false;
-    const std::optional<QString> folder = existingDir(record.name());
+    const std::optional<QString> folder = existingDir(id);
     return folder && FileIO::isRealFolder(*folder);
 }
 
