@@ -1,5 +1,6 @@
 // Applying a fetched batch of 1,000 new meetings (20 KB notes, 100 KB transcripts) to the storage
-// root, against the floor of writing the same files with the project's atomic writer; target:
+// root, against two floors written with the project's atomic writer: the meeting files alone, and
+// those with the sync stores applying writes beside them (merge bases, cached records); target:
 // under 2 times the floor (the store's reload, once per batch, is not counted). And applying the
 // same batch again, every file already equal; target: under 100 ms.
 #include "Core/base/Clock.h"
