@@ -154,8 +154,6 @@ void floorAllFiles(benchmark::State &state)
             QDir().mkpath(bases);
             (void)FileIO::writeData(bases + QStringLiteral("/notes.md"), notes);
             (void)FileIO::writeData(bases + QStringLiteral("/meta"), QByteArray(R"({"title":"Riunione"})"));
-            (void)FileIO::writeData(bases + QStringLiteral("/trashed"), QByteArray("0"));
-            (void)FileIO::writeData(bases + QStringLiteral("/taccuino"), QByteArray("0"));
             (void)FileIO::writeData(cache + QLatin1Char('/') + id + QStringLiteral(".ckrec"), QByteArray(200, 'r'));
         }
     }
