@@ -333,6 +333,7 @@ private:
     [[nodiscard]] bool keepTest(const QString &id, const QString &folder);
     // A meeting whose folder is here (a real folder, not a link).
     [[nodiscard]] bool meetingHere(const QString &id);
+    // The keep test, or the decision taken for the meeting before its batch's first deletion.
     [[nodiscard]] bool keeps(const QString &id, const QString &folder);
     void applyMeetingDeletion(const QString &id);
     void applyAttachmentDeletion(const QString &recordName);
