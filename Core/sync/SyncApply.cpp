@@ -4,6 +4,7 @@
 
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncRecordCache.h"
@@ -39,42 +40,52 @@ int SyncEngine::rank(const QString &type)
 
 void SyncEngine::apply(const SyncRecord &record)
 {
-    // The server's tag is cached first, so the next save of this record is built on it; when
-    // a local write then fails, the tag known before comes back and the record is fetched
-    // again, so the stale local text is never sent as if it were the merge.
+    // The server's tag is cached, so the next save of this record is built on it; when a local
+    // write fails, the tag known before stays and the record is fetched again, so the stale local
+    // text is never sent as if it were the merge.
     const std::optional<SyncRecord> previous = SyncRecordCache::base(record.name());
-    // The same record again (a batch delivered twice) writes nothing.
-    if (!previous || previous->systemJson() != record.systemJson())
-        SyncRecordCache::remember(record);
+    // The same version of the record again (a page delivered twice, the echo of our own save).
+    const bool known = previous && previous->systemJson() == record.systemJson();
     const QString &type = record.type();
     Applied outcome = Applied::refused;
     if (type == SyncRecordType::meeting) {
-        outcome = applyMeeting(record);
-    } else if (type == SyncRecordType::project) {
-        outcome = applyProject(record);
-        if (outcome == Applied::applied)
-            SyncBases::rememberProjectBase(record);
-    } else if (type == SyncRecordType::person) {
-        outcome = applyPerson(record);
-        if (outcome == Applied::applied)
-            SyncBases::rememberPersonBase(record);
-    } else if (type == SyncRecordType::settings) {
-        outcome = applySettings(record);
-    } else if (type == SyncRecordType::attachment) {
-        outcome = applyAttachment(record);
-    } else if (type == SyncRecordType::audio) {
-        outcome = applyAudio(record);
+        // A meeting's tag is cached once its files landed: a process that ends in between leaves
+        // the older tag, and the version comes again. A version cached so left every base at its
+        // values, so applied again it could only give each file its own text back.
+        outcome = known && meetingHere(record.name()) ? Applied::applied : applyMeeting(record);
+        if (outcome != Applied::writeFailed && !known)
+            SyncRecordCache::remember(record);
     } else {
-        return;
+        if (!known)
+            SyncRecordCache::remember(record);
+        if (type == SyncRecordType::project) {
+            outcome = applyProject(record);
+            if (outcome == Applied::applied)
+                SyncBases::rememberProjectBase(record);
+        } else if (type == SyncRecordType::person) {
+            outcome = applyPerson(record);
+            if (outcome == Applied::applied)
+                SyncBases::rememberPersonBase(record);
+        } else if (type == SyncRecordType::settings) {
+            outcome = applySettings(record);
+        } else if (type == SyncRecordType::attachment) {
+            outcome = applyAttachment(record);
+        } else if (type == SyncRecordType::audio) {
+            outcome = applyAudio(record);
+        } else {
+            return;
+        }
     }
     if (outcome != Applied::writeFailed) {
         removeRecordToRetry(record.name());
         return;
     }
-    if (previous)
-        SyncRecordCache::remember(*previous);
-    else
-        SyncRecordCache::forget(record.name());
+    if (type != SyncRecordType::meeting) {
+        if (previous)
+            SyncRecordCache::remember(*previous);
+        else
+            SyncRecordCache::forget(record.name());
+    }
     addRecordToRetry(record.name());
     log(QStringLiteral("⚠️ ") + record.name()
         + QStringLiteral(": scrittura locale non riuscita — lo riprendo dal server al prossimo giro"));
@@ -151,6 +162,14 @@ void SyncEngine::applyBatch(const QList<SyncRecord> &modifications, const QStrin
         SyncShadow::prune(keeping);
     }
     m_quietUntil = m_clock.now().addSecs(kQuietSeconds);
+}
+
+bool SyncEngine::meetingHere(const QString &id)
+{
+    if (!m_store)
+        return false;
+    const std::optional<QString> folder = existingDir(id);
+    return folder && FileIO::isRealFolder(*folder);
 }
 
 QStringList SyncEngine::recordsToRetry() const

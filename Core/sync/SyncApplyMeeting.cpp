@@ -139,6 +139,16 @@ void setBase(const QString &text, const QString &id, const QString &file)
         SyncShadow::record(text, id, file);
 }
 
+// The agreed trash or notebook state. A missing one weighs as "0" in every decision of the two
+// moves and in the change test, so "0" over nothing is not written.
+void setFlagBase(bool on, const QString &id, const QString &slot)
+{
+    const QString base = SyncShadow::base(id, slot);
+    const QString text = on ? QStringLiteral("1") : QStringLiteral("0");
+    if (base != text && !(base.isEmpty() && !on))
+        SyncShadow::record(text, id, slot);
+}
+
 struct Descriptor {
     int fd = -1;
     ~Descriptor()
@@ -361,11 +371,9 @@ SyncEngine::Applied SyncEngine::finishMeeting(
     landed = writeAssets(record, folder, id) && landed;
     landed = applyChat(record, folder, id) && landed;
 
-    const auto flag
-        = [](const std::optional<qint64> &value) { return value == 1 ? QStringLiteral("1") : QStringLiteral("0"); };
     switch (applyTrashed(record, id, folder)) {
     case Placement::settled:
-        setBase(flag(record.integer(kTrashed)), id, kTrashed);
+        setFlagBase(record.integer(kTrashed) == 1, id, kTrashed);
         break;
     case Placement::keptLocal:
         break;
@@ -376,7 +384,7 @@ SyncEngine::Applied SyncEngine::finishMeeting(
     if (const std::optional<QString> now = existingDir(id)) {
         switch (applyTaccuino(record, id, *now)) {
         case Placement::settled:
-            setBase(flag(record.integer(kTaccuinoKey)), id, kTaccuinoKey);
+            setFlagBase(record.integer(kTaccuinoKey) == 1, id, kTaccuinoKey);
             break;
         case Placement::keptLocal:
             break;

@@ -54,7 +54,8 @@ public:
     using RecordBuilder = std::function<std::optional<SyncRecord>(const SyncRecordID &)>;
     // What applying one arrived record did. `refused`: the record was left unused on purpose
     // (its base is not remembered); `writeFailed`: a local write did not land, so the record
-    // must come again (its cached system fields are put back and it joins the re-fetch list).
+    // must come again (the cached system fields stay those known before, and it joins the
+    // re-fetch list).
     enum class Applied { applied, refused, writeFailed };
     using BusyProvider = std::function<bool()>;
     using KeyringProvider = std::function<std::optional<Keyring>()>;
@@ -377,6 +378,9 @@ private:
     // A meeting alive here with changes the server never received: not in the local trash, known
     // to the server (a cached record) and differing from its bases.
     [[nodiscard]] bool keepTest(const QString &id, const QString &folder);
+    // A meeting whose folder is here (a real folder, not a link).
+    [[nodiscard]] bool meetingHere(const QString &id);
+    // The keep test, or the decision taken for the meeting before its batch's first deletion.
     [[nodiscard]] bool keeps(const QString &id, const QString &folder);
     void applyMeetingDeletion(const QString &id);
     void applyAttachmentDeletion(const QString &recordName);

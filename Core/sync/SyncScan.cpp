@@ -14,7 +14,6 @@
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncFiles.h"
-#include "Core/sync/SyncIndexFile.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncSettings.h"
@@ -224,7 +223,8 @@ bool SyncEngine::localDiffers(const QString &id, const QString &folder, const QS
     add(shadow + QLatin1Char('/') + id);
     for (const QString &name : SyncTranscriptIndex::transcriptFiles())
         add(prefix + name);
-    add(SyncIndexFile::path(SyncTranscriptIndex::fileName));
+    // The index's path without making the folder on the way: this runs for every meeting.
+    add(Storage::appSupportPath().value_or(QString()) + QLatin1Char('/') + SyncTranscriptIndex::fileName);
 
     const auto memo = m_localDiffersMemo.constFind(id);
     if (memo != m_localDiffersMemo.constEnd() && memo->key == key)

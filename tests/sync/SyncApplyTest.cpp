@@ -268,8 +268,9 @@ TEST_F(SyncApplyTest, ARecordForAMeetingNowhereCreatesItsFolderInItsPlace)
         const QString folder = root() + u"/"_qs + c.place + id;
         EXPECT_EQ(text(folder + u"/notes.md"_qs), u"# Titolo\n"_qs) << c.what;
         EXPECT_TRUE(QFile::exists(folder + u"/mynotes.md"_qs)) << c.what;
-        EXPECT_EQ(SyncShadow::base(id, u"trashed"_qs), c.trashed ? u"1"_qs : u"0"_qs) << c.what;
-        EXPECT_EQ(SyncShadow::base(id, u"taccuino"_qs), c.taccuino ? u"1"_qs : u"0"_qs) << c.what;
+        // "0" is what a state never agreed weighs as: only a "1" needs a base.
+        EXPECT_EQ(SyncShadow::base(id, u"trashed"_qs), c.trashed ? u"1"_qs : QString()) << c.what;
+        EXPECT_EQ(SyncShadow::base(id, u"taccuino"_qs), c.taccuino ? u"1"_qs : QString()) << c.what;
         EXPECT_EQ(SyncEngine::isTaccuino(folder), c.taccuino == 1) << c.what;
     }
     EXPECT_EQ(count(takeLog(), u"merge"_qs), 0);
@@ -718,4 +719,19 @@ TEST_F(SyncApplyTest, TheNotebookFollowsItsFlag)
             c.result == P::keptLocal ? 1 : 0)
             << c.what;
     }
+}
+
+TEST_F(SyncApplyTest, AVersionAppliedWholeIsNotAppliedAgain)
+{
+    const QString folder = meeting(kID, {{u"notes.md"_qs, "riga\n"}});
+    SyncShadow::record(u"riga\n"_qs, kID, u"notes.md"_qs);
+    SyncRecord record = meetingRecord(kID, u"riga\naltra\n"_qs);
+    engine().apply(record);
+    ASSERT_EQ(text(folder + u"/notes.md"_qs), u"riga\naltra\n"_qs);
+    setMTime(folder + u"/notes.md"_qs, kEarly);
+    takeLog();
+    // Delivered again: nothing is read into a merge, written or logged.
+    engine().apply(record);
+    EXPECT_TRUE(takeLog().isEmpty());
+    EXPECT_EQ(SyncFiles::modified(folder + u"/notes.md"_qs), kEarly);
 }
