@@ -71,9 +71,9 @@ template <typename Index> void dropEntry(Index index, const QString &recordName,
 
 bool SyncEngine::hasApplier(const QString &type)
 {
-    // The types whose appliers are built, added one by one as they come. Fetched records and
-    // the server's copies of refused saves of the others are not taken in.
-    static const QSet<QString> built{SyncRecordType::project, SyncRecordType::person, SyncRecordType::settings};
+    // The types whose appliers are built, added one by one as they come; none yet. Fetched
+    // records and the server's copies of refused saves of the others are not taken in.
+    static const QSet<QString> built;
     return built.contains(type);
 }
 
