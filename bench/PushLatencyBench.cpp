@@ -25,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <QCoro/QCoroTask>
@@ -308,17 +309,21 @@ void applyProjectsOnDisk(benchmark::State &state)
     applyProjectsWithTheirOrder(state, {});
 }
 
+// A folder in memory for the whole run, removed at its end.
+QString memoryFolder()
+{
+    static QTemporaryDir folder(QStringLiteral("/dev/shm/norvane-bench-XXXXXX"));
+    return folder.path();
+}
+
 void applyProjectsInMemory(benchmark::State &state)
 {
-    applyProjectsWithTheirOrder(state,
-        QStringLiteral("/dev/shm/norvane-bench-%1").arg(QCoreApplication::applicationPid()));
+    applyProjectsWithTheirOrder(state, memoryFolder());
 }
 
 void applyProjectsAppliersOnly(benchmark::State &state)
 {
-    applyProjectsWithTheirOrder(state,
-        QStringLiteral("/dev/shm/norvane-bench-%1").arg(QCoreApplication::applicationPid()),
-        true);
+    applyProjectsWithTheirOrder(state, memoryFolder(), true);
 }
 
 // The floor on disk: one durable write of a small file per record.

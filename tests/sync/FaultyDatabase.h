@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 // The real server with faults put in front of some calls: a call refused, or counted.
 class FaultyDatabase final : public CloudDatabase
 {
@@ -22,6 +25,7 @@ public:
     int puts = 0;
     int modifies = 0;
     int fetches = 0; // one for every fetch of changes: the passes that ran
+    std::function<void()> beforeModify; // runs once the records of a save are built and sealed
     QList<int> accountStatuses; // the statuses the next account checks answer, in turn
 
     Result<AccountStatus> accountStatus() override
@@ -49,6 +53,8 @@ public:
     Result<QList<ItemResult>> modify(QByteArray zone, QList<Save> saves, QList<Delete> deletes) override
     {
         ++modifies;
+        if (beforeModify)
+            std::exchange(beforeModify, {})();
         if (failModify > 0) {
             --failModify;
             co_return std::unexpected(CloudError{.code = CloudError::connectionLost, .message = u"interrotta"_qs});

@@ -350,17 +350,15 @@ TEST_F(SyncTriggersTest, TwoComputersHearEachOthersSavesAndComeBackAfterACut)
                 devices[i],
                 QString::fromLatin1(m_root.toBase64())});
         ASSERT_TRUE(hosts[i].process->waitForStarted());
+        // One after the other: the first start's pass saves its settings before the second's.
         hosts[i].send(u"start"_qs);
+        hosts[i].send(u"status"_qs);
+        ASSERT_GE(hosts[i].waitFor(u"status "_qs), 0) << qPrintable(hosts[i].output);
     }
     for (HostProcess &host : hosts)
         ASSERT_GE(host.waitFor(u"push: registrazione riuscita"_qs), 0) << qPrintable(host.output);
     HostProcess &a = hosts[0];
     HostProcess &b = hosts[1];
-    // Both have finished their first pass.
-    for (HostProcess &host : hosts) {
-        host.send(u"status"_qs);
-        ASSERT_GE(host.waitFor(u"status "_qs), 0) << qPrintable(host.output);
-    }
 
     // A save on A starts a pass on B at once (the poll is two minutes away).
     const qsizetype mark = b.output.size();
