@@ -290,6 +290,15 @@ TEST_F(SyncScanTest, AttachmentsWaitForTheirMeetingAndKeepToTheLimits)
     EXPECT_EQ(queued(), QStringList{u"delete "_qs + a});
     EXPECT_EQ(count(takeLog(), gone), 1);
 
+    // A folder listed long after its last change keeps its listing until an entry comes or goes.
+    const QByteArray attachments = QFile::encodeName(root() + u"/"_qs + kA + u"/attachments"_qs);
+    const timespec old[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, attachments.constData(), old, 0), 0);
+    EXPECT_EQ(scanned(), QStringList{u"delete "_qs + a});
+    writeFile(root() + u"/"_qs + kA + u"/attachments/tardi.txt"_qs, "t");
+    EXPECT_EQ(scanned(), (QStringList{u"save "_qs + attachment(kA, u"tardi.txt"_qs), u"delete "_qs + a}));
+    QFile::remove(root() + u"/"_qs + kA + u"/attachments/tardi.txt"_qs);
+
     // Audio sync off, the audio of a meeting gone from everywhere is still deleted.
     SyncAudioIndex::Index audio = SyncAudioIndex::entries();
     audio.insert(SyncAudioID::recordName(kC), SyncAudioIndex::Entry{.meeting = kC, .size = 3, .mtime = 5});
