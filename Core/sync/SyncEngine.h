@@ -276,8 +276,9 @@ private:
     QSet<QString> m_deletionsInBatch; // record names
 
     // --- Outbound (SyncScan.cpp, SyncEvents.cpp) ---
-    // The types whose applier is built: only those take a server copy of a refused save, so
-    // the pending save of another type keeps its old tag and no local text is written over.
+    // The types whose applier is built: only their fetched records and the server's copies of
+    // their refused saves go to apply(); the others' tags are not cached, so a pending save keeps
+    // its old tag and no local text goes over a newer server version. One place to flip.
     [[nodiscard]] static bool hasApplier(const QString &type);
     void scan();
     // The memoised test over a key made of the files' sizes and times; a key taken within the
