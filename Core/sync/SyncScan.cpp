@@ -554,13 +554,13 @@ void SyncEngine::scan()
 
     // Attachments, compared by size and whole seconds; those of a meeting the server does not
     // hold yet wait for it.
-    const QHash<QString, QString> types = SyncRecordCache::recordTypes();
-    const auto onServer = [&](const QString &meeting) { return !types.value(meeting).isEmpty(); };
+    const QSet<QString> cachedMeetingNames = SyncRecordCache::recordNamesOfType(SyncRecordType::meeting);
+    const auto onServer = [&](const QString &meeting) { return cachedMeetingNames.contains(meeting); };
     const ScanMemo::Index<SyncAttachmentIndex::Entry> &attachmentIndex
         = memo.attachments.read(SyncAttachmentIndex::fileName, &SyncAttachmentIndex::entries, now);
-    // The files found, by record name, for the deletions: their meeting and name.
-    QHash<QString, std::pair<const QString *, const QString *>> attachmentsSeen;
-    attachmentsSeen.reserve(attachmentIndex.entries.size());
+    // Index entries whose file is here, for the deletions: with every entry matched by a file
+    // (and no meeting id twice, which could match one entry twice) none is looked up again.
+    qsizetype matched = 0;
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Meeting &meeting = *jobs.at(i).meeting;
         const Probe &probe = probes.at(i);
@@ -571,7 +571,10 @@ void SyncEngine::scan()
                 continue;
             const QString &recordName = listing.recordNames.at(f);
             const QString &name = listing.names.at(f);
-            attachmentsSeen.insert(recordName, {&meeting.id, &name});
+            const auto indexed = attachmentIndex.byName.constFind(recordName);
+            const bool inIndex = indexed != attachmentIndex.byName.constEnd();
+            if (inIndex && indexed->meeting == meeting.id && indexed->name == name)
+                ++matched;
             if (file.size > kAttachmentLimit) {
                 if (!m_oversizeLogged.contains(recordName)) {
                     m_oversizeLogged.insert(recordName);
@@ -583,9 +586,7 @@ void SyncEngine::scan()
             }
             if (m_failedAttachments.contains(recordName))
                 continue;
-            const auto indexed = attachmentIndex.byName.constFind(recordName);
-            if (indexed != attachmentIndex.byName.constEnd()
-                && sameFingerprint(indexed->size, indexed->mtime, file.size, file.mtime))
+            if (inIndex && sameFingerprint(indexed->size, indexed->mtime, file.size, file.mtime))
                 continue;
             if (onServer(meeting.id)) {
                 pending.append(save(recordName));
@@ -676,14 +677,13 @@ void SyncEngine::scan()
     // remove from every other computer what this one no longer sees.
     // Only the cached meetings gone from every list are looked up, in a fixed order.
     QStringList cachedMeetings;
-    QStringList cachedProjects;
-    for (auto it = types.constBegin(); it != types.constEnd(); ++it) {
-        if (it.value() == SyncRecordType::meeting && !allIDs.contains(it.key()))
-            cachedMeetings.append(it.key());
-        else if (it.value() == SyncRecordType::project)
-            cachedProjects.append(it.key());
+    for (const QString &name : cachedMeetingNames) {
+        if (!allIDs.contains(name))
+            cachedMeetings.append(name);
     }
     cachedMeetings.sort();
+    const QSet<QString> projectNames = SyncRecordCache::recordNamesOfType(SyncRecordType::project);
+    QStringList cachedProjects(projectNames.begin(), projectNames.end());
     cachedProjects.sort();
     // The meetings of the trash and the notebook count as the library too, their folders do not.
     RootListing listing = listRoot(root);
@@ -705,7 +705,22 @@ void SyncEngine::scan()
             pending.append(remove(name));
             log(QStringLiteral("cancellazione da propagare: la nota %1 non c'è più su questo Mac").arg(name));
         }
-        for (auto it = attachmentIndex.entries.constBegin(); it != attachmentIndex.entries.constEnd(); ++it) {
+        // The files found, by record name: their meeting and name.
+        QHash<QString, std::pair<const QString *, const QString *>> attachmentsSeen;
+        const bool allSeen = matched == attachmentIndex.entries.size() && allIDs.size() == jobs.size();
+        if (!allSeen) {
+            attachmentsSeen.reserve(attachmentIndex.entries.size());
+            for (qsizetype i = 0; i < jobs.size(); ++i) {
+                const Listing &listing = *listings.at(i);
+                for (qsizetype f = 0; f < listing.paths.size(); ++f) {
+                    if (probes.at(i).files.at(f).regular)
+                        attachmentsSeen.insert(listing.recordNames.at(f),
+                            {&jobs.at(i).meeting->id, &listing.names.at(f)});
+                }
+            }
+        }
+        for (auto it = attachmentIndex.entries.constBegin(); !allSeen && it != attachmentIndex.entries.constEnd();
+             ++it) {
             const SyncAttachmentIndex::Entry &entry = it.value();
             if (const auto seen = attachmentsSeen.constFind(it.key());
                 seen != attachmentsSeen.constEnd() && *seen->first == entry.meeting && *seen->second == entry.name)

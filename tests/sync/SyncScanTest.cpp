@@ -481,3 +481,35 @@ TEST_F(SyncScanTest, SameContentReadsBothFilesWhole)
         EXPECT_EQ(SyncEngine::sameContent(dir + u'/' + QLatin1String(p.a), dir + u'/' + QLatin1String(p.b)), p.same);
     }
 }
+
+TEST_F(SyncScanTest, TheRecordCacheKnowsItsTypesInStepWithItsFiles)
+{
+    const auto meetings = [] { return SyncRecordCache::recordNamesOfType(SyncRecordType::meeting); };
+    cached(SyncRecordType::meeting, kA);
+    cached(SyncRecordType::meeting, kB);
+    cached(SyncRecordType::project, u"prj-"_qs + MeetingStore::stableProjectID(u"Alfa"_qs));
+    EXPECT_EQ(meetings(), (QSet<QString>{kA, kB}));
+    EXPECT_EQ(SyncRecordCache::recordTypes().size(), 3);
+
+    // Its own changes, one by one.
+    SyncRecordCache::forget(kA);
+    cached(SyncRecordType::meeting, kC);
+    EXPECT_EQ(meetings(), (QSet<QString>{kB, kC}));
+
+    // A change made behind it (the folder as it was long ago, then a file more and one less),
+    // and one that does not decode.
+    const QString folder = SyncRecordCache::directory();
+    const timespec old[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), old, 0), 0);
+    EXPECT_EQ(meetings(), (QSet<QString>{kB, kC}));
+    writeFile(folder + u"/"_qs + kA + u".ckrec"_qs,
+        readFile(folder + u"/"_qs + kB + u".ckrec"_qs).replace(kB.toUtf8(), kA.toUtf8()));
+    ASSERT_TRUE(QFile::remove(folder + u"/"_qs + kC + u".ckrec"_qs));
+    writeFile(folder + u"/rotto.ckrec"_qs, "{");
+    EXPECT_EQ(meetings(), (QSet<QString>{kA, kB}));
+    EXPECT_EQ(SyncRecordCache::recordTypes().value(u"rotto"_qs), QString());
+
+    SyncRecordCache::forgetAll();
+    EXPECT_TRUE(meetings().isEmpty());
+    EXPECT_TRUE(SyncRecordCache::recordTypes().isEmpty());
+}
