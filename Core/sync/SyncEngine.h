@@ -355,12 +355,18 @@ private:
     QSet<QString> m_deletionsInBatch; // record names
 
     // --- Outbound (SyncScan.cpp, SyncEvents.cpp) ---
-    // The types whose applier is built: only those take a server copy of a refused save, so
-    // the pending save of another type keeps its old tag and no local text is written over.
+    // The types whose applier is built: only their fetched records and the server's copies of
+    // their refused saves go to apply(); the others' tags are not cached, so a pending save keeps
+    // its old tag and no local text goes over a newer server version. One place to flip.
     [[nodiscard]] static bool hasApplier(const QString &type);
     void scan();
-    // The memoised test with the merge-base folder looked up once for a whole scan.
-    bool localDiffers(const QString &id, const QString &folder, const QString &shadow);
+    // The memoised test over a key made of the files' sizes and times; a key taken within the
+    // file system's clock tick of a write is not kept.
+    bool localDiffers(const QString &id, const QString &folder, const QString &key, bool settled);
+    // What the scan keeps between runs to read less: the attachment listings of folders that did
+    // not change and the indexes as last read (SyncScan.cpp).
+    struct ScanMemo;
+    std::shared_ptr<ScanMemo> m_scanMemo;
     void forgetServerMemory();
     void handleAccountChange(const CloudEvent &event);
     void handleZoneDeletion(const CloudEvent &event, CloudEngine &engine);

@@ -41,6 +41,7 @@ struct TypeIndex {
     QString folder;
     FileStamp stamp;
     QHash<QString, QString> types; // file-safe name to record type
+    QHash<QString, QSet<QString>> byType; // record type to file-safe names
 };
 
 TypeIndex &typeIndex()
@@ -69,11 +70,33 @@ void follow(const QString &folder, const FileStamp &before, const QString &name,
         index.valid = false;
         return;
     }
-    if (type)
+    if (const auto was = index.types.constFind(name); was != index.types.constEnd())
+        index.byType[was.value()].remove(name);
+    if (type) {
         index.types.insert(name, *type);
-    else
+        index.byType[*type].insert(name);
+    } else {
         index.types.remove(name);
+    }
     index.stamp = FileStamp::of(folder);
+}
+
+// The index of the folder as it is now, read again when it changed behind this module.
+const TypeIndex &freshIndex()
+{
+    const QString folder = SyncRecordCache::directory();
+    TypeIndex &index = typeIndex();
+    const FileStamp stamp = FileStamp::of(folder);
+    if (index.valid && index.folder == folder && index.stamp == stamp)
+        return index;
+    // Stamped before the listing: a change made while it runs is read at the next call.
+    index = TypeIndex{.valid = true, .folder = folder, .stamp = stamp, .types = {}, .byType = {}};
+    for (const QString &name : SyncRecordCache::knownRecordNames()) {
+        const QString type = typeInFile(folder, name);
+        index.types.insert(name, type);
+        index.byType[type].insert(name);
+    }
+    return index;
 }
 
 } // namespace
@@ -127,17 +150,12 @@ QStringList knownRecordNames()
 
 QHash<QString, QString> recordTypes()
 {
-    const QString folder = directory();
-    TypeIndex &index = typeIndex();
-    const FileStamp stamp = FileStamp::of(folder);
-    if (index.valid && index.folder == folder && index.stamp == stamp)
-        return index.types;
-    // Stamped before the listing: a change made while it runs is read at the next call.
-    QHash<QString, QString> types;
-    for (const QString &name : knownRecordNames())
-        types.insert(name, typeInFile(folder, name));
-    index = TypeIndex{.valid = true, .folder = folder, .stamp = stamp, .types = types};
-    return types;
+    return freshIndex().types;
+}
+
+QSet<QString> recordNamesOfType(const QString &type)
+{
+    return freshIndex().byType.value(type);
 }
 
 void forgetAll()

@@ -3,6 +3,7 @@
 #include "Core/sync/records/SyncRecord.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,8 @@ namespace SyncRecordCache {
 // decode. Kept in memory and in step with remember, forget and forgetAll, so that a scan reads
 // no file; read again whole when the folder changed behind them.
 [[nodiscard]] QHash<QString, QString> recordTypes();
+// The file-safe names of the cached records of one type, from the same index.
+[[nodiscard]] QSet<QString> recordNamesOfType(const QString &type);
 void forgetAll();
 // Replaces any older entry; atomic.
 void remember(const SyncRecord &record);

@@ -14,6 +14,7 @@
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncFiles.h"
+#include "Core/sync/SyncIndexFile.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncSettings.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +72,7 @@ Entry entryOf(const QString &path)
         .mtime = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9};
 }
 
-// Eight code units of a number in the memo key: any change of the number changes the key.
+// Four code units of a number in the memo key: any change of the number changes the key.
 void appendNumber(QString &key, qint64 value)
 {
     const auto bits = quint64(value);
@@ -87,6 +89,214 @@ QList<Meeting> listedNewestFirst(const QString &folder)
         return a.date > b.date;
     });
     return meetings;
+}
+
+// A folder that paths are looked up from: a descriptor when the path lies below it, so that
+// the lookup walks a step or two instead of the whole path from "/".
+struct Base {
+    QString path;
+    int fd = AT_FDCWD;
+
+    [[nodiscard]] std::pair<int, QByteArray> locate(const QString &target) const
+    {
+        if (fd != AT_FDCWD && target.size() > path.size() + 1 && target.startsWith(path)
+            && target.at(path.size()) == u'/')
+            return {fd, QFile::encodeName(target.mid(path.size() + 1))};
+        return {AT_FDCWD, QFile::encodeName(target)};
+    }
+    // As FileStamp::of: following links.
+    [[nodiscard]] FileStamp stamp(const QString &target) const
+    {
+        const auto [dir, relative] = locate(target);
+        struct stat info {
+        };
+        if (::fstatat(dir, relative.constData(), &info, 0) != 0)
+            return {};
+        return FileStamp{.exists = true,
+            .size = qint64(info.st_size),
+            .mtimeNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + qint64(info.st_mtim.tv_nsec),
+            .inode = quint64(info.st_ino)};
+    }
+    // As entryOf: not following a link.
+    [[nodiscard]] Entry entry(const QString &target) const
+    {
+        const auto [dir, relative] = locate(target);
+        struct stat info {
+        };
+        if (::fstatat(dir, relative.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return {};
+        return Entry{.exists = true,
+            .regular = S_ISREG(info.st_mode),
+            .size = qint64(info.st_size),
+            .mtime = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9};
+    }
+};
+
+// A folder opened for lookups below it for as long as this lives; paths elsewhere, or a folder
+// that does not open, are looked up whole.
+class OpenBase
+{
+public:
+    explicit OpenBase(const QString &path)
+        : m_base{path, ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}
+    {
+        if (m_base.fd < 0)
+            m_base.fd = AT_FDCWD;
+    }
+    ~OpenBase()
+    {
+        if (m_base.fd != AT_FDCWD)
+            ::close(m_base.fd);
+    }
+    OpenBase(const OpenBase &) = delete;
+    OpenBase &operator=(const OpenBase &) = delete;
+    [[nodiscard]] const Base &base() const { return m_base; }
+
+private:
+    Base m_base;
+};
+
+// The memo key of a meeting: its folder, then the size and time of its four synchronised files,
+// of its merge-base folder, of its transcripts and of the transcript index. Sizes and times
+// only: the texts are read again when one of them moved. `settled` turns false for a stamp
+// taken within the file system's clock tick of a write, which could change again unseen.
+QString differsKey(const QString &id,
+    const QString &folder,
+    const Base &root,
+    const Base &shadow,
+    const QString &transcriptIndex,
+    qint64 now,
+    bool &settled)
+{
+    QString key = folder;
+    key.reserve(folder.size() + 9 * 2 * 4);
+    const auto add = [&](const FileStamp &stamp) {
+        appendNumber(key, stamp.exists ? stamp.size : 0);
+        appendNumber(key, stamp.exists ? stamp.mtimeNs : 0);
+        settled = settled && stamp.settled(now);
+    };
+    const QString prefix = folder + QLatin1Char('/');
+    for (const QString &name : kTexts)
+        add(root.stamp(prefix + name));
+    add(root.stamp(prefix + kMeta));
+    add(shadow.stamp(shadow.path + QLatin1Char('/') + id));
+    for (const QString &name : SyncTranscriptIndex::transcriptFiles())
+        add(root.stamp(prefix + name));
+    add(shadow.stamp(transcriptIndex));
+    return key;
+}
+
+// The transcript index's path, without making the folder on the way: the key is made for
+// every meeting.
+QString transcriptIndexPath()
+{
+    return Storage::appSupportPath().value_or(QString()) + QLatin1Char('/') + SyncTranscriptIndex::fileName;
+}
+
+// The whole seconds of a time as the change signature counts them; none for a time that has
+// none (not finite, out of range), which compares equal only to another such.
+std::optional<qint64> wholeSeconds(double mtime)
+{
+    if (!std::isfinite(mtime) || std::abs(mtime) >= 9.2233720368547758e18)
+        return std::nullopt;
+    return qint64(std::trunc(mtime));
+}
+
+// Whether two size and time pairs give the same change signature (SyncFiles::fingerprint).
+bool sameFingerprint(qint64 size, double mtime, qint64 otherSize, double otherMtime)
+{
+    return size == otherSize && wholeSeconds(mtime) == wholeSeconds(otherMtime);
+}
+
+// The folder of a meeting id as existingDir finds it, under a root looked up once.
+std::optional<QString> existingDirIn(const QString &root, const QString &id)
+{
+    if (!SyncRecordName::isMeetingID(id))
+        return std::nullopt;
+    for (const QString &folder : {QString(root + QLatin1Char('/') + id),
+             QString(root + QLatin1Char('/') + kTrash + QLatin1Char('/') + id),
+             QString(root + QLatin1Char('/') + kTaccuino + QLatin1Char('/') + id)}) {
+        if (FileIO::exists(folder))
+            return folder;
+    }
+    return std::nullopt;
+}
+
+// The attachments of a meeting folder as listed while the folder had `stamp`, with their
+// names and record names.
+struct Listing {
+    QString folder;
+    FileStamp stamp;
+    QStringList paths;
+    QStringList names;
+    QStringList recordNames;
+};
+
+Listing listingOf(const Meeting &meeting, const FileStamp &stamp)
+{
+    Listing listing{.folder = meeting.folder,
+        .stamp = stamp,
+        .paths = MeetingStore::attachments(meeting),
+        .names = {},
+        .recordNames = {}};
+    listing.names.reserve(listing.paths.size());
+    listing.recordNames.reserve(listing.paths.size());
+    for (const QString &path : std::as_const(listing.paths)) {
+        listing.names.append(QFileInfo(path).fileName());
+        listing.recordNames.append(SyncAttachmentID::recordName(meeting.id, listing.names.last()));
+    }
+    return listing;
+}
+
+// What one meeting's files say, read on a worker thread: nothing here touches the engine.
+struct Probe {
+    QString key;
+    bool settled = true;
+    FileStamp attachmentsStamp;
+    std::optional<Listing> listed; // read now: the folder changed since its last listing
+    QList<Entry> files; // of each attachment, in listing order
+    std::optional<QString> audioFolder;
+    Entry audio;
+};
+
+struct Job {
+    const Meeting *meeting = nullptr;
+    const Listing *previous = nullptr;
+};
+
+struct ProbeContext {
+    QString root;
+    Base rootBase;
+    Base shadow;
+    QString transcriptIndex;
+    qint64 now = 0;
+    bool audio = false;
+};
+
+Probe probeOf(const Job &job, const ProbeContext &context)
+{
+    const Meeting &meeting = *job.meeting;
+    const Base &root = context.rootBase;
+    Probe probe;
+    probe.key = differsKey(
+        meeting.id, meeting.folder, root, context.shadow, context.transcriptIndex, context.now, probe.settled);
+    // A folder whose entries did not change keeps its listing: its stamp moves with every entry
+    // made, removed or renamed in it, and the files themselves are looked at one by one below.
+    probe.attachmentsStamp = root.stamp(meeting.folder + QLatin1Char('/') + kAttachments);
+    const bool kept
+        = job.previous && job.previous->folder == meeting.folder && job.previous->stamp == probe.attachmentsStamp;
+    if (!kept)
+        probe.listed = listingOf(meeting, probe.attachmentsStamp);
+    const Listing &listing = kept ? *job.previous : *probe.listed;
+    probe.files.reserve(listing.paths.size());
+    for (const QString &path : listing.paths)
+        probe.files.append(root.entry(path));
+    if (context.audio) {
+        probe.audioFolder = existingDirIn(context.root, meeting.id);
+        if (probe.audioFolder)
+            probe.audio = root.entry(*probe.audioFolder + QLatin1Char('/') + kAudio);
+    }
+    return probe;
 }
 
 enum class RootListing { unreadable, noMeetings, meetings };
@@ -199,33 +409,19 @@ QString SyncEngine::rootMismatchText()
 
 bool SyncEngine::localDiffers(const QString &id, const QString &folder)
 {
-    return localDiffers(id, folder, SyncShadow::directory());
+    bool settled = true;
+    const QString key = differsKey(id,
+        folder,
+        Base{.path = folder},
+        Base{.path = SyncShadow::directory()},
+        transcriptIndexPath(),
+        FileStamp::fileSystemNow(),
+        settled);
+    return localDiffers(id, folder, key, settled);
 }
 
-bool SyncEngine::localDiffers(const QString &id, const QString &folder, const QString &shadow)
+bool SyncEngine::localDiffers(const QString &id, const QString &folder, const QString &key, bool settled)
 {
-    // Sizes and times only; the texts are read again when one of them moved. A file written in
-    // the tick of its stamp could change again unseen, so such a key is not kept.
-    const qint64 now = FileStamp::fileSystemNow();
-    QString key = folder;
-    key.reserve(folder.size() + 5 * 8 * 2);
-    bool settled = true;
-    const auto add = [&](const QString &path) {
-        const FileStamp stamp = FileStamp::of(path);
-        appendNumber(key, stamp.exists ? stamp.size : 0);
-        appendNumber(key, stamp.exists ? stamp.mtimeNs : 0);
-        settled = settled && stamp.settled(now);
-    };
-    const QString prefix = folder + QLatin1Char('/');
-    for (const QString &name : kTexts)
-        add(prefix + name);
-    add(prefix + kMeta);
-    add(shadow + QLatin1Char('/') + id);
-    for (const QString &name : SyncTranscriptIndex::transcriptFiles())
-        add(prefix + name);
-    // The index's path without making the folder on the way: this runs for every meeting.
-    add(Storage::appSupportPath().value_or(QString()) + QLatin1Char('/') + SyncTranscriptIndex::fileName);
-
     const auto memo = m_localDiffersMemo.constFind(id);
     if (memo != m_localDiffersMemo.constEnd() && memo->key == key)
         return memo->differs;
@@ -272,6 +468,35 @@ bool SyncEngine::sameContent(const QString &a, const QString &b)
 
 // The scan.
 
+struct SyncEngine::ScanMemo {
+    // An index as last read, kept while its file keeps a stamp taken well after it was written.
+    template <typename Entry> struct Index {
+        FileStamp stamp;
+        bool trusted = false;
+        QMap<QString, Entry> entries;
+        QHash<QString, Entry> byName;
+
+        const Index &read(const QString &fileName, QMap<QString, Entry> (*entriesOf)(), qint64 now)
+        {
+            const FileStamp current = FileStamp::of(SyncIndexFile::path(fileName));
+            if (trusted && current == stamp)
+                return *this;
+            stamp = current;
+            trusted = current.settled(now);
+            entries = entriesOf();
+            byName.clear();
+            byName.reserve(entries.size());
+            for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+                byName.insert(it.key(), it.value());
+            return *this;
+        }
+    };
+
+    QHash<QString, Listing> listings; // meeting id to its attachments
+    Index<SyncAttachmentIndex::Entry> attachments;
+    Index<SyncAudioIndex::Entry> audio;
+};
+
 QCoro::Task<> SyncEngine::scanLocalChanges()
 {
     // Runs to its end in one go: no event handler, apply step or second scan comes between.
@@ -310,90 +535,123 @@ void SyncEngine::scan()
     }
     for (auto it = m_localDiffersMemo.begin(); it != m_localDiffersMemo.end();)
         it = allIDs.contains(it.key()) ? std::next(it) : m_localDiffersMemo.erase(it);
+    if (!m_scanMemo)
+        m_scanMemo = std::make_shared<ScanMemo>();
+    ScanMemo &memo = *m_scanMemo;
 
-    const QString shadow = SyncShadow::directory();
+    // Every meeting's files are looked at side by side on the work queue: tens of thousands of
+    // stat calls one after the other would hold the pass far longer. The scan waits for them
+    // without giving the event loop a turn, so nothing else runs in between.
+    const bool audio = syncsAudio(m_defaults);
+    const qint64 now = FileStamp::fileSystemNow();
+    const OpenBase rootFolder(root);
+    const OpenBase shadowFolder(SyncShadow::directory());
+    const ProbeContext context{.root = root,
+        .rootBase = rootFolder.base(),
+        .shadow = shadowFolder.base(),
+        .transcriptIndex = transcriptIndexPath(),
+        .now = now,
+        .audio = audio};
+    QList<Job> jobs;
+    jobs.reserve(allIDs.size());
     for (const QList<Meeting> *list : lists) {
         for (const Meeting &meeting : *list) {
-            if (localDiffers(meeting.id, meeting.folder, shadow))
-                pending.append(save(meeting.id));
+            const auto listed = memo.listings.constFind(meeting.id);
+            jobs.append(Job{.meeting = &meeting, .previous = listed == memo.listings.constEnd() ? nullptr : &*listed});
         }
+    }
+    const QList<Probe> probes
+        = QtConcurrent::blockingMapped(jobs, [&context](const Job &job) { return probeOf(job, context); });
+
+    // The listings of this scan, pointing into the memo or the probes: neither changes until the
+    // end of the scan.
+    QList<const Listing *> listings;
+    listings.reserve(jobs.size());
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const Meeting &meeting = *jobs.at(i).meeting;
+        const Probe &probe = probes.at(i);
+        if (localDiffers(meeting.id, meeting.folder, probe.key, probe.settled))
+            pending.append(save(meeting.id));
+        listings.append(probe.listed ? &*probe.listed : jobs.at(i).previous);
     }
 
     // Attachments, compared by size and whole seconds; those of a meeting the server does not
     // hold yet wait for it.
-    const QHash<QString, QString> types = SyncRecordCache::recordTypes();
-    const auto onServer = [&](const QString &meeting) { return !types.value(meeting).isEmpty(); };
-    const SyncAttachmentIndex::Index attachmentIndex = SyncAttachmentIndex::entries();
-    QSet<QString> attachmentsSeen; // record names of the files found, for the deletions
-    for (const QList<Meeting> *list : lists) {
-        for (const Meeting &meeting : *list) {
-            for (const QString &path : MeetingStore::attachments(meeting)) {
-                const Entry file = entryOf(path);
-                if (!file.regular)
-                    continue;
-                const QString name = QFileInfo(path).fileName();
-                const QString recordName = SyncAttachmentID::recordName(meeting.id, name);
-                attachmentsSeen.insert(recordName);
-                if (file.size > kAttachmentLimit) {
-                    if (!m_oversizeLogged.contains(recordName)) {
-                        m_oversizeLogged.insert(recordName);
-                        log(QStringLiteral("allegato non sincronizzato, troppo grande (%1 byte): %2/%3")
-                                .arg(file.size)
-                                .arg(meeting.id, name));
-                    }
-                    continue;
-                }
-                if (m_failedAttachments.contains(recordName))
-                    continue;
-                const auto indexed = attachmentIndex.constFind(recordName);
-                if (indexed != attachmentIndex.constEnd()
-                    && indexed->fingerprint() == SyncFiles::fingerprint(file.size, file.mtime))
-                    continue;
-                if (onServer(meeting.id)) {
-                    pending.append(save(recordName));
-                    state.remove(QList<PendingRecordZoneChange>{remove(recordName)});
-                    m_deleteLogged.remove(recordName);
-                } else {
-                    log(QStringLiteral("allegato %1/%2 rimandato: la sua nota non è ancora sul server")
+    const QSet<QString> cachedMeetingNames = SyncRecordCache::recordNamesOfType(SyncRecordType::meeting);
+    const auto onServer = [&](const QString &meeting) { return cachedMeetingNames.contains(meeting); };
+    const ScanMemo::Index<SyncAttachmentIndex::Entry> &attachmentIndex
+        = memo.attachments.read(SyncAttachmentIndex::fileName, &SyncAttachmentIndex::entries, now);
+    // Index entries whose file is here, for the deletions: with every entry matched by a file
+    // (and no meeting id twice, which could match one entry twice) none is looked up again.
+    qsizetype matched = 0;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const Meeting &meeting = *jobs.at(i).meeting;
+        const Probe &probe = probes.at(i);
+        const Listing &listing = *listings.at(i);
+        for (qsizetype f = 0; f < listing.paths.size(); ++f) {
+            const Entry &file = probe.files.at(f);
+            if (!file.regular)
+                continue;
+            const QString &recordName = listing.recordNames.at(f);
+            const QString &name = listing.names.at(f);
+            const auto indexed = attachmentIndex.byName.constFind(recordName);
+            const bool inIndex = indexed != attachmentIndex.byName.constEnd();
+            if (inIndex && indexed->meeting == meeting.id && indexed->name == name)
+                ++matched;
+            if (file.size > kAttachmentLimit) {
+                if (!m_oversizeLogged.contains(recordName)) {
+                    m_oversizeLogged.insert(recordName);
+                    log(QStringLiteral("allegato non sincronizzato, troppo grande (%1 byte): %2/%3")
+                            .arg(file.size)
                             .arg(meeting.id, name));
                 }
+                continue;
+            }
+            if (m_failedAttachments.contains(recordName))
+                continue;
+            if (inIndex && sameFingerprint(indexed->size, indexed->mtime, file.size, file.mtime))
+                continue;
+            if (onServer(meeting.id)) {
+                pending.append(save(recordName));
+                state.remove(QList<PendingRecordZoneChange>{remove(recordName)});
+                m_deleteLogged.remove(recordName);
+            } else {
+                log(QStringLiteral("allegato %1/%2 rimandato: la sua nota non è ancora sul server")
+                        .arg(meeting.id, name));
             }
         }
     }
 
-    const SyncAudioIndex::Index audioIndex = SyncAudioIndex::entries();
-    if (syncsAudio(m_defaults)) {
-        for (const QList<Meeting> *list : lists) {
-            for (const Meeting &meeting : *list) {
-                const std::optional<QString> folder = existingDir(meeting.id);
-                if (!folder)
-                    continue;
-                const Entry audio = entryOf(*folder + QLatin1Char('/') + kAudio);
-                if (!audio.regular)
-                    continue;
-                const QString recordName = SyncAudioID::recordName(meeting.id);
-                if (audio.size > kAudioLimit) {
-                    if (!m_oversizeLogged.contains(recordName)) {
-                        m_oversizeLogged.insert(recordName);
-                        log(QStringLiteral("audio non sincronizzato, troppo grande (%1 byte): %2")
-                                .arg(audio.size)
-                                .arg(meeting.id));
-                    }
-                    continue;
+    const ScanMemo::Index<SyncAudioIndex::Entry> &audioIndex
+        = memo.audio.read(SyncAudioIndex::fileName, &SyncAudioIndex::entries, now);
+    if (audio) {
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            const Meeting &meeting = *jobs.at(i).meeting;
+            const Probe &probe = probes.at(i);
+            if (!probe.audioFolder || !probe.audio.regular)
+                continue;
+            const QString recordName = SyncAudioID::recordName(meeting.id);
+            if (probe.audio.size > kAudioLimit) {
+                if (!m_oversizeLogged.contains(recordName)) {
+                    m_oversizeLogged.insert(recordName);
+                    log(QStringLiteral("audio non sincronizzato, troppo grande (%1 byte): %2")
+                            .arg(probe.audio.size)
+                            .arg(meeting.id));
                 }
-                if (m_failedAudio.contains(recordName))
-                    continue;
-                const auto indexed = audioIndex.constFind(recordName);
-                if (indexed != audioIndex.constEnd()
-                    && indexed->fingerprint() == SyncFiles::fingerprint(audio.size, audio.mtime))
-                    continue;
-                if (onServer(meeting.id)) {
-                    pending.append(save(recordName));
-                    state.remove(QList<PendingRecordZoneChange>{remove(recordName)});
-                    m_deleteLogged.remove(recordName);
-                } else {
-                    log(QStringLiteral("audio di %1 rimandato: la sua nota non è ancora sul server").arg(meeting.id));
-                }
+                continue;
+            }
+            if (m_failedAudio.contains(recordName))
+                continue;
+            const auto indexed = audioIndex.byName.constFind(recordName);
+            if (indexed != audioIndex.byName.constEnd()
+                && sameFingerprint(indexed->size, indexed->mtime, probe.audio.size, probe.audio.mtime))
+                continue;
+            if (onServer(meeting.id)) {
+                pending.append(save(recordName));
+                state.remove(QList<PendingRecordZoneChange>{remove(recordName)});
+                m_deleteLogged.remove(recordName);
+            } else {
+                log(QStringLiteral("audio di %1 rimandato: la sua nota non è ancora sul server").arg(meeting.id));
             }
         }
     }
@@ -441,15 +699,15 @@ void SyncEngine::scan()
 
     // Deletions, behind the guard: a root that is empty, gone or another library must not
     // remove from every other computer what this one no longer sees.
+    // Only the cached meetings gone from every list are looked up, in a fixed order.
     QStringList cachedMeetings;
-    QStringList cachedProjects;
-    for (auto it = types.constBegin(); it != types.constEnd(); ++it) {
-        if (it.value() == SyncRecordType::meeting)
-            cachedMeetings.append(it.key());
-        else if (it.value() == SyncRecordType::project)
-            cachedProjects.append(it.key());
+    for (const QString &name : cachedMeetingNames) {
+        if (!allIDs.contains(name))
+            cachedMeetings.append(name);
     }
     cachedMeetings.sort();
+    const QSet<QString> projectNames = SyncRecordCache::recordNamesOfType(SyncRecordType::project);
+    QStringList cachedProjects(projectNames.begin(), projectNames.end());
     cachedProjects.sort();
     // The meetings of the trash and the notebook count as the library too, their folders do not.
     RootListing listing = listRoot(root);
@@ -466,20 +724,35 @@ void SyncEngine::scan()
         setStatus(Status::failed, rootMismatchText());
     } else {
         for (const QString &name : std::as_const(cachedMeetings)) {
-            if (allIDs.contains(name) || existingDir(name))
+            if (existingDirIn(root, name))
                 continue;
             pending.append(remove(name));
             log(QStringLiteral("cancellazione da propagare: la nota %1 non c'è più su questo Mac").arg(name));
         }
-        for (auto it = attachmentIndex.constBegin(); it != attachmentIndex.constEnd(); ++it) {
+        // The files found, by record name: their meeting and name.
+        QHash<QString, std::pair<const QString *, const QString *>> attachmentsSeen;
+        const bool allSeen = matched == attachmentIndex.entries.size() && allIDs.size() == jobs.size();
+        if (!allSeen) {
+            attachmentsSeen.reserve(attachmentIndex.entries.size());
+            for (qsizetype i = 0; i < jobs.size(); ++i) {
+                const Listing &listing = *listings.at(i);
+                for (qsizetype f = 0; f < listing.paths.size(); ++f) {
+                    if (probes.at(i).files.at(f).regular)
+                        attachmentsSeen.insert(listing.recordNames.at(f),
+                            {&jobs.at(i).meeting->id, &listing.names.at(f)});
+                }
+            }
+        }
+        for (auto it = attachmentIndex.entries.constBegin(); !allSeen && it != attachmentIndex.entries.constEnd();
+             ++it) {
             const SyncAttachmentIndex::Entry &entry = it.value();
+            if (const auto seen = attachmentsSeen.constFind(it.key());
+                seen != attachmentsSeen.constEnd() && *seen->first == entry.meeting && *seen->second == entry.name)
+                continue;
             // A name that may not be a path is never taken for a file gone.
             if (!SyncRecordName::isFileName(entry.name))
                 continue;
-            if (attachmentsSeen.contains(it.key())
-                && it.key() == SyncAttachmentID::recordName(entry.meeting, entry.name))
-                continue;
-            if (const std::optional<QString> folder = existingDir(entry.meeting)) {
+            if (const std::optional<QString> folder = existingDirIn(root, entry.meeting)) {
                 if (FileIO::exists(*folder + QLatin1Char('/') + kAttachments + QLatin1Char('/') + entry.name))
                     continue;
             } else if (allIDs.contains(entry.meeting)) {
@@ -492,9 +765,9 @@ void SyncEngine::scan()
                         .arg(entry.name, entry.meeting));
             }
         }
-        for (auto it = audioIndex.constBegin(); it != audioIndex.constEnd(); ++it) {
+        for (auto it = audioIndex.entries.constBegin(); it != audioIndex.entries.constEnd(); ++it) {
             const SyncAudioIndex::Entry &entry = it.value();
-            if (allIDs.contains(entry.meeting) || existingDir(entry.meeting))
+            if (allIDs.contains(entry.meeting) || existingDirIn(root, entry.meeting))
                 continue;
             pending.append(remove(it.key()));
             if (!m_deleteLogged.contains(it.key())) {
@@ -518,6 +791,18 @@ void SyncEngine::scan()
             continue;
         pending.append(remove(name));
         log(QStringLiteral("cancellazione da propagare: il progetto «%1» è stato eliminato qui").arg(base->name));
+    }
+
+    // The listings to keep: those read now once their folder is settled, and the others as they
+    // were; a listing taken within the clock tick of a change in its folder is read again.
+    for (auto it = memo.listings.begin(); it != memo.listings.end();)
+        it = allIDs.contains(it.key()) ? std::next(it) : memo.listings.erase(it);
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const Probe &probe = probes.at(i);
+        if (probe.listed && probe.attachmentsStamp.settled(now))
+            memo.listings.insert(jobs.at(i).meeting->id, *probe.listed);
+        else if (probe.listed)
+            memo.listings.remove(jobs.at(i).meeting->id);
     }
 
     if (!pending.isEmpty()) {

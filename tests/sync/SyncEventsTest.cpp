@@ -485,6 +485,19 @@ TEST_F(SyncEventsTest, EditsTrashMovesAndDeletionsReachTheOtherComputer)
         const QStringList seen = ok(b, u"pass"_qs);
         EXPECT_TRUE(seen.contains(u"[sync] "_qs + step.fetched)) << qPrintable(seen.join(u'\n'));
     }
+
+    // What A keeps of the server: the meeting that stays, nothing of what went.
+    const QString support = tempPath(u"a/home/.local/share/Norvane"_qs);
+    const QString project = u"prj-"_qs + MeetingStore::stableProjectID(u"Clienti"_qs);
+    EXPECT_TRUE(QFile::exists(support + u"/records/2026-01-01_10-00-00.ckrec"_qs));
+    EXPECT_TRUE(QFile::exists(support + u"/shadow/2026-01-01_10-00-00/notes.md"_qs));
+    for (const QString &gone : {QString(u"/records/"_qs + id + u".ckrec"_qs),
+             QString(u"/records/"_qs + attachment + u".ckrec"_qs),
+             QString(u"/records/"_qs + project + u".ckrec"_qs),
+             QString(u"/shadow/"_qs + id),
+             QString(u"/shadow/_meta/"_qs + project)})
+        EXPECT_FALSE(QFile::exists(support + gone)) << qPrintable(gone);
+    EXPECT_FALSE(readFile(support + u"/attachments.json"_qs).contains(attachment.toUtf8()));
 }
 
 TEST_F(SyncEventsTest, AHostPointedAtAnotherAccountForgetsTheFirst)

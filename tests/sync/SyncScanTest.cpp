@@ -290,6 +290,15 @@ TEST_F(SyncScanTest, AttachmentsWaitForTheirMeetingAndKeepToTheLimits)
     EXPECT_EQ(queued(), QStringList{u"delete "_qs + a});
     EXPECT_EQ(count(takeLog(), gone), 1);
 
+    // A folder listed long after its last change keeps its listing until an entry comes or goes.
+    const QByteArray attachments = QFile::encodeName(root() + u"/"_qs + kA + u"/attachments"_qs);
+    const timespec old[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, attachments.constData(), old, 0), 0);
+    EXPECT_EQ(scanned(), QStringList{u"delete "_qs + a});
+    writeFile(root() + u"/"_qs + kA + u"/attachments/tardi.txt"_qs, "t");
+    EXPECT_EQ(scanned(), (QStringList{u"save "_qs + attachment(kA, u"tardi.txt"_qs), u"delete "_qs + a}));
+    QFile::remove(root() + u"/"_qs + kA + u"/attachments/tardi.txt"_qs);
+
     // Audio sync off, the audio of a meeting gone from everywhere is still deleted.
     SyncAudioIndex::Index audio = SyncAudioIndex::entries();
     audio.insert(SyncAudioID::recordName(kC), SyncAudioIndex::Entry{.meeting = kC, .size = 3, .mtime = 5});
@@ -471,4 +480,36 @@ TEST_F(SyncScanTest, SameContentReadsBothFilesWhole)
         SCOPED_TRACE(std::string(p.a) + " " + p.b);
         EXPECT_EQ(SyncEngine::sameContent(dir + u'/' + QLatin1String(p.a), dir + u'/' + QLatin1String(p.b)), p.same);
     }
+}
+
+TEST_F(SyncScanTest, TheRecordCacheKnowsItsTypesInStepWithItsFiles)
+{
+    const auto meetings = [] { return SyncRecordCache::recordNamesOfType(SyncRecordType::meeting); };
+    cached(SyncRecordType::meeting, kA);
+    cached(SyncRecordType::meeting, kB);
+    cached(SyncRecordType::project, u"prj-"_qs + MeetingStore::stableProjectID(u"Alfa"_qs));
+    EXPECT_EQ(meetings(), (QSet<QString>{kA, kB}));
+    EXPECT_EQ(SyncRecordCache::recordTypes().size(), 3);
+
+    // Its own changes, one by one.
+    SyncRecordCache::forget(kA);
+    cached(SyncRecordType::meeting, kC);
+    EXPECT_EQ(meetings(), (QSet<QString>{kB, kC}));
+
+    // A change made behind it (the folder as it was long ago, then a file more and one less),
+    // and one that does not decode.
+    const QString folder = SyncRecordCache::directory();
+    const timespec old[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), old, 0), 0);
+    EXPECT_EQ(meetings(), (QSet<QString>{kB, kC}));
+    writeFile(folder + u"/"_qs + kA + u".ckrec"_qs,
+        readFile(folder + u"/"_qs + kB + u".ckrec"_qs).replace(kB.toUtf8(), kA.toUtf8()));
+    ASSERT_TRUE(QFile::remove(folder + u"/"_qs + kC + u".ckrec"_qs));
+    writeFile(folder + u"/rotto.ckrec"_qs, "{");
+    EXPECT_EQ(meetings(), (QSet<QString>{kA, kB}));
+    EXPECT_EQ(SyncRecordCache::recordTypes().value(u"rotto"_qs), QString());
+
+    SyncRecordCache::forgetAll();
+    EXPECT_TRUE(meetings().isEmpty());
+    EXPECT_TRUE(SyncRecordCache::recordTypes().isEmpty());
 }

@@ -1,0 +1,274 @@
+// A sync pass with nothing changed (fetch with no news, scan, no send) over 10,000 meetings with
+// 2 attachments each, warm file cache; target: median under 100 ms. And the first sync of 1,000
+// meetings (scan and send) against the floor of raw libpq pipelined inserts of the same sealed
+// bytes; target: median under 3 times the floor. Both against the private test server.
+#include "Core/base/Clock.h"
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/base/Log.h"
+#include "Core/files/Storage.h"
+#include "Core/store/FoldersManifest.h"
+#include "Core/store/MeetingStore.h"
+#include "Core/sync/SyncAttachmentID.h"
+#include "Core/sync/SyncAttachmentIndex.h"
+#include "Core/sync/SyncEngine.h"
+#include "Core/sync/SyncFiles.h"
+#include "Core/sync/SyncRecordCache.h"
+#include "Core/sync/SyncRecords.h"
+#include "Core/sync/SyncShadow.h"
+#include "Core/sync/cloud/Keyring.h"
+#include "Core/sync/cloud/RecordSealer.h"
+#include "bench/BenchWorkspace.h"
+#include "platform/syncpg/PgCloudDatabase.h"
+#include "tests/support/MeetingFixtures.h"
+#include "tests/support/SyncTestServer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int s_unchanged = 10'000;
+constexpr int s_first = 1'000;
+
+// One computer: its own storage root and application-support folder, an account on the test
+// server and the engine over a real store.
+struct Computer {
+    QString root;
+    SyncTestServer::Account account = SyncTestServer::shared().newAccount();
+    QByteArray key = Keyring::newRootKey();
+    std::unique_ptr<PgCloudDatabase> database;
+    MeetingStore store;
+    std::unique_ptr<SyncEngine> engine;
+
+    // Points the process at this computer's folders.
+    void enter() const
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("-data")));
+        Defaults::shared().set(QStringLiteral("recordingsFolder"), root);
+        Defaults::shared().set(QStringLiteral("syncEnabled"), true);
+    }
+    // A started engine that has not looked at the library yet.
+    bool startEngine()
+    {
+        engine.reset();
+        database = std::make_unique<PgCloudDatabase>(
+            PgCloudDatabase::Settings{.options = SyncTestServer::shared().options(account),
+                .password = account.password,
+                .device = QStringLiteral("bench")});
+        engine = std::make_unique<SyncEngine>(Defaults::shared(), Clock::shared());
+        engine->setBackend(database.get(), [this] { return std::optional<Keyring>(Keyring(1, key)); });
+        QCoro::waitFor(engine->start());
+        engine->setStore(&store);
+        return engine->engine() != nullptr;
+    }
+};
+
+void makeLibrary(const QString &root, int count, int attachmentsEach)
+{
+    MeetingFixtures::Options options;
+    options.projectEvery = attachmentsEach > 0 ? 3 : 0;
+    const QStringList ids = MeetingFixtures::generate(root, count, options);
+    const QByteArray pdf(2048, 'p');
+    const QByteArray text(700, 't');
+    for (const QString &id : ids) {
+        const QString folder = root + QLatin1Char('/') + id + QStringLiteral("/attachments/");
+        if (attachmentsEach > 0)
+            QDir().mkpath(folder);
+        if (attachmentsEach > 0)
+            (void)FileIO::writeData(folder + QStringLiteral("verbale.pdf"), pdf);
+        if (attachmentsEach > 1)
+            (void)FileIO::writeData(folder + QStringLiteral("appunti.txt"), text);
+    }
+    QFile(root + QStringLiteral("/.norvane-prova-sync")).open(QIODevice::WriteOnly);
+}
+
+// A library the server already holds: its bases, cache and index as the confirmations of its
+// records leave them, written here rather than sent record by record.
+Computer &unchanged()
+{
+    static Computer computer;
+    static const bool ready = [] {
+        Computer &c = computer;
+        c.root = BenchWorkspace::folder().path() + QStringLiteral("/unchanged");
+        makeLibrary(c.root, s_unchanged, 2);
+        // A library of a real user, not written a moment ago.
+        BenchWorkspace::backdate(c.root);
+        c.enter();
+        c.store.reload();
+        if (!c.startEngine())
+            return false;
+        SyncRecords &records = *c.engine->records();
+        const auto confirmed = [&](std::optional<SyncRecord> record) {
+            if (!record)
+                return;
+            record->system().tag = QStringLiteral("1");
+            records.recordShadow(*record);
+        };
+        SyncAttachmentIndex::Index index;
+        for (const Meeting &meeting : c.store.meetings()) {
+            confirmed(records.record(meeting.id));
+            for (const QString &path : MeetingStore::attachments(meeting)) {
+                const QString name = QFileInfo(path).fileName();
+                const QString recordName = SyncAttachmentID::recordName(meeting.id, name);
+                SyncRecord record(SyncRecordType::attachment, recordName);
+                record.system().tag = QStringLiteral("1");
+                SyncRecordCache::remember(record);
+                index.insert(recordName,
+                    {.meeting = meeting.id,
+                        .name = name,
+                        .size = SyncFiles::fileSize(path),
+                        .mtime = SyncFiles::fileMTime(path)});
+            }
+        }
+        SyncAttachmentIndex::write(index);
+        const FoldersManifest manifest = FoldersManifest::read();
+        for (const QString &name : manifest.folders)
+            confirmed(records.record(QStringLiteral("prj-") + manifest.ids.value(name.toLower())));
+        confirmed(records.record(QStringLiteral("settings")));
+        BenchWorkspace::backdate(Storage::appSupportDirectory());
+        QCoro::waitFor(c.engine->syncNow());
+        QCoro::waitFor(c.engine->syncNow());
+        return c.engine->pendingCount() == 0;
+    }();
+    Q_UNUSED(ready)
+    computer.enter();
+    return computer;
+}
+
+void passWithNothingChanged(benchmark::State &state)
+{
+    Computer &c = unchanged();
+    if (!c.engine || !c.engine->engine() || c.engine->pendingCount() != 0) {
+        state.SkipWithError("the library did not settle");
+        return;
+    }
+    for (auto _ : state) {
+        QCoro::waitFor(c.engine->syncNow());
+        if (c.engine->pendingCount() != 0 || c.engine->status() != SyncEngine::Status::idle)
+            state.SkipWithError("the pass found a change");
+    }
+    state.SetItemsProcessed(state.iterations() * s_unchanged);
+}
+
+Computer &first()
+{
+    static Computer computer;
+    static const bool made = [] {
+        computer.root = BenchWorkspace::folder().path() + QStringLiteral("/first");
+        makeLibrary(computer.root, s_first, 0);
+        BenchWorkspace::backdate(computer.root);
+        return true;
+    }();
+    Q_UNUSED(made)
+    computer.enter();
+    return computer;
+}
+
+void firstSync(benchmark::State &state)
+{
+    Computer &c = first();
+    c.store.reload();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A computer that never synced, for an account that holds nothing.
+        c.account = SyncTestServer::shared().newAccount();
+        c.engine.reset();
+        QFile::remove(SyncEngine::stateFilePath());
+        SyncShadow::forgetAll();
+        SyncRecordCache::forgetAll();
+        SyncAttachmentIndex::forgetAll();
+        if (!c.startEngine()) {
+            state.SkipWithError("no engine");
+            break;
+        }
+        state.ResumeTiming();
+        QCoro::waitFor(c.engine->syncNow());
+        state.PauseTiming();
+        if (c.engine->pendingCount() != 0 || c.engine->status() != SyncEngine::Status::idle)
+            state.SkipWithError("the first sync did not end");
+        c.engine.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * s_first);
+}
+
+// The same records the first sync sends, sealed as it seals them, inserted in one pipeline.
+void floorPipelinedInserts(benchmark::State &state)
+{
+    Computer &c = first();
+    c.store.reload();
+    SyncRecords records(c.store);
+    const RecordSealer sealer(Keyring(1, c.key), QStringLiteral("bench/1"));
+    QList<RecordSealer::Sealed> sealed;
+    for (const Meeting &meeting : c.store.meetings())
+        sealed.append(*sealer.seal(*records.record(meeting.id)));
+    sealed.append(*sealer.seal(*records.record(QStringLiteral("settings"))));
+
+    SyncTestServer &server = SyncTestServer::shared();
+    const QString table = QStringLiteral("bench_scan_") + c.account.role;
+    if (!server
+             .admin(QStringLiteral("CREATE TABLE IF NOT EXISTS public.%1 (rid bytea, payload bytea); "
+                                   "GRANT INSERT ON public.%1 TO %2")
+                        .arg(table, c.account.role))
+             .isEmpty()) {
+        state.SkipWithError("no plain table");
+        return;
+    }
+    QStringList parts;
+    const QMap<QString, QString> options = server.options(c.account);
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
+        parts.append(it.key() + QLatin1Char('=') + it.value());
+    parts.append(QStringLiteral("password=") + c.account.password);
+    PGconn *conn = PQconnectdb(parts.join(QLatin1Char(' ')).toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(conn));
+        PQfinish(conn);
+        return;
+    }
+    const QByteArray sql = "INSERT INTO public." + table.toUtf8() + " (rid, payload) VALUES ($1, $2)";
+    for (auto _ : state) {
+        PQenterPipelineMode(conn);
+        for (const RecordSealer::Sealed &row : std::as_const(sealed)) {
+            const char *values[2] = {row.rid.constData(), row.payload.constData()};
+            const int lengths[2] = {int(row.rid.size()), int(row.payload.size())};
+            const int formats[2] = {1, 1};
+            PQsendQueryParams(conn, sql.constData(), 2, nullptr, values, lengths, formats, 1);
+        }
+        PQpipelineSync(conn);
+        int results = 0;
+        while (true) {
+            PGresult *result = PQgetResult(conn);
+            if (!result)
+                continue;
+            const ExecStatusType status = PQresultStatus(result);
+            PQclear(result);
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+            ++results;
+        }
+        PQexitPipelineMode(conn);
+        benchmark::DoNotOptimize(results);
+    }
+    PQfinish(conn);
+    state.SetItemsProcessed(state.iterations() * s_first);
+}
+
+} // namespace
+
+BENCHMARK(passWithNothingChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
+BENCHMARK(floorPipelinedInserts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5);
+BENCHMARK(firstSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5);
+
+int main(int argc, char **argv)
+{
+    return BenchWorkspace::run(argc, argv, [] { Log::setSinkForTests([](Log::Area, const QString &) {}); });
+}
