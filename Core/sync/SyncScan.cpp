@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,11 +48,9 @@ const QString kSyncRootID = QStringLiteral("syncRootID");
 const QString kRootMarker = QStringLiteral(".norvane-root");
 const QString kTrash = QStringLiteral("_Cestino");
 const QString kTaccuino = QStringLiteral("_Taccuino");
-const QString kAudio = QStringLiteral("audio.m4a");
 const QString kAttachments = QStringLiteral("attachments");
-// The files whose text the merge bases hold, and the memo key looks at.
+// The files whose text the merge bases hold.
 const QString kTexts[] = {QStringLiteral("notes.md"), QStringLiteral("mynotes.md"), QStringLiteral("chat.json")};
-const QString kMeta = QStringLiteral("meta.json");
 
 // One lstat: what the scan needs of a file without following a link.
 struct Entry {
@@ -60,16 +60,19 @@ struct Entry {
     double mtime = 0; // seconds since 1970 with the fraction
 };
 
-Entry entryOf(const QString &path)
+Entry entryOf(const struct stat &info)
 {
-    struct stat info {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
     return Entry{.exists = true,
         .regular = S_ISREG(info.st_mode),
         .size = qint64(info.st_size),
         .mtime = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9};
+}
+
+Entry entryOf(const QString &path)
+{
+    struct stat info {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? entryOf(info) : Entry{};
 }
 
 // Four code units of a number in the memo key: any change of the number changes the key.
@@ -91,44 +94,49 @@ QList<Meeting> listedNewestFirst(const QString &folder)
     return meetings;
 }
 
-// A folder that paths are looked up from: a descriptor when the path lies below it, so that
-// the lookup walks a step or two instead of the whole path from "/".
+FileStamp stampOf(const struct stat &info)
+{
+    return FileStamp{.exists = true,
+        .size = qint64(info.st_size),
+        .mtimeNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + qint64(info.st_mtim.tv_nsec),
+        .inode = quint64(info.st_ino)};
+}
+
+// A folder as a descriptor and its path from there, made once for all the lookups in it: each
+// lookup then walks a step or two instead of the whole path from "/", and converts no text.
+struct Place {
+    int dir = AT_FDCWD;
+    QByteArray path;
+
+    // As FileStamp::of, following links; `name` (ASCII) below the folder, or the folder itself.
+    [[nodiscard]] FileStamp stamp(const char *name = nullptr) const
+    {
+        struct stat info {
+        };
+        const QByteArray target = name ? path + '/' + name : path;
+        return ::fstatat(dir, target.constData(), &info, 0) == 0 ? stampOf(info) : FileStamp{};
+    }
+    // As entryOf, not following a link; `relative` below the folder.
+    [[nodiscard]] Entry entry(const QByteArray &relative) const
+    {
+        struct stat info {
+        };
+        const QByteArray target = path + '/' + relative;
+        return ::fstatat(dir, target.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? entryOf(info) : Entry{};
+    }
+};
+
+// A folder that paths are looked up from: through its descriptor when they lie below it.
 struct Base {
     QString path;
     int fd = AT_FDCWD;
 
-    [[nodiscard]] std::pair<int, QByteArray> locate(const QString &target) const
+    [[nodiscard]] Place place(const QString &target) const
     {
         if (fd != AT_FDCWD && target.size() > path.size() + 1 && target.startsWith(path)
             && target.at(path.size()) == u'/')
-            return {fd, QFile::encodeName(target.mid(path.size() + 1))};
-        return {AT_FDCWD, QFile::encodeName(target)};
-    }
-    // As FileStamp::of: following links.
-    [[nodiscard]] FileStamp stamp(const QString &target) const
-    {
-        const auto [dir, relative] = locate(target);
-        struct stat info {
-        };
-        if (::fstatat(dir, relative.constData(), &info, 0) != 0)
-            return {};
-        return FileStamp{.exists = true,
-            .size = qint64(info.st_size),
-            .mtimeNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + qint64(info.st_mtim.tv_nsec),
-            .inode = quint64(info.st_ino)};
-    }
-    // As entryOf: not following a link.
-    [[nodiscard]] Entry entry(const QString &target) const
-    {
-        const auto [dir, relative] = locate(target);
-        struct stat info {
-        };
-        if (::fstatat(dir, relative.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return {};
-        return Entry{.exists = true,
-            .regular = S_ISREG(info.st_mode),
-            .size = qint64(info.st_size),
-            .mtime = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9};
+            return Place{fd, QFile::encodeName(target.mid(path.size() + 1))};
+        return Place{AT_FDCWD, QFile::encodeName(target)};
     }
 };
 
@@ -156,15 +164,26 @@ private:
     Base m_base;
 };
 
+// The transcript files' names as lookups take them, converted once.
+const QList<QByteArray> &transcriptNames()
+{
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> encoded;
+        for (const QString &name : SyncTranscriptIndex::transcriptFiles())
+            encoded.append(QFile::encodeName(name));
+        return encoded;
+    }();
+    return names;
+}
+
 // The memo key of a meeting: its folder, then the size and time of its four synchronised files,
 // of its merge-base folder, of its transcripts and of the transcript index. Sizes and times
 // only: the texts are read again when one of them moved. `settled` turns false for a stamp
 // taken within the file system's clock tick of a write, which could change again unseen.
-QString differsKey(const QString &id,
-    const QString &folder,
-    const Base &root,
-    const Base &shadow,
-    const QString &transcriptIndex,
+QString differsKey(const QString &folder,
+    const Place &meeting,
+    const Place &shadow,
+    const Place &transcriptIndex,
     qint64 now,
     bool &settled)
 {
@@ -175,14 +194,12 @@ QString differsKey(const QString &id,
         appendNumber(key, stamp.exists ? stamp.mtimeNs : 0);
         settled = settled && stamp.settled(now);
     };
-    const QString prefix = folder + QLatin1Char('/');
-    for (const QString &name : kTexts)
-        add(root.stamp(prefix + name));
-    add(root.stamp(prefix + kMeta));
-    add(shadow.stamp(shadow.path + QLatin1Char('/') + id));
-    for (const QString &name : SyncTranscriptIndex::transcriptFiles())
-        add(root.stamp(prefix + name));
-    add(shadow.stamp(transcriptIndex));
+    for (const char *name : {"notes.md", "mynotes.md", "chat.json", "meta.json"})
+        add(meeting.stamp(name));
+    add(shadow.stamp());
+    for (const QByteArray &name : transcriptNames())
+        add(meeting.stamp(name.constData()));
+    add(transcriptIndex.stamp());
     return key;
 }
 
@@ -268,7 +285,7 @@ struct ProbeContext {
     QString root;
     Base rootBase;
     Base shadow;
-    QString transcriptIndex;
+    Place transcriptIndex;
     qint64 now = 0;
     bool audio = false;
 };
@@ -276,25 +293,29 @@ struct ProbeContext {
 Probe probeOf(const Job &job, const ProbeContext &context)
 {
     const Meeting &meeting = *job.meeting;
-    const Base &root = context.rootBase;
+    const Place folder = context.rootBase.place(meeting.folder);
     Probe probe;
-    probe.key = differsKey(
-        meeting.id, meeting.folder, root, context.shadow, context.transcriptIndex, context.now, probe.settled);
+    probe.key = differsKey(meeting.folder,
+        folder,
+        context.shadow.place(context.shadow.path + QLatin1Char('/') + meeting.id),
+        context.transcriptIndex,
+        context.now,
+        probe.settled);
     // A folder whose entries did not change keeps its listing: its stamp moves with every entry
     // made, removed or renamed in it, and the files themselves are looked at one by one below.
-    probe.attachmentsStamp = root.stamp(meeting.folder + QLatin1Char('/') + kAttachments);
+    probe.attachmentsStamp = folder.stamp("attachments");
     const bool kept
         = job.previous && job.previous->folder == meeting.folder && job.previous->stamp == probe.attachmentsStamp;
     if (!kept)
         probe.listed = listingOf(meeting, probe.attachmentsStamp);
     const Listing &listing = kept ? *job.previous : *probe.listed;
-    probe.files.reserve(listing.paths.size());
-    for (const QString &path : listing.paths)
-        probe.files.append(root.entry(path));
+    probe.files.reserve(listing.names.size());
+    for (const QString &name : listing.names)
+        probe.files.append(folder.entry("attachments/" + QFile::encodeName(name)));
     if (context.audio) {
         probe.audioFolder = existingDirIn(context.root, meeting.id);
         if (probe.audioFolder)
-            probe.audio = root.entry(*probe.audioFolder + QLatin1Char('/') + kAudio);
+            probe.audio = context.rootBase.place(*probe.audioFolder).entry("audio.m4a");
     }
     return probe;
 }
@@ -410,11 +431,10 @@ QString SyncEngine::rootMismatchText()
 bool SyncEngine::localDiffers(const QString &id, const QString &folder)
 {
     bool settled = true;
-    const QString key = differsKey(id,
-        folder,
-        Base{.path = folder},
-        Base{.path = SyncShadow::directory()},
-        transcriptIndexPath(),
+    const QString key = differsKey(folder,
+        Place{AT_FDCWD, QFile::encodeName(folder)},
+        Place{AT_FDCWD, QFile::encodeName(SyncShadow::directory() + QLatin1Char('/') + id)},
+        Place{AT_FDCWD, QFile::encodeName(transcriptIndexPath())},
         FileStamp::fileSystemNow(),
         settled);
     return localDiffers(id, folder, key, settled);
@@ -549,7 +569,7 @@ void SyncEngine::scan()
     const ProbeContext context{.root = root,
         .rootBase = rootFolder.base(),
         .shadow = shadowFolder.base(),
-        .transcriptIndex = transcriptIndexPath(),
+        .transcriptIndex = Place{AT_FDCWD, QFile::encodeName(transcriptIndexPath())},
         .now = now,
         .audio = audio};
     QList<Job> jobs;
@@ -560,8 +580,11 @@ void SyncEngine::scan()
             jobs.append(Job{.meeting = &meeting, .previous = listed == memo.listings.constEnd() ? nullptr : &*listed});
         }
     }
-    const QList<Probe> probes
-        = QtConcurrent::blockingMapped(jobs, [&context](const Job &job) { return probeOf(job, context); });
+    // Each job fills its own slot: no ordered gathering of results behind one lock.
+    std::vector<Probe> probes(size_t(jobs.size()));
+    QList<qsizetype> order(jobs.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    QtConcurrent::blockingMap(order, [&](qsizetype i) { probes[size_t(i)] = probeOf(jobs.at(i), context); });
 
     // The listings of this scan, pointing into the memo or the probes: neither changes until the
     // end of the scan.
@@ -569,7 +592,7 @@ void SyncEngine::scan()
     listings.reserve(jobs.size());
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Meeting &meeting = *jobs.at(i).meeting;
-        const Probe &probe = probes.at(i);
+        const Probe &probe = probes[size_t(i)];
         if (localDiffers(meeting.id, meeting.folder, probe.key, probe.settled))
             pending.append(save(meeting.id));
         listings.append(probe.listed ? &*probe.listed : jobs.at(i).previous);
@@ -586,7 +609,7 @@ void SyncEngine::scan()
     qsizetype matched = 0;
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Meeting &meeting = *jobs.at(i).meeting;
-        const Probe &probe = probes.at(i);
+        const Probe &probe = probes[size_t(i)];
         const Listing &listing = *listings.at(i);
         for (qsizetype f = 0; f < listing.paths.size(); ++f) {
             const Entry &file = probe.files.at(f);
@@ -627,7 +650,7 @@ void SyncEngine::scan()
     if (audio) {
         for (qsizetype i = 0; i < jobs.size(); ++i) {
             const Meeting &meeting = *jobs.at(i).meeting;
-            const Probe &probe = probes.at(i);
+            const Probe &probe = probes[size_t(i)];
             if (!probe.audioFolder || !probe.audio.regular)
                 continue;
             const QString recordName = SyncAudioID::recordName(meeting.id);
@@ -737,7 +760,7 @@ void SyncEngine::scan()
             for (qsizetype i = 0; i < jobs.size(); ++i) {
                 const Listing &listing = *listings.at(i);
                 for (qsizetype f = 0; f < listing.paths.size(); ++f) {
-                    if (probes.at(i).files.at(f).regular)
+                    if (probes[size_t(i)].files.at(f).regular)
                         attachmentsSeen.insert(listing.recordNames.at(f),
                             {&jobs.at(i).meeting->id, &listing.names.at(f)});
                 }
@@ -798,7 +821,7 @@ void SyncEngine::scan()
     for (auto it = memo.listings.begin(); it != memo.listings.end();)
         it = allIDs.contains(it.key()) ? std::next(it) : memo.listings.erase(it);
     for (qsizetype i = 0; i < jobs.size(); ++i) {
-        const Probe &probe = probes.at(i);
+        const Probe &probe = probes[size_t(i)];
         if (probe.listed && probe.attachmentsStamp.settled(now))
             memo.listings.insert(jobs.at(i).meeting->id, *probe.listed);
         else if (probe.listed)
