@@ -3,7 +3,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 
 // The global shortcuts Control-Alt-Super with R, M and N.
 class HotKeys
@@ -19,7 +18,4 @@ public:
 
     // Registers the three keys; the labels of those that could not be registered, in R, M, N order.
     [[nodiscard]] virtual QStringList registerAll(Handlers handlers) = 0;
-
-    // Until the global shortcuts exist: logs one line, registers nothing and reports no failure.
-    [[nodiscard]] static std::unique_ptr<HotKeys> inert();
 };

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 // The self-updater as the shell calls it: the automatic and the manual check, the update
@@ -26,9 +25,6 @@ public:
     // A relaunch quits through the normal path but must not install a staged update on the way.
     void skipInstallOnQuit() { m_skipInstallOnQuit = true; }
     [[nodiscard]] bool installSkippedOnQuit() const { return m_skipInstallOnQuit; }
-
-    // Until the updater exists: each call logs one line and does nothing.
-    [[nodiscard]] static std::unique_ptr<UpdateChecks> inert();
 
 private:
     bool m_skipInstallOnQuit = false;

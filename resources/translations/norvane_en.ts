@@ -4732,17 +4732,6 @@
     </message>
 </context>
 <context>
-    <name>RootPlaceholder</name>
-    <message>
-        <source>Archivio delle registrazioni</source>
-        <translation>Recordings folder</translation>
-    </message>
-    <message>
-        <source>Registrazione</source>
-        <translation>Recording</translation>
-    </message>
-</context>
-<context>
     <name>SafeFileName</name>
     <message>
         <source>Nota</source>

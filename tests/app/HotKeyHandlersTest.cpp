@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -38,6 +42,30 @@ public:
         return {};
     }
     Handlers handlers;
+};
+
+// The parts of the shell the keys never reach: they take every call and do nothing.
+class IdleUpdates final : public UpdateChecks
+{
+public:
+    void checkInBackground() override { }
+    void checkManually() override { }
+    void installOnQuit() override { }
+    void installAndRelaunch() override { }
+    std::optional<QString> readyVersion() const override { return std::nullopt; }
+};
+
+class IdleSync final : public SyncStart
+{
+public:
+    void setBusyProvider(std::function<bool()>) override { }
+    void start() override { }
+};
+
+class IdleDiagnostics final : public DiagnosticModes
+{
+public:
+    void start(const LaunchOptions &) override { }
 };
 
 // The panel as far as the keys reach it: shown or not.
@@ -79,10 +107,10 @@ protected:
         parts.model = model.get();
         parts.store = &MeetingStore::shared();
         parts.calendar = calendar.get();
-        parts.updates = updates.get();
-        parts.sync = sync.get();
+        parts.updates = &updates;
+        parts.sync = &sync;
         parts.hotKeys = &hotKeys;
-        parts.diagnostics = diagnostics.get();
+        parts.diagnostics = &diagnostics;
         parts.quickNote = &panel;
         parts.clock = &clock;
         parts.timers = &timers;
@@ -131,9 +159,9 @@ protected:
     ManualTimers timers{clock};
     RecorderNotifierFake notifier;
     SystemSpeechFake speech;
-    std::unique_ptr<UpdateChecks> updates = UpdateChecks::inert();
-    std::unique_ptr<SyncStart> sync = SyncStart::inert();
-    std::unique_ptr<DiagnosticModes> diagnostics = DiagnosticModes::inert();
+    IdleUpdates updates;
+    IdleSync sync;
+    IdleDiagnostics diagnostics;
     PressedHotKeys hotKeys;
     PanelStandIn panel;
     std::shared_ptr<CalendarBackendFake> backend;

@@ -173,10 +173,15 @@ void SidebarModel::setView(ContentViewModel *view)
 
         MeetingStore *library = m_view->store();
         const auto later = [this] { scheduleRefresh(); };
-        connect(library, &MeetingStore::meetingsChanged, this, later);
+        const auto rebuild = [this] {
+            m_rebuildQueued = true;
+            scheduleRefresh();
+        };
+        connect(library, &MeetingStore::meetingsChanged, this, &SidebarModel::onMeetingsChanged);
+        connect(library, &MeetingStore::meetingRowsChanged, this, &SidebarModel::onMeetingRowsChanged);
         connect(library, &MeetingStore::meetingsReloaded, this, later);
-        connect(library, &MeetingStore::foldersChanged, this, later);
-        connect(library, &MeetingStore::folderColorsChanged, this, later);
+        connect(library, &MeetingStore::foldersChanged, this, rebuild);
+        connect(library, &MeetingStore::folderColorsChanged, this, rebuild);
         connect(library, &MeetingStore::decisionsChanged, this, later);
         connect(library, &MeetingStore::deletedTodosChanged, this, later);
         const auto people = [this] {
@@ -361,9 +366,27 @@ void SidebarModel::scheduleRefresh()
             if (!m_refreshQueued)
                 return;
             recount();
-            refresh();
+            if (!patchMeetings())
+                refresh();
         },
         Qt::QueuedConnection);
+}
+
+void SidebarModel::onMeetingsChanged()
+{
+    // The store pairs each new list with its row changes at once: a list that came without
+    // them was edited in a way the changes cannot tell.
+    if (m_awaitingRows)
+        m_rebuildQueued = true;
+    m_awaitingRows = true;
+    scheduleRefresh();
+}
+
+void SidebarModel::onMeetingRowsChanged(const RowChanges &changes)
+{
+    m_awaitingRows = false;
+    m_pendingRows.append(changes);
+    scheduleRefresh();
 }
 
 void SidebarModel::recount()
@@ -395,8 +418,79 @@ void SidebarModel::recount()
 void SidebarModel::refresh()
 {
     m_refreshQueued = false;
-    apply(buildRows());
+    std::optional<QList<QString>> placements;
+    apply(buildRows(&placements));
 
+    m_patchable = placements.has_value();
+    m_placements = placements ? std::move(*placements) : QList<QString>();
+    m_rebuildQueued = false;
+    m_awaitingRows = false;
+    m_pendingRows = {};
+    updateListState();
+}
+
+bool SidebarModel::patchMeetings()
+{
+    MeetingStore *library = store();
+    if (!library || !m_patchable || m_rebuildQueued || m_awaitingRows || !m_view->searchText().isEmpty())
+        return false;
+    // Every list the store published since came with its row changes: when they add, remove and
+    // reorder nothing, each meeting keeps its place in the list and only those they name differ.
+    const QList<Meeting> &meetings = library->meetings();
+    const RowChanges &changes = m_pendingRows;
+    if (meetings.size() != m_placements.size() || !changes.added.isEmpty() || !changes.removed.isEmpty()
+        || changes.reordered || library->folders() != m_projects)
+        return false;
+
+    const QStringList &folders = library->folders();
+    const QSet<QString> listed(folders.cbegin(), folders.cend());
+    QSet<QString> edited(changes.changed.cbegin(), changes.changed.cend());
+    QList<std::pair<qsizetype, SidebarRow>> edits;
+    for (qsizetype i = 0; i < meetings.size() && !edited.isEmpty(); ++i) {
+        const Meeting &meeting = meetings.at(i);
+        if (!edited.remove(meeting.id))
+            continue;
+        const QString project
+            = meeting.folderName && listed.contains(*meeting.folderName) ? *meeting.folderName : QString();
+        // A meeting that changes project moves, and both projects' counts change.
+        if (project != m_placements.at(i))
+            return false;
+        const int row = rowOf(meetingKey(meeting.id));
+        if (row < 0)
+            continue; // under a collapsed or hidden project, before and after
+        SidebarRow next = meetingRow(meeting, project, QString());
+        if (!(next == m_rows.at(row)))
+            edits.append({row, std::move(next)});
+    }
+    if (!edited.isEmpty())
+        return false;
+    // The badges count meetings too.
+    QList<SidebarRow> sections = sectionRows();
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (i >= m_rows.size() || m_rows.at(i).key != sections.at(i).key)
+            return false;
+        if (!(m_rows.at(i) == sections.at(i)))
+            edits.append({i, std::move(sections[i])});
+    }
+
+    m_refreshQueued = false;
+    std::sort(edits.begin(), edits.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype k = 0; k < edits.size();) {
+        qsizetype end = k + 1;
+        while (end < edits.size() && edits.at(end).first == edits.at(end - 1).first + 1)
+            ++end;
+        for (qsizetype j = k; j < end; ++j)
+            m_rows[edits.at(j).first] = std::move(edits[j].second);
+        Q_EMIT dataChanged(index(int(edits.at(k).first)), index(int(edits.at(end - 1).first)));
+        k = end;
+    }
+    m_pendingRows = {};
+    updateListState();
+    return true;
+}
+
+void SidebarModel::updateListState()
+{
     MeetingStore *library = store();
     const QStringList projects = library ? library->folders() : QStringList();
     if (projects != m_projects) {
@@ -415,12 +509,12 @@ void SidebarModel::refresh()
     }
 }
 
-QList<SidebarRow> SidebarModel::buildRows() const
+QList<SidebarRow> SidebarModel::buildRows(std::optional<QList<QString>> *placements) const
 {
     if (!store())
         return {};
     // Any text counts, spaces too: the store then finds nothing and says so.
-    return m_view->searchText().isEmpty() ? navigationRows() : searchRows();
+    return m_view->searchText().isEmpty() ? navigationRows(placements) : searchRows();
 }
 
 QList<SidebarRow> SidebarModel::searchRows() const
@@ -448,33 +542,10 @@ QList<SidebarRow> SidebarModel::searchRows() const
     return rows;
 }
 
-QList<SidebarRow> SidebarModel::navigationRows() const
+QList<SidebarRow> SidebarModel::sectionRows() const
 {
-    const MeetingStore &library = *store();
-    const QList<Meeting> &meetings = library.meetings();
-    const QStringList &folders = library.folders();
-
-    // One pass sorts the meetings into their projects, each in the store's order; the others
-    // (none, or a project no longer listed) are the loose ones.
-    const QSet<QString> listed(folders.cbegin(), folders.cend());
-    QHash<QString, QList<qsizetype>> byProject;
-    byProject.reserve(listed.size());
-    QList<qsizetype> loose;
-    QSet<QString> seenMeetings;
-    seenMeetings.reserve(meetings.size());
-    for (qsizetype i = 0; i < meetings.size(); ++i) {
-        const Meeting &meeting = meetings.at(i);
-        if (seenMeetings.contains(meeting.id))
-            continue; // the first of an id wins, as everywhere in the store
-        seenMeetings.insert(meeting.id);
-        if (meeting.folderName && listed.contains(*meeting.folderName))
-            byProject[*meeting.folderName].append(i);
-        else
-            loose.append(i);
-    }
-
     QList<SidebarRow> rows;
-    rows.reserve(meetings.size() + folders.size() + 16);
+    rows.reserve(qsizetype(kSections.size()));
     for (const SectionSpec &spec : kSections) {
         SidebarRow row;
         row.kind = SidebarRow::Kind::section;
@@ -506,6 +577,47 @@ QList<SidebarRow> SidebarModel::navigationRows() const
         }
         rows.append(row);
     }
+    return rows;
+}
+
+QList<SidebarRow> SidebarModel::navigationRows(std::optional<QList<QString>> *placements) const
+{
+    const MeetingStore &library = *store();
+    const QList<Meeting> &meetings = library.meetings();
+    const QStringList &folders = library.folders();
+
+    // One pass sorts the meetings into their projects, each in the store's order; the others
+    // (none, or a project no longer listed) are the loose ones.
+    const QSet<QString> listed(folders.cbegin(), folders.cend());
+    QHash<QString, QList<qsizetype>> byProject;
+    byProject.reserve(listed.size());
+    QList<qsizetype> loose;
+    QSet<QString> seenMeetings;
+    seenMeetings.reserve(meetings.size());
+    QList<QString> shownUnder;
+    shownUnder.reserve(meetings.size());
+    bool distinct = true;
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        const Meeting &meeting = meetings.at(i);
+        if (seenMeetings.contains(meeting.id)) {
+            distinct = false;
+            continue; // the first of an id wins, as everywhere in the store
+        }
+        seenMeetings.insert(meeting.id);
+        if (meeting.folderName && listed.contains(*meeting.folderName)) {
+            byProject[*meeting.folderName].append(i);
+            shownUnder.append(*meeting.folderName);
+        } else {
+            loose.append(i);
+            shownUnder.append(QString());
+        }
+    }
+    if (placements && distinct)
+        *placements = std::move(shownUnder);
+
+    QList<SidebarRow> rows;
+    rows.reserve(meetings.size() + folders.size() + 16);
+    rows.append(sectionRows());
     SidebarRow divider;
     divider.kind = SidebarRow::Kind::divider;
     divider.key = QStringLiteral("divider");

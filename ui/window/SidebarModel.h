@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/store/RowChanges.h"
 #include "ui/window/SidebarRow.h"
 
 #include <QAbstractListModel>
@@ -162,8 +163,19 @@ private:
     [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
     void scheduleRefresh();
     void recount();
-    [[nodiscard]] QList<SidebarRow> buildRows() const;
-    [[nodiscard]] QList<SidebarRow> navigationRows() const;
+    [[nodiscard]] QList<SidebarRow> buildRows(std::optional<QList<QString>> *placements = nullptr) const;
+    // `placements`, when asked for: the project each meeting of the store's list is listed under
+    // (empty: none), in the store's order; left unset when an id is listed twice, as rows then
+    // cannot be traced to meetings.
+    [[nodiscard]] QList<SidebarRow> navigationRows(std::optional<QList<QString>> *placements) const;
+    [[nodiscard]] QList<SidebarRow> sectionRows() const;
+    // Follows a reload that only edited meetings in place, touching their rows and the badges;
+    // false, and nothing done, when the edits move rows or the store's list cannot be traced.
+    [[nodiscard]] bool patchMeetings();
+    // The properties that follow the rows: projects, hasMeetings, searching.
+    void updateListState();
+    void onMeetingsChanged();
+    void onMeetingRowsChanged(const RowChanges &changes);
     [[nodiscard]] QList<SidebarRow> searchRows() const;
     // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
     void apply(QList<SidebarRow> next);
@@ -182,6 +194,15 @@ private:
     QList<SidebarRow> m_rows;
     QHash<QString, int> m_index;
     bool m_refreshQueued = false;
+
+    // What a queued refresh needs to patch rows instead of rebuilding them: where each meeting
+    // of the store's list was listed at the last build, and the row changes the store reported
+    // since. No copy of the store's list is kept: it would outlive the store's own.
+    bool m_patchable = false;
+    bool m_rebuildQueued = false; // a change no patch follows
+    bool m_awaitingRows = false; // a whole-list signal not yet paired with its row changes
+    QList<QString> m_placements;
+    RowChanges m_pendingRows;
     bool m_hasMeetings = false;
     bool m_searching = false;
     QStringList m_projects;

@@ -587,7 +587,6 @@ const QList<ScreenView> &screenViews()
             QStringLiteral("qrc:/qt/qml/Norvane/Gallery/GalleryActionSheet.qml"),
             QSize(480, 420),
             fixtureMeetings},
-        {QStringLiteral("app-root"), QStringLiteral("qrc:/qt/qml/Norvane/App/RootPlaceholder.qml"), QSize(820, 672)},
         {QStringLiteral("settings-frame"),
             settingsView,
             QSize(900, 660),

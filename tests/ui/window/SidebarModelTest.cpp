@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace {
 
 using Role = SidebarModel::Role;
@@ -279,8 +281,8 @@ TEST_F(SidebarModelTest, AReloadMovesAndUpdatesRowsWithoutAReset)
 }
 
 // A reload that only edits meetings touches their rows where they show, and the badges; one
-// that moves a meeting between projects still moves its row. Either way the rows end as a
-// fresh build holds them.
+// that adds, removes, reorders or moves meetings between projects moves rows instead. Either
+// way the rows end as a fresh build holds them, and the model is never reset.
 TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
 {
     QStringList names;
@@ -296,22 +298,90 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
     sidebar->toggleExpanded(QStringLiteral("P1")); // day(2) hides under it; P5..P7 are past the first five
     settle();
 
+    const auto stored = [this](int n) {
+        for (const Meeting &m : store->meetings())
+            if (m.id == day(n))
+                return m;
+        ADD_FAILURE() << "no meeting " << n;
+        return Meeting();
+    };
+    const auto retitle = [this, &folders](int n, const QByteArray &meta) {
+        writeFile(folders.at(n - 1) + QStringLiteral("/meta.json"), meta);
+        store->reload();
+    };
+    const auto at = [](int n, int minute = 0) { return QDateTime(QDate(2026, 3, n), QTime(10, minute)); };
+
     struct Case {
         const char *what;
-        int meeting;
-        QByteArray meta;
-        bool moves;
+        std::function<void()> edit;
+        bool inPlace;
     };
     const QList<Case> cases = {
-        {"retitled in an open project", 1, R"({"title":"Uno bis","folder":"P0"})", false},
-        {"retitled under a collapsed project", 2, R"({"title":"Due bis","folder":"P1"})", false},
-        {"retitled in a project past the first five", 7, R"({"title":"Sette bis","folder":"P6"})", false},
+        {"retitled in an open project", [&] { retitle(1, R"({"title":"Uno bis","folder":"P0"})"); }, true},
+        {"retitled under a collapsed project", [&] { retitle(2, R"({"title":"Due bis","folder":"P1"})"); }, true},
+        {"retitled in a project past the first five",
+            [&] { retitle(7, R"({"title":"Sette bis","folder":"P6"})"); },
+            true},
         {"published outside any project",
-            9,
-            R"({"title":"Nove","publishedId":"X","publishedKey":"K","publishedURL":"https://share.example/X"})",
+            [&] {
+                retitle(9,
+                    R"({"title":"Nove","publishedId":"X","publishedKey":"K","publishedURL":"https://share.example/X"})");
+            },
+            true},
+        {"dated a minute later, still between its neighbours",
+            [&] { EXPECT_TRUE(store->setDate(stored(4), at(4, 1))); },
+            true},
+        {"two meetings retitled before the sidebar follows",
+            [&] {
+                EXPECT_TRUE(store->rename(stored(5), QStringLiteral("Cinque bis")));
+                EXPECT_TRUE(store->rename(stored(6), QStringLiteral("Sei bis")));
+            },
+            true},
+        {"dated past the newest", [&] { EXPECT_TRUE(store->setDate(stored(3), at(20))); }, false},
+        {"moved to another project", [&] { retitle(3, R"({"title":"Tre bis","folder":"P0"})"); }, false},
+        {"moved out of a collapsed project", [&] { retitle(2, R"({"title":"Due ter"})"); }, false},
+        {"retitled and moved in one reload",
+            [&] {
+                writeFile(folders.at(0) + QStringLiteral("/meta.json"), R"({"title":"Uno ter","folder":"P0"})");
+                writeFile(folders.at(7) + QStringLiteral("/meta.json"), R"({"title":"Otto bis","folder":"P0"})");
+                store->reload();
+            },
             false},
-        {"moved to another project", 3, R"({"title":"Tre bis","folder":"P0"})", true},
-        {"moved out of a collapsed project", 2, R"({"title":"Due ter"})", true},
+        {"a new meeting",
+            [&] {
+                meeting(day(11), meta(QStringLiteral("Undici"), QStringLiteral("P4")));
+                store->reload();
+            },
+            false},
+        {"a meeting gone from the disk",
+            [&] {
+                EXPECT_TRUE(QDir(folders.at(9)).removeRecursively());
+                store->reload();
+            },
+            false},
+        {"moved to the trash", [&] { EXPECT_TRUE(store->trash(stored(6))); }, false},
+        {"back from the trash",
+            [&] {
+                const QList<Meeting> trashed = store->trashedMeetings();
+                ASSERT_EQ(trashed.size(), 1);
+                EXPECT_TRUE(store->restore(trashed.first()));
+            },
+            false},
+        {"a project renamed",
+            [&] { EXPECT_TRUE(store->renameFolder(QStringLiteral("P0"), QStringLiteral("Zero"))); },
+            false},
+        {"retitled while searching",
+            [&] {
+                view->setSearchText(QStringLiteral("incontro"));
+                MeetingIndex::shared().waitForIdle();
+                EXPECT_TRUE(store->rename(stored(4), QStringLiteral("Incontro quattro")));
+                MeetingIndex::shared().waitForIdle();
+            },
+            false},
+        {"the search cleared", [&] { view->setSearchText(QString()); }, false},
+        {"retitled once the search is cleared",
+            [&] { EXPECT_TRUE(store->rename(stored(4), QStringLiteral("Quattro"))); },
+            true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,10 +389,10 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
         QSignalSpy inserted(sidebar.get(), &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(sidebar.get(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy moved(sidebar.get(), &QAbstractItemModel::rowsMoved);
-        writeFile(folders.at(c.meeting - 1) + QStringLiteral("/meta.json"), c.meta);
-        reload();
+        c.edit();
+        settle();
         EXPECT_EQ(resets.count(), 0);
-        if (!c.moves) {
+        if (c.inPlace) {
             EXPECT_EQ(inserted.count() + removed.count() + moved.count(), 0);
         }
         SidebarModel fresh;
@@ -330,7 +400,8 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
         ASSERT_EQ(sidebar->rows(), fresh.rows());
     }
     EXPECT_EQ(role(QStringLiteral("section:shared"), Role::CountRole).toInt(), 1);
-    EXPECT_EQ(role(QStringLiteral("meeting:") + day(1), Role::TitleRole).toString(), QStringLiteral("Uno bis"));
+    EXPECT_EQ(role(QStringLiteral("meeting:") + day(1), Role::TitleRole).toString(), QStringLiteral("Uno ter"));
+    EXPECT_EQ(role(QStringLiteral("meeting:") + day(4), Role::TitleRole).toString(), QStringLiteral("Quattro"));
 }
 
 // Whatever sequence of changes reaches the model, its rows end as a model built afresh would
