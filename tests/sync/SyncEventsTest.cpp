@@ -136,43 +136,45 @@ TEST_F(SyncEventsTest, ASendSettlesItsSavesThenItsDeletionsThenItsRefusals)
     EXPECT_LT(sent, deleted);
     EXPECT_LT(deleted, refused);
 
-    // C is remembered as sent and A forgotten; B's newer copy went nowhere: with no applier for
-    // it, B's save keeps its old tag and stays refused, and its text here stays as it was.
+    // C is remembered as sent and A forgotten; B's newer copy is merged into the text here, its
+    // tag taken as the base, and B's save goes again: the next send puts the merge over it.
     const std::optional<SyncRecord> c = SyncRecordCache::base(kC);
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->system().tag.isEmpty());
     EXPECT_EQ(SyncShadow::base(kC, u"notes.md"_qs), u"# Riunione\n"_qs);
     EXPECT_FALSE(SyncRecordCache::base(kA));
     EXPECT_FALSE(QFile::exists(SyncShadow::directory() + u'/' + kA));
-    EXPECT_FALSE(SyncRecordCache::base(kB));
     EXPECT_EQ(queued(), QStringList{u"save "_qs + kB});
-    EXPECT_EQ(m_engine->pendingCount(), 1);
-    EXPECT_FALSE(QCoro::waitFor(m_engine->engine()->sendChanges()));
-    EXPECT_EQ(queued(), QStringList{u"save "_qs + kB});
-    EXPECT_EQ(readFile(root() + u'/' + kB + u"/notes.md"_qs), "scritta qui");
-    // The other computer's save is still the one the server holds.
+    const QByteArray merged = readFile(root() + u'/' + kB + u"/notes.md"_qs);
+    EXPECT_TRUE(merged.contains("scritta qui") && merged.contains("scritta altrove")) << merged.constData();
+    EXPECT_TRUE(QCoro::waitFor(m_engine->engine()->sendChanges()));
+    EXPECT_EQ(queued(), QStringList());
+    EXPECT_EQ(m_engine->pendingCount(), 0);
+    EXPECT_EQ(readFile(root() + u'/' + kB + u"/notes.md"_qs), merged);
+    // The merge, not the other computer's save, is what the server holds now.
     EXPECT_EQ(admin(u"DO $$ BEGIN IF (SELECT count(*) FROM norvane.records WHERE account = %1 AND payload IS NOT NULL "
-                    u"AND modified_by = 'altro') <> 1 THEN RAISE EXCEPTION 'written over'; END IF; END $$"_qs),
+                    u"AND modified_by = 'altro') <> 0 THEN RAISE EXCEPTION 'not merged'; END IF; END $$"_qs),
         QString());
 }
 
-TEST_F(SyncEventsTest, AFetchedRecordWithoutItsApplierIsLeftAsItCame)
+TEST_F(SyncEventsTest, AFetchedRecordOfATypeThisVersionDoesNotKnowIsLeftAsItCame)
 {
     launch();
     meeting(kD);
     m_store->reload();
     run(m_engine->syncNow());
+    // A later version's kind of record, saved by another computer.
     OtherComputer other(m_account, m_root);
-    SyncRecord theirs(SyncRecordType::meeting, kA);
+    SyncRecord theirs(u"FutureKind"_qs, u"fut-1"_qs);
     theirs.setString(u"notes"_qs, u"scritta altrove"_qs);
     ASSERT_TRUE(other.save(theirs));
 
-    // Fetched, its tag is not cached: the meeting never written here is not taken for one
-    // deleted here, and the other computer's note stays on the server.
+    // Fetched, it is not cached: it is never taken for one deleted here, and it stays on the
+    // server for the version that knows it.
     takeLog();
     run(m_engine->syncNow());
     EXPECT_EQ(count(takeLog(), u"evento: fetchedRecordZoneChanges"_qs), 1);
-    EXPECT_FALSE(SyncRecordCache::base(kA));
+    EXPECT_FALSE(SyncRecordCache::base(u"fut-1"_qs));
     run(m_engine->syncNow());
     EXPECT_EQ(count(m_log, u"cancellazione da propagare"_qs), 0) << qPrintable(m_log.join(u'\n'));
     EXPECT_EQ(admin(u"DO $$ BEGIN IF (SELECT count(*) FROM norvane.records WHERE account = %1 AND payload IS NOT NULL "
@@ -333,9 +335,9 @@ TEST_F(SyncEventsTest, AServerThatCannotTellTheAccountNowForgetsNothing)
 
     // The password refused once the session was cut: 9, never a sign-out.
     const QString changed = u"nuova-%1"_qs.arg(QString::fromLatin1(Keyring::newRootKey().toHex().left(12)));
-    ASSERT_EQ(admin(u"ALTER ROLE \"%1\" PASSWORD '%2'"_qs.arg(m_account.role, changed)), QString());
+    ASSERT_EQ(SyncTestServer::shared().admin(u"ALTER ROLE \"%1\" PASSWORD '%2'"_qs.arg(m_account.role, changed)), QString());
     ASSERT_EQ(
-        admin(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'"_qs.arg(m_account.role)),
+        SyncTestServer::shared().admin(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'"_qs.arg(m_account.role)),
         QString());
     takeLog();
     const QString permission = SyncEngine::spiega(CloudError{.code = CloudError::notAuthenticated});
@@ -347,7 +349,7 @@ TEST_F(SyncEventsTest, AServerThatCannotTellTheAccountNowForgetsNothing)
     EXPECT_TRUE(m_engine->engine());
 
     // An account the server says is unavailable for now, at the next launch: the same.
-    ASSERT_EQ(admin(u"ALTER ROLE \"%1\" PASSWORD '%2'"_qs.arg(m_account.role, m_account.password)), QString());
+    ASSERT_EQ(SyncTestServer::shared().admin(u"ALTER ROLE \"%1\" PASSWORD '%2'"_qs.arg(m_account.role, m_account.password)), QString());
     m_faulty->accountStatuses = {1, 4};
     launch(false);
     run(m_engine->start());
@@ -437,6 +439,7 @@ TEST_F(SyncEventsTest, EditsTrashMovesAndDeletionsReachTheOtherComputer)
     ok(a, u"reload"_qs);
     ok(a, u"pass"_qs);
     ok(b, u"pass"_qs);
+    ok(b, u"pass"_qs); // what B merged and sent back comes back to it once
     const QString id = u"2026-03-04_10-00-00"_qs;
     const QString attachment = SyncAttachmentID::recordName(id, u"doc.txt"_qs);
 

@@ -96,8 +96,9 @@ protected:
         m_a = std::make_unique<Computer>(tempPath(u"a"_qs), account, u"computer-a"_qs, key);
         m_b = std::make_unique<Computer>(tempPath(u"b"_qs), account, u"computer-b"_qs, key);
         ASSERT_TRUE(m_a->started() && m_b->started());
-        m_a->run(u"start"_qs);
-        m_b->run(u"start"_qs);
+        // The passes run when a step asks: a push heard between two steps would reorder them.
+        m_a->run(u"start still"_qs);
+        m_b->run(u"start still"_qs);
     }
     void TearDown() override
     {
