@@ -335,9 +335,11 @@ TEST_F(SyncEventsTest, AServerThatCannotTellTheAccountNowForgetsNothing)
 
     // The password refused once the session was cut: 9, never a sign-out.
     const QString changed = u"nuova-%1"_qs.arg(QString::fromLatin1(Keyring::newRootKey().toHex().left(12)));
-    ASSERT_EQ(SyncTestServer::shared().admin(u"ALTER ROLE \"%1\" PASSWORD '%2'"_qs.arg(m_account.role, changed)), QString());
+    ASSERT_EQ(SyncTestServer::shared().admin(u"ALTER ROLE \"%1\" PASSWORD '%2'"_qs.arg(m_account.role, changed)),
+        QString());
     ASSERT_EQ(
-        SyncTestServer::shared().admin(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'"_qs.arg(m_account.role)),
+        SyncTestServer::shared().admin(
+            u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'"_qs.arg(m_account.role)),
         QString());
     takeLog();
     const QString permission = SyncEngine::spiega(CloudError{.code = CloudError::notAuthenticated});
@@ -349,7 +351,9 @@ TEST_F(SyncEventsTest, AServerThatCannotTellTheAccountNowForgetsNothing)
     EXPECT_TRUE(m_engine->engine());
 
     // An account the server says is unavailable for now, at the next launch: the same.
-    ASSERT_EQ(SyncTestServer::shared().admin(u"ALTER ROLE \"%1\" PASSWORD '%2'"_qs.arg(m_account.role, m_account.password)), QString());
+    ASSERT_EQ(
+        SyncTestServer::shared().admin(u"ALTER ROLE \"%1\" PASSWORD '%2'"_qs.arg(m_account.role, m_account.password)),
+        QString());
     m_faulty->accountStatuses = {1, 4};
     launch(false);
     run(m_engine->start());
