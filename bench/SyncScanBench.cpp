@@ -11,6 +11,7 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncAttachmentID.h"
 #include "Core/sync/SyncAttachmentIndex.h"
+#include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncEngine.h"
 #include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncRecordCache.h"
@@ -133,6 +134,8 @@ Computer &unchanged()
         const FoldersManifest manifest = FoldersManifest::read();
         for (const QString &name : manifest.folders)
             confirmed(records.record(QStringLiteral("prj-") + manifest.ids.value(name.toLower())));
+        // The projects' order as the server holds it too, as a confirmed order leaves it.
+        SyncBases::rememberOrderBase();
         confirmed(records.record(QStringLiteral("settings")));
         BenchWorkspace::backdate(Storage::appSupportDirectory());
         QCoro::waitFor(c.engine->syncNow());

@@ -10,6 +10,7 @@ namespace Log {
 namespace {
 QMutex s_mutex;
 std::function<void(Area, const QString &)> s_sink;
+bool s_syncOnStdout = true;
 } // namespace
 
 QString prefix(Area area)
@@ -43,7 +44,7 @@ void line(Area area, const QString &text)
     const QByteArray bytes = (prefix(area) + text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
-    if (area == Area::sync) {
+    if (area == Area::sync && s_syncOnStdout) {
         std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
         std::fflush(stdout);
     }
@@ -53,6 +54,12 @@ void setSinkForTests(std::function<void(Area, const QString &)> sink)
 {
     QMutexLocker lock(&s_mutex);
     s_sink = std::move(sink);
+}
+
+void setSyncOnStandardOutput(bool on)
+{
+    QMutexLocker lock(&s_mutex);
+    s_syncOnStdout = on;
 }
 
 } // namespace Log

@@ -24,5 +24,7 @@ void line(Area area, const QString &text);
 
 // Tests capture lines here; pass an empty function to restore the default.
 void setSinkForTests(std::function<void(Area, const QString &)> sink);
+// Sync lines go to standard output too, unless a mode whose standard output is its report runs.
+void setSyncOnStandardOutput(bool on);
 
 } // namespace Log

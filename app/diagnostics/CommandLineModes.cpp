@@ -4,6 +4,7 @@
 #include "Core/ai/AIService.h"
 #include "Core/ai/ProfileContext.h"
 #include "Core/base/Clock.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "maintenance/StorageMigrator.h"
@@ -46,7 +47,8 @@ CommandLineModes::~CommandLineModes() = default;
 void CommandLineModes::start(const LaunchOptions &options)
 {
     m_options = options;
-    (void)startRequested();
+    if (startRequested())
+        Log::setSyncOnStandardOutput(false); // the report alone goes there
 }
 
 MeetingStore &CommandLineModes::store() const

@@ -535,7 +535,8 @@ TEST_F(SyncEventsTest, AHostPointedAtAnotherAccountForgetsTheFirst)
     a.run(u"pass"_qs);
     EXPECT_TRUE(a.run(u"status"_qs).contains(u"status 1 pending 0"_qs)) << qPrintable(a.output());
     EXPECT_TRUE(QFile::exists(support + u"/records/2026-03-04_10-00-00.ckrec"_qs));
-    EXPECT_EQ(a.run(u"cat 2026-03-04_10-00-00/notes.md"_qs), QStringList{u"text nota"_qs});
+    // The push channel may report its registration in between.
+    EXPECT_TRUE(a.run(u"cat 2026-03-04_10-00-00/notes.md"_qs).contains(u"text nota"_qs));
 }
 
 TEST_F(SyncEventsTest, AZoneDeletedByAnotherComputerIsFilledAgain)

@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(m_a->started() && m_b->started());
         for (SyncComputer *computer : {m_a.get(), m_b.get()}) {
             computer->run(u"audio on"_qs);
-            computer->run(u"start"_qs);
+            computer->run(u"start still"_qs); // passes only when a step asks
         }
     }
     void TearDown() override

@@ -303,7 +303,8 @@ void ContentViewModel::setSyncEngine(SyncEngine *engine)
 void ContentViewModel::requestSyncPass()
 {
     // Not awaited: the engine decides whether the pass runs now, later or after the one running.
-    if (m_sync)
+    // With sync switched off there is no engine to start.
+    if (m_sync && SyncEngine::isEnabledByUser())
         m_sync->syncNow();
 }
 

@@ -1,6 +1,7 @@
 // Draws every registered view offscreen in light and dark, at two text sizes, and writes one
 // PNG of each into the folder given (build/screens by default). It compares no pixels.
 
+#include "Core/ai/AINetwork.h"
 #include "app/shell/StatusMenu.h"
 #include "tests/support/TestEnv.h"
 #include "tests/ui/screens/ControlPresser.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQmlEngine>
@@ -219,6 +222,12 @@ int pressViews(const QString &only)
             ++failures;
         }
     }
+    // A view left waiting on a reply held for minutes: the call ends now, so its coroutine
+    // finishes before the process does instead of staying suspended past the leak check.
+    for (QNetworkReply *reply : AINetwork::shared().findChildren<QNetworkReply *>())
+        reply->abort();
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
     qInstallMessageHandler(s_previousHandler);
     if (views == 0) {
         std::fprintf(stderr, "press: no view named %s\n", qPrintable(only));

@@ -104,17 +104,21 @@ TEST_F(ToolbarTest, TheToolbarShowsTheEnginesStateAndRefreshAndActivationAskForA
     EXPECT_EQ(toolbar.syncStatus(), Sync::idle);
     EXPECT_FALSE(toolbar.syncIndicatorShown());
 
-    // With sync switched off the pass asked for starts no engine: the log says so, each time.
-    const QStringList asked = {QStringLiteral("«Aggiorna» premuto ma il motore non è pronto: lo avvio"),
-        QStringLiteral("motore NON avviato: sincronizzazione disattivata dall'utente")};
+    // With sync switched off nothing is asked of the engine; switched on, each refresh and each
+    // activation asks for a pass, which starts the engine that is not running.
     toolbar.refresh();
-    EXPECT_EQ(lines, asked);
     view->becameActive();
-    EXPECT_EQ(lines, asked + asked);
+    EXPECT_EQ(lines, QStringList());
+    Defaults::shared().set(u"syncEnabled"_qs, true);
+    const QString asked = QStringLiteral("«Aggiorna» premuto ma il motore non è pronto: lo avvio");
+    toolbar.refresh();
+    EXPECT_EQ(lines.count(asked), 1);
+    view->becameActive();
+    EXPECT_EQ(lines.count(asked), 2);
 
     view->setSyncEngine(nullptr);
     toolbar.refresh();
-    EXPECT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.count(asked), 2);
     Log::setSinkForTests({});
 }
 
