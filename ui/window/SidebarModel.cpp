@@ -748,7 +748,8 @@ void SidebarModel::apply(QList<SidebarRow> next)
             i += count;
             continue;
         }
-        // Further down: bring up the whole run that follows it there as it does here.
+        // Further down: the whole run that follows it there as it does here comes up. Taken out
+        // and put back rather than moved: Qt 6.4's delegate model can crash on a row move.
         qsizetype from = i + 1;
         while (m_rows.at(from).key != key)
             ++from;
@@ -756,9 +757,15 @@ void SidebarModel::apply(QList<SidebarRow> next)
         while (i + length < next.size() && from + length < m_rows.size()
             && m_rows.at(from + length).key == next.at(i + length).key)
             ++length;
-        beginMoveRows({}, int(from), int(from + length - 1), {}, int(i));
-        std::rotate(m_rows.begin() + i, m_rows.begin() + from, m_rows.begin() + from + length);
-        endMoveRows();
+        beginRemoveRows({}, int(from), int(from + length - 1));
+        m_rows.remove(from, length);
+        endRemoveRows();
+        beginInsertRows({}, int(i), int(i + length - 1));
+        m_rows.insert(i, length, SidebarRow());
+        for (qsizetype k = 0; k < length; ++k)
+            m_rows[i + k] = std::move(next[i + k]);
+        endInsertRows();
+        i += length;
     }
     flush();
     reindex();

@@ -264,12 +264,15 @@ TEST_F(SidebarModelTest, AReloadMovesAndUpdatesRowsWithoutAReset)
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), sidebar->rowOf(QStringLiteral("meeting:") + day(2)));
     EXPECT_EQ(role(QStringLiteral("meeting:") + day(2), Role::TitleRole).toString(), QStringLiteral("Due, rivista"));
 
-    // A meeting that changes project moves with its key; "vuota" takes its old place.
+    // A meeting that changes project is taken out and put back under it (never a row move, on
+    // which Qt's delegate model can crash); "vuota" takes its old place.
     QSignalSpy moves(sidebar.get(), &QAbstractItemModel::rowsMoved);
+    const qsizetype insertedBefore = inserted.count();
     writeFile(moved + QStringLiteral("/meta.json"), R"({"title":"Uno","folder":"Beta"})");
     reload();
     EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves.count(), 0);
+    EXPECT_GT(inserted.count(), insertedBefore);
     EXPECT_EQ(tree(),
         QStringList({QStringLiteral("project:Acme"),
             QStringLiteral("empty:Acme"),

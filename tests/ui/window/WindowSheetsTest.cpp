@@ -364,7 +364,7 @@ TEST_F(WindowSheetsTest, CompletingInterruptedRecordingsRunsThemInOrderAndOffers
         expected.append(folder == b ? QStringLiteral("failed") : QFileInfo(folder).fileName());
     view->completeInterrupted();
     EXPECT_TRUE(view->recoverable().isEmpty());
-    EXPECT_TRUE(view->recovering());
+    // Recoveries that end at once may finish inside the call: the hold is checked at each one.
     ASSERT_TRUE(waitUntil([&] { return !view->recovering(); }, std::chrono::seconds(30)));
     EXPECT_EQ(events, expected);
     EXPECT_EQ(heldThroughout, (QList<bool>{true, true, true}));
