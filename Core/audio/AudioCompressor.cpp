@@ -253,7 +253,7 @@ private:
             return {};
         if (auto flushed = flushResampler(); !flushed)
             return flushed;
-        AVChannelLayout inLayout;
+        AVChannelLayout inLayout{}; // zeroed: the copy frees what the target held first
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0)
             av_channel_layout_default(&inLayout, std::max(inChannels, 1));
         else if (av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0)

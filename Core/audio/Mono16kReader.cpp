@@ -109,7 +109,7 @@ bool Mono16kReader::ensureResampler(const AVFrame *frame)
     }
     // The stream changed shape mid-file: flush what the old resampler holds, then start anew.
     finishResampler();
-    AVChannelLayout inLayout;
+    AVChannelLayout inLayout{}; // zeroed: the copy frees what the target held first
     if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0) {
         av_channel_layout_default(&inLayout, std::max(channels, 1));
     } else if (av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0) {

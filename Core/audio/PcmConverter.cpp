@@ -68,8 +68,8 @@ bool PcmConverter::prepare(const PcmFormat &from, const PcmFormat &to)
     if (!canConvert(from) || !canConvert(to)) {
         return false;
     }
-    AVChannelLayout inLayout;
-    AVChannelLayout outLayout;
+    AVChannelLayout inLayout{};
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&inLayout, from.channels);
     av_channel_layout_default(&outLayout, to.channels);
     const int ret = swr_alloc_set_opts2(&m_swr,
