@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQmlProperty>
