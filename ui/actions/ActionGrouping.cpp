@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <vector>
 
 namespace ActionGrouping {
 
@@ -23,6 +24,45 @@ qint64 dueKey(const ActionItem &item)
 qint64 meetingKey(const ActionItem &item)
 {
     return item.meetingDate.toMSecsSinceEpoch();
+}
+
+// A local time's instant is worked out through the C library each time it is asked for (and
+// that reads the zone file's status again), so the sorts take each item's keys once, sort
+// those, and place the items after.
+struct Keys {
+    qint64 due = 0;
+    qint64 meeting = 0;
+    qsizetype at = 0;
+};
+
+template <typename Before> void sortByKeys(QList<ActionItem> &items, Before before)
+{
+    std::vector<Keys> keys;
+    keys.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keys.push_back(Keys{dueKey(items.at(i)), meetingKey(items.at(i)), i});
+    std::stable_sort(keys.begin(), keys.end(), before);
+    QList<ActionItem> sorted;
+    sorted.reserve(items.size());
+    for (const Keys &key : keys)
+        sorted.append(std::move(items[key.at]));
+    items = std::move(sorted);
+}
+
+// Soonest due first, then the newest meeting.
+bool dueFirst(const Keys &a, const Keys &b)
+{
+    if (a.due != b.due)
+        return a.due < b.due;
+    return b.meeting < a.meeting;
+}
+
+// Newest meeting first, then the latest due.
+bool meetingFirst(const Keys &a, const Keys &b)
+{
+    if (a.meeting != b.meeting)
+        return a.meeting > b.meeting;
+    return a.due > b.due;
 }
 
 } // namespace
@@ -82,7 +122,7 @@ QList<DueBucket> openBuckets(const QList<ActionItem> &actions, const QDate &toda
     for (int index = 0; index < 5; ++index) {
         if (buckets[index].isEmpty())
             continue;
-        std::stable_sort(buckets[index].begin(), buckets[index].end(), dueBefore);
+        sortByKeys(buckets[index], dueFirst);
         out.append(DueBucket{index, bucketTitle(index), index == 0, std::move(buckets[index])});
     }
     return out;
@@ -112,7 +152,7 @@ QList<ProjectGroup> projectGroups(const QList<ActionItem> &actions)
         groups[*found].items.append(item);
     }
     for (ProjectGroup &group : groups)
-        std::stable_sort(group.items.begin(), group.items.end(), projectBefore);
+        sortByKeys(group.items, meetingFirst);
 
     QCollator collator{QLocale(DateText::localeName())};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -128,9 +168,7 @@ QList<ProjectGroup> projectGroups(const QList<ActionItem> &actions)
 
 QList<ActionItem> completedOrder(QList<ActionItem> actions)
 {
-    std::stable_sort(actions.begin(), actions.end(), [](const ActionItem &a, const ActionItem &b) {
-        return meetingKey(a) > meetingKey(b);
-    });
+    sortByKeys(actions, [](const Keys &a, const Keys &b) { return a.meeting > b.meeting; });
     return actions;
 }
 
