@@ -400,7 +400,7 @@ void Updater::staged(const std::expected<QString, QString> &result)
 void Updater::fallbackToDMG(const QString &reason)
 {
     Log::line(Log::Area::updater,
-        u"pacchetto di aggiornamento non applicabile ("_qs + reason + u") → scarico il DMG intero."_qs);
+        u"pacchetto di aggiornamento non applicabile ("_qs + reason + u") → scarico il pacchetto intero."_qs);
     cleanupStage();
     if (!m_info) {
         setPhase(Phase::idle);

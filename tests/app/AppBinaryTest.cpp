@@ -670,8 +670,14 @@ TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishPr
         30s))
         << "no settings window";
     EXPECT_EQ(windows().value(settingsTitle), QSize(900, 660));
-    const auto settings = xdotool({u"search"_qs, u"--name"_qs, u"^Impostazioni$"_qs});
-    ASSERT_TRUE(settings);
+    // The window is listed before its name is set for every lookup: asked again until it is.
+    std::optional<QString> settings;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            settings = xdotool({u"search"_qs, u"--name"_qs, u"^Impostazioni$"_qs});
+            return settings.has_value();
+        },
+        10s));
     const QString window = settings->section(u'\n', 0, 0);
     auto clickAt = [&](QPoint at) {
         return xdotool({u"mousemove"_qs,
