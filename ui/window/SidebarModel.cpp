@@ -987,7 +987,7 @@ void SidebarModel::handleDrop(const QString &text, const std::optional<QString> 
             (void)store()->reorderFolder(payload.name, *project);
         return;
     }
-    // Only a meeting the library lists is moved: foreign text naming nothing stays inert.
+    // Only a meeting the library lists is moved: foreign text naming nothing moves nothing.
     const std::optional<Meeting> meeting = findMeeting(payload.name);
     if (!meeting || meeting->folderName == project)
         return;
