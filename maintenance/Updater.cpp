@@ -217,6 +217,7 @@ void Updater::sendRequest(bool resume)
     request.setTransferTimeout(static_cast<int>(m_env.transferTimeout.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     m_replyOffset = 0;
+    m_replyBytes = 0;
     if (resume) {
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_written) + '-');
         if (!m_validator.isEmpty())
@@ -275,6 +276,7 @@ void Updater::onReadyRead()
         return;
     }
     m_written += bytes.size();
+    m_replyBytes += bytes.size();
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (length >= 1)
         setPhase(Phase::downloading, static_cast<double>(m_written) / static_cast<double>(m_replyOffset + length));
@@ -283,11 +285,12 @@ void Updater::onReadyRead()
 void Updater::onFinished()
 {
     QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
     if (!reply)
         return;
-    if (!m_statusChecked && !m_rejected && reply->error() == QNetworkReply::NoError)
-        onReadyRead(); // an empty body: the status still decides
+    // What the last read left behind; for an empty body, the status still decides.
+    if (!m_rejected && (m_statusChecked ? reply->bytesAvailable() > 0 : reply->error() == QNetworkReply::NoError))
+        onReadyRead();
+    m_reply = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (m_phase == Phase::readyToInstall || m_phase == Phase::manualFallback || m_phase == Phase::installing)
         return;
@@ -295,7 +298,16 @@ void Updater::onFinished()
         failDownload(tr("Il server ha risposto con l'errore %1.").arg(status));
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    // A body that ended short of (or past) the length its answer announced is a broken transfer,
+    // however it was reported: its bytes are not trusted, and the download goes on from before them.
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const bool cut = reply->error() == QNetworkReply::NoError && announced > 0 && m_replyBytes != announced;
+    if (cut) {
+        m_file.resize(m_replyOffset);
+        m_file.seek(m_replyOffset);
+        m_written = m_replyOffset;
+    }
+    if (reply->error() != QNetworkReply::NoError || cut) {
         // Bytes on disk are what a resume continues from.
         if (m_written > 0 && m_attempts <= 2) {
             ++m_attempts;

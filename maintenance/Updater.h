@@ -153,6 +153,7 @@ private:
     QFile m_file;
     qint64 m_written = 0;
     qint64 m_replyOffset = 0; // where the current reply's body begins in the file
+    qint64 m_replyBytes = 0; // of the current reply's body, written
     QByteArray m_validator; // ETag or Last-Modified of the first answer
     bool m_statusChecked = false;
     bool m_rejected = false;
