@@ -14,6 +14,7 @@
 #include "Core/sync/cloud/CloudEngine.h"
 #include "Core/sync/cloud/Keyring.h"
 #include "Core/sync/cloud/RecordSealer.h"
+#include "bench/BenchPg.h"
 #include "bench/BenchWorkspace.h"
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "tests/support/SyncTestServer.h"
@@ -141,65 +142,6 @@ bool send(CloudDatabase &database, Delegate &delegate, const SyncRecord &record)
     return sent.has_value() && engine->state().pendingRecordZoneChanges().isEmpty();
 }
 
-PGconn *connectRaw(benchmark::State &state)
-{
-    QStringList parts;
-    const QMap<QString, QString> options = SyncTestServer::shared().options(fixture().account);
-    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
-        parts.append(it.key() + QLatin1Char('=') + it.value());
-    parts.append(QStringLiteral("password=") + fixture().account.password);
-    PGconn *conn = PQconnectdb(parts.join(QLatin1Char(' ')).toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        state.SkipWithError(PQerrorMessage(conn));
-        PQfinish(conn);
-        return nullptr;
-    }
-    return conn;
-}
-
-// Runs the statements in one pipeline; the rows of each are handed to `row`.
-bool pipeline(PGconn *conn,
-    const QByteArray &sql,
-    const QList<QList<QByteArray>> &params,
-    const std::function<void(PGresult *)> &row = {})
-{
-    PQenterPipelineMode(conn);
-    for (const QList<QByteArray> &values : params) {
-        std::vector<const char *> data;
-        std::vector<int> lengths;
-        std::vector<int> formats(size_t(values.size()), 1);
-        for (const QByteArray &value : values) {
-            data.push_back(value.constData());
-            lengths.push_back(int(value.size()));
-        }
-        PQsendQueryParams(conn,
-            sql.constData(),
-            int(values.size()),
-            nullptr,
-            data.data(),
-            lengths.data(),
-            formats.data(),
-            1);
-    }
-    PQpipelineSync(conn);
-    bool ok = true;
-    while (true) {
-        PGresult *result = PQgetResult(conn);
-        if (!result)
-            continue; // the end of one statement's results
-        const ExecStatusType status = PQresultStatus(result);
-        if (status == PGRES_TUPLES_OK && row)
-            row(result);
-        else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_SYNC)
-            ok = false;
-        PQclear(result);
-        if (status == PGRES_PIPELINE_SYNC)
-            break;
-    }
-    PQexitPipelineMode(conn);
-    return ok;
-}
-
 QByteArray int4(qint32 value)
 {
     const quint32 big = qToBigEndian(quint32(value));
@@ -302,7 +244,7 @@ void uploadThroughEngine(benchmark::State &state)
 void floorPipelinedChunkInserts(benchmark::State &state)
 {
     const QString table = plainTable();
-    PGconn *conn = table.isEmpty() ? nullptr : connectRaw(state);
+    PGconn *conn = table.isEmpty() ? nullptr : BenchPg::connect(fixture().account, state);
     if (!conn) {
         state.SkipWithError("no plain table");
         return;
@@ -314,7 +256,7 @@ void floorPipelinedChunkInserts(benchmark::State &state)
         rows.append({sealed.id, int4(qint32(i)), sealed.chunks.at(i)});
     const QByteArray insert = "INSERT INTO public." + table.toUtf8() + " (asset, idx, data) VALUES ($1, $2, $3)";
     for (auto _ : state) {
-        if (!pipeline(conn, insert, rows)) {
+        if (!BenchPg::pipeline(conn, insert, rows)) {
             state.SkipWithError(PQerrorMessage(conn));
             break;
         }
@@ -359,7 +301,7 @@ void downloadAndPlace(benchmark::State &state)
 void floorChunkReadsAndOneWrite(benchmark::State &state)
 {
     const QString table = plainTable();
-    PGconn *conn = table.isEmpty() ? nullptr : connectRaw(state);
+    PGconn *conn = table.isEmpty() ? nullptr : BenchPg::connect(fixture().account, state);
     if (!conn) {
         state.SkipWithError("no plain table");
         return;
@@ -372,7 +314,7 @@ void floorChunkReadsAndOneWrite(benchmark::State &state)
         rows.append({sealed.id, int4(qint32(i)), sealed.chunks.at(i)});
         keys.append({sealed.id, int4(qint32(i))});
     }
-    pipeline(conn, "INSERT INTO public." + table.toUtf8() + " (asset, idx, data) VALUES ($1, $2, $3)", rows);
+    BenchPg::pipeline(conn, "INSERT INTO public." + table.toUtf8() + " (asset, idx, data) VALUES ($1, $2, $3)", rows);
     const QByteArray select = "SELECT data FROM public." + table.toUtf8() + " WHERE asset = $1 AND idx = $2";
     const QString target = BenchWorkspace::folder().path() + QStringLiteral("/floor/placed.m4a");
     for (auto _ : state) {
@@ -381,7 +323,7 @@ void floorChunkReadsAndOneWrite(benchmark::State &state)
             state.SkipWithError("no file");
             break;
         }
-        pipeline(conn, select, keys, [&](PGresult *result) {
+        BenchPg::pipeline(conn, select, keys, [&](PGresult *result) {
             if (PQntuples(result) == 1)
                 out.write(PQgetvalue(result, 0, 0), PQgetlength(result, 0, 0));
         });

@@ -5,6 +5,7 @@
 #include "Core/sync/cloud/CloudEngine.h"
 #include "Core/sync/cloud/Keyring.h"
 #include "Core/sync/cloud/RecordSealer.h"
+#include "bench/BenchPg.h"
 #include "bench/BenchWorkspace.h"
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "tests/support/SyncTestServer.h"
@@ -105,13 +106,8 @@ void sendThroughEngine(benchmark::State &state)
 void floorPipelinedInserts(benchmark::State &state)
 {
     Fixture &f = fixture();
-    SyncTestServer &server = SyncTestServer::shared();
     const QString table = QStringLiteral("bench_plain_") + f.account.role;
-    if (!server
-             .admin(QStringLiteral("CREATE TABLE IF NOT EXISTS public.%1 (rid bytea, payload bytea); "
-                                   "GRANT INSERT ON public.%1 TO %2")
-                        .arg(table, f.account.role))
-             .isEmpty()) {
+    if (!BenchPg::plainTable(f.account, table)) {
         state.SkipWithError("no plain table");
         return;
     }
@@ -120,42 +116,11 @@ void floorPipelinedInserts(benchmark::State &state)
     QList<RecordSealer::Sealed> sealed;
     for (int i = 0; i < s_records; ++i)
         sealed.append(*sealer.seal(meeting(QStringLiteral("p%1").arg(i))));
-
-    QStringList parts;
-    const QMap<QString, QString> options = server.options(f.account);
-    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
-        parts.append(it.key() + QLatin1Char('=') + it.value());
-    parts.append(QStringLiteral("password=") + f.account.password);
-    PGconn *conn = PQconnectdb(parts.join(QLatin1Char(' ')).toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        state.SkipWithError(PQerrorMessage(conn));
-        PQfinish(conn);
+    PGconn *conn = BenchPg::connect(f.account, state);
+    if (!conn)
         return;
-    }
-    const QByteArray sql = "INSERT INTO public." + table.toUtf8() + " (rid, payload) VALUES ($1, $2)";
-    for (auto _ : state) {
-        PQenterPipelineMode(conn);
-        for (const RecordSealer::Sealed &row : std::as_const(sealed)) {
-            const char *values[2] = {row.rid.constData(), row.payload.constData()};
-            const int lengths[2] = {int(row.rid.size()), int(row.payload.size())};
-            const int formats[2] = {1, 1};
-            PQsendQueryParams(conn, sql.constData(), 2, nullptr, values, lengths, formats, 1);
-        }
-        PQpipelineSync(conn);
-        int results = 0;
-        while (true) {
-            PGresult *result = PQgetResult(conn);
-            if (!result)
-                continue; // the end of one statement's results
-            const ExecStatusType status = PQresultStatus(result);
-            PQclear(result);
-            if (status == PGRES_PIPELINE_SYNC)
-                break;
-            ++results;
-        }
-        PQexitPipelineMode(conn);
-        benchmark::DoNotOptimize(results);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BenchPg::insertSealed(conn, table, sealed));
     PQfinish(conn);
 }
 

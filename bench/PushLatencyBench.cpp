@@ -17,6 +17,7 @@
 #include "Core/sync/cloud/CloudEngine.h"
 #include "Core/sync/cloud/Keyring.h"
 #include "Core/sync/records/ProjectBase.h"
+#include "bench/BenchPg.h"
 #include "bench/BenchWorkspace.h"
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "tests/support/SyncTestServer.h"
@@ -173,12 +174,7 @@ void pushToPassStart(benchmark::State &state)
 
 PGconn *connect(const Account &a)
 {
-    QStringList parts;
-    const QMap<QString, QString> options = SyncTestServer::shared().options(a.account);
-    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
-        parts.append(it.key() + QLatin1Char('=') + it.value());
-    parts.append(QStringLiteral("password=") + a.account.password);
-    return PQconnectdb(parts.join(QLatin1Char(' ')).toUtf8().constData());
+    return BenchPg::connect(a.account);
 }
 
 // The floor: a NOTIFY on one libpq connection until another, which LISTENs, has read it.

@@ -95,24 +95,6 @@ int bucketIndex(const ActionItem &item, const QDate &today)
     return days < 7 ? 2 : 3;
 }
 
-bool dueBefore(const ActionItem &a, const ActionItem &b)
-{
-    const qint64 dueA = dueKey(a);
-    const qint64 dueB = dueKey(b);
-    if (dueA != dueB)
-        return dueA < dueB;
-    return meetingKey(b) < meetingKey(a);
-}
-
-bool projectBefore(const ActionItem &a, const ActionItem &b)
-{
-    const qint64 meetingA = meetingKey(a);
-    const qint64 meetingB = meetingKey(b);
-    if (meetingA != meetingB)
-        return meetingA > meetingB;
-    return dueKey(a) > dueKey(b);
-}
-
 QList<DueBucket> openBuckets(const QList<ActionItem> &actions, const QDate &today)
 {
     QList<ActionItem> buckets[5];

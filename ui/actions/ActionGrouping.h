@@ -40,8 +40,4 @@ inline const QString noProjectKey = QStringLiteral("\u0001senza");
 // Newest meeting first.
 [[nodiscard]] QList<ActionItem> completedOrder(QList<ActionItem> actions);
 
-// The comparators, exposed for the tests.
-[[nodiscard]] bool dueBefore(const ActionItem &a, const ActionItem &b);
-[[nodiscard]] bool projectBefore(const ActionItem &a, const ActionItem &b);
-
 } // namespace ActionGrouping
