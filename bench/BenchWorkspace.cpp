@@ -57,6 +57,13 @@ void backdate(const QString &root)
         ::utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), times, 0);
 }
 
+int librarySize(int fallback)
+{
+    bool ok = false;
+    const int size = qEnvironmentVariableIntValue("NORVANE_BENCH_MEETINGS", &ok);
+    return ok && size > 0 ? size : fallback;
+}
+
 QTemporaryDir &folder()
 {
     static QTemporaryDir dir;

@@ -10,6 +10,11 @@ namespace BenchWorkspace {
 
 QTemporaryDir &folder();
 
+// The number of meetings a library-sized benchmark generates: NORVANE_BENCH_MEETINGS when it
+// holds a positive number (so one run can be made at 10,000 and another at 50,000), else the
+// benchmark's own default.
+int librarySize(int fallback);
+
 // Sets up the folder and the environment, runs `setUp` (locales and the like), then the
 // benchmarks named on the command line.
 int run(int argc, char **argv, const std::function<void()> &setUp = {});
