@@ -17,6 +17,8 @@ Column {
     required property var meetings
     required property string moreMeetings
     readonly property real textScale: ThemeManager.textScale
+    // About eight rows; more scroll inside the card.
+    readonly property real maxActionsHeight: 480 * textScale
     readonly property color hairline: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.06)
 
     component SectionTitle: Text {
@@ -79,13 +81,24 @@ Column {
         font.pixelSize: Fonts.callout * details.textScale
         color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.35)
     }
-    Repeater {
+    // The open actions as a lazy list of bounded height: a card of thousands makes the rows
+    // it shows, and the rest are one scroll away inside it.
+    ListView {
+        id: actionList
+        objectName: "personActions"
+        visible: details.actions.length > 0
+        width: details.width
+        height: visible ? Math.min(contentHeight, details.maxActionsHeight) : 0
+        clip: true
+        interactive: false
+        boundsBehavior: Flickable.StopAtBounds
         model: details.actions
+        cacheBuffer: 200
 
-        Column {
+        delegate: Column {
             required property var modelData
             required property int index
-            width: details.width
+            width: actionList.width - (actionList.contentHeight > actionList.height ? 10 : 0)
 
             Rectangle {
                 visible: parent.index > 0
@@ -94,11 +107,19 @@ Column {
                 color: details.hairline
             }
             ActionRow {
+                objectName: "personAction"
                 width: parent.width
                 item: parent.modelData
                 flat: true
                 onOpenRequested: (meetingID) => details.viewModel.openMeeting(meetingID)
             }
+        }
+
+        DesktopWheel {
+            flickable: actionList
+        }
+        ThemedScrollBar {
+            flickable: actionList
         }
     }
 
