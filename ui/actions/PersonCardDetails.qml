@@ -83,35 +83,40 @@ Column {
     }
     // The open actions as a lazy list of bounded height: a card of thousands makes the rows
     // it shows, and the rest are one scroll away inside it.
-    ListView {
-        id: actionList
-        objectName: "personActions"
+    Item {
         visible: details.actions.length > 0
         width: details.width
-        height: visible ? Math.min(contentHeight, details.maxActionsHeight) : 0
-        clip: true
-        interactive: false
-        boundsBehavior: Flickable.StopAtBounds
-        model: details.actions
-        cacheBuffer: 200
+        height: visible ? actionList.height : 0
 
-        delegate: Column {
-            required property var modelData
-            required property int index
-            width: actionList.width - (actionList.contentHeight > actionList.height ? 10 : 0)
+        ListView {
+            id: actionList
+            objectName: "personActions"
+            width: parent.width
+            height: Math.min(contentHeight, details.maxActionsHeight)
+            clip: true
+            interactive: false
+            boundsBehavior: Flickable.StopAtBounds
+            model: details.actions
+            cacheBuffer: 200
 
-            Rectangle {
-                visible: parent.index > 0
-                width: parent.width
-                height: 1
-                color: details.hairline
-            }
-            ActionRow {
-                objectName: "personAction"
-                width: parent.width
-                item: parent.modelData
-                flat: true
-                onOpenRequested: (meetingID) => details.viewModel.openMeeting(meetingID)
+            delegate: Column {
+                required property var modelData
+                required property int index
+                width: actionList.width - (actionList.contentHeight > actionList.height ? 10 : 0)
+
+                Rectangle {
+                    visible: parent.index > 0
+                    width: parent.width
+                    height: 1
+                    color: details.hairline
+                }
+                ActionRow {
+                    objectName: "personAction"
+                    width: parent.width
+                    item: parent.modelData
+                    flat: true
+                    onOpenRequested: (meetingID) => details.viewModel.openMeeting(meetingID)
+                }
             }
         }
 
