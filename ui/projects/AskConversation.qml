@@ -24,23 +24,28 @@ Item {
         cacheBuffer: 400
         model: conversation.turns.hasKey && conversation.turns.hasNotes ? conversation.turns : null
 
-        header: Text {
-            objectName: "askHint"
+        header: Item {
             x: 24
             width: conversation.width - 48
-            visible: text.length > 0
-            height: visible ? implicitHeight + conversation.spacing : 0
-            topPadding: 8
-            wrapMode: Text.Wrap
-            color: ThemeManager.secondaryLabel
-            opacity: 0.7
-            text: !conversation.turns.hasKey
-                ? qsTr("Aggiungi la chiave API (⚙️) per usare «Chiedi a Norvane».")
-                : !conversation.turns.hasNotes
-                    ? qsTr("Non hai ancora note: registra o importa un audio, poi torna qui.")
-                    : conversation.turns.count === 0
-                        ? qsTr("Esempi: «Quali decisioni abbiamo preso con ACME?», «Tutte le azioni aperte per Ruvero», «Quali sono le mie prossime call?».")
-                        : ""
+            height: hint.visible ? hint.implicitHeight + conversation.spacing : 0
+
+            Text {
+                id: hint
+                objectName: "askHint"
+                width: parent.width
+                visible: text.length > 0
+                topPadding: 8
+                wrapMode: Text.Wrap
+                color: ThemeManager.secondaryLabel
+                opacity: 0.7
+                text: !conversation.turns.hasKey
+                    ? qsTr("Aggiungi la chiave API (⚙️) per usare «Chiedi a Norvane».")
+                    : !conversation.turns.hasNotes
+                        ? qsTr("Non hai ancora note: registra o importa un audio, poi torna qui.")
+                        : conversation.turns.count === 0
+                            ? qsTr("Esempi: «Quali decisioni abbiamo preso con ACME?», «Tutte le azioni aperte per Ruvero», «Quali sono le mie prossime call?».")
+                            : ""
+            }
         }
 
         delegate: AskTurn {
