@@ -2,6 +2,7 @@
 
 #include "Core/ai/AppVersion.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
 #include "Core/base/SettingsKeys.h"
 #include "Core/net/NetworkCall.h"
 #include "maintenance/UpdateTrust.h"
@@ -152,6 +153,10 @@ QCoro::Task<> UpdateChecker::run(bool manual)
         co_return;
     }
     const UpdateInfo &info = *fetched;
+    if (!info.dmgURL.isEmpty() && !info.hasVerifiableFullPackage())
+        Log::line(Log::Area::updater,
+            u"il manifesto di "_qs + info.version
+                + u" non porta la dimensione e l'elenco firmato dei file: il pacchetto non si installa da qui."_qs);
     Updater &updater = Updater::shared();
     Defaults &defaults = Defaults::shared();
     // Whether the user took the offer; a declined one made by a background check is remembered,

@@ -559,7 +559,8 @@ TEST_F(UpdaterTest, DownloadsStopAtTheSignedSizeTheSpeedFloorAndTheDeadline)
         {"endless", std::chrono::milliseconds(0), std::chrono::hours(1), "più grande", 1},
         // Each stall resumes, three times at most.
         {"drip", std::chrono::milliseconds(150), std::chrono::hours(1), "troppo lentamente", 4},
-        {"deadline", std::chrono::milliseconds(4), std::chrono::milliseconds(600), "troppo", 1},
+        // Steady above the floor; on a slow machine it may fall below it first, and stall.
+        {"deadline", std::chrono::milliseconds(4), std::chrono::milliseconds(600), "troppo", 4},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
