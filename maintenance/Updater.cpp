@@ -316,6 +316,7 @@ void Updater::onReadyRead()
             m_file.resize(0);
             m_file.seek(0);
             m_written = 0;
+            m_writtenAtCheck = 0;
             if (!resuming) {
                 m_validator = reply->rawHeader("ETag");
                 if (m_validator.isEmpty())
