@@ -76,6 +76,48 @@ TEST(UpdateManifestTest, FieldsComeByTheirJsonTypes)
         EXPECT_FALSE(UpdateInfo::parse(invalid)) << invalid;
 }
 
+// The signed member list and the sizes: a list with one entry it cannot read vouches for nothing,
+// and a manifest without them (an older packaging) offers no package to install from.
+TEST(UpdateManifestTest, TheMemberListAndSizesComeWholeOrNotAtAll)
+{
+    const QByteArray head = R"({"version":"2.1","url":"https://x/p.tar.xz","sha256":"cd","size":123,)"
+                            R"("patchUrl":"https://x/a.tar.xz","patchSha256":"ab","patchSize":45,"files":)";
+    const QByteArray digest(64, 'a');
+    const auto info = UpdateInfo::parse(head + R"([{"path":"bin","type":"dir"},{"path":"bin/norvane","type":"file",)"
+        + R"("size":7,"sha256":")" + digest.toUpper() + R"("},{"path":"lib/x.so","type":"link","target":"x.so.1"}]})");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->size, 123);
+    EXPECT_EQ(info->patchSize, 45);
+    ASSERT_TRUE(info->files);
+    ASSERT_EQ(info->files->size(), 3);
+    EXPECT_EQ(info->files->at(1),
+        (UpdateInfo::File{u"bin/norvane"_qs, UpdateInfo::File::Type::file, 7, QString::fromLatin1(digest), {}}));
+    EXPECT_EQ(info->files->at(2).target, u"x.so.1"_qs);
+    EXPECT_TRUE(info->hasVerifiableFullPackage());
+    EXPECT_TRUE(info->hasVerifiablePatch());
+
+    for (const char *bad :
+        {R"([{"path":"../x","type":"dir"}])",
+            R"([{"path":"a//b","type":"dir"}])",
+            R"([{"path":"./a","type":"dir"}])",
+            R"([{"path":"/etc","type":"dir"}])",
+            R"([{"path":"a","type":"file","size":1}])", // no digest
+            R"([{"path":"a","type":"file","size":-1,"sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}])",
+            R"([{"path":"a","type":"file","size":1.5,"sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}])",
+            R"([{"path":"a","type":"fifo"}])",
+            R"([{"path":"a","type":"link"}])",
+            R"({"path":"a"})"}) {
+        const auto parsed = UpdateInfo::parse(head + bad + '}');
+        ASSERT_TRUE(parsed) << bad;
+        EXPECT_FALSE(parsed->files) << bad;
+        EXPECT_FALSE(parsed->hasVerifiableFullPackage()) << bad;
+    }
+    const auto older = UpdateInfo::parse(R"({"version":"2.1","url":"https://x/p.tar.xz","sha256":"cd"})");
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(older->hasVerifiableFullPackage());
+    EXPECT_FALSE(older->hasVerifiablePatch());
+}
+
 // An update server on loopback that serves a manifest and its signature.
 class UpdateCheckTest : public NorvaneTest, public UpdateChecker::Alerts
 {
