@@ -29,7 +29,7 @@ TEST_F(WhatsNewTest, NothingToSayHereSoTheSheetStaysAwayAndTheVersionIsRecorded)
     } cases[] = {
         {std::nullopt, u"1.51.0"_qs}, // first launch
         {u""_qs, u"1.51.0"_qs},
-        {u"0.1.0"_qs, u"0.2.0"_qs}, // a new series, from before the macOS line's 1.51.0
+        {u"0.1.0"_qs, u"0.2.0"_qs}, // a new series, from before 1.51.0
         {u"1.50.2"_qs, u"1.51.0"_qs},
         {u"1.52.0"_qs, u"1.52.3"_qs}, // same series
         {u"2.0"_qs, u"1.60"_qs}, // a downgrade
