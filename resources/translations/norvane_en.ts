@@ -4705,6 +4705,14 @@
         <source>Descrizione:</source>
         <translation>Description:</translation>
     </message>
+    <message>
+        <source>Nessun programma di posta ha aperto il messaggio. L&apos;intero rapporto è negli appunti: scrivi una nuova email a %1 e incollalo.</source>
+        <translation>No mail program opened the message. The whole report is on the clipboard: write a new email to %1 and paste it in.</translation>
+    </message>
+    <message>
+        <source>Il messaggio è troppo lungo perché il programma di posta lo riceva da Norvane. L&apos;intero rapporto è negli appunti: scrivi una nuova email a %1 e incollalo.</source>
+        <translation>The message is too long for Norvane to hand to the mail program. The whole report is on the clipboard: write a new email to %1 and paste it in.</translation>
+    </message>
 </context>
 <context>
     <name>ReportProblemView</name>
@@ -4848,6 +4856,29 @@
     <message>
         <source>Annulla</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsBackup</name>
+    <message>
+        <source>La cartella delle note del file non è stata usata: %1</source>
+        <translation>The notes folder in the file was not used: %1</translation>
+    </message>
+    <message>
+        <source>il file non ne indica una.</source>
+        <translation>the file does not name one.</translation>
+    </message>
+    <message>
+        <source>«%1» non è un percorso completo. Norvane continua a usare la cartella di adesso.</source>
+        <translation>“%1” is not a full path. Norvane keeps using the current folder.</translation>
+    </message>
+    <message>
+        <source>«%1» non esiste su questo computer. Norvane continua a usare la cartella di adesso.</source>
+        <translation>“%1” does not exist on this computer. Norvane keeps using the current folder.</translation>
+    </message>
+    <message>
+        <source>«%1» non è vuota e non contiene note di Norvane. Norvane continua a usare la cartella di adesso.</source>
+        <translation>“%1” is not empty and holds no Norvane notes. Norvane keeps using the current folder.</translation>
     </message>
 </context>
 <context>
@@ -5516,6 +5547,34 @@
     <message>
         <source>«%1» non è ancora sceso da %2. Aspetta che il download finisca (l&apos;icona a nuvoletta deve sparire dal gestore dei file) e riprova: non è stato spostato niente.</source>
         <translation>“%1” has not come down from %2 yet. Wait for the download to finish (the cloud icon must disappear from the file manager) and try again: nothing was moved.</translation>
+    </message>
+    <message>
+        <source>La cartella di Norvane «%1» è un collegamento: Norvane non copia le note attraverso un collegamento. Mettici una cartella vera e riprova: non è stato cambiato niente.</source>
+        <translation>Norvane’s folder “%1” is a link: Norvane does not copy notes through a link. Put a real folder there and try again: nothing was changed.</translation>
+    </message>
+    <message>
+        <source>Al posto della cartella di Norvane «%1» c&apos;è un file: spostalo o rinominalo e riprova. Non è stato cambiato niente.</source>
+        <translation>There is a file where Norvane’s folder “%1” should be: move or rename it and try again. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>La cartella di Norvane «%1» sta dentro la cartella da copiare «%2»: la copia finirebbe dentro sé stessa. Sposta le note in una cartella che non contenga quella di Norvane e riprova: non è stato cambiato niente.</source>
+        <translation>Norvane’s folder “%1” lies inside the folder to copy, “%2”: the copy would end up inside itself. Move the notes to a folder that does not hold Norvane’s and try again: nothing was changed.</translation>
+    </message>
+    <message>
+        <source>La cartella da copiare «%1» sta già dentro la cartella di Norvane «%2»: Norvane non la copia su sé stessa. Non è stato cambiato niente.</source>
+        <translation>The folder to copy, “%1”, already lies inside Norvane’s folder “%2”: Norvane does not copy it onto itself. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>La cartella di Norvane «%1» è di sola lettura: Norvane non può copiarci le note. Rendila scrivibile e riprova: non è stato cambiato niente.</source>
+        <translation>Norvane’s folder “%1” is read-only: Norvane cannot copy the notes into it. Make it writable and try again: nothing was changed.</translation>
+    </message>
+    <message>
+        <source>Sul disco della cartella di Norvane restano %1 liberi, ma le note ne occupano %2: libera spazio e riprova. Non è stato cambiato niente.</source>
+        <translation>The disk of Norvane’s folder has %1 free, but the notes take %2: free up space and try again. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>La copia delle note si era interrotta quando Norvane si è chiuso: è stata annullata e le note sono rimaste dov&apos;erano. Puoi riprovare.</source>
+        <translation>Copying the notes stopped when Norvane closed: it was undone and the notes stayed where they were. You can try again.</translation>
     </message>
 </context>
 <context>
@@ -6289,12 +6348,25 @@ Norvane will restart in a few seconds.</translation>
         <source>Si installerà quando chiudi Norvane. Per farlo subito: menu Norvane (icona nella barra di sistema) → «Riavvia e installa».</source>
         <translation>It will install when you quit Norvane. To do it now: Norvane menu (icon in the system tray) → “Restart and install”.</translation>
     </message>
-</context>
-<context>
-    <name>WhatsNew</name>
     <message>
-        <source>La trascrizione è più precisa: Norvane usa un modello di riconoscimento della voce più accurato, attento ai nomi e alle parole poco comuni. Richiede un po&apos; più di tempo.</source>
-        <translation>Transcription is more accurate: Norvane uses a more precise speech recognition model that pays attention to names and uncommon words. It takes a little longer.</translation>
+        <source>Il server ha mandato un pacchetto più grande di quello annunciato: il download è stato fermato.</source>
+        <translation>The server sent a package larger than the one announced: the download was stopped.</translation>
+    </message>
+    <message>
+        <source>Il download dell&apos;aggiornamento ci ha messo troppo ed è stato fermato. Riprova più tardi.</source>
+        <translation>The update download took too long and was stopped. Try again later.</translation>
+    </message>
+    <message>
+        <source>Il server degli aggiornamenti manda i dati troppo lentamente: il download è stato fermato.</source>
+        <translation>The update server sends data too slowly: the download was stopped.</translation>
+    </message>
+    <message>
+        <source>Spazio esaurito: per aggiornare Norvane servono %1 liberi in %2. Libera spazio sul disco e riprova.</source>
+        <translation>Out of disk space: updating Norvane needs %1 free in %2. Free up space on the disk and try again.</translation>
+    </message>
+    <message>
+        <source>Norvane non si è aggiornato: spazio esaurito</source>
+        <translation>Norvane was not updated: out of disk space</translation>
     </message>
 </context>
 <context>
