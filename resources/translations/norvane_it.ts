@@ -85,10 +85,10 @@
 <context>
     <name>MemoryLine</name>
     <message numerus="yes">
-        <source>Oggi ci torni: l&apos;ultima riunione è di %n giorni fa.</source>
+        <source>Oggi ci torni: l'ultima riunione è di %n giorni fa.</source>
         <translation>
-            <numerusform>Oggi ci torni: l&apos;ultima riunione è di %n giorno fa.</numerusform>
-            <numerusform>Oggi ci torni: l&apos;ultima riunione è di %n giorni fa.</numerusform>
+            <numerusform>Oggi ci torni: l'ultima riunione è di %n giorno fa.</numerusform>
+            <numerusform>Oggi ci torni: l'ultima riunione è di %n giorni fa.</numerusform>
         </translation>
     </message>
 </context>
