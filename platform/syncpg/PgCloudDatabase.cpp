@@ -30,8 +30,12 @@ QMap<QString, QString> PgCloudDatabase::safeOptions(QMap<QString, QString> optio
     // "localhost" may resolve elsewhere through the hosts file: only the addresses and sockets
     // themselves may go in the clear.
     const bool loopback = host.startsWith(QLatin1Char('/')) || host == u"127.0.0.1" || host == u"::1";
-    if (!loopback || !options.contains(QStringLiteral("sslmode")))
+    // On the loopback TLS is taken when the server offers it, as a stock cluster's self-signed
+    // certificate, and not asked for otherwise, unless the connection names a mode itself.
+    if (!loopback)
         options.insert(QStringLiteral("sslmode"), QStringLiteral("verify-full"));
+    else if (options.value(QStringLiteral("sslmode")).isEmpty())
+        options.insert(QStringLiteral("sslmode"), QStringLiteral("prefer"));
     if (options.value(QStringLiteral("sslmode")) == u"verify-full"
         && options.value(QStringLiteral("sslrootcert")).isEmpty())
         options.insert(QStringLiteral("sslrootcert"), QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));

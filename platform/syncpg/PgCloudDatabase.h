@@ -24,8 +24,9 @@ public:
     };
 
     // The options as they may be used: TLS with full verification unless the host is the
-    // loopback address or a Unix socket, the system's CA bundle unless one is named, TCP
-    // keepalives on. A password among the options is dropped.
+    // loopback address or a Unix socket (there TLS when the server offers it, unless a mode is
+    // named), the system's CA bundle unless one is named, TCP keepalives on. A password among
+    // the options is dropped.
     [[nodiscard]] static QMap<QString, QString> safeOptions(QMap<QString, QString> options);
 
     explicit PgCloudDatabase(Settings settings, QObject *parent = nullptr);

@@ -1,9 +1,9 @@
 #include "platform/syncpg/PgSyncSetup.h"
 
 #include "platform/syncpg/PgCloudDatabase.h"
+#include "platform/syncpg/PgSchema.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -18,11 +18,13 @@ class Texts
 
 QString describe(const CloudError &error)
 {
+    if (!error.description.isEmpty())
+        return error.description;
     switch (error.code) {
     case CloudError::notAuthenticated:
         return Texts::tr("il server ha rifiutato utente o password");
     case CloudError::permission:
-        return Texts::tr("questo utente non può usare la sincronizzazione sul server (manca il ruolo norvane_client)");
+        return Texts::tr("questo utente non può usare la sincronizzazione sul server");
     case CloudError::cannotConnect:
     case CloudError::connectionLost:
         return Texts::tr("server non raggiungibile: ") + error.message;
@@ -32,30 +34,21 @@ QString describe(const CloudError &error)
 }
 
 // Installs the schema, or brings it to this build's version, when the role owns the database;
-// a database the role does not own is left as its owner made it.
+// a database the role does not own is left as its owner made it, and what the role lacks there
+// is told with the administrator's statements. True when the script ran.
 QCoro::Task<std::expected<bool, QString>> installSchema(PgConnection &connection)
 {
-    auto found = co_await connection.exec("SELECT d.datdba = (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = "
-                                          "current_user), to_regclass('norvane.schema_version') IS NOT NULL "
-                                          "FROM pg_catalog.pg_database d WHERE d.datname = current_database()",
-        {});
+    auto found = co_await PgSchema::inspect(connection);
     if (!found)
         co_return std::unexpected(describe(found.error()));
-    const bool owns = !found->rows.isEmpty() && found->rows.first().value(0) == QByteArray(1, '\1');
-    const bool present = !found->rows.isEmpty() && found->rows.first().value(1) == QByteArray(1, '\1');
-    if (!owns)
+    if (!found->ownsDatabase) {
+        if (const QString obstacle = PgSchema::obstacle(*found); !obstacle.isEmpty())
+            co_return std::unexpected(obstacle);
         co_return false;
-    if (present) {
-        auto version = co_await connection.exec("SELECT max(version) FROM norvane.schema_version", {});
-        if (!version)
-            co_return std::unexpected(describe(version.error()));
-        if (!version->rows.isEmpty() && PgConnection::Rows::int4(version->rows.first().value(0)) >= schemaVersion)
-            co_return false;
     }
-    QFile script(QStringLiteral(":/sync/norvane-sync.sql"));
-    if (!script.open(QIODevice::ReadOnly))
-        co_return std::unexpected(Texts::tr("schema di sincronizzazione mancante in questa build"));
-    auto installed = co_await connection.execScript(script.readAll());
+    if (found->present && found->version >= PgSchema::version)
+        co_return false;
+    auto installed = co_await PgSchema::install(connection);
     if (!installed)
         co_return std::unexpected(describe(installed.error()));
     co_return true;

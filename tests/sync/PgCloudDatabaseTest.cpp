@@ -110,6 +110,13 @@ TEST_F(PgCloudDatabaseTest, SafeOptionsKeepTlsOffTheLoopbackOnly)
         u"disable"_qs);
     EXPECT_EQ(safe({{u"host"_qs, u"/run/postgresql"_qs}, {u"sslmode"_qs, u"disable"_qs}}).value(u"sslmode"_qs),
         u"disable"_qs);
+    // A plain loopback connection asks for no TLS: it takes it when the server offers it.
+    for (const QString &host : {u"127.0.0.1"_qs, u"::1"_qs, u"/run/postgresql"_qs}) {
+        const QMap<QString, QString> plain = safe({{u"host"_qs, host}});
+        EXPECT_EQ(plain.value(u"sslmode"_qs), u"prefer"_qs) << qPrintable(host);
+        EXPECT_FALSE(plain.contains(u"sslrootcert"_qs)) << qPrintable(host);
+    }
+    EXPECT_EQ(safe({{u"host"_qs, u"db.example.org"_qs}}).value(u"sslmode"_qs), u"verify-full"_qs);
     EXPECT_EQ(safe({{u"host"_qs, u"db.example.org"_qs}, {u"sslrootcert"_qs, u"/ca.pem"_qs}}).value(u"sslrootcert"_qs),
         u"/ca.pem"_qs);
 }
