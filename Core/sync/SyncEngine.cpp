@@ -11,10 +11,12 @@
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncConflicts.h"
+#include "Core/sync/SyncDamaged.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncShadow.h"
 #include "Core/sync/cloud/CloudDatabase.h"
+#include "Core/sync/cloud/RecordVersions.h"
 #include "Core/sync/records/SyncRecordName.h"
 
 #include <QFile>
@@ -92,6 +94,7 @@ SyncEngine::SyncEngine(Defaults &defaults, Clock &clock, TimerSource *timers, QO
     , m_clock(clock)
     , m_timers(timers)
     , m_conflicts(std::make_unique<SyncConflicts>(defaults))
+    , m_damaged(std::make_unique<SyncDamaged>(defaults))
     , m_lastAudioRetry(clock.steadyNow())
 {
     if (!m_timers) {
@@ -492,7 +495,8 @@ QCoro::Task<> SyncEngine::runStart(bool again)
     m_engine = CloudEngine::make(CloudEngine::Configuration{.database = m_database,
         .stateSerialization = saved,
         .delegate = this,
-        .keyring = std::move(*keyring)});
+        .keyring = std::move(*keyring),
+        .versions = &versions()});
     setStatus(Status::idle);
     log(QStringLiteral("motore avviato (container ") + account->identity + QLatin1Char(')'));
     m_engine->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
@@ -579,7 +583,7 @@ void SyncEngine::scheduleDeferredPass()
           });
 }
 
-QCoro::Task<> SyncEngine::syncNow()
+QCoro::Task<> SyncEngine::syncNow(PassKind kind)
 {
     if (isBusy()) {
         log(QStringLiteral("giro rimandato: l'app sta lavorando su una nota"));
@@ -595,6 +599,8 @@ QCoro::Task<> SyncEngine::syncNow()
         co_return;
     }
     if (m_syncRunning) {
+        if (kind == PassKind::full)
+            m_fullRerunQueued = true;
         if (!m_syncRerunQueued) {
             m_syncRerunQueued = true;
             log(QStringLiteral("giro già in corso: ne accodo uno solo, parte appena questo finisce"));
@@ -616,12 +622,20 @@ QCoro::Task<> SyncEngine::syncNow()
 
     while (true) {
         m_syncRerunQueued = false;
+        m_fullRerunQueued = false;
+        m_refusedInPass = 0;
+        m_fetchedInPass = 0;
         std::optional<CloudError> failure;
         auto fetched = co_await engine->fetchChanges(FetchChangesOptions{.scope = CloudScope::all()});
         if (!current())
             break;
+        // A notice whose fetch found nothing (another's notice of a change already here, or one
+        // sent by whoever could name the channel) ends here, as the fetch did.
+        const bool nothingNew = kind == PassKind::notice && fetched && m_fetchedInPass == 0;
         if (!fetched) {
             failure = fetched.error();
+        } else if (nothingNew) {
+            log(QStringLiteral("push: niente di nuovo sul server"));
         } else {
             co_await retryFailedDownloads();
             if (!current())
@@ -647,7 +661,9 @@ QCoro::Task<> SyncEngine::syncNow()
         }
         if (failure && failure->code == CloudError::cancelled)
             break;
-        if (!failure) {
+        if (nothingNew) {
+            // Nothing was sent either: nothing is written of the pass.
+        } else if (!failure) {
             setQuotaBlocksAll(false);
             m_lastSyncedAt = m_clock.now();
             m_defaults.set(kSyncLastAt, m_lastSyncedAt);
@@ -664,6 +680,7 @@ QCoro::Task<> SyncEngine::syncNow()
         }
         if (m_syncRerunQueued && m_engine) {
             log(QStringLiteral("riparto: qualcuno ha chiesto un giro mentre questo era in corso"));
+            kind = m_fullRerunQueued ? PassKind::full : PassKind::notice;
             continue;
         }
         break;
@@ -674,6 +691,7 @@ QCoro::Task<> SyncEngine::syncNow()
     const bool passForNewEngine = m_syncRerunQueued && m_engine && m_engine != engine;
     m_syncRunning = false;
     m_syncRerunQueued = false;
+    m_fullRerunQueued = false;
     if (passForNewEngine)
         co_await syncNow();
 }

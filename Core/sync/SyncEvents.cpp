@@ -6,9 +6,11 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
+#include "Core/sync/SyncDamaged.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/cloud/RecordVersions.h"
 #include "Core/sync/records/SyncRecordName.h"
 
 namespace {
@@ -96,12 +98,14 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         handleAccountChange(event);
         break;
     case CloudEvent::Kind::FetchedDatabaseChanges:
+        m_fetchedInPass += int(event.modifiedZones.size() + event.deletedZones.size() + event.purgedZones.size());
         if (event.deletedZones.contains(kSyncZone) || event.purgedZones.contains(kSyncZone)) {
             handleZoneDeletion(event, engine);
             co_await scanLocalChanges();
         }
         break;
     case CloudEvent::Kind::FetchedRecordZoneChanges: {
+        m_fetchedInPass += int(event.modifications.size() + event.deletions.size() + event.refused.size());
         // A record whose type has no applier yet is left as it came. Cached, its tag would let
         // this computer's next save go over it unmerged, and the scan would take a meeting that
         // was never written here for one deleted here.
@@ -113,7 +117,13 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         QStringList deletions;
         for (const SyncRecordID &id : event.deletions)
             deletions.append(id.name);
+        // A readable version of a damaged record, or its deletion, ends its hold.
+        for (const SyncRecord &record : std::as_const(modifications))
+            clearDamaged(record.name());
+        for (const QString &name : std::as_const(deletions))
+            clearDamaged(name);
         applyBatch(modifications, deletions);
+        handleRefused(event.refused);
         break;
     }
     case CloudEvent::Kind::SentDatabaseChanges:
@@ -127,6 +137,9 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         break;
     case CloudEvent::Kind::SentRecordZoneChanges:
         handleSentRecords(event);
+        for (const SyncRecord &record : event.savedRecords)
+            clearDamaged(record.name());
+        handleRefused(event.refused);
         break;
     case CloudEvent::Kind::WillFetchChanges:
     case CloudEvent::Kind::WillSendChanges:
@@ -149,9 +162,20 @@ void SyncEngine::settleStatus()
 {
     if (m_status != Status::syncing)
         return;
-    // A root that is not the synchronised one keeps saying so after the pass.
-    if (m_rootMismatch)
+    // A root that is not the synchronised one keeps saying so after the pass, and so do the
+    // rows held back as damaged and those the pass refused.
+    if (m_rootMismatch) {
         setStatus(Status::failed, rootMismatchText());
+        return;
+    }
+    int meetings = 0;
+    int others = 0;
+    for (const QString &name : damagedRecords())
+        ++(SyncRecordName::kind(name) == SyncRecordName::Kind::meeting ? meetings : others);
+    if (meetings + others > 0)
+        setStatus(Status::failed, damagedText(meetings, others));
+    else if (m_refusedInPass > 0)
+        setStatus(Status::failed, refusedText(m_refusedInPass));
     else
         setStatus(Status::idle);
 }
@@ -187,6 +211,10 @@ void SyncEngine::forgetServerMemory()
     SyncRecordCache::forgetAll();
     SyncAttachmentIndex::forgetAll();
     SyncAudioIndex::forgetAll();
+    // Another account's history: no version seen of the old one holds for it.
+    versions().forgetAll();
+    if (SyncDamaged(m_defaults).clearAll())
+        Q_EMIT damagedChanged();
     m_localDiffersMemo.clear();
     if (m_records)
         m_records->setOrderInFlight({}, {});

@@ -13,6 +13,7 @@
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncBases.h"
+#include "Core/sync/SyncDamaged.h"
 #include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncIndexFile.h"
 #include "Core/sync/SyncRecordCache.h"
@@ -828,6 +829,12 @@ void SyncEngine::scan()
             memo.listings.remove(jobs.at(i).meeting->id);
     }
 
+    // A record whose copy on the server is damaged waits for the user's choice.
+    const QMap<QString, qint64> damaged = SyncDamaged(m_defaults).all();
+    if (!damaged.isEmpty())
+        pending.removeIf([&](const PendingRecordZoneChange &change) {
+            return change.kind == PendingRecordZoneChange::Kind::saveRecord && damaged.contains(change.id.name);
+        });
     if (!pending.isEmpty()) {
         log(QStringLiteral("in coda %1 record da caricare").arg(pending.size()));
         state.add(pending);

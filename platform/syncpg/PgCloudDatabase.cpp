@@ -9,15 +9,16 @@ namespace {
 using Rows = PgConnection::Rows;
 using Param = PgConnection::Param;
 
-// rid, seq, created, modified, modified_by, payload from `first` on.
-CloudDatabase::SealedRow rowFrom(const QList<std::optional<QByteArray>> &fields, qsizetype first)
+// rid, seq, created, modified, modified_by, payload from `first` on, and the proof at `proof`.
+CloudDatabase::SealedRow rowFrom(const QList<std::optional<QByteArray>> &fields, qsizetype first, qsizetype proof = -1)
 {
     return CloudDatabase::SealedRow{.rid = fields.value(first).value_or(QByteArray()),
         .seq = Rows::int8(fields.value(first + 1)),
         .created = Rows::timestamptz(fields.value(first + 2)),
         .modified = Rows::timestamptz(fields.value(first + 3)),
         .modifiedBy = Rows::text(fields.value(first + 4)),
-        .payload = fields.value(first + 5)};
+        .payload = fields.value(first + 5),
+        .proof = proof < 0 ? std::nullopt : fields.value(proof)};
 }
 
 } // namespace
@@ -54,10 +55,15 @@ PgCloudDatabase::PgCloudDatabase(Settings settings, QObject *parent)
 
 PgCloudDatabase::~PgCloudDatabase() = default;
 
-void PgCloudDatabase::startListening()
+void PgCloudDatabase::startListening(QByteArray zone, QString channel)
 {
+    // Another channel (the account's key changed) is another listener.
+    if (m_listener && (m_listener->zone() != zone || m_listener->channel() != channel)) {
+        m_listener->stop();
+        m_listener.reset();
+    }
     if (!m_listener) {
-        m_listener = std::make_unique<PgListener>(m_settings);
+        m_listener = std::make_unique<PgListener>(m_settings, zone, channel);
         connect(m_listener.get(), &PgListener::zoneChanged, this, &CloudDatabase::zoneChanged);
         connect(m_listener.get(), &PgListener::connected, this, &CloudDatabase::listening);
         connect(m_listener.get(), &PgListener::failed, this, [this](const CloudError &error) {
@@ -125,14 +131,14 @@ CloudDatabase::Result<void> PgCloudDatabase::deleteZone(QByteArray zone)
 CloudDatabase::Result<CloudDatabase::ZonePage> PgCloudDatabase::zoneChanges(QByteArray zone, qint64 token, int limit)
 {
     const QList<Param> params{Param::bytea(zone), Param::int8(token), Param::int4(limit)};
-    auto rows = co_await m_connection.exec(
-        "SELECT rid, seq, created, modified, modified_by, payload, zone_seq FROM norvane.zone_changes($1, $2, $3)",
+    auto rows = co_await m_connection.exec("SELECT rid, seq, created, modified, modified_by, payload, zone_seq, proof"
+                                           " FROM norvane.zone_changes($1, $2, $3)",
         params);
     if (!rows)
         co_return std::unexpected(rows.error());
     ZonePage page;
     for (const auto &row : rows->rows) {
-        page.rows.append(rowFrom(row, 0));
+        page.rows.append(rowFrom(row, 0, 7));
         page.zoneSeq = Rows::int8(row.value(6));
     }
     co_return page;
@@ -143,13 +149,13 @@ CloudDatabase::Result<std::optional<CloudDatabase::SealedRow>> PgCloudDatabase::
 {
     const QList<Param> params{Param::bytea(zone), Param::bytea(rid)};
     auto rows = co_await m_connection.exec(
-        "SELECT rid, seq, created, modified, modified_by, payload FROM norvane.fetch_row($1, $2)",
+        "SELECT rid, seq, created, modified, modified_by, payload, proof FROM norvane.fetch_row($1, $2)",
         params);
     if (!rows)
         co_return std::unexpected(rows.error());
     if (rows->rows.isEmpty())
         co_return std::optional<SealedRow>();
-    co_return std::optional<SealedRow>(rowFrom(rows->rows.first(), 0));
+    co_return std::optional<SealedRow>(rowFrom(rows->rows.first(), 0, 6));
 }
 
 CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
@@ -168,10 +174,12 @@ CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
     QList<QByteArray> deleteRids;
     QList<qint64> deleteTags;
     QList<QByteArray> deleteOps;
+    QList<QByteArray> deleteProofs;
     for (const Delete &deletion : deletes) {
         deleteRids.append(deletion.rid);
         deleteTags.append(deletion.tag);
         deleteOps.append(deletion.op);
+        deleteProofs.append(deletion.proof);
     }
     const QList<Param> params{Param::bytea(zone),
         Param::text(m_settings.device),
@@ -181,9 +189,10 @@ CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
         Param::byteaArray(payloads),
         Param::byteaArray(deleteRids),
         Param::int8Array(deleteTags),
-        Param::uuidArray(deleteOps)};
+        Param::uuidArray(deleteOps),
+        Param::byteaArray(deleteProofs)};
     auto rows = co_await m_connection.exec("SELECT rid, code, seq, created, modified, modified_by, payload"
-                                           " FROM norvane.modify($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                                           " FROM norvane.modify($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
         params);
     if (!rows)
         co_return std::unexpected(rows.error());
@@ -277,19 +286,21 @@ CloudDatabase::Result<CloudDatabase::AssetChunk> PgCloudDatabase::readAssetChunk
 
 CloudDatabase::Result<QList<CloudDatabase::Subscription>> PgCloudDatabase::subscriptions()
 {
-    auto rows = co_await m_connection.exec("SELECT id, zone FROM norvane.subscriptions()", QList<Param>());
+    auto rows = co_await m_connection.exec("SELECT id, zone, channel FROM norvane.subscriptions()", QList<Param>());
     if (!rows)
         co_return std::unexpected(rows.error());
     QList<Subscription> out;
     for (const auto &row : rows->rows)
-        out.append(Subscription{.id = Rows::text(row.value(0)), .zone = row.value(1).value_or(QByteArray())});
+        out.append(Subscription{.id = Rows::text(row.value(0)),
+            .zone = row.value(1).value_or(QByteArray()),
+            .channel = Rows::text(row.value(2))});
     co_return out;
 }
 
-CloudDatabase::Result<void> PgCloudDatabase::saveSubscription(QString id, QByteArray zone)
+CloudDatabase::Result<void> PgCloudDatabase::saveSubscription(QString id, QByteArray zone, QString channel)
 {
-    const QList<Param> params{Param::text(id), Param::bytea(zone)};
-    auto rows = co_await m_connection.exec("SELECT norvane.save_subscription($1, $2)", params);
+    const QList<Param> params{Param::text(id), Param::bytea(zone), Param::text(channel)};
+    auto rows = co_await m_connection.exec("SELECT norvane.save_subscription($1, $2, $3)", params);
     if (!rows)
         co_return std::unexpected(rows.error());
     co_return {};

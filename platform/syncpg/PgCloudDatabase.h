@@ -46,11 +46,11 @@ public:
     Result<void> completeAsset(QByteArray id) override;
     Result<AssetChunk> readAssetChunk(QByteArray id, int index) override;
     Result<QList<Subscription>> subscriptions() override;
-    Result<void> saveSubscription(QString id, QByteArray zone) override;
+    Result<void> saveSubscription(QString id, QByteArray zone, QString channel) override;
     Result<QList<WrappedKey>> keyring() override;
     Result<bool> addKey(WrappedKey key) override;
-    // A second connection with LISTEN on the account's channel (PgListener).
-    void startListening() override;
+    // A second connection with LISTEN on the zone's channel (PgListener).
+    void startListening(QByteArray zone, QString channel) override;
     void stopListening() override;
     // None before the first startListening().
     [[nodiscard]] PgListener *listener() const { return m_listener.get(); }

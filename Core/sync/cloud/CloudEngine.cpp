@@ -129,6 +129,8 @@ QString CloudEvent::describe() const
         text += QStringLiteral(" modifiche=%1 cancellazioni=%2").arg(modifications.size()).arg(deletions.size());
         if (unreadable > 0)
             text += QStringLiteral(" illeggibili=%1").arg(unreadable);
+        if (!refused.isEmpty())
+            text += QStringLiteral(" rifiutati=%1").arg(refused.size());
         break;
     case Kind::SentDatabaseChanges:
         text += QStringLiteral(" salvate=%1 fallite=%2").arg(savedZones.size()).arg(failedZones.size());
@@ -139,6 +141,8 @@ QString CloudEvent::describe() const
                     .arg(failedRecordSaves.size())
                     .arg(deletedRecordIDs.size())
                     .arg(failedRecordDeletes.size());
+        if (!refused.isEmpty())
+            text += QStringLiteral(" rifiutati=%1").arg(refused.size());
         break;
     case Kind::WillFetchRecordZoneChanges:
     case Kind::DidFetchRecordZoneChanges:
@@ -167,7 +171,12 @@ CloudEngine::CloudEngine(Configuration configuration)
     , m_maxBatchRecords(configuration.maxBatchRecords)
     , m_maxBatchBytes(configuration.maxBatchBytes)
     , m_pageSize(configuration.pageSize)
+    , m_versions(configuration.versions)
 {
+    if (!m_versions) {
+        m_ownVersions = std::make_unique<RecordVersions>();
+        m_versions = m_ownVersions.get();
+    }
     if (configuration.stateSerialization) {
         if (std::optional<CloudState> state = CloudState::fromSerialization(*configuration.stateSerialization))
             m_state = std::move(*state);
@@ -222,6 +231,41 @@ QString CloudEngine::zoneFor(const QByteArray &zoneID) const
             return zone;
     }
     return {};
+}
+
+std::expected<RecordSealer::Opened, CloudError> CloudEngine::openRow(
+    const RecordSealer &seal, const QString &zone, const CloudDatabase::SealedRow &row) const
+{
+    if (!row.payload)
+        return std::unexpected(CloudError{.code = CloudError::unreadableRecord, .message = QStringLiteral("lapide")});
+    std::expected<RecordSealer::Opened, CloudError> opened = seal.openSealed(zone, row.rid, *row.payload);
+    if (!opened)
+        return opened;
+    // A deletion's proof where a record should be is no record.
+    if (opened->tombstone)
+        return std::unexpected(
+            CloudError{.code = CloudError::unreadableRecord, .message = QStringLiteral("lapide fuori posto")});
+    SyncSystemFields &system = opened->record.system();
+    system.tag = QString::number(row.seq);
+    system.created = row.created.isValid() ? std::optional<QDateTime>(row.created) : std::nullopt;
+    system.modified = row.modified.isValid() ? std::optional<QDateTime>(row.modified) : std::nullopt;
+    system.modifiedBy = row.modifiedBy;
+    return opened;
+}
+
+bool CloudEngine::admit(const QByteArray &rid, const RecordSealer::Opened &opened)
+{
+    switch (m_versions->judge(rid, opened.version, opened.digest)) {
+    case RecordVersions::Verdict::newer:
+        m_versions->raise(rid, opened.version, opened.digest);
+        return true;
+    case RecordVersions::Verdict::same:
+        return true;
+    case RecordVersions::Verdict::older:
+    case RecordVersions::Verdict::conflicting:
+        break;
+    }
+    return false;
 }
 
 QCoro::Task<std::expected<void, CloudError>> CloudEngine::deliver(CloudEvent event)
@@ -407,24 +451,56 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
         event.zone = zone;
         QList<QByteArray> tombstones;
         for (const CloudDatabase::SealedRow &row : page->rows) {
+            const std::optional<CloudState::Known> known = m_state.known(row.rid);
+            const auto refuse
+                = [&](const SyncRecordID &id, const QString &type, RefusedRecord::Reason reason, qint64 version) {
+                      const std::optional<RecordVersions::Seen> seen = m_versions->seen(row.rid);
+                      event.refused.append(RefusedRecord{.id = id,
+                          .type = type,
+                          .reason = reason,
+                          .serverTag = row.seq,
+                          .version = version,
+                          .seenVersion = seen ? seen->version : 0});
+                  };
             if (!row.payload) {
-                if (const std::optional<CloudState::Known> known = m_state.known(row.rid)) {
-                    event.deletions.append(SyncRecordID{.zone = known->zone, .name = known->name});
-                    event.deletionTypes.append(known->type);
-                    tombstones.append(row.rid);
+                if (!known)
+                    continue;
+                const SyncRecordID id{.zone = known->zone, .name = known->name};
+                // A deletion counts only with its proof, sealed by a computer of the account for
+                // this record, and not older than what was seen of the record since.
+                std::expected<RecordSealer::Opened, CloudError> proof = row.proof
+                    ? seal.openSealed(zone, row.rid, *row.proof)
+                    : std::expected<RecordSealer::Opened, CloudError>(std::unexpected(CloudError{}));
+                if (!proof || !proof->tombstone || !admit(row.rid, *proof)) {
+                    refuse(id, known->type, RefusedRecord::Reason::unprovenDeletion, proof ? proof->version : 0);
+                    continue;
                 }
+                event.deletions.append(id);
+                event.deletionTypes.append(known->type);
+                tombstones.append(row.rid);
                 continue;
             }
-            std::expected<SyncRecord, CloudError> opened = seal.open(zone, row);
+            std::expected<RecordSealer::Opened, CloudError> opened = openRow(seal, zone, row);
             if (!opened) {
                 ++event.unreadable;
                 Log::line(Log::Area::sync,
                     QStringLiteral("⚠️ record illeggibile lasciato com'è (codice %1: %2)")
                         .arg(opened.error().code)
                         .arg(opened.error().message));
+                // A row of a record known here that does not open is damaged; one of a newer
+                // format, or under a key this computer lacks, is not.
+                if (known && opened.error().code == CloudError::unreadableRecord
+                    && !RecordSealer::isNewerFormat(*row.payload))
+                    refuse({.zone = known->zone, .name = known->name}, known->type, RefusedRecord::Reason::damaged, 0);
                 continue;
             }
-            SyncRecord record = std::move(*opened);
+            SyncRecord record = std::move(opened->record);
+            if (!admit(row.rid, *opened)) {
+                m_state.setKnown(row.rid,
+                    CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
+                refuse(record.id(), record.type(), RefusedRecord::Reason::rollback, opened->version);
+                continue;
+            }
             for (const QString &key : record.keys()) {
                 const std::optional<SyncAsset> asset = record.asset(key);
                 if (!asset)
@@ -438,12 +514,15 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
             m_state.setKnown(row.rid, CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
             event.modifications.append(std::move(record));
         }
-        if (!event.modifications.isEmpty() || !event.deletions.isEmpty() || event.unreadable > 0) {
+        if (!event.modifications.isEmpty() || !event.deletions.isEmpty() || event.unreadable > 0
+            || !event.refused.isEmpty()) {
             if (auto delivered = co_await deliver(std::move(event)); !delivered) {
                 failure = delivered.error();
                 break;
             }
         }
+        // The versions of the page last before its token moves past it.
+        m_versions->flush();
         for (const QByteArray &rid : tombstones)
             m_state.forget(rid);
         token = page->rows.last().seq;
@@ -478,10 +557,14 @@ QCoro::Task<std::expected<FetchedRecord, CloudError>> CloudEngine::fetchRecord(S
         co_return std::unexpected(row.error());
     if (!*row || !(*row)->payload)
         co_return std::unexpected(CloudError{.code = CloudError::unknownItem, .message = id.name});
-    std::expected<SyncRecord, CloudError> opened = seal.open(id.zone, **row);
+    std::expected<RecordSealer::Opened, CloudError> opened = openRow(seal, id.zone, **row);
     if (!opened)
         co_return std::unexpected(opened.error());
-    FetchedRecord fetched{.record = std::move(*opened),
+    if (!admit((*row)->rid, *opened))
+        co_return std::unexpected(
+            CloudError{.code = CloudError::unreadableRecord, .message = QStringLiteral("versione più vecchia")});
+    m_versions->flush();
+    FetchedRecord fetched{.record = std::move(opened->record),
         .downloads = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/norvane-sync-XXXXXX"))};
     for (const QString &key : fetched.record.keys()) {
         const std::optional<SyncAsset> asset = fetched.record.asset(key);
@@ -535,11 +618,12 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             record->setAsset(field, SyncAsset{.path = asset->path, .sha256 = hashed->first});
             m_assetSizes.insert(hashed->first, hashed->second);
         }
+        const qint64 version = m_versions->next(seal.recordID(record->id()));
         std::expected<RecordSealer::Sealed, CloudError> sealed = unreadable
             ? std::expected<RecordSealer::Sealed, CloudError>(
                 std::unexpected(CloudError{.code = CloudError::assetChanged,
                     .message = QStringLiteral("il file non è quello del record")}))
-            : seal.seal(*record, m_assetSizes);
+            : seal.seal(*record, m_assetSizes, version);
         const qint64 size = sealed ? sealed->payload.size() : 0;
         if (!batch.isEmpty() && bytes + size > m_maxBatchBytes)
             break;
@@ -548,6 +632,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
         if (sealed) {
             m_sealedInBatch.insert(key, sealed->payload);
             m_digestInBatch.insert(key, sealed->digest);
+            m_versionInBatch.insert(key, sealed->version);
         } else {
             m_sealedInBatch.remove(key);
             m_digestInBatch.insert(key, QByteArray::number(sealed.error().code));
@@ -593,7 +678,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
             failure = sent.error();
             break;
         }
-        if (auto delivered = co_await deliver(std::move(event)); !delivered) {
+        // The versions the server confirmed, lasting once their event is handled.
+        auto delivered = co_await deliver(std::move(event));
+        m_versions->flush();
+        if (!delivered) {
             failure = delivered.error();
             break;
         }
@@ -602,6 +690,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
     m_attempted.clear();
     m_sealedInBatch.clear();
     m_digestInBatch.clear();
+    m_versionInBatch.clear();
     m_assetSizes.clear();
     if (auto error = stopped())
         co_return std::unexpected(*error);
@@ -684,14 +773,18 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             if (record.id().zone != zone)
                 continue;
             const QString key = CloudState::key(PendingRecordZoneChange::save(record.id()));
+            const QByteArray rid = seal.recordID(record.id());
             QByteArray payload = m_sealedInBatch.take(key);
             QByteArray digest = m_digestInBatch.take(key);
+            qint64 version = m_versionInBatch.take(key);
             if (payload.isEmpty() && digest.isEmpty()) {
                 // A batch the delegate made itself.
-                std::expected<RecordSealer::Sealed, CloudError> sealed = seal.seal(record, m_assetSizes);
+                std::expected<RecordSealer::Sealed, CloudError> sealed
+                    = seal.seal(record, m_assetSizes, m_versions->next(rid));
                 if (sealed) {
                     payload = sealed->payload;
                     digest = sealed->digest;
+                    version = sealed->version;
                 }
             }
             if (payload.isEmpty()) {
@@ -730,23 +823,34 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = stamp};
                 m_state.setOperation(key, *operation);
             }
-            prepared.saves.append(CloudDatabase::Save{.rid = seal.recordID(record.id()),
-                .tag = tag,
-                .op = operation->op,
-                .payload = payload});
+            prepared.saves.append(CloudDatabase::Save{.rid = rid, .tag = tag, .op = operation->op, .payload = payload});
             prepared.saveRecords.append(record);
+            prepared.saveVersions.append(RecordVersions::Seen{.version = version, .digest = digest});
         }
         for (const SyncRecordID &id : batch.recordIDsToDelete) {
             if (id.zone != zone)
                 continue;
             const QString key = CloudState::key(PendingRecordZoneChange::remove(id));
+            const QByteArray rid = seal.recordID(id);
+            // The proof of the deletion: the record's identity under the version after the last
+            // one seen, which the other computers check before they delete anything.
+            const std::optional<CloudState::Known> known = m_state.known(rid);
+            std::expected<RecordSealer::Sealed, CloudError> proof
+                = seal.sealTombstone(id, known ? known->type : QString(), m_versions->next(rid));
+            if (!proof) {
+                failed.insert(id.name, proof.error().code);
+                event.failedRecordDeletes.append({id, proof.error()});
+                continue;
+            }
             std::optional<CloudState::Operation> operation = m_state.operation(key);
             if (!operation) {
                 operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = "delete"};
                 m_state.setOperation(key, *operation);
             }
-            prepared.deletes.append(CloudDatabase::Delete{.rid = seal.recordID(id), .tag = 0, .op = operation->op});
+            prepared.deletes.append(
+                CloudDatabase::Delete{.rid = rid, .tag = 0, .op = operation->op, .proof = proof->payload});
             prepared.deleteIDs.append(id);
+            prepared.deleteVersions.append(RecordVersions::Seen{.version = proof->version, .digest = proof->digest});
         }
         for (const FailedRecordSave &failure : std::as_const(prepared.failedSaves)) {
             failed.insert(failure.record.name(), failure.error.code);
@@ -768,6 +872,8 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 SyncRecord record = prepared.saveRecords.at(i);
                 if (item.code == 0) {
                     record.system().tag = QString::number(item.seq);
+                    const RecordVersions::Seen &sealedWith = prepared.saveVersions.at(i);
+                    m_versions->raise(prepared.saves.at(i).rid, sealedWith.version, sealedWith.digest);
                     const PendingRecordZoneChange change = PendingRecordZoneChange::save(record.id());
                     m_state.setKnown(prepared.saves.at(i).rid,
                         CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
@@ -778,15 +884,35 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 CloudError error{.code = item.code,
                     .message = QStringLiteral("salvataggio rifiutato (codice %1)").arg(item.code)};
                 if (item.code == CloudError::serverRecordChanged) {
-                    std::expected<SyncRecord, CloudError> server = item.serverRow
-                        ? seal.open(zone, *item.serverRow)
-                        : std::expected<SyncRecord, CloudError>(
+                    const QByteArray &rid = prepared.saves.at(i).rid;
+                    std::expected<RecordSealer::Opened, CloudError> server = item.serverRow
+                        ? openRow(seal, zone, *item.serverRow)
+                        : std::expected<RecordSealer::Opened, CloudError>(
                             std::unexpected(CloudError{.code = CloudError::unreadableRecord}));
-                    if (server)
-                        error.serverRecord = std::move(*server);
-                    else
+                    const std::optional<RecordVersions::Seen> seen = m_versions->seen(rid);
+                    RefusedRecord refusal{.id = record.id(),
+                        .type = record.type(),
+                        .reason = RefusedRecord::Reason::damaged,
+                        .serverTag = item.seq,
+                        .version = server ? server->version : 0,
+                        .seenVersion = seen ? seen->version : 0};
+                    if (server && admit(rid, *server)) {
+                        error.serverRecord = std::move(server->record);
+                    } else if (server) {
+                        // Older than what was seen here: not merged in, the delegate sends its own.
+                        refusal.reason = RefusedRecord::Reason::rollback;
+                        event.refused.append(refusal);
+                        failed.insert(record.name(), error.code);
+                        continue;
+                    } else if (server.error().code == CloudError::unreadableRecord && item.serverRow
+                        && item.serverRow->payload && !RecordSealer::isNewerFormat(*item.serverRow->payload)) {
+                        event.refused.append(refusal);
+                        failed.insert(record.name(), CloudError::unreadableRecord);
+                        continue;
+                    } else {
                         error = CloudError{.code = server.error().code,
                             .message = QStringLiteral("la copia del server non si apre")};
+                    }
                 }
                 failed.insert(record.name(), error.code);
                 event.failedRecordSaves.append({record, error});
@@ -794,6 +920,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 const SyncRecordID &id = prepared.deleteIDs.at(i - prepared.saves.size());
                 if (item.code == 0 || item.code == CloudError::unknownItem) {
                     // Gone already counts as deleted.
+                    const RecordVersions::Seen &sealedWith = prepared.deleteVersions.at(i - prepared.saves.size());
+                    m_versions->raise(prepared.deletes.at(i - prepared.saves.size()).rid,
+                        sealedWith.version,
+                        sealedWith.digest);
                     m_state.remove(QList<PendingRecordZoneChange>{PendingRecordZoneChange::remove(id)});
                     m_state.forget(prepared.deletes.at(i - prepared.saves.size()).rid);
                     event.deletedRecordIDs.append(id);
