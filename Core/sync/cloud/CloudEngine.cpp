@@ -262,7 +262,6 @@ bool CloudEngine::admit(const QByteArray &rid, const RecordSealer::Opened &opene
     case RecordVersions::Verdict::same:
         return true;
     case RecordVersions::Verdict::older:
-    case RecordVersions::Verdict::conflicting:
         break;
     }
     return false;

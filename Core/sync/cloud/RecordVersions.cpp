@@ -3,6 +3,7 @@
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QtEndian>
 
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -82,10 +84,15 @@ std::optional<RecordVersions::Seen> RecordVersions::seen(const QByteArray &rid) 
     return *it;
 }
 
-qint64 RecordVersions::next(const QByteArray &rid) const
+qint64 RecordVersions::next(const QByteArray &rid, qint64 nowMs) const
 {
     const std::optional<Seen> known = seen(rid);
-    return (known ? known->version : 0) + 1;
+    return std::max((known ? known->version : 0) + 1, nowMs);
+}
+
+qint64 RecordVersions::next(const QByteArray &rid) const
+{
+    return next(rid, QDateTime::currentMSecsSinceEpoch());
 }
 
 RecordVersions::Verdict RecordVersions::judge(const QByteArray &rid, qint64 version, const QByteArray &digest) const
@@ -95,17 +102,18 @@ RecordVersions::Verdict RecordVersions::judge(const QByteArray &rid, qint64 vers
         return Verdict::newer;
     if (version < known->version)
         return Verdict::older;
-    // Records of older builds all carry 0: two of them are told apart by nothing sealed.
-    if (version == 0 || fixed(digest, kDigestSize) == known->digest)
-        return Verdict::same;
-    return Verdict::conflicting;
+    // Another content under a version seen is taken as it is: only the server's copy of a
+    // version some computer sealed can be one, and refusing it would put that computer's own
+    // text over another's newer edit.
+    return fixed(digest, kDigestSize) == known->digest ? Verdict::same : Verdict::newer;
 }
 
 void RecordVersions::raise(const QByteArray &rid, qint64 version, const QByteArray &digest)
 {
     const QByteArray key = fixed(rid, kIDSize);
     const auto known = m_seen.constFind(key);
-    if (known != m_seen.constEnd() && known->version >= version)
+    if (known != m_seen.constEnd()
+        && (known->version > version || (known->version == version && known->digest == fixed(digest, kDigestSize))))
         return;
     const Seen seen{.version = version, .digest = fixed(digest, kDigestSize)};
     m_seen.insert(key, seen);
