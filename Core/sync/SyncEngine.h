@@ -397,6 +397,9 @@ private:
     void forgetServerMemory();
     void handleAccountChange(const CloudEvent &event);
     void handleZoneDeletion(const CloudEvent &event, CloudEngine &engine);
+    // The zone the server lost without a word: made again, and every item of the library sent
+    // to it by the next scan ("syncUploadAll" until then).
+    void handleLostZone(CloudEngine &engine);
     void handleSentRecords(const CloudEvent &event);
     void handleRefusedSave(const FailedRecordSave &failure);
     // Rows refused for what they are: an older version or a deletion without proof are answered

@@ -1,6 +1,7 @@
 // The engine's events: state updates, account changes, fetched and sent changes.
 #include "Core/sync/SyncEngine.h"
 
+#include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
@@ -16,6 +17,7 @@
 namespace {
 
 const QString kPendingAttachments = QStringLiteral("pending-attachments");
+const QString kSyncUploadAll = QStringLiteral("syncUploadAll");
 
 QString codeName(int code)
 {
@@ -102,6 +104,8 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         if (event.deletedZones.contains(kSyncZone) || event.purgedZones.contains(kSyncZone)) {
             handleZoneDeletion(event, engine);
             co_await scanLocalChanges();
+        } else if (event.lostZones.contains(kSyncZone)) {
+            handleLostZone(engine);
         }
         break;
     case CloudEvent::Kind::FetchedRecordZoneChanges: {
@@ -231,6 +235,22 @@ void SyncEngine::handleZoneDeletion(const CloudEvent &, CloudEngine &engine)
     SyncAudioIndex::forgetAll();
     m_localDiffersMemo.clear();
     (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), kPendingAttachments);
+    engine.state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
+}
+
+void SyncEngine::handleLostZone(CloudEngine &engine)
+{
+    log(QStringLiteral(
+        "⚠️ la zona sul server non è più quella sincronizzata (persa, rinominata o tornata indietro): "
+        "la rifaccio e ricarico tutto da questo computer"));
+    // The server's tags and files are gone with it; the merge bases stay, so that what the other
+    // computers send again is merged against what was last agreed.
+    SyncRecordCache::forgetAll();
+    SyncAttachmentIndex::forgetAll();
+    SyncAudioIndex::forgetAll();
+    m_localDiffersMemo.clear();
+    // Until the scan has queued every item, also across a restart.
+    m_defaults.set(kSyncUploadAll, true);
     engine.state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
 }
 

@@ -326,6 +326,27 @@ TEST_F(PgCloudDatabaseTest, ServerErrorsBecomeTheirCodes)
     const auto full = run(a->modify(kZone, {{.rid = "big", .op = op(), .payload = QByteArray(11, 'x')}}, {}));
     ASSERT_TRUE(full);
     EXPECT_EQ(full->at(0).code, CloudError::quotaExceeded);
+    // Files count too: a chunk that does not fit is refused, and takes nothing of the room.
+    const auto chunk = run(a->putAssetChunk("file", 20, 1, 0, QByteArray(20, 'f')));
+    ASSERT_FALSE(chunk);
+    EXPECT_EQ(chunk.error().code, CloudError::quotaExceeded);
+    EXPECT_EQ(SyncTestServer::shared().adminValue(
+                  QStringLiteral("SELECT used_bytes FROM norvane.accounts WHERE role = '%1'").arg(m_account.role)),
+        u"0"_qs);
+    ASSERT_TRUE(run(a->putAssetChunk("small", 4, 1, 0, "ffff")));
+    EXPECT_EQ(SyncTestServer::shared().adminValue(
+                  QStringLiteral("SELECT used_bytes FROM norvane.accounts WHERE role = '%1'").arg(m_account.role)),
+        u"4"_qs);
+    // A server whose disk is full is out of space as well, not unavailable.
+    struct Code {
+        const char *sqlstate;
+        int code;
+    };
+    for (const Code &c : {Code{"53100", CloudError::quotaExceeded},
+             Code{"53200", CloudError::serverUnavailable},
+             Code{"53300", CloudError::serverUnavailable},
+             Code{"NV025", CloudError::quotaExceeded}})
+        EXPECT_EQ(cloudCodeForSqlState(c.sqlstate), c.code) << c.sqlstate;
 
     // Compaction: tokens below the floor expire.
     ASSERT_TRUE(run(a->modify(kZone, {{.rid = "s", .op = op(), .payload = "v"}}, {})));

@@ -37,6 +37,7 @@
 //   scan                      runs the outbound scan alone
 //   queued                    prints "queued save|delete NAME" for every pending change, then "end"
 //   message                   prints "message <the failure text of the status>"
+//   notice                    prints "notice <the full-server notice>"
 //   dropzone                  deletes the zone on the server, as another computer's reset would
 //   idle                      waits until no pass runs and the engine is not syncing
 //   conflicts                 prints "conflict ID" for every meeting marked as conflicted, then "end"
@@ -213,6 +214,8 @@ struct Host {
             reply(QStringLiteral("end"));
         } else if (verb == u"message") {
             reply(QStringLiteral("message ") + engine.failureMessage());
+        } else if (verb == u"notice") {
+            reply(QStringLiteral("notice ") + engine.quotaNotice());
         } else if (verb == u"dropzone") {
             if (!engine.engine())
                 return QStringLiteral("error no engine");

@@ -184,3 +184,99 @@ TEST_F(SyncTrustHostTest, ADamagedRowIsShownHeldBackAndReplacedFromThisComputer)
         << qPrintable(b().log().join(u'\n')) << qPrintable(a().log().join(u'\n'));
     EXPECT_EQ(message(b()), QString());
 }
+
+TEST_F(SyncTrustHostTest, AZoneLostOnTheServerIsMadeAgainAndFilledFromTheComputers)
+{
+    shared(kOther, u"altra\\n"_qs);
+    shared(kID, u"# Riunione\\nda ricaricare\\n"_qs);
+    a().run(u"project Clienti"_qs);
+    a().run(u"pass"_qs);
+    b().run(u"pass"_qs);
+    const QString before = value(u"SELECT count(*) FROM norvane.records WHERE account = %1"_qs.arg(account()));
+
+    // The administrator's mistake: the zone and its rows are gone, with no word in the feed.
+    ASSERT_EQ(admin(u"DELETE FROM norvane.zones WHERE account = %1"_qs.arg(account())), QString());
+    a().run(u"pass"_qs);
+    EXPECT_EQ(value(u"SELECT count(*) FROM norvane.zones WHERE account = %1"_qs.arg(account())), u"1"_qs);
+    EXPECT_EQ(
+        value(u"SELECT count(*) FROM norvane.records WHERE account = %1 AND payload IS NOT NULL"_qs.arg(account())),
+        before);
+    b().run(u"pass"_qs);
+    a().run(u"pass"_qs);
+    b().run(u"pass"_qs);
+    for (SyncComputer *computer : {&a(), &b()}) {
+        EXPECT_EQ(computer->cat(kID + u"/notes.md"_qs), u"# Riunione\nda ricaricare\n"_qs);
+        EXPECT_EQ(computer->cat(kOther + u"/notes.md"_qs), u"altra\n"_qs);
+        EXPECT_EQ(message(*computer), QString());
+    }
+    // What one writes afterwards reaches the other.
+    b().run(u"notes "_qs + kID + u" # Riunione\\nda ricaricare\\npoi scritta su B\\n"_qs);
+    b().run(u"pass"_qs);
+    a().run(u"pass"_qs);
+    EXPECT_EQ(a().cat(kID + u"/notes.md"_qs), u"# Riunione\nda ricaricare\npoi scritta su B\n"_qs);
+}
+
+TEST_F(SyncTrustHostTest, AFolderMovedByHandWhileTheEngineRunsSendsNoEmptyNote)
+{
+    shared(kOther, u"altra\\n"_qs);
+    shared(kID, u"# Riunione\\ntesto da non perdere\\n"_qs);
+    a().run(u"write "_qs + kID + u"/mynotes.md appunti\\n"_qs);
+    a().run(u"pass"_qs);
+    b().run(u"pass"_qs);
+    // A's own records came back to it once: its next fetch brings nothing, and reloads nothing.
+    a().run(u"pass"_qs);
+    a().run(u"pass"_qs);
+    // A file manager moves the folder into the trash with rename(2): the library still lists it
+    // where it was when the pass runs.
+    a().run(u"move "_qs + kID + u" _Cestino/"_qs + kID);
+    a().run(u"pass"_qs);
+    b().run(u"pass"_qs);
+    const QString trashed = u"_Cestino/"_qs + kID;
+    for (SyncComputer *computer : {&a(), &b()}) {
+        EXPECT_EQ(computer->cat(trashed + u"/notes.md"_qs), u"# Riunione\ntesto da non perdere\n"_qs)
+            << qPrintable(computer->log().join(u'\n'));
+        EXPECT_EQ(computer->cat(trashed + u"/mynotes.md"_qs), u"appunti\n"_qs);
+        EXPECT_FALSE(computer->cat(kID + u"/notes.md"_qs));
+    }
+    // Into the notebook and back out, once the library knows where it is.
+    a().run(u"reload"_qs);
+    a().run(u"move "_qs + trashed + u" "_qs + kID);
+    a().run(u"pass"_qs);
+    b().run(u"pass"_qs);
+    for (SyncComputer *computer : {&a(), &b()})
+        EXPECT_EQ(computer->cat(kID + u"/notes.md"_qs), u"# Riunione\ntesto da non perdere\n"_qs);
+}
+
+TEST_F(SyncTrustHostTest, AudioOverTheQuotaIsHeldWhileTheNoteTravels)
+{
+    a().run(u"audio on"_qs);
+    shared(kID, u"# Riunione\\nprima\\n"_qs);
+    // Room for notes, none for a recording of 60 KB.
+    ASSERT_EQ(admin(u"UPDATE norvane.accounts SET quota_bytes = used_bytes + 20000 WHERE id = %1"_qs.arg(account())),
+        QString());
+    a().run(u"write "_qs + kID + u"/audio.m4a "_qs + QString(60'000, u'a'));
+    a().run(u"notes "_qs + kID + u" # Riunione\\nseconda\\n"_qs);
+    a().run(u"pass"_qs);
+    EXPECT_TRUE(a().run(u"notice"_qs)
+                    .contains(u"notice Il server di sincronizzazione è pieno: l'audio di una registrazione è rimasto "
+                              u"su questo dispositivo. "
+                              u"La nota e la trascrizione arrivano comunque sugli altri. Liberando spazio sul server "
+                              u"di sincronizzazione, "
+                              u"Norvane lo carica da solo."_qs));
+    EXPECT_TRUE(logged(a(), u"code 25"_qs));
+    // The held mark in the meeting's metadata goes with the next pass.
+    a().run(u"pass"_qs);
+    b().run(u"pass"_qs);
+
+    EXPECT_EQ(value(u"SELECT used_bytes <= quota_bytes FROM norvane.accounts WHERE id = %1"_qs.arg(account())),
+        u"t"_qs);
+    EXPECT_EQ(
+        value(u"SELECT count(*) FROM norvane.asset_chunks WHERE account = %1 AND octet_length(data) > 50000"_qs.arg(
+            account())),
+        u"0"_qs);
+    EXPECT_EQ(b().cat(kID + u"/notes.md"_qs), u"# Riunione\nseconda\n"_qs);
+    EXPECT_FALSE(b().cat(kID + u"/audio.m4a"_qs));
+    const std::optional<QString> meta = b().cat(kID + u"/meta.json"_qs);
+    ASSERT_TRUE(meta);
+    EXPECT_TRUE(meta->contains(u"\"audioHeld\":true"_qs)) << qPrintable(*meta);
+}

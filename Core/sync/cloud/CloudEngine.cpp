@@ -124,6 +124,8 @@ QString CloudEvent::describe() const
                     .arg(modifiedZones.size())
                     .arg(deletedZones.size())
                     .arg(purgedZones.size());
+        if (!lostZones.isEmpty())
+            text += QStringLiteral(" perse=%1").arg(lostZones.size());
         break;
     case Kind::FetchedRecordZoneChanges:
         text += QStringLiteral(" modifiche=%1 cancellazioni=%2").arg(modifications.size()).arg(deletions.size());
@@ -361,6 +363,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChan
     if (auto error = stopped())
         co_return std::unexpected(*error);
     QStringList zones;
+    QSet<QString> toldGone; // zones the feed said were deleted or purged
     if (!changes) {
         failure = changes.error();
     } else if (!changes->isEmpty()) {
@@ -376,6 +379,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChan
             event.modifiedZones.removeAll(zone);
             list.append(zone);
         }
+        for (const QString &zone : std::as_const(event.deletedZones))
+            toldGone.insert(zone);
+        for (const QString &zone : std::as_const(event.purgedZones))
+            toldGone.insert(zone);
         if (!event.modifiedZones.isEmpty() || !event.deletedZones.isEmpty() || !event.purgedZones.isEmpty()) {
             if (auto delivered = co_await deliver(std::move(event)); !delivered)
                 co_return delivered;
@@ -389,21 +396,52 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChan
         if (!listed) {
             failure = listed.error();
         } else {
+            QStringList lost;
+            QSet<QString> listedNames;
             for (const CloudDatabase::Zone &zone : *listed) {
                 const QString name = zoneFor(zone.zone);
-                if (!name.isEmpty() && options.scope.containsZone(name))
-                    zones.append(name);
+                if (name.isEmpty())
+                    continue;
+                listedNames.insert(name);
+                if (!options.scope.containsZone(name))
+                    continue;
+                zones.append(name);
+                // Its changes end before the one this computer fetched last: not the zone it
+                // fetched from.
+                if (zone.seq < m_state.zoneToken(name))
+                    lost.append(name);
+            }
+            // Gone from the list without the feed saying so (the feed's deletions are the
+            // delegate's already).
+            if (options.scope.containsZone(kSyncZone) && !listedNames.contains(kSyncZone)
+                && !toldGone.contains(kSyncZone) && m_state.hadZone(kSyncZone))
+                lost.append(kSyncZone);
+            if (!lost.isEmpty()) {
+                auto told = co_await tellLost(lost);
+                if (!told)
+                    co_return told;
             }
             // A zone named by the scope but gone from the server: its fetch says why (26, 28).
-            if (options.scope.kind != CloudScope::Kind::all && zones.isEmpty())
+            if (options.scope.kind != CloudScope::Kind::all && zones.isEmpty() && lost.isEmpty())
                 zones.append(kSyncZone);
         }
     }
     for (const QString &zone : zones) {
         if (failure)
             break;
-        if (auto fetched = co_await fetchZone(zone); !fetched)
-            failure = fetched.error();
+        auto fetched = co_await fetchZone(zone);
+        if (fetched)
+            continue;
+        // Gone between the list and its fetch.
+        if (fetched.error().code == CloudError::zoneNotFound) {
+            QStringList gone;
+            gone.append(zone);
+            auto told = co_await tellLost(std::move(gone));
+            if (!told)
+                co_return told;
+            continue;
+        }
+        failure = fetched.error();
     }
     if (auto error = stopped())
         co_return std::unexpected(*error);
@@ -414,6 +452,19 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChan
     if (failure)
         co_return std::unexpected(*failure);
     co_return {};
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::tellLost(QStringList zones)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    for (const QString &zone : zones) {
+        Log::line(Log::Area::sync,
+            QStringLiteral("la zona %1 non è più quella che conoscevo: riparto da capo").arg(zone));
+        m_state.setZoneToken(zone, 0);
+    }
+    CloudEvent event{.kind = CloudEvent::Kind::FetchedDatabaseChanges};
+    event.lostZones = std::move(zones);
+    co_return co_await deliver(std::move(event));
 }
 
 QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QString &zone)

@@ -118,6 +118,10 @@ struct CloudEvent {
     QStringList modifiedZones;
     QStringList deletedZones;
     QStringList purgedZones;
+    // Zones this computer had that the server lost without a word in its feed: gone from its
+    // list (a row removed, a zone renamed, a database restored from before it), or gone back
+    // to an earlier change than this computer fetched. Their tokens start over.
+    QStringList lostZones;
     // FetchedRecordZoneChanges
     QList<SyncRecord> modifications;
     QList<SyncRecordID> deletions;
@@ -261,6 +265,8 @@ private:
     QCoro::Task<std::expected<void, CloudError>> deliver(CloudEvent event);
     QCoro::Task<std::expected<void, CloudError>> flushState();
     QCoro::Task<std::expected<void, CloudError>> fetchZone(const QString &zone);
+    // Tells the delegate of zones the server lost, whose tokens start over.
+    QCoro::Task<std::expected<void, CloudError>> tellLost(QStringList zones);
     QCoro::Task<std::expected<void, CloudError>> sendDatabaseChanges();
     // Sends one batch and fills its event, which the caller delivers.
     QCoro::Task<std::expected<void, CloudError>> sendBatch(

@@ -1,5 +1,7 @@
 #include "Core/sync/cloud/CloudState.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,6 +108,15 @@ void CloudState::setZoneToken(const QString &zone, qint64 token)
         return;
     m_zoneTokens.insert(zone, token);
     changed();
+}
+
+bool CloudState::hadZone(const QString &zone) const
+{
+    if (m_zoneTokens.value(zone) > 0)
+        return true;
+    return std::any_of(m_known.constBegin(), m_known.constEnd(), [&](const Known &known) {
+        return known.zone == zone;
+    });
 }
 
 std::optional<CloudState::Operation> CloudState::operation(const QString &key) const

@@ -68,6 +68,8 @@ public:
     void setDatabaseToken(qint64 token);
     [[nodiscard]] qint64 zoneToken(const QString &zone) const { return m_zoneTokens.value(zone); }
     void setZoneToken(const QString &zone, qint64 token);
+    // Whether this computer had the zone on the server: it fetched from it, or saved into it.
+    [[nodiscard]] bool hadZone(const QString &zone) const;
     [[nodiscard]] std::optional<Operation> operation(const QString &key) const;
     void setOperation(const QString &key, const Operation &operation);
     [[nodiscard]] std::optional<Known> known(const QByteArray &rid) const;
