@@ -14,6 +14,7 @@
 #include "Core/sync/SyncDamaged.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
+#include "Core/sync/SyncSetup.h"
 #include "Core/sync/SyncShadow.h"
 #include "Core/sync/cloud/CloudDatabase.h"
 #include "Core/sync/cloud/RecordVersions.h"
@@ -147,7 +148,8 @@ bool SyncEngine::isBusy()
 
 bool SyncEngine::isAvailable()
 {
-    return shared().hasBackend();
+    // Built with sync: a server is set up, or the settings can set one up.
+    return shared().hasBackend() || SyncSetup::isAvailable();
 }
 
 bool SyncEngine::isDevelopmentBuildSignature()
@@ -338,6 +340,10 @@ QString SyncEngine::helpText(Status status, const QString &message)
 
 QString SyncEngine::spiega(const CloudError &error)
 {
+    // Every text the user can read comes from the translations: the engine's own messages are
+    // for the log. A layer that knows better (the administrator's statement) says it in full.
+    if (!error.description.isEmpty())
+        return error.description;
     switch (error.code) {
     case CloudError::cannotConnect:
     case CloudError::connectionLost:
@@ -351,10 +357,33 @@ QString SyncEngine::spiega(const CloudError &error)
     case CloudError::zoneNotFound:
     case CloudError::zoneDeletedByUser:
         return tr("I dati sul server di sincronizzazione non ci sono più: ricaricherò tutto da questo computer.");
+    case CloudError::partialFailure:
+        return tr("%n elementi non inviati: riproverò al prossimo giro.",
+            nullptr,
+            int(std::max<qsizetype>(error.partialErrorsByItemID.size(), 1)));
+    case CloudError::serverUnavailable:
+        return tr("Il server di sincronizzazione non risponde: riproverò da solo.");
+    case CloudError::serverRecordChanged:
+        return tr("Un altro computer ha cambiato le stesse cose nello stesso momento: unisco le modifiche al "
+                  "prossimo giro.");
+    case CloudError::unknownItem:
+        return tr("Un elemento non c'è più sul server di sincronizzazione: lo rimando al prossimo giro.");
+    case CloudError::assetChanged:
+        return tr("Un file è cambiato mentre lo inviavo: lo rimando al prossimo giro.");
+    case CloudError::changeTokenExpired:
+        return tr("Il server di sincronizzazione ha riordinato i suoi dati: li rileggo tutti.");
+    case CloudError::limitExceeded:
+        return tr("Una richiesta era troppo grande per il server di sincronizzazione.");
+    case CloudError::unreadableRecord:
+        return tr("Il server di sincronizzazione ha mandato dati che non si aprono con le chiavi dell'account.");
+    case CloudError::noKey:
+        return tr("Su questo computer manca la chiave dell'account: configura di nuovo la sincronizzazione.");
+    case CloudError::cancelled:
+        return tr("Sincronizzazione interrotta.");
     default:
         break;
     }
-    return error.description.isEmpty() ? error.message : error.description;
+    return tr("Il server di sincronizzazione ha risposto con un errore (codice %1).").arg(error.code);
 }
 
 QString SyncEngine::quotaText(bool blocksAll, int held)

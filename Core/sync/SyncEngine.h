@@ -85,7 +85,8 @@ public:
     static void setBusyProvider(BusyProvider provider);
     [[nodiscard]] static bool isBusy();
 
-    // Whether this build can sync at all: a database layer was handed in.
+    // Whether this build can sync at all: a database layer was handed in, or the settings can
+    // set one up.
     [[nodiscard]] static bool isAvailable();
     [[nodiscard]] bool hasBackend() const { return m_database != nullptr; }
     // Any build not configured as Release: it syncs only a storage root that holds

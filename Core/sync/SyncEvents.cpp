@@ -327,7 +327,11 @@ void SyncEngine::handleRefusedSave(const FailedRecordSave &failure)
     case SyncRecordName::Kind::meeting:
         break;
     }
-    if (error.code == CloudError::quotaExceeded)
+    if (error.code == CloudError::quotaExceeded) {
         setQuotaBlocksAll(true);
-    setStatus(Status::failed, name + QStringLiteral(": ") + code);
+        setStatus(Status::failed, spiega(error));
+        return;
+    }
+    setStatus(Status::failed,
+        tr("«%1» non è stato accettato dal server di sincronizzazione (codice %2).").arg(name).arg(error.code));
 }

@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace PgSyncSetup {
 
@@ -84,8 +87,11 @@ QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
         co_return std::unexpected(describe(keys.error()));
     if (keys->isEmpty()) {
         const QByteArray root = Keyring::newRootKey();
+        // scrypt takes its time and its memory on the work queue: the settings window stays live.
         const std::optional<CloudDatabase::WrappedKey> wrapped
-            = Keyring::wrap(1, root, answers.passphrase, answers.costLog2);
+            = co_await QtConcurrent::run([root, passphrase = answers.passphrase, cost = answers.costLog2] {
+                  return Keyring::wrap(1, root, passphrase, cost);
+              });
         if (!wrapped)
             co_return std::unexpected(Texts::tr("chiave non cifrata"));
         auto added = co_await database.addKey(*wrapped);
@@ -98,7 +104,8 @@ QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
             co_return std::unexpected(describe(keys.error()));
     }
     for (const CloudDatabase::WrappedKey &key : std::as_const(*keys)) {
-        const std::optional<QByteArray> root = Keyring::unwrap(key, answers.passphrase);
+        const std::optional<QByteArray> root = co_await QtConcurrent::run(
+            [key, passphrase = answers.passphrase] { return Keyring::unwrap(key, passphrase); });
         if (!root)
             co_return std::unexpected(Texts::tr("la frase segreta non apre le chiavi di questo account"));
         outcome.keyring.add(key.epoch, *root);

@@ -368,8 +368,23 @@ TEST(SyncEngineTexts, StatusErrorsAndNotices)
                  u"Lo spazio sul server di sincronizzazione è esaurito: le modifiche non possono essere caricate."_qs},
              {CloudError::zoneNotFound, gone},
              {CloudError::zoneDeletedByUser, gone},
-             {CloudError::limitExceeded, u"il messaggio"_qs}})
-        EXPECT_EQ(SyncEngine::spiega(CloudError{.code = c.code, .message = u"il messaggio"_qs}), c.text) << c.code;
+             {CloudError::limitExceeded, u"Una richiesta era troppo grande per il server di sincronizzazione."_qs},
+             {CloudError::partialFailure, u"2 elementi non inviati: riproverò al prossimo giro."_qs},
+             {999, u"Il server di sincronizzazione ha risposto con un errore (codice 999)."_qs}})
+        EXPECT_EQ(SyncEngine::spiega(CloudError{.code = c.code,
+                      .message = u"il messaggio"_qs,
+                      .partialErrorsByItemID = {{u"nota"_qs, 12}, {u"altra"_qs, 14}}}),
+            c.text)
+            << c.code;
+    // The engine's own message never reaches the user; a layer's sentence for the user does.
+    for (int code = 0; code < 200; ++code)
+        EXPECT_FALSE(
+            SyncEngine::spiega(CloudError{.code = code, .message = u"il messaggio"_qs}).contains(u"il messaggio"_qs))
+            << code;
+    EXPECT_EQ(SyncEngine::spiega(CloudError{.code = CloudError::permission, .description = u"Esegui GRANT…"_qs}),
+        u"Esegui GRANT…"_qs);
+    EXPECT_EQ(SyncEngine::damagedText(1, 0), u"1 nota non si può sincronizzare: la copia sul server è danneggiata"_qs);
+    EXPECT_TRUE(SyncEngine::damagedText(0, 0).isEmpty());
 
     EXPECT_TRUE(SyncEngine::quotaText(false, 0).isEmpty());
     EXPECT_TRUE(SyncEngine::quotaText(true, 3).startsWith(u"Il server di sincronizzazione è pieno: le modifiche"_qs));
