@@ -104,8 +104,12 @@ QCoro::Task<std::expected<Joined, QString>> joinServer(
             SyncSetupTexts::tr("Connessione non valida: coppie chiave=valore separate da spazi, senza password."));
     if (passphrase.size() < 8)
         co_return std::unexpected(SyncSetupTexts::tr("La frase segreta deve avere almeno 8 caratteri."));
-    const auto joined = co_await PgSyncSetup::join(
-        {.options = *options, .password = password, .passphrase = passphrase.toUtf8(), .device = deviceID()});
+    // Named first: GCC 12 frees a temporary made inside a co_await twice.
+    PgSyncSetup::Answers answers{.options = *options,
+        .password = password,
+        .passphrase = passphrase.toUtf8(),
+        .device = deviceID()};
+    const auto joined = co_await PgSyncSetup::join(std::move(answers));
     if (!joined)
         co_return std::unexpected(SyncSetupTexts::tr("Sincronizzazione non configurata: %1").arg(joined.error()));
     if (cancelled && *cancelled)
@@ -133,8 +137,10 @@ QString doneText(const Joined &joined)
 // The settings' set-up: the terminal's road, then the engine over the new server, switched on.
 QCoro::Task<SyncSetup::Result> EngineSyncStart::setUp(QPointer<EngineSyncStart> self, SyncSetup::Request request)
 {
-    const auto joined
-        = co_await joinServer(request.connection, request.password, request.passphrase, request.cancelled);
+    const auto joined = co_await joinServer(std::move(request.connection),
+        std::move(request.password),
+        std::move(request.passphrase),
+        request.cancelled);
     if (!joined)
         co_return std::unexpected(joined.error());
     if (self)

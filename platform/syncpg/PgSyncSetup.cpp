@@ -57,6 +57,23 @@ QCoro::Task<std::expected<bool, QString>> installSchema(PgConnection &connection
     co_return true;
 }
 
+// scrypt takes its time and its memory on the work queue, so that the settings window stays
+// live; each in a coroutine of its own, whose frame holds nothing but the future.
+QCoro::Task<std::optional<CloudDatabase::WrappedKey>> wrapOffThread(QByteArray root, QByteArray passphrase, int cost)
+{
+    QFuture<std::optional<CloudDatabase::WrappedKey>> wrapping
+        = QtConcurrent::run(&Keyring::wrap, 1, root, passphrase, cost);
+    co_await wrapping;
+    co_return wrapping.result();
+}
+
+QCoro::Task<std::optional<QByteArray>> unwrapOffThread(CloudDatabase::WrappedKey key, QByteArray passphrase)
+{
+    QFuture<std::optional<QByteArray>> unwrapping = QtConcurrent::run(&Keyring::unwrap, key, passphrase);
+    co_await unwrapping;
+    co_return unwrapping.result();
+}
+
 } // namespace
 
 QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
@@ -87,11 +104,8 @@ QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
         co_return std::unexpected(describe(keys.error()));
     if (keys->isEmpty()) {
         const QByteArray root = Keyring::newRootKey();
-        // scrypt takes its time and its memory on the work queue: the settings window stays live.
         const std::optional<CloudDatabase::WrappedKey> wrapped
-            = co_await QtConcurrent::run([root, passphrase = answers.passphrase, cost = answers.costLog2] {
-                  return Keyring::wrap(1, root, passphrase, cost);
-              });
+            = co_await wrapOffThread(root, answers.passphrase, answers.costLog2);
         if (!wrapped)
             co_return std::unexpected(Texts::tr("chiave non cifrata"));
         auto added = co_await database.addKey(*wrapped);
@@ -104,8 +118,7 @@ QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
             co_return std::unexpected(describe(keys.error()));
     }
     for (const CloudDatabase::WrappedKey &key : std::as_const(*keys)) {
-        const std::optional<QByteArray> root = co_await QtConcurrent::run(
-            [key, passphrase = answers.passphrase] { return Keyring::unwrap(key, passphrase); });
+        const std::optional<QByteArray> root = co_await unwrapOffThread(key, answers.passphrase);
         if (!root)
             co_return std::unexpected(Texts::tr("la frase segreta non apre le chiavi di questo account"));
         outcome.keyring.add(key.epoch, *root);

@@ -383,6 +383,9 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChan
             toldGone.insert(zone);
         for (const QString &zone : std::as_const(event.purgedZones))
             toldGone.insert(zone);
+        // Made again, the zone is read from its start.
+        for (const QString &zone : std::as_const(toldGone))
+            m_state.forgetZone(zone);
         if (!event.modifiedZones.isEmpty() || !event.deletedZones.isEmpty() || !event.purgedZones.isEmpty()) {
             if (auto delivered = co_await deliver(std::move(event)); !delivered)
                 co_return delivered;
@@ -433,7 +436,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChan
         if (fetched)
             continue;
         // Gone between the list and its fetch.
-        if (fetched.error().code == CloudError::zoneNotFound) {
+        if (fetched.error().code == CloudError::zoneNotFound && m_state.hadZone(zone)) {
             QStringList gone;
             gone.append(zone);
             auto told = co_await tellLost(std::move(gone));
@@ -674,6 +677,17 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
                 std::unexpected(CloudError{.code = CloudError::assetChanged,
                     .message = QStringLiteral("il file non è quello del record")}))
             : seal.seal(*record, m_assetSizes, version);
+        // A retry of a save sent before with this content over this tag goes under the version it
+        // went under then, so that the server recognises it as the save that may have committed.
+        if (sealed) {
+            const std::optional<CloudState::Operation> operation = m_state.operation(key);
+            const QByteArray stamp = sealed->contentDigest + QByteArray::number(record->system().tag.toLongLong());
+            if (operation && operation->digest == stamp && operation->version > 0
+                && operation->version != sealed->version) {
+                if (auto again = seal.seal(*record, m_assetSizes, operation->version))
+                    sealed = std::move(again);
+            }
+        }
         const qint64 size = sealed ? sealed->payload.size() : 0;
         if (!batch.isEmpty() && bytes + size > m_maxBatchBytes)
             break;
@@ -683,6 +697,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             m_sealedInBatch.insert(key, sealed->payload);
             m_digestInBatch.insert(key, sealed->digest);
             m_versionInBatch.insert(key, sealed->version);
+            m_contentInBatch.insert(key, sealed->contentDigest);
         } else {
             m_sealedInBatch.remove(key);
             m_digestInBatch.insert(key, QByteArray::number(sealed.error().code));
@@ -741,6 +756,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
     m_sealedInBatch.clear();
     m_digestInBatch.clear();
     m_versionInBatch.clear();
+    m_contentInBatch.clear();
     m_assetSizes.clear();
     if (auto error = stopped())
         co_return std::unexpected(*error);
@@ -827,6 +843,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             QByteArray payload = m_sealedInBatch.take(key);
             QByteArray digest = m_digestInBatch.take(key);
             qint64 version = m_versionInBatch.take(key);
+            QByteArray content = m_contentInBatch.take(key);
             if (payload.isEmpty() && digest.isEmpty()) {
                 // A batch the delegate made itself.
                 std::expected<RecordSealer::Sealed, CloudError> sealed
@@ -835,6 +852,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                     payload = sealed->payload;
                     digest = sealed->digest;
                     version = sealed->version;
+                    content = sealed->contentDigest;
                 }
             }
             if (payload.isEmpty()) {
@@ -867,10 +885,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             const qint64 tag = record.system().tag.toLongLong();
             // The same content over the same tag keeps its operation id, so that a retry after a
             // lost answer is recognised as the save that already committed.
-            const QByteArray stamp = digest + QByteArray::number(tag);
+            const QByteArray stamp = content + QByteArray::number(tag);
             std::optional<CloudState::Operation> operation = m_state.operation(key);
-            if (!operation || operation->digest != stamp) {
-                operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = stamp};
+            if (!operation || operation->digest != stamp || operation->version != version) {
+                operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = stamp, .version = version};
                 m_state.setOperation(key, *operation);
             }
             prepared.saves.append(CloudDatabase::Save{.rid = rid, .tag = tag, .op = operation->op, .payload = payload});
@@ -885,17 +903,20 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             // The proof of the deletion: the record's identity under the version after the last
             // one seen, which the other computers check before they delete anything.
             const std::optional<CloudState::Known> known = m_state.known(rid);
+            // A retried deletion keeps its operation and the version its proof went under.
+            std::optional<CloudState::Operation> operation = m_state.operation(key);
+            if (!operation || operation->version <= 0) {
+                operation = CloudState::Operation{.op = Crypto::randomBytes(16),
+                    .digest = "delete",
+                    .version = m_versions->next(rid)};
+                m_state.setOperation(key, *operation);
+            }
             std::expected<RecordSealer::Sealed, CloudError> proof
-                = seal.sealTombstone(id, known ? known->type : QString(), m_versions->next(rid));
+                = seal.sealTombstone(id, known ? known->type : QString(), operation->version);
             if (!proof) {
                 failed.insert(id.name, proof.error().code);
                 event.failedRecordDeletes.append({id, proof.error()});
                 continue;
-            }
-            std::optional<CloudState::Operation> operation = m_state.operation(key);
-            if (!operation) {
-                operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = "delete"};
-                m_state.setOperation(key, *operation);
             }
             prepared.deletes.append(
                 CloudDatabase::Delete{.rid = rid, .tag = 0, .op = operation->op, .proof = proof->payload});

@@ -119,6 +119,21 @@ bool CloudState::hadZone(const QString &zone) const
     });
 }
 
+void CloudState::forgetZone(const QString &zone)
+{
+    bool changedAny = m_zoneTokens.remove(zone) > 0;
+    for (auto it = m_known.begin(); it != m_known.end();) {
+        if (it->zone == zone) {
+            it = m_known.erase(it);
+            changedAny = true;
+        } else {
+            ++it;
+        }
+    }
+    if (changedAny)
+        changed();
+}
+
 std::optional<CloudState::Operation> CloudState::operation(const QString &key) const
 {
     const auto it = m_operations.constFind(key);
@@ -178,7 +193,9 @@ QByteArray CloudState::serialization() const
     QJsonObject operations;
     for (auto it = m_operations.constBegin(); it != m_operations.constEnd(); ++it)
         operations.insert(it.key(),
-            QJsonArray{QString::fromLatin1(it->op.toHex()), QString::fromLatin1(it->digest.toHex())});
+            QJsonArray{QString::fromLatin1(it->op.toHex()),
+                QString::fromLatin1(it->digest.toHex()),
+                QString::number(it->version)});
     QJsonObject known;
     for (auto it = m_known.constBegin(); it != m_known.constEnd(); ++it)
         known.insert(QString::fromLatin1(it.key().toHex()), QJsonArray{it->zone, it->name, it->type});
@@ -232,7 +249,8 @@ std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
         const QJsonArray entry = it.value().toArray();
         state.m_operations.insert(it.key(),
             Operation{.op = QByteArray::fromHex(entry.at(0).toString().toLatin1()),
-                .digest = QByteArray::fromHex(entry.at(1).toString().toLatin1())});
+                .digest = QByteArray::fromHex(entry.at(1).toString().toLatin1()),
+                .version = entry.at(2).toString().toLongLong()});
     }
     const QJsonObject known = object.value(QStringLiteral("known")).toObject();
     for (auto it = known.constBegin(); it != known.constEnd(); ++it) {
