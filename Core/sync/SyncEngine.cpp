@@ -500,7 +500,12 @@ QCoro::Task<> SyncEngine::runStart(bool again)
     if (!database || database != m_database || accountStatus != 1) {
         log(QStringLiteral("motore NON avviato: account iCloud non disponibile (stato ")
             + (accountStatus < 0 ? QStringLiteral("sconosciuto") : QString::number(accountStatus)) + QLatin1Char(')'));
-        setStatus(Status::off);
+        // What the server's layer says for the user (a schema that its owner must bring up to
+        // date) is shown; anything else leaves sync off.
+        if (!account && !account.error().description.isEmpty())
+            setStatus(Status::failed, account.error().description);
+        else
+            setStatus(Status::off);
         setIsStarting(false);
         co_return;
     }

@@ -1,6 +1,7 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 
 #include "platform/syncpg/PgListener.h"
+#include "platform/syncpg/PgSchema.h"
 
 #include <utility>
 
@@ -82,11 +83,32 @@ void PgCloudDatabase::stopListening()
 
 CloudDatabase::Result<CloudDatabase::AccountStatus> PgCloudDatabase::accountStatus()
 {
-    auto rows = co_await m_connection.exec("SELECT status, identity FROM norvane.hello()", QList<Param>());
+    auto rows
+        = co_await m_connection.exec("SELECT status, identity, schema_version FROM norvane.hello()", QList<Param>());
     if (!rows)
         co_return std::unexpected(rows.error());
     if (rows->rows.isEmpty())
         co_return AccountStatus{};
+    // A schema older than this build speaks: its owner brings it up to date here, as the set-up
+    // would; any other role is told who must.
+    if (Rows::int4(rows->rows.first().value(2)) < PgSchema::version) {
+        auto found = co_await PgSchema::inspect(m_connection);
+        if (!found)
+            co_return std::unexpected(found.error());
+        if (!found->ownsDatabase)
+            co_return std::unexpected(CloudError{.code = CloudError::permission,
+                .message = QStringLiteral("schema di una versione precedente"),
+                .description = PgSchema::obstacle(*found)});
+        auto installed = co_await PgSchema::install(m_connection);
+        if (!installed)
+            co_return std::unexpected(installed.error());
+        rows = co_await m_connection.exec("SELECT status, identity, schema_version FROM norvane.hello()",
+            QList<Param>());
+        if (!rows)
+            co_return std::unexpected(rows.error());
+        if (rows->rows.isEmpty())
+            co_return AccountStatus{};
+    }
     const auto &row = rows->rows.first();
     co_return AccountStatus{.status = Rows::int4(row.value(0)), .identity = Rows::text(row.value(1))};
 }

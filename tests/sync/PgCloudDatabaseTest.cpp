@@ -591,6 +591,16 @@ TEST_F(PgCloudDatabaseTest, JoiningADatabaseTheRoleOwnsInstallsTheSchemaFirst)
     EXPECT_FALSE(again->installedSchema) << "the version is current";
     EXPECT_EQ(again->keyring.rootKey(1), first->keyring.rootKey(1));
 
+    // A schema left at an earlier version is brought up to date by its owner's engine itself.
+    PgCloudDatabase owned({.options = options, .password = owner.password, .device = QStringLiteral("primo")});
+    ASSERT_TRUE(run(owned.connection().exec("UPDATE norvane.schema_version SET version = 1", {})));
+    const auto status = run(owned.accountStatus());
+    ASSERT_TRUE(status) << qPrintable(status.error().message);
+    EXPECT_EQ(status->status, 1);
+    const auto version = run(owned.connection().exec("SELECT max(version) FROM norvane.schema_version", {}));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(PgConnection::Rows::int4(version->rows.first().value(0)), 2);
+
     // The shared database belongs to someone else: its schema is left alone.
     const SyncTestServer::Account client = server.newAccount(false);
     const auto joined = run(PgSyncSetup::join({.options = server.options(client),
