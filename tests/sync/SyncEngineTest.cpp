@@ -119,18 +119,21 @@ TEST_F(SyncEngineTest, StartKeepsToItsGuards)
 
     // A development build syncs only a marked folder; a path holding "$" is printed so that
     // pasting the command touches that very path.
-    const QString odd = tempPath(u"note $HOME \"x\" it's"_qs);
-    QDir().mkpath(odd);
-    Defaults::shared().set(u"recordingsFolder"_qs, odd);
-    run(launch(true, false).start());
-    const QStringList lines = takeLog();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.first().startsWith(u"🔒 motore NON avviato: build di SVILUPPO"_qs));
-    QString quoted = odd + u"/.norvane-prova-sync"_qs;
-    quoted.replace(u"'"_qs, u"'\\''"_qs);
-    EXPECT_TRUE(lines.first().endsWith(u"   touch '"_qs + quoted + u"'"_qs)) << qPrintable(lines.first());
-    EXPECT_FALSE(m_engine->engine());
-    Defaults::shared().remove(u"recordingsFolder"_qs);
+    // (An optimised build syncs any folder.)
+    if (SyncEngine::isDevelopmentBuildSignature()) {
+        const QString odd = tempPath(u"note $HOME \"x\" it's"_qs);
+        QDir().mkpath(odd);
+        Defaults::shared().set(u"recordingsFolder"_qs, odd);
+        run(launch(true, false).start());
+        const QStringList lines = takeLog();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().startsWith(u"🔒 motore NON avviato: build di SVILUPPO"_qs));
+        QString quoted = odd + u"/.norvane-prova-sync"_qs;
+        quoted.replace(u"'"_qs, u"'\\''"_qs);
+        EXPECT_TRUE(lines.first().endsWith(u"   touch '"_qs + quoted + u"'"_qs)) << qPrintable(lines.first());
+        EXPECT_FALSE(m_engine->engine());
+        Defaults::shared().remove(u"recordingsFolder"_qs);
+    }
 
     // No root key on this computer is "stato 3"; a server that does not answer "sconosciuto".
     launch().setBackend(m_faulty.get(), [] { return std::optional<Keyring>(); });
