@@ -143,6 +143,8 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         handleSentRecords(event);
         for (const SyncRecord &record : event.savedRecords)
             clearDamaged(record.name());
+        for (const SyncRecordID &id : event.deletedRecordIDs)
+            clearDamaged(id.name);
         handleRefused(event.refused);
         break;
     case CloudEvent::Kind::WillFetchChanges:

@@ -127,9 +127,18 @@ void SyncEngine::clearDamaged(const QString &recordName)
 
 QCoro::Task<> SyncEngine::replaceServerCopy(const QString &recordName)
 {
+    if (!m_damaged->contains(recordName) || !SyncRecordName::checked(recordName, QStringLiteral("sostituzione")))
+        co_return;
+    // The save must be queued in a running engine: without one the record would stay held.
+    if (!m_engine) {
+        QPointer<SyncEngine> self(this);
+        co_await start();
+        if (!self || !m_engine)
+            co_return;
+    }
     const QMap<QString, qint64> damaged = m_damaged->all();
     const auto found = damaged.constFind(recordName);
-    if (found == damaged.constEnd() || !SyncRecordName::checked(recordName, QStringLiteral("sostituzione")))
+    if (found == damaged.constEnd())
         co_return;
     // The note as it is here goes into the history first: whatever the send does, it is kept.
     if (SyncRecordName::kind(recordName) == SyncRecordName::Kind::meeting) {

@@ -40,6 +40,7 @@ void setup()
 
 void damaged()
 {
+    SyncSetup::setRunner({});
     Defaults &defaults = Defaults::shared();
     defaults.remove(QStringLiteral("recordingsFolder"));
     defaults.set(QStringLiteral("syncServer"), QStringLiteral("host=db.esempio.it dbname=norvane user=io"));

@@ -184,14 +184,23 @@ TEST_F(SyncPageQmlTest, ADamagedRecordIsListedWithItsWayOut)
     EXPECT_EQ(anywhere("syncDamagedText")->property("text").toString(), SyncEngine::damagedText(1, 1));
     EXPECT_FALSE(isShown("syncFailure")) << "the damaged rows say it in full";
 
-    // The way out of the meeting: its note goes into the history, and its row leaves the list.
+    // The way out asks the engine, which replaces the server's copy once it runs (the hosts'
+    // test); with no server to reach here it keeps the row held and touches nothing.
     const QList<QQuickItem *> buttons = itemsNamed(m_view->contentItem(), u"syncReplaceButton"_qs);
     ASSERT_EQ(buttons.size(), 2);
     clickOn(buttons.first());
+    EXPECT_EQ(damaged->rowCount(), 2);
+    EXPECT_TRUE(NoteHistory::versions(kID, u"notes.md"_qs).isEmpty());
+
+    // A readable version arriving, or the row replaced, ends its hold: the list follows.
+    Defaults::shared().set(u"syncDamagedRecords"_qs, QVariantMap{{u"settings"_qs, 9}});
+    Q_EMIT SyncEngine::shared().damagedChanged();
     ASSERT_TRUE(waitUntil([&] { return damaged->rowCount() == 1; }));
     EXPECT_EQ(damaged->data(damaged->index(0), SyncDamagedModel::RecordNameRole).toString(), u"settings"_qs);
-    EXPECT_EQ(NoteHistory::versions(kID, u"notes.md"_qs).size(), 1);
     EXPECT_EQ(settings->syncPage()->damagedText(), SyncEngine::damagedText(0, 1));
+    Defaults::shared().remove(u"syncDamagedRecords"_qs);
+    Q_EMIT SyncEngine::shared().damagedChanged();
+    ASSERT_TRUE(waitUntil([&] { return !isShown("syncDamaged"); }));
 }
 
 #include "SyncPageQmlTest.moc"
