@@ -671,22 +671,21 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             record->setAsset(field, SyncAsset{.path = asset->path, .sha256 = hashed->first});
             m_assetSizes.insert(hashed->first, hashed->second);
         }
-        const qint64 version = m_versions->next(seal.recordID(record->id()));
+        // A save sent before and not confirmed (its answer may have been lost after it committed)
+        // goes again under the version it went under, so that the same content over the same tag
+        // is the same sealed record and the server recognises it; any other goes under the next.
+        const QByteArray rid = seal.recordID(record->id());
+        const std::optional<CloudState::Operation> operation = m_state.operation(key);
+        const QByteArray tag = QByteArray::number(record->system().tag.toLongLong());
+        const bool retry = operation && operation->version > 0;
         std::expected<RecordSealer::Sealed, CloudError> sealed = unreadable
             ? std::expected<RecordSealer::Sealed, CloudError>(
                 std::unexpected(CloudError{.code = CloudError::assetChanged,
                     .message = QStringLiteral("il file non è quello del record")}))
-            : seal.seal(*record, m_assetSizes, version);
-        // A retry of a save sent before with this content over this tag goes under the version it
-        // went under then, so that the server recognises it as the save that may have committed.
-        if (sealed) {
-            const std::optional<CloudState::Operation> operation = m_state.operation(key);
-            const QByteArray stamp = sealed->contentDigest + QByteArray::number(record->system().tag.toLongLong());
-            if (operation && operation->digest == stamp && operation->version > 0
-                && operation->version != sealed->version) {
-                if (auto again = seal.seal(*record, m_assetSizes, operation->version))
-                    sealed = std::move(again);
-            }
+            : seal.seal(*record, m_assetSizes, retry ? operation->version : m_versions->next(rid));
+        if (sealed && retry && operation->digest != sealed->digest + tag) {
+            if (auto fresh = seal.seal(*record, m_assetSizes, m_versions->next(rid)))
+                sealed = std::move(fresh);
         }
         const qint64 size = sealed ? sealed->payload.size() : 0;
         if (!batch.isEmpty() && bytes + size > m_maxBatchBytes)
@@ -697,7 +696,6 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             m_sealedInBatch.insert(key, sealed->payload);
             m_digestInBatch.insert(key, sealed->digest);
             m_versionInBatch.insert(key, sealed->version);
-            m_contentInBatch.insert(key, sealed->contentDigest);
         } else {
             m_sealedInBatch.remove(key);
             m_digestInBatch.insert(key, QByteArray::number(sealed.error().code));
@@ -756,7 +754,6 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
     m_sealedInBatch.clear();
     m_digestInBatch.clear();
     m_versionInBatch.clear();
-    m_contentInBatch.clear();
     m_assetSizes.clear();
     if (auto error = stopped())
         co_return std::unexpected(*error);
@@ -843,7 +840,6 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             QByteArray payload = m_sealedInBatch.take(key);
             QByteArray digest = m_digestInBatch.take(key);
             qint64 version = m_versionInBatch.take(key);
-            QByteArray content = m_contentInBatch.take(key);
             if (payload.isEmpty() && digest.isEmpty()) {
                 // A batch the delegate made itself.
                 std::expected<RecordSealer::Sealed, CloudError> sealed
@@ -852,7 +848,6 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                     payload = sealed->payload;
                     digest = sealed->digest;
                     version = sealed->version;
-                    content = sealed->contentDigest;
                 }
             }
             if (payload.isEmpty()) {
@@ -885,7 +880,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             const qint64 tag = record.system().tag.toLongLong();
             // The same content over the same tag keeps its operation id, so that a retry after a
             // lost answer is recognised as the save that already committed.
-            const QByteArray stamp = content + QByteArray::number(tag);
+            const QByteArray stamp = digest + QByteArray::number(tag);
             std::optional<CloudState::Operation> operation = m_state.operation(key);
             if (!operation || operation->digest != stamp || operation->version != version) {
                 operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = stamp, .version = version};

@@ -297,7 +297,6 @@ private:
     QHash<QString, QByteArray> m_sealedInBatch; // record key to sealed payload of the batch made last
     QHash<QString, QByteArray> m_digestInBatch;
     QHash<QString, qint64> m_versionInBatch;
-    QHash<QString, QByteArray> m_contentInBatch; // record key to the digest of the record alone
     QHash<QByteArray, qint64> m_assetSizes;
     std::unique_ptr<RecordVersions> m_ownVersions;
     RecordVersions *m_versions = nullptr;

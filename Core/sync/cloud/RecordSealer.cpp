@@ -75,7 +75,6 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealPlain(
     if (key.isEmpty())
         return std::unexpected(CloudError{.code = CloudError::noKey, .message = QStringLiteral("nessuna chiave")});
     const qsizetype length = plain.size() - kPlainHead;
-    const QByteArray content = Crypto::sha256(plain.mid(kPlainHead, length));
     const qsizetype unpadded = plain.size();
     const qsizetype padded = unpadded + (kPadding - unpadded % kPadding) % kPadding;
     plain.resize(padded);
@@ -94,11 +93,7 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealPlain(
     payload.append(box->nonce);
     payload.append(box->ciphertext);
     payload.append(box->tag);
-    return Sealed{.rid = rid,
-        .payload = std::move(payload),
-        .digest = Crypto::sha256(plain),
-        .version = version,
-        .contentDigest = content};
+    return Sealed{.rid = rid, .payload = std::move(payload), .digest = Crypto::sha256(plain), .version = version};
 }
 
 std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(

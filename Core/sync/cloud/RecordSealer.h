@@ -35,7 +35,6 @@ public:
         QByteArray payload;
         QByteArray digest; // SHA-256 of the plaintext: the same content sealed twice has one digest
         qint64 version = 0;
-        QByteArray contentDigest; // SHA-256 of the record alone, whatever version it went under
     };
     // What a sealed payload holds besides the record: the version sealed with it, the digest of
     // its plaintext, and whether it is a tombstone (then the record has its identity only).
