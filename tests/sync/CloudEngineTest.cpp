@@ -1005,3 +1005,40 @@ TEST_F(CloudEngineTest, RowsOfOlderBuildsOpenUntilANewerVersionOfThemWasSeen)
     ASSERT_EQ(deletion.first().refused.size(), 1);
     EXPECT_EQ(deletion.first().refused.first().reason, RefusedRecord::Reason::unprovenDeletion);
 }
+
+TEST_F(CloudEngineTest, AZoneGoneBackOrGoneWithoutAWordIsToldLostAndReadFromItsStart)
+{
+    auto dbA = database(u"a"_qs);
+    auto dbB = database(u"b"_qs);
+    Recorder a;
+    Recorder b;
+    auto engineA = engine(*dbA, a);
+    queue(*engineA, a, {note(u"uno"_qs, u"1"_qs), note(u"due"_qs, u"2"_qs), note(u"tre"_qs, u"3"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    auto engineB = engine(*dbB, b);
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.fetched().size(), 3);
+
+    // A database restored from before the last two saves: the zone ends before B's token.
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"DELETE FROM norvane.records WHERE %1 AND seq > (SELECT min(seq) FROM norvane.records WHERE %1); "
+                  u"UPDATE norvane.zones SET seq = (SELECT min(seq) FROM norvane.records WHERE %1) WHERE %1"_qs.arg(
+                      accountWhere())),
+        QString());
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    const QList<CloudEvent> told = b.of(CloudEvent::Kind::FetchedDatabaseChanges);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().lostZones, QStringList{kSyncZone});
+    EXPECT_EQ(b.fetched().size(), 1) << "read again from its start";
+
+    // The zone gone whole, with no word in the feed: told once, then it is as if never had.
+    ASSERT_EQ(SyncTestServer::shared().admin(u"DELETE FROM norvane.zones WHERE %1"_qs.arg(accountWhere())), QString());
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.of(CloudEvent::Kind::FetchedDatabaseChanges).size(), 1);
+    EXPECT_EQ(b.of(CloudEvent::Kind::FetchedDatabaseChanges).first().lostZones, QStringList{kSyncZone});
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    EXPECT_TRUE(b.of(CloudEvent::Kind::FetchedDatabaseChanges).isEmpty());
+}

@@ -463,7 +463,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::tellLost(QStringList z
     for (const QString &zone : zones) {
         Log::line(Log::Area::sync,
             QStringLiteral("la zona %1 non è più quella che conoscevo: riparto da capo").arg(zone));
-        m_state.setZoneToken(zone, 0);
+        m_state.forgetZone(zone);
     }
     CloudEvent event{.kind = CloudEvent::Kind::FetchedDatabaseChanges};
     event.lostZones = std::move(zones);
