@@ -155,6 +155,37 @@
     </message>
 </context>
 <context>
+    <name>SyncEngine</name>
+    <message numerus="yes">
+        <source>%n elementi non inviati: riproverò al prossimo giro.</source>
+        <translation>
+            <numerusform>%n elemento non inviato: riproverò al prossimo giro.</numerusform>
+            <numerusform>%n elementi non inviati: riproverò al prossimo giro.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nota non si può sincronizzare: la copia sul server è danneggiata</source>
+        <translation>
+            <numerusform>%n nota non si può sincronizzare: la copia sul server è danneggiata</numerusform>
+            <numerusform>%n note non si possono sincronizzare: la copia sul server è danneggiata</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n elemento non si può sincronizzare: la copia sul server è danneggiata</source>
+        <translation>
+            <numerusform>%n elemento non si può sincronizzare: la copia sul server è danneggiata</numerusform>
+            <numerusform>%n elementi non si possono sincronizzare: la copia sul server è danneggiata</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Il server ha proposto %n modifica che nessun tuo computer ha fatto: l'ho rifiutata e ho rimandato la copia di questo computer.</source>
+        <translation>
+            <numerusform>Il server ha proposto %n modifica che nessun tuo computer ha fatto: l'ho rifiutata e ho rimandato la copia di questo computer.</numerusform>
+            <numerusform>Il server ha proposto %n modifiche che nessun tuo computer ha fatto: le ho rifiutate e ho rimandato la copia di questo computer.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SyncSectionModel</name>
     <message numerus="yes">
         <source>%n da inviare</source>
