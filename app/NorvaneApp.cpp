@@ -10,6 +10,7 @@
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
 #include "app/ProblemReportSources.h"
+#include "app/StartupProbe.h"
 #include "app/SyncWiring.h"
 #include "app/diagnostics/CommandLineModes.h"
 #include "app/diagnostics/QuickPanelProbeApp.h"
@@ -125,7 +126,9 @@ int NorvaneApp::run()
 
     // The shared models exist before any view asks for them.
     m_root = std::make_unique<CompositionRoot>([this] { showMainWindow(); });
-    MeetingStore::shared().reload();
+    // The library is read on a worker thread while the window is made; the views fill in when
+    // it is published.
+    MeetingStore::shared().reloadInBackground(true);
     // The question across meetings hears of the calendar and the profile, as the page's does.
     ContentViewModel::setQuestionSources([this] { return m_root->calendar().events(); }, &m_root->profile());
 
@@ -169,14 +172,10 @@ int NorvaneApp::run()
     m_mainWindow = loadWindow(u"Main.qml"_qs);
     if (!m_mainWindow)
         return 1;
-    // The start-up benchmark waits for this line.
+    // The start-up benchmark reads what this reports.
     if (auto *quick = qobject_cast<QQuickWindow *>(m_mainWindow.data());
-        quick && qEnvironmentVariableIsSet("NORVANE_REPORT_FIRST_FRAME")) {
-        connect(quick, &QQuickWindow::frameSwapped, this, [] {
-            std::fputs("first frame\n", stdout);
-            std::fflush(stdout);
-        });
-    }
+        quick && qEnvironmentVariableIsSet("NORVANE_REPORT_FIRST_FRAME"))
+        m_probe = std::make_unique<StartupProbe>(*quick, MeetingStore::shared());
 
     AppDelegate::Parts parts;
     parts.model = &m_root->recorder();

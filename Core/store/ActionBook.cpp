@@ -81,6 +81,11 @@ RowChanges ActionBook::meetingAdded(const QString &meetingID)
     return m_cache.insertMeeting(m_meetings, meetingID, &ActionBook::noteStamps);
 }
 
+RowChanges ActionBook::meetingChanged(const QString &meetingID)
+{
+    return m_cache.meetingChanged(m_meetings, meetingID, &ActionBook::noteStamps);
+}
+
 RowChanges ActionBook::refresh(const QString &meetingID)
 {
     return m_cache.refresh(m_meetings, meetingID, &ActionBook::noteStamps);

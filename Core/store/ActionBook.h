@@ -29,7 +29,8 @@ struct StoreServices;
 class ActionBook
 {
 public:
-    using StampsOf = MeetingItemCache<ActionItem>::StampsOf;
+    using Cache = MeetingItemCache<ActionItem>;
+    using StampsOf = Cache::StampsOf;
     using ParsedTodo = ActionLine::Todo;
     // The rows an edit changed, or why nothing was written.
     using Edited = std::expected<RowChanges, StoreError>;
@@ -62,7 +63,12 @@ public:
     // After one meeting left the meetings, or joined them; no other note changed.
     RowChanges meetingRemoved(const QString &meetingID);
     RowChanges meetingAdded(const QString &meetingID);
+    // After the fields of one meeting changed (title, date, project); no note of another did.
+    RowChanges meetingChanged(const QString &meetingID);
     const QList<ActionItem> &items() const { return m_cache.items(); }
+    // The list as kept per meeting: a copy is rebuilt on a worker thread, then taken back.
+    const Cache &cache() const { return m_cache; }
+    void adoptCache(Cache cache) { m_cache = std::move(cache); }
     // Every distinct owner under its canonical name, sorted.
     QStringList owners(const CanonicalName &canonical) const;
     // Open actions due before tomorrow, earliest first.

@@ -75,7 +75,13 @@ MeetingStore::MeetingStore(QObject *parent)
     LibraryLock::install();
 }
 
-MeetingStore::~MeetingStore() = default;
+MeetingStore::~MeetingStore()
+{
+    // A background reload still reading holds this store's address: it ends first, and what it
+    // posted goes with the object.
+    if (m_reloadPool)
+        m_reloadPool->waitForDone();
+}
 
 MeetingStore &MeetingStore::shared()
 {
@@ -111,6 +117,7 @@ void MeetingStore::setMeetings(QList<Meeting> meetings)
         = RowChanges::between(m_meetings, meetings, [](const Meeting &meeting) { return meeting.id; });
     Q_EMIT objectWillChange();
     m_meetings = std::move(meetings);
+    ++m_generation;
     Q_EMIT meetingsChanged();
     if (!changes.isEmpty())
         Q_EMIT meetingRowsChanged(changes);
@@ -124,16 +131,29 @@ ProjectCatalog::Hooks MeetingStore::projectHooks()
         .folderColorsChanged = [this] { Q_EMIT folderColorsChanged(); },
         .trashedMeetings = [this] { return trashedMeetings(); },
         .reload = [this] { reload(); },
+        .rewritten = [this](const QString &meetingID) { rowRewritten(meetingID); },
         // Edited in place: the rows stay as they are.
         .respellMeetings =
             [this](const QHash<QString, QString> &folderNames) {
                 Q_EMIT objectWillChange();
+                ++m_generation;
                 for (Meeting &meeting : m_meetings)
                     if (const auto found = folderNames.constFind(meeting.id); found != folderNames.cend())
-                        meeting.folderName = found.value();
+                        meeting.folderName
+                            = found.value().isEmpty() ? std::nullopt : std::optional<QString>(found.value());
                 Q_EMIT meetingsChanged();
             },
         .publishMeetings = [this](QList<Meeting> meetings) { setMeetings(std::move(meetings)); },
+        // The members' files are written off this thread: reloads wait, then one runs in the
+        // background.
+        .workStarted = [this] { ++m_batchDepth; },
+        .workProgressed = [this](qsizetype done, qsizetype total) { Q_EMIT projectWorkProgressed(done, total); },
+        .workFinished =
+            [this] {
+                --m_batchDepth;
+                m_batchReloadPending = false;
+                reloadInBackground();
+            },
     };
 }
 
@@ -170,6 +190,7 @@ void MeetingStore::reload()
                     .arg(root));
         }
         m_library.clear();
+        ++m_generation;
         setMeetings({});
         reloadActions();
         Q_EMIT meetingsReloaded();
@@ -177,6 +198,7 @@ void MeetingStore::reload()
     }
     m_unavailableNoticeShown = false;
     m_projects.finishInterruptedRename();
+    ++m_generation;
     setMeetings(m_library.load(root));
 
     loadPeopleAliases();
@@ -238,9 +260,45 @@ void MeetingStore::rowMovedIn(const QString &meetingID)
     Q_EMIT meetingsReloaded();
 }
 
+void MeetingStore::rowRewritten(const QString &meetingID, bool decisions)
+{
+    const auto full = [this, decisions] {
+        reload();
+        if (decisions)
+            reloadDecisions();
+    };
+    if (m_batchDepth > 0) {
+        m_batchReloadPending = true;
+        if (decisions)
+            reloadDecisions();
+        return;
+    }
+    const QString root = Storage::recordingsDirectory();
+    if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path())) {
+        full();
+        return;
+    }
+    const std::optional<MeetingLibrary::Reread> read = m_library.reread(root, meetingID);
+    if (!read) {
+        full();
+        return;
+    }
+    publishMovedRow(RowChanges{.added = {}, .changed = {meetingID}, .removed = {}, .reordered = read->moved});
+    // A project the list does not name as spelled is adopted as a full reload would.
+    if (read->meeting.folderName && !read->meeting.folderName->isEmpty()
+        && !folders().contains(*read->meeting.folderName))
+        adoptFoldersFromMeetings();
+    m_noteSearch.syncIndexChanged(read->meeting);
+    publishActions(m_actionBook.meetingChanged(meetingID));
+    if (decisions)
+        reloadDecisions();
+    Q_EMIT meetingsReloaded();
+}
+
 void MeetingStore::publishMovedRow(const RowChanges &changes)
 {
     Q_EMIT objectWillChange();
+    ++m_generation;
     m_meetings = m_library.meetings();
     Q_EMIT meetingsChanged();
     Q_EMIT meetingRowsChanged(changes);
@@ -278,6 +336,7 @@ std::optional<QString> MeetingStore::title(const QString &meetingDir)
 
 void MeetingStore::reloadDecisions()
 {
+    ++m_generation;
     const RowChanges changes = m_decisionBook.rebuild(m_meetings);
     // One change per rebuild, also when nothing changed.
     Q_EMIT objectWillChange();

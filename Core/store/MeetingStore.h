@@ -37,11 +37,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -122,6 +124,13 @@ public:
 
     // Rebuilds the library from the storage root, then brings the derived state up to date.
     void reload();
+    // The same (and, with `decisions`, reloadDecisions() too) with the folders and notes read
+    // on a worker thread: the lists are published together on a later turn of this thread's
+    // loop, with the same signals. Calls made while one runs are folded into one more run after
+    // it. A result older than a reload or an edit made meanwhile on this thread is dropped.
+    void reloadInBackground(bool decisions = false);
+    // Whether a background reload is under way.
+    bool isReloadingInBackground() const { return m_background.running; }
 
     // While one lives, the store's own reloads wait and run once when the last one goes: several
     // assign() and trash() calls then cost one reload, with the same files and the same result.
@@ -249,6 +258,8 @@ public:
     }
     [[nodiscard]] StoreResult setFolderColor(const QString &name, const std::optional<QString> &color);
     [[nodiscard]] StoreResult deleteFolder(const QString &name) { return m_projects.deleteFolder(name); }
+    // Whether a project rename or deletion is still writing its meetings' files.
+    bool isProjectWorkRunning() const { return m_projects.isWorking(); }
     [[nodiscard]] StoreResult assign(const Meeting &meeting, const std::optional<QString> &project)
     {
         return m_projects.assign(meeting, project);
@@ -489,16 +500,27 @@ Q_SIGNALS:
     void decisionsChanged();
     // After every reload(), whether or not the list changed.
     void meetingsReloaded();
+    // How far a project rename or deletion has come in writing its meetings' files; the store's
+    // reloads wait until it is done, then the library is read again in the background.
+    void projectWorkProgressed(qint64 done, qint64 total);
     // Which rows changed, after the whole-list signal of the same change; only when some did.
     void meetingRowsChanged(const RowChanges &changes);
     void actionRowsChanged(const RowChanges &changes);
     void decisionRowsChanged(const RowChanges &changes);
 
 private:
+    struct Prepared; // what a background reload read, ready to publish
+    void startBackgroundReload();
+    void publishPrepared(Prepared &prepared);
+
     void setMeetings(QList<Meeting> meetings);
     // After the trash moved one meeting out of the library or back into it.
     void rowMovedOut(const QString &meetingID);
     void rowMovedIn(const QString &meetingID);
+    // After the store wrote one listed meeting's "meta.json" (title, date, project): that folder
+    // is read again and its row, actions and index entry follow; the rest of the library is not
+    // read. Decisions too, with `decisions`.
+    void rowRewritten(const QString &meetingID, bool decisions = false);
     void publishMovedRow(const RowChanges &changes);
 
     // Projects: what the catalog asks of the store.
@@ -535,6 +557,17 @@ private:
     ActionBook m_actionBook;
     quint64 m_deletedTodosRevision = 0;
     DecisionBook m_decisionBook;
+
+    // Bumped by every change of the library, the meeting list or the actions made on this
+    // thread: a background result read before it is stale.
+    quint64 m_generation = 0;
+    struct BackgroundReload {
+        bool running = false;
+        bool again = false; // asked for while one ran
+        bool decisions = false; // the next run rebuilds the decisions too
+        int staleRuns = 0; // results dropped in a row
+    } m_background;
+    std::unique_ptr<QThreadPool> m_reloadPool;
 
     TemplateIDProvider m_templateID;
     DetailProvider m_detail;

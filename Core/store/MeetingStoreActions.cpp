@@ -10,6 +10,7 @@ void MeetingStore::publishActions(const RowChanges &changes)
 {
     // Published even when nothing changed: views of time-dependent subsets (today's actions)
     // re-evaluate on every rebuild.
+    ++m_generation;
     Q_EMIT objectWillChange();
     Q_EMIT actionsChanged();
     if (!changes.isEmpty())

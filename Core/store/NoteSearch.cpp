@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <utility>
@@ -181,13 +183,37 @@ void NoteSearch::syncIndex()
         return;
     }
     // The fingerprints come from the stamps the library has just taken.
-    QList<MeetingIndexInput> inputs;
-    inputs.reserve(m_meetings.size());
-    for (const Meeting &meeting : m_meetings) {
-        QString known = m_library.indexFingerprint(meeting);
-        MeetingIndexInput input = indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known));
-        inputs.append(std::move(input));
+    syncIndex(inputsFor(m_meetings, m_library));
+}
+
+void NoteSearch::syncIndexChanged(const Meeting &meeting)
+{
+    const auto input = std::find_if(m_syncedInputs.begin(),
+        m_syncedInputs.end(),
+        [&meeting](const MeetingIndexInput &in) { return in.id == meeting.id; });
+    if (m_synced.size() != m_meetings.size() || input == m_syncedInputs.end()) {
+        syncIndex();
+        return;
     }
+    QString known = m_library.indexFingerprint(meeting);
+    *input = indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known));
+    m_synced = m_meetings;
+    m_index().update(*input);
+}
+
+QList<MeetingIndexInput> NoteSearch::inputsFor(const QList<Meeting> &meetings, const MeetingLibrary &library)
+{
+    QList<MeetingIndexInput> inputs;
+    inputs.reserve(meetings.size());
+    for (const Meeting &meeting : meetings) {
+        QString known = library.indexFingerprint(meeting);
+        inputs.append(indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known)));
+    }
+    return inputs;
+}
+
+void NoteSearch::syncIndex(QList<MeetingIndexInput> inputs)
+{
     m_synced = m_meetings;
     m_syncedInputs = inputs;
     m_index().sync(std::move(inputs));

@@ -50,6 +50,12 @@ public:
     // other meetings' inputs.
     void syncIndexWithout(const QString &meetingID);
     void syncIndexWith(const Meeting &meeting);
+    // After the fields of one listed meeting changed: that meeting alone is written again.
+    void syncIndexChanged(const Meeting &meeting);
+    // The inputs of a list with the fingerprints a library took (any thread), and the sync of
+    // inputs made so for the list just published.
+    static QList<MeetingIndexInput> inputsFor(const QList<Meeting> &meetings, const MeetingLibrary &library);
+    void syncIndex(QList<MeetingIndexInput> inputs);
     // The question context's search over the index.
     SearchAny searchAny() const;
 

@@ -100,6 +100,11 @@ private:
                     m_events.append(u"reload"_qs);
                     reload();
                 },
+            .rewritten =
+                [this](const QString &) {
+                    m_events.append(u"reload"_qs);
+                    reload();
+                },
             .respellMeetings =
                 [this](const QHash<QString, QString> &folderNames) {
                     QStringList names;
@@ -115,6 +120,13 @@ private:
                 [this](QList<Meeting> meetings) {
                     m_events.append(u"publish"_qs);
                     m_meetings = std::move(meetings);
+                },
+            .workStarted = [this] { m_events.append(u"work"_qs); },
+            .workProgressed = [](qsizetype, qsizetype) {},
+            .workFinished =
+                [this] {
+                    m_events.append(u"reload"_qs);
+                    reload();
                 },
         };
     }
