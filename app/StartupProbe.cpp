@@ -18,7 +18,40 @@ void say(const char *line)
     std::fflush(stdout);
 }
 
+struct Marks {
+    QElapsedTimer since;
+    QString step;
+};
+
+Marks &marks()
+{
+    static Marks made = [] {
+        Marks m;
+        m.since.start();
+        m.step = QStringLiteral("process");
+        return m;
+    }();
+    return made;
+}
+
 } // namespace
+
+bool StartupProbe::asked()
+{
+    return qEnvironmentVariableIsSet("NORVANE_REPORT_FIRST_FRAME");
+}
+
+void StartupProbe::mark(const QString &step)
+{
+    if (!asked())
+        return;
+    Marks &m = marks();
+    const QByteArray line
+        = "step " + m.step.toUtf8() + ": " + QByteArray::number(double(m.since.nsecsElapsed()) / 1e6, 'f', 1) + " ms\n";
+    say(line.constData());
+    m.since.start();
+    m.step = step;
+}
 
 StartupProbe::StartupProbe(QQuickWindow &window, MeetingStore &store, QObject *parent)
     : QObject(parent)
@@ -48,11 +81,16 @@ void StartupProbe::firstFrame()
 void StartupProbe::tick()
 {
     // The time past the tick's due moment is the time the loop was held up.
-    m_longestNs = std::max(m_longestNs, m_since.nsecsElapsed() - qint64(kTickMs) * 1'000'000);
+    const qint64 late = m_since.nsecsElapsed() - qint64(kTickMs) * 1'000'000;
+    if (late > m_longestNs) {
+        m_longestNs = late;
+        m_longestAtMs = m_window.elapsed();
+    }
     m_since.start();
     if (m_window.elapsed() < kWatchedMs)
         return;
     m_timer.stop();
-    const QByteArray line = "longest stall: " + QByteArray::number(double(m_longestNs) / 1e6, 'f', 1) + " ms\n";
+    const QByteArray line = "longest stall: " + QByteArray::number(double(m_longestNs) / 1e6, 'f', 1) + " ms, "
+        + QByteArray::number(m_longestAtMs) + " ms after the first frame\n";
     say(line.constData());
 }

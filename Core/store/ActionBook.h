@@ -68,7 +68,8 @@ public:
     const QList<ActionItem> &items() const { return m_cache.items(); }
     // The list as kept per meeting: a copy is rebuilt on a worker thread, then taken back.
     const Cache &cache() const { return m_cache; }
-    void adoptCache(Cache cache) { m_cache = std::move(cache); }
+    // The list held until now comes back in `cache`.
+    void swapCache(Cache &cache) { std::swap(m_cache, cache); }
     // Every distinct owner under its canonical name, sorted.
     QStringList owners(const CanonicalName &canonical) const;
     // Open actions due before tomorrow, earliest first.

@@ -73,6 +73,7 @@ MeetingStore::MeetingStore(QObject *parent)
 {
     LibraryLock::setRoot(Storage::recordingsDirectory());
     LibraryLock::install();
+    m_noteSearch.setScanned(this, [this] { Q_EMIT searchResultsChanged(); });
 }
 
 MeetingStore::~MeetingStore()
@@ -193,6 +194,7 @@ void MeetingStore::reload()
         ++m_generation;
         setMeetings({});
         reloadActions();
+        m_loaded = true;
         Q_EMIT meetingsReloaded();
         return;
     }
@@ -214,6 +216,7 @@ void MeetingStore::reload()
             return ActionBook::noteStamps(meeting);
         },
         &m_library.lastRead()));
+    m_loaded = true;
     Q_EMIT meetingsReloaded();
 }
 

@@ -131,6 +131,9 @@ public:
     void reloadInBackground(bool decisions = false);
     // Whether a background reload is under way.
     bool isReloadingInBackground() const { return m_background.running; }
+    // Whether the library is still on its way in for the first time: a background reload runs
+    // and none has been published yet.
+    bool isFirstLoadRunning() const { return m_background.running && !m_loaded; }
 
     // While one lives, the store's own reloads wait and run once when the last one goes: several
     // assign() and trash() calls then cost one reload, with the same files and the same result.
@@ -500,6 +503,9 @@ Q_SIGNALS:
     void decisionsChanged();
     // After every reload(), whether or not the list changed.
     void meetingsReloaded();
+    // The note files were scanned for a search the full-text index could not answer: the same
+    // text now gives more results.
+    void searchResultsChanged();
     // How far a project rename or deletion has come in writing its meetings' files; the store's
     // reloads wait until it is done, then the library is read again in the background.
     void projectWorkProgressed(qint64 done, qint64 total);
@@ -511,7 +517,7 @@ Q_SIGNALS:
 private:
     struct Prepared; // what a background reload read, ready to publish
     void startBackgroundReload();
-    void publishPrepared(Prepared &prepared);
+    void publishPrepared(std::shared_ptr<Prepared> prepared);
 
     void setMeetings(QList<Meeting> meetings);
     // After the trash moved one meeting out of the library or back into it.
@@ -561,6 +567,7 @@ private:
     // Bumped by every change of the library, the meeting list or the actions made on this
     // thread: a background result read before it is stale.
     quint64 m_generation = 0;
+    bool m_loaded = false; // a reload of either kind was published
     struct BackgroundReload {
         bool running = false;
         bool again = false; // asked for while one ran

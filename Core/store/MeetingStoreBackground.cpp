@@ -7,7 +7,7 @@
 #include "Core/store/LibraryLock.h"
 #include "Core/store/RenameJournal.h"
 
-#include <QPointer>
+#include <QScopeGuard>
 
 struct MeetingStore::Prepared {
     quint64 generation = 0;
@@ -21,6 +21,10 @@ struct MeetingStore::Prepared {
     RowChanges actionChanges;
     std::optional<DecisionBook> decisions;
     RowChanges decisionChanges;
+    // Once published, what the store held before: let go of on the worker thread, for a large
+    // library's lists take a while to free.
+    QList<MeetingIndexInput> oldInputs;
+    QList<Meeting> oldMeetings;
 };
 
 void MeetingStore::reloadInBackground(bool decisions)
@@ -84,13 +88,17 @@ void MeetingStore::startBackgroundReload()
         p.before.clear();
         QMetaObject::invokeMethod(
             this,
-            [this, prepared] { publishPrepared(*prepared); },
+            [this, prepared]() mutable { publishPrepared(std::move(prepared)); },
             Qt::QueuedConnection);
     });
 }
 
-void MeetingStore::publishPrepared(Prepared &prepared)
+void MeetingStore::publishPrepared(std::shared_ptr<Prepared> shared)
 {
+    Prepared &prepared = *shared;
+    // What is left in it goes on the worker thread, whichever way this ends.
+    const auto dispose
+        = qScopeGuard([this, &shared] { m_reloadPool->start([old = std::move(shared)] { Q_UNUSED(old); }); });
     m_background.running = false;
     const bool decisions = prepared.decisions.has_value();
     if (prepared.generation != m_generation || prepared.root != Storage::recordingsDirectory() || m_batchDepth > 0) {
@@ -111,13 +119,13 @@ void MeetingStore::publishPrepared(Prepared &prepared)
     }
     m_background.staleRuns = 0;
     m_unavailableNoticeShown = false;
-    m_library = std::move(prepared.library);
+    std::swap(m_library, prepared.library);
     if (prepared.sameMeetings) {
         // The same list: the lists made from it know it by its data.
-        m_meetings = m_library.meetings();
+        prepared.oldMeetings = std::exchange(m_meetings, m_library.meetings());
     } else {
         Q_EMIT objectWillChange();
-        m_meetings = m_library.meetings();
+        prepared.oldMeetings = std::exchange(m_meetings, m_library.meetings());
         ++m_generation;
         Q_EMIT meetingsChanged();
         if (!prepared.meetingChanges.isEmpty())
@@ -128,9 +136,9 @@ void MeetingStore::publishPrepared(Prepared &prepared)
     loadPeopleAliases();
     adoptFoldersFromMeetings();
     retryPendingUnpublish();
-    m_actionBook.adoptCache(std::move(prepared.actions));
+    m_actionBook.swapCache(prepared.actions);
     if (m_meetings.constData() == published.constData()) {
-        m_noteSearch.syncIndex(std::move(prepared.inputs));
+        prepared.oldInputs = m_noteSearch.syncIndex(std::move(prepared.inputs));
         publishActions(prepared.actionChanges);
     } else {
         // The adoption re-spelled projects of some meetings: their rows follow here.
@@ -141,7 +149,7 @@ void MeetingStore::publishPrepared(Prepared &prepared)
         publishActions(changes);
     }
     if (decisions) {
-        m_decisionBook = std::move(*prepared.decisions);
+        std::swap(m_decisionBook, *prepared.decisions);
         if (m_meetings.constData() != published.constData())
             prepared.decisionChanges.append(m_decisionBook.rebuild(m_meetings));
         ++m_generation;
@@ -150,6 +158,7 @@ void MeetingStore::publishPrepared(Prepared &prepared)
         if (!prepared.decisionChanges.isEmpty())
             Q_EMIT decisionRowsChanged(prepared.decisionChanges);
     }
+    m_loaded = true;
     Q_EMIT meetingsReloaded();
     if (std::exchange(m_background.again, false))
         startBackgroundReload();

@@ -10,8 +10,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -130,6 +132,81 @@ StoreResult NoteSearch::appendPersonalNote(const QString &text, const Meeting &m
     return {};
 }
 
+struct NoteSearch::Scan {
+    QString needle;
+    std::atomic<bool> superseded{false};
+    std::atomic<bool> done{false};
+    QStringList found; // ids, once done
+};
+
+void NoteSearch::setScanned(QObject *context, std::function<void()> scanned)
+{
+    m_scanContext = context;
+    m_scanned = std::move(scanned);
+}
+
+QList<NoteSearch::SearchResult> NoteSearch::scanResults(const QString &needle) const
+{
+    QList<SearchResult> results;
+    if (m_scan && m_scan->needle == needle && m_scan->done.load()) {
+        QHash<QString, const Meeting *> byID;
+        byID.reserve(m_meetings.size());
+        for (const Meeting &meeting : m_meetings)
+            byID.insert(meeting.id, &meeting);
+        for (const QString &id : std::as_const(m_scan->found))
+            if (const Meeting *meeting = byID.value(id))
+                results.append(SearchResult{*meeting, QString()});
+        return results;
+    }
+    // The titles are in memory: they answer at once.
+    for (const Meeting &meeting : m_meetings) {
+        if (results.size() >= kSearchLimit)
+            break;
+        if (scanForm(meeting.title).contains(needle))
+            results.append(SearchResult{meeting, QString()});
+    }
+    if (m_scan && m_scan->needle == needle)
+        return results; // the scan of this text is still under way
+    if (m_scan)
+        m_scan->superseded.store(true);
+    auto scan = std::make_shared<Scan>();
+    scan->needle = needle;
+    m_scan = scan;
+    QList<std::pair<QString, QString>> targets; // id, folder
+    targets.reserve(m_meetings.size());
+    QStringList titles;
+    titles.reserve(m_meetings.size());
+    for (const Meeting &meeting : m_meetings) {
+        targets.append({meeting.id, meeting.folder});
+        titles.append(meeting.title);
+    }
+    const QPointer<QObject> context = m_scanContext;
+    const std::function<void()> scanned = m_scanned;
+    QThreadPool::globalInstance()->start([scan, targets, titles, context, scanned] {
+        QStringList found;
+        for (qsizetype i = 0; i < targets.size() && found.size() < kSearchLimit; ++i) {
+            // A newer text was typed: this one is no longer wanted.
+            if (scan->superseded.load())
+                return;
+            const QString &folder = targets[i].second;
+            if (scanForm(titles[i]).contains(scan->needle)
+                || scanText(noteFile(folder, u"notes.md")).contains(scan->needle)
+                || scanText(noteFile(folder, u"transcript.txt")).contains(scan->needle))
+                found.append(targets[i].first);
+        }
+        scan->found = std::move(found);
+        scan->done.store(true);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [scan, context, scanned] {
+                if (context && scanned && !scan->superseded.load())
+                    scanned();
+            },
+            Qt::QueuedConnection);
+    });
+    return results;
+}
+
 QList<NoteSearch::SearchResult> NoteSearch::searchResults(const QString &query) const
 {
     const QString trimmed = TextKit::trimSpacesAndTabs(query);
@@ -138,11 +215,8 @@ QList<NoteSearch::SearchResult> NoteSearch::searchResults(const QString &query) 
 
     QList<SearchResult> results;
     const std::optional<QList<MeetingIndex::Hit>> hits = m_index().search(trimmed, kSearchLimit);
-    if (!hits) {
-        for (const Meeting &meeting : search(trimmed))
-            results.append(SearchResult{meeting, QString()});
-        return results;
-    }
+    if (!hits)
+        return scanResults(scanForm(trimmed));
 
     // When two meetings share an id, the first one wins.
     QHash<QString, qsizetype> byID;
@@ -183,7 +257,7 @@ void NoteSearch::syncIndex()
         return;
     }
     // The fingerprints come from the stamps the library has just taken.
-    syncIndex(inputsFor(m_meetings, m_library));
+    (void)syncIndex(inputsFor(m_meetings, m_library));
 }
 
 void NoteSearch::syncIndexChanged(const Meeting &meeting)
@@ -212,11 +286,14 @@ QList<MeetingIndexInput> NoteSearch::inputsFor(const QList<Meeting> &meetings, c
     return inputs;
 }
 
-void NoteSearch::syncIndex(QList<MeetingIndexInput> inputs)
+QList<MeetingIndexInput> NoteSearch::syncIndex(QList<MeetingIndexInput> inputs)
 {
+    // The notes may have changed: a scan made before is not kept.
+    m_scan.reset();
     m_synced = m_meetings;
-    m_syncedInputs = inputs;
+    QList<MeetingIndexInput> before = std::exchange(m_syncedInputs, inputs);
     m_index().sync(std::move(inputs));
+    return before;
 }
 
 void NoteSearch::syncIndexWithout(const QString &meetingID)

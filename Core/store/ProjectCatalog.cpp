@@ -24,6 +24,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -251,45 +252,108 @@ void ProjectCatalog::adoptFoldersFromMeetings()
         if (FoldersManifest::isLive(it.value(), now))
             tombstones.insert(it.key(), it.value());
 
-    QSet<QString> inUse;
-    for (const Meeting &meeting : m_meetings) {
-        if (meeting.folderName) {
-            const QString key = ProjectNames::key(*meeting.folderName);
-            if (!key.isEmpty())
-                inUse.insert(key);
+    // A library holds few project names and many meetings: one pass over the meetings notes,
+    // per spelling, its key and its newest and oldest meeting (on equal dates the later one in
+    // the list counts as newer, as a stable sort oldest first would leave them).
+    struct Spelled {
+        QString key;
+        const Meeting *newest = nullptr;
+        qsizetype newestAt = 0;
+        const Meeting *oldest = nullptr;
+        qsizetype oldestAt = 0;
+    };
+    QHash<QString, Spelled> bySpelling;
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        const Meeting &meeting = m_meetings[i];
+        if (!meeting.folderName || meeting.folderName->isEmpty())
+            continue;
+        auto found = bySpelling.find(*meeting.folderName);
+        if (found == bySpelling.end()) {
+            bySpelling.insert(*meeting.folderName,
+                Spelled{ProjectNames::key(*meeting.folderName), &meeting, i, &meeting, i});
+            continue;
+        }
+        if (!(meeting.date < found->newest->date)) {
+            found->newest = &meeting;
+            found->newestAt = i;
+        }
+        if (meeting.date < found->oldest->date) {
+            found->oldest = &meeting;
+            found->oldestAt = i;
         }
     }
+    QSet<QString> inUse;
+    for (const Spelled &spelled : std::as_const(bySpelling))
+        if (!spelled.key.isEmpty())
+            inUse.insert(spelled.key);
     // A project that meetings still name cannot stay deleted.
     for (const QString &key : std::as_const(inUse))
         tombstones.remove(key);
 
-    // The newest meeting's spelling wins, then the manifest's, then the published list's.
+    // The newest meeting's spelling wins, then the manifest's, then the published list's. The
+    // meetings' keys come in the order of their oldest meeting.
     Spellings spellings;
     for (const QString &name : std::as_const(m_folders))
         spellings.set(name);
     for (const QString &name : std::as_const(manifest.folders))
         spellings.set(name);
-    QList<const Meeting *> oldestFirst;
-    for (const Meeting &meeting : m_meetings)
-        if (meeting.folderName && !meeting.folderName->isEmpty())
-            oldestFirst.append(&meeting);
-    std::stable_sort(oldestFirst.begin(), oldestFirst.end(), [](const Meeting *a, const Meeting *b) {
-        return a->date < b->date;
+    struct Keyed {
+        const Meeting *oldest = nullptr;
+        qsizetype oldestAt = 0;
+        const Meeting *newest = nullptr;
+        qsizetype newestAt = 0;
+        QString winner;
+    };
+    QHash<QString, Keyed> byKey;
+    for (auto it = bySpelling.cbegin(); it != bySpelling.cend(); ++it) {
+        Keyed &keyed = byKey[it->key];
+        const bool older = !keyed.oldest || it->oldest->date < keyed.oldest->date
+            || (!(keyed.oldest->date < it->oldest->date) && it->oldestAt < keyed.oldestAt);
+        if (older) {
+            keyed.oldest = it->oldest;
+            keyed.oldestAt = it->oldestAt;
+        }
+        const bool newer = !keyed.newest || keyed.newest->date < it->newest->date
+            || (!(it->newest->date < keyed.newest->date) && it->newestAt > keyed.newestAt);
+        if (newer) {
+            keyed.newest = it->newest;
+            keyed.newestAt = it->newestAt;
+            keyed.winner = it.key();
+        }
+    }
+    QList<const Keyed *> keyOrder;
+    for (const Keyed &keyed : std::as_const(byKey))
+        keyOrder.append(&keyed);
+    std::sort(keyOrder.begin(), keyOrder.end(), [](const Keyed *a, const Keyed *b) {
+        if (a->oldest->date < b->oldest->date)
+            return true;
+        if (b->oldest->date < a->oldest->date)
+            return false;
+        return a->oldestAt < b->oldestAt;
     });
-    for (const Meeting *meeting : std::as_const(oldestFirst))
-        spellings.set(*meeting->folderName);
+    for (const Keyed *keyed : std::as_const(keyOrder))
+        spellings.set(keyed->winner);
     for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it)
         spellings.remove(it.key());
 
+    // Meetings whose spelling lost are written with the winning one; usually there are none.
+    QHash<QString, QString> respellTo; // spelling → the one that won for its key
+    for (auto it = bySpelling.cbegin(); it != bySpelling.cend(); ++it) {
+        const auto found = spellings.byKey.constFind(it->key);
+        if (found != spellings.byKey.cend() && found.value() != it.key())
+            respellTo.insert(it.key(), found.value());
+    }
     QHash<QString, QString> respelled;
-    for (const Meeting &meeting : m_meetings) {
-        if (!meeting.folderName || meeting.folderName->isEmpty())
-            continue;
-        const auto found = spellings.byKey.constFind(ProjectNames::key(*meeting.folderName));
-        if (found == spellings.byKey.cend() || found.value() == *meeting.folderName)
-            continue;
-        (void)writeFolderKey(meeting.folder, found.value());
-        respelled.insert(meeting.id, found.value());
+    if (!respellTo.isEmpty()) {
+        for (const Meeting &meeting : m_meetings) {
+            if (!meeting.folderName)
+                continue;
+            const auto to = respellTo.constFind(*meeting.folderName);
+            if (to == respellTo.cend())
+                continue;
+            (void)writeFolderKey(meeting.folder, to.value());
+            respelled.insert(meeting.id, to.value());
+        }
     }
     if (!respelled.isEmpty())
         m_hooks.respellMeetings(respelled);

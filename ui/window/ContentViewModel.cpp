@@ -263,7 +263,7 @@ void ContentViewModel::appeared()
 {
     // At start the library is read on a worker thread: the view takes what that publishes
     // rather than reading it all again here.
-    const bool loading = m_store->isReloadingInBackground();
+    const bool loading = m_store->isFirstLoadRunning();
     if (!loading)
         reloadStore();
     if (m_calendar)
