@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -155,8 +156,9 @@ void FolderKeyRewrite::placeSome()
             m_saved = ProjectCatalog::writeFolderKey(folder, m_project) && m_saved;
             break;
         case Prepared::Step::replace:
+            // rename(2) replaces the old file in one step (QFile::rename refuses an existing one).
             if (untouched && FileIO::mayWrite(meta) && FileIO::isRegularOrMissing(meta)
-                && QFile::rename(pending, meta)) {
+                && ::rename(QFile::encodeName(pending).constData(), QFile::encodeName(meta).constData()) == 0) {
                 break;
             }
             // Changed since it was read (an edit made meanwhile), or not movable: written from

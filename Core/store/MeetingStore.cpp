@@ -293,8 +293,14 @@ void MeetingStore::rowRewritten(const QString &meetingID, bool decisions)
         adoptFoldersFromMeetings();
     m_noteSearch.syncIndexChanged(read->meeting);
     publishActions(m_actionBook.meetingChanged(meetingID));
-    if (decisions)
-        reloadDecisions();
+    if (decisions) {
+        ++m_generation;
+        const RowChanges changes = m_decisionBook.meetingChanged(m_meetings, meetingID);
+        Q_EMIT objectWillChange();
+        Q_EMIT decisionsChanged();
+        if (!changes.isEmpty())
+            Q_EMIT decisionRowsChanged(changes);
+    }
     Q_EMIT meetingsReloaded();
 }
 
