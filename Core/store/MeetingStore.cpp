@@ -263,7 +263,8 @@ void MeetingStore::rowMovedIn(const QString &meetingID)
     Q_EMIT meetingsReloaded();
 }
 
-void MeetingStore::rowRewritten(const QString &meetingID, bool decisions)
+// The id by value: a caller may hand in a field of the list this replaces.
+void MeetingStore::rowRewritten(QString meetingID, bool decisions)
 {
     const auto full = [this, decisions] {
         reload();

@@ -526,7 +526,7 @@ private:
     // After the store wrote one listed meeting's "meta.json" (title, date, project): that folder
     // is read again and its row, actions and index entry follow; the rest of the library is not
     // read. Decisions too, with `decisions`.
-    void rowRewritten(const QString &meetingID, bool decisions = false);
+    void rowRewritten(QString meetingID, bool decisions = false);
     void publishMovedRow(const RowChanges &changes);
 
     // Projects: what the catalog asks of the store.
