@@ -138,11 +138,39 @@ QList<ActionItem> ActionBook::todayActions() const
 
 void ActionBook::recountBadge()
 {
-    // The count of todayActions(), without copying and sorting them.
+    // The count of todayActions(), without copying and sorting them; kept per meeting as well,
+    // so that an edit of one note counts that note alone.
     const QDateTime limit = startOfTomorrow();
-    m_badgeCount = int(std::count_if(items().cbegin(), items().cend(), [&limit](const ActionItem &item) {
-        return isOpenAndDueBefore(item, limit);
-    }));
+    m_badgeByMeeting.clear();
+    int count = 0;
+    for (const ActionItem &item : items()) {
+        if (isOpenAndDueBefore(item, limit)) {
+            ++count;
+            ++m_badgeByMeeting[item.meetingID];
+        }
+    }
+    m_badgeCount = count;
+    m_badgeLimit = limit;
+}
+
+void ActionBook::recountBadge(const QSet<QString> &meetingIDs)
+{
+    const QDateTime limit = startOfTomorrow();
+    if (limit != m_badgeLimit) {
+        recountBadge();
+        return;
+    }
+    for (const QString &id : meetingIDs) {
+        m_badgeCount -= m_badgeByMeeting.take(id);
+        int share = 0;
+        if (const QList<ActionItem> *rows = m_cache.itemsOf(id))
+            for (const ActionItem &item : *rows)
+                if (isOpenAndDueBefore(item, limit))
+                    ++share;
+        if (share > 0)
+            m_badgeByMeeting.insert(id, share);
+        m_badgeCount += share;
+    }
 }
 
 QList<ActionItem> ActionBook::parse(const Meeting &meeting)

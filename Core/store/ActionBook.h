@@ -9,6 +9,7 @@
 #include "Core/store/StoreError.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -65,6 +66,8 @@ public:
     RowChanges meetingAdded(const QString &meetingID);
     // After the fields of one meeting changed (title, date, project); no note of another did.
     RowChanges meetingChanged(const QString &meetingID);
+    // Lets go of its copy of the meeting list until meetingChanged() takes the new one.
+    void releaseMeetings() { m_cache.releaseMeetings(); }
     const QList<ActionItem> &items() const { return m_cache.items(); }
     // The list as kept per meeting: a copy is rebuilt on a worker thread, then taken back.
     const Cache &cache() const { return m_cache; }
@@ -77,6 +80,9 @@ public:
     // The count of todayActions() as of the last recount.
     int badgeCount() const { return m_badgeCount; }
     void recountBadge();
+    // After an edit of these meetings' notes alone: only their rows are counted again, unless
+    // the day changed since the last full count.
+    void recountBadge(const QSet<QString> &meetingIDs);
 
     // The actions of one meeting's notes, as they stand on disk.
     static QList<ActionItem> parse(const Meeting &meeting);
@@ -166,4 +172,6 @@ private:
     QList<DeletedTodo> m_deletedTodos;
     quint64 m_deletedRevision = 0;
     int m_badgeCount = 0;
+    QDateTime m_badgeLimit; // the start of tomorrow the count was made for
+    QHash<QString, int> m_badgeByMeeting; // the meetings that count, with their share
 };

@@ -18,6 +18,7 @@ public:
     RowChanges rebuild(const QList<Meeting> &meetings);
     // The same after the fields of one meeting changed (its date, say) and no note did.
     RowChanges meetingChanged(const QList<Meeting> &meetings, const QString &meetingID);
+    void releaseMeetings() { m_cache.releaseMeetings(); }
     const QList<DecisionItem> &items() const { return m_sorted; }
 
     // The decisions of one meeting's "notes.md".

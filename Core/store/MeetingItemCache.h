@@ -294,6 +294,15 @@ public:
     }
 
     const QList<Item> &items() const { return m_items; }
+    // The rows of one meeting (none when it has none or is not listed).
+    const QList<Item> *itemsOf(const QString &meetingID) const
+    {
+        const auto found = m_entries.constFind(meetingID);
+        return found == m_entries.cend() ? nullptr : &found->items;
+    }
+    // Lets go of the copy of the meeting list it holds, so that the owner can edit that list in
+    // place; meetingChanged() takes the new one.
+    void releaseMeetings() { m_seen = {}; }
     // Forgets everything read: the next rebuild parses every meeting.
     void clear()
     {

@@ -282,8 +282,18 @@ void MeetingStore::rowRewritten(QString meetingID, bool decisions)
         full();
         return;
     }
+    // The library edits its list in place: the copies of it held here go first, or the edit
+    // would copy a large library's list whole. No one reads them in between.
+    const bool shared = m_meetings.constData() == m_library.meetings().constData();
+    if (shared)
+        m_meetings = {};
+    m_noteSearch.releaseMeetings();
+    m_actionBook.releaseMeetings();
+    m_decisionBook.releaseMeetings();
     const std::optional<MeetingLibrary::Reread> read = m_library.reread(root, meetingID);
     if (!read) {
+        if (shared)
+            m_meetings = m_library.meetings();
         full();
         return;
     }

@@ -23,7 +23,23 @@ StoreResult MeetingStore::published(const ActionBook::Edited &edited)
     announceDeletedTodos();
     if (!edited)
         return std::unexpected(edited.error());
-    publishActions(*edited);
+    // The edit touched the notes of the meetings its rows name ("meeting|file|line"): the badge
+    // counts those again.
+    QSet<QString> meetings;
+    for (const QStringList *ids : {&edited->added, &edited->changed, &edited->removed})
+        for (const QString &id : *ids)
+            meetings.insert(id.section(u'|', 0, -3));
+    ++m_generation;
+    Q_EMIT objectWillChange();
+    Q_EMIT actionsChanged();
+    if (!edited->isEmpty())
+        Q_EMIT actionRowsChanged(*edited);
+    if (edited->reordered) {
+        updateDockBadge();
+    } else {
+        m_actionBook.recountBadge(meetings);
+        Q_EMIT dockBadgeChanged();
+    }
     return {};
 }
 

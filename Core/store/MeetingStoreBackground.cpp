@@ -9,6 +9,8 @@
 
 #include <QScopeGuard>
 
+#include <malloc.h>
+
 struct MeetingStore::Prepared {
     quint64 generation = 0;
     QString root;

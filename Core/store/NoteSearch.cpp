@@ -265,7 +265,7 @@ void NoteSearch::syncIndexChanged(const Meeting &meeting)
     const auto input = std::find_if(m_syncedInputs.begin(),
         m_syncedInputs.end(),
         [&meeting](const MeetingIndexInput &in) { return in.id == meeting.id; });
-    if (m_synced.size() != m_meetings.size() || input == m_syncedInputs.end()) {
+    if (m_syncedInputs.size() != m_meetings.size() || input == m_syncedInputs.end()) {
         syncIndex();
         return;
     }

@@ -59,6 +59,8 @@ public:
     void syncIndexWith(const Meeting &meeting);
     // After the fields of one listed meeting changed: that meeting alone is written again.
     void syncIndexChanged(const Meeting &meeting);
+    // Lets go of its copy of the meeting list until syncIndexChanged() takes the new one.
+    void releaseMeetings() { m_synced = {}; }
     // The inputs of a list with the fingerprints a library took (any thread), and the sync of
     // inputs made so for the list just published; the inputs held before are returned, for the
     // caller to let go of where it likes.
