@@ -143,12 +143,25 @@ void ActionBook::recountBadge()
     const QDateTime limit = startOfTomorrow();
     m_badgeByMeeting.clear();
     int count = 0;
+    // A meeting's rows stand together: each run of them is counted, then noted once.
+    const QString *meeting = nullptr;
+    int share = 0;
+    const auto note = [&] {
+        if (meeting && share > 0)
+            m_badgeByMeeting.insert(*meeting, share);
+        share = 0;
+    };
     for (const ActionItem &item : items()) {
-        if (isOpenAndDueBefore(item, limit)) {
-            ++count;
-            ++m_badgeByMeeting[item.meetingID];
+        if (!isOpenAndDueBefore(item, limit))
+            continue;
+        ++count;
+        if (!meeting || item.meetingID != *meeting) {
+            note();
+            meeting = &item.meetingID;
         }
+        ++share;
     }
+    note();
     m_badgeCount = count;
     m_badgeLimit = limit;
 }

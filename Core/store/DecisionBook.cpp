@@ -42,9 +42,16 @@ RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings)
 RowChanges DecisionBook::meetingChanged(const QList<Meeting> &meetings, const QString &meetingID)
 {
     // The list shown shares the cache's rows: let go of it first, or the edit copies them all.
-    if (m_sorted.constData() == m_cache.items().constData())
+    const bool wasSorted = m_sorted.constData() == m_cache.items().constData();
+    if (wasSorted)
         m_sorted = {};
-    return sortFromCache(m_cache.meetingChanged(meetings, meetingID, &ActionBook::noteStamps));
+    const RowChanges changes = m_cache.meetingChanged(meetings, meetingID, &ActionBook::noteStamps);
+    // The store's meetings stay newest first, and so do their decisions: no need to look again.
+    if (wasSorted && !changes.reordered) {
+        m_sorted = m_cache.items();
+        return changes;
+    }
+    return sortFromCache(changes);
 }
 
 RowChanges DecisionBook::sortFromCache(RowChanges changes)

@@ -201,14 +201,12 @@ std::optional<MeetingLibrary::Reread> MeetingLibrary::reread(const QString &root
 }
 
 // The first place whose meeting is older than `meeting`: after every meeting of the same date.
+// The list is newest first, so the place is found by halving, each step one time-zone lookup.
 qsizetype MeetingLibrary::sortedPlace(const Meeting &meeting) const
 {
-    const auto later = std::find_if(m_sorted.cbegin(), m_sorted.cend(), [&meeting](const Meeting &other) {
-        const QDateTime &x = meeting.date;
-        const QDateTime &y = other.date;
-        const bool sameOffset = x.timeSpec() == y.timeSpec()
-            && (x.timeSpec() != Qt::LocalTime || x.isDaylightTime() == y.isDaylightTime());
-        return sameOffset ? x > y : x.toMSecsSinceEpoch() > y.toMSecsSinceEpoch();
+    const qint64 instant = meeting.date.toMSecsSinceEpoch();
+    const auto later = std::partition_point(m_sorted.cbegin(), m_sorted.cend(), [instant](const Meeting &other) {
+        return other.date.toMSecsSinceEpoch() >= instant;
     });
     return later - m_sorted.cbegin();
 }

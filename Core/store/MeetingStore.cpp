@@ -303,7 +303,8 @@ void MeetingStore::rowRewritten(QString meetingID, bool decisions)
         && !folders().contains(*read->meeting.folderName))
         adoptFoldersFromMeetings();
     m_noteSearch.syncIndexChanged(read->meeting);
-    publishActions(m_actionBook.meetingChanged(meetingID));
+    const QSet<QString> rewritten{meetingID};
+    publishActions(m_actionBook.meetingChanged(meetingID), &rewritten);
     if (decisions) {
         ++m_generation;
         const RowChanges changes = m_decisionBook.meetingChanged(m_meetings, meetingID);

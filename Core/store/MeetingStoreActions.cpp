@@ -6,7 +6,7 @@ void MeetingStore::reloadActions()
     publishActions(m_actionBook.rebuild());
 }
 
-void MeetingStore::publishActions(const RowChanges &changes)
+void MeetingStore::publishActions(const RowChanges &changes, const QSet<QString> *meetings)
 {
     // Published even when nothing changed: views of time-dependent subsets (today's actions)
     // re-evaluate on every rebuild.
@@ -15,7 +15,12 @@ void MeetingStore::publishActions(const RowChanges &changes)
     Q_EMIT actionsChanged();
     if (!changes.isEmpty())
         Q_EMIT actionRowsChanged(changes);
-    updateDockBadge();
+    if (!meetings || changes.reordered) {
+        updateDockBadge();
+        return;
+    }
+    m_actionBook.recountBadge(*meetings);
+    Q_EMIT dockBadgeChanged();
 }
 
 StoreResult MeetingStore::published(const ActionBook::Edited &edited)
@@ -29,17 +34,7 @@ StoreResult MeetingStore::published(const ActionBook::Edited &edited)
     for (const QStringList *ids : {&edited->added, &edited->changed, &edited->removed})
         for (const QString &id : *ids)
             meetings.insert(id.section(u'|', 0, -3));
-    ++m_generation;
-    Q_EMIT objectWillChange();
-    Q_EMIT actionsChanged();
-    if (!edited->isEmpty())
-        Q_EMIT actionRowsChanged(*edited);
-    if (edited->reordered) {
-        updateDockBadge();
-    } else {
-        m_actionBook.recountBadge(meetings);
-        Q_EMIT dockBadgeChanged();
-    }
+    publishActions(*edited, &meetings);
     return {};
 }
 
