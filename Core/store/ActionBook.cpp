@@ -138,23 +138,27 @@ QList<ActionItem> ActionBook::todayActions() const
 
 void ActionBook::recountBadge()
 {
+    adoptBadge(countBadge(items()));
+}
+
+ActionBook::Badge ActionBook::countBadge(const QList<ActionItem> &items)
+{
     // The count of todayActions(), without copying and sorting them; kept per meeting as well,
     // so that an edit of one note counts that note alone.
-    const QDateTime limit = startOfTomorrow();
-    m_badgeByMeeting.clear();
-    int count = 0;
+    Badge badge;
+    badge.limit = startOfTomorrow();
     // A meeting's rows stand together: each run of them is counted, then noted once.
     const QString *meeting = nullptr;
     int share = 0;
     const auto note = [&] {
         if (meeting && share > 0)
-            m_badgeByMeeting.insert(*meeting, share);
+            badge.byMeeting.insert(*meeting, share);
         share = 0;
     };
-    for (const ActionItem &item : items()) {
-        if (!isOpenAndDueBefore(item, limit))
+    for (const ActionItem &item : items) {
+        if (!isOpenAndDueBefore(item, badge.limit))
             continue;
-        ++count;
+        ++badge.count;
         if (!meeting || item.meetingID != *meeting) {
             note();
             meeting = &item.meetingID;
@@ -162,8 +166,20 @@ void ActionBook::recountBadge()
         ++share;
     }
     note();
-    m_badgeCount = count;
-    m_badgeLimit = limit;
+    return badge;
+}
+
+void ActionBook::adoptBadge(Badge badge)
+{
+    m_badgeCount = badge.count;
+    m_badgeLimit = badge.limit;
+    m_badgeByMeeting = std::move(badge.byMeeting);
+}
+
+void ActionBook::recountBadgeIfNewDay()
+{
+    if (m_badgeLimit != startOfTomorrow())
+        recountBadge();
 }
 
 void ActionBook::recountBadge(const QSet<QString> &meetingIDs)

@@ -80,6 +80,17 @@ public:
     // The count of todayActions() as of the last recount.
     int badgeCount() const { return m_badgeCount; }
     void recountBadge();
+    // The same only when the day changed since the last count: every change of the list
+    // recounts what it changed.
+    void recountBadgeIfNewDay();
+    // A count made elsewhere (on a worker thread, from a copy of the list), taken as it is.
+    struct Badge {
+        int count = 0;
+        QDateTime limit;
+        QHash<QString, int> byMeeting;
+    };
+    static Badge countBadge(const QList<ActionItem> &items);
+    void adoptBadge(Badge badge);
     // After an edit of these meetings' notes alone: only their rows are counted again, unless
     // the day changed since the last full count.
     void recountBadge(const QSet<QString> &meetingIDs);

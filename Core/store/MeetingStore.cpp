@@ -236,7 +236,8 @@ void MeetingStore::rowMovedOut(const QString &meetingID)
     }
     publishMovedRow(RowChanges{.added = {}, .changed = {}, .removed = {meetingID}, .reordered = false});
     m_noteSearch.syncIndexWithout(meetingID);
-    publishActions(m_actionBook.meetingRemoved(meetingID));
+    const QSet<QString> moved{meetingID};
+    publishActions(m_actionBook.meetingRemoved(meetingID), &moved);
     Q_EMIT meetingsReloaded();
 }
 
@@ -259,7 +260,8 @@ void MeetingStore::rowMovedIn(const QString &meetingID)
     }
     publishMovedRow(RowChanges{.added = {meetingID}, .changed = {}, .removed = {}, .reordered = false});
     m_noteSearch.syncIndexWith(*meeting);
-    publishActions(m_actionBook.meetingAdded(meetingID));
+    const QSet<QString> moved{meetingID};
+    publishActions(m_actionBook.meetingAdded(meetingID), &moved);
     Q_EMIT meetingsReloaded();
 }
 

@@ -541,8 +541,9 @@ private:
 
     // Actions.
     // Publishes the action list after a rebuild, then recounts the badge.
-    // With `meetings`, only their notes changed: the badge counts them again, not every row.
-    void publishActions(const RowChanges &changes, const QSet<QString> *meetings = nullptr);
+    // With `meetings`, only their notes changed: the badge counts them again, not every row;
+    // `counted`: the badge was counted already.
+    void publishActions(const RowChanges &changes, const QSet<QString> *meetings = nullptr, bool counted = false);
     // Publishes what an edit of the action book changed and returns whether it was made.
     StoreResult published(const ActionBook::Edited &edited);
     // Tells observers when the deleted actions changed since they last heard.

@@ -6,7 +6,7 @@ void MeetingStore::reloadActions()
     publishActions(m_actionBook.rebuild());
 }
 
-void MeetingStore::publishActions(const RowChanges &changes, const QSet<QString> *meetings)
+void MeetingStore::publishActions(const RowChanges &changes, const QSet<QString> *meetings, bool counted)
 {
     // Published even when nothing changed: views of time-dependent subsets (today's actions)
     // re-evaluate on every rebuild.
@@ -15,11 +15,10 @@ void MeetingStore::publishActions(const RowChanges &changes, const QSet<QString>
     Q_EMIT actionsChanged();
     if (!changes.isEmpty())
         Q_EMIT actionRowsChanged(changes);
-    if (!meetings || changes.reordered) {
-        updateDockBadge();
-        return;
-    }
-    m_actionBook.recountBadge(*meetings);
+    if (!counted && (!meetings || changes.reordered))
+        m_actionBook.recountBadge();
+    else if (!counted)
+        m_actionBook.recountBadge(*meetings);
     Q_EMIT dockBadgeChanged();
 }
 
@@ -59,7 +58,8 @@ QList<MeetingStore::ActionItem> MeetingStore::todayActions() const
 
 void MeetingStore::updateDockBadge()
 {
-    m_actionBook.recountBadge();
+    // Every change of the list has recounted what it changed: only a new day moves the count.
+    m_actionBook.recountBadgeIfNewDay();
     Q_EMIT dockBadgeChanged();
 }
 

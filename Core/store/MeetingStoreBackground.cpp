@@ -21,6 +21,7 @@ struct MeetingStore::Prepared {
     QList<MeetingIndexInput> inputs;
     ActionBook::Cache actions{&ActionBook::parse};
     RowChanges actionChanges;
+    ActionBook::Badge badge;
     std::optional<DecisionBook> decisions;
     RowChanges decisionChanges;
     // Once published, what the store held before: let go of on the worker thread, for a large
@@ -85,6 +86,7 @@ void MeetingStore::startBackgroundReload()
                 return ActionBook::noteStamps(meeting);
             },
             &library.lastRead());
+        p.badge = ActionBook::countBadge(p.actions.items());
         if (p.decisions)
             p.decisionChanges = p.decisions->rebuild(meetings);
         p.before.clear();
@@ -141,7 +143,9 @@ void MeetingStore::publishPrepared(std::shared_ptr<Prepared> shared)
     m_actionBook.swapCache(prepared.actions);
     if (m_meetings.constData() == published.constData()) {
         prepared.oldInputs = m_noteSearch.syncIndex(std::move(prepared.inputs));
-        publishActions(prepared.actionChanges);
+        // Counted on the worker from the same list.
+        m_actionBook.adoptBadge(std::move(prepared.badge));
+        publishActions(prepared.actionChanges, nullptr, true);
     } else {
         // The adoption re-spelled projects of some meetings: their rows follow here.
         syncIndex();
