@@ -69,6 +69,7 @@ QString launchRequest(const LaunchOptions &options)
 NorvaneApp::NorvaneApp(int &argc, char **argv, const QString &version)
     : QApplication(argc, argv)
 {
+    StartupProbe::mark(u"application"_qs);
     setApplicationName(u"Norvane"_qs);
     setApplicationVersion(version);
     setDesktopFileName(u"norvane"_qs);
