@@ -218,20 +218,36 @@ QList<NoteSearch::SearchResult> NoteSearch::searchResults(const QString &query) 
     if (!hits)
         return scanResults(scanForm(trimmed));
 
-    // When two meetings share an id, the first one wins.
-    QHash<QString, qsizetype> byID;
-    byID.reserve(m_meetings.size());
-    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
-        if (!byID.contains(m_meetings.at(i).id))
-            byID.insert(m_meetings.at(i).id, i);
-    }
-
+    // Each hit is looked up in the list by its id: the positions are kept between keystrokes
+    // and made again only when the list no longer holds a hit where they say.
+    const auto position = [this](const QString &id) -> qsizetype {
+        const auto found = m_positions.constFind(id);
+        if (found == m_positions.cend() || *found >= m_meetings.size() || m_meetings.at(*found).id != id)
+            return -1;
+        return *found;
+    };
+    bool remade = false;
     for (const MeetingIndex::Hit &hit : *hits) {
-        const auto found = byID.constFind(hit.id);
-        if (found != byID.cend())
-            results.append(SearchResult{m_meetings.at(*found), hit.snippet});
+        qsizetype at = position(hit.id);
+        if (at < 0 && !remade) {
+            remakePositions();
+            remade = true;
+            at = position(hit.id);
+        }
+        if (at >= 0)
+            results.append(SearchResult{m_meetings.at(at), hit.snippet});
     }
     return results;
+}
+
+void NoteSearch::remakePositions() const
+{
+    // When two meetings share an id, the first one wins.
+    m_positions.clear();
+    m_positions.reserve(m_meetings.size());
+    for (qsizetype i = 0; i < m_meetings.size(); ++i)
+        if (!m_positions.contains(m_meetings.at(i).id))
+            m_positions.insert(m_meetings.at(i).id, i);
 }
 
 QList<Meeting> NoteSearch::search(const QString &query) const

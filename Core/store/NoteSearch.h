@@ -4,6 +4,7 @@
 #include "Core/store/Meeting.h"
 #include "Core/store/StoreError.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -76,6 +77,7 @@ public:
 private:
     struct Scan;
     QList<SearchResult> scanResults(const QString &needle) const;
+    void remakePositions() const;
 
     const QList<Meeting> &m_meetings;
     const MeetingLibrary &m_library;
@@ -85,6 +87,7 @@ private:
     QList<Meeting> m_synced;
     QList<MeetingIndexInput> m_syncedInputs;
     mutable std::shared_ptr<Scan> m_scan; // the last scan asked for
+    mutable QHash<QString, qsizetype> m_positions; // meeting id → place in the list, as last made
     QPointer<QObject> m_scanContext;
     std::function<void()> m_scanned;
 };
