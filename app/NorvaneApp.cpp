@@ -46,9 +46,12 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -130,7 +133,9 @@ int NorvaneApp::run()
     StartupProbe::mark(u"compositionRoot"_qs);
     m_root = std::make_unique<CompositionRoot>([this] { showMainWindow(); });
     // The library is read on a worker thread while the window is made; the views fill in when
-    // it is published.
+    // it is published. Its reading fans out over the shared pool, which leaves a core to this
+    // thread and the QML engine's loader.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     MeetingStore::shared().reloadInBackground(true);
     // The question across meetings hears of the calendar and the profile, as the page's does.
     ContentViewModel::setQuestionSources([this] { return m_root->calendar().events(); }, &m_root->profile());
