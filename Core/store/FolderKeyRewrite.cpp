@@ -25,12 +25,6 @@ namespace {
 constexpr qsizetype kPlacedPerTurn = 250;
 const QString s_folderKey = QStringLiteral("folder");
 
-// Beside "meta.json", hidden: the folder's own name for the bytes waiting to replace it.
-QString pendingPath(const QString &folder)
-{
-    return folder + QStringLiteral("/.meta.json.rewrite");
-}
-
 bool writeUnsynced(const QString &path, const QByteArray &bytes)
 {
     const int fd
@@ -63,6 +57,12 @@ void flushFileSystem(const QString &folder)
 }
 
 } // namespace
+
+// Beside "meta.json", hidden.
+QString FolderKeyRewrite::pendingPath(const QString &meetingFolder)
+{
+    return meetingFolder + QStringLiteral("/.meta.json.rewrite");
+}
 
 struct FolderKeyRewrite::Prepared {
     enum class Step {

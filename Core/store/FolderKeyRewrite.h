@@ -28,6 +28,8 @@ public:
     // Starts once; `done` runs when every file is in place (or could not be written).
     void start(Progress progress, Done done);
     [[nodiscard]] qsizetype total() const { return m_folders.size(); }
+    // Where a meeting folder's new "meta.json" waits beside the old one.
+    [[nodiscard]] static QString pendingPath(const QString &meetingFolder);
 
 private:
     struct Prepared;

@@ -438,6 +438,13 @@ void ProjectCatalog::finishInterruptedRename()
             Log::line(Log::Area::norvane,
                 QStringLiteral("rinomina del progetto: %1 riunioni su %2").arg(done).arg(total));
     });
+    // A rename written off the main thread and cut short may have left its new bytes beside
+    // the files it had not yet replaced.
+    for (const Meeting &meeting : std::as_const(touched)) {
+        const QString left = FolderKeyRewrite::pendingPath(meeting.folder);
+        if (FileIO::exists(left))
+            (void)FileIO::removeFile(left);
+    }
     RenameJournal::finish();
 }
 
