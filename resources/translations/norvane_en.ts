@@ -3043,6 +3043,14 @@
         <source>Completo la rinomina del progetto «%1» in «%2», rimasta a metà: %3 riunioni da aggiornare, può volerci qualche secondo.</source>
         <translation>Finishing the rename of the project “%1” to “%2”, left half done: %3 meetings to update, this may take a few seconds.</translation>
     </message>
+    <message>
+        <source>Norvane · Progetto non aggiornato</source>
+        <translation>Norvane · Project not updated</translation>
+    </message>
+    <message>
+        <source>Alcune riunioni del progetto non sono state aggiornate (disco pieno o cartella non scrivibile): restano dove erano. Riprova quando il disco è di nuovo disponibile.</source>
+        <translation>Some meetings of the project were not updated (disk full or folder not writable): they stay where they were. Try again once the disk is available.</translation>
+    </message>
 </context>
 <context>
     <name>MeetingSubHeader</name>
