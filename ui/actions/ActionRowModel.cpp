@@ -216,8 +216,11 @@ void ActionRowModel::setShowDeleteConfirm(bool show)
 
 void ActionRowModel::toggle()
 {
+    // A copy: the store's reload replaces this row's item, or takes the row away, while it
+    // still reads it.
+    const ActionItem item = m_item;
     if (m_store)
-        (void)m_store->toggleAction(m_item);
+        (void)m_store->toggleAction(item);
 }
 
 void ActionRowModel::pickOwner(const QString &name)
@@ -257,8 +260,9 @@ void ActionRowModel::pickState(int state)
 void ActionRowModel::setState(int state)
 {
     const auto chosen = static_cast<ActionState>(state);
+    const ActionItem item = m_item;
     if (m_store && ActionStates::allCases().contains(chosen))
-        (void)m_store->setActionState(m_item, chosen);
+        (void)m_store->setActionState(item, chosen);
 }
 
 void ActionRowModel::commitDue(const QVariant &date, bool hasTime)
