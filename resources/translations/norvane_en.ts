@@ -2966,6 +2966,21 @@
     </message>
 </context>
 <context>
+    <name>MeetingSheets</name>
+    <message>
+        <source>Rigenerare il riassunto?</source>
+        <translation>Regenerate the summary?</translation>
+    </message>
+    <message>
+        <source>Le modifiche fatte a mano al riassunto (testo, scadenze, spunte) andranno perse. Restano in «Versioni precedenti…», da dove puoi ripristinarle.</source>
+        <translation>The changes you made to the summary by hand (text, due dates, ticks) will be lost. They stay in “Earlier versions…”, where you can restore them.</translation>
+    </message>
+    <message>
+        <source>Rigenera</source>
+        <translation>Regenerate</translation>
+    </message>
+</context>
+<context>
     <name>MeetingStore</name>
     <message>
         <source>Non sono riuscito a salvare le note (disco pieno o cartella non scrivibile). Copia il testo altrove per non perderlo.</source>

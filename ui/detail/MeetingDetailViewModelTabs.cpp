@@ -235,7 +235,7 @@ void MeetingDetailViewModel::chooseTemplate(int index)
     (void)MeetingStore::setTemplate(m_templateID, *m_meeting);
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
-        (void)regenerate(transcript);
+        (void)requestRegenerate(transcript);
 }
 
 void MeetingDetailViewModel::chooseDetail(int index)
@@ -247,7 +247,7 @@ void MeetingDetailViewModel::chooseDetail(int index)
     (void)MeetingStore::setDetail(m_detailLevel, *m_meeting);
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
-        (void)regenerate(transcript);
+        (void)requestRegenerate(transcript);
 }
 
 void MeetingDetailViewModel::playAt(double seconds)
@@ -265,7 +265,7 @@ void MeetingDetailViewModel::playMoment(double at)
 
 bool MeetingDetailViewModel::regenerateShown()
 {
-    return regenerate(shownTranscript());
+    return requestRegenerate(shownTranscript());
 }
 
 void MeetingDetailViewModel::checkTranscript()

@@ -17,7 +17,7 @@ ThemedMenu {
         icon.name: Icons.name("arrow.clockwise")
         visible: moreMenu.model.offersRegenerate
         height: visible ? implicitHeight : 0
-        onTriggered: moreMenu.model.regenerate(moreMenu.model.rawTranscript)
+        onTriggered: moreMenu.model.requestRegenerate(moreMenu.model.rawTranscript)
     }
     MenuItem {
         objectName: "debriefItem"
