@@ -2964,6 +2964,10 @@
         <source>Sposta nel cestino</source>
         <translation>Move to Trash</translation>
     </message>
+    <message>
+        <source>Confronta con…</source>
+        <translation>Compare with…</translation>
+    </message>
 </context>
 <context>
     <name>MeetingSheets</name>
@@ -3289,6 +3293,10 @@
     <message>
         <source>Allega file…</source>
         <translation>Attach Files…</translation>
+    </message>
+    <message>
+        <source>Confronta con…</source>
+        <translation>Compare with…</translation>
     </message>
 </context>
 <context>

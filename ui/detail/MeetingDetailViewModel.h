@@ -384,6 +384,8 @@ public:
     // The note written from the transcript the page shows.
     Q_INVOKABLE bool regenerateShown();
     Q_INVOKABLE void checkTranscript();
+    // "Confronta con…": the window opens the comparison with this meeting first.
+    Q_INVOKABLE void requestCompare();
     // Transcribes the recording again, as the completion of an interrupted session.
     Q_INVOKABLE void transcribeAgain();
     Q_INVOKABLE bool trashMeeting();
@@ -413,6 +415,7 @@ Q_SIGNALS:
     void aiTabChanged();
     void settingsChanged();
     void confirmRegenerateChanged();
+    void compareRequested(const QString &meetingID);
     // A draft replaced by the page (load, merge, refresh, restore), not typed: the editor
     // takes the new text.
     void draftReplaced(int note);

@@ -273,6 +273,12 @@ void MeetingDetailViewModel::checkTranscript()
     setTab(Tab::transcript);
 }
 
+void MeetingDetailViewModel::requestCompare()
+{
+    if (m_meeting)
+        Q_EMIT compareRequested(m_meeting->id);
+}
+
 void MeetingDetailViewModel::transcribeAgain()
 {
     if (m_meeting && mayTranscribeAgain())

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Norvane.Theme
 import Norvane.Detail
 
-// More actions: regenerate the summary, the self-review, open the folder, earlier versions, text size.
+// More actions: regenerate the summary, the self-review, the comparison with another meeting, open
+// the folder, earlier versions, text size.
 ThemedMenu {
     id: moreMenu
 
@@ -27,6 +28,12 @@ ThemedMenu {
         enabled: !moreMenu.model.debriefBusy
         height: visible ? implicitHeight : 0
         onTriggered: moreMenu.model.runDebrief()
+    }
+    MenuItem {
+        objectName: "compareItem"
+        text: qsTr("Confronta con…")
+        icon.name: Icons.name("arrow.left.arrow.right")
+        onTriggered: moreMenu.model.requestCompare()
     }
     MenuItem {
         text: qsTr("Apri cartella")
