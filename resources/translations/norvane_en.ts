@@ -3239,6 +3239,13 @@
     </message>
 </context>
 <context>
+    <name>MomentFeedback</name>
+    <message>
+        <source>Momento segnato a %1</source>
+        <translation>Moment marked at %1</translation>
+    </message>
+</context>
+<context>
     <name>MomentsRow</name>
     <message>
         <source>Momenti segnati in call</source>
