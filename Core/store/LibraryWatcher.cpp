@@ -99,6 +99,8 @@ void LibraryWatcher::onChanged(const QStringList &folders)
 {
     if (!reloadsFor(folders))
         return;
+    // A note edited elsewhere may have changed its decisions too, and the sidebar counts them.
     m_store.reload();
+    m_store.reloadDecisions();
     Q_EMIT reloaded();
 }

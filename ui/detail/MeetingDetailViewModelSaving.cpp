@@ -47,8 +47,12 @@ QCoro::Task<> regenerateInBackground(QPointer<MeetingDetailViewModel> page,
 {
     QCoro::Task<> writing = recorder->regenerateNotes(transcript, folder, personalNotes, templateID, detail);
     co_await writing;
-    if (store)
+    // The new note's decisions count at once, as after a recording: the reload rebuilds only
+    // the actions.
+    if (store) {
         store->reload();
+        store->reloadDecisions();
+    }
     if (page)
         page->refreshNoteText(s_aiFile);
 }
