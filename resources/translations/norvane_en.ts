@@ -3837,6 +3837,18 @@
         <source>Togli il responsabile</source>
         <translation>Remove the owner</translation>
     </message>
+    <message>
+        <source>Scrivi un nome…</source>
+        <translation>Type a name…</translation>
+    </message>
+    <message>
+        <source>Nome del responsabile</source>
+        <translation>Owner's name</translation>
+    </message>
+    <message>
+        <source>Usa «%1»</source>
+        <translation>Use “%1”</translation>
+    </message>
 </context>
 <context>
     <name>PeopleSearchField</name>

@@ -5,8 +5,10 @@
 #include "Core/base/TextKit.h"
 #include "Core/base/UiLanguage.h"
 #include "Core/files/MarkdownText.h"
+#include "Core/files/Storage.h"
 #include "Core/services/UserProfile.h"
 #include "Core/store/MeetingStore.h"
+#include "ui/theme/OwnerPickerModel.h"
 #include "ui/theme/ShortDate.h"
 
 ActionRowModel::ActionRowModel(QObject *parent)
@@ -174,7 +176,12 @@ QVariantList ActionRowModel::stateOptions() const
 
 QStringList ActionRowModel::knownNames() const
 {
-    return m_store ? m_store->knownNames(m_item.folderName) : QStringList();
+    if (!m_store)
+        return {};
+    // Meeting folders sit right under the storage root, named after the meeting.
+    return OwnerPickerModel::choices(*m_store,
+        m_item.folderName,
+        Storage::recordingsDirectory() + u'/' + m_item.meetingID);
 }
 
 const ActionItem &ActionRowModel::target(const std::optional<ActionItem> &snapshot) const

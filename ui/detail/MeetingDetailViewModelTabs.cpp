@@ -14,6 +14,7 @@
 #include "ui/detail/MeetingDetailViewModel.h"
 #include "ui/notes/AudioJump.h"
 #include "ui/notes/AudioPlayerController.h"
+#include "ui/theme/OwnerPickerModel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -310,7 +311,8 @@ QStringList MeetingDetailViewModel::highlightTerms() const
 
 QStringList MeetingDetailViewModel::ownerNames() const
 {
-    return m_meeting && m_store ? m_store->knownNames(m_meeting->folderName) : QStringList();
+    return m_meeting && m_store ? OwnerPickerModel::choices(*m_store, m_meeting->folderName, m_meeting->folder)
+                                : QStringList();
 }
 
 QString MeetingDetailViewModel::canonicalOwner(const QString &name) const

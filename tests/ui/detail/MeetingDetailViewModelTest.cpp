@@ -222,6 +222,24 @@ TEST_F(PageTest, EditsMadeBesideThePageAreShownAndKeptByTheNextSave)
     EXPECT_FALSE(page->personalDirty());
 }
 
+// The owner picker of a note's to-dos offers the owners this very note names and the people
+// of the people page, also for a meeting of no project, after the project's known names.
+TEST_F(PageTest, TheOwnerPickerOffersTheNotesOwnersAndThePeople)
+{
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        {{"notes.md", "# Altra\n\n## Azioni\n- [ ] **Luca** – preventivo\n"}});
+    meeting(kId,
+        {{"notes.md", "# Nota\n\n## Azioni\n- [ ] **Marta** – verbale\n"}, {"mynotes.md", "- [ ] **Anna** – sala\n"}});
+    store.reloadActions();
+    auto page = open(kId);
+    const QStringList names = page->ownerNames();
+    for (const char *name : {"Marta", "Anna", "Luca"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << " in " << names.join(u',').toStdString();
+    EXPECT_EQ(names.count(QStringLiteral("Marta")), 1);
+    // This note's owners before the others of the people page.
+    EXPECT_LT(names.indexOf(QStringLiteral("Marta")), names.indexOf(QStringLiteral("Luca")));
+}
+
 TEST_F(PageTest, ALongMergeRunsAsideWithTheSavesHeldAndKeepsTheTypingOfMeanwhile)
 {
     // Past the in-place size: some 330,000 characters a side.
