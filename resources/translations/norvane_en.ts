@@ -4820,6 +4820,10 @@
         <source>Esportazione non riuscita</source>
         <translation>Export failed</translation>
     </message>
+    <message>
+        <source>Sposta in</source>
+        <translation>Move to</translation>
+    </message>
 </context>
 <context>
     <name>SelectionBarModel</name>

@@ -52,6 +52,13 @@ void sheets(const QString &error)
     (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
     library(false);
     recorder().fake.model->setImportError(error);
+    recorder().fake.model->setAskHowItsGoing(false);
+}
+
+void feedback()
+{
+    sheets({});
+    recorder().fake.model->setAskHowItsGoing(true);
 }
 
 void library(bool recording)
