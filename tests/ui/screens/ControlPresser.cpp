@@ -86,8 +86,8 @@ bool inPopup(const QQuickItem *item)
     return false;
 }
 
-// Qt's own save and open panel, not a view of ours: its file name field lies under its filter
-// menu in the offscreen window, which a person on the desktop's own panel never meets.
+// Qt's own save and open panel, not a view of ours (a desktop with a file dialog service shows
+// its own instead): offscreen, its file name field lies under its filter menu.
 bool inQtFileDialog(const QQuickItem *item)
 {
     for (; item; item = item->parentItem()) {

@@ -114,9 +114,6 @@ int writeTrayPictures(const QString &out)
     return failures;
 }
 
-// Views whose rows are not hovered yet.
-const QStringList s_hoverLeftOut = {};
-
 // Every QML warning or JavaScript error while a view is pressed.
 QStringList s_logged;
 QtMessageHandler s_previousHandler = nullptr;
@@ -197,8 +194,7 @@ int pressViews(const QString &only)
         QSet<int> done;
         {
             ControlPresser presser(view);
-            if (!s_hoverLeftOut.contains(screen.name))
-                hovered = presser.hoverRows();
+            hovered = presser.hoverRows();
             pressed = presser.pressAll();
             what = presser.pressed();
             skipped = presser.skipped();
