@@ -22,6 +22,7 @@
 #include "Core/services/ReminderListMirror.h"
 #include "Core/services/ShareServiceHttp.h"
 #include "Core/services/UserProfile.h"
+#include "Core/store/LibraryWatcher.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/StoreServices.h"
 #include "app/shell/CallAlertDialog.h"
@@ -66,6 +67,7 @@ CompositionRoot::CompositionRoot(std::function<void()> openWindow)
     UserProfile::shared().setPhotoConverter(std::make_shared<PhotoConverterQImage>());
 
     MeetingStore::shared().setServices(storeServices());
+    m_libraryWatcher = std::make_unique<LibraryWatcher>(MeetingStore::shared());
     makeCalendar();
     makeNotifier(std::move(openWindow));
     makeRecorder();
@@ -168,6 +170,7 @@ void CompositionRoot::makeRecorder()
 
 CompositionRoot::~CompositionRoot()
 {
+    m_libraryWatcher.reset();
     // The watcher and the controller go before what they use; nothing shared points at them after.
     m_autoRecorder.reset();
     m_model->setPipeline(nullptr);

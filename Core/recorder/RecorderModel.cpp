@@ -428,8 +428,11 @@ void RecorderModel::sessionTick()
     const double now = referenceNow();
     const double micTime = m_services.recorder->micDataTime();
     const double systemTime = m_services.recorder->systemDataTime();
-    setMicActive(micTime > 0 && now - micTime < activityWindow);
-    setSystemActive(systemTime > 0 && now - systemTime < activityWindow);
+    // A source counts as heard when it brought sound lately: the capture delivers silence too.
+    const double micSound = m_services.recorder->micSoundTime();
+    const double systemSound = m_services.recorder->systemSoundTime();
+    setMicActive(micSound > 0 && now - micSound < activityWindow);
+    setSystemActive(systemSound > 0 && now - systemSound < activityWindow);
 
     if (m_audioAlarmFired)
         return;

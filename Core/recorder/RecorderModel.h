@@ -331,6 +331,9 @@ Q_SIGNALS:
     void lastFinalizedIDChanged();
     // Every finalised session, even one of the meeting finalised last.
     void sessionFinalized(const QString &meetingID);
+    // Each mark of a moment while recording, also one that came too soon to be kept; `at` is
+    // the time into the recording, in seconds.
+    void momentMarked(double at);
     void statusChanged();
     void lastOutputChanged();
     void transcriptChanged();

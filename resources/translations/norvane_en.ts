@@ -2936,6 +2936,25 @@
         <source>Sposta nel cestino</source>
         <translation>Move to Trash</translation>
     </message>
+    <message>
+        <source>Confronta con…</source>
+        <translation>Compare with…</translation>
+    </message>
+</context>
+<context>
+    <name>MeetingSheets</name>
+    <message>
+        <source>Rigenerare il riassunto?</source>
+        <translation>Regenerate the summary?</translation>
+    </message>
+    <message>
+        <source>Le modifiche fatte a mano al riassunto (testo, scadenze, spunte) andranno perse. Restano in «Versioni precedenti…», da dove puoi ripristinarle.</source>
+        <translation>The changes you made to the summary by hand (text, due dates, ticks) will be lost. They stay in “Earlier versions…”, where you can restore them.</translation>
+    </message>
+    <message>
+        <source>Rigenera</source>
+        <translation>Regenerate</translation>
+    </message>
 </context>
 <context>
     <name>MeetingStore</name>
@@ -3200,6 +3219,13 @@
     </message>
 </context>
 <context>
+    <name>MomentFeedback</name>
+    <message>
+        <source>Momento segnato a %1</source>
+        <translation>Moment marked at %1</translation>
+    </message>
+</context>
+<context>
     <name>MomentsRow</name>
     <message>
         <source>Momenti segnati in call</source>
@@ -3254,6 +3280,10 @@
     <message>
         <source>Allega file…</source>
         <translation>Attach Files…</translation>
+    </message>
+    <message>
+        <source>Confronta con…</source>
+        <translation>Compare with…</translation>
     </message>
 </context>
 <context>
@@ -3786,6 +3816,18 @@
     <message>
         <source>Togli il responsabile</source>
         <translation>Remove the owner</translation>
+    </message>
+    <message>
+        <source>Scrivi un nome…</source>
+        <translation>Type a name…</translation>
+    </message>
+    <message>
+        <source>Nome del responsabile</source>
+        <translation>Owner's name</translation>
+    </message>
+    <message>
+        <source>Usa «%1»</source>
+        <translation>Use “%1”</translation>
     </message>
 </context>
 <context>
@@ -4818,6 +4860,10 @@
     <message>
         <source>Esportazione non riuscita</source>
         <translation>Export failed</translation>
+    </message>
+    <message>
+        <source>Sposta in</source>
+        <translation>Move to</translation>
     </message>
 </context>
 <context>

@@ -516,6 +516,67 @@ TEST_F(AppBinaryTest, NotesTypedDuringARecordingSurviveAKill)
     ASSERT_TRUE(app->waitForFinished(30000));
 }
 
+// The note of an open meeting edited with another editor in the middle of typing: the page
+// takes the edit in, and its next save keeps it instead of writing the old text over.
+TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    const QString id = u"2026-03-02_09-00-00"_qs;
+    const QString folder = makeMeetingFolder(dataHome() + u"/Norvane/Recordings"_qs,
+        id,
+        {{u"meta.json"_qs, R"({"title":"Riunione con Anna"})"},
+            {u"notes.md"_qs, "# Riunione con Anna\n\nIl budget resta quello di marzo.\n"}});
+    const QString notes = folder + u"/notes.md"_qs;
+    // The window opens the meeting the defaults name, on its AI note.
+    (void)Defaults::shared().set(u"openNote"_qs, id);
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    const QSize size = windows().value(u"Norvane"_qs);
+    const auto focused = [&] { return xdotool({u"getactivewindow"_qs, u"getwindowname"_qs}); };
+    const auto clickAt = [&](QPoint at) {
+        (void)xdotool({u"search"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs});
+        return waitUntil([&] { return focused() == u"Norvane"_qs; }, 20s)
+            && xdotool({u"getactivewindow"_qs,
+                u"mousemove"_qs,
+                u"--window"_qs,
+                u"%1"_qs,
+                QString::number(at.x()),
+                QString::number(at.y()),
+                u"click"_qs,
+                u"1"_qs});
+    };
+    // "Modifica" at the end of the note's toolbar row, then the editor in the note's card.
+    const QPoint edit(size.width() - 73, 274);
+    const QPoint editor(285 + (size.width() - 285) / 2, 430);
+    ASSERT_TRUE(clickAt(edit));
+    ASSERT_TRUE(clickAt(editor));
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+End"_qs}));
+    ASSERT_TRUE(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"Prima aggiunta."_qs}));
+    ASSERT_TRUE(waitUntil([&] { return readFile(notes).contains("Prima aggiunta."); }, 20s))
+        << "the typing did not reach the note: " << readFile(notes).toStdString();
+
+    // Another editor writes the file as editors do: a new file renamed over the old one.
+    writeFile(notes + u".tmp"_qs,
+        readFile(notes).replace("# Riunione con Anna\n", "# Riunione con Anna\n\nScritto altrove.\n"));
+    ASSERT_TRUE(QFile::remove(notes));
+    ASSERT_TRUE(QFile::rename(notes + u".tmp"_qs, notes));
+    ASSERT_TRUE(clickAt(editor));
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+End"_qs}));
+    ASSERT_TRUE(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u" Seconda aggiunta."_qs}));
+    ASSERT_TRUE(waitUntil([&] { return readFile(notes).contains("Seconda aggiunta."); }, 20s))
+        << "the second typing was not saved: " << readFile(notes).toStdString();
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+    const QByteArray kept = readFile(notes);
+    EXPECT_TRUE(kept.contains("Scritto altrove.")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("Prima aggiunta.") && kept.contains("Seconda aggiunta.")) << kept.toStdString();
+}
+
 // The desktop entry as scripts/run installs it passes the desktop's own check, and the generic
 // xdg-open of a session without a desktop environment hands a norvane:// address to the
 // running application through it.

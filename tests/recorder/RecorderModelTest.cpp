@@ -360,6 +360,41 @@ TEST_F(RecorderModelTest, PausedAtOnceNoAlarmUntilTheResumeThenCountedFromTheSta
     end();
 }
 
+// The capture delivers buffers during silence too: a source reads as heard ("rilevato") only
+// while its buffers hold sound, and silence lets it go after the same window.
+TEST_F(RecorderModelTest, ASourceIsHeardOnlyWhileItsBuffersHoldSound)
+{
+    make();
+    begin();
+    const auto deliver = [&](Track track, const PcmBuffer &buffer) {
+        sync();
+        const double before = track == Track::mic ? recorder->micSeconds() : recorder->systemSeconds();
+        control->deliver(track, buffer);
+        ASSERT_TRUE(waitUntil(
+            [&] { return (track == Track::mic ? recorder->micSeconds() : recorder->systemSeconds()) > before; }));
+    };
+    const PcmFormat system = PcmFormat::float32(48000, 2);
+    advance(500ms);
+    deliver(Track::mic, AudioTestKit::tone(mic, 440, 0.0, 4800)); // silence
+    deliver(Track::system, AudioTestKit::tone(system, 440, 0.005, 4800)); // below a peak of 1 %
+    advance(500ms);
+    EXPECT_FALSE(model->micActive());
+    EXPECT_FALSE(model->systemActive());
+    EXPECT_TRUE(model->recordingWarning().isEmpty()) << "data arrives: no alarm of missing audio";
+
+    deliver(Track::mic, AudioTestKit::tone(mic, 440, 0.5, 4800));
+    advance(1s);
+    EXPECT_TRUE(model->micActive());
+    EXPECT_FALSE(model->systemActive());
+    // Silence again: heard until the window passes, though data keeps arriving.
+    for (int second = 0; second < 3; ++second) {
+        deliver(Track::mic, AudioTestKit::tone(mic, 440, 0.0, 4800));
+        advance(1s);
+    }
+    EXPECT_FALSE(model->micActive());
+    end();
+}
+
 TEST_F(RecorderModelTest, AudioStoppedNeedsTwelveSecondsSinceTheDataAndSinceTheResume)
 {
     make();

@@ -101,6 +101,10 @@ FocusScope {
                 width: sheet.width - 40 - 14
                 text: sheet.showsText ? sheet.model.debriefResult : ""
                 selectable: true
+                // The minutes the review points to are chips that play the meeting there, under
+                // the sheet: without one they would be taken out of the text and lost.
+                seekEnabled: true
+                onSeekRequested: seconds => sheet.model.playAt(seconds)
             }
         }
         RowLayout {

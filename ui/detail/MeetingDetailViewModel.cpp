@@ -364,6 +364,7 @@ void MeetingDetailViewModel::appear()
     // Drafts this meeting's last page could not write come back over what the disk holds.
     restoreCachedDrafts();
     refreshDerived();
+    watchMeetingFiles();
 }
 
 bool MeetingDetailViewModel::containsTerm(const QString &text, const QStringList &terms) const

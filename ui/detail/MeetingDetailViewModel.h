@@ -89,6 +89,7 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(bool showsGeneratingProgress READ showsGeneratingProgress NOTIFY derivedChanged)
     Q_PROPERTY(bool offersDebrief READ offersDebrief NOTIFY derivedChanged)
     Q_PROPERTY(bool offersRegenerate READ offersRegenerate NOTIFY derivedChanged)
+    Q_PROPERTY(bool confirmRegenerate READ confirmRegenerate NOTIFY confirmRegenerateChanged)
     Q_PROPERTY(bool recorderBusy READ recorderBusy NOTIFY derivedChanged)
     Q_PROPERTY(bool liveSession READ liveSession NOTIFY derivedChanged)
     Q_PROPERTY(QString attachToast READ attachToast NOTIFY attachToastChanged)
@@ -306,6 +307,16 @@ public:
     Q_INVOKABLE bool recoverRecording();
     // The AI note written anew from the transcript, once both drafts are on disk.
     Q_INVOKABLE bool regenerate(const QString &transcript);
+    // The same, asked first (confirmRegenerate) when the AI note was edited by hand since it
+    // was written: the new note replaces those edits. False when nothing started yet.
+    Q_INVOKABLE bool requestRegenerate(const QString &transcript);
+    [[nodiscard]] bool confirmRegenerate() const { return m_pendingRegenerate.has_value(); }
+    // The question's answers.
+    Q_INVOKABLE bool confirmRegeneration();
+    Q_INVOKABLE void cancelRegeneration();
+    // Unsaved edits of the AI note, or a note on disk that is not the text the AI last wrote
+    // (by the hash the writer keeps; for older notes, by the note's history).
+    [[nodiscard]] bool aiNoteEditedSinceGenerated() const;
     // At quit: what cannot be written goes to an emergency copy the user is told of.
     void applicationQuitting();
 
@@ -373,6 +384,8 @@ public:
     // The note written from the transcript the page shows.
     Q_INVOKABLE bool regenerateShown();
     Q_INVOKABLE void checkTranscript();
+    // "Confronta con…": the window opens the comparison with this meeting first.
+    Q_INVOKABLE void requestCompare();
     // Transcribes the recording again, as the completion of an interrupted session.
     Q_INVOKABLE void transcribeAgain();
     Q_INVOKABLE bool trashMeeting();
@@ -401,6 +414,8 @@ Q_SIGNALS:
     void chatChanged();
     void aiTabChanged();
     void settingsChanged();
+    void confirmRegenerateChanged();
+    void compareRequested(const QString &meetingID);
     // A draft replaced by the page (load, merge, refresh, restore), not typed: the editor
     // takes the new text.
     void draftReplaced(int note);
@@ -478,6 +493,7 @@ private:
     bool m_showHistory = false;
     QString m_templateID = QStringLiteral("generale");
     SummaryDetail m_detailLevel = SummaryDetail::standard;
+    std::optional<QString> m_pendingRegenerate; // the transcript a confirmation waits to write from
     Tab m_tab = Tab::ai;
     bool m_showNewAction = false;
     QString m_cachedTranscript;
@@ -560,6 +576,12 @@ private:
 
     bool m_merging[2] = {false, false};
     bool m_reconcileAgain = false;
+    // The meeting's files on disk, for edits made beside the page.
+    class MeetingFilesWatcher *m_filesWatcher = nullptr;
+    // An outside change the save is about to write over goes into the draft first; false when
+    // that merge runs in the background and the write waits for it.
+    bool catchUpWithDisk(Note note);
+    void watchMeetingFiles();
 
     // ---- Questions on this meeting, the preparation of a call and the AI actions of the page
     // (MeetingDetailViewModelQuestions.cpp, MeetingDetailViewModelFollowUps.cpp)

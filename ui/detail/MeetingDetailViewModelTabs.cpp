@@ -14,6 +14,7 @@
 #include "ui/detail/MeetingDetailViewModel.h"
 #include "ui/notes/AudioJump.h"
 #include "ui/notes/AudioPlayerController.h"
+#include "ui/theme/OwnerPickerModel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -235,7 +236,7 @@ void MeetingDetailViewModel::chooseTemplate(int index)
     (void)MeetingStore::setTemplate(m_templateID, *m_meeting);
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
-        (void)regenerate(transcript);
+        (void)requestRegenerate(transcript);
 }
 
 void MeetingDetailViewModel::chooseDetail(int index)
@@ -247,7 +248,7 @@ void MeetingDetailViewModel::chooseDetail(int index)
     (void)MeetingStore::setDetail(m_detailLevel, *m_meeting);
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
-        (void)regenerate(transcript);
+        (void)requestRegenerate(transcript);
 }
 
 void MeetingDetailViewModel::playAt(double seconds)
@@ -265,12 +266,18 @@ void MeetingDetailViewModel::playMoment(double at)
 
 bool MeetingDetailViewModel::regenerateShown()
 {
-    return regenerate(shownTranscript());
+    return requestRegenerate(shownTranscript());
 }
 
 void MeetingDetailViewModel::checkTranscript()
 {
     setTab(Tab::transcript);
+}
+
+void MeetingDetailViewModel::requestCompare()
+{
+    if (m_meeting)
+        Q_EMIT compareRequested(m_meeting->id);
 }
 
 void MeetingDetailViewModel::transcribeAgain()
@@ -304,7 +311,8 @@ QStringList MeetingDetailViewModel::highlightTerms() const
 
 QStringList MeetingDetailViewModel::ownerNames() const
 {
-    return m_meeting && m_store ? m_store->knownNames(m_meeting->folderName) : QStringList();
+    return m_meeting && m_store ? OwnerPickerModel::choices(*m_store, m_meeting->folderName, m_meeting->folder)
+                                : QStringList();
 }
 
 QString MeetingDetailViewModel::canonicalOwner(const QString &name) const

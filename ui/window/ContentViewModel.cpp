@@ -251,6 +251,17 @@ void ContentViewModel::openAtPlace(const QString &meetingID, const QString &file
     openMeeting(meetingID);
 }
 
+void ContentViewModel::compareWith(const QString &meetingID)
+{
+    if (!findMeeting(meetingID))
+        return;
+    m_compareModel->setIdA(meetingID);
+    // The same meeting twice compares nothing: the second is chosen on the page.
+    if (m_compareModel->idB() == meetingID)
+        m_compareModel->setIdB(std::nullopt);
+    openSection(Selection::Kind::compare);
+}
+
 // ---- Window events
 
 void ContentViewModel::reloadStore()

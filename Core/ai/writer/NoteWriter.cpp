@@ -11,6 +11,7 @@
 #include "Core/files/LocalNotice.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/MetaFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -157,6 +158,13 @@ std::expected<QString, Failure> persist(
         return refuse();
     }
     (void)MeetingStore::setSummaryTruncated(truncated, folder);
+    // The AI's own text, by its hash: a later regeneration tells hand edits from it.
+    (void)MetaFile::update(folder, [hash = MeetingStore::contentHash(merged)](QJsonObject &meta) {
+        if (meta.value(aiNoteHashKey).toString() == hash)
+            return false;
+        meta.insert(aiNoteHashKey, hash);
+        return true;
+    });
     // Only a marker of what the note already took in: a failure here is not worth a word.
     (void)FileIO::writeText(folder + u"/mynotes-synced.md"_qs, personalNotes.value_or(QString()));
     return merged;

@@ -21,6 +21,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -179,35 +180,61 @@ int pressViews(const QString &only)
         }
         applyWindowPalette(view.rootObject(), theme);
         view.show();
+        // Typing reaches only the active window's focus item; the window stays active from view
+        // to view, so each new content takes the focus as a window's first content does.
+        view.requestActivate();
+        view.contentItem()->forceActiveFocus();
         (void)settled(view);
         int pressed = 0;
         QStringList what;
+        QStringList problems;
         int skipped = 0;
+        int hovered = 0;
+        int typed = 0;
+        QSet<int> done;
         {
             ControlPresser presser(view);
+            hovered = presser.hoverRows();
             pressed = presser.pressAll();
             what = presser.pressed();
             skipped = presser.skipped();
+            done = presser.pressedPlaces();
+            problems = presser.problems();
+            typed = presser.typed();
         }
-        // Controls an earlier press hid (a tab chosen): the view again, pressed backwards.
-        if (skipped > 0) {
+        // Controls an earlier press hid or took away (a tab chosen, the trash emptied): the view
+        // again, first pressed backwards, then forwards from the first one still not pressed,
+        // until each was pressed once or the passes run out.
+        for (int pass = 0; skipped > 0 && pass < 6; ++pass) {
             view.setSource(QUrl());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (screen.prepare)
                 screen.prepare();
             view.setInitialProperties(screen.properties);
             view.setSource(QUrl(screen.url));
-            if (view.status() == QQuickView::Ready) {
-                applyWindowPalette(view.rootObject(), theme);
-                (void)settled(view);
-                ControlPresser presser(view);
-                pressed += presser.pressAll(true);
-                what += presser.pressed();
+            if (view.status() != QQuickView::Ready)
+                break;
+            applyWindowPalette(view.rootObject(), theme);
+            view.contentItem()->forceActiveFocus();
+            (void)settled(view);
+            ControlPresser presser(view);
+            const int more = presser.pressAll(pass == 0, done);
+            pressed += more;
+            what += presser.pressed();
+            done.unite(presser.pressedPlaces());
+            skipped = more > 0 ? presser.skipped() : 0;
+            for (const QString &problem : presser.problems()) {
+                if (!problems.contains(problem))
+                    problems.append(problem);
             }
         }
         view.setSource(QUrl());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::printf("press: %s: %d presses\n", qPrintable(screen.name), pressed);
+        std::printf("press: %s: %d presses, %d fields typed into, %d rows hovered\n",
+            qPrintable(screen.name),
+            pressed,
+            typed,
+            hovered);
         if (qEnvironmentVariableIsSet("NORVANE_PRESS_VERBOSE")) {
             for (const QString &line : std::as_const(what))
                 std::printf("    %s\n", qPrintable(line));
@@ -218,6 +245,12 @@ int pressViews(const QString &only)
         if (!s_logged.isEmpty()) {
             std::fprintf(stderr, "press: %s logged:\n", qPrintable(screen.name));
             for (const QString &line : std::as_const(s_logged))
+                std::fprintf(stderr, "    %s\n", qPrintable(line));
+            ++failures;
+        }
+        if (!problems.isEmpty()) {
+            std::fprintf(stderr, "press: %s misbehaves:\n", qPrintable(screen.name));
+            for (const QString &line : std::as_const(problems))
                 std::fprintf(stderr, "    %s\n", qPrintable(line));
             ++failures;
         }
