@@ -100,7 +100,7 @@ void LibraryWatcher::onChanged(const QStringList &folders)
     if (!reloadsFor(folders))
         return;
     // A note edited elsewhere may have changed its decisions too, and the sidebar counts them.
-    m_store.reload();
-    m_store.reloadDecisions();
+    // Read on a worker: over a large library a reload on this thread would hold the window.
+    m_store.reloadInBackground(true);
     Q_EMIT reloaded();
 }

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] QStringList watchedPaths() const;
 
 Q_SIGNALS:
-    // Each reload this watcher asked for, after the store's.
+    // Each reload this watcher asked for, when it asked (the store publishes it a little later).
     void reloaded();
 
 private:
