@@ -242,15 +242,22 @@ QCoro::Task<> PostRecordingPipeline::generateNotes(QString transcript)
         co_return;
     NoteWriter::Settings settings
         = m_services.settings ? m_services.settings() : NoteWriter::Settings::from(AIManager::shared());
-    if (!settings.key) {
-        model->setStatus(tr("⚠️ Chiave API mancante (Impostazioni)."));
-        co_return;
-    }
-    model->setIsGeneratingNotes(true);
-    model->setStatus(tr("Genero le note con l'AI…"));
-    const std::optional<QString> personal = personalNotes();
     const std::optional<QString> folder
         = model->lastOutput().isEmpty() ? std::nullopt : std::optional(QFileInfo(model->lastOutput()).absolutePath());
+    const QString meetingID = folder ? QFileInfo(*folder).fileName() : QString();
+    if (!settings.key) {
+        const NoteWriter::ComposeError noKey{AIService::AIError::noKeyFor(settings.provider)};
+        model->setStatus(QStringLiteral("⚠️ ") + noKey.message());
+        model->setNoteFailure(meetingID, RecorderModel::NoteFailure{noKey.message(), noKey.remedy()});
+        co_return;
+    }
+    const std::optional<AIService::StopHandle> stop = model->beginNotes(meetingID);
+    if (!stop)
+        co_return; // this meeting's note is being written already
+    model->setStatus(tr("Genero le note con l'AI…"));
+    const std::optional<QString> personal = personalNotes();
+    AIService::Options options = m_services.ai;
+    options.stop = *stop;
 
     QCoro::Task<std::expected<AIService::Reply, NoteWriter::ComposeError>> composing
         = NoteWriter::compose(*m_services.store,
@@ -261,24 +268,26 @@ QCoro::Task<> PostRecordingPipeline::generateNotes(QString transcript)
             personal,
             std::nullopt,
             std::nullopt,
-            m_services.ai);
+            options);
     const std::expected<AIService::Reply, NoteWriter::ComposeError> reply = co_await std::move(composing);
     if (!reply) {
-        model->setStatus(QStringLiteral("⚠️ ") + reply.error().message());
-        model->setIsGeneratingNotes(false);
+        model->noteRequestFailed(meetingID, reply.error());
+        model->endNotes(meetingID);
         co_return;
     }
     const QString normalized = MeetingStore::normalizeActionCheckboxes(reply->text);
     if (!folder) {
         model->setStatus(tr("✅ Note pronte."));
         model->setNotes(normalized);
-        model->setIsGeneratingNotes(false);
+        model->endNotes(meetingID);
         co_return;
     }
     const std::expected<QString, NoteWriter::Failure> written
         = NoteWriter::persist(reply->text, *folder, personal, reply->truncated);
     if (!written) {
         noteWriteFailed(NoteWriter::message(written.error()));
+        model->setNoteFailure(meetingID,
+            RecorderModel::NoteFailure{NoteWriter::message(written.error()), AIService::Remedy::retry});
         model->setNotes(normalized);
     } else {
         model->setStatus(tr("✅ Note pronte."));
@@ -296,7 +305,7 @@ QCoro::Task<> PostRecordingPipeline::generateNotes(QString transcript)
             model->setAskHowItsGoing(true);
         model->setNotes(*written);
     }
-    model->setIsGeneratingNotes(false);
+    model->endNotes(meetingID);
 }
 
 void PostRecordingPipeline::noteWriteFailed(const QString &errorDescription)

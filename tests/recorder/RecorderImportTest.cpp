@@ -265,7 +265,11 @@ TEST_F(RecorderImportTest, NotesAreRegeneratedWithTheChosenTemplate)
 
     key.reset();
     run(model->regenerateNotes(transcript, folder, std::nullopt, std::nullopt, std::nullopt));
-    EXPECT_EQ(model->status(), u"⚠️ Chiave API mancante (Impostazioni).");
+    EXPECT_EQ(model->status(), u"⚠️ Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ AI.");
+    // The page of the meeting says it too, with the way to the settings.
+    const QString id = QFileInfo(folder).fileName();
+    ASSERT_TRUE(model->noteFailure(id).has_value());
+    EXPECT_EQ(model->noteFailure(id)->remedy, AIService::Remedy::settings);
     key = QStringLiteral("sk-test");
 
     provider.enqueue(Reply::json(R"({"error":{"message":"no"}})", 500));

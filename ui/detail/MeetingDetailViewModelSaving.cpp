@@ -460,6 +460,42 @@ bool MeetingDetailViewModel::regenerate(const QString &transcript)
     return true;
 }
 
+// ---- This meeting's note request
+
+QString MeetingDetailViewModel::noteFailureText() const
+{
+    if (!m_meeting || !m_recorder)
+        return {};
+    const std::optional<RecorderModel::NoteFailure> failure = m_recorder->noteFailure(m_meeting->id);
+    return failure ? failure->message : QString();
+}
+
+int MeetingDetailViewModel::noteFailureRemedy() const
+{
+    if (!m_meeting || !m_recorder)
+        return 0;
+    const std::optional<RecorderModel::NoteFailure> failure = m_recorder->noteFailure(m_meeting->id);
+    return failure ? int(failure->remedy) : 0;
+}
+
+bool MeetingDetailViewModel::retryNote()
+{
+    if (!m_meeting || !m_recorder || generatingNotes())
+        return false;
+    return regenerateShown();
+}
+
+bool MeetingDetailViewModel::cancelNote()
+{
+    return m_meeting && m_recorder && m_recorder->cancelNotes(m_meeting->id);
+}
+
+void MeetingDetailViewModel::dismissNoteFailure()
+{
+    if (m_meeting && m_recorder)
+        m_recorder->dismissNoteFailure(m_meeting->id);
+}
+
 // ---- The application going inactive or quitting
 
 void MeetingDetailViewModel::onApplicationState()

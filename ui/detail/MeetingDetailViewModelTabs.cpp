@@ -64,7 +64,8 @@ int MeetingDetailViewModel::aiFocusLine() const
 
 bool MeetingDetailViewModel::generatingNotes() const
 {
-    return m_recorder && m_recorder->isGeneratingNotes();
+    // Only this meeting's note: another one being written leaves this page as it is.
+    return m_meeting && m_recorder && m_recorder->isGeneratingNotesFor(m_meeting->id);
 }
 
 bool MeetingDetailViewModel::isThisNoteTranscribing() const

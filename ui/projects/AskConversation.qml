@@ -2,7 +2,7 @@ import QtQuick
 import Norvane.Theme
 import Norvane.Projects
 
-// The conversation box's column: the hints in the order of their tests, the turns, the error.
+// The conversation box's column: the hints in the order of their tests, the turns.
 Column {
     id: conversation
 
@@ -27,6 +27,12 @@ Column {
                     ? qsTr("Esempi: «Quali decisioni abbiamo preso con ACME?», «Tutte le azioni aperte per Ruvero», «Quali sono le mie prossime call?».")
                     : ""
     }
+    SoftButton {
+        objectName: "askKeySettings"
+        visible: !conversation.turns.hasKey
+        text: qsTr("Apri Impostazioni ▸ AI")
+        onClicked: SettingsLink.open("ai")
+    }
 
     Repeater {
         model: conversation.turns.hasKey && conversation.turns.hasNotes ? conversation.turns : null
@@ -35,16 +41,5 @@ Column {
             pageModel: conversation.turns
             flickable: conversation.flickable
         }
-    }
-
-    Text {
-        objectName: "askError"
-        width: parent.width
-        visible: text.length > 0
-        text: conversation.turns.model ? conversation.turns.model.error : ""
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        font.pixelSize: Fonts.caption
-        color: ThemeManager.systemRed
     }
 }
