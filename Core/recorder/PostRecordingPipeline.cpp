@@ -211,8 +211,9 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
 
     if (wordCount(text) >= leastWords) {
         if (model->apiKeyConfigured()) {
-            QCoro::Task<> notes = generateNotes(text);
-            co_await std::move(notes);
+            // The note is a request of its own, shown and cancelled on its meeting's page: the
+            // session ends with the transcript, so nothing waits for the provider.
+            (void)generateNotes(text);
         } else {
             model->setStatus(tr("✅ Trascrizione pronta. Aggiungi la chiave API (⚙️) per il riassunto."));
         }
@@ -269,7 +270,12 @@ QCoro::Task<> PostRecordingPipeline::generateNotes(QString transcript)
             std::nullopt,
             std::nullopt,
             options);
+    const std::weak_ptr<int> alive = m_alive;
+    const QPointer<RecorderModel> modelAlive(model);
     const std::expected<AIService::Reply, NoteWriter::ComposeError> reply = co_await std::move(composing);
+    // Nobody waits for this request: the pipeline or the controller may be gone by now.
+    if (alive.expired() || !modelAlive)
+        co_return;
     if (!reply) {
         model->noteRequestFailed(meetingID, reply.error());
         model->endNotes(meetingID);

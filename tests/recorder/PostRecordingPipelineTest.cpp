@@ -141,6 +141,8 @@ protected:
         };
         QCoro::Task<> task = go();
         ASSERT_TRUE(waitUntil([&] { return done; }, 60s));
+        // The road ends with the transcript; the note it asked for arrives on its own.
+        ASSERT_TRUE(waitUntil([&] { return !model->isGeneratingNotes(); }, 60s));
     }
     // A transcription that returns `text` at once.
     static PostRecordingPipeline::Transcribe saying(QString text, QList<TranscriptSegment> segments = {})

@@ -33,6 +33,7 @@ protected:
         auto await = [&]() -> QCoro::Task<> { out.emplace(co_await std::move(task)); };
         QCoro::Task<> running = await();
         EXPECT_TRUE(waitUntil([&] { return out.has_value(); }, 60s));
+        EXPECT_TRUE(waitUntil([&] { return !model->isGeneratingNotes(); }, 60s));
         return out.value_or(T{});
     }
     void run(QCoro::Task<> task)
@@ -44,6 +45,8 @@ protected:
         };
         QCoro::Task<> running = await();
         EXPECT_TRUE(waitUntil([&] { return done; }, 60s));
+        // An import ends with its transcript; the note it asked for arrives on its own.
+        EXPECT_TRUE(waitUntil([&] { return !model->isGeneratingNotes(); }, 60s));
     }
 
     // A short film with a tone as its sound track, made by the ffmpeg tool.

@@ -105,7 +105,10 @@ TEST_F(AIActionsTest, ASelfReviewThatCannotStartOpensOnItsReason)
         QString error;
     };
     const QList<Case> cases{
-        {"no key", kSpeakers, AIProvider::anthropic, QStringLiteral("Chiave API mancante (Impostazioni).")},
+        {"no key",
+            kSpeakers,
+            AIProvider::anthropic,
+            QStringLiteral("Manca la chiave API di Anthropic: aggiungila in Impostazioni ▸ AI.")},
         {"no transcript",
             {},
             AIProvider::norvane,
@@ -174,7 +177,9 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
     // Without a key nothing is sent.
     m_manager->setProvider(AIProvider::gemini);
     page->runFollowUp(int(FollowUpKind::missing), QStringLiteral("Nota"), QString());
-    EXPECT_EQ(page->followupError(), QStringLiteral("Chiave API mancante (Impostazioni)."));
+    EXPECT_EQ(page->followupError(),
+        QStringLiteral("Manca la chiave API di Google Gemini: aggiungila in Impostazioni ▸ AI."));
+    EXPECT_EQ(page->followupErrorRemedy(), int(AIService::Remedy::settings));
     EXPECT_EQ(page->followupBusyRaw(), -1);
     EXPECT_EQ(m_server.requestCount(), 3);
 }

@@ -105,9 +105,16 @@ TEST_F(NoteTabsTest, TheTooShortPanelTakesTheTabBelowTwentyWordsWithoutANote)
     meeting(kId, {{"mixed_16k.wav", kWav}, {"transcript.txt", words(19)}});
     const auto page = open(kId);
     EXPECT_EQ(page->aiContent(), AIContent::insufficient);
-    recorder->setIsGeneratingNotes(true);
+    // Another meeting's note being written leaves this page as it is.
+    ASSERT_TRUE(recorder->beginNotes(kOther));
+    EXPECT_EQ(page->aiContent(), AIContent::insufficient);
+    EXPECT_EQ(page->aiBanner(), AIBanner::none);
+    ASSERT_TRUE(recorder->beginNotes(kId));
+    EXPECT_FALSE(recorder->beginNotes(kId)) << "one request per meeting";
     EXPECT_EQ(page->aiContent(), AIContent::note);
     EXPECT_EQ(page->aiBanner(), AIBanner::generating);
+    recorder->endNotes(kId);
+    recorder->endNotes(kOther);
 }
 
 TEST_F(NoteTabsTest, TranscribingThisMeetingComesFirstAndOtherMeetingsLeaveThePageAlone)
@@ -235,11 +242,11 @@ TEST_F(NoteTabsTest, TheEmptyNoteAreaSaysWhatIsMissingAndOnlyOneBannerShows)
     writeFile(folder(kOther) + QStringLiteral("/mynotes.md"), "nuove");
     page = open(kOther);
     EXPECT_EQ(page->aiBanner(), AIBanner::notesChanged);
-    recorder->setIsGeneratingNotes(true);
+    ASSERT_TRUE(recorder->beginNotes(kOther));
     EXPECT_EQ(page->aiBanner(), AIBanner::generating);
     // The editor of the AI note takes no typing while the note is rewritten.
     EXPECT_TRUE(page->property("aiReadOnly").toBool());
-    recorder->setIsGeneratingNotes(false);
+    recorder->endNotes(kOther);
     EXPECT_FALSE(page->property("aiReadOnly").toBool());
 
     writeFile(folder(kOther) + QStringLiteral("/mynotes.md"), QByteArray());

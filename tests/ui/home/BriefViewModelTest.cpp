@@ -251,7 +251,8 @@ TEST_F(BriefViewModelTest, NoKeyNoRequest)
         m_manager->setProvider(provider);
         generateAndSettle(*model, &BriefViewModel::prepareWithout);
         EXPECT_EQ(model->phase(), BriefViewModel::Phase::failed);
-        EXPECT_EQ(model->message(), u"Configura l'AI nelle Impostazioni per usare il brief."_qs);
+        EXPECT_EQ(model->message(), AIService::AIError::noKeyFor(provider).message());
+        EXPECT_EQ(model->remedy(), int(AIService::Remedy::settings));
     }
     EXPECT_EQ(m_server.requestCount(), 0);
 
