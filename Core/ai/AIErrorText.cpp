@@ -80,12 +80,15 @@ QString httpText(const AIError &error, const QString &who)
 {
     switch (httpCause(error)) {
     case HttpCause::badKey:
-        return Texts::tr("La chiave di %1 non è valida: controllala in Impostazioni ▸ AI.").arg(who);
+        return Texts::tr("La chiave di %1 non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale.")
+            .arg(who);
     case HttpCause::forbidden:
-        return Texts::tr("La chiave di %1 non ha il permesso per questa richiesta: controllala in Impostazioni ▸ AI.")
+        return Texts::tr("La chiave di %1 non ha il permesso per questa richiesta: controllala in Impostazioni ▸ "
+                         "Intelligenza Artificiale.")
             .arg(who);
     case HttpCause::unknownModel:
-        return Texts::tr("%1 non conosce il modello «%2»: scegline un altro in Impostazioni ▸ AI.")
+        return Texts::tr(
+            "%1 non conosce il modello «%2»: scegline un altro in Impostazioni ▸ Intelligenza Artificiale.")
             .arg(who, error.model);
     case HttpCause::noCredit:
         return Texts::tr("Il credito del tuo account %1 è esaurito: ricaricalo sul sito di %1, poi riprova.").arg(who);
@@ -166,8 +169,9 @@ QString AIService::AIError::message() const
         return Texts::tr("Errore Norvane AI") + u": " + reason;
     case Kind::noKey:
         if (!provider || *provider == AIProvider::norvane)
-            return Texts::tr("Nessun provider AI scelto: scegline uno e aggiungi la sua chiave in Impostazioni ▸ AI.");
-        return Texts::tr("Manca la chiave API di %1: aggiungila in Impostazioni ▸ AI.").arg(who);
+            return Texts::tr("Nessun provider AI scelto: scegline uno e aggiungi la sua chiave in Impostazioni ▸ "
+                             "Intelligenza Artificiale.");
+        return Texts::tr("Manca la chiave API di %1: aggiungila in Impostazioni ▸ Intelligenza Artificiale.").arg(who);
     case Kind::empty:
         return Texts::tr("%1 ha restituito una risposta vuota: riprova.").arg(who);
     case Kind::formatTruncated:

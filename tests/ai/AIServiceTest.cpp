@@ -149,7 +149,8 @@ TEST_F(AIServiceTest, NorvaneServiceWithoutAnAddressFailsAtOnce)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, Kind::noKey);
     EXPECT_EQ(result.error().message(),
-        u"Nessun provider AI scelto: scegline uno e aggiungi la sua chiave in Impostazioni ▸ AI.");
+        u"Nessun provider AI scelto: scegline uno e aggiungi la sua chiave in Impostazioni ▸ Intelligenza "
+        u"Artificiale.");
     EXPECT_EQ(result.error().remedy(), AIService::Remedy::settings);
     EXPECT_TRUE(m_asked.isEmpty());
 }
@@ -379,10 +380,10 @@ TEST_F(AIServiceTest, HttpErrorsCarryTheStatusAndTheStartOfTheBody)
     const QByteArray thousand = QByteArray(700, 'a') + QByteArray(300, 'b');
     const Case cases[] = {
         {Reply::json(R"({"error":"invalid key"})", 401),
-            u"La chiave di %1 non è valida: controllala in Impostazioni ▸ AI."_qs,
+            u"La chiave di %1 non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale."_qs,
             u"{\"error\":\"invalid key\"}"_qs},
         {Reply::json(R"({"error":"forbidden"})", 403),
-            u"La chiave di %1 non ha il permesso per questa richiesta: controllala in Impostazioni ▸ AI."_qs,
+            u"La chiave di %1 non ha il permesso per questa richiesta: controllala in Impostazioni ▸ Intelligenza Artificiale."_qs,
             u"{\"error\":\"forbidden\"}"_qs},
         {Reply::bytes("oops", "text/plain", 500),
             u"%1 ha avuto un problema (errore 500): riprova fra qualche minuto."_qs,
@@ -585,7 +586,7 @@ TEST_F(AIServiceTest, ProviderErrorBodiesBecomeTextsThatSayWhatToDo)
         {"anthropic 401",
             AIProvider::anthropic,
             Reply::json(anthropic401, 401),
-            u"La chiave di Anthropic non è valida: controllala in Impostazioni ▸ AI."_qs,
+            u"La chiave di Anthropic non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale."_qs,
             Remedy::settings},
         {"anthropic 429",
             AIProvider::anthropic,
@@ -605,7 +606,7 @@ TEST_F(AIServiceTest, ProviderErrorBodiesBecomeTextsThatSayWhatToDo)
         {"anthropic 404",
             AIProvider::anthropic,
             Reply::json(anthropic404, 404),
-            u"Anthropic non conosce il modello «claude-x»: scegline un altro in Impostazioni ▸ AI."_qs,
+            u"Anthropic non conosce il modello «claude-x»: scegline un altro in Impostazioni ▸ Intelligenza Artificiale."_qs,
             Remedy::settings},
         {"openai quota",
             AIProvider::openai,
@@ -620,7 +621,7 @@ TEST_F(AIServiceTest, ProviderErrorBodiesBecomeTextsThatSayWhatToDo)
         {"gemini bad key",
             AIProvider::gemini,
             Reply::json(geminiKey, 400),
-            u"La chiave di Google Gemini non è valida: controllala in Impostazioni ▸ AI."_qs,
+            u"La chiave di Google Gemini non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale."_qs,
             Remedy::settings},
         {"gemini exhausted",
             AIProvider::gemini,

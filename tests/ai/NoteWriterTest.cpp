@@ -226,7 +226,7 @@ TEST_F(NoteComposeTest, RefusalsComeBeforeAnyRequest)
         {"no key, even without a transcript",
             openai(std::nullopt),
             u" "_qs,
-            u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ AI."_qs},
+            u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs},
         {"no transcript", openai(), u" \n\t"_qs, u"Questa riunione non ha una trascrizione da riassumere."_qs},
         {"a stored but empty key",
             openai(QString()),

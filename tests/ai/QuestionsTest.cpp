@@ -415,7 +415,8 @@ TEST_F(AskAllModelTest, NothingIsAskedWithoutAQuestionAKeyOrAnyMaterial)
     m_manager->setProvider(AIProvider::anthropic);
     m_model->setQuestion(u"Budget?"_qs);
     m_model->ask(&m_store);
-    EXPECT_EQ(m_model->error(), u"Manca la chiave API di Anthropic: aggiungila in Impostazioni ▸ AI."_qs);
+    EXPECT_EQ(m_model->error(),
+        u"Manca la chiave API di Anthropic: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs);
     EXPECT_EQ(m_model->errorRemedy(), int(AIService::Remedy::settings));
     EXPECT_EQ(m_model->question(), u"Budget?"_qs);
 

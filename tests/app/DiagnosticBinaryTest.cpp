@@ -87,7 +87,7 @@ TEST_F(DiagnosticBinaryTest, ModesPrintTheirReportAndEndTheProcess)
             {u"════════ NOTA — Budget Q2 ════════"_qs,
                 u"trascrizione: 0 caratteri · materiale di contesto: 42"_qs,
                 u"momenti evidenziati: 0"_qs,
-                u"❌ Nessun provider AI scelto: scegline uno e aggiungi la sua chiave in Impostazioni ▸ AI."_qs}},
+                u"AI non configurata."_qs}},
         {{u"-briefDump"_qs, u"nessuna"_qs}, 1, {u"Nessuna nota per «nessuna»."_qs}},
         {{u"-transcribeProbe"_qs, u"~/manca.wav"_qs}, 1, {u"File non trovato: "_qs + home() + u"/manca.wav"_qs}},
         // Several modes: the first in the start-up's order ends the process for all.

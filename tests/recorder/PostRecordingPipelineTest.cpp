@@ -386,7 +386,11 @@ TEST_F(PostRecordingPipelineTest, TwentyWordsAndAKeyAreNeededForANote)
             0},
         {20, true, u"sk-test"_qs, u"✅ Note pronte."_qs, 1},
         {20, false, u"sk-test"_qs, u"✅ Trascrizione pronta. Aggiungi la chiave API (⚙️) per il riassunto."_qs, 0},
-        {20, true, std::nullopt, u"⚠️ Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ AI."_qs, 0},
+        {20,
+            true,
+            std::nullopt,
+            u"⚠️ Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs,
+            0},
     };
     int sent = 0;
     for (const auto &c : cases) {

@@ -268,7 +268,8 @@ TEST_F(RecorderImportTest, NotesAreRegeneratedWithTheChosenTemplate)
 
     key.reset();
     run(model->regenerateNotes(transcript, folder, std::nullopt, std::nullopt, std::nullopt));
-    EXPECT_EQ(model->status(), u"⚠️ Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ AI.");
+    EXPECT_EQ(model->status(),
+        u"⚠️ Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale.");
     // The page of the meeting says it too, with the way to the settings.
     const QString id = QFileInfo(folder).fileName();
     ASSERT_TRUE(model->noteFailure(id).has_value());

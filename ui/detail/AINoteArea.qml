@@ -65,7 +65,7 @@ Item {
         SoftButton {
             objectName: "aiEmptySettings"
             visible: root.empty === 1
-            text: qsTr("Apri Impostazioni ▸ AI")
+            text: qsTr("Apri le impostazioni AI")
             onClicked: SettingsLink.open("ai")
         }
         Button {

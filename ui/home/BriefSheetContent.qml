@@ -156,7 +156,7 @@ ColumnLayout {
                     objectName: "briefSettings"
                     visible: brief.remedy === 2
                     prominent: true
-                    text: qsTr("Apri Impostazioni ▸ AI")
+                    text: qsTr("Apri le impostazioni AI")
                     onClicked: SettingsLink.open("ai")
                 }
                 SoftButton {

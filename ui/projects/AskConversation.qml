@@ -30,7 +30,7 @@ Column {
     SoftButton {
         objectName: "askKeySettings"
         visible: !conversation.turns.hasKey
-        text: qsTr("Apri Impostazioni ▸ AI")
+        text: qsTr("Apri le impostazioni AI")
         onClicked: SettingsLink.open("ai")
     }
 

@@ -32,7 +32,7 @@ ColumnLayout {
             objectName: "aiFailureSettings"
             visible: line.remedy === 2
             prominent: true
-            text: qsTr("Apri Impostazioni ▸ AI")
+            text: qsTr("Apri le impostazioni AI")
             onClicked: SettingsLink.open("ai")
         }
         SoftButton {

@@ -21,7 +21,7 @@ ColumnLayout {
     }
     SoftButton {
         objectName: "aiKeyNeededSettings"
-        text: qsTr("Apri Impostazioni ▸ AI")
+        text: qsTr("Apri le impostazioni AI")
         onClicked: SettingsLink.open("ai")
     }
 }

@@ -108,7 +108,7 @@ TEST_F(AIActionsTest, ASelfReviewThatCannotStartOpensOnItsReason)
         {"no key",
             kSpeakers,
             AIProvider::anthropic,
-            QStringLiteral("Manca la chiave API di Anthropic: aggiungila in Impostazioni ▸ AI.")},
+            QStringLiteral("Manca la chiave API di Anthropic: aggiungila in Impostazioni ▸ Intelligenza Artificiale.")},
         {"no transcript",
             {},
             AIProvider::norvane,
@@ -178,7 +178,7 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
     m_manager->setProvider(AIProvider::gemini);
     page->runFollowUp(int(FollowUpKind::missing), QStringLiteral("Nota"), QString());
     EXPECT_EQ(page->followupError(),
-        QStringLiteral("Manca la chiave API di Google Gemini: aggiungila in Impostazioni ▸ AI."));
+        QStringLiteral("Manca la chiave API di Google Gemini: aggiungila in Impostazioni ▸ Intelligenza Artificiale."));
     EXPECT_EQ(page->followupErrorRemedy(), int(AIService::Remedy::settings));
     EXPECT_EQ(page->followupBusyRaw(), -1);
     EXPECT_EQ(m_server.requestCount(), 3);

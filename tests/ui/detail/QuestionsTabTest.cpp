@@ -132,7 +132,7 @@ TEST_F(QuestionsTabTest, QuestionsThatCannotBeSentChangeNothing)
             QStringLiteral("Chi decide?"),
             AIProvider::openai,
             false,
-            QStringLiteral("Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ AI."),
+            QStringLiteral("Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."),
             QStringLiteral("Chi decide?")},
         {"busy", QStringLiteral("E poi?"), AIProvider::norvane, true, {}, QStringLiteral("E poi?")},
     };

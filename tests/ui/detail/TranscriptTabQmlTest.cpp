@@ -133,7 +133,7 @@ TEST_F(TranscriptTabQmlTest, TheFormsSwitchBetweenProseUnderTheBarAndTheSyncedPl
     QQuickItem *error = named(u"formatError"_qs);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->property("text").toString(),
-        u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ AI."_qs);
+        u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs);
 }
 
 TEST_F(TranscriptTabQmlTest, ARecordingWithoutTranscriptOffersToTranscribeIt)

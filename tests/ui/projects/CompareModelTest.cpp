@@ -118,7 +118,8 @@ TEST_F(CompareModelTest, TheGuards)
     m_manager->setProvider(AIProvider::openai);
     EXPECT_FALSE(m_page.hasKey());
     m_model.compare(a, b, AIService(shortTimeouts()));
-    EXPECT_EQ(m_model.errorText(), u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ AI."_qs);
+    EXPECT_EQ(m_model.errorText(),
+        u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs);
     EXPECT_EQ(m_model.errorRemedy(), int(AIService::Remedy::settings));
     EXPECT_FALSE(m_model.comparing());
 
