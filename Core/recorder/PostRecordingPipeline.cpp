@@ -15,6 +15,7 @@
 #include "Core/recorder/FeedbackPrompt.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/recorder/RecorderNotifier.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/CalEvent.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
@@ -57,13 +58,13 @@ PostRecordingPipeline::PostRecordingPipeline(Services services)
 
 QString PostRecordingPipeline::transcribeFailedText()
 {
-    return tr("Trascrizione non riuscita. L'audio è salvato: usa «Completa» sulla registrazione per riprovare.");
+    return tr("Trascrizione non riuscita. L'audio è salvato: premi «Trascrivi l'audio» nella pagina della "
+              "registrazione per riprovare.");
 }
 
 QString PostRecordingPipeline::transcriptUnsavedText()
 {
-    return tr("Non sono riuscito a salvare la trascrizione (disco pieno o cartella non scrivibile). L'audio NON è "
-              "stato toccato: libera spazio e usa «Completa» sulla registrazione interrotta per riprovare.");
+    return TranscriptionFailure::notSaved().message();
 }
 
 QString PostRecordingPipeline::noteUnsavedText()
@@ -147,12 +148,11 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
     *partialsOpen = false;
     const QString meetingID = QFileInfo(folder).fileName();
     if (!result) {
-        QString message = transcribeFailedText() + QStringLiteral(" (") + result.error().message() + QLatin1Char(')');
-        // A missing engine or model says how to put it in place.
-        if (const auto *whisper = std::get_if<WhisperError>(&result.error().error)) {
-            if (const std::optional<QString> fix = WhisperSetup::fix(whisper->kind))
-                message += u' ' + *fix;
-        }
+        // Kept in the meeting's folder: the page says it again after a restart, and the folder
+        // is no interrupted recording to offer.
+        const TranscriptionFailure failure = TranscriptionFailure::from(result.error());
+        (void)TranscriptionFailure::write(folder, failure);
+        const QString message = failure.message();
         model->setStatus(QStringLiteral("⚠️ ") + message);
         m_transcribeFailure = message;
         model->setTranscribeFailure(RecorderModel::TranscribeFailure{meetingID, message});
@@ -164,6 +164,7 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
 
     model->setTranscript(text);
     if (!FileIO::writeText(inFolder(folder, "transcript.txt"), text)) {
+        (void)TranscriptionFailure::write(folder, TranscriptionFailure::notSaved());
         const QString message = transcriptUnsavedText();
         model->setStatus(QStringLiteral("⚠️ ") + message);
         m_transcribeFailure = message;
@@ -172,6 +173,7 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
         m_services.notifier->notify(tr("Norvane · Trascrizione non salvata"), message);
         co_return;
     }
+    TranscriptionFailure::remove(folder);
     model->setStatus(tr("✅ Trascrizione completata."));
 
     const QString mic = inFolder(folder, "mic.wav");

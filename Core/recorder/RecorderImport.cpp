@@ -212,7 +212,7 @@ QCoro::Task<> RecorderModel::recover(QString dir)
         co_return;
     const std::optional<QString> failure = m_pipeline ? m_pipeline->transcribeFailure() : std::nullopt;
     if (failure)
-        recoverFailed(*failure, false); // the pipeline has told the user already
+        setStatus(QStringLiteral("⚠️ ") + *failure); // a failed transcription is its page's panel, not an alert
     else if (QFileInfo::exists(dir + QStringLiteral("/transcript.txt")))
         setLastFinalizedID(QFileInfo(dir).fileName());
     else

@@ -9,6 +9,7 @@
 #include "Core/files/Storage.h"
 #include "Core/files/TranscriptSegmentsStore.h"
 #include "Core/recorder/FeedbackPrompt.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/CalEvent.h"
 #include "Core/store/MeetingStore.h"
 #include "platform/speech/SystemSpeechLinux.h"
@@ -272,8 +273,8 @@ TEST_F(PostRecordingPipelineTest, AFailureAtAnyStepLeavesTheAudioItsRetryNeeds)
             [&] { installWhisper({whisperLines}, 1); },
             true,
             true,
-            u"⚠️ "_qs + PostRecordingPipeline::transcribeFailedText() + u" ("_qs
-                + WhisperError::make(WhisperError::Kind::failed, 1).message() + u")"_qs},
+            u"⚠️ Trascrizione non riuscita: whisper-cli è terminato con un errore (codice 1). L'audio è salvato: "
+            u"premi «Trascrivi l'audio» per riprovare."_qs},
         {"transcript.txt cannot be written",
             [&] { ASSERT_TRUE(QDir().mkpath(file("transcript.txt") + u"/x"_qs)); },
             true,
@@ -327,21 +328,28 @@ TEST_F(PostRecordingPipelineTest, AMissingModelIsToldWithTheCommandThatFetchesIt
 
     run(pipeline());
 
-    const QString expected = PostRecordingPipeline::transcribeFailedText() + u" ("_qs
-        + WhisperError::make(WhisperError::Kind::modelMissing).message() + u") "_qs
-        + *WhisperSetup::fix(WhisperError::Kind::modelMissing);
+    const QString folder = QFileInfo(mix()).absolutePath();
+    const QString expected = u"Trascrizione non riuscita. "_qs + *WhisperSetup::fix(WhisperError::Kind::modelMissing)
+        + u" Poi premi «Trascrivi l'audio»."_qs;
     EXPECT_EQ(model->status(), u"⚠️ "_qs + expected);
     EXPECT_EQ(m_pipeline->transcribeFailure(), expected);
     ASSERT_TRUE(model->transcribeFailure());
     EXPECT_EQ(model->transcribeFailure()->meetingID, QFileInfo(mix()).dir().dirName());
     EXPECT_EQ(model->transcribeFailure()->message, expected);
-    EXPECT_TRUE(expected.contains(u"bash scripts/fetch-model"_qs));
+    // Where the model goes, in words for a user of the package.
+    EXPECT_TRUE(expected.contains(WhisperTranscriber::modelsFolder().mid(QDir::homePath().size())));
+    EXPECT_FALSE(expected.contains(u"scripts/"_qs));
+    // The reason stays in the folder across restarts, and the folder is no interrupted recording.
+    ASSERT_TRUE(TranscriptionFailure::read(folder));
+    EXPECT_EQ(TranscriptionFailure::read(folder)->message(), expected);
+    EXPECT_FALSE(MeetingStore::interruptedSessions().contains(folder));
 
     installWhisper({whisperLines});
     m_server.enqueue(answer(u"# Nota"_qs));
     run(pipeline());
     EXPECT_FALSE(model->transcribeFailure());
     EXPECT_FALSE(m_pipeline->transcribeFailure());
+    EXPECT_FALSE(TranscriptionFailure::existsIn(folder)) << "a transcription that succeeds clears it";
 }
 
 TEST_F(PostRecordingPipelineTest, ALatePartialTextNeitherReplacesTheTranscriptNorReachesTheNote)

@@ -243,8 +243,11 @@ TEST_F(RecorderImportTest, AFailedTranscriptionIsThePipelinesToReport)
     AudioTestKit::writeToneWav(folder + QStringLiteral("/mic.wav"), PcmFormat::float32(48000, 1), 1, 440, 0.5);
     run(model->recover(folder));
     ASSERT_TRUE(pipeline->transcribeFailure().has_value());
-    EXPECT_EQ(model->recoverError(), *pipeline->transcribeFailure());
+    // The meeting's page tells it, once: no window alert titled as a failed recovery.
+    EXPECT_TRUE(model->recoverError().isEmpty());
     EXPECT_EQ(model->status(), u"⚠️ " + *pipeline->transcribeFailure());
+    ASSERT_TRUE(model->transcribeFailure());
+    EXPECT_EQ(model->transcribeFailure()->meetingID, QStringLiteral("2026-03-01_12-00-00"));
     EXPECT_FALSE(titles().contains(QStringLiteral("Norvane · Recupero non riuscito")));
     EXPECT_TRUE(model->lastFinalizedID().isEmpty());
     // Everything stays for the next attempt.

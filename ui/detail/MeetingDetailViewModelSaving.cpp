@@ -8,6 +8,7 @@
 #include "Core/files/NoteHistory.h"
 #include "Core/files/PersonalNotes.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/MarkdownMerge.h"
 #include "ui/detail/DraftCache.h"
@@ -427,6 +428,9 @@ bool MeetingDetailViewModel::interruptedRecording() const
     if (!m_meeting || m_hasAudio || !m_rawTranscript.isEmpty())
         return false;
     if (m_recorder && m_recorder->isLiveSession() && m_recorder->activeMeetingID() == m_meeting->id)
+        return false;
+    // A transcription that failed is its own panel, not a recording a crash broke off.
+    if (TranscriptionFailure::existsIn(m_meeting->folder))
         return false;
     return FileIO::exists(path(QStringLiteral("system.wav"))) || FileIO::exists(path(QStringLiteral("mic.wav")));
 }

@@ -8,6 +8,7 @@
 #include "Core/files/PersonalNotes.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/MeetingAudio.h"
 #include "Core/store/MeetingStore.h"
 #include "ui/detail/DraftCache.h"
@@ -115,11 +116,13 @@ QString MeetingDetailViewModel::transcriptionFailureText() const
         if (const auto failure = m_recorder->transcribeFailure(); failure && failure->meetingID == m_meeting->id)
             return failure->message;
     }
+    // The reason of an earlier run, kept in the folder across restarts.
+    if (const std::optional<TranscriptionFailure> kept = TranscriptionFailure::read(m_meeting->folder))
+        return kept->message();
     QString text = tr("L'audio della registrazione è salvato, ma non è stato trascritto.");
     const WhisperTranscriber fallback;
     if (const std::optional<WhisperError::Kind> missing
         = WhisperSetup::missing(m_services.whisper ? *m_services.whisper : fallback)) {
-        text += u' ' + WhisperError::make(*missing).message();
         if (const std::optional<QString> fix = WhisperSetup::fix(*missing))
             text += u' ' + *fix;
     }

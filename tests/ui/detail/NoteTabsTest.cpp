@@ -172,13 +172,16 @@ TEST_F(NoteTabsTest, AFailedTranscriptionIsToldAsSuchAndARealShortTranscriptKeep
 
     // The pipeline's message where it has one; else what is missing and the command that fixes it.
     EXPECT_EQ(second->transcriptionFailureText(), message);
-    EXPECT_TRUE(first->transcriptionFailureText().contains(u"Motore Whisper non trovato nell'app."));
-    EXPECT_TRUE(first->transcriptionFailureText().contains(u"bash scripts/setup && bash scripts/build app"));
+    // Words a user of the package can act on: no project folder, no script.
+    EXPECT_TRUE(first->transcriptionFailureText().contains(u"whisper-cli non c'è"));
+    EXPECT_FALSE(first->transcriptionFailureText().contains(u"scripts/"));
     const QString cli = resources + QStringLiteral("/whisper-cli");
     writeFile(cli, QByteArrayLiteral("#!/bin/sh\n"));
     ASSERT_TRUE(QFile::setPermissions(cli, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    EXPECT_TRUE(first->transcriptionFailureText().contains(u"Modello Whisper non trovato nell'app."));
-    EXPECT_TRUE(first->transcriptionFailureText().contains(u"bash scripts/fetch-model"));
+    EXPECT_TRUE(first->transcriptionFailureText().contains(u"«ggml-large-v3-turbo-q5_0.bin» non c'è"));
+    EXPECT_TRUE(first->transcriptionFailureText().contains(u"~/.local/share/Norvane/models"))
+        << first->transcriptionFailureText().toStdString();
+    EXPECT_FALSE(first->transcriptionFailureText().contains(u"scripts/"));
     writeFile(resources + QStringLiteral("/ggml-large-v3-turbo-q5_0.bin"), QByteArrayLiteral("model"));
     EXPECT_EQ(first->transcriptionFailureText(), u"L'audio della registrazione è salvato, ma non è stato trascritto.");
 
