@@ -951,6 +951,7 @@ private:
         bool confirmDisableShare READ confirmDisableShare WRITE setConfirmDisableShare NOTIFY sharePopoverChanged)
     Q_PROPERTY(bool offersShareTranscript READ offersShareTranscript NOTIFY sharePopoverChanged)
     Q_PROPERTY(bool shareTranscriptUnknown READ shareTranscriptUnknown NOTIFY sharePopoverChanged)
+    Q_PROPERTY(bool shareConfigured READ shareConfigured NOTIFY sharePopoverChanged)
 
 public:
     bool showShare() const { return m_showShare; }
@@ -965,6 +966,8 @@ public:
     bool offersShareTranscript() const;
     // A page published by an earlier version, not known to carry the transcript or not.
     bool shareTranscriptUnknown() const;
+    // A share server and its token are set (this build has none of its own): read on opening.
+    bool shareConfigured() const;
     // "Disabilita" in the alert.
     Q_INVOKABLE void confirmUnpublish();
 
