@@ -520,6 +520,15 @@ void RecorderModel::sessionTick()
     }
 }
 
+bool RecorderModel::liveTranscriptionAvailable() const
+{
+    const QString locale
+        = TranscriptionLanguages::speechLocale(TranscriptionLanguages::current())
+              .value_or(AppLanguages::resolvedCode(AppLanguages::current()) == u"en" ? QStringLiteral("en-US")
+                                                                                     : QStringLiteral("it-IT"));
+    return m_services.speech && m_services.speech->recognizer(locale) != nullptr;
+}
+
 QCoro::Task<> RecorderModel::startLiveTranscription()
 {
     if (!m_liveTranscription)

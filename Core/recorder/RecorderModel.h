@@ -68,6 +68,7 @@ class RecorderModel : public QObject, public RecorderControls
     Q_PROPERTY(QString liveNotes READ liveNotes NOTIFY liveNotesChanged)
     Q_PROPERTY(QString liveTranscript READ liveTranscript NOTIFY liveTranscriptChanged)
     Q_PROPERTY(bool liveTranscription READ liveTranscription WRITE setLiveTranscription NOTIFY liveTranscriptionChanged)
+    Q_PROPERTY(bool liveTranscriptionAvailable READ liveTranscriptionAvailable CONSTANT)
     Q_PROPERTY(bool distinguishSpeakers READ distinguishSpeakers WRITE setDistinguishSpeakers NOTIFY
             distinguishSpeakersChanged)
     Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsedChanged)
@@ -157,6 +158,9 @@ public:
     [[nodiscard]] QString liveNotes() const override { return m_liveNotes; }
     [[nodiscard]] QString liveTranscript() const { return m_liveTranscript; }
     [[nodiscard]] bool liveTranscription() const { return m_liveTranscription; }
+    // A system speech engine is there to recognise speech as it is recorded (on Linux, only when
+    // one is installed: the switch is offered then alone).
+    [[nodiscard]] bool liveTranscriptionAvailable() const;
     [[nodiscard]] bool distinguishSpeakers() const { return m_distinguishSpeakers; }
     [[nodiscard]] double elapsed() const override { return m_elapsed; }
     [[nodiscard]] bool apiKeyConfigured() const { return m_apiKeyConfigured; }
