@@ -53,7 +53,7 @@ HttpCause httpCause(const AIError &error)
 QString providerName(const AIError &error)
 {
     if (!error.provider)
-        return Texts::tr("il provider AI");
+        return QStringLiteral("AI"); // a failure made before any provider was named
     switch (*error.provider) {
     case AIProvider::norvane:
         return QStringLiteral("Norvane AI");

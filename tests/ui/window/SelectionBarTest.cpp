@@ -217,7 +217,8 @@ TEST_F(SelectionBarTest, AFailedWriteGivesThePartialTextAndTheFolderIsShown)
     EXPECT_EQ(SelectionBarModel::failureBody({.written = 0, .failed = 2}), NoteExporter::exportFailureBody());
     EXPECT_TRUE(SelectionBarModel::failureBody({.written = 2, .failed = 0}).isEmpty());
     // What was written, and where.
-    EXPECT_EQ(bar->exportResult(), QStringLiteral("1 nota esportata in %1.").arg(NoteExporter::shownPath(out)));
+    EXPECT_EQ(bar->exportResult(), SelectionBarModel::resultText(1, out));
+    EXPECT_TRUE(bar->exportResult().endsWith(NoteExporter::shownPath(out) + u'.'));
 }
 
 TEST_F(SelectionBarTest, AFolderThatIsNotThereIsToldApartFromAFullDisk)
@@ -237,6 +238,7 @@ TEST_F(SelectionBarTest, AFolderThatIsNotThereIsToldApartFromAFullDisk)
     select({kA, kB});
     EXPECT_TRUE(bar->exportTo(QUrl::fromLocalFile(out)).isEmpty());
     EXPECT_EQ(bar->exportResult(), QStringLiteral("2 note esportate in %1.").arg(NoteExporter::shownPath(out)));
+    EXPECT_EQ(bar->exportResult(), SelectionBarModel::resultText(2, out));
 }
 
 TEST_F(SelectionBarTest, AnExportOfNothingOrACancelledPanelShowsNothing)
