@@ -20,7 +20,7 @@ class OnboardingModel : public QObject
     Q_PROPERTY(QVariantList capsules READ capsules NOTIFY stepChanged)
     Q_PROPERTY(int recordingUse READ recordingUse WRITE setRecordingUse NOTIFY recordingUseChanged)
     Q_PROPERTY(bool hostedSelected READ hostedSelected NOTIFY providerChanged)
-    Q_PROPERTY(bool hostedOffered READ hostedOffered CONSTANT)
+    Q_PROPERTY(bool hostedOffered READ hostedOffered NOTIFY providerChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY photoChanged)
     Q_PROPERTY(QString photoSource READ photoSource NOTIFY photoChanged)

@@ -82,6 +82,15 @@ bool AIManager::builtInService()
     return !AIEndpoints::baseUrl(AIProvider::norvane).isEmpty();
 }
 
+void AIManager::setServiceAvailable(bool available)
+{
+    if (available == m_serviceAvailable)
+        return;
+    m_serviceAvailable = available;
+    Q_EMIT providerChanged();
+    Q_EMIT changed();
+}
+
 QList<AIProvider> AIManager::offeredProviders() const
 {
     QList<AIProvider> offered = AIProviders::allCases();

@@ -36,7 +36,7 @@ class AIManager : public QObject
         RecordingUses::RecordingUse recordingUse READ recordingUse WRITE setRecordingUse NOTIFY templateIDChanged)
     Q_PROPERTY(QHash<QString, QList<AIModel>> fetchedModels READ fetchedModels NOTIFY fetchedModelsChanged)
     Q_PROPERTY(QSet<QString> loadingModels READ loadingModels NOTIFY loadingModelsChanged)
-    Q_PROPERTY(bool serviceAvailable READ serviceAvailable CONSTANT)
+    Q_PROPERTY(bool serviceAvailable READ serviceAvailable NOTIFY providerChanged)
     Q_PROPERTY(bool providerChosen READ providerChosen NOTIFY providerChanged)
 
 public:
@@ -58,6 +58,8 @@ public:
     // The build has the Norvane AI service: its host is a real one.
     [[nodiscard]] static bool builtInService();
     bool serviceAvailable() const { return m_serviceAvailable; }
+    // Stands a build with or without the service in for the one built (previews and tests).
+    void setServiceAvailable(bool available);
     // The providers this build can use, in their order: the service only where it exists.
     Q_INVOKABLE [[nodiscard]] QList<AIProviders::AIProvider> offeredProviders() const;
     // A provider the build can use is chosen. Without the service, no stored choice (or a

@@ -26,7 +26,7 @@ class AISectionModel : public QObject
     Q_PROPERTY(RecorderModel *recorder READ recorder WRITE setRecorder NOTIFY recorderChanged)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
-    Q_PROPERTY(QStringList providerLabels READ offeredLabels NOTIFY managerChanged)
+    Q_PROPERTY(QStringList providerLabels READ offeredLabels NOTIFY stateChanged)
     Q_PROPERTY(bool providerChosen READ providerChosen NOTIFY stateChanged)
     Q_PROPERTY(QString choiceNote READ choiceNote NOTIFY stateChanged)
     Q_PROPERTY(int providerIndex READ providerIndex WRITE setProviderIndex NOTIFY stateChanged)

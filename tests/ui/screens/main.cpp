@@ -6,6 +6,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/ui/screens/ControlPresser.h"
 #include "tests/ui/screens/ScreenView.h"
+#include "ui/theme/FilePanel.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
 
@@ -50,6 +51,49 @@ QImage settled(QQuickView &view)
         last = next;
     }
     return last;
+}
+
+// The visible item of that object name under `root`, popups included.
+QQuickItem *shownItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = shownItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// Whether every text the view names is shown, waiting for the replies it asked for; each one
+// missing is reported.
+int checkShown(QQuickView &view, const ScreenView &screen)
+{
+    int missing = 0;
+    for (const ScreenView::Shown &shown : screen.expect) {
+        QString text;
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            if (QQuickItem *item = shownItem(view.contentItem(), shown.objectName))
+                text = item->property(qPrintable(shown.property)).toString();
+            if (text.contains(shown.contains) || clock.elapsed() > 10000)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        if (!text.contains(shown.contains)) {
+            std::fprintf(stderr,
+                "screens: %s shows no «%s» in %s.%s (it shows «%s»)\n",
+                qPrintable(screen.name),
+                qPrintable(shown.contains),
+                qPrintable(shown.objectName),
+                qPrintable(shown.property),
+                qPrintable(text));
+            ++missing;
+        }
+    }
+    return missing;
 }
 
 // The stock controls' colours the main window gives its contents, so that menus and popups
@@ -180,6 +224,8 @@ int pressViews(const QString &only)
         applyWindowPalette(view.rootObject(), theme);
         view.show();
         (void)settled(view);
+        // A failure view shows the text it names before anything is pressed.
+        failures += checkShown(view, screen);
         int pressed = 0;
         QStringList what;
         int skipped = 0;
@@ -259,6 +305,8 @@ int main(int argc, char **argv)
         app = std::make_unique<QGuiApplication>(argc, argv);
     IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // A save or folder panel pressed open is cancelled at once, as a person might.
+    FilePanel::setAnswerForTests([](const FilePanel &) { return std::optional<QString>(); });
     if (press)
         return pressViews(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 
@@ -314,6 +362,8 @@ int main(int argc, char **argv)
                 }
                 applyWindowPalette(view.rootObject(), theme);
                 view.show();
+                // A failure view is drawn once its reply has come and its text is shown.
+                failures += checkShown(view, screen);
                 const QString file
                     = QDir(out).filePath(QStringLiteral("%1-%2-%3.png").arg(screen.name, appearanceName, sizeName));
                 if (!settled(view).save(file)) {
