@@ -26,6 +26,7 @@
 #include "app/shell/UpdateChecks.h"
 #include "app/shell/UpdateChecksUpdater.h"
 #include "maintenance/ReportProblemModel.h"
+#include "maintenance/StorageMigrator.h"
 #include "maintenance/Updater.h"
 #include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
@@ -99,6 +100,9 @@ int NorvaneApp::run()
     case SingleInstance::Role::first:
         break;
     }
+
+    // A move of the notes folder that a kill interrupted is undone or finished before the library is read.
+    (void)StorageMigrator::recoverInterrupted();
 
     // Standard output belongs to the diagnostic modes' reports: the launch's own lines go to the log.
     const QByteArray text

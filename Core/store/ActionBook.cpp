@@ -173,6 +173,7 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
             item.due = todo->due;
             item.hasTime = todo->hasTime;
             item.state = todo->state;
+            item.stampKeys();
             items.append(std::move(item));
         }
     }
