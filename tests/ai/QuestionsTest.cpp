@@ -519,6 +519,39 @@ TEST_F(AskAllModelTest, AFailedAnswerTakesOnlyItsOwnTurn)
     EXPECT_FALSE(m_model->error().has_value());
 }
 
+// "Riprova" sends the failed question again; a reply that never comes ends at "Annulla" with
+// the question back in the field, its turn gone and no failure to tell.
+TEST_F(AskAllModelTest, AFailedQuestionIsRetriedAndOneThatHangsIsCancelled)
+{
+    addMeetings();
+    m_server.enqueue(Reply::json(R"({"ok":false,"errore":"quota"})"));
+    askAndWait(u"Quanto si spende?"_qs);
+    EXPECT_EQ(m_model->errorRemedy(), int(AIService::Remedy::retry));
+    m_model->setQuestion(QString());
+    m_server.enqueue(norvane(u"Poco."_qs));
+    m_model->retry(&m_store);
+    ASSERT_TRUE(waitUntil([&] { return !m_model->asking(); }));
+    ASSERT_EQ(m_model->chat().size(), 1);
+    EXPECT_EQ(m_model->chat().first().question, u"Quanto si spende?"_qs);
+    EXPECT_EQ(m_model->chat().first().answer, u"Poco."_qs);
+    EXPECT_FALSE(m_model->error().has_value());
+
+    Reply never = norvane(u"Tardi."_qs);
+    never.delay = 600s;
+    m_server.enqueue(never);
+    m_model->setQuestion(u"E il lancio?"_qs);
+    m_model->ask(&m_store);
+    ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == 3; }));
+    EXPECT_EQ(m_model->chat().size(), 2) << "the pending turn shows";
+    EXPECT_TRUE(m_model->cancel());
+    ASSERT_TRUE(waitUntil([&] { return !m_model->asking(); }, 5s));
+    EXPECT_EQ(m_model->chat().size(), 1);
+    EXPECT_EQ(m_model->question(), u"E il lancio?"_qs);
+    EXPECT_FALSE(m_model->error().has_value());
+    EXPECT_EQ(m_model->errorRemedy(), 0);
+    EXPECT_FALSE(m_model->cancel());
+}
+
 TEST_F(AskAllModelTest, AnAnswerWhoseTurnIsGoneIsDropped)
 {
     addMeetings();

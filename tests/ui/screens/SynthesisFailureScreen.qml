@@ -2,7 +2,8 @@ import QtQuick
 import Norvane.Theme
 import Norvane.Projects
 
-// The project page once its synthesis was asked for and the provider refused.
+// The project page once its synthesis and "Cosa è cambiato" were asked for and the provider
+// refused both.
 Rectangle {
     id: screen
 
@@ -14,6 +15,9 @@ Rectangle {
         id: page
         anchors.fill: parent
         folder: screen.folder
-        Component.onCompleted: Qt.callLater(() => page.model.generateSynthesis())
+        Component.onCompleted: Qt.callLater(() => {
+            page.model.generateSynthesis()
+            page.model.runChanges()
+        })
     }
 }

@@ -1,6 +1,7 @@
 // Draws every registered view offscreen in light and dark, at two text sizes, and writes one
 // PNG of each into the folder given (build/screens by default). It compares no pixels.
 
+#include "Core/ai/AIManager.h"
 #include "Core/ai/AINetwork.h"
 #include "app/shell/StatusMenu.h"
 #include "tests/support/TestEnv.h"
@@ -307,6 +308,9 @@ int main(int argc, char **argv)
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // A save or folder panel pressed open is cancelled at once, as a person might.
     FilePanel::setAnswerForTests([](const FilePanel &) { return std::optional<QString>(); });
+    // The views show a build with the Norvane AI service, whatever host this one was given;
+    // the views of a build without it say so themselves.
+    AIManager::shared().setServiceAvailable(true);
     if (press)
         return pressViews(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 
