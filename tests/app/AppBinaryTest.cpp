@@ -887,6 +887,18 @@ TEST_F(AppBinaryTest, AFailedTranscriptionIsNotOfferedAsAnInterruptedRecording)
     // A folder a crash left behind, there before the stop: the look that follows it offers this one.
     const QString crashed = u"2026-03-01_09-00-00"_qs;
     makeMeetingFolder(root.path(), crashed, {{u"system.wav"_qs, "RIFF"}});
+    // Some sound on disk first: a stop before the first samples leaves nothing to transcribe.
+    const auto recorded = [&] {
+        for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (id == crashed)
+                continue;
+            for (const QFileInfo &file : QDir(root.filePath(id)).entryInfoList({u"*.wav"_qs}, QDir::Files))
+                if (file.size() > 16000)
+                    return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(recorded, 30s)) << "nothing was recorded";
     ASSERT_TRUE(click(u"Ferma registrazione"_qs));
 
     auto failedSession = [&]() -> QString {
