@@ -27,6 +27,7 @@
 #include "Core/store/StoreServices.h"
 #include "app/shell/CallAlertDialog.h"
 #include "app/shell/NotifierActionsApp.h"
+#include "app/shell/Permissions.h"
 #include "app/shell/PhotoConverterQImage.h"
 #include "app/shell/PreCallEvents.h"
 #include "app/shell/RecorderCalendarStore.h"
@@ -95,6 +96,8 @@ void CompositionRoot::makeCalendar()
 void CompositionRoot::makeNotifier(std::function<void()> openWindow)
 {
     m_center = std::make_unique<NotificationCenterDBus>();
+    // The first-run guide shows what this desktop has: a sound server, a notification service.
+    Permissions::installOnboardingSource(*m_center);
     m_actions = std::make_unique<NotifierActionsApp>(std::move(openWindow));
     m_alert = std::make_unique<CallAlertDialog>();
     m_preCallEvents = std::make_unique<PreCallEvents>(*m_calendar);

@@ -11,11 +11,12 @@ enum class PermissionState {
     granted,
     denied,
     notDetermined,
+    unavailable, // nothing to grant, and nothing there to use: no sound server, no notification service
 };
 
 // The privacy permissions as Linux grants them: notices are allowed when a notification server
-// answers on the session bus; the microphone, the screen's audio, calendars and reminders need
-// no grant. There are no settings panes to open.
+// answers on the session bus; the microphone and the screen's audio need no grant, only a sound
+// server that answers; calendars and reminders need nothing. There are no settings panes to open.
 namespace Permissions {
 
 // `done` runs later on the main thread, unless `context` has gone by then.
@@ -26,5 +27,8 @@ void notifications(NotificationCenter &center, QObject *context, std::function<v
 [[nodiscard]] PermissionState reminders();
 // Nothing to open on this desktop: logs which pane was asked for.
 void openSystemSettings(const QString &pane);
+// The onboarding's permissions page as this desktop answers it: the sound server for the
+// microphone and the system's audio, the notification service for notices.
+void installOnboardingSource(NotificationCenter &center);
 
 } // namespace Permissions

@@ -210,6 +210,8 @@ protected:
         env.remove(u"WAYLAND_DISPLAY"_qs);
         if (pulse)
             env.insert(u"PULSE_SERVER"_qs, *pulse);
+        if (!extraPath.isEmpty())
+            env.insert(u"PATH"_qs, extraPath + u':' + env.value(u"PATH"_qs));
         return env;
     }
     std::unique_ptr<QProcess> start(
@@ -331,6 +333,7 @@ protected:
     QString display;
     std::optional<QString> pulse; // none: the recording part is left out
     std::optional<qint64> adopted; // a process started for the test by the application itself
+    QString extraPath; // a folder put first on the application's PATH
     int m_launches = 0;
 };
 
@@ -907,6 +910,82 @@ TEST_F(AppBinaryTest, AnInterruptedRecordingIsOfferedAtStartAndEscapeIgnoresIt)
     ASSERT_TRUE(click(u"Esci"_qs));
     ASSERT_TRUE(app->waitForFinished(30000));
     EXPECT_EQ(app->exitCode(), 0);
+}
+
+// A recording whose transcription fails (whisper-cli refuses a model file that is not a model, as a
+// broken download leaves it) is no interrupted recording: after "Ferma registrazione" the offer
+// names only the folder a crash left behind, and the failure's reason stays in the meeting's folder.
+TEST_F(AppBinaryTest, AFailedTranscriptionIsNotOfferedAsAnInterruptedRecording)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    // The stand-in engine on the PATH, answering as whisper-cli does to a model that is not one.
+    extraPath = tempPath(u"engine"_qs);
+    ASSERT_TRUE(QDir().mkpath(extraPath));
+    const QString engine = extraPath + u"/whisper-cli"_qs;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NORVANE_SOURCE_DIR "/tests/audio/fixtures/whisper-cli"), engine));
+    ASSERT_TRUE(QFile::setPermissions(engine, QFile::permissions(engine) | QFile::ExeOwner));
+    writeFile(extraPath + u"/standin"_qs, "code=3\nnoise='whisper_model_load: invalid model data (bad magic)'\n");
+    const QString models = dataHome() + u"/Norvane/models"_qs;
+    ASSERT_TRUE(QDir().mkpath(models));
+    writeFile(models + u"/ggml-large-v3-turbo-q5_0.bin"_qs, "<html>a broken download</html>");
+
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    auto ignored = [&] {
+        return QJsonDocument::fromJson(readFile(defaults)).object().value(u"ignoredInterrupted"_qs).toArray();
+    };
+    const QDir root(dataHome() + u"/Norvane/Recordings"_qs);
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+    // A folder a crash left behind, there before the stop: the look that follows it offers this one.
+    const QString crashed = u"2026-03-01_09-00-00"_qs;
+    makeMeetingFolder(root.path(), crashed, {{u"system.wav"_qs, "RIFF"}});
+    // Some sound on disk first: a stop before the first samples leaves nothing to transcribe.
+    const auto recorded = [&] {
+        for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (id == crashed)
+                continue;
+            for (const QFileInfo &file : QDir(root.filePath(id)).entryInfoList({u"*.wav"_qs}, QDir::Files))
+                if (file.size() > 16000)
+                    return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(recorded, 30s)) << "nothing was recorded";
+    ASSERT_TRUE(click(u"Ferma registrazione"_qs));
+
+    auto failedSession = [&]() -> QString {
+        for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFile::exists(root.filePath(id + u"/transcription-failure.json"_qs)))
+                return id;
+        return {};
+    };
+    ASSERT_TRUE(waitUntil([&] { return !failedSession().isEmpty(); }, 60s)) << "the transcription did not fail";
+    const QJsonObject reason
+        = QJsonDocument::fromJson(readFile(root.filePath(failedSession() + u"/transcription-failure.json"_qs)))
+              .object();
+    EXPECT_EQ(reason.value(u"kind"_qs).toString(), u"modelInvalid"_qs);
+    ASSERT_TRUE(xdotool(
+        {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs, u"--sync"_qs}));
+    // "Ignora" stores every folder the alert offers: the crashed one alone.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            (void)xdotool({u"key"_qs, u"Escape"_qs});
+            return !ignored().isEmpty();
+        },
+        30s))
+        << "no interrupted recording was offered";
+    EXPECT_EQ(ignored(), QJsonArray({crashed}));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
 }
 
 // A person running an unpacked package of this build from ~/.local/opt/Norvane: the background

@@ -259,7 +259,11 @@ TEST_F(RecorderModelTest, EveryEntryPointTestsItsOwnFlags)
             {O::pauseRecording, O::markMoment},
             true},
         {"transcribing after the stop", [](RecorderModel &m) { m.setIsTranscribing(true); }, {O::toggle}, true},
-        {"writing the note", [](RecorderModel &m) { m.setIsGeneratingNotes(true); }, {O::toggle}, true},
+        // A note being written holds up nothing but sync: recording and importing go on.
+        {"writing the note",
+            [](RecorderModel &m) { m.setIsGeneratingNotes(true); },
+            {O::toggle, O::startRecording, O::start, O::autoBegin, O::handleCallDetected},
+            true},
         {"importing", [](RecorderModel &m) { m.setIsLiveSession(true); }, {O::toggle}, true},
     };
     for (const auto &c : cases) {

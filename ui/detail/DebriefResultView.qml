@@ -80,13 +80,11 @@ FocusScope {
                 sourceSize: Qt.size(14, 14)
                 color: "#ff9500"
             }
-            Text {
+            AIFailureLine {
                 Layout.fillWidth: true
                 text: sheet.model.debriefError
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: Fonts.callout
-                color: "#ff9500"
+                remedy: sheet.model.debriefErrorRemedy
+                onRetry: sheet.model.retryDebrief()
             }
         }
 
@@ -153,6 +151,16 @@ FocusScope {
                     text: qsTr("Norvane sta rivedendo la tua condotta…")
                     font.pixelSize: Fonts.callout
                     color: ThemeManager.secondaryLabel
+                }
+                SoftButton {
+                    objectName: "debriefCancel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: sheet.model.debriefBusy
+                    text: qsTr("Annulla")
+                    onClicked: {
+                        sheet.model.cancelDebrief()
+                        sheet.closeRequested()
+                    }
                 }
             }
         }

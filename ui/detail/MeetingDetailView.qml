@@ -100,6 +100,15 @@ Item {
             }
         }
 
+        // The last note request of this meeting that failed, on every tab.
+        AIFailureLine {
+            objectName: "noteFailure"
+            Layout.fillWidth: true
+            text: detail.noteFailure
+            remedy: detail.noteFailureRemedy
+            onRetry: detail.retryNote()
+        }
+
         AttachmentsBar {
             objectName: "attachmentsBar"
             Layout.fillWidth: true

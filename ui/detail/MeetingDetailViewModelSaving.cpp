@@ -11,6 +11,7 @@
 #include "Core/files/PersonalNotes.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/LibraryWatcher.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/MetaFile.h"
 #include "Core/sync/MarkdownMerge.h"
@@ -478,6 +479,9 @@ bool MeetingDetailViewModel::interruptedRecording() const
         return false;
     if (m_recorder && m_recorder->isLiveSession() && m_recorder->activeMeetingID() == m_meeting->id)
         return false;
+    // A transcription that failed is its own panel, not a recording a crash broke off.
+    if (TranscriptionFailure::existsIn(m_meeting->folder))
+        return false;
     return FileIO::exists(path(QStringLiteral("system.wav"))) || FileIO::exists(path(QStringLiteral("mic.wav")));
 }
 
@@ -559,6 +563,42 @@ void MeetingDetailViewModel::cancelRegeneration()
         return;
     m_pendingRegenerate.reset();
     Q_EMIT confirmRegenerateChanged();
+}
+
+// ---- This meeting's note request
+
+QString MeetingDetailViewModel::noteFailureText() const
+{
+    if (!m_meeting || !m_recorder)
+        return {};
+    const std::optional<RecorderModel::NoteFailure> failure = m_recorder->noteFailure(m_meeting->id);
+    return failure ? failure->message : QString();
+}
+
+int MeetingDetailViewModel::noteFailureRemedy() const
+{
+    if (!m_meeting || !m_recorder)
+        return 0;
+    const std::optional<RecorderModel::NoteFailure> failure = m_recorder->noteFailure(m_meeting->id);
+    return failure ? int(failure->remedy) : 0;
+}
+
+bool MeetingDetailViewModel::retryNote()
+{
+    if (!m_meeting || !m_recorder || generatingNotes())
+        return false;
+    return regenerateShown();
+}
+
+bool MeetingDetailViewModel::cancelNote()
+{
+    return m_meeting && m_recorder && m_recorder->cancelNotes(m_meeting->id);
+}
+
+void MeetingDetailViewModel::dismissNoteFailure()
+{
+    if (m_meeting && m_recorder)
+        m_recorder->dismissNoteFailure(m_meeting->id);
 }
 
 // ---- The application going inactive or quitting

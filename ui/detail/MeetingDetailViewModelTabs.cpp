@@ -8,6 +8,7 @@
 #include "Core/files/PersonalNotes.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/MeetingAudio.h"
 #include "Core/store/MeetingStore.h"
 #include "ui/detail/DraftCache.h"
@@ -65,7 +66,8 @@ int MeetingDetailViewModel::aiFocusLine() const
 
 bool MeetingDetailViewModel::generatingNotes() const
 {
-    return m_recorder && m_recorder->isGeneratingNotes();
+    // Only this meeting's note: another one being written leaves this page as it is.
+    return m_meeting && m_recorder && m_recorder->isGeneratingNotesFor(m_meeting->id);
 }
 
 bool MeetingDetailViewModel::isThisNoteTranscribing() const
@@ -115,11 +117,13 @@ QString MeetingDetailViewModel::transcriptionFailureText() const
         if (const auto failure = m_recorder->transcribeFailure(); failure && failure->meetingID == m_meeting->id)
             return failure->message;
     }
+    // The reason of an earlier run, kept in the folder across restarts.
+    if (const std::optional<TranscriptionFailure> kept = TranscriptionFailure::read(m_meeting->folder))
+        return kept->message();
     QString text = tr("L'audio della registrazione è salvato, ma non è stato trascritto.");
     const WhisperTranscriber fallback;
     if (const std::optional<WhisperError::Kind> missing
         = WhisperSetup::missing(m_services.whisper ? *m_services.whisper : fallback)) {
-        text += u' ' + WhisperError::make(*missing).message();
         if (const std::optional<QString> fix = WhisperSetup::fix(*missing))
             text += u' ' + *fix;
     }

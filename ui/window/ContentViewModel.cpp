@@ -10,6 +10,7 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
 #include "maintenance/WhatsNew.h"
+#include "ui/theme/SettingsLink.h"
 #include "ui/window/CallJoiner.h"
 #include "ui/window/SelectionBarModel.h"
 #include "ui/window/WindowKeys.h"
@@ -85,6 +86,8 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     connect(m_store, &MeetingStore::decisionsChanged, this, &ContentViewModel::countSection);
     connect(m_store, &MeetingStore::deletedTodosChanged, this, &ContentViewModel::countSection);
     connect(this, &ContentViewModel::pageChanged, this, &ContentViewModel::countSection);
+    // A failure that a key or a provider must mend offers its section from any page.
+    connect(&SettingsLink::shared(), &SettingsLink::openRequested, this, &ContentViewModel::setSettingsSheet);
     setRecorder(recorder);
     route();
 }

@@ -115,17 +115,19 @@ Rectangle {
         onActivated: bar.model.toggleAll()
     }
 
-    FolderDialog {
+    FilePanel {
         id: exportPanel
         objectName: "exportPanel"
+        chooseFolder: true
         title: bar.model ? bar.model.exportPrompt : ""
         acceptLabel: qsTr("Esporta qui")
-        onAccepted: {
-            const body = bar.model.exportTo(selectedFolder)
-            if (body.length > 0) {
-                failure.text = body
+        // The panel has closed by now; the outcome says how many went where, or why not.
+        onAccepted: location => {
+            const body = bar.model.exportTo(location)
+            failure.title = body.length > 0 ? qsTr("Esportazione non riuscita") : qsTr("Esportazione completata")
+            failure.text = body.length > 0 ? body : bar.model.exportResult
+            if (failure.text.length > 0)
                 failure.open()
-            }
         }
     }
 

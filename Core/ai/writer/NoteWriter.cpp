@@ -52,6 +52,22 @@ QString ComposeError::message() const
     return std::get<AIService::AIError>(error).message();
 }
 
+AIService::Remedy ComposeError::remedy() const
+{
+    if (const auto *failure = std::get_if<Failure>(&error)) {
+        switch (*failure) {
+        case Failure::noKey:
+            return AIService::Remedy::settings;
+        case Failure::noTranscript:
+            return AIService::Remedy::none;
+        case Failure::notWritten:
+            return AIService::Remedy::retry;
+        }
+        return AIService::Remedy::none;
+    }
+    return std::get<AIService::AIError>(error).remedy();
+}
+
 Settings Settings::from(const AIManager &ai)
 {
     return {ai.keyForCurrentProvider(), ai.provider(), ai.model(), ai.templateID(), ai.summaryDetail()};
@@ -70,7 +86,7 @@ QCoro::Task<std::expected<AIService::Reply, ComposeError>> compose(const Meeting
     using Out = std::expected<AIService::Reply, ComposeError>;
     // The key comes first: without one, nothing else matters.
     if (!settings.key)
-        co_return Out(std::unexpect, ComposeError{Failure::noKey});
+        co_return Out(std::unexpect, ComposeError{AIService::AIError::noKeyFor(settings.provider)});
     if (TextKit::trimWhitespaceAndNewlines(transcript).isEmpty())
         co_return Out(std::unexpect, ComposeError{Failure::noTranscript});
 
@@ -82,7 +98,7 @@ QCoro::Task<std::expected<AIService::Reply, ComposeError>> compose(const Meeting
     const NoteTemplate &chosen = templateWithID(templateID.value_or(settings.templateID));
     const SummaryDetail level = detail.value_or(settings.detail);
     if (settings.provider != AIProvider::norvane && settings.key->isEmpty())
-        co_return Out(std::unexpect, ComposeError{AIService::AIError{.kind = AIService::AIError::Kind::noKey}});
+        co_return Out(std::unexpect, ComposeError{AIService::AIError::noKeyFor(settings.provider)});
 
     const NoProfile noProfile;
     const QString highlights = nonBlank(brief.highlights);

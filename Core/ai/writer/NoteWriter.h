@@ -32,6 +32,7 @@ struct ComposeError {
     std::variant<Failure, AIService::AIError> error;
 
     [[nodiscard]] QString message() const;
+    [[nodiscard]] AIService::Remedy remedy() const;
 };
 
 // The AI settings a note is written with, read on the main thread.

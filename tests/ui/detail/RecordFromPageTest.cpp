@@ -80,7 +80,11 @@ TEST_F(RecordFromPageTest, RegeneratingWritesBothDraftsFirst)
     EXPECT_EQ(disk(kId, QStringLiteral("notes.md")), QStringLiteral("# Nota ritoccata\n"));
     EXPECT_EQ(disk(kId, QStringLiteral("mynotes.md")), QStringLiteral("miei, aggiornati"));
     // Without a provider the controller writes nothing; the page reads the note back.
-    ASSERT_TRUE(waitUntil([&] { return m_model->status().contains(QStringLiteral("Chiave API mancante")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_model->status().contains(QStringLiteral("Impostazioni ▸ Intelligenza Artificiale")); }));
+    // The page says it too, where "Genera il riassunto" was pressed, with the way to the settings.
+    EXPECT_TRUE(page->noteFailureText().endsWith(QStringLiteral("Impostazioni ▸ Intelligenza Artificiale.")));
+    EXPECT_EQ(page->noteFailureRemedy(), int(AIService::Remedy::settings));
     EXPECT_EQ(page->aiNotesDraft(), QStringLiteral("# Nota ritoccata\n"));
     EXPECT_FALSE(page->aiDirty());
 }

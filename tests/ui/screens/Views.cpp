@@ -20,6 +20,7 @@
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
 #include "tests/ui/screens/AcrossScreens.h"
+#include "tests/ui/screens/FailureScreens.h"
 #include "tests/ui/screens/LiveRecorderScript.h"
 #include "tests/ui/screens/MaintenanceScreens.h"
 #include "tests/ui/screens/SidebarScreens.h"
@@ -1116,6 +1117,8 @@ const QList<ScreenView> &screenViews()
             {TextSize::Small}},
     };
     // The home screen and the pages across meetings come before the settings' own calendar.
-    static const QList<ScreenView> views = AcrossScreens::insertBefore(listed, QStringLiteral("settings-ai"));
+    static const QList<ScreenView> views
+        = FailureScreens::insertBefore(AcrossScreens::insertBefore(listed, QStringLiteral("settings-ai")),
+            QStringLiteral("settings-storage-cloud"));
     return views;
 }

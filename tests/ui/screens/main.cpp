@@ -1,11 +1,13 @@
 // Draws every registered view offscreen in light and dark, at two text sizes, and writes one
 // PNG of each into the folder given (build/screens by default). It compares no pixels.
 
+#include "Core/ai/AIManager.h"
 #include "Core/ai/AINetwork.h"
 #include "app/shell/StatusMenu.h"
 #include "tests/support/TestEnv.h"
 #include "tests/ui/screens/ControlPresser.h"
 #include "tests/ui/screens/ScreenView.h"
+#include "ui/theme/FilePanel.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
 
@@ -51,6 +53,49 @@ QImage settled(QQuickView &view)
         last = next;
     }
     return last;
+}
+
+// The visible item of that object name under `root`, popups included.
+QQuickItem *shownItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = shownItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// Whether every text the view names is shown, waiting for the replies it asked for; each one
+// missing is reported.
+int checkShown(QQuickView &view, const ScreenView &screen)
+{
+    int missing = 0;
+    for (const ScreenView::Shown &shown : screen.expect) {
+        QString text;
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            if (QQuickItem *item = shownItem(view.contentItem(), shown.objectName))
+                text = item->property(qPrintable(shown.property)).toString();
+            if (text.contains(shown.contains) || clock.elapsed() > 10000)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        if (!text.contains(shown.contains)) {
+            std::fprintf(stderr,
+                "screens: %s shows no «%s» in %s.%s (it shows «%s»)\n",
+                qPrintable(screen.name),
+                qPrintable(shown.contains),
+                qPrintable(shown.objectName),
+                qPrintable(shown.property),
+                qPrintable(text));
+            ++missing;
+        }
+    }
+    return missing;
 }
 
 // The stock controls' colours the main window gives its contents, so that menus and popups
@@ -185,6 +230,8 @@ int pressViews(const QString &only)
         view.requestActivate();
         view.contentItem()->forceActiveFocus();
         (void)settled(view);
+        // A failure view shows the text it names before anything is pressed.
+        failures += checkShown(view, screen);
         int pressed = 0;
         QStringList what;
         QStringList problems;
@@ -292,6 +339,11 @@ int main(int argc, char **argv)
         app = std::make_unique<QGuiApplication>(argc, argv);
     IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // A save or folder panel pressed open is cancelled at once, as a person might.
+    FilePanel::setAnswerForTests([](const FilePanel &) { return std::optional<QString>(); });
+    // The views show a build with the Norvane AI service, whatever host this one was given;
+    // the views of a build without it say so themselves.
+    AIManager::shared().setServiceAvailable(true);
     if (press)
         return pressViews(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 
@@ -347,6 +399,8 @@ int main(int argc, char **argv)
                 }
                 applyWindowPalette(view.rootObject(), theme);
                 view.show();
+                // A failure view is drawn once its reply has come and its text is shown.
+                failures += checkShown(view, screen);
                 const QString file
                     = QDir(out).filePath(QStringLiteral("%1-%2-%3.png").arg(screen.name, appearanceName, sizeName));
                 if (!settled(view).save(file)) {
