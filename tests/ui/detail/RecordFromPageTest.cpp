@@ -100,7 +100,8 @@ TEST_F(RecordFromPageTest, RegeneratingOverHandEditsAsksFirst)
     const QString written = QStringLiteral("# Nota\n\n## Azioni\n- [ ] **Anna** – offerta\n");
     meeting(kId, {{"transcript.txt", "Anna parla del budget.\n"}});
     auto page = open(kId);
-    const auto regenerated = [&] { return m_model->status().contains(QStringLiteral("Chiave API mancante")); };
+    const auto regenerated
+        = [&] { return m_model->status().contains(QStringLiteral("Impostazioni ▸ Intelligenza Artificiale")); };
     const auto writtenByTheAI = [&] {
         clock.advance(std::chrono::minutes(10));
         ASSERT_TRUE(NoteWriter::persist(written, folder(kId), std::nullopt, false));
