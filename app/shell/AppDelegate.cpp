@@ -14,14 +14,14 @@
 #include "Core/store/MeetingStore.h"
 #include "app/shell/DayChange.h"
 #include "app/shell/DiagnosticModes.h"
-#include "app/shell/HotKeys.h"
-#include "app/shell/LoginItem.h"
 #include "app/shell/OpenRouter.h"
 #include "app/shell/QuickNote.h"
 #include "app/shell/StatusItem.h"
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
 #include "app/shell/WindowClamp.h"
+#include "platform/autostart/LoginItem.h"
+#include "platform/hotkeys/HotKeys.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -199,7 +199,12 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::setupMenuBar()
 {
     m_statusItem = std::make_unique<StatusItem>();
-    connect(m_statusItem.get(), &StatusItem::triggered, this, &AppDelegate::perform);
+    connect(m_statusItem.get(), &StatusItem::triggered, this, [this](StatusMenu::Action action, bool checked) {
+        perform(action, checked);
+    });
+    // The login tick reads the entry when the menu shows and whenever the entry is changed.
+    connect(m_statusItem.get(), &StatusItem::aboutToShow, this, &AppDelegate::rebuildMenu);
+    connect(&LoginItem::shared(), &LoginItem::changed, this, &AppDelegate::rebuildMenu);
     m_menuTimer = std::make_unique<QTimer>();
     m_menuTimer->setInterval(kMenuRefresh);
     connect(m_menuTimer.get(), &QTimer::timeout, this, &AppDelegate::rebuildMenu);
@@ -287,7 +292,7 @@ void AppDelegate::flashMomentMarked()
     }));
 }
 
-void AppDelegate::perform(StatusMenu::Action action)
+void AppDelegate::perform(StatusMenu::Action action, std::optional<bool> checked)
 {
     RecorderControls &model = *m_parts.model;
     switch (action) {
@@ -324,7 +329,9 @@ void AppDelegate::perform(StatusMenu::Action action)
         model.setAutoRecordEnabled(!model.autoRecordEnabled());
         break;
     case StatusMenu::Action::toggleLogin:
-        (void)LoginItem::setEnabled(!LoginItem::isEnabled());
+        // The tick the user set, not a flip of the entry: a menu shown before an outside change
+        // must not undo what the user sees.
+        (void)LoginItem::setEnabled(checked.value_or(!LoginItem::isEnabled()));
         rebuildMenu();
         break;
     case StatusMenu::Action::installUpdateNow:

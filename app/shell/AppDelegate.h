@@ -86,8 +86,8 @@ public:
 
     // The one way to bring the main window forward.
     void openWindow();
-    // The status item's menu action.
-    void perform(StatusMenu::Action action);
+    // The status item's menu action; `checked`, for a toggle, the state its tick asks for.
+    void perform(StatusMenu::Action action, std::optional<bool> checked = std::nullopt);
     // A moment was marked: the bookmark shows for a short while.
     void flashMomentMarked();
 

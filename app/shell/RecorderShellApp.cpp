@@ -1,7 +1,7 @@
 #include "app/shell/RecorderShellApp.h"
 
 #include "app/shell/OpenRouter.h"
-#include "app/shell/Permissions.h"
+#include "platform/permissions/Permissions.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -14,6 +14,7 @@ StatusItem::StatusItem(QObject *parent)
     , m_tray(new QSystemTrayIcon(this))
 {
     m_tray->setContextMenu(m_menu.get());
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::aboutToShow);
 }
 
 StatusItem::~StatusItem()
@@ -24,16 +25,24 @@ StatusItem::~StatusItem()
 void StatusItem::setRows(const QList<StatusMenu::Row> &rows)
 {
     if (rows.size() == m_rows.size()) {
-        // Same rows: the menu stays as it is, so an open menu does not flicker every second.
+        // Same rows: the menu stays as it is, so an open menu does not flicker every second and the
+        // desktop's ids of its items stay valid; only the ticks are set, also over one that the
+        // click itself flipped.
         bool same = true;
         for (qsizetype i = 0; same && i < rows.size(); ++i) {
             const StatusMenu::Row &a = rows.at(i);
             const StatusMenu::Row &b = m_rows.at(i);
             same = a.separator == b.separator && a.title == b.title && a.action == b.action && a.symbol == b.symbol
-                && a.checked == b.checked && a.shortcut == b.shortcut;
+                && a.checked.has_value() == b.checked.has_value() && a.shortcut == b.shortcut;
         }
-        if (same)
+        if (same) {
+            const QList<QAction *> actions = m_menu->actions();
+            for (qsizetype i = 0; i < rows.size() && i < actions.size(); ++i)
+                if (rows.at(i).checked)
+                    actions.at(i)->setChecked(*rows.at(i).checked);
+            m_rows = rows;
             return;
+        }
     }
     m_rows = rows;
     m_menu->clear();
@@ -59,7 +68,9 @@ void StatusItem::setRows(const QList<StatusMenu::Row> &rows)
         }
         if (row.enabled()) {
             const StatusMenu::Action which = row.action;
-            connect(action, &QAction::triggered, this, [this, which] { Q_EMIT triggered(which); });
+            connect(action, &QAction::triggered, this, [this, which](bool checked) {
+                Q_EMIT triggered(which, checked);
+            });
         }
     }
 }

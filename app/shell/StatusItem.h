@@ -10,7 +10,7 @@ class QMenu;
 class QSystemTrayIcon;
 
 // The status-bar item: a tray icon (a StatusNotifierItem where the desktop hosts one) and its
-// menu. The menu is rebuilt whenever its rows may have changed, not when it opens: the
+// menu. The menu is rebuilt whenever its rows may have changed, not only when it opens: the
 // desktop's menu protocol does not announce reliably that a menu is about to show.
 class StatusItem : public QObject
 {
@@ -28,7 +28,10 @@ public:
     [[nodiscard]] const QList<StatusMenu::Row> &rows() const { return m_rows; }
 
 Q_SIGNALS:
-    void triggered(StatusMenu::Action action);
+    // `checked`: the tick of a toggle as the click left it, what the user asked for.
+    void triggered(StatusMenu::Action action, bool checked);
+    // The menu is about to show, where the desktop says so.
+    void aboutToShow();
 
 private:
     std::unique_ptr<QMenu> m_menu;

@@ -1,4 +1,4 @@
-#include "app/shell/Permissions.h"
+#include "platform/permissions/Permissions.h"
 
 #include "Core/base/Log.h"
 #include "Core/services/NotificationCenter.h"
