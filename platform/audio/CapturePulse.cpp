@@ -305,40 +305,58 @@ void CapturePulse::timingUpdated(pa_stream *stream, int success, void *userdata)
     auto *slot = static_cast<Stream *>(userdata);
     slot->timingPending = false;
     const pa_timing_info *timing = success ? pa_stream_get_timing_info(stream) : nullptr;
-    if (!timing || timing->write_index_corrupt) {
-        pa_threaded_mainloop_signal(slot->owner->m_loop, 0);
+    const int frameBytes = slot->format.bytesPerFrame();
+    if (!timing || timing->write_index_corrupt || frameBytes <= 0 || slot->format.sampleRate <= 0)
         return;
-    }
     const qint64 now = monotonicUsec();
     const qint64 written = timing->write_index;
-    const int frameBytes = slot->format.bytesPerFrame();
-    if (slot->timingKnown && written >= slot->timingWritten && frameBytes > 0 && slot->format.sampleRate > 0) {
-        // The server writes into the stream as its source delivers, whether or not this process
-        // reads meanwhile: what it wrote short of the time that passed never came.
-        const qint64 writtenUsec
-            = (written - slot->timingWritten) / frameBytes * qint64(PA_USEC_PER_SEC) / slot->format.sampleRate;
-        const qint64 missingUsec = (now - slot->timingAt) - writtenUsec;
-        CapturePulse *self = slot->owner;
-        if (missingUsec > gapLimitUsec && self->m_handlers.buffer) {
-            qint64 frames = missingUsec * slot->format.sampleRate / qint64(PA_USEC_PER_SEC);
-            Log::line(Log::Area::audio,
-                QStringLiteral("%1: %2 s non consegnati dal server, sostituiti da silenzio")
-                    .arg(slot->track == Track::mic ? QStringLiteral("microfono") : QStringLiteral("audio di sistema"))
-                    .arg(double(missingUsec) / double(PA_USEC_PER_SEC), 0, 'f', 2));
-            while (frames > 0) {
-                PcmBuffer silence;
-                silence.format = slot->format;
-                silence.frameLength = std::min(frames, silencePiece);
-                silence.planes.emplace_back(qsizetype(silence.frameLength * frameBytes), '\0');
-                self->m_handlers.buffer(slot->track, silence);
-                frames -= silence.frameLength;
-            }
-        }
+    const auto anchor = [&] {
+        slot->timingKnown = true;
+        slot->timingWritten = written;
+        slot->timingAt = now;
+        slot->silencedUsec = 0;
+        slot->shortSince = 0;
+    };
+    if (!slot->timingKnown || written < slot->timingWritten) {
+        anchor();
+        return;
     }
-    slot->timingKnown = true;
-    slot->timingWritten = written;
-    slot->timingAt = now;
-    pa_threaded_mainloop_signal(slot->owner->m_loop, 0);
+    // The server writes into the stream as its source delivers, whether or not this process
+    // reads meanwhile: what it wrote short of the time that passed never came. A server that
+    // fell behind and catches up, or a clock a little off, is not a gap: the mark moves on while
+    // the count is close, and a shortfall counts once it has lasted.
+    const qint64 writtenUsec
+        = (written - slot->timingWritten) / frameBytes * qint64(PA_USEC_PER_SEC) / slot->format.sampleRate;
+    const qint64 shortUsec = (now - slot->timingAt) - writtenUsec - slot->silencedUsec;
+    if (shortUsec < gapLimitUsec / 5) {
+        anchor();
+        return;
+    }
+    if (shortUsec <= gapLimitUsec)
+        return;
+    if (slot->shortSince == 0) {
+        slot->shortSince = now;
+        return;
+    }
+    if (now - slot->shortSince < 2 * timingIntervalUsec)
+        return;
+    slot->shortSince = 0;
+    slot->silencedUsec += shortUsec;
+    CapturePulse *self = slot->owner;
+    if (!self->m_handlers.buffer)
+        return;
+    Log::line(Log::Area::audio,
+        QStringLiteral("%1: %2 s non consegnati dal server, sostituiti da silenzio")
+            .arg(slot->track == Track::mic ? QStringLiteral("microfono") : QStringLiteral("audio di sistema"))
+            .arg(double(shortUsec) / double(PA_USEC_PER_SEC), 0, 'f', 2));
+    for (qint64 frames = shortUsec * slot->format.sampleRate / qint64(PA_USEC_PER_SEC); frames > 0;) {
+        PcmBuffer silence;
+        silence.format = slot->format;
+        silence.frameLength = std::min(frames, silencePiece);
+        silence.planes.emplace_back(qsizetype(silence.frameLength * frameBytes), '\0');
+        self->m_handlers.buffer(slot->track, silence);
+        frames -= silence.frameLength;
+    }
 }
 
 std::optional<QByteArray> CapturePulse::defaultMonitorLocked()

@@ -71,6 +71,8 @@ private:
         qint64 timingAt = 0; // µs, the monotonic clock
         qint64 timingAsked = 0; // µs: the last request for fresh timing
         bool timingPending = false;
+        qint64 silencedUsec = 0; // silence handed on since the mark
+        qint64 shortSince = 0; // µs: when the count first fell short, 0 while it does not
         bool delivered = false; // its first data has come
         qint64 firstDataAt = 0; // µs, the monotonic clock
     };

@@ -660,3 +660,58 @@ TEST_F(CaptureTimingTest, AChangeOfOutputMidStreamLosesNothingAndBothTracksKeepT
     EXPECT_TRUE(troublesSeen().empty());
     expectOnTheWallClock(folder, played - started, false);
 }
+
+TEST_F(CaptureTimingTest, ASpanTheServerNeverDeliversComesAsSilenceOfItsLength)
+{
+    // It stops an output as PulseAudio does: its monitor delivers nothing and its players wait.
+    if (PulseTestServer::pactl({QStringLiteral("info")}).value_or(QString()).contains(QStringLiteral("on PipeWire")))
+        GTEST_SKIP() << "suspends an output the way PulseAudio does; PipeWire suspends differently";
+    CapturePulse::Options options = ownDevices();
+    makeRecorder(options);
+    const QString folder = tempPath(QStringLiteral("meeting"));
+    recorder->setTargetDir(folder);
+    const QString pattern = patternWav();
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(recorder->start(false));
+    const double started = seconds(clock);
+    auto other = PulseTestServer::play(devices->sink, pattern, true);
+    auto me = PulseTestServer::play(devices->micSink, pattern, true);
+    ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
+    const double played = seconds(clock);
+    ASSERT_TRUE(waitUntil([&] { return recorder->systemSeconds() > played - started + 1.5; }));
+    // The output stops for a second, as a device does that is reset: its monitor delivers
+    // nothing, and what played there waits.
+    const double suspendedAt = seconds(clock);
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("suspend-sink"), devices->sink, QStringLiteral("1")}));
+    ASSERT_TRUE(waitUntil([&] { return seconds(clock) > suspendedAt + 1.0; }));
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("suspend-sink"), devices->sink, QStringLiteral("0")}));
+    const double suspended = seconds(clock) - suspendedAt;
+    finish(*other);
+    finish(*me);
+    ASSERT_TRUE(
+        waitUntil([&] { return recorder->systemSeconds() > played - started + suspended + patternSeconds + 0.3; }));
+    ASSERT_TRUE(recorder->stop());
+    EXPECT_TRUE(troublesSeen().empty());
+
+    // Both tracks cover the wall clock; after the pause the other party's pattern sits a
+    // pause later, the microphone's where it was.
+    EXPECT_NEAR(recorder->systemSeconds(), recorder->micSeconds(), 0.3);
+    const double lag = played - started;
+    const auto system = placements(envelope(readMono16k(folder + QStringLiteral("/system.wav"))), lag + suspended);
+    const auto mic = placements(envelope(readMono16k(folder + QStringLiteral("/mic.wav"))), lag);
+    ASSERT_FALSE(system.empty());
+    ASSERT_FALSE(mic.empty());
+    const double pauseInTrack = suspendedAt - started;
+    for (const Placement &p : system) {
+        if (p.trackAt + 1.5 < pauseInTrack - 0.1) {
+            EXPECT_NEAR(p.lag, lag, 0.3) << "before the pause, at " << p.trackAt;
+        } else if (p.trackAt > pauseInTrack + suspended + 0.3) {
+            EXPECT_NEAR(p.lag, lag + suspended, 0.3) << "after the pause, at " << p.trackAt;
+        }
+    }
+    for (const Placement &p : mic) {
+        EXPECT_NEAR(p.lag, lag, 0.3) << "the microphone at " << p.trackAt;
+    }
+}
