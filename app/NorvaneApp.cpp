@@ -196,6 +196,7 @@ int NorvaneApp::run()
     parts.quit = [] { QCoreApplication::quit(); };
     // The panel draws its symbols in the desktop theme's text colour.
     parts.panelInk = [] { return QGuiApplication::palette().color(QPalette::WindowText); };
+    parts.colorScheme = m_portal.get();
     m_delegate = std::make_unique<AppDelegate>(std::move(parts));
 
     connect(m_instance.get(), &SingleInstance::openRequested, m_delegate.get(), &AppDelegate::openWindow);

@@ -22,6 +22,7 @@
 #include "app/shell/WindowClamp.h"
 #include "platform/autostart/LoginItem.h"
 #include "platform/hotkeys/HotKeys.h"
+#include "platform/portal/ColorSchemeSource.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -205,6 +206,8 @@ void AppDelegate::setupMenuBar()
     // The login tick reads the entry when the menu shows and whenever the entry is changed.
     connect(m_statusItem.get(), &StatusItem::aboutToShow, this, &AppDelegate::rebuildMenu);
     connect(&LoginItem::shared(), &LoginItem::changed, this, &AppDelegate::rebuildMenu);
+    if (m_parts.colorScheme)
+        connect(m_parts.colorScheme, &ColorSchemeSource::prefersDarkChanged, this, &AppDelegate::refreshMenuBar);
     m_menuTimer = std::make_unique<QTimer>();
     m_menuTimer->setInterval(kMenuRefresh);
     connect(m_menuTimer.get(), &QTimer::timeout, this, &AppDelegate::rebuildMenu);
@@ -262,8 +265,17 @@ void AppDelegate::refreshMenuBar()
     if (!m_statusItem)
         return;
     const StatusMenu::PictureState state = pictureState();
-    const QColor ink = m_parts.panelInk ? m_parts.panelInk() : QColor(Qt::white);
-    m_statusItem->setPicture(StatusMenu::picture(state, ink), StatusMenu::toolTip(state));
+    m_statusItem->setPicture(StatusMenu::picture(state, panelInk()),
+        StatusMenu::toolTip(state),
+        StatusMenu::iconName(state));
+}
+
+QColor AppDelegate::panelInk() const
+{
+    // A desktop in dark mode has a dark panel, whatever the application's own palette says.
+    if (m_parts.colorScheme && m_parts.colorScheme->prefersDark())
+        return QColor(0xee, 0xee, 0xec);
+    return m_parts.panelInk ? m_parts.panelInk() : QColor(Qt::white);
 }
 
 void AppDelegate::rebuildMenu()

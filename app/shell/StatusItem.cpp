@@ -4,9 +4,59 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+
+namespace {
+
+// An icon that is a name to the panel and our own picture to anyone who draws it: a panel that
+// knows the symbolic name recolours it, one that takes pixmaps gets the picture.
+class NamedPicture final : public QIconEngine
+{
+public:
+    NamedPicture(QString name, QImage image)
+        : m_name(std::move(name))
+        , m_image(std::move(image))
+    {
+    }
+
+    QString iconName() override { return m_name; }
+    QIconEngine *clone() const override { return new NamedPicture(m_name, m_image); }
+    QString key() const override { return u"NamedPicture"_qs; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {(QSizeF(m_image.size()) / m_image.devicePixelRatio()).toSize()};
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap out(size);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return out;
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        if (m_image.isNull())
+            return;
+        const QSizeF natural = QSizeF(m_image.size()) / m_image.devicePixelRatio();
+        const QSizeF fitted = natural.scaled(rect.size(), Qt::KeepAspectRatio);
+        const QRectF target(
+            QPointF(rect.x() + (rect.width() - fitted.width()) / 2, rect.y() + (rect.height() - fitted.height()) / 2),
+            fitted);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, m_image);
+    }
+
+private:
+    QString m_name;
+    QImage m_image;
+};
+
+} // namespace
 
 StatusItem::StatusItem(QObject *parent)
     : QObject(parent)
@@ -75,10 +125,11 @@ void StatusItem::setRows(const QList<StatusMenu::Row> &rows)
     }
 }
 
-void StatusItem::setPicture(const QImage &image, const QString &toolTip)
+void StatusItem::setPicture(const QImage &image, const QString &toolTip, const QString &iconName)
 {
     m_picture = image;
-    m_tray->setIcon(QIcon(QPixmap::fromImage(image)));
+    m_iconName = iconName;
+    m_tray->setIcon(iconName.isEmpty() ? QIcon(QPixmap::fromImage(image)) : QIcon(new NamedPicture(iconName, image)));
     m_tray->setToolTip(toolTip);
     // Shown once it has a picture: a panel would draw an empty item first.
     if (!m_tray->isVisible())

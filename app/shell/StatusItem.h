@@ -21,10 +21,12 @@ public:
     ~StatusItem() override;
 
     void setRows(const QList<StatusMenu::Row> &rows);
-    void setPicture(const QImage &image, const QString &toolTip);
+    // The picture as the item's pixmap, under the symbolic icon name a panel can recolour.
+    void setPicture(const QImage &image, const QString &toolTip, const QString &iconName = {});
 
     [[nodiscard]] QMenu *menu() const { return m_menu.get(); }
     [[nodiscard]] QImage picture() const { return m_picture; }
+    [[nodiscard]] QString iconName() const { return m_iconName; }
     [[nodiscard]] const QList<StatusMenu::Row> &rows() const { return m_rows; }
 
 Q_SIGNALS:
@@ -38,4 +40,5 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QList<StatusMenu::Row> m_rows;
     QImage m_picture;
+    QString m_iconName;
 };

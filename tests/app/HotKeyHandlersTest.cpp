@@ -147,7 +147,8 @@ protected:
         state.elapsed = model->elapsed();
         const QImage expected = StatusMenu::picture(state, QColor(Qt::black));
         return delegate->statusItem()->picture().convertToFormat(QImage::Format_ARGB32)
-            == expected.convertToFormat(QImage::Format_ARGB32);
+            == expected.convertToFormat(QImage::Format_ARGB32)
+            && delegate->statusItem()->iconName() == StatusMenu::iconName(state);
     }
     void advance(std::chrono::milliseconds by)
     {
