@@ -67,8 +67,8 @@ CompositionRoot::CompositionRoot(std::function<void()> openWindow)
 
     MeetingStore::shared().setServices(storeServices());
     makeCalendar();
-    makeNotifier(std::move(openWindow));
-    makeRecorder();
+    makeNotifier(openWindow);
+    makeRecorder(std::move(openWindow));
 }
 
 StoreServices CompositionRoot::storeServices()
@@ -110,11 +110,11 @@ void CompositionRoot::makeNotifier(std::function<void()> openWindow)
     Notifier::setShared(m_notifier.get());
 }
 
-void CompositionRoot::makeRecorder()
+void CompositionRoot::makeRecorder(std::function<void()> openWindow)
 {
     m_recorderNotifier = std::make_unique<RecorderNotifierBridge>(*m_notifier);
     m_recorderCalendar = std::make_unique<RecorderCalendarStore>(*m_calendar);
-    m_recorderShell = std::make_unique<RecorderShellApp>();
+    m_recorderShell = std::make_unique<RecorderShellApp>(std::move(openWindow));
     m_runningApps = std::make_unique<RunningAppsPulse>();
     m_speech = std::make_unique<SystemSpeechLinux>();
     m_audio = std::make_unique<AudioRecorder>(std::make_unique<CapturePulse>(),

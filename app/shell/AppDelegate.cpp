@@ -223,6 +223,10 @@ void AppDelegate::applicationDidBecomeActive()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // A notice left on the desktop after the process has gone could no longer be answered: the
+    // next start offers what a recording left.
+    if (m_parts.notifier)
+        m_parts.notifier->withdrawAll();
     if (!m_parts.updates->installSkippedOnQuit())
         m_parts.updates->installOnQuit();
 }

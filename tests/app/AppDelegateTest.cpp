@@ -151,6 +151,7 @@ public:
     void setCategories(const QList<NotificationCategory> &) override { m_journal.append(u"center.setCategories"_qs); }
     void add(const NotificationRequest &) override { }
     void removeDelivered(const QString &) override { }
+    void removeAllDelivered() override { m_journal.append(u"center.removeAllDelivered"_qs); }
     void queryStatus(QObject *, std::function<void(Status)> done) override { done({true, true}); }
     void setResponseHandler(std::function<void(const NotificationResponse &)>) override { }
 
@@ -333,9 +334,10 @@ TEST_F(AppDelegateTest, TheStartUpRunsEveryStepOnceInItsOrder)
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(journal.count(u"statusItem"_qs), 1);
 
-    // Quitting installs a staged update; the quit of a relaunch does not.
+    // Quitting withdraws our notices and installs a staged update; the quit of a relaunch does not install.
     delegate->applicationWillTerminate();
     EXPECT_EQ(journal.last(), u"updates.installOnQuit");
+    EXPECT_EQ(journal.count(u"center.removeAllDelivered"_qs), 1);
     const qsizetype before = journal.count(u"updates.installOnQuit"_qs);
     updates.skipInstallOnQuit();
     delegate->applicationWillTerminate();
