@@ -235,7 +235,34 @@ TEST_F(RecordingSectionModelTest, TheLoginSwitchWritesTheEntryAndShowsTheActualS
     changes.clear();
     section->setLoginOn(true);
     EXPECT_FALSE(section->loginOn());
+    EXPECT_GE(changes.count(), 1);
+}
+
+TEST_F(RecordingSectionModelTest, TheLoginSwitchFollowsTheEntryChangedElsewhere)
+{
+    const QString entry = LoginItem::entryPath();
+    QSignalSpy changes(section.get(), &RecordingSectionModel::loginOnChanged);
+    // The status menu's tick writes through the same place: the switch follows at once.
+    ASSERT_TRUE(LoginItem::setEnabled(true));
+    EXPECT_TRUE(section->loginOn());
     EXPECT_EQ(changes.count(), 1);
+    ASSERT_TRUE(LoginItem::setEnabled(false));
+    EXPECT_FALSE(section->loginOn());
+
+    // An entry made or removed by hand is read when the page comes into view.
+    writeFile(entry, LoginItem::entryText(u"/usr/bin/norvane"_qs).toUtf8());
+    EXPECT_FALSE(section->loginOn());
+    section->setShown(true);
+    EXPECT_TRUE(section->loginOn());
+    section->setShown(false);
+    ASSERT_TRUE(QFile::remove(entry));
+    section->setShown(true);
+    EXPECT_FALSE(section->loginOn());
+    // A switch that showed on while the entry had gone asks for off, and gets it.
+    writeFile(entry, LoginItem::entryText(u"/usr/bin/norvane"_qs).toUtf8());
+    section->setLoginOn(false);
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(section->loginOn());
 }
 
 } // namespace
