@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -134,6 +135,19 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 // device: scripts/test runs the tests with the private PulseAudio server.
 // "--press NAME[,NAME…]" presses those views alone; "--press I/N" every N-th view from the
 // I-th, so CTest can run the views in parallel shards.
+// File dialogs open in a folder of this run's own, never one another program changes meanwhile
+// (a shared temporary folder whose entries come and go).
+void pinDialogs(QObject *root)
+{
+    if (!root)
+        return;
+    const QUrl own = QUrl::fromLocalFile(QDir::tempPath());
+    for (QObject *object : root->findChildren<QObject *>()) {
+        if (object->inherits("QQuickFileDialog") || object->inherits("QQuickFolderDialog"))
+            object->setProperty("currentFolder", own);
+    }
+}
+
 int pressViews(const QString &only)
 {
     int shard = -1;
@@ -178,6 +192,7 @@ int pressViews(const QString &only)
             continue;
         }
         applyWindowPalette(view.rootObject(), theme);
+        pinDialogs(view.rootObject());
         view.show();
         (void)settled(view);
         int pressed = 0;
@@ -197,6 +212,7 @@ int pressViews(const QString &only)
                 screen.prepare();
             view.setInitialProperties(screen.properties);
             view.setSource(QUrl(screen.url));
+            pinDialogs(view.rootObject());
             if (view.status() == QQuickView::Ready) {
                 applyWindowPalette(view.rootObject(), theme);
                 (void)settled(view);
@@ -248,6 +264,11 @@ int main(int argc, char **argv)
     if (!home.isValid())
         return 1;
     isolateEnvironment(home.path());
+    // Temporary files and every dialog's folder are this run's own too.
+    const QString own = home.path() + QStringLiteral("/tmp");
+    if (!QDir().mkpath(own))
+        return 1;
+    qputenv("TMPDIR", QFile::encodeName(own));
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Pressing reaches the print dialog, a widget.
@@ -259,6 +280,9 @@ int main(int argc, char **argv)
         app = std::make_unique<QGuiApplication>(argc, argv);
     IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // A dialog with no folder of its own opens in the working folder.
+    if (press && !QDir::setCurrent(own))
+        return 1;
     if (press)
         return pressViews(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 
