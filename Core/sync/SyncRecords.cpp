@@ -124,10 +124,21 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
     case SyncRecordName::Kind::meeting:
         break;
     }
-    const std::optional<Meeting> meeting = meetingNamed(recordName);
+    std::optional<Meeting> meeting = meetingNamed(recordName);
+    // A folder moved outside the application (a file manager's rename into the trash) is gone
+    // from where the library last saw it: the meeting goes from where it is now, read from the
+    // disk as the library reads its trash and notebook, or not at all. Never from a folder that
+    // is not there, which would send its notes as empty.
+    if (meeting && !FileIO::isRealFolder(meeting->folder))
+        meeting = movedMeeting(recordName);
     if (!meeting)
         return std::nullopt;
     SyncRecord built = makeRecord(*meeting);
+    if (!FileIO::isRealFolder(meeting->folder)) {
+        SyncEngine::log(QStringLiteral("invio di ") + recordName
+            + QStringLiteral(" rimandato: la cartella si è spostata mentre la leggevo"));
+        return std::nullopt;
+    }
     SyncEngine::log(QStringLiteral("invio ") + recordName + QStringLiteral(" — notes[")
         + SyncEngine::checkedSummary(built.string(QStringLiteral("notes")).value_or(QString())) + QLatin1Char(']'));
     return built;
@@ -150,6 +161,20 @@ std::optional<Meeting> SyncRecords::meetingNamed(const QString &id)
         m_positions.size = -1; // the list changed in place
     }
     return findMeeting(m_store, [&](const Meeting &candidate) { return candidate.id == id; });
+}
+
+std::optional<Meeting> SyncRecords::movedMeeting(const QString &id)
+{
+    const QString root = Storage::recordingsDirectory() + QLatin1Char('/');
+    for (const QString &folder : {kTrash, kTaccuino}) {
+        if (!FileIO::isRealFolder(root + folder + QLatin1Char('/') + id))
+            continue;
+        for (const Meeting &meeting : MeetingStore::list(root + folder)) {
+            if (meeting.id == id)
+                return meeting;
+        }
+    }
+    return std::nullopt;
 }
 
 QString SyncRecords::projectIDOf(const QString &folderName)

@@ -111,6 +111,8 @@ private:
 
     [[nodiscard]] static SyncRecord startingRecord(const QString &type, const QString &name);
     [[nodiscard]] std::optional<Meeting> meetingNamed(const QString &id);
+    // The meeting of that id in the trash or the notebook on disk, for one moved there by hand.
+    [[nodiscard]] static std::optional<Meeting> movedMeeting(const QString &id);
     [[nodiscard]] QString projectIDOf(const QString &folderName);
     void rememberMeeting(const SyncRecord &record);
     void rememberTranscripts(const SyncRecord &record);

@@ -13,6 +13,7 @@
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncBases.h"
+#include "Core/sync/SyncDamaged.h"
 #include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncIndexFile.h"
 #include "Core/sync/SyncRecordCache.h"
@@ -45,6 +46,7 @@ constexpr qint64 kAudioLimit = 209'715'200; // 200 MiB
 constexpr qint64 kMarkerLimit = 4096;
 
 const QString kSyncRootID = QStringLiteral("syncRootID");
+const QString kSyncUploadAll = QStringLiteral("syncUploadAll");
 const QString kRootMarker = QStringLiteral(".norvane-root");
 const QString kTrash = QStringLiteral("_Cestino");
 const QString kTaccuino = QStringLiteral("_Taccuino");
@@ -267,6 +269,7 @@ Listing listingOf(const Meeting &meeting, const FileStamp &stamp)
 
 // What one meeting's files say, read on a worker thread: nothing here touches the engine.
 struct Probe {
+    bool present = true; // the folder is where the list says: one moved by hand is not
     QString key;
     bool settled = true;
     FileStamp attachmentsStamp;
@@ -295,6 +298,11 @@ Probe probeOf(const Job &job, const ProbeContext &context)
     const Meeting &meeting = *job.meeting;
     const Place folder = context.rootBase.place(meeting.folder);
     Probe probe;
+    probe.present = folder.stamp().exists;
+    if (!probe.present) {
+        probe.listed = Listing{.folder = meeting.folder, .stamp = {}, .paths = {}, .names = {}, .recordNames = {}};
+        return probe;
+    }
     probe.key = differsKey(meeting.folder,
         folder,
         context.shadow.place(context.shadow.path + QLatin1Char('/') + meeting.id),
@@ -586,6 +594,11 @@ void SyncEngine::scan()
     std::iota(order.begin(), order.end(), qsizetype(0));
     QtConcurrent::blockingMap(order, [&](qsizetype i) { probes[size_t(i)] = probeOf(jobs.at(i), context); });
 
+    // After the zone was lost on the server every item goes again, changed or not.
+    const bool everything = m_defaults.boolean(kSyncUploadAll).value_or(false);
+    if (everything)
+        log(QStringLiteral("ricarico sul server tutta la libreria di questo computer"));
+
     // The listings of this scan, pointing into the memo or the probes: neither changes until the
     // end of the scan.
     QList<const Listing *> listings;
@@ -593,7 +606,10 @@ void SyncEngine::scan()
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Meeting &meeting = *jobs.at(i).meeting;
         const Probe &probe = probes[size_t(i)];
-        if (localDiffers(meeting.id, meeting.folder, probe.key, probe.settled))
+        // A folder gone from where the library last saw it is not looked at there: moved by
+        // hand, it is found where it is now by the trash or notebook listing, or once the
+        // library knows it.
+        if (probe.present && (everything || localDiffers(meeting.id, meeting.folder, probe.key, probe.settled)))
             pending.append(save(meeting.id));
         listings.append(probe.listed ? &*probe.listed : jobs.at(i).previous);
     }
@@ -687,7 +703,7 @@ void SyncEngine::scan()
         const QString id = manifest.ids.value(ProjectNames::key(name));
         if (id.isEmpty())
             continue;
-        if (sameOrder) {
+        if (sameOrder && !everything) {
             const std::optional<ProjectBase> base = SyncBases::projectBase(id);
             if (base && *base == SyncRecords::localProject(id, name, manifest))
                 continue;
@@ -706,7 +722,7 @@ void SyncEngine::scan()
     for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
         const QString recordName = SyncRecordName::personPrefix + MeetingStore::stableProjectID(it.key());
         const std::optional<QStringList> base = SyncBases::personBase(recordName);
-        if (base) {
+        if (base && !everything) {
             QStringList was = *base;
             QStringList now = it.value();
             was.sort();
@@ -717,7 +733,8 @@ void SyncEngine::scan()
         pending.append(save(recordName));
     }
 
-    if (SyncSettings::snapshot(m_defaults) != SyncShadow::base(SyncShadow::metaOwner, SyncRecordName::settings))
+    if (everything
+        || SyncSettings::snapshot(m_defaults) != SyncShadow::base(SyncShadow::metaOwner, SyncRecordName::settings))
         pending.append(save(SyncRecordName::settings));
 
     // Deletions, behind the guard: a root that is empty, gone or another library must not
@@ -828,9 +845,18 @@ void SyncEngine::scan()
             memo.listings.remove(jobs.at(i).meeting->id);
     }
 
+    // A record whose copy on the server is damaged waits for the user's choice.
+    const QMap<QString, qint64> damaged = SyncDamaged(m_defaults).all();
+    if (!damaged.isEmpty())
+        pending.removeIf([&](const PendingRecordZoneChange &change) {
+            return change.kind == PendingRecordZoneChange::Kind::saveRecord && damaged.contains(change.id.name);
+        });
     if (!pending.isEmpty()) {
         log(QStringLiteral("in coda %1 record da caricare").arg(pending.size()));
         state.add(pending);
     }
+    // Queued in the engine's state, which carries them across a restart.
+    if (everything)
+        m_defaults.remove(kSyncUploadAll);
     refreshPendingCount();
 }

@@ -1,5 +1,7 @@
 #include "Core/sync/cloud/CloudEngine.h"
 #include "Core/sync/cloud/Keyring.h"
+#include "Core/sync/cloud/RecordPayload.h"
+#include "Core/sync/cloud/RecordVersions.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "tests/support/FaultProxy.h"
@@ -8,7 +10,10 @@
 #include "tests/sync/FaultyDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -209,6 +214,131 @@ TEST(RecordSealerTest, SealsOpensAndRefusesAlteredBytes)
     EXPECT_FALSE(RecordSealer(sealer.keyring(), u"server/2"_qs).open(kSyncZone, row));
     EXPECT_EQ(RecordSealer(Keyring(2, Keyring::newRootKey()), u"server/1"_qs).open(kSyncZone, row).error().code,
         CloudError::noKey);
+}
+
+// A record sealed as builds before format 2 sealed it: the JSON alone, the format not bound in.
+QByteArray legacyPayload(const Keyring &keyring, const QString &account, const SyncRecord &record)
+{
+    QByteArray plain(4, '\0');
+    RecordPayload::write(record, {}, plain);
+    const qint32 length = qint32(plain.size() - 4);
+    plain.resize(plain.size() + (256 - plain.size() % 256) % 256, '\0');
+    qToBigEndian(length, plain.data());
+    const RecordSealer sealer(keyring, account);
+    const QByteArray aad = account.toUtf8() + '\0' + record.id().zone.toUtf8() + '\0' + sealer.recordID(record.id());
+    const std::optional<Crypto::SealedBox> box = Crypto::aesGcmSeal(keyring.recordKey(1), plain, {}, aad);
+    QByteArray payload(1, char(1));
+    payload.append(QByteArray("\0\0\0\1", 4));
+    payload.append(box->combined());
+    return payload;
+}
+
+TEST(RecordSealerTest, VersionsAndTombstonesAreSealedInAndOlderBuildsRecordsStillOpen)
+{
+    const Keyring keyring(1, Keyring::newRootKey());
+    const RecordSealer sealer(keyring, u"server/1"_qs);
+    const SyncRecord record = note(u"2024-01-01_1200"_qs, u"testo"_qs);
+    const auto sealed = sealer.seal(record, {}, 1'700'000'000'123);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(quint8(sealed->payload.at(0)), 2);
+    const auto opened = sealer.openSealed(kSyncZone, sealed->rid, sealed->payload);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->version, 1'700'000'000'123);
+    EXPECT_FALSE(opened->tombstone);
+    EXPECT_EQ(opened->digest, sealed->digest);
+    EXPECT_EQ(opened->record.fields(), record.fields());
+    // Another version of the same content is another digest.
+    EXPECT_NE(sealer.seal(record, {}, 2)->digest, sealed->digest);
+
+    // A tombstone proves the deletion of its record only, and never opens as a record.
+    const auto tombstone = sealer.sealTombstone(record.id(), SyncRecordType::meeting, 9);
+    ASSERT_TRUE(tombstone);
+    const auto proof = sealer.openSealed(kSyncZone, sealed->rid, tombstone->payload);
+    ASSERT_TRUE(proof);
+    EXPECT_TRUE(proof->tombstone);
+    EXPECT_EQ(proof->version, 9);
+    EXPECT_EQ(proof->record.name(), record.name());
+    EXPECT_FALSE(sealer.openSealed(kSyncZone, sealer.recordID({.name = u"altro"_qs}), tombstone->payload));
+    EXPECT_EQ(sealer.open(kSyncZone, {.rid = sealed->rid, .payload = tombstone->payload}).error().code,
+        CloudError::unreadableRecord);
+
+    // An older build's record opens, as version 0; its format cannot be passed off as the new
+    // one, nor the new one as the old.
+    const QByteArray legacy = legacyPayload(keyring, u"server/1"_qs, record);
+    const auto old = sealer.openSealed(kSyncZone, sealed->rid, legacy);
+    ASSERT_TRUE(old) << qPrintable(old.error().message);
+    EXPECT_EQ(old->version, 0);
+    EXPECT_EQ(old->record.fields(), record.fields());
+    for (const auto &[payload, format] :
+        {std::pair{legacy, char(2)}, std::pair{sealed->payload, char(1)}, std::pair{sealed->payload, char(3)}}) {
+        QByteArray swapped = payload;
+        swapped[0] = format;
+        EXPECT_EQ(sealer.openSealed(kSyncZone, sealed->rid, swapped).error().code, CloudError::unreadableRecord);
+    }
+    QByteArray newer = sealed->payload;
+    newer[0] = char(3);
+    EXPECT_TRUE(RecordSealer::isNewerFormat(newer));
+    EXPECT_FALSE(RecordSealer::isNewerFormat(sealed->payload));
+    // The channel is the account key's: another key names another one.
+    EXPECT_TRUE(sealer.channel(kSyncZone).startsWith(u"norvane_"_qs));
+    EXPECT_EQ(sealer.channel(kSyncZone).size(), 8 + 32);
+    EXPECT_NE(RecordSealer(Keyring(1, Keyring::newRootKey()), u"server/1"_qs).channel(kSyncZone),
+        sealer.channel(kSyncZone));
+}
+
+TEST(RecordVersionsTest, OnlyAVersionNotOlderThanOneSeenIsTakenAndTheJournalKeepsThem)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(u"record-versions"_qs);
+    const QByteArray a(32, 'a');
+    const QByteArray b(32, 'b');
+    const QByteArray d1(32, '1');
+    const QByteArray d2(32, '2');
+    using V = RecordVersions::Verdict;
+    {
+        RecordVersions versions(path);
+        EXPECT_EQ(versions.judge(a, 0, d1), V::newer) << "nothing seen: an older build's record is taken";
+        EXPECT_EQ(versions.next(a, 100), 100) << "the time, when later than anything seen";
+        versions.raise(a, 500, d1);
+        EXPECT_EQ(versions.next(a, 100), 501);
+        EXPECT_EQ(versions.next(a, 900), 900);
+        struct Case {
+            qint64 version;
+            QByteArray digest;
+            V verdict;
+        };
+        for (const Case &c : {Case{600, d2, V::newer},
+                 Case{500, d1, V::same},
+                 Case{500, d2, V::newer},
+                 Case{499, d1, V::older},
+                 Case{0, d1, V::older}})
+            EXPECT_EQ(versions.judge(a, c.version, c.digest), c.verdict) << c.version;
+        versions.raise(a, 400, d2);
+        EXPECT_EQ(versions.seen(a)->version, 500) << "an older one changes nothing";
+        versions.flush();
+        versions.raise(b, 7, d2);
+        versions.flush();
+    }
+    // Read back whole; a torn last entry (the process ended mid-write) is dropped.
+    QFile journal(path);
+    ASSERT_TRUE(journal.open(QIODevice::Append));
+    journal.write(QByteArray(20, 'x'));
+    journal.close();
+    {
+        RecordVersions versions(path);
+        EXPECT_EQ(versions.seen(a), (RecordVersions::Seen{500, d1}));
+        EXPECT_EQ(versions.seen(b), (RecordVersions::Seen{7, d2}));
+        EXPECT_EQ(versions.size(), 2);
+        // A journal that does not end on an entry is written again whole before it grows.
+        versions.raise(b, 8, d1);
+        versions.flush();
+    }
+    EXPECT_EQ(QFileInfo(path).size(), 6 + 2 * 72);
+    RecordVersions back(path);
+    EXPECT_EQ(back.seen(b), (RecordVersions::Seen{8, d1}));
+    back.forgetAll();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(RecordVersions(path).seen(a));
 }
 
 TEST(KeyringTest, WrapsUnderThePassphrase)
@@ -810,4 +940,105 @@ TEST_F(CloudEngineTest, TheNextBatchIsMadeWhileTheServerWritesAndEventsStillCome
         "batch 2 | batch 2 | sent a,b | batch 1 | sent c,d | batch 0 | sent e");
     EXPECT_EQ(builder.eventsWhileMaking, 0);
     EXPECT_TRUE(sender->state().pendingRecordZoneChanges().isEmpty());
+}
+
+TEST_F(CloudEngineTest, RowsOfOlderBuildsOpenUntilANewerVersionOfThemWasSeen)
+{
+    auto dbA = database(u"a"_qs);
+    auto dbB = database(u"b"_qs);
+    Recorder a;
+    Recorder b;
+    auto engineA = engine(*dbA, a);
+    queue(*engineA, a, {note(u"n"_qs, u"nuova"_qs), note(u"vecchia"_qs, u"scritta prima"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    auto engineB = engine(*dbB, b);
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.fetched().size(), 2);
+
+    // What an older build wrote, put in both rows: one B has seen a newer version of, one a
+    // computer that never saw either reads.
+    const QStringList identity = run(dbA->accountStatus())->identity.split(u'/');
+    const QString account = identity.mid(0, 2).join(u'/');
+    const Keyring keyring(1, m_root);
+    const RecordSealer sealer(keyring, account);
+    for (const QString &name : {u"n"_qs, u"vecchia"_qs}) {
+        const QString hex
+            = QString::fromLatin1(legacyPayload(keyring, account, note(name, u"di una build vecchia"_qs)).toHex());
+        ASSERT_EQ(SyncTestServer::shared().admin(
+                      u"WITH z AS (UPDATE norvane.zones SET seq = seq + 1 WHERE %1 RETURNING seq) "
+                      u"UPDATE norvane.records SET payload = decode('%2', 'hex'), seq = (SELECT seq FROM z) "
+                      u"WHERE %1 AND rid = decode('%3', 'hex')"_qs.arg(accountWhere(),
+                          hex,
+                          QString::fromLatin1(sealer.recordID({.name = name}).toHex()))),
+            QString());
+    }
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    EXPECT_TRUE(b.fetched().isEmpty()) << "B saw newer versions of both";
+    const auto pages = b.of(CloudEvent::Kind::FetchedRecordZoneChanges);
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages.first().refused.size(), 2);
+    for (const RefusedRecord &refused : pages.first().refused) {
+        EXPECT_EQ(refused.reason, RefusedRecord::Reason::rollback);
+        EXPECT_EQ(refused.version, 0);
+        EXPECT_GT(refused.seenVersion, 0);
+    }
+    Recorder c;
+    auto dbC = database(u"c"_qs);
+    auto engineC = engine(*dbC, c);
+    ASSERT_TRUE(run(engineC->fetchChanges()));
+    ASSERT_EQ(c.fetched().size(), 2);
+    EXPECT_EQ(c.fetched().first().string(u"notes"_qs), u"di una build vecchia"_qs);
+
+    // A deletion an older build made carries no proof: refused, never delivered.
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"WITH z AS (UPDATE norvane.zones SET seq = seq + 1 WHERE %1 RETURNING seq) "
+                  u"UPDATE norvane.records SET payload = NULL, proof = NULL, seq = (SELECT seq FROM z) "
+                  u"WHERE %1 AND rid = decode('%2', 'hex')"_qs.arg(accountWhere(),
+                      QString::fromLatin1(sealer.recordID({.name = u"vecchia"_qs}).toHex()))),
+        QString());
+    c.events.clear();
+    ASSERT_TRUE(run(engineC->fetchChanges()));
+    const auto deletion = c.of(CloudEvent::Kind::FetchedRecordZoneChanges);
+    ASSERT_EQ(deletion.size(), 1);
+    EXPECT_TRUE(deletion.first().deletions.isEmpty());
+    ASSERT_EQ(deletion.first().refused.size(), 1);
+    EXPECT_EQ(deletion.first().refused.first().reason, RefusedRecord::Reason::unprovenDeletion);
+}
+
+TEST_F(CloudEngineTest, AZoneGoneBackOrGoneWithoutAWordIsToldLostAndReadFromItsStart)
+{
+    auto dbA = database(u"a"_qs);
+    auto dbB = database(u"b"_qs);
+    Recorder a;
+    Recorder b;
+    auto engineA = engine(*dbA, a);
+    queue(*engineA, a, {note(u"uno"_qs, u"1"_qs), note(u"due"_qs, u"2"_qs), note(u"tre"_qs, u"3"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    auto engineB = engine(*dbB, b);
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.fetched().size(), 3);
+
+    // A database restored from before the last two saves: the zone ends before B's token.
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"DELETE FROM norvane.records WHERE %1 AND seq > (SELECT min(seq) FROM norvane.records WHERE %1); "
+                  u"UPDATE norvane.zones SET seq = (SELECT min(seq) FROM norvane.records WHERE %1) WHERE %1"_qs.arg(
+                      accountWhere())),
+        QString());
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    const QList<CloudEvent> told = b.of(CloudEvent::Kind::FetchedDatabaseChanges);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().lostZones, QStringList{kSyncZone});
+    EXPECT_EQ(b.fetched().size(), 1) << "read again from its start";
+
+    // The zone gone whole, with no word in the feed: told once, then it is as if never had.
+    ASSERT_EQ(SyncTestServer::shared().admin(u"DELETE FROM norvane.zones WHERE %1"_qs.arg(accountWhere())), QString());
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.of(CloudEvent::Kind::FetchedDatabaseChanges).size(), 1);
+    EXPECT_EQ(b.of(CloudEvent::Kind::FetchedDatabaseChanges).first().lostZones, QStringList{kSyncZone});
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    EXPECT_TRUE(b.of(CloudEvent::Kind::FetchedDatabaseChanges).isEmpty());
 }

@@ -1,5 +1,7 @@
 #include "Core/sync/cloud/CloudState.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,6 +110,30 @@ void CloudState::setZoneToken(const QString &zone, qint64 token)
     changed();
 }
 
+bool CloudState::hadZone(const QString &zone) const
+{
+    if (m_zoneTokens.value(zone) > 0)
+        return true;
+    return std::any_of(m_known.constBegin(), m_known.constEnd(), [&](const Known &known) {
+        return known.zone == zone;
+    });
+}
+
+void CloudState::forgetZone(const QString &zone)
+{
+    bool changedAny = m_zoneTokens.remove(zone) > 0;
+    for (auto it = m_known.begin(); it != m_known.end();) {
+        if (it->zone == zone) {
+            it = m_known.erase(it);
+            changedAny = true;
+        } else {
+            ++it;
+        }
+    }
+    if (changedAny)
+        changed();
+}
+
 std::optional<CloudState::Operation> CloudState::operation(const QString &key) const
 {
     const auto it = m_operations.constFind(key);
@@ -167,7 +193,9 @@ QByteArray CloudState::serialization() const
     QJsonObject operations;
     for (auto it = m_operations.constBegin(); it != m_operations.constEnd(); ++it)
         operations.insert(it.key(),
-            QJsonArray{QString::fromLatin1(it->op.toHex()), QString::fromLatin1(it->digest.toHex())});
+            QJsonArray{QString::fromLatin1(it->op.toHex()),
+                QString::fromLatin1(it->digest.toHex()),
+                QString::number(it->version)});
     QJsonObject known;
     for (auto it = m_known.constBegin(); it != m_known.constEnd(); ++it)
         known.insert(QString::fromLatin1(it.key().toHex()), QJsonArray{it->zone, it->name, it->type});
@@ -221,7 +249,8 @@ std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
         const QJsonArray entry = it.value().toArray();
         state.m_operations.insert(it.key(),
             Operation{.op = QByteArray::fromHex(entry.at(0).toString().toLatin1()),
-                .digest = QByteArray::fromHex(entry.at(1).toString().toLatin1())});
+                .digest = QByteArray::fromHex(entry.at(1).toString().toLatin1()),
+                .version = entry.at(2).toString().toLongLong()});
     }
     const QJsonObject known = object.value(QStringLiteral("known")).toObject();
     for (auto it = known.constBegin(); it != known.constEnd(); ++it) {
