@@ -68,7 +68,7 @@ Server &server()
             const Server &own = server();
             if (own.ownServer && own.address) {
                 const QByteArray command = "bash '" + script().toUtf8() + "' stop '" + own.address->toUtf8() + "'";
-                (void)std::system(command.constData());
+                [[maybe_unused]] const int stopped = std::system(command.constData());
             }
         });
         return result;
