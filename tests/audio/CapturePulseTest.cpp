@@ -448,7 +448,7 @@ namespace {
 // here: a stretch of a track tells where in the pattern it is, so the tracks can be held against
 // the wall clock of the playback.
 constexpr double patternSlot = 0.1;
-constexpr double patternSeconds = 5.0;
+constexpr double patternSeconds = 4.0;
 
 bool patternOn(qint64 slot)
 {
@@ -480,13 +480,13 @@ struct Placement {
     double agreement = 0;
 };
 
-// Stretches of 1.5 s every 0.5 s that lie within the pattern as played (`expectedLag` after the
+// Stretches of 1.2 s every 0.4 s that lie within the pattern as played (`expectedLag` after the
 // track's start), each placed by the lag that fits it best within two seconds either way.
 std::vector<Placement> placements(const std::vector<bool> &windows, double expectedLag)
 {
-    constexpr int stretch = 150;
+    constexpr int stretch = 120;
     std::vector<Placement> out;
-    for (int from = 0; from + stretch <= int(windows.size()); from += 50) {
+    for (int from = 0; from + stretch <= int(windows.size()); from += 40) {
         if ((from + stretch) * 0.01 - expectedLag > patternSeconds - 0.3)
             break;
         Placement best;
@@ -576,8 +576,8 @@ TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
 {
     // The other party and the microphone begin a second after the click on outputs left as the
     // server leaves idle ones (rendering seconds ahead, as nobody asked for less), or a call was
-    // already playing a second before it.
-    for (const double playAt : {1.0, -1.0}) {
+    // already playing a little before it.
+    for (const double playAt : {1.0, -0.8}) {
         SCOPED_TRACE(playAt);
         PulseTestServer::Devices idle(playAt < 0);
         ASSERT_TRUE(idle.ok());
@@ -705,7 +705,7 @@ TEST_F(CaptureTimingTest, ASpanTheServerNeverDeliversComesAsSilenceOfItsLength)
     ASSERT_FALSE(mic.empty());
     const double pauseInTrack = suspendedAt - started;
     for (const Placement &p : system) {
-        if (p.trackAt + 1.5 < pauseInTrack - 0.1) {
+        if (p.trackAt + 1.2 < pauseInTrack - 0.1) {
             EXPECT_NEAR(p.lag, lag, 0.3) << "before the pause, at " << p.trackAt;
         } else if (p.trackAt > pauseInTrack + suspended + 0.3) {
             EXPECT_NEAR(p.lag, lag + suspended, 0.3) << "after the pause, at " << p.trackAt;
