@@ -22,10 +22,12 @@
 #include "Core/services/ReminderListMirror.h"
 #include "Core/services/ShareServiceHttp.h"
 #include "Core/services/UserProfile.h"
+#include "Core/store/LibraryWatcher.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/StoreServices.h"
 #include "app/shell/CallAlertDialog.h"
 #include "app/shell/NotifierActionsApp.h"
+#include "app/shell/OnboardingPermissions.h"
 #include "app/shell/PhotoConverterQImage.h"
 #include "app/shell/PreCallEvents.h"
 #include "app/shell/RecorderCalendarStore.h"
@@ -66,6 +68,7 @@ CompositionRoot::CompositionRoot(std::function<void()> openWindow)
     UserProfile::shared().setPhotoConverter(std::make_shared<PhotoConverterQImage>());
 
     MeetingStore::shared().setServices(storeServices());
+    m_libraryWatcher = std::make_unique<LibraryWatcher>(MeetingStore::shared());
     makeCalendar();
     makeNotifier(openWindow);
     makeRecorder(std::move(openWindow));
@@ -93,6 +96,8 @@ void CompositionRoot::makeCalendar()
 void CompositionRoot::makeNotifier(std::function<void()> openWindow)
 {
     m_center = std::make_unique<NotificationCenterDBus>();
+    // The first-run guide shows what this desktop has: a sound server, a notification service.
+    OnboardingPermissions::install(*m_center);
     m_actions = std::make_unique<NotifierActionsApp>(std::move(openWindow));
     m_alert = std::make_unique<CallAlertDialog>();
     m_preCallEvents = std::make_unique<PreCallEvents>(*m_calendar);
@@ -168,6 +173,7 @@ void CompositionRoot::makeRecorder(std::function<void()> openWindow)
 
 CompositionRoot::~CompositionRoot()
 {
+    m_libraryWatcher.reset();
     // The watcher and the controller go before what they use; nothing shared points at them after.
     m_autoRecorder.reset();
     m_model->setPipeline(nullptr);

@@ -26,6 +26,7 @@ class SystemSpeechBackend;
 class TranscriptionEngineChoice;
 class WhisperTranscriber;
 class CallAlert;
+class LibraryWatcher;
 class ProfileContext;
 
 // Makes the platform's implementations (desktop notices, the secret service, the desktop's
@@ -82,4 +83,6 @@ private:
     std::unique_ptr<PostRecordingPipeline> m_pipeline;
     std::unique_ptr<MicrophoneUse> m_microphone;
     std::unique_ptr<MicAutoRecorder> m_autoRecorder;
+    // Reloads the store when the storage root changes beside the application.
+    std::unique_ptr<LibraryWatcher> m_libraryWatcher;
 };

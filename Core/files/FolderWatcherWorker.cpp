@@ -94,8 +94,10 @@ void FolderWatcherWorker::onQuiet()
             collect(folder, depthOf(folder), watched, dirs, files);
         addWithinBudget(dirs, files);
     }
+    const QStringList folders(m_dirty.cbegin(), m_dirty.cend());
     m_dirty.clear();
     Q_EMIT settled();
+    Q_EMIT settledIn(folders);
 }
 
 // The folders (breadth first: the root, then meeting folders, then their subfolders) and files

@@ -29,6 +29,8 @@ public:
 
 Q_SIGNALS:
     void settled();
+    // The same report, with the folders that had events (a file's event names its folder).
+    void settledIn(const QStringList &folders);
 
 private:
     void onChanged(const QString &path, bool isDirectory);

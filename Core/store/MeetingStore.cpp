@@ -67,8 +67,9 @@ MeetingStore::MeetingStore(QObject *parent)
               = [this](const QString &folder, const QString &id) { m_actionBook.restoreReminders(folder, id); },
               .isListedProject = [this](const QString &project) { return folders().contains(project); },
               .dropProject = [](const QString &folder) { (void)ProjectCatalog::writeFolderKey(folder, std::nullopt); },
-              .movedOut = [this](const QString &id) { rowMovedOut(id); },
-              .movedIn = [this](const QString &id) { rowMovedIn(id); }})
+              // Copied: the id may live in a caller's list that the published change refills.
+              .movedOut = [this](QString id) { rowMovedOut(id); },
+              .movedIn = [this](QString id) { rowMovedIn(id); }})
     , m_notebook(m_clock, [this] { reload(); })
 {
     LibraryLock::setRoot(Storage::recordingsDirectory());

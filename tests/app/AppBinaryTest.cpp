@@ -239,6 +239,8 @@ protected:
         env.remove(u"WAYLAND_DISPLAY"_qs);
         if (pulse)
             env.insert(u"PULSE_SERVER"_qs, *pulse);
+        if (!extraPath.isEmpty())
+            env.insert(u"PATH"_qs, extraPath + u':' + env.value(u"PATH"_qs));
         return env;
     }
     std::unique_ptr<QProcess> start(
@@ -424,6 +426,7 @@ protected:
     QString display;
     std::optional<QString> pulse; // none: the recording part is left out
     std::optional<qint64> adopted; // a process started for the test by the application itself
+    QString extraPath; // a folder put first on the application's PATH
     int m_launches = 0;
 };
 
@@ -714,6 +717,67 @@ TEST_F(AppBinaryTest, NotesTypedDuringARecordingSurviveAKill)
     EXPECT_EQ(readFile(folder + u"/mynotes.md"_qs), expected);
     ASSERT_TRUE(click(u"Esci"_qs));
     ASSERT_TRUE(app->waitForFinished(30000));
+}
+
+// The note of an open meeting edited with another editor in the middle of typing: the page
+// takes the edit in, and its next save keeps it instead of writing the old text over.
+TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    const QString id = u"2026-03-02_09-00-00"_qs;
+    const QString folder = makeMeetingFolder(dataHome() + u"/Norvane/Recordings"_qs,
+        id,
+        {{u"meta.json"_qs, R"({"title":"Riunione con Anna"})"},
+            {u"notes.md"_qs, "# Riunione con Anna\n\nIl budget resta quello di marzo.\n"}});
+    const QString notes = folder + u"/notes.md"_qs;
+    // The window opens the meeting the defaults name, on its AI note.
+    (void)Defaults::shared().set(u"openNote"_qs, id);
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    const QSize size = windows().value(u"Norvane"_qs);
+    const auto focused = [&] { return xdotool({u"getactivewindow"_qs, u"getwindowname"_qs}); };
+    const auto clickAt = [&](QPoint at) {
+        (void)xdotool({u"search"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs});
+        return waitUntil([&] { return focused() == u"Norvane"_qs; }, 20s)
+            && xdotool({u"getactivewindow"_qs,
+                u"mousemove"_qs,
+                u"--window"_qs,
+                u"%1"_qs,
+                QString::number(at.x()),
+                QString::number(at.y()),
+                u"click"_qs,
+                u"1"_qs});
+    };
+    // "Modifica" at the end of the note's toolbar row, then the editor in the note's card.
+    const QPoint edit(size.width() - 73, 274);
+    const QPoint editor(285 + (size.width() - 285) / 2, 430);
+    ASSERT_TRUE(clickAt(edit));
+    ASSERT_TRUE(clickAt(editor));
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+End"_qs}));
+    ASSERT_TRUE(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"Prima aggiunta."_qs}));
+    ASSERT_TRUE(waitUntil([&] { return readFile(notes).contains("Prima aggiunta."); }, 20s))
+        << "the typing did not reach the note: " << readFile(notes).toStdString();
+
+    // Another editor writes the file as editors do: a new file renamed over the old one.
+    writeFile(notes + u".tmp"_qs,
+        readFile(notes).replace("# Riunione con Anna\n", "# Riunione con Anna\n\nScritto altrove.\n"));
+    ASSERT_TRUE(QFile::remove(notes));
+    ASSERT_TRUE(QFile::rename(notes + u".tmp"_qs, notes));
+    ASSERT_TRUE(clickAt(editor));
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+End"_qs}));
+    ASSERT_TRUE(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u" Seconda aggiunta."_qs}));
+    ASSERT_TRUE(waitUntil([&] { return readFile(notes).contains("Seconda aggiunta."); }, 20s))
+        << "the second typing was not saved: " << readFile(notes).toStdString();
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+    const QByteArray kept = readFile(notes);
+    EXPECT_TRUE(kept.contains("Scritto altrove.")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("Prima aggiunta.") && kept.contains("Seconda aggiunta.")) << kept.toStdString();
 }
 
 // The desktop entry as scripts/run installs it passes the desktop's own check, and the generic
@@ -1046,6 +1110,82 @@ TEST_F(AppBinaryTest, AnInterruptedRecordingIsOfferedAtStartAndEscapeIgnoresIt)
     ASSERT_TRUE(click(u"Esci"_qs));
     ASSERT_TRUE(app->waitForFinished(30000));
     EXPECT_EQ(app->exitCode(), 0);
+}
+
+// A recording whose transcription fails (whisper-cli refuses a model file that is not a model, as a
+// broken download leaves it) is no interrupted recording: after "Ferma registrazione" the offer
+// names only the folder a crash left behind, and the failure's reason stays in the meeting's folder.
+TEST_F(AppBinaryTest, AFailedTranscriptionIsNotOfferedAsAnInterruptedRecording)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    // The stand-in engine on the PATH, answering as whisper-cli does to a model that is not one.
+    extraPath = tempPath(u"engine"_qs);
+    ASSERT_TRUE(QDir().mkpath(extraPath));
+    const QString engine = extraPath + u"/whisper-cli"_qs;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NORVANE_SOURCE_DIR "/tests/audio/fixtures/whisper-cli"), engine));
+    ASSERT_TRUE(QFile::setPermissions(engine, QFile::permissions(engine) | QFile::ExeOwner));
+    writeFile(extraPath + u"/standin"_qs, "code=3\nnoise='whisper_model_load: invalid model data (bad magic)'\n");
+    const QString models = dataHome() + u"/Norvane/models"_qs;
+    ASSERT_TRUE(QDir().mkpath(models));
+    writeFile(models + u"/ggml-large-v3-turbo-q5_0.bin"_qs, "<html>a broken download</html>");
+
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    auto ignored = [&] {
+        return QJsonDocument::fromJson(readFile(defaults)).object().value(u"ignoredInterrupted"_qs).toArray();
+    };
+    const QDir root(dataHome() + u"/Norvane/Recordings"_qs);
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+    // A folder a crash left behind, there before the stop: the look that follows it offers this one.
+    const QString crashed = u"2026-03-01_09-00-00"_qs;
+    makeMeetingFolder(root.path(), crashed, {{u"system.wav"_qs, "RIFF"}});
+    // Some sound on disk first: a stop before the first samples leaves nothing to transcribe.
+    const auto recorded = [&] {
+        for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (id == crashed)
+                continue;
+            for (const QFileInfo &file : QDir(root.filePath(id)).entryInfoList({u"*.wav"_qs}, QDir::Files))
+                if (file.size() > 16000)
+                    return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(recorded, 30s)) << "nothing was recorded";
+    ASSERT_TRUE(click(u"Ferma registrazione"_qs));
+
+    auto failedSession = [&]() -> QString {
+        for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFile::exists(root.filePath(id + u"/transcription-failure.json"_qs)))
+                return id;
+        return {};
+    };
+    ASSERT_TRUE(waitUntil([&] { return !failedSession().isEmpty(); }, 60s)) << "the transcription did not fail";
+    const QJsonObject reason
+        = QJsonDocument::fromJson(readFile(root.filePath(failedSession() + u"/transcription-failure.json"_qs)))
+              .object();
+    EXPECT_EQ(reason.value(u"kind"_qs).toString(), u"modelInvalid"_qs);
+    ASSERT_TRUE(xdotool(
+        {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs, u"--sync"_qs}));
+    // "Ignora" stores every folder the alert offers: the crashed one alone.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            (void)xdotool({u"key"_qs, u"Escape"_qs});
+            return !ignored().isEmpty();
+        },
+        30s))
+        << "no interrupted recording was offered";
+    EXPECT_EQ(ignored(), QJsonArray({crashed}));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
 }
 
 // A person running an unpacked package of this build from ~/.local/opt/Norvane: the background

@@ -189,6 +189,70 @@ TEST(OwnerPickerTest, RowsKeepTheOrderAndMarkTheUserAndTheCurrentOwner)
     EXPECT_EQ(OwnerPickerModel::avatarLetter(QStringLiteral("\téva")), QStringLiteral("É"));
 }
 
+// A name typed into the picker narrows its rows (case and diacritics aside, names that begin
+// with it first) and, when it is no one's yet, is offered as typed.
+TEST(OwnerPickerTest, ATypedNameNarrowsTheRowsAndIsOfferedWhenItIsNew)
+{
+    OwnerPickerModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many.append(QStringLiteral("Persona %1").arg(i));
+    model.setNames(
+        QStringList{QStringLiteral("Nicolò"), QStringLiteral("Anna Colombo"), QStringLiteral("Colette")} + many);
+    auto rows = [&] {
+        QStringList out;
+        for (int row = 0; row < model.rowCount(); ++row)
+            out.append(model.data(model.index(row), OwnerPickerModel::NameRole).toString());
+        return out;
+    };
+    EXPECT_EQ(model.rowCount(), int(OwnerPickerModel::shownUntyped));
+    EXPECT_FALSE(model.offersTyped());
+    EXPECT_EQ(model.pickedForTyped(), QString());
+
+    struct TypedCase {
+        const char *typed;
+        QStringList rows;
+        bool offered;
+        QString picked;
+    };
+    const QList<TypedCase> cases = {
+        {"co",
+            {QStringLiteral("Colette"), QStringLiteral("Nicolò"), QStringLiteral("Anna Colombo")},
+            true,
+            QStringLiteral("co")},
+        {"  NICOLO ", {QStringLiteral("Nicolò")}, false, QStringLiteral("Nicolò")},
+        {"Giulia", {}, true, QStringLiteral("Giulia")},
+        {"**Giulia**\n", {}, true, QStringLiteral("Giulia")},
+        {"persona 1",
+            {QStringLiteral("Persona 1"),
+                QStringLiteral("Persona 10"),
+                QStringLiteral("Persona 11"),
+                QStringLiteral("Persona 12"),
+                QStringLiteral("Persona 13"),
+                QStringLiteral("Persona 14"),
+                QStringLiteral("Persona 15"),
+                QStringLiteral("Persona 16"),
+                QStringLiteral("Persona 17"),
+                QStringLiteral("Persona 18"),
+                QStringLiteral("Persona 19")},
+            false,
+            QStringLiteral("Persona 1")},
+        {" \t",
+            QStringList{QStringLiteral("Nicolò"), QStringLiteral("Anna Colombo"), QStringLiteral("Colette")}
+                + many.mid(0, 37),
+            false,
+            QString()},
+    };
+    for (const TypedCase &test : cases) {
+        SCOPED_TRACE(test.typed);
+        model.setQuery(QString::fromUtf8(test.typed));
+        EXPECT_EQ(rows(), test.rows);
+        EXPECT_EQ(model.offersTyped(), test.offered);
+        EXPECT_EQ(model.pickedForTyped(), test.picked);
+    }
+}
+
 TEST(NewActionSheetTest, DueLabelsFollowTheInterfaceLanguage)
 {
     const QDateTime date(QDate(2026, 3, 3), QTime(14, 30));

@@ -62,6 +62,12 @@ Item {
                 qsTr("Nessuna trascrizione: registra o importa un audio, poi genera le note."),
                 qsTr("Note non ancora generate.")][root.empty]
         }
+        SoftButton {
+            objectName: "aiEmptySettings"
+            visible: root.empty === 1
+            text: qsTr("Apri le impostazioni AI")
+            onClicked: SettingsLink.open("ai")
+        }
         Button {
             objectName: "generateButton"
             visible: root.empty === 3

@@ -52,6 +52,12 @@ Rectangle {
         Flow {
             width: parent.width
             spacing: 10
+            SoftButton {
+                objectName: "followUpCancel"
+                visible: card.model.followupBusy >= 0
+                text: qsTr("Annulla")
+                onClicked: card.model.cancelFollowUp()
+            }
             Repeater {
                 model: card.model.followUpKinds
                 delegate: SoftButton {
@@ -75,15 +81,12 @@ Rectangle {
                 }
             }
         }
-        Text {
+        AIFailureLine {
             objectName: "followUpError"
             width: parent.width
-            visible: card.model.followupError.length > 0
             text: card.model.followupError
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Fonts.caption
-            color: "#ff3b30"
+            remedy: card.model.followupErrorRemedy
+            onRetry: card.model.retryFollowUp()
         }
     }
 }

@@ -22,6 +22,7 @@ Item {
     signal openMeetingRequested(string id)
     signal openProjectRequested(string name)
     signal viewModeEdited(int mode)
+    signal compareRequested(string id)
 
     readonly property MeetingDetailViewModel model: detail
 
@@ -31,6 +32,7 @@ Item {
         highlight: page.searchText
         focusFile: page.focusFile
         focusLine: page.focusLine
+        onCompareRequested: id => page.compareRequested(id)
     }
 
     // Inputs are bound before the first load; the tab is built once the load has chosen it.
@@ -96,6 +98,15 @@ Item {
                 model: detail
                 onHistoryRequested: detail.showHistory = true
             }
+        }
+
+        // The last note request of this meeting that failed, on every tab.
+        AIFailureLine {
+            objectName: "noteFailure"
+            Layout.fillWidth: true
+            text: detail.noteFailure
+            remedy: detail.noteFailureRemedy
+            onRetry: detail.retryNote()
         }
 
         AttachmentsBar {

@@ -5,7 +5,8 @@ import Norvane.Detail
 import Norvane.Home
 
 // The sheets of the page's AI actions, each driven by one field of the page: the new action,
-// the follow-up result (made anew for every result id), the self-review and the pre-call brief.
+// the follow-up result (made anew for every result id), the self-review, the pre-call brief,
+// and the question before a regeneration writes over hand edits.
 Item {
     id: sheets
 
@@ -18,6 +19,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         padding: 0
         visible: sheets.model.showNewAction
         onClosed: sheets.model.showNewAction = false
@@ -99,5 +101,15 @@ Item {
             onUsed: sheets.model.briefUsed()
             onClosed: sheets.model.showBrief = false
         }
+    }
+
+    ConfirmDialog {
+        objectName: "regenerateConfirm"
+        wanted: sheets.model.confirmRegenerate
+        title: qsTr("Rigenerare il riassunto?")
+        message: qsTr("Le modifiche fatte a mano al riassunto (testo, scadenze, spunte) andranno perse. Restano in «Versioni precedenti…», da dove puoi ripristinarle.")
+        actionText: qsTr("Rigenera")
+        onConfirmed: sheets.model.confirmRegeneration()
+        onDismissed: sheets.model.cancelRegeneration()
     }
 }

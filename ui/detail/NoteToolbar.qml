@@ -36,6 +36,13 @@ RowLayout {
             visible: bar.model.showsGeneratingProgress
             running: visible
         }
+        MenuIconButton {
+            objectName: "cancelGeneratingButton"
+            visible: bar.model.showsGeneratingProgress
+            symbol: "xmark"
+            help: qsTr("Annulla il riassunto in corso")
+            onClicked: bar.model.cancelNote()
+        }
 
         MenuIconButton {
             objectName: "copySummaryButton"

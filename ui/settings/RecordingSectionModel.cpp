@@ -175,9 +175,11 @@ QUrl RecordingSectionModel::applicationsFolder()
 void RecordingSectionModel::refreshPermissions()
 {
     const PermissionState mic = m_probes.microphone ? m_probes.microphone() : PermissionState::notDetermined;
-    // Only granted or not determined: the screen check answers yes or no.
-    const PermissionState screen = m_probes.screenCapture && m_probes.screenCapture() == PermissionState::granted
-        ? PermissionState::granted
+    // Granted, not there at all (no sound server), else not determined: the screen check
+    // answers yes or no.
+    const PermissionState asked = m_probes.screenCapture ? m_probes.screenCapture() : PermissionState::notDetermined;
+    const PermissionState screen = asked == PermissionState::granted || asked == PermissionState::unavailable
+        ? asked
         : PermissionState::notDetermined;
     if (mic == m_micState && screen == m_screenState)
         return;

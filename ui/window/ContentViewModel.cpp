@@ -10,6 +10,7 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
 #include "maintenance/WhatsNew.h"
+#include "ui/theme/SettingsLink.h"
 #include "ui/window/CallJoiner.h"
 #include "ui/window/SelectionBarModel.h"
 #include "ui/window/WindowKeys.h"
@@ -85,6 +86,8 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     connect(m_store, &MeetingStore::decisionsChanged, this, &ContentViewModel::countSection);
     connect(m_store, &MeetingStore::deletedTodosChanged, this, &ContentViewModel::countSection);
     connect(this, &ContentViewModel::pageChanged, this, &ContentViewModel::countSection);
+    // A failure that a key or a provider must mend offers its section from any page.
+    connect(&SettingsLink::shared(), &SettingsLink::openRequested, this, &ContentViewModel::setSettingsSheet);
     setRecorder(recorder);
     route();
 }
@@ -249,6 +252,17 @@ void ContentViewModel::openAtPlace(const QString &meetingID, const QString &file
     else
         setMemoryFocus(std::nullopt);
     openMeeting(meetingID);
+}
+
+void ContentViewModel::compareWith(const QString &meetingID)
+{
+    if (!findMeeting(meetingID))
+        return;
+    m_compareModel->setIdA(meetingID);
+    // The same meeting twice compares nothing: the second is chosen on the page.
+    if (m_compareModel->idB() == meetingID)
+        m_compareModel->setIdB(std::nullopt);
+    openSection(Selection::Kind::compare);
 }
 
 // ---- Window events

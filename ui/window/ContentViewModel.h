@@ -236,6 +236,8 @@ public:
     Q_INVOKABLE void recordEvent(const QString &title, const QString &eventID, const QString &meetingURL);
     // Opens a meeting at a note file and line; without both it opens the meeting without one.
     Q_INVOKABLE void openAtPlace(const QString &meetingID, const QString &file, int line);
+    // "Confronta con…": the comparison page, with this meeting as the first of the two.
+    Q_INVOKABLE void compareWith(const QString &meetingID);
 
     // ---- Window events
     // The window's view is shown: reload, the "openNote" default, projects, first-run sheets.

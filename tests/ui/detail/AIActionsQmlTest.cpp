@@ -126,12 +126,14 @@ TEST_F(AIActionsQmlTest, TheQuestionsTabSavesAnswersClearsAndAsks)
 
     // A question typed in the bar and sent with its button.
     m_server.enqueue(norvane(QStringLiteral("Sì, a marzo.")));
-    QQuickItem *bar = item("askInputBar");
-    ASSERT_TRUE(bar);
-    bar->setProperty("text", QStringLiteral("Si parte a marzo?"));
+    QQuickItem *field = item("questionField");
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral("Si parte a marzo?"));
     EXPECT_EQ(model->chatQuestion(), QStringLiteral("Si parte a marzo?"));
     press(item("sendButton"));
     EXPECT_TRUE(model->asking());
+    // The field empties on send, as the page's question does.
+    EXPECT_EQ(field->property("text").toString(), QString());
     ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
     settle();
     ASSERT_EQ(model->chat().size(), 1);

@@ -153,7 +153,8 @@ TEST_F(TranscriptTabQmlTest, TheFormsSwitchBetweenProseUnderTheBarAndTheSyncedPl
     press(format);
     QQuickItem *error = named(u"formatError"_qs);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->property("text").toString(), u"Chiave API mancante (Impostazioni)."_qs);
+    EXPECT_EQ(error->property("text").toString(),
+        u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs);
 }
 
 TEST_F(TranscriptTabQmlTest, ARecordingWithoutTranscriptOffersToTranscribeIt)

@@ -266,3 +266,21 @@ TEST_F(RecordingSectionModelTest, TheLoginSwitchFollowsTheEntryChangedElsewhere)
 }
 
 } // namespace
+
+namespace {
+
+// Without a sound server the two rows are "unavailable", not a grant that waits for a press.
+TEST_F(RecordingSectionModelTest, WithoutASoundServerBothRowsSayWhatIsMissing)
+{
+    RecordingSectionModel model;
+    model.setProbes(PermissionProbes{.microphone = [] { return PermissionState::unavailable; },
+        .screenCapture = [] { return PermissionState::unavailable; },
+        .reminders = [] { return PermissionState::granted; },
+        .openSystemSettings = [](const QString &) {}});
+    model.setShown(true);
+    EXPECT_EQ(model.micState(), u"unavailable"_qs);
+    EXPECT_EQ(model.screenState(), u"unavailable"_qs);
+    EXPECT_FALSE(model.showsRestartHint());
+}
+
+} // namespace

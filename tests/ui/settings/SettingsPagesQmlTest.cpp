@@ -216,12 +216,14 @@ TEST_F(SettingsPagesQmlTest, TheRecordingPageSwitchesPermissionsLoginAndIgnoredA
     EXPECT_TRUE(named("autoRecordToggle")->property("isOn").toBool());
     EXPECT_TRUE(named("askBeforeToggle")->isEnabled());
 
-    for (const char *name : {"preCallToggle", "openNoteToggle", "liveTranscriptionToggle", "speakersToggle"})
+    for (const char *name : {"preCallToggle", "openNoteToggle", "speakersToggle"})
         clickOn(name);
     EXPECT_FALSE(recorder().preCallReminder());
     EXPECT_FALSE(recorder().openNoteAfterCall());
-    EXPECT_TRUE(recorder().liveTranscription());
     EXPECT_FALSE(recorder().distinguishSpeakers());
+    // No system speech engine here: live transcription is not offered at all.
+    EXPECT_FALSE(recorder().liveTranscriptionAvailable());
+    EXPECT_FALSE(isShown("liveTranscriptionToggle"));
     choose("transcriptionLanguagePicker", 1);
     EXPECT_EQ(Defaults::shared().string(u"transcriptionLanguage"_qs), u"it"_qs);
     clickOn("autoUpdateToggle");

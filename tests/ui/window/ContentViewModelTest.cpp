@@ -4,6 +4,7 @@
 #include "Core/ai/AIManager.h"
 #include "Core/ai/ProfileContext.h"
 #include "Core/ai/questions/AskAllModel.h"
+#include "Core/ai/questions/CompareModel.h"
 #include "Core/base/Defaults.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
@@ -363,6 +364,29 @@ TEST_F(ContentViewModelTest, AskingAcrossAllMeetingsHandsOnlyATextOn)
     EXPECT_EQ(view->sel(), Selection::section(Kind::askAll));
     EXPECT_EQ(view->askAllModel()->question(), QStringLiteral("Chi segue la migrazione?"));
     EXPECT_TRUE(view->askAllModel()->autorun());
+}
+
+// "Confronta con…" of a meeting opens the comparison with that meeting first; the same
+// meeting as the second choice is let go, and a meeting the library does not list opens nothing.
+TEST_F(ContentViewModelTest, CompareWithOpensTheComparisonWithTheMeetingFirst)
+{
+    CompareModel &compare = *view->compareModel();
+    compare.setIdB(QStringLiteral("2026-03-01_09-00-00"));
+    view->compareWith(QStringLiteral("2026-03-03_10-00-00"));
+    EXPECT_EQ(view->sel(), Selection::section(Kind::compare));
+    EXPECT_EQ(view->page(), ContentViewModel::Page::compare);
+    EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-03_10-00-00"));
+    EXPECT_EQ(compare.idB(), QStringLiteral("2026-03-01_09-00-00"));
+
+    view->goHome();
+    view->compareWith(QStringLiteral("2026-03-01_09-00-00"));
+    EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-01_09-00-00"));
+    EXPECT_EQ(compare.idB(), std::nullopt);
+
+    view->goHome();
+    view->compareWith(QStringLiteral("2020-01-01_00-00-00"));
+    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-01_09-00-00"));
 }
 
 TEST_F(ContentViewModelTest, RecordingAnEventSelectsItsMeetingEvenWhenTheRecorderIsBusy)
