@@ -27,7 +27,7 @@
 #include "Core/store/StoreServices.h"
 #include "app/shell/CallAlertDialog.h"
 #include "app/shell/NotifierActionsApp.h"
-#include "app/shell/Permissions.h"
+#include "app/shell/OnboardingPermissions.h"
 #include "app/shell/PhotoConverterQImage.h"
 #include "app/shell/PreCallEvents.h"
 #include "app/shell/RecorderCalendarStore.h"
@@ -70,8 +70,8 @@ CompositionRoot::CompositionRoot(std::function<void()> openWindow)
     MeetingStore::shared().setServices(storeServices());
     m_libraryWatcher = std::make_unique<LibraryWatcher>(MeetingStore::shared());
     makeCalendar();
-    makeNotifier(std::move(openWindow));
-    makeRecorder();
+    makeNotifier(openWindow);
+    makeRecorder(std::move(openWindow));
 }
 
 StoreServices CompositionRoot::storeServices()
@@ -97,7 +97,7 @@ void CompositionRoot::makeNotifier(std::function<void()> openWindow)
 {
     m_center = std::make_unique<NotificationCenterDBus>();
     // The first-run guide shows what this desktop has: a sound server, a notification service.
-    Permissions::installOnboardingSource(*m_center);
+    OnboardingPermissions::install(*m_center);
     m_actions = std::make_unique<NotifierActionsApp>(std::move(openWindow));
     m_alert = std::make_unique<CallAlertDialog>();
     m_preCallEvents = std::make_unique<PreCallEvents>(*m_calendar);
@@ -115,11 +115,11 @@ void CompositionRoot::makeNotifier(std::function<void()> openWindow)
     Notifier::setShared(m_notifier.get());
 }
 
-void CompositionRoot::makeRecorder()
+void CompositionRoot::makeRecorder(std::function<void()> openWindow)
 {
     m_recorderNotifier = std::make_unique<RecorderNotifierBridge>(*m_notifier);
     m_recorderCalendar = std::make_unique<RecorderCalendarStore>(*m_calendar);
-    m_recorderShell = std::make_unique<RecorderShellApp>();
+    m_recorderShell = std::make_unique<RecorderShellApp>(std::move(openWindow));
     m_runningApps = std::make_unique<RunningAppsPulse>();
     m_speech = std::make_unique<SystemSpeechLinux>();
     m_audio = std::make_unique<AudioRecorder>(std::make_unique<CapturePulse>(),

@@ -59,7 +59,7 @@ public:
 private:
     void makeCalendar();
     void makeNotifier(std::function<void()> openWindow);
-    void makeRecorder();
+    void makeRecorder(std::function<void()> openWindow);
 
     std::unique_ptr<Notices> m_notices;
     std::shared_ptr<CalendarFolders> m_calendarFolders;

@@ -4108,6 +4108,13 @@
     </message>
 </context>
 <context>
+    <name>PeopleDirectory</name>
+    <message>
+        <source>«%1» è già un altro modo di scrivere «%2»: staccalo prima dalla scheda di «%2».</source>
+        <translation>“%1” is already another way of writing “%2”: detach it from the card of “%2” first.</translation>
+    </message>
+</context>
+<context>
     <name>PeopleSearchField</name>
     <message>
         <source>Cerca una persona</source>

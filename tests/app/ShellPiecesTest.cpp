@@ -1,11 +1,11 @@
 #include "Core/base/Defaults.h"
 #include "app/shell/LaunchOptions.h"
-#include "app/shell/LoginItem.h"
-#include "app/shell/Permissions.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StatusImages.h"
 #include "app/shell/StatusMenu.h"
 #include "app/shell/WindowClamp.h"
+#include "platform/autostart/LoginItem.h"
+#include "platform/permissions/Permissions.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>

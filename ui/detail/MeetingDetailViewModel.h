@@ -564,6 +564,8 @@ private:
     // merge, since writing the draft meanwhile would replace what the disk brought.
 public:
     [[nodiscard]] bool mergePending() const { return m_merging[0] || m_merging[1]; }
+    // Tests: runs on the worker before each merge there, to hold it while the test types.
+    static void setMergeGateForTests(std::function<void()> gate);
 
 Q_SIGNALS:
     void mergeFinished();

@@ -32,6 +32,12 @@ namespace {
 const QString s_personalFile = QStringLiteral("mynotes.md");
 const QString s_aiFile = QStringLiteral("notes.md");
 
+std::function<void()> &mergeGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+
 const QString &fileOf(MeetingDetailViewModel::Note note)
 {
     return note == MeetingDetailViewModel::Note::personal ? s_personalFile : s_aiFile;
@@ -303,13 +309,21 @@ void MeetingDetailViewModel::reconcileFromDisk()
     refreshDerived();
 }
 
+void MeetingDetailViewModel::setMergeGateForTests(std::function<void()> gate)
+{
+    mergeGate() = std::move(gate);
+}
+
 QCoro::Task<> MeetingDetailViewModel::mergeInBackground(
     QPointer<MeetingDetailViewModel> page, Note note, QString base, QString mine, QString disk)
 {
     QString theirs = disk;
     for (;;) {
-        QFuture<MarkdownMerge::Result> running
-            = QtConcurrent::run([base, mine, theirs] { return MarkdownMerge::merge(base, mine, theirs, true); });
+        QFuture<MarkdownMerge::Result> running = QtConcurrent::run([base, mine, theirs, gate = mergeGate()] {
+            if (gate)
+                gate();
+            return MarkdownMerge::merge(base, mine, theirs, true);
+        });
         const MarkdownMerge::Result merged = co_await running;
         // A page closed meanwhile kept its draft over the old baseline: the next page merges it.
         if (!page)

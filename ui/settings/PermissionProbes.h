@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/Permissions.h"
+#include "platform/permissions/Permissions.h"
 
 #include <QString>
 

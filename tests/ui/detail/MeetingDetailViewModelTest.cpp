@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -249,6 +251,14 @@ TEST_F(PageTest, ALongMergeRunsAsideWithTheSavesHeldAndKeepsTheTypingOfMeanwhile
             += QStringLiteral("riga %1 di un appunto lungo, scritto per riempire lo spazio di una nota vera\n").arg(i);
     meeting(kId, {{"notes.md", "# Nota\n"}, {"mynotes.md", lines.toUtf8()}});
 
+    // The merge waits on its worker until the test has typed and looked: however fast it is, it
+    // is still running then.
+    QSemaphore held;
+    MeetingDetailViewModel::setMergeGateForTests([&held] { held.acquire(); });
+    const auto releaseMerges = qScopeGuard([&held] {
+        held.release(1000);
+        MeetingDetailViewModel::setMergeGateForTests({});
+    });
     for (const bool closeMeanwhile : {false, true}) {
         SCOPED_TRACE(closeMeanwhile ? "page closed during the merge" : "page kept open");
         writeFile(folder(kId) + QStringLiteral("/mynotes.md"), lines.toUtf8());
@@ -268,6 +278,8 @@ TEST_F(PageTest, ALongMergeRunsAsideWithTheSavesHeldAndKeepsTheTypingOfMeanwhile
         EXPECT_EQ(disk(kId, QStringLiteral("mynotes.md")), QStringLiteral("loro\n") + lines);
 
         const QString merged = QStringLiteral("loro\n") + lines + QStringLiteral("mia\nancora\n");
+        // Typed during the merge: a second merge puts those edits on top, so two may run.
+        held.release(2);
         if (closeMeanwhile) {
             // The page keeps its draft over the old baseline; the next one merges it.
             page.reset();

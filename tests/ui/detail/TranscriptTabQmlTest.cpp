@@ -3,6 +3,7 @@
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncConflicts.h"
+#include "tests/audio/PulseTestServer.h"
 #include "tests/support/FakeRecorder.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/QmlTestKit.h"
@@ -13,12 +14,27 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
 
 namespace {
 
 const QString kId = QStringLiteral("2026-03-09_10-00-00");
+
+// The page's player reaches a sound server through Qt Multimedia, which looks for one once per
+// process: the test's own server (scripts/pulse-test-server, or a private one started here) is
+// named before any test runs.
+std::optional<QString> s_soundServer;
+QString s_noSoundServer;
+
+class SoundServer : public testing::Environment
+{
+public:
+    void SetUp() override { s_soundServer = PulseTestServer::address(&s_noSoundServer); }
+};
+const testing::Environment *const s_soundServerEnvironment = testing::AddGlobalTestEnvironment(new SoundServer);
 
 // The meeting page of a recording with timed segments and a formatted transcript.
 class TranscriptTabQmlTest : public QmlTest<>
@@ -27,6 +43,11 @@ protected:
     void SetUp() override
     {
         QmlTest::SetUp();
+        if (!s_soundServer) {
+            if (!qEnvironmentVariableIsEmpty("CI"))
+                FAIL() << "no sound server for the page's player: " << s_noSoundServer.toStdString();
+            GTEST_SKIP() << "no sound server for the page's player: " << s_noSoundServer.toStdString();
+        }
         failOnWarnings();
         DateText::setLocaleForTests(QStringLiteral("it_IT"));
         makeMeetingFolder(Storage::recordingsDirectory(),

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -180,6 +181,19 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 // device: scripts/test runs the tests with the private PulseAudio server.
 // "--press NAME[,NAME…]" presses those views alone; "--press I/N" every N-th view from the
 // I-th, so CTest can run the views in parallel shards.
+// File dialogs open in a folder of this run's own, never one another program changes meanwhile
+// (a shared temporary folder whose entries come and go).
+void pinDialogs(QObject *root)
+{
+    if (!root)
+        return;
+    const QUrl own = QUrl::fromLocalFile(QDir::tempPath());
+    for (QObject *object : root->findChildren<QObject *>()) {
+        if (object->inherits("QQuickFileDialog") || object->inherits("QQuickFolderDialog"))
+            object->setProperty("currentFolder", own);
+    }
+}
+
 int pressViews(const QString &only)
 {
     int shard = -1;
@@ -224,6 +238,7 @@ int pressViews(const QString &only)
             continue;
         }
         applyWindowPalette(view.rootObject(), theme);
+        pinDialogs(view.rootObject());
         view.show();
         // Typing reaches only the active window's focus item; the window stays active from view
         // to view, so each new content takes the focus as a window's first content does.
@@ -259,6 +274,7 @@ int pressViews(const QString &only)
                 screen.prepare();
             view.setInitialProperties(screen.properties);
             view.setSource(QUrl(screen.url));
+            pinDialogs(view.rootObject());
             if (view.status() != QQuickView::Ready)
                 break;
             applyWindowPalette(view.rootObject(), theme);
@@ -328,6 +344,11 @@ int main(int argc, char **argv)
     if (!home.isValid())
         return 1;
     isolateEnvironment(home.path());
+    // Temporary files and every dialog's folder are this run's own too.
+    const QString own = home.path() + QStringLiteral("/tmp");
+    if (!QDir().mkpath(own))
+        return 1;
+    qputenv("TMPDIR", QFile::encodeName(own));
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Pressing reaches the print dialog, a widget.
@@ -344,6 +365,9 @@ int main(int argc, char **argv)
     // The views show a build with the Norvane AI service, whatever host this one was given;
     // the views of a build without it say so themselves.
     AIManager::shared().setServiceAvailable(true);
+    // A dialog with no folder of its own opens in the working folder.
+    if (press && !QDir::setCurrent(own))
+        return 1;
     if (press)
         return pressViews(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 

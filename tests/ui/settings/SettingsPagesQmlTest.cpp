@@ -1,7 +1,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/recorder/AppExclusions.h"
 #include "Core/services/CalendarStore.h"
-#include "app/shell/LoginItem.h"
+#include "platform/autostart/LoginItem.h"
 #include "tests/support/CalendarBackendFake.h"
 #include "tests/ui/QmlTestKit.h"
 #include "tests/ui/settings/SectionFixture.h"

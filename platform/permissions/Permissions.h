@@ -27,8 +27,5 @@ void notifications(NotificationCenter &center, QObject *context, std::function<v
 [[nodiscard]] PermissionState reminders();
 // Nothing to open on this desktop: logs which pane was asked for.
 void openSystemSettings(const QString &pane);
-// The onboarding's permissions page as this desktop answers it: the sound server for the
-// microphone and the system's audio, the notification service for notices.
-void installOnboardingSource(NotificationCenter &center);
 
 } // namespace Permissions
