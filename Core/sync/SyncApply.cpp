@@ -9,7 +9,7 @@
 #include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
-#include "Core/sync/SyncTranscriptIndex.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/records/SyncRecordName.h"
 
 #include <algorithm>
@@ -99,8 +99,10 @@ void SyncEngine::applyBatch(const QList<SyncRecord> &modifications, const QStrin
     m_resendPeople.clear();
     m_resendSettings = false;
 
+    // Every base, cached record and index entry the batch leaves is committed at once, before
+    // the batch's token moves: a crash in between fetches the batch again.
+    const SyncStore::Batch batch;
     {
-        const SyncTranscriptIndex::Batch transcripts;
         QList<SyncRecord> sorted = modifications;
         std::stable_sort(sorted.begin(), sorted.end(), [](const SyncRecord &a, const SyncRecord &b) {
             return rank(a.type()) < rank(b.type());

@@ -482,8 +482,7 @@ QJsonObject SyncEngine::mergeMeta(
 
 bool SyncEngine::writeAssets(const SyncRecord &record, const QString &folder, const QString &id)
 {
-    SyncTranscriptIndex::Index index = SyncTranscriptIndex::entries();
-    SyncTranscriptIndex::Files files = index.value(id);
+    SyncTranscriptIndex::Files files = SyncTranscriptIndex::filesOf(id);
     bool changed = false;
     bool landed = true;
     bool keptLocal = false;
@@ -538,10 +537,8 @@ bool SyncEngine::writeAssets(const SyncRecord &record, const QString &folder, co
         files.insert(file, SyncTranscriptIndex::entryOf(path, incoming));
         changed = true;
     }
-    if (changed) {
-        index.insert(id, files);
-        SyncTranscriptIndex::write(index);
-    }
+    if (changed)
+        SyncTranscriptIndex::setFiles(id, files);
     if (keptLocal)
         queueSave(id);
     return landed;

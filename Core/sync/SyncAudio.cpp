@@ -53,10 +53,8 @@ SyncEngine::Applied SyncEngine::applyAudio(const SyncRecord &record)
 
     const QString target = *folder + QLatin1Char('/') + kAudio;
     if (FileIO::exists(target)) {
-        const SyncAudioIndex::Index index = SyncAudioIndex::entries();
-        const auto entry = index.constFind(recordName);
-        const std::optional<QString> indexed
-            = entry == index.constEnd() ? std::nullopt : std::optional<QString>(entry->fingerprint());
+        const std::optional<SyncAudioIndex::Entry> entry = SyncAudioIndex::entry(recordName);
+        const std::optional<QString> indexed = entry ? std::optional<QString>(entry->fingerprint()) : std::nullopt;
         if (!mayReplace(target, file->path, indexed)) {
             // Audio imported or compressed again here since the last sync: it stays (the scan
             // sends it), and the arrived one is kept beside the attachments.
@@ -79,10 +77,8 @@ SyncEngine::Applied SyncEngine::applyAudio(const SyncRecord &record)
         return Applied::writeFailed;
     }
     const qint64 size = SyncFiles::fileSize(target);
-    SyncAudioIndex::Index index = SyncAudioIndex::entries();
-    index.insert(recordName,
+    SyncAudioIndex::set(recordName,
         SyncAudioIndex::Entry{.meeting = *meeting, .size = size, .mtime = SyncFiles::fileMTime(target)});
-    SyncAudioIndex::write(index);
     log(QStringLiteral("audio ricevuto: ") + *meeting + QStringLiteral(" (") + QString::number(size)
         + QStringLiteral(" byte)"));
     return Applied::applied;

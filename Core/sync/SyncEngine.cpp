@@ -33,6 +33,8 @@ using namespace std::chrono_literals;
 constexpr auto kBusyDeferral = 30s;
 constexpr auto kAudioRetryAfter = 3600s;
 constexpr int kSendAttempts = 5;
+// The most records one batch carries (the server refuses more).
+constexpr qsizetype kBatchRecords = 200;
 
 const QString kSyncEnabled = QStringLiteral("syncEnabled");
 const QString kSyncAudio = QStringLiteral("syncAudio");
@@ -690,10 +692,24 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChan
     }
     if (pending.isEmpty())
         co_return std::nullopt;
+    // The records of the batch are built side by side before the engine asks for them one by
+    // one: those of the saves not yet asked for in this send, as many as a batch takes.
+    if (m_records && !m_recordBuilder) {
+        QStringList ahead;
+        for (const PendingRecordZoneChange &change : std::as_const(pending)) {
+            if (ahead.size() >= kBatchRecords)
+                break;
+            if (change.kind == PendingRecordZoneChange::Kind::saveRecord && !m_askedInSend.contains(change.id.name))
+                ahead.append(change.id.name);
+        }
+        m_records->prepare(ahead);
+    }
     QPointer<SyncEngine> self(this);
     std::weak_ptr<CloudEngine> asking = engine.weak_from_this();
     CloudEngine::RecordProvider provider
         = [self, asking](const SyncRecordID &id) -> QCoro::Task<std::optional<SyncRecord>> {
+        if (self)
+            self->m_askedInSend.insert(id.name);
         std::optional<SyncRecord> record;
         if (self && self->m_recordBuilder)
             record = self->m_recordBuilder(id);

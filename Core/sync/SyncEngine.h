@@ -291,6 +291,7 @@ public:
     QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &engine) override;
     QCoro::Task<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext &context,
         CloudEngine &engine) override;
+    bool holdsVersion(const SyncRecordID &id, qint64 seq) override;
 
 Q_SIGNALS:
     void statusChanged();
@@ -371,6 +372,9 @@ private:
     void handleAccountChange(const CloudEvent &event);
     void handleZoneDeletion(const CloudEvent &event, CloudEngine &engine);
     void handleSentRecords(const CloudEvent &event);
+    // The record names the engine asked for since its send began: a batch built ahead leaves
+    // them out, since the engine does not ask twice in one send.
+    QSet<QString> m_askedInSend;
     void handleRefusedSave(const FailedRecordSave &failure);
     void settleStatus();
     bool m_rootMismatch = false;

@@ -9,6 +9,7 @@
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/records/SyncRecordName.h"
 
 namespace {
@@ -58,13 +59,6 @@ QString codeName(int code)
         break;
     }
     return QStringLiteral("unknown");
-}
-
-// Drops the record name's entry of an index; writes only when there was one.
-template <typename Index> void dropEntry(Index index, const QString &recordName, void (*write)(const Index &))
-{
-    if (index.remove(recordName) > 0)
-        write(index);
 }
 
 } // namespace
@@ -128,8 +122,11 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
     case CloudEvent::Kind::SentRecordZoneChanges:
         handleSentRecords(event);
         break;
-    case CloudEvent::Kind::WillFetchChanges:
     case CloudEvent::Kind::WillSendChanges:
+        m_askedInSend.clear();
+        setStatus(Status::syncing);
+        break;
+    case CloudEvent::Kind::WillFetchChanges:
         setStatus(Status::syncing);
         break;
     case CloudEvent::Kind::DidFetchChanges:
@@ -208,6 +205,8 @@ void SyncEngine::handleZoneDeletion(const CloudEvent &, CloudEngine &engine)
 
 void SyncEngine::handleSentRecords(const CloudEvent &event)
 {
+    // What the server confirmed of one batch becomes durable together: one commit.
+    const SyncStore::Batch batch;
     for (const SyncRecord &record : event.savedRecords) {
         if (m_records)
             m_records->recordShadow(record);
@@ -220,12 +219,37 @@ void SyncEngine::handleSentRecords(const CloudEvent &event)
         SyncRecordCache::forget(name);
         SyncShadow::forget(name);
         SyncShadow::forget(SyncShadow::metaOwner, name);
-        dropEntry(SyncAttachmentIndex::entries(), name, &SyncAttachmentIndex::write);
-        dropEntry(SyncAudioIndex::entries(), name, &SyncAudioIndex::write);
+        SyncAttachmentIndex::remove(name);
+        SyncAudioIndex::remove(name);
         m_deleteLogged.remove(name);
     }
     for (const FailedRecordSave &failure : event.failedRecordSaves)
         handleRefusedSave(failure);
+}
+
+bool SyncEngine::holdsVersion(const SyncRecordID &id, qint64 seq)
+{
+    if (id.zone != kSyncZone || seq <= 0)
+        return false;
+    const QHash<QString, SyncStore::RecordInfo> &cached = SyncStore::current().records();
+    const auto known = cached.constFind(id.name);
+    if (known == cached.constEnd() || !hasApplier(known->type) || known->tag != QString::number(seq))
+        return false;
+    // Held only while what it brought is still here: a meeting whose folder went, or a file whose
+    // entry went, is applied as it comes, as before.
+    switch (SyncRecordName::kind(id.name)) {
+    case SyncRecordName::Kind::meeting:
+        return meetingHere(id.name);
+    case SyncRecordName::Kind::attachment:
+        return SyncAttachmentIndex::all().contains(id.name);
+    case SyncRecordName::Kind::audio:
+        return SyncAudioIndex::all().contains(id.name);
+    case SyncRecordName::Kind::settings:
+    case SyncRecordName::Kind::project:
+    case SyncRecordName::Kind::person:
+        break;
+    }
+    return true;
 }
 
 void SyncEngine::handleRefusedSave(const FailedRecordSave &failure)

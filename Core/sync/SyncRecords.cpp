@@ -26,9 +26,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -124,13 +127,19 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
     case SyncRecordName::Kind::meeting:
         break;
     }
-    const std::optional<Meeting> meeting = meetingNamed(recordName);
-    if (!meeting)
+    std::optional<SyncRecord> made;
+    if (auto prepared = m_prepared.find(recordName); prepared != m_prepared.end()) {
+        made = adopt(std::move(*prepared));
+        m_prepared.erase(prepared);
+    } else if (const std::optional<Meeting> meeting = meetingNamed(recordName)) {
+        made = makeRecord(*meeting);
+    } else {
         return std::nullopt;
-    SyncRecord built = makeRecord(*meeting);
+    }
+    const SyncRecord &built = *made;
     SyncEngine::log(QStringLiteral("invio ") + recordName + QStringLiteral(" — notes[")
         + SyncEngine::checkedSummary(built.string(QStringLiteral("notes")).value_or(QString())) + QLatin1Char(']'));
-    return built;
+    return made;
 }
 
 std::optional<Meeting> SyncRecords::meetingNamed(const QString &id)
@@ -168,9 +177,20 @@ QString SyncRecords::projectIDOf(const QString &folderName)
     return id;
 }
 
-SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
+SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting)
 {
-    SyncRecord record = startingRecord(SyncRecordType::meeting, meeting.id);
+    return MeetingJob{.meeting = meeting,
+        .start = startingRecord(SyncRecordType::meeting, meeting.id),
+        .parent = meeting.folderName
+            ? std::optional<QString>(SyncRecordName::projectPrefix + projectIDOf(*meeting.folderName))
+            : std::nullopt};
+}
+
+SyncRecords::BuiltMeeting SyncRecords::buildMeeting(MeetingJob job)
+{
+    const Meeting &meeting = job.meeting;
+    BuiltMeeting built{.record = std::move(job.start), .transcripts = {}, .chat = std::nullopt};
+    SyncRecord &record = built.record;
     const QString folder = meeting.folder + QLatin1Char('/');
     const FileIO::TextRead notes = FileIO::readText(folder + kNotes);
     record.setString(QStringLiteral("notes"), notes.ok() ? notes.text : QString());
@@ -205,34 +225,70 @@ SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
     record.setString(QStringLiteral("meta"), metaText(meta));
 
     // Each transcript as it was when built: its confirmation marks that state as synchronised.
-    QHash<QString, Fingerprint> &transcripts = m_sentTranscripts[meeting.id];
-    transcripts.clear();
     for (const auto &[field, file] : kAssets) {
         if (SyncFiles::isRegularFile(folder + file)) {
             record.setAsset(field, SyncAsset{.path = folder + file});
-            transcripts.insert(file, fingerprintOf(folder + file));
+            built.transcripts.insert(file, fingerprintOf(folder + file));
         } else {
             record.remove(field);
         }
     }
-    m_sentChat.remove(meeting.id);
     if (SyncFiles::isRegularFile(folder + kChat)) {
         SyncAsset chat{.path = folder + kChat};
         const FileIO::DataRead bytes = FileIO::readData(chat.path);
         if (bytes.ok()) {
             chat.sha256 = Crypto::sha256(bytes.data);
-            m_sentChat.insert(meeting.id, SentChat{bytes.data, chat.sha256});
+            built.chat = SentChat{bytes.data, chat.sha256};
         }
         record.setAsset(QStringLiteral("chat"), chat);
     } else {
         record.remove(QStringLiteral("chat"));
     }
+    record.setParent(job.parent);
+    return built;
+}
 
-    if (meeting.folderName)
-        record.setParent(SyncRecordName::projectPrefix + projectIDOf(*meeting.folderName));
+SyncRecord SyncRecords::adopt(BuiltMeeting built)
+{
+    const QString &id = built.record.name();
+    m_sentTranscripts.insert(id, std::move(built.transcripts));
+    if (built.chat)
+        m_sentChat.insert(id, std::move(*built.chat));
     else
-        record.setParent(std::nullopt);
-    return record;
+        m_sentChat.remove(id);
+    return std::move(built.record);
+}
+
+SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
+{
+    return adopt(buildMeeting(meetingJob(meeting)));
+}
+
+void SyncRecords::prepare(const QStringList &recordNames)
+{
+    m_prepared.clear();
+    std::vector<MeetingJob> jobs;
+    jobs.reserve(size_t(recordNames.size()));
+    for (const QString &name : recordNames) {
+        if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name))
+            continue;
+        if (const std::optional<Meeting> meeting = meetingNamed(name))
+            jobs.push_back(meetingJob(*meeting));
+    }
+    if (jobs.size() < 2) {
+        for (MeetingJob &job : jobs)
+            m_prepared.insert(job.meeting.id, buildMeeting(std::move(job)));
+        return;
+    }
+    // Only files are read on the workers; what the engine keeps of them is taken on this thread.
+    std::vector<std::optional<BuiltMeeting>> built(jobs.size());
+    QList<qsizetype> order(qsizetype(jobs.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    QtConcurrent::blockingMap(order, [&](qsizetype i) { built[size_t(i)] = buildMeeting(std::move(jobs[size_t(i)])); });
+    for (std::optional<BuiltMeeting> &one : built) {
+        if (one)
+            m_prepared.insert(one->record.name(), std::move(*one));
+    }
 }
 
 std::optional<SyncRecord> SyncRecords::projectRecord(const QString &recordName)
@@ -456,26 +512,24 @@ void SyncRecords::rememberMeeting(const SyncRecord &record)
     const QString &owner = record.name();
     if (SyncRecordName::kind(owner) != SyncRecordName::Kind::meeting)
         return;
-    SyncShadow::record(record.string(QStringLiteral("notes")).value_or(QString()), owner, kNotes);
-    SyncShadow::record(record.string(QStringLiteral("mynotes")).value_or(QString()), owner, kMyNotes);
+    SyncStore::MeetingBases bases{.notes = record.string(QStringLiteral("notes")).value_or(QString()),
+        .mynotes = record.string(QStringLiteral("mynotes")).value_or(QString()),
+        .chat = std::nullopt,
+        .meta = record.string(QStringLiteral("meta")).value_or(QString()),
+        .trashed = record.integer(QStringLiteral("trashed")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
+        .taccuino = record.integer(QStringLiteral("taccuino")) == 1 ? QStringLiteral("1") : QStringLiteral("0")};
     // The chat base is the bytes this record carried. Without them (built before a restart, or
     // rebuilt since) the base stays, so the next scan sends the chat again.
     const std::optional<SyncAsset> chat = record.asset(QStringLiteral("chat"));
     if (!chat) {
-        SyncShadow::record(QString(), owner, kChat);
+        bases.chat = QString();
     } else if (const auto sent = m_sentChat.constFind(owner);
                sent != m_sentChat.constEnd() && !chat->sha256.isEmpty() && sent->sha256 == chat->sha256) {
-        SyncShadow::record(FileIO::decodeUtf8(sent->bytes).value_or(QString()), owner, kChat);
+        bases.chat = FileIO::decodeUtf8(sent->bytes).value_or(QString());
         m_sentChat.erase(sent);
     }
-    SyncShadow::record(record.string(QStringLiteral("meta")).value_or(QString()), owner, QStringLiteral("meta"));
+    SyncShadow::recordMeeting(owner, bases);
     rememberTranscripts(record);
-    SyncShadow::record(record.integer(QStringLiteral("trashed")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
-        owner,
-        QStringLiteral("trashed"));
-    SyncShadow::record(record.integer(QStringLiteral("taccuino")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
-        owner,
-        QStringLiteral("taccuino"));
 }
 
 void SyncRecords::rememberTranscripts(const SyncRecord &record)
@@ -484,8 +538,7 @@ void SyncRecords::rememberTranscripts(const SyncRecord &record)
     const auto sent = m_sentTranscripts.constFind(record.name());
     if (sent == m_sentTranscripts.constEnd())
         return;
-    SyncTranscriptIndex::Index index = SyncTranscriptIndex::entries();
-    SyncTranscriptIndex::Files files = index.value(record.name());
+    SyncTranscriptIndex::Files files = SyncTranscriptIndex::filesOf(record.name());
     for (const auto &[field, file] : kAssets) {
         const std::optional<SyncAsset> asset = record.asset(field);
         const auto built = sent->constFind(file);
@@ -496,13 +549,7 @@ void SyncRecords::rememberTranscripts(const SyncRecord &record)
             files.remove(file);
     }
     m_sentTranscripts.erase(sent);
-    if (files == index.value(record.name()))
-        return;
-    if (files.isEmpty())
-        index.remove(record.name());
-    else
-        index.insert(record.name(), files);
-    SyncTranscriptIndex::write(index);
+    SyncTranscriptIndex::setFiles(record.name(), files);
 }
 
 void SyncRecords::rememberAttachment(const SyncRecord &record)
@@ -517,10 +564,8 @@ void SyncRecords::rememberAttachment(const SyncRecord &record)
         return;
     }
     const Fingerprint sent = m_sentAttachment.take(record.name());
-    SyncAttachmentIndex::Index index = SyncAttachmentIndex::entries();
-    index.insert(record.name(),
+    SyncAttachmentIndex::set(record.name(),
         SyncAttachmentIndex::Entry{.meeting = *meeting, .name = *name, .size = sent.size, .mtime = sent.mtime});
-    SyncAttachmentIndex::write(index);
 }
 
 void SyncRecords::rememberAudio(const SyncRecord &record)
@@ -534,9 +579,8 @@ void SyncRecords::rememberAudio(const SyncRecord &record)
         return;
     }
     const Fingerprint sent = m_sentAudio.take(record.name());
-    SyncAudioIndex::Index index = SyncAudioIndex::entries();
-    index.insert(record.name(), SyncAudioIndex::Entry{.meeting = *meeting, .size = sent.size, .mtime = sent.mtime});
-    SyncAudioIndex::write(index);
+    SyncAudioIndex::set(record.name(),
+        SyncAudioIndex::Entry{.meeting = *meeting, .size = sent.size, .mtime = sent.mtime});
     if (m_releaseAudio)
         m_releaseAudio(*meeting);
 }

@@ -48,6 +48,10 @@ public:
     [[nodiscard]] std::optional<SyncRecord> record(const QString &recordName);
 
     [[nodiscard]] SyncRecord makeRecord(const Meeting &meeting);
+    // Builds the records of these names ahead of the engine asking for them one by one: their
+    // files are read side by side on worker threads, and record() takes what was built. Only
+    // meetings are built ahead; what was built and not asked for by the next call is dropped.
+    void prepare(const QStringList &recordNames);
     [[nodiscard]] std::optional<SyncRecord> projectRecord(const QString &recordName);
     [[nodiscard]] std::optional<SyncRecord> personRecord(const QString &recordName);
     [[nodiscard]] SyncRecord settingsRecord();
@@ -109,6 +113,23 @@ private:
         QHash<QString, qsizetype> byID;
     };
 
+    // What a meeting record is built from, gathered on the main thread.
+    struct MeetingJob {
+        Meeting meeting;
+        SyncRecord start; // the cached system fields, or a fresh record
+        std::optional<QString> parent;
+    };
+    struct BuiltMeeting {
+        SyncRecord record;
+        QHash<QString, Fingerprint> transcripts;
+        std::optional<SentChat> chat;
+    };
+    [[nodiscard]] MeetingJob meetingJob(const Meeting &meeting);
+    // Reads the meeting's files only: safe on a worker thread.
+    [[nodiscard]] static BuiltMeeting buildMeeting(MeetingJob job);
+    // Keeps what the confirmation will need of a built record, and gives the record.
+    SyncRecord adopt(BuiltMeeting built);
+
     [[nodiscard]] static SyncRecord startingRecord(const QString &type, const QString &name);
     [[nodiscard]] std::optional<Meeting> meetingNamed(const QString &id);
     [[nodiscard]] QString projectIDOf(const QString &folderName);
@@ -129,4 +150,5 @@ private:
     std::function<void(const QString &)> m_releaseAudio;
     ProjectIDs m_projectIDs;
     MeetingPositions m_positions;
+    QHash<QString, BuiltMeeting> m_prepared; // record name to its record built ahead
 };

@@ -14,11 +14,11 @@
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncFiles.h"
-#include "Core/sync/SyncIndexFile.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncSettings.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/SyncTranscriptIndex.h"
 #include "Core/sync/records/SyncRecordName.h"
 
@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -176,19 +177,15 @@ const QList<QByteArray> &transcriptNames()
     return names;
 }
 
-// The memo key of a meeting: its folder, then the size and time of its four synchronised files,
-// of its merge-base folder, of its transcripts and of the transcript index. Sizes and times
-// only: the texts are read again when one of them moved. `settled` turns false for a stamp
-// taken within the file system's clock tick of a write, which could change again unseen.
-QString differsKey(const QString &folder,
-    const Place &meeting,
-    const Place &shadow,
-    const Place &transcriptIndex,
-    qint64 now,
-    bool &settled)
+// The memo key of a meeting: its folder, then the size and time of its four synchronised files
+// and of its transcripts, and the revision of its merge bases and transcript entries in the sync
+// store. Sizes and times only: the texts are read again when one of them moved. `settled` turns
+// false for a stamp taken within the file system's clock tick of a write, which could change
+// again unseen.
+QString differsKey(const QString &folder, const Place &meeting, quint64 revision, qint64 now, bool &settled)
 {
     QString key = folder;
-    key.reserve(folder.size() + 9 * 2 * 4);
+    key.reserve(folder.size() + 8 * 2 * 4);
     const auto add = [&](const FileStamp &stamp) {
         appendNumber(key, stamp.exists ? stamp.size : 0);
         appendNumber(key, stamp.exists ? stamp.mtimeNs : 0);
@@ -196,18 +193,36 @@ QString differsKey(const QString &folder,
     };
     for (const char *name : {"notes.md", "mynotes.md", "chat.json", "meta.json"})
         add(meeting.stamp(name));
-    add(shadow.stamp());
     for (const QByteArray &name : transcriptNames())
         add(meeting.stamp(name.constData()));
-    add(transcriptIndex.stamp());
+    appendNumber(key, qint64(revision));
     return key;
 }
 
-// The transcript index's path, without making the folder on the way: the key is made for
-// every meeting.
-QString transcriptIndexPath()
+// Whether the meeting's synchronised content differs from what the store remembers of it: its
+// three texts, its metadata, its trash and notebook places and its transcripts. Reads only, so
+// that workers may run it side by side while the main thread waits.
+bool differsOnDisk(const SyncStore &store, const QString &id, const QString &folder)
 {
-    return Storage::appSupportPath().value_or(QString()) + QLatin1Char('/') + SyncTranscriptIndex::fileName;
+    const QHash<QString, QString> bases = store.basesOf(id);
+    const QString prefix = folder + QLatin1Char('/');
+    for (const QString &name : kTexts) {
+        const FileIO::TextRead read = FileIO::readText(prefix + name);
+        if ((read.ok() ? read.text : QString()) != bases.value(name))
+            return true;
+    }
+    if (SyncRecords::metaJSON(folder) != bases.value(QStringLiteral("meta")))
+        return true;
+    const auto flag = [&](bool on, const QString &slot) {
+        const QString base = bases.value(slot);
+        return (on ? QStringLiteral("1") : QStringLiteral("0")) != (base.isEmpty() ? QStringLiteral("0") : base);
+    };
+    if (flag(QFileInfo(folder).dir().dirName() == kTrash, QStringLiteral("trashed")))
+        return true;
+    if (flag(SyncEngine::isTaccuino(folder), QStringLiteral("taccuino")))
+        return true;
+    // A transcript made or changed here since it was last synchronised.
+    return SyncTranscriptIndex::differs(store.transcripts().value(id), folder);
 }
 
 // The whole seconds of a time as the change signature counts them; none for a time that has
@@ -269,6 +284,7 @@ Listing listingOf(const Meeting &meeting, const FileStamp &stamp)
 struct Probe {
     QString key;
     bool settled = true;
+    std::optional<bool> differs; // read now: the memo did not know the key
     FileStamp attachmentsStamp;
     std::optional<Listing> listed; // read now: the folder changed since its last listing
     QList<Entry> files; // of each attachment, in listing order
@@ -284,8 +300,10 @@ struct Job {
 struct ProbeContext {
     QString root;
     Base rootBase;
-    Base shadow;
-    Place transcriptIndex;
+    const SyncStore *store = nullptr;
+    // Whether the engine's memo of change tests holds an answer for this meeting and key; read
+    // only while the workers run.
+    std::function<bool(const QString &id, const QString &key)> memoKnows;
     qint64 now = 0;
     bool audio = false;
 };
@@ -295,12 +313,9 @@ Probe probeOf(const Job &job, const ProbeContext &context)
     const Meeting &meeting = *job.meeting;
     const Place folder = context.rootBase.place(meeting.folder);
     Probe probe;
-    probe.key = differsKey(meeting.folder,
-        folder,
-        context.shadow.place(context.shadow.path + QLatin1Char('/') + meeting.id),
-        context.transcriptIndex,
-        context.now,
-        probe.settled);
+    probe.key = differsKey(meeting.folder, folder, context.store->revision(meeting.id), context.now, probe.settled);
+    if (!context.memoKnows(meeting.id, probe.key))
+        probe.differs = differsOnDisk(*context.store, meeting.id, meeting.folder);
     // A folder whose entries did not change keeps its listing: its stamp moves with every entry
     // made, removed or renamed in it, and the files themselves are looked at one by one below.
     probe.attachmentsStamp = folder.stamp("attachments");
@@ -433,8 +448,7 @@ bool SyncEngine::localDiffers(const QString &id, const QString &folder)
     bool settled = true;
     const QString key = differsKey(folder,
         Place{AT_FDCWD, QFile::encodeName(folder)},
-        Place{AT_FDCWD, QFile::encodeName(SyncShadow::directory() + QLatin1Char('/') + id)},
-        Place{AT_FDCWD, QFile::encodeName(transcriptIndexPath())},
+        SyncStore::current().revision(id),
         FileStamp::fileSystemNow(),
         settled);
     return localDiffers(id, folder, key, settled);
@@ -455,24 +469,7 @@ bool SyncEngine::localDiffers(const QString &id, const QString &folder, const QS
 
 bool SyncEngine::localDiffersOnDisk(const QString &id, const QString &folder) const
 {
-    const QString prefix = folder + QLatin1Char('/');
-    for (const QString &name : kTexts) {
-        const FileIO::TextRead read = FileIO::readText(prefix + name);
-        if ((read.ok() ? read.text : QString()) != SyncShadow::base(id, name))
-            return true;
-    }
-    if (SyncRecords::metaJSON(folder) != SyncShadow::base(id, QStringLiteral("meta")))
-        return true;
-    const auto flag = [&](bool on, const QString &slot) {
-        const QString base = SyncShadow::base(id, slot);
-        return (on ? QStringLiteral("1") : QStringLiteral("0")) != (base.isEmpty() ? QStringLiteral("0") : base);
-    };
-    if (flag(QFileInfo(folder).dir().dirName() == kTrash, QStringLiteral("trashed")))
-        return true;
-    if (flag(isTaccuino(folder), QStringLiteral("taccuino")))
-        return true;
-    // A transcript made or changed here since it was last synchronised.
-    return SyncTranscriptIndex::differs(id, folder);
+    return differsOnDisk(SyncStore::current(), id, folder);
 }
 
 bool SyncEngine::sameContent(const QString &a, const QString &b)
@@ -489,32 +486,7 @@ bool SyncEngine::sameContent(const QString &a, const QString &b)
 // The scan.
 
 struct SyncEngine::ScanMemo {
-    // An index as last read, kept while its file keeps a stamp taken well after it was written.
-    template <typename Entry> struct Index {
-        FileStamp stamp;
-        bool trusted = false;
-        QMap<QString, Entry> entries;
-        QHash<QString, Entry> byName;
-
-        const Index &read(const QString &fileName, QMap<QString, Entry> (*entriesOf)(), qint64 now)
-        {
-            const FileStamp current = FileStamp::of(SyncIndexFile::path(fileName));
-            if (trusted && current == stamp)
-                return *this;
-            stamp = current;
-            trusted = current.settled(now);
-            entries = entriesOf();
-            byName.clear();
-            byName.reserve(entries.size());
-            for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-                byName.insert(it.key(), it.value());
-            return *this;
-        }
-    };
-
     QHash<QString, Listing> listings; // meeting id to its attachments
-    Index<SyncAttachmentIndex::Entry> attachments;
-    Index<SyncAudioIndex::Entry> audio;
 };
 
 QCoro::Task<> SyncEngine::scanLocalChanges()
@@ -565,11 +537,15 @@ void SyncEngine::scan()
     const bool audio = syncsAudio(m_defaults);
     const qint64 now = FileStamp::fileSystemNow();
     const OpenBase rootFolder(root);
-    const OpenBase shadowFolder(SyncShadow::directory());
+    SyncStore &store = SyncStore::current();
     const ProbeContext context{.root = root,
         .rootBase = rootFolder.base(),
-        .shadow = shadowFolder.base(),
-        .transcriptIndex = Place{AT_FDCWD, QFile::encodeName(transcriptIndexPath())},
+        .store = &store,
+        .memoKnows =
+            [this](const QString &id, const QString &key) {
+                const auto known = m_localDiffersMemo.constFind(id);
+                return known != m_localDiffersMemo.constEnd() && known->key == key;
+            },
         .now = now,
         .audio = audio};
     QList<Job> jobs;
@@ -593,7 +569,17 @@ void SyncEngine::scan()
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Meeting &meeting = *jobs.at(i).meeting;
         const Probe &probe = probes[size_t(i)];
-        if (localDiffers(meeting.id, meeting.folder, probe.key, probe.settled))
+        bool differs = false;
+        if (!probe.differs) {
+            differs = localDiffers(meeting.id, meeting.folder, probe.key, probe.settled);
+        } else {
+            differs = *probe.differs;
+            if (probe.settled)
+                m_localDiffersMemo.insert(meeting.id, DiffersMemo{.key = probe.key, .differs = differs});
+            else
+                m_localDiffersMemo.remove(meeting.id);
+        }
+        if (differs)
             pending.append(save(meeting.id));
         listings.append(probe.listed ? &*probe.listed : jobs.at(i).previous);
     }
@@ -602,8 +588,7 @@ void SyncEngine::scan()
     // hold yet wait for it.
     const QSet<QString> cachedMeetingNames = SyncRecordCache::recordNamesOfType(SyncRecordType::meeting);
     const auto onServer = [&](const QString &meeting) { return cachedMeetingNames.contains(meeting); };
-    const ScanMemo::Index<SyncAttachmentIndex::Entry> &attachmentIndex
-        = memo.attachments.read(SyncAttachmentIndex::fileName, &SyncAttachmentIndex::entries, now);
+    const QHash<QString, SyncAttachmentIndex::Entry> &attachmentIndex = store.attachments();
     // Index entries whose file is here, for the deletions: with every entry matched by a file
     // (and no meeting id twice, which could match one entry twice) none is looked up again.
     qsizetype matched = 0;
@@ -617,8 +602,8 @@ void SyncEngine::scan()
                 continue;
             const QString &recordName = listing.recordNames.at(f);
             const QString &name = listing.names.at(f);
-            const auto indexed = attachmentIndex.byName.constFind(recordName);
-            const bool inIndex = indexed != attachmentIndex.byName.constEnd();
+            const auto indexed = attachmentIndex.constFind(recordName);
+            const bool inIndex = indexed != attachmentIndex.constEnd();
             if (inIndex && indexed->meeting == meeting.id && indexed->name == name)
                 ++matched;
             if (file.size > kAttachmentLimit) {
@@ -645,8 +630,7 @@ void SyncEngine::scan()
         }
     }
 
-    const ScanMemo::Index<SyncAudioIndex::Entry> &audioIndex
-        = memo.audio.read(SyncAudioIndex::fileName, &SyncAudioIndex::entries, now);
+    const QHash<QString, SyncAudioIndex::Entry> &audioIndex = store.audio();
     if (audio) {
         for (qsizetype i = 0; i < jobs.size(); ++i) {
             const Meeting &meeting = *jobs.at(i).meeting;
@@ -665,8 +649,8 @@ void SyncEngine::scan()
             }
             if (m_failedAudio.contains(recordName))
                 continue;
-            const auto indexed = audioIndex.byName.constFind(recordName);
-            if (indexed != audioIndex.byName.constEnd()
+            const auto indexed = audioIndex.constFind(recordName);
+            if (indexed != audioIndex.constEnd()
                 && sameFingerprint(indexed->size, indexed->mtime, probe.audio.size, probe.audio.mtime))
                 continue;
             if (onServer(meeting.id)) {
@@ -754,9 +738,9 @@ void SyncEngine::scan()
         }
         // The files found, by record name: their meeting and name.
         QHash<QString, std::pair<const QString *, const QString *>> attachmentsSeen;
-        const bool allSeen = matched == attachmentIndex.entries.size() && allIDs.size() == jobs.size();
+        const bool allSeen = matched == attachmentIndex.size() && allIDs.size() == jobs.size();
         if (!allSeen) {
-            attachmentsSeen.reserve(attachmentIndex.entries.size());
+            attachmentsSeen.reserve(attachmentIndex.size());
             for (qsizetype i = 0; i < jobs.size(); ++i) {
                 const Listing &listing = *listings.at(i);
                 for (qsizetype f = 0; f < listing.paths.size(); ++f) {
@@ -766,8 +750,14 @@ void SyncEngine::scan()
                 }
             }
         }
-        for (auto it = attachmentIndex.entries.constBegin(); !allSeen && it != attachmentIndex.entries.constEnd();
-             ++it) {
+        // In the order of the record names, as the deletions are queued and logged.
+        QStringList indexed;
+        if (!allSeen) {
+            indexed = QStringList(attachmentIndex.keyBegin(), attachmentIndex.keyEnd());
+            indexed.sort();
+        }
+        for (const QString &name : std::as_const(indexed)) {
+            const auto it = attachmentIndex.constFind(name);
             const SyncAttachmentIndex::Entry &entry = it.value();
             if (const auto seen = attachmentsSeen.constFind(it.key());
                 seen != attachmentsSeen.constEnd() && *seen->first == entry.meeting && *seen->second == entry.name)
@@ -788,7 +778,10 @@ void SyncEngine::scan()
                         .arg(entry.name, entry.meeting));
             }
         }
-        for (auto it = audioIndex.entries.constBegin(); it != audioIndex.entries.constEnd(); ++it) {
+        QStringList audioNames(audioIndex.keyBegin(), audioIndex.keyEnd());
+        audioNames.sort();
+        for (const QString &name : std::as_const(audioNames)) {
+            const auto it = audioIndex.constFind(name);
             const SyncAudioIndex::Entry &entry = it.value();
             if (allIDs.contains(entry.meeting) || existingDirIn(root, entry.meeting))
                 continue;

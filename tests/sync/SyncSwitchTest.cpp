@@ -6,6 +6,7 @@
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
 #include "tests/sync/SyncServerFixture.h"
+#include "tests/sync/SyncStoreView.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -25,14 +26,18 @@ protected:
     }
 
     // What this computer remembers of the server, as files of the application-support folder.
+    // Every file of the application-support folder but the sync store's own, and what the store
+    // holds, keyed as the files it replaced.
     static QMap<QString, QByteArray> memory()
     {
         const QString support = Storage::appSupportDirectory();
-        QMap<QString, QByteArray> files;
+        QMap<QString, QByteArray> files = syncStoreView();
         QDirIterator it(support, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            files.insert(path.mid(support.size() + 1), readFile(path));
+            const QString relative = path.mid(support.size() + 1);
+            if (!relative.startsWith(SyncStore::fileName()))
+                files.insert(relative, readFile(path));
         }
         return files;
     }
@@ -297,10 +302,9 @@ TEST_F(SyncSwitchTest, TheZoneResetForgetsWhatTheServerHeldEvenWhenItFails)
         // attachments stay.
         const QString parked = u"pending-attachments/"_qs + SyncAttachmentID::recordName(kHere, u"b.pdf"_qs);
         EXPECT_FALSE(reset.contains(u"sync-state.dat"_qs));
-        EXPECT_FALSE(reset.contains(u"attachments.json"_qs));
-        EXPECT_FALSE(reset.contains(u"audio-sync.json"_qs));
         EXPECT_FALSE(std::any_of(reset.keyBegin(), reset.keyEnd(), [](const QString &path) {
-            return path.startsWith(u"records/"_qs);
+            return path.startsWith(u"records/"_qs) || path.startsWith(u"attachments.json/"_qs)
+                || path.startsWith(u"audio-sync.json/"_qs);
         }));
         EXPECT_EQ(reset.value(u"shadow/"_qs + kHere + u"/notes.md"_qs), "base");
         EXPECT_TRUE(reset.contains(parked + u".bin"_qs) && reset.contains(parked + u".json"_qs));

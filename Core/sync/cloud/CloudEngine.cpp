@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -415,6 +416,9 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
                 }
                 continue;
             }
+            if (const std::optional<CloudState::Known> known = m_state.known(row.rid); known && m_delegate
+                && m_delegate->holdsVersion(SyncRecordID{.zone = known->zone, .name = known->name}, row.seq))
+                continue;
             std::expected<SyncRecord, CloudError> opened = seal.open(zone, row);
             if (!opened) {
                 ++event.unreadable;
@@ -580,24 +584,38 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
         if (auto error = stopped())
             co_return std::unexpected(*error);
     }
+    // While the server writes one batch, the previous one's event is delivered and the next one
+    // made: the delegate's calls still come one at a time, and a batch's confirmations cost no
+    // time of their own.
+    std::optional<CloudEvent> previous;
     while (!failure && batch && !batch->isEmpty()) {
-        // The next batch is made while the server writes this one; this one's event follows
-        // once both are done, so the delegate's calls still come one at a time.
         CloudEvent event{.kind = CloudEvent::Kind::SentRecordZoneChanges};
         QCoro::Task<std::expected<void, CloudError>> sending = sendBatch(*batch, failed, event);
-        std::optional<RecordZoneChangeBatch> next = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
+        std::expected<void, CloudError> delivered;
+        if (previous) {
+            delivered = co_await deliver(std::move(*previous));
+            previous.reset();
+        }
+        std::optional<RecordZoneChangeBatch> next;
+        if (delivered)
+            next = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
         const std::expected<void, CloudError> sent = co_await std::move(sending);
         if (auto error = stopped())
             co_return std::unexpected(*error);
+        if (!delivered) {
+            failure = delivered.error();
+            break;
+        }
         if (!sent) {
             failure = sent.error();
             break;
         }
-        if (auto delivered = co_await deliver(std::move(event)); !delivered) {
-            failure = delivered.error();
-            break;
-        }
+        previous = std::move(event);
         batch = std::move(next);
+    }
+    if (previous) {
+        if (auto delivered = co_await deliver(std::move(*previous)); !delivered && !failure)
+            failure = delivered.error();
     }
     m_attempted.clear();
     m_sealedInBatch.clear();
@@ -759,6 +777,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             co_return std::unexpected(*error);
         if (!results)
             co_return std::unexpected(results.error());
+        // Taken out of the queue together once the answers are read: one walk of the queue.
+        QList<PendingRecordZoneChange> done;
+        done.reserve(results->size());
+        const auto settle = qScopeGuard([&] { m_state.remove(done); });
         for (qsizetype i = 0; i < results->size(); ++i) {
             const CloudDatabase::ItemResult &item = results->at(i);
             const bool isSave = i < prepared.saves.size();
@@ -771,7 +793,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                     const PendingRecordZoneChange change = PendingRecordZoneChange::save(record.id());
                     m_state.setKnown(prepared.saves.at(i).rid,
                         CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
-                    m_state.remove(QList<PendingRecordZoneChange>{change});
+                    done.append(change);
                     event.savedRecords.append(record);
                     continue;
                 }
@@ -794,7 +816,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 const SyncRecordID &id = prepared.deleteIDs.at(i - prepared.saves.size());
                 if (item.code == 0 || item.code == CloudError::unknownItem) {
                     // Gone already counts as deleted.
-                    m_state.remove(QList<PendingRecordZoneChange>{PendingRecordZoneChange::remove(id)});
+                    done.append(PendingRecordZoneChange::remove(id));
                     m_state.forget(prepared.deletes.at(i - prepared.saves.size()).rid);
                     event.deletedRecordIDs.append(id);
                     continue;

@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+
+#include <utility>
 
 namespace {
 
@@ -26,19 +29,48 @@ void CloudState::changed()
         m_onChange();
 }
 
+bool CloudState::isPending(const PendingRecordZoneChange &change) const
+{
+    const auto kind = m_pendingKinds.constFind(key(change));
+    return kind != m_pendingKinds.constEnd() && *kind == change.kind;
+}
+
+void CloudState::reindex()
+{
+    // One change a record, the latest: a file written by an older version may list a record
+    // twice or with both intents.
+    m_pendingKinds.clear();
+    m_pendingKinds.reserve(m_pending.size());
+    QList<PendingRecordZoneChange> kept;
+    kept.reserve(m_pending.size());
+    for (auto it = m_pending.crbegin(); it != m_pending.crend(); ++it) {
+        const QString changeKey = key(*it);
+        if (m_pendingKinds.contains(changeKey))
+            continue;
+        m_pendingKinds.insert(changeKey, it->kind);
+        kept.prepend(*it);
+    }
+    m_pending = std::move(kept);
+}
+
 void CloudState::add(const QList<PendingRecordZoneChange> &changes)
 {
     bool any = false;
     for (const PendingRecordZoneChange &change : changes) {
-        if (m_pending.contains(change))
+        if (isPending(change))
             continue;
-        const PendingRecordZoneChange opposite{change.kind == PendingRecordZoneChange::Kind::saveRecord
-                ? PendingRecordZoneChange::Kind::deleteRecord
-                : PendingRecordZoneChange::Kind::saveRecord,
-            change.id};
-        m_pending.removeAll(opposite);
-        m_operations.remove(key(change));
+        const QString changeKey = key(change);
+        if (m_pendingKinds.contains(changeKey)) {
+            // The opposite intent is queued: it goes, the latest wins.
+            const PendingRecordZoneChange opposite{change.kind == PendingRecordZoneChange::Kind::saveRecord
+                    ? PendingRecordZoneChange::Kind::deleteRecord
+                    : PendingRecordZoneChange::Kind::saveRecord,
+                change.id};
+            m_pending.removeAll(opposite);
+        }
+        m_operations.remove(changeKey);
         m_pending.append(change);
+        m_pendingKinds.insert(changeKey, change.kind);
         any = true;
     }
     if (any)
@@ -47,15 +79,20 @@ void CloudState::add(const QList<PendingRecordZoneChange> &changes)
 
 void CloudState::remove(const QList<PendingRecordZoneChange> &changes)
 {
-    bool any = false;
+    // One walk of the queue for all of them: a batch confirms hundreds at once.
+    QSet<QString> gone;
     for (const PendingRecordZoneChange &change : changes) {
-        if (m_pending.removeAll(change) > 0) {
-            m_operations.remove(key(change));
-            any = true;
-        }
+        if (!isPending(change))
+            continue;
+        const QString changeKey = key(change);
+        gone.insert(changeKey);
+        m_pendingKinds.remove(changeKey);
+        m_operations.remove(changeKey);
     }
-    if (any)
-        changed();
+    if (gone.isEmpty())
+        return;
+    m_pending.removeIf([&](const PendingRecordZoneChange &change) { return gone.contains(key(change)); });
+    changed();
 }
 
 void CloudState::add(const QList<PendingDatabaseChange> &changes)
@@ -151,35 +188,109 @@ void CloudState::resetForAccount(const QString &account)
     changed();
 }
 
+namespace {
+
+// The state is written after every batch and holds every record of the zone: built by hand,
+// not through QJsonDocument, which costs many times more for the same bytes.
+void appendString(QByteArray &out, const QString &text)
+{
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.append('\\');
+            out.append(c);
+        } else if (byte < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out.append("\\u00");
+            out.append(hex[byte >> 4]);
+            out.append(hex[byte & 0xf]);
+        } else {
+            out.append(c);
+        }
+    }
+    out.append('"');
+}
+
+void appendHex(QByteArray &out, const QByteArray &bytes)
+{
+    out.append('"');
+    out.append(bytes.toHex());
+    out.append('"');
+}
+
+} // namespace
+
 QByteArray CloudState::serialization() const
 {
-    QJsonObject tokens;
-    for (auto it = m_zoneTokens.constBegin(); it != m_zoneTokens.constEnd(); ++it)
-        tokens.insert(it.key(), QString::number(it.value()));
-    QJsonArray pending;
-    for (const PendingRecordZoneChange &change : m_pending)
-        pending.append(QJsonArray{kindText(change.kind), change.id.zone, change.id.name});
-    QJsonArray pendingDatabase;
-    for (const PendingDatabaseChange &change : m_pendingDatabase)
-        pendingDatabase.append(QJsonArray{
-            change.kind == PendingDatabaseChange::Kind::saveZone ? QStringLiteral("save") : QStringLiteral("delete"),
-            change.zone});
-    QJsonObject operations;
-    for (auto it = m_operations.constBegin(); it != m_operations.constEnd(); ++it)
-        operations.insert(it.key(),
-            QJsonArray{QString::fromLatin1(it->op.toHex()), QString::fromLatin1(it->digest.toHex())});
-    QJsonObject known;
-    for (auto it = m_known.constBegin(); it != m_known.constEnd(); ++it)
-        known.insert(QString::fromLatin1(it.key().toHex()), QJsonArray{it->zone, it->name, it->type});
-    const QJsonObject object{{QStringLiteral("version"), kVersion},
-        {QStringLiteral("account"), m_account},
-        {QStringLiteral("databaseToken"), QString::number(m_databaseToken)},
-        {QStringLiteral("zoneTokens"), tokens},
-        {QStringLiteral("pending"), pending},
-        {QStringLiteral("pendingDatabase"), pendingDatabase},
-        {QStringLiteral("operations"), operations},
-        {QStringLiteral("known"), known}};
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray out;
+    out.reserve(256 + m_pending.size() * 64 + m_operations.size() * 128 + m_known.size() * 128);
+    out.append("{\"version\":");
+    out.append(QByteArray::number(kVersion));
+    out.append(",\"account\":");
+    appendString(out, m_account);
+    out.append(",\"databaseToken\":");
+    appendString(out, QString::number(m_databaseToken));
+    out.append(",\"zoneTokens\":{");
+    bool first = true;
+    for (auto it = m_zoneTokens.constBegin(); it != m_zoneTokens.constEnd(); ++it) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        appendString(out, it.key());
+        out.append(':');
+        appendString(out, QString::number(it.value()));
+    }
+    out.append("},\"pending\":[");
+    first = true;
+    for (const PendingRecordZoneChange &change : m_pending) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        out.append('[');
+        appendString(out, kindText(change.kind));
+        out.append(',');
+        appendString(out, change.id.zone);
+        out.append(',');
+        appendString(out, change.id.name);
+        out.append(']');
+    }
+    out.append("],\"pendingDatabase\":[");
+    first = true;
+    for (const PendingDatabaseChange &change : m_pendingDatabase) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        out.append(change.kind == PendingDatabaseChange::Kind::saveZone ? "[\"save\"," : "[\"delete\",");
+        appendString(out, change.zone);
+        out.append(']');
+    }
+    out.append("],\"operations\":{");
+    first = true;
+    for (auto it = m_operations.constBegin(); it != m_operations.constEnd(); ++it) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        appendString(out, it.key());
+        out.append(":[");
+        appendHex(out, it->op);
+        out.append(',');
+        appendHex(out, it->digest);
+        out.append(']');
+    }
+    out.append("},\"known\":{");
+    first = true;
+    for (auto it = m_known.constBegin(); it != m_known.constEnd(); ++it) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        appendHex(out, it.key());
+        out.append(":[");
+        appendString(out, it->zone);
+        out.append(',');
+        appendString(out, it->name);
+        out.append(',');
+        appendString(out, it->type);
+        out.append(']');
+    }
+    out.append("}}");
+    return out;
 }
 
 std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
@@ -216,6 +327,7 @@ std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
                                                                           : PendingDatabaseChange::Kind::deleteZone,
             entry.at(1).toString()});
     }
+    state.reindex();
     const QJsonObject operations = object.value(QStringLiteral("operations")).toObject();
     for (auto it = operations.constBegin(); it != operations.constEnd(); ++it) {
         const QJsonArray entry = it.value().toArray();
