@@ -89,12 +89,16 @@ void SyncEngine::holdAudio(const QString &recordName, const QStringList &allMeet
     const auto it = std::find_if(allMeetingIDs.begin(), allMeetingIDs.end(), [&](const QString &id) {
         return SyncAudioID::recordName(id) == recordName;
     });
-    if (it == allMeetingIDs.end())
-        return;
+    if (it != allMeetingIDs.end())
+        holdAudioOf(*it);
+}
+
+void SyncEngine::holdAudioOf(const QString &meeting)
+{
     QSet<QString> held = audioHeld();
-    held.insert(*it);
+    held.insert(meeting);
     setAudioHeld(held);
-    if (const std::optional<QString> folder = existingDir(*it))
+    if (const std::optional<QString> folder = existingDir(meeting))
         (void)MeetingStore::setAudioHeld(true, *folder);
 }
 
@@ -120,10 +124,12 @@ bool SyncEngine::dropQueuedAudio()
     }
     if (audio.isEmpty())
         return false;
-    const QStringList ids = m_store ? SyncRecords::knownMeetingIDs(*m_store) : QStringList();
+    // Each record's meeting from the lookup table of the last scan, not one digest for every
+    // meeting for every record.
     for (const PendingRecordZoneChange &change : std::as_const(audio)) {
         m_failedAudio.insert(change.id.name);
-        holdAudio(change.id.name, ids);
+        if (const std::optional<QString> meeting = m_records ? m_records->audioOwner(change.id.name) : std::nullopt)
+            holdAudioOf(*meeting);
     }
     m_engine->state().remove(audio);
     refreshPendingCount();

@@ -485,8 +485,13 @@ QCoro::Task<> SyncEngine::runStart(bool again)
 
     std::optional<QByteArray> saved;
     const FileIO::DataRead read = FileIO::readData(stateFilePath(), qint64(256) << 20);
-    if (read.ok() && CloudState::fromSerialization(read.data))
+    if (read.ok() && CloudState::fromSerialization(read.data)) {
         saved = read.data;
+    } else if (read.status != FileIO::ReadStatus::missing) {
+        // The state the next update writes is a new one: the file that did not read is kept.
+        if (const std::optional<QString> aside = FileIO::setAside(stateFilePath()))
+            log(QStringLiteral("⚠️ stato illeggibile: messo da parte come ") + *aside);
+    }
     log(QStringLiteral("stato precedente: ")
         + (saved ? QStringLiteral("presente (fetch incrementale)")
                  : QStringLiteral("NESSUNO (riparto da zero: devo scaricare tutto)")));
@@ -703,6 +708,17 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChan
                 ahead.append(change.id.name);
         }
         m_records->prepare(ahead);
+        // Attachment and audio records come from the table of the last scan, made off this
+        // thread once.
+        if (std::any_of(ahead.begin(), ahead.end(), [](const QString &name) {
+                const SyncRecordName::Kind kind = SyncRecordName::kind(name);
+                return kind == SyncRecordName::Kind::attachment || kind == SyncRecordName::Kind::audio;
+            })) {
+            QPointer<SyncEngine> alive(this);
+            co_await m_records->prepareLookups(ahead);
+            if (!alive)
+                co_return std::nullopt;
+        }
     }
     QPointer<SyncEngine> self(this);
     std::weak_ptr<CloudEngine> asking = engine.weak_from_this();

@@ -244,6 +244,8 @@ public:
     // Marks the meeting whose audio record this is as keeping its audio on this computer.
     void holdAudio(const QString &recordName, const QStringList &allMeetingIDs);
     void releaseAudio(const QString &meeting);
+    // Marks one meeting as keeping its audio on this computer.
+    void holdAudioOf(const QString &meeting);
 
     // Writes "sync-state.dat" with what the engine handed over.
     void saveState(const QByteArray &serialization);

@@ -27,6 +27,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -364,18 +367,29 @@ SyncRecord SyncRecords::settingsRecord()
 
 std::optional<SyncRecord> SyncRecords::attachmentRecord(const QString &recordName)
 {
-    const std::optional<FoundAttachment> found = findAttachment(recordName);
-    if (!found)
+    // Looked up, never searched for: a name that even a table made again does not know is gone.
+    const auto find = [&]() -> std::optional<FoundAttachment> {
+        const Lookups &table = lookups();
+        const auto it = table.attachments.constFind(recordName);
+        if (it == table.attachments.constEnd() || !SyncFiles::isRegularFile(it->path))
+            return std::nullopt;
+        return *it;
+    };
+    std::optional<FoundAttachment> looked = find();
+    if (!looked && lookAgain())
+        looked = find();
+    if (!looked)
         return std::nullopt;
-    const QString name = QFileInfo(found->path).fileName();
+    const FoundAttachment found = *looked;
+    const QString name = QFileInfo(found.path).fileName();
     SyncRecord record = startingRecord(SyncRecordType::attachment, recordName);
-    record.setString(QStringLiteral("meeting"), found->meeting);
+    record.setString(QStringLiteral("meeting"), found.meeting);
     record.setString(QStringLiteral("name"), name);
-    record.setAsset(QStringLiteral("file"), SyncAsset{.path = found->path});
-    record.setParent(found->meeting);
-    const Fingerprint sent = fingerprintOf(found->path);
+    record.setAsset(QStringLiteral("file"), SyncAsset{.path = found.path});
+    record.setParent(found.meeting);
+    const Fingerprint sent = fingerprintOf(found.path);
     m_sentAttachment.insert(recordName, sent);
-    SyncEngine::log(QStringLiteral("invio allegato ") + found->meeting + QLatin1Char('/') + name + QStringLiteral(" (")
+    SyncEngine::log(QStringLiteral("invio allegato ") + found.meeting + QLatin1Char('/') + name + QStringLiteral(" (")
         + QString::number(sent.size) + QStringLiteral(" byte)"));
     return record;
 }
@@ -384,24 +398,23 @@ std::optional<SyncRecord> SyncRecords::audioRecord(const QString &recordName)
 {
     if (!SyncEngine::syncsAudio(m_defaults))
         return std::nullopt;
-    const std::optional<Meeting> it = findMeeting(m_store,
-        [&](const Meeting &meeting) { return SyncAudioID::recordName(meeting.id) == recordName; });
-    if (!it)
+    const std::optional<QString> meeting = audioOwner(recordName);
+    if (!meeting)
         return std::nullopt;
-    const std::optional<QString> folder = SyncEngine::existingDir(it->id);
+    const std::optional<QString> folder = SyncEngine::existingDir(*meeting);
     if (!folder)
         return std::nullopt;
     const QString path = *folder + QLatin1Char('/') + kAudio;
     if (!SyncFiles::isRegularFile(path))
         return std::nullopt;
     SyncRecord record = startingRecord(SyncRecordType::audio, recordName);
-    record.setString(QStringLiteral("meeting"), it->id);
+    record.setString(QStringLiteral("meeting"), *meeting);
     record.setString(QStringLiteral("name"), kAudio);
     record.setAsset(QStringLiteral("file"), SyncAsset{.path = path});
-    record.setParent(it->id);
+    record.setParent(*meeting);
     const Fingerprint sent = fingerprintOf(path);
     m_sentAudio.insert(recordName, sent);
-    SyncEngine::log(QStringLiteral("invio audio ") + it->id + QStringLiteral(" (") + QString::number(sent.size)
+    SyncEngine::log(QStringLiteral("invio audio ") + *meeting + QStringLiteral(" (") + QString::number(sent.size)
         + QStringLiteral(" byte)"));
     return record;
 }
@@ -457,14 +470,141 @@ QStringList SyncRecords::knownMeetingIDs(const MeetingStore &store)
     return ids;
 }
 
-std::optional<SyncRecords::FoundAttachment> SyncRecords::findAttachment(const QString &recordName) const
+std::optional<SyncRecords::FoundAttachment> SyncRecords::findAttachment(const QString &recordName)
 {
+    // The table first; one that is not made yet, or lacks the name, leaves the search.
+    if (m_lookups && m_lookupsOf == m_scanned) {
+        const auto it = m_lookups->attachments.constFind(recordName);
+        if (it != m_lookups->attachments.constEnd() && SyncFiles::isRegularFile(it->path))
+            return *it;
+    }
     for (const Meeting &meeting : meetingList(m_store)) {
         for (const QString &path : MeetingStore::attachments(meeting)) {
             const QString name = QFileInfo(path).fileName();
             if (SyncAttachmentID::recordName(meeting.id, name) == recordName && SyncFiles::isRegularFile(path))
                 return FoundAttachment{meeting.id, path};
         }
+    }
+    return std::nullopt;
+}
+
+void SyncRecords::setScanned(Scanned scanned)
+{
+    m_scanned = std::move(scanned);
+    m_lookedAgain = false;
+}
+
+SyncRecords::Scanned SyncRecords::scanNow(const QList<Meeting> &library, const QString &root)
+{
+    auto meetings = std::make_shared<QList<ScannedMeeting>>();
+    const auto add = [&](const QList<Meeting> &list) {
+        for (const Meeting &meeting : list) {
+            ScannedMeeting seen{.meeting = meeting.id, .paths = MeetingStore::attachments(meeting), .recordNames = {}};
+            for (const QString &path : std::as_const(seen.paths))
+                seen.recordNames.append(SyncAttachmentID::recordName(meeting.id, QFileInfo(path).fileName()));
+            meetings->append(std::move(seen));
+        }
+    };
+    add(library);
+    add(newestFirst(MeetingStore::list(root + QLatin1Char('/') + kTrash)));
+    add(newestFirst(MeetingStore::list(root + QLatin1Char('/') + kTaccuino)));
+    return meetings;
+}
+
+std::shared_ptr<const SyncRecords::Lookups> SyncRecords::makeLookups(const Scanned &scanned)
+{
+    auto table = std::make_shared<Lookups>();
+    if (!scanned)
+        return table;
+    qsizetype attachments = 0;
+    for (const ScannedMeeting &meeting : *scanned)
+        attachments += meeting.paths.size();
+    table->attachments.reserve(attachments);
+    table->audio.reserve(scanned->size());
+    // The first meeting of a name wins, as the lists go: the library, then the trash and the
+    // notebook.
+    for (const ScannedMeeting &meeting : *scanned) {
+        for (qsizetype i = 0; i < meeting.paths.size() && i < meeting.recordNames.size(); ++i) {
+            if (!table->attachments.contains(meeting.recordNames.at(i)))
+                table->attachments.insert(meeting.recordNames.at(i), FoundAttachment{meeting.meeting, meeting.paths.at(i)});
+        }
+        const QString audio = SyncAudioID::recordName(meeting.meeting);
+        if (!table->audio.contains(audio))
+            table->audio.insert(audio, meeting.meeting);
+    }
+    return table;
+}
+
+QCoro::Task<> SyncRecords::prepareLookups(QStringList recordNames)
+{
+    if (m_scanned && !(m_lookups && m_lookupsOf == m_scanned)) {
+        const Scanned from = m_scanned;
+        std::shared_ptr<const Lookups> made = co_await QtConcurrent::run(&SyncRecords::makeLookups, from);
+        // A scan that came meanwhile makes its own.
+        if (m_scanned != from)
+            co_return;
+        m_lookups = std::move(made);
+        m_lookupsOf = from;
+    }
+    // A name the table lacks (made here since the scan): the folders are listed again, once,
+    // off this thread.
+    const auto lacking = [&](const QString &name) {
+        switch (SyncRecordName::kind(name)) {
+        case SyncRecordName::Kind::attachment:
+            return !m_lookups || !m_lookups->attachments.contains(name);
+        case SyncRecordName::Kind::audio:
+            return !m_lookups || !m_lookups->audio.contains(name);
+        default:
+            return false;
+        }
+    };
+    if (!m_scanned || m_lookedAgain || std::none_of(recordNames.begin(), recordNames.end(), lacking))
+        co_return;
+    const Scanned before = m_scanned;
+    const Scanned now
+        = co_await QtConcurrent::run(&SyncRecords::scanNow, m_store.meetings(), Storage::recordingsDirectory());
+    if (m_scanned != before)
+        co_return;
+    m_scanned = now;
+    m_lookups = makeLookups(now);
+    m_lookupsOf = now;
+    m_lookedAgain = true;
+}
+
+const SyncRecords::Lookups &SyncRecords::lookups()
+{
+    // Before the first scan the folders are listed at every call, as they are at that moment.
+    if (!m_scanned) {
+        m_lookups = makeLookups(scanNow(m_store.meetings(), Storage::recordingsDirectory()));
+        m_lookupsOf.reset();
+        return *m_lookups;
+    }
+    if (!m_lookups || m_lookupsOf != m_scanned) {
+        m_lookups = makeLookups(m_scanned);
+        m_lookupsOf = m_scanned;
+    }
+    return *m_lookups;
+}
+
+bool SyncRecords::lookAgain()
+{
+    if (!m_scanned || m_lookedAgain)
+        return false;
+    m_scanned = scanNow(m_store.meetings(), Storage::recordingsDirectory());
+    m_lookups = makeLookups(m_scanned);
+    m_lookupsOf = m_scanned;
+    m_lookedAgain = true;
+    return true;
+}
+
+std::optional<QString> SyncRecords::audioOwner(const QString &recordName)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Lookups &table = lookups();
+        if (const auto it = table.audio.constFind(recordName); it != table.audio.constEnd())
+            return *it;
+        if (attempt == 0 && !lookAgain())
+            break;
     }
     return std::nullopt;
 }

@@ -13,7 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -72,8 +75,29 @@ public:
         const std::function<bool(const Meeting &)> &matches);
     [[nodiscard]] static QStringList knownMeetingIDs(const MeetingStore &store);
     [[nodiscard]] QStringList knownMeetingIDs() const { return knownMeetingIDs(m_store); }
-    // The local attachment whose record name this is.
-    [[nodiscard]] std::optional<FoundAttachment> findAttachment(const QString &recordName) const;
+    // The local attachment whose record name this is: from the lookup table when it has it,
+    // else by going through every meeting's attachments.
+    [[nodiscard]] std::optional<FoundAttachment> findAttachment(const QString &recordName);
+
+    // What the scan saw of one meeting's files: its id and its attachments' locations and
+    // record names.
+    struct ScannedMeeting {
+        QString meeting;
+        QStringList paths;
+        QStringList recordNames;
+    };
+    using Scanned = std::shared_ptr<const QList<ScannedMeeting>>;
+    // Every meeting of the library, the trash and the notebook as the last scan saw them: the
+    // attachment and audio records of the sends that follow are looked up from it.
+    void setScanned(Scanned scanned);
+    // The lookup table of attachment and audio records by name, made off the main thread from
+    // the last scan when it is not made yet, and made again from the folders as they are now
+    // when it lacks one of these names (an attachment made since the scan); record() makes it
+    // on the spot otherwise.
+    QCoro::Task<> prepareLookups(QStringList recordNames);
+    // The meeting whose audio record this is, among every meeting the last scan saw (the store's
+    // and the trash's and notebook's when there was none); none for another name.
+    [[nodiscard]] std::optional<QString> audioOwner(const QString &recordName);
 
     // After the server confirmed a save of this record.
     void recordShadow(const SyncRecord &record);
@@ -150,5 +174,22 @@ private:
     std::function<void(const QString &)> m_releaseAudio;
     ProjectIDs m_projectIDs;
     MeetingPositions m_positions;
+
+    struct Lookups {
+        QHash<QString, FoundAttachment> attachments; // record name to its file
+        QHash<QString, QString> audio; // record name to its meeting
+    };
+    [[nodiscard]] static std::shared_ptr<const Lookups> makeLookups(const Scanned &scanned);
+    // The table for the last scan, made now when it is not made yet.
+    const Lookups &lookups();
+    // After a name the table lacks: the table made again from the folders as they are now, once
+    // between two scans; whether it was.
+    bool lookAgain();
+    // The meetings as a scan would see them, read now.
+    [[nodiscard]] static Scanned scanNow(const QList<Meeting> &library, const QString &root);
+    Scanned m_scanned;
+    std::shared_ptr<const Lookups> m_lookups;
+    Scanned m_lookupsOf; // the scan the table was made from
+    bool m_lookedAgain = false;
     QHash<QString, BuiltMeeting> m_prepared; // record name to its record built ahead
 };

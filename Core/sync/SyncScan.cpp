@@ -809,6 +809,16 @@ void SyncEngine::scan()
         log(QStringLiteral("cancellazione da propagare: il progetto «%1» è stato eliminato qui").arg(base->name));
     }
 
+    // What the sends that follow look their attachment and audio records up in.
+    auto scanned = std::make_shared<QList<SyncRecords::ScannedMeeting>>();
+    scanned->reserve(jobs.size());
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const Listing &listing = *listings.at(i);
+        scanned->append(SyncRecords::ScannedMeeting{
+            .meeting = jobs.at(i).meeting->id, .paths = listing.paths, .recordNames = listing.recordNames});
+    }
+    m_records->setScanned(std::move(scanned));
+
     // The listings to keep: those read now once their folder is settled, and the others as they
     // were; a listing taken within the clock tick of a change in its folder is read again.
     for (auto it = memo.listings.begin(); it != memo.listings.end();)
