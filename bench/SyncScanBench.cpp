@@ -227,13 +227,15 @@ void applyReceivedAttachment(benchmark::State &state)
         }
         placed.append(meeting.folder + QStringLiteral("/attachments/") + name);
     }
-    if (!SyncAttachmentIndex::entry(SyncAttachmentID::recordName(meetings.first().id, QStringLiteral("arrivato-0.pdf"))))
+    if (!SyncAttachmentIndex::entry(
+            SyncAttachmentID::recordName(meetings.first().id, QStringLiteral("arrivato-0.pdf"))))
         state.SkipWithError("the entry was not indexed");
     {
         const SyncStore::Batch batch;
         for (int n = 0; n < i; ++n) {
             const Meeting &meeting = meetings.at((qsizetype(n) * 7919) % meetings.size());
-            const QString recordName = SyncAttachmentID::recordName(meeting.id, QStringLiteral("arrivato-%1.pdf").arg(n));
+            const QString recordName
+                = SyncAttachmentID::recordName(meeting.id, QStringLiteral("arrivato-%1.pdf").arg(n));
             SyncAttachmentIndex::remove(recordName);
             SyncRecordCache::forget(recordName);
         }
@@ -324,7 +326,13 @@ BENCHMARK(floorPipelinedInserts)
     ->Arg(10'000)
     ->Iterations(5)
     ->Repetitions(5);
-BENCHMARK(firstSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1'000)->Arg(10'000)->Iterations(3)->Repetitions(5);
+BENCHMARK(firstSync)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Iterations(3)
+    ->Repetitions(5);
 
 int main(int argc, char **argv)
 {

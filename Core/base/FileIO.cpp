@@ -259,7 +259,10 @@ std::optional<QString> setAside(const QString &path)
     for (int n = 1; exists(aside); ++n)
         aside = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
     if (!mayWrite(path) || !mayWrite(aside)
-        || ::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD, QFile::encodeName(aside).constData(),
+        || ::renameat2(AT_FDCWD,
+               QFile::encodeName(path).constData(),
+               AT_FDCWD,
+               QFile::encodeName(aside).constData(),
                RENAME_NOREPLACE)
             != 0)
         return std::nullopt;

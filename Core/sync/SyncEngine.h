@@ -384,6 +384,9 @@ private:
     bool m_droppedBySignIn = false;
 
     // --- Inbound (SyncApply*.cpp) ---
+    // Drops a queued save of the record when applying it left this computer with what it holds.
+    void dropSettledSave(const SyncRecord &record);
+    bool m_applyingBatch = false;
     Applied finishMeeting(const SyncRecord &record, const QString &folder, const QString &id, bool landed);
     [[nodiscard]] bool applyNote(
         const SyncRecord &record, const QString &folder, const QString &id, const QString &file, const QString &field);

@@ -526,7 +526,8 @@ std::shared_ptr<const SyncRecords::Lookups> SyncRecords::makeLookups(const Scann
     for (const ScannedMeeting &meeting : *scanned) {
         for (qsizetype i = 0; i < meeting.paths.size() && i < meeting.recordNames.size(); ++i) {
             if (!table->attachments.contains(meeting.recordNames.at(i)))
-                table->attachments.insert(meeting.recordNames.at(i), FoundAttachment{meeting.meeting, meeting.paths.at(i)});
+                table->attachments.insert(meeting.recordNames.at(i),
+                    FoundAttachment{meeting.meeting, meeting.paths.at(i)});
         }
         const QString audio = SyncAudioID::recordName(meeting.meeting);
         if (!table->audio.contains(audio))

@@ -814,8 +814,9 @@ void SyncEngine::scan()
     scanned->reserve(jobs.size());
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Listing &listing = *listings.at(i);
-        scanned->append(SyncRecords::ScannedMeeting{
-            .meeting = jobs.at(i).meeting->id, .paths = listing.paths, .recordNames = listing.recordNames});
+        scanned->append(SyncRecords::ScannedMeeting{.meeting = jobs.at(i).meeting->id,
+            .paths = listing.paths,
+            .recordNames = listing.recordNames});
     }
     m_records->setScanned(std::move(scanned));
 

@@ -48,12 +48,12 @@ SyncRecord project(const QString &name)
 class SyncSideFilesTest : public SyncApplyTest
 {
 public:
+    using NorvaneTest::configHome;
     using SyncApplyTest::download;
     using SyncApplyTest::engine;
     using SyncApplyTest::meetingRecord;
     using SyncRecordTest::root;
     using SyncRecordTest::store;
-    using NorvaneTest::configHome;
 };
 
 enum class Failure { pastTheLimit, cutShort };
@@ -287,4 +287,3 @@ INSTANTIATE_TEST_SUITE_P(EverySideFile,
     SideFileCase,
     ::testing::Combine(::testing::Range(0, int(cases().size())),
         ::testing::Values(Failure::pastTheLimit, Failure::cutShort)));
-
