@@ -90,6 +90,7 @@ public:
     // Every meeting of the library, the trash and the notebook as the last scan saw them: the
     // attachment and audio records of the sends that follow are looked up from it.
     void setScanned(Scanned scanned);
+    [[nodiscard]] bool hasScanned() const { return m_scanned != nullptr; }
     // The lookup table of attachment and audio records by name, made off the main thread from
     // the last scan when it is not made yet, and made again from the folders as they are now
     // when it lacks one of these names (an attachment made since the scan); record() makes it

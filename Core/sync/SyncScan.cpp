@@ -284,10 +284,16 @@ Listing listingOf(const Meeting &meeting, const FileStamp &stamp)
 struct Probe {
     QString key;
     bool settled = true;
+    std::optional<bool> remembered; // the memo's answer for the key, when it has one
     std::optional<bool> differs; // read now: the memo did not know the key
     FileStamp attachmentsStamp;
     std::optional<Listing> listed; // read now: the folder changed since its last listing
     QList<Entry> files; // of each attachment, in listing order
+    // The attachments weighed against the index: how many of its entries they match, and those
+    // (by listing position) that are too large or changed since they were synchronised.
+    qsizetype matched = 0;
+    QList<qsizetype> oversize;
+    QList<qsizetype> changed;
     std::optional<QString> audioFolder;
     Entry audio;
 };
@@ -301,9 +307,11 @@ struct ProbeContext {
     QString root;
     Base rootBase;
     const SyncStore *store = nullptr;
-    // Whether the engine's memo of change tests holds an answer for this meeting and key; read
-    // only while the workers run.
-    std::function<bool(const QString &id, const QString &key)> memoKnows;
+    // The answer the engine's memo of change tests holds for this meeting and key, if any; read
+    // only while the workers run, as are the index and the refused attachments.
+    std::function<std::optional<bool>(const QString &id, const QString &key)> remembered;
+    const QHash<QString, SyncAttachmentIndex::Entry> *attachmentIndex = nullptr;
+    const QSet<QString> *failedAttachments = nullptr;
     qint64 now = 0;
     bool audio = false;
 };
@@ -314,7 +322,8 @@ Probe probeOf(const Job &job, const ProbeContext &context)
     const Place folder = context.rootBase.place(meeting.folder);
     Probe probe;
     probe.key = differsKey(meeting.folder, folder, context.store->revision(meeting.id), context.now, probe.settled);
-    if (!context.memoKnows(meeting.id, probe.key))
+    probe.remembered = context.remembered(meeting.id, probe.key);
+    if (!probe.remembered)
         probe.differs = differsOnDisk(*context.store, meeting.id, meeting.folder);
     // A folder whose entries did not change keeps its listing: its stamp moves with every entry
     // made, removed or renamed in it, and the files themselves are looked at one by one below.
@@ -325,8 +334,27 @@ Probe probeOf(const Job &job, const ProbeContext &context)
         probe.listed = listingOf(meeting, probe.attachmentsStamp);
     const Listing &listing = kept ? *job.previous : *probe.listed;
     probe.files.reserve(listing.names.size());
-    for (const QString &name : listing.names)
-        probe.files.append(folder.entry("attachments/" + QFile::encodeName(name)));
+    for (qsizetype f = 0; f < listing.names.size(); ++f) {
+        const QString &name = listing.names.at(f);
+        const Entry file = folder.entry("attachments/" + QFile::encodeName(name));
+        probe.files.append(file);
+        if (!file.regular)
+            continue;
+        const QString &recordName = listing.recordNames.at(f);
+        const auto indexed = context.attachmentIndex->constFind(recordName);
+        const bool inIndex = indexed != context.attachmentIndex->constEnd();
+        if (inIndex && indexed->meeting == meeting.id && indexed->name == name)
+            ++probe.matched;
+        if (file.size > kAttachmentLimit) {
+            probe.oversize.append(f);
+            continue;
+        }
+        if (context.failedAttachments->contains(recordName))
+            continue;
+        if (inIndex && sameFingerprint(indexed->size, indexed->mtime, file.size, file.mtime))
+            continue;
+        probe.changed.append(f);
+    }
     if (context.audio) {
         probe.audioFolder = existingDirIn(context.root, meeting.id);
         if (probe.audioFolder)
@@ -487,6 +515,8 @@ bool SyncEngine::sameContent(const QString &a, const QString &b)
 
 struct SyncEngine::ScanMemo {
     QHash<QString, Listing> listings; // meeting id to its attachments
+    QStringList ids; // every meeting of the last scan, in the order of its lists
+    QSet<QString> idSet;
 };
 
 QCoro::Task<> SyncEngine::scanLocalChanges()
@@ -512,12 +542,31 @@ void SyncEngine::scan()
     const QList<Meeting> trash = listedNewestFirst(root + QLatin1Char('/') + kTrash);
     const QList<Meeting> notebook = listedNewestFirst(root + QLatin1Char('/') + kTaccuino);
     const std::initializer_list<const QList<Meeting> *> lists{&library, &trash, &notebook};
-    QSet<QString> allIDs;
-    allIDs.reserve(library.size() + trash.size() + notebook.size());
+    if (!m_scanMemo)
+        m_scanMemo = std::make_shared<ScanMemo>();
+    ScanMemo &memo = *m_scanMemo;
+    // The ids of every meeting, as a set made again only when one of them changed since the
+    // last scan: a pass over a library that stayed as it was compares them in order instead.
+    const qsizetype count = library.size() + trash.size() + notebook.size();
+    bool sameMeetings = memo.ids.size() == count;
+    qsizetype k = 0;
     for (const QList<Meeting> *list : lists) {
-        for (const Meeting &meeting : *list)
-            allIDs.insert(meeting.id);
+        for (qsizetype i = 0; sameMeetings && i < list->size(); ++i, ++k)
+            sameMeetings = list->at(i).id == memo.ids.at(k);
     }
+    if (!sameMeetings) {
+        memo.ids.clear();
+        memo.ids.reserve(count);
+        memo.idSet.clear();
+        memo.idSet.reserve(count);
+        for (const QList<Meeting> *list : lists) {
+            for (const Meeting &meeting : *list) {
+                memo.ids.append(meeting.id);
+                memo.idSet.insert(meeting.id);
+            }
+        }
+    }
+    const QSet<QString> &allIDs = memo.idSet;
 
     const QSet<QString> held = audioHeld();
     if (!allIDs.contains(held)) {
@@ -525,11 +574,13 @@ void SyncEngine::scan()
         kept.intersect(allIDs);
         setAudioHeld(kept);
     }
-    for (auto it = m_localDiffersMemo.begin(); it != m_localDiffersMemo.end();)
-        it = allIDs.contains(it.key()) ? std::next(it) : m_localDiffersMemo.erase(it);
-    if (!m_scanMemo)
-        m_scanMemo = std::make_shared<ScanMemo>();
-    ScanMemo &memo = *m_scanMemo;
+    // What the memos hold of meetings gone; with the same meetings as before, none went.
+    if (!sameMeetings) {
+        for (auto it = m_localDiffersMemo.begin(); it != m_localDiffersMemo.end();)
+            it = allIDs.contains(it.key()) ? std::next(it) : m_localDiffersMemo.erase(it);
+        for (auto it = memo.listings.begin(); it != memo.listings.end();)
+            it = allIDs.contains(it.key()) ? std::next(it) : memo.listings.erase(it);
+    }
 
     // Every meeting's files are looked at side by side on the work queue: tens of thousands of
     // stat calls one after the other would hold the pass far longer. The scan waits for them
@@ -538,14 +589,18 @@ void SyncEngine::scan()
     const qint64 now = FileStamp::fileSystemNow();
     const OpenBase rootFolder(root);
     SyncStore &store = SyncStore::current();
+    const QHash<QString, SyncAttachmentIndex::Entry> &attachmentIndex = store.attachments();
     const ProbeContext context{.root = root,
         .rootBase = rootFolder.base(),
         .store = &store,
-        .memoKnows =
-            [this](const QString &id, const QString &key) {
-                const auto known = m_localDiffersMemo.constFind(id);
-                return known != m_localDiffersMemo.constEnd() && known->key == key;
-            },
+        .remembered = [this](const QString &id, const QString &key) -> std::optional<bool> {
+            const auto known = m_localDiffersMemo.constFind(id);
+            if (known == m_localDiffersMemo.constEnd() || known->key != key)
+                return std::nullopt;
+            return known->differs;
+        },
+        .attachmentIndex = &attachmentIndex,
+        .failedAttachments = &m_failedAttachments,
         .now = now,
         .audio = audio};
     QList<Job> jobs;
@@ -569,11 +624,9 @@ void SyncEngine::scan()
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Meeting &meeting = *jobs.at(i).meeting;
         const Probe &probe = probes[size_t(i)];
-        bool differs = false;
-        if (!probe.differs) {
-            differs = localDiffers(meeting.id, meeting.folder, probe.key, probe.settled);
-        } else {
-            differs = *probe.differs;
+        // The memo's own answer stands as it is; one read now is remembered.
+        const bool differs = probe.remembered ? *probe.remembered : *probe.differs;
+        if (!probe.remembered) {
             if (probe.settled)
                 m_localDiffersMemo.insert(meeting.id, DiffersMemo{.key = probe.key, .differs = differs});
             else
@@ -588,7 +641,6 @@ void SyncEngine::scan()
     // hold yet wait for it.
     const QSet<QString> cachedMeetingNames = SyncRecordCache::recordNamesOfType(SyncRecordType::meeting);
     const auto onServer = [&](const QString &meeting) { return cachedMeetingNames.contains(meeting); };
-    const QHash<QString, SyncAttachmentIndex::Entry> &attachmentIndex = store.attachments();
     // Index entries whose file is here, for the deletions: with every entry matched by a file
     // (and no meeting id twice, which could match one entry twice) none is looked up again.
     qsizetype matched = 0;
@@ -596,36 +648,25 @@ void SyncEngine::scan()
         const Meeting &meeting = *jobs.at(i).meeting;
         const Probe &probe = probes[size_t(i)];
         const Listing &listing = *listings.at(i);
-        for (qsizetype f = 0; f < listing.paths.size(); ++f) {
-            const Entry &file = probe.files.at(f);
-            if (!file.regular)
-                continue;
+        matched += probe.matched;
+        for (const qsizetype f : probe.oversize) {
             const QString &recordName = listing.recordNames.at(f);
-            const QString &name = listing.names.at(f);
-            const auto indexed = attachmentIndex.constFind(recordName);
-            const bool inIndex = indexed != attachmentIndex.constEnd();
-            if (inIndex && indexed->meeting == meeting.id && indexed->name == name)
-                ++matched;
-            if (file.size > kAttachmentLimit) {
-                if (!m_oversizeLogged.contains(recordName)) {
-                    m_oversizeLogged.insert(recordName);
-                    log(QStringLiteral("allegato non sincronizzato, troppo grande (%1 byte): %2/%3")
-                            .arg(file.size)
-                            .arg(meeting.id, name));
-                }
-                continue;
+            if (!m_oversizeLogged.contains(recordName)) {
+                m_oversizeLogged.insert(recordName);
+                log(QStringLiteral("allegato non sincronizzato, troppo grande (%1 byte): %2/%3")
+                        .arg(probe.files.at(f).size)
+                        .arg(meeting.id, listing.names.at(f)));
             }
-            if (m_failedAttachments.contains(recordName))
-                continue;
-            if (inIndex && sameFingerprint(indexed->size, indexed->mtime, file.size, file.mtime))
-                continue;
+        }
+        for (const qsizetype f : probe.changed) {
+            const QString &recordName = listing.recordNames.at(f);
             if (onServer(meeting.id)) {
                 pending.append(save(recordName));
                 state.remove(QList<PendingRecordZoneChange>{remove(recordName)});
                 m_deleteLogged.remove(recordName);
             } else {
                 log(QStringLiteral("allegato %1/%2 rimandato: la sua nota non è ancora sul server")
-                        .arg(meeting.id, name));
+                        .arg(meeting.id, listing.names.at(f)));
             }
         }
     }
@@ -809,21 +850,24 @@ void SyncEngine::scan()
         log(QStringLiteral("cancellazione da propagare: il progetto «%1» è stato eliminato qui").arg(base->name));
     }
 
-    // What the sends that follow look their attachment and audio records up in.
-    auto scanned = std::make_shared<QList<SyncRecords::ScannedMeeting>>();
-    scanned->reserve(jobs.size());
-    for (qsizetype i = 0; i < jobs.size(); ++i) {
-        const Listing &listing = *listings.at(i);
-        scanned->append(SyncRecords::ScannedMeeting{.meeting = jobs.at(i).meeting->id,
-            .paths = listing.paths,
-            .recordNames = listing.recordNames});
+    // What the sends that follow look their attachment and audio records up in: made again when
+    // a meeting or a listing changed, else the last scan's stands.
+    const bool relisted
+        = std::any_of(probes.begin(), probes.end(), [](const Probe &probe) { return bool(probe.listed); });
+    if (!sameMeetings || relisted || !m_records->hasScanned()) {
+        auto scanned = std::make_shared<QList<SyncRecords::ScannedMeeting>>();
+        scanned->reserve(jobs.size());
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            const Listing &listing = *listings.at(i);
+            scanned->append(SyncRecords::ScannedMeeting{.meeting = jobs.at(i).meeting->id,
+                .paths = listing.paths,
+                .recordNames = listing.recordNames});
+        }
+        m_records->setScanned(std::move(scanned));
     }
-    m_records->setScanned(std::move(scanned));
 
     // The listings to keep: those read now once their folder is settled, and the others as they
     // were; a listing taken within the clock tick of a change in its folder is read again.
-    for (auto it = memo.listings.begin(); it != memo.listings.end();)
-        it = allIDs.contains(it.key()) ? std::next(it) : memo.listings.erase(it);
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Probe &probe = probes[size_t(i)];
         if (probe.listed && probe.attachmentsStamp.settled(now))

@@ -423,6 +423,18 @@ TEST_F(SyncApplyTest, MetaTakesTheProjectFromTheParentAndNeverKeepsTrashed)
             {u"dateOverride"_qs, 1700000000.0}}));
     EXPECT_EQ(SyncShadow::base(kID, u"meta"_qs), uR"({"keep":1,"x":"y"})"_qs);
 
+    // A meeting that stores no title and shows its note's heading does not store that heading:
+    // applying its own record again leaves it as it was built from.
+    const QString untitled = meeting(u"2026-03-03_09-00-00"_qs, {{u"meta.json"_qs, R"({"keep":1})"}});
+    SyncRecord heading = meetingRecord(u"2026-03-03_09-00-00"_qs, u"# Il titolo della nota\ntesto"_qs, kLate);
+    heading.setString(u"meta"_qs, uR"({"keep":1})"_qs);
+    heading.setString(u"title"_qs, u"Il titolo della nota"_qs);
+    EXPECT_EQ(engine().applyMeeting(heading), SyncEngine::Applied::applied);
+    EXPECT_EQ(meta(untitled), (QJsonObject{{u"keep"_qs, 1}}));
+    heading.setString(u"title"_qs, u"Un altro titolo"_qs);
+    EXPECT_EQ(engine().applyMeeting(heading), SyncEngine::Applied::applied);
+    EXPECT_EQ(meta(untitled), (QJsonObject{{u"keep"_qs, 1}, {u"title"_qs, u"Un altro titolo"_qs}}));
+
     // A damaged "meta.json" is left as it is, and its base stays.
     const QString damaged = meeting(u"2026-03-02_09-00-00"_qs, {{u"meta.json"_qs, "{\"cut"}});
     SyncShadow::record(u"{}"_qs, u"2026-03-02_09-00-00"_qs, u"meta"_qs);

@@ -99,6 +99,45 @@ protected:
 
 } // namespace
 
+// What this computer had confirmed is not fetched back and applied; another computer's change
+// to it since is, and so is a version whose meeting went from here.
+TEST_F(SyncEventsTest, OwnConfirmedSavesAreNotFetchedBack)
+{
+    launch();
+    meeting(kA);
+    meeting(kB);
+    writeFile(root() + u'/' + kA + u"/attachments/a.txt"_qs, "allegato");
+    m_store->reload();
+    run(m_engine->syncNow());
+    run(m_engine->syncNow()); // the attachment follows its meeting
+    ASSERT_EQ(m_engine->pendingCount(), 0) << qPrintable(m_log.join(u'\n'));
+    takeLog();
+    run(m_engine->syncNow());
+    EXPECT_EQ(count(takeLog(), u"evento: fetchedRecordZoneChanges"_qs), 0) << "the echo of its own saves";
+
+    // A newer version from elsewhere comes, and is merged here.
+    OtherComputer other(m_account, m_root);
+    SyncRecord theirs = *SyncRecordCache::base(kB);
+    theirs.setString(u"notes"_qs, u"# Riunione\naltrove"_qs);
+    theirs.setString(u"mynotes"_qs, QString());
+    ASSERT_TRUE(other.save(theirs));
+    run(m_engine->syncNow());
+    EXPECT_TRUE(takeLog().contains(u"evento: fetchedRecordZoneChanges modifiche=1 cancellazioni=0"_qs));
+    EXPECT_TRUE(readFile(root() + u'/' + kB + u"/notes.md"_qs).contains("altrove"));
+
+    // A version held here whose meeting went: fetched again (here from a zone read anew) and
+    // applied, not taken as held.
+    ASSERT_TRUE(FileIO::removeTreeUnder(root(), kA));
+    m_store->reload();
+    m_engine->engine()->state().setZoneToken(kSyncZone, 0);
+    takeLog();
+    ASSERT_TRUE(QCoro::waitFor(m_engine->engine()->fetchChanges()));
+    const QStringList refetched = takeLog();
+    EXPECT_TRUE(refetched.contains(u"evento: fetchedRecordZoneChanges modifiche=1 cancellazioni=0"_qs))
+        << qPrintable(refetched.join(u'\n'));
+    EXPECT_TRUE(QFile::exists(root() + u'/' + kA + u"/notes.md"_qs));
+}
+
 TEST_F(SyncEventsTest, ASendSettlesItsSavesThenItsDeletionsThenItsRefusals)
 {
     launch();
