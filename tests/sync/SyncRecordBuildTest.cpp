@@ -2,6 +2,7 @@
 #include "Core/sync/SyncAttachmentID.h"
 #include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncRecordCache.h"
+#include "Core/sync/SyncShadow.h"
 #include "tests/sync/SyncRecordFixture.h"
 
 #include <QDir>
@@ -83,6 +84,40 @@ TEST_F(SyncRecordBuildTest, MeetingRecordCarriesEveryField)
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->toMSecsSinceEpoch(), QFileInfo(folder + u"/notes.md"_qs).lastModified().toMSecsSinceEpoch());
     EXPECT_EQ(takeLog(), QStringList{u"invio "_qs + kID + u" — notes[Inviare il verbale]"_qs});
+}
+
+// Records built ahead, side by side, are the records built one by one; what the confirmation
+// needs of them (the chat sent, the transcripts as built) is kept all the same.
+TEST_F(SyncRecordBuildTest, RecordsBuiltAheadAreTheRecordsBuiltOneByOne)
+{
+    QStringList ids;
+    for (int i = 0; i < 12; ++i) {
+        ids.append(u"2025-03-04_10-00-%1"_qs.arg(i, 2, 10, QLatin1Char('0')));
+        meeting(ids.last(),
+            {{u"notes.md"_qs, "# Nota " + QByteArray::number(i)},
+                {u"meta.json"_qs, R"({"title":"Riunione"})"},
+                {u"transcript.txt"_qs, "parole"},
+                {u"chat.json"_qs, R"([{"q":"d","a":"r"}])"}});
+    }
+    reload();
+    QList<SyncRecord> oneByOne;
+    for (const QString &id : std::as_const(ids))
+        oneByOne.append(built(id));
+    records().prepare(ids + QStringList{u"settings"_qs, u"2025-01-01_00-00-00"_qs});
+    // A file changed after the records were built ahead is as it was when they were built.
+    writeFile(root() + u'/' + ids.first() + u"/notes.md"_qs, "# Cambiata dopo");
+    takeLog();
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(built(ids.at(i)), oneByOne.at(i)) << qPrintable(ids.at(i));
+    EXPECT_EQ(takeLog().size(), ids.size()) << "each logged as it is asked for";
+    // Asked again, one is built anew.
+    EXPECT_EQ(built(ids.first()).string(u"notes"_qs), u"# Cambiata dopo"_qs);
+
+    // Confirmed: the chat's base is the bytes it carried.
+    SyncRecord confirmed = oneByOne.at(1);
+    confirmed.system().tag = u"3"_qs;
+    records().recordShadow(confirmed);
+    EXPECT_EQ(SyncShadow::base(ids.at(1), u"chat.json"_qs), uR"([{"q":"d","a":"r"}])"_qs);
 }
 
 TEST_F(SyncRecordBuildTest, MetaTextDoesNotDependOnKeyOrder)

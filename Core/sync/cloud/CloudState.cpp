@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -81,17 +83,21 @@ void CloudState::remove(const QList<PendingRecordZoneChange> &changes)
 {
     // One walk of the queue for all of them: a batch confirms hundreds at once.
     QSet<QString> gone;
+    QSet<QString> names;
     for (const PendingRecordZoneChange &change : changes) {
         if (!isPending(change))
             continue;
         const QString changeKey = key(change);
         gone.insert(changeKey);
+        names.insert(change.id.name);
         m_pendingKinds.remove(changeKey);
         m_operations.remove(changeKey);
     }
     if (gone.isEmpty())
         return;
-    m_pending.removeIf([&](const PendingRecordZoneChange &change) { return gone.contains(key(change)); });
+    m_pending.removeIf([&](const PendingRecordZoneChange &change) {
+        return names.contains(change.id.name) && gone.contains(key(change));
+    });
     changed();
 }
 
@@ -169,11 +175,13 @@ void CloudState::setKnown(const QByteArray &rid, const Known &known)
     if (it != m_known.constEnd() && it->zone == known.zone && it->name == known.name && it->type == known.type)
         return;
     m_known.insert(rid, known);
+    m_knownText.insert(rid, knownText(rid, known));
     changed();
 }
 
 void CloudState::forget(const QByteArray &rid)
 {
+    m_knownText.remove(rid);
     if (m_known.remove(rid) > 0)
         changed();
 }
@@ -185,6 +193,7 @@ void CloudState::resetForAccount(const QString &account)
     m_zoneTokens.clear();
     m_operations.clear();
     m_known.clear();
+    m_knownText.clear();
     changed();
 }
 
@@ -196,18 +205,25 @@ void appendString(QByteArray &out, const QString &text)
 {
     out.append('"');
     const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.append('\\');
-            out.append(c);
-        } else if (byte < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out.append("\\u00");
-            out.append(hex[byte >> 4]);
-            out.append(hex[byte & 0xf]);
-        } else {
-            out.append(c);
+    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (plain) {
+        out.append(utf8);
+    } else {
+        for (const char c : utf8) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out.append('\\');
+                out.append(c);
+            } else if (byte < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out.append("\\u00");
+                out.append(hex[byte >> 4]);
+                out.append(hex[byte & 0xf]);
+            } else {
+                out.append(c);
+            }
         }
     }
     out.append('"');
@@ -277,19 +293,26 @@ QByteArray CloudState::serialization() const
     }
     out.append("},\"known\":{");
     first = true;
-    for (auto it = m_known.constBegin(); it != m_known.constEnd(); ++it) {
+    for (auto it = m_knownText.constBegin(); it != m_knownText.constEnd(); ++it) {
         if (!std::exchange(first, false))
             out.append(',');
-        appendHex(out, it.key());
-        out.append(":[");
-        appendString(out, it->zone);
-        out.append(',');
-        appendString(out, it->name);
-        out.append(',');
-        appendString(out, it->type);
-        out.append(']');
+        out.append(it.value());
     }
     out.append("}}");
+    return out;
+}
+
+QByteArray CloudState::knownText(const QByteArray &rid, const Known &known)
+{
+    QByteArray out;
+    appendHex(out, rid);
+    out.append(":[");
+    appendString(out, known.zone);
+    out.append(',');
+    appendString(out, known.name);
+    out.append(',');
+    appendString(out, known.type);
+    out.append(']');
     return out;
 }
 
@@ -338,8 +361,12 @@ std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
     const QJsonObject known = object.value(QStringLiteral("known")).toObject();
     for (auto it = known.constBegin(); it != known.constEnd(); ++it) {
         const QJsonArray entry = it.value().toArray();
-        state.m_known.insert(QByteArray::fromHex(it.key().toLatin1()),
-            Known{.zone = entry.at(0).toString(), .name = entry.at(1).toString(), .type = entry.at(2).toString()});
+        const QByteArray rid = QByteArray::fromHex(it.key().toLatin1());
+        const Known known{.zone = entry.at(0).toString(),
+            .name = entry.at(1).toString(),
+            .type = entry.at(2).toString()};
+        state.m_known.insert(rid, known);
+        state.m_knownText.insert(rid, knownText(rid, known));
     }
     return state;
 }

@@ -84,6 +84,7 @@ public:
 private:
     void changed();
     void reindex();
+    [[nodiscard]] static QByteArray knownText(const QByteArray &rid, const Known &known);
     [[nodiscard]] bool isPending(const PendingRecordZoneChange &change) const;
 
     QString m_account;
@@ -96,5 +97,8 @@ private:
     QList<PendingDatabaseChange> m_pendingDatabase;
     QHash<QString, Operation> m_operations;
     QHash<QByteArray, Known> m_known;
+    // Each known record as the serialization writes it, made once: the state is written after
+    // every batch and names every record of the zone.
+    QHash<QByteArray, QByteArray> m_knownText;
     std::function<void()> m_onChange;
 };
