@@ -236,7 +236,7 @@ bool SyncEngine::holdsVersion(const SyncRecordID &id, qint64 seq)
     if (known == cached.constEnd() || !hasApplier(known->type) || known->tag != QString::number(seq))
         return false;
     // Held only while what it brought is still here: a meeting whose folder went, or a file whose
-    // entry went, is applied as it comes, as before.
+    // entry went, is applied as it comes.
     switch (SyncRecordName::kind(id.name)) {
     case SyncRecordName::Kind::meeting:
         return meetingHere(id.name);

@@ -574,7 +574,7 @@ void SyncEngine::scan()
         kept.intersect(allIDs);
         setAudioHeld(kept);
     }
-    // What the memos hold of meetings gone; with the same meetings as before, none went.
+    // What the memos hold of meetings gone; with the same meetings as the last scan, none went.
     if (!sameMeetings) {
         for (auto it = m_localDiffersMemo.begin(); it != m_localDiffersMemo.end();)
             it = allIDs.contains(it.key()) ? std::next(it) : m_localDiffersMemo.erase(it);
