@@ -187,14 +187,23 @@ SyncStore &SyncStore::current()
     static SyncStore store;
     if (store.m_depth > 0)
         return store;
-    const std::optional<QString> support = Storage::appSupportPath();
-    if (!support) {
-        store.close();
-        return store;
+    // The folder follows the environment it is made from: looked up again only when that moved.
+    static QByteArray environment;
+    const QByteArray now = qgetenv("XDG_DATA_HOME") + '\0' + qgetenv("HOME");
+    if (now != environment || store.m_support.isEmpty()) {
+        environment = now;
+        const std::optional<QString> support = Storage::appSupportPath();
+        if (!support) {
+            store.close();
+            return store;
+        }
+        if (store.m_support != *support) {
+            store.openAt(Storage::appSupportDirectory());
+            return store;
+        }
     }
-    if (store.m_support == *support && (store.m_db == nullptr ? store.m_openLogged : store.stillThere()))
-        return store;
-    store.openAt(Storage::appSupportDirectory());
+    if (store.m_db ? !store.stillThere() : !store.m_openLogged)
+        store.openAt(Storage::appSupportDirectory());
     return store;
 }
 
