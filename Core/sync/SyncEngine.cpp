@@ -699,14 +699,22 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChan
         co_return std::nullopt;
     // The records of the batch are built side by side before the engine asks for them one by
     // one: those of the saves not yet asked for in this send, as many as a batch takes.
-    if (m_records && !m_recordBuilder) {
-        QStringList ahead;
+    const auto notAsked = [&] {
+        QStringList names;
         for (const PendingRecordZoneChange &change : std::as_const(pending)) {
-            if (ahead.size() >= kBatchRecords)
+            if (names.size() >= kBatchRecords)
                 break;
             if (change.kind == PendingRecordZoneChange::Kind::saveRecord && !m_askedInSend.contains(change.id.name))
-                ahead.append(change.id.name);
+                names.append(change.id.name);
         }
+        return names;
+    };
+    if (m_records && !m_recordBuilder) {
+        QPointer<SyncEngine> alive(this);
+        co_await m_records->collectAhead();
+        if (!alive)
+            co_return std::nullopt;
+        const QStringList ahead = notAsked();
         m_records->prepare(ahead);
         // Attachment and audio records come from the table of the last scan, made off this
         // thread once.
@@ -738,5 +746,9 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChan
         log(id.name + QStringLiteral(" non esiste più: tolto dalla coda"));
         co_return std::nullopt;
     };
-    co_return co_await engine.makeBatch(pending, provider);
+    std::optional<RecordZoneChangeBatch> batch = co_await engine.makeBatch(pending, provider);
+    // The batch after this one is read while the server writes this one.
+    if (self && m_records && !m_recordBuilder && batch)
+        m_records->prepareAhead(notAsked());
+    co_return batch;
 }

@@ -124,6 +124,8 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         break;
     case CloudEvent::Kind::WillSendChanges:
         m_askedInSend.clear();
+        if (m_records)
+            m_records->dropPrepared();
         setStatus(Status::syncing);
         break;
     case CloudEvent::Kind::WillFetchChanges:

@@ -269,11 +269,15 @@ SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
 
 void SyncRecords::prepare(const QStringList &recordNames)
 {
-    m_prepared.clear();
+    // What was built ahead for these names stays; the rest of it goes.
+    const QSet<QString> wanted(recordNames.begin(), recordNames.end());
+    for (auto it = m_prepared.begin(); it != m_prepared.end();)
+        it = wanted.contains(it.key()) ? std::next(it) : m_prepared.erase(it);
     std::vector<MeetingJob> jobs;
     jobs.reserve(size_t(recordNames.size()));
     for (const QString &name : recordNames) {
-        if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name))
+        if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name)
+            || m_prepared.contains(name))
             continue;
         if (const std::optional<Meeting> meeting = meetingNamed(name))
             jobs.push_back(meetingJob(*meeting));
@@ -292,6 +296,45 @@ void SyncRecords::prepare(const QStringList &recordNames)
         if (one)
             m_prepared.insert(one->record.name(), std::move(*one));
     }
+}
+
+void SyncRecords::prepareAhead(const QStringList &recordNames)
+{
+    if (m_ahead.isValid())
+        return;
+    QList<MeetingJob> jobs;
+    for (const QString &name : recordNames) {
+        if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name)
+            || m_prepared.contains(name))
+            continue;
+        if (const std::optional<Meeting> meeting = meetingNamed(name))
+            jobs.append(meetingJob(*meeting));
+    }
+    if (!jobs.isEmpty())
+        m_ahead = QtConcurrent::mapped(std::move(jobs), &SyncRecords::buildMeeting);
+}
+
+QCoro::Task<> SyncRecords::collectAhead()
+{
+    if (!m_ahead.isValid())
+        co_return;
+    const QFuture<BuiltMeeting> ahead = m_ahead;
+    const quint64 round = m_aheadRound;
+    const std::weak_ptr<const int> life = m_life;
+    co_await ahead;
+    // Gone meanwhile, or a send that began meanwhile dropped it.
+    if (life.expired() || m_aheadRound != round)
+        co_return;
+    m_ahead = QFuture<BuiltMeeting>();
+    for (const BuiltMeeting &built : ahead.results())
+        m_prepared.insert(built.record.name(), built);
+}
+
+void SyncRecords::dropPrepared()
+{
+    m_prepared.clear();
+    m_ahead = QFuture<BuiltMeeting>();
+    ++m_aheadRound;
 }
 
 std::optional<SyncRecord> SyncRecords::projectRecord(const QString &recordName)
@@ -540,9 +583,10 @@ QCoro::Task<> SyncRecords::prepareLookups(QStringList recordNames)
 {
     if (m_scanned && !(m_lookups && m_lookupsOf == m_scanned)) {
         const Scanned from = m_scanned;
+        const std::weak_ptr<const int> life = m_life;
         std::shared_ptr<const Lookups> made = co_await QtConcurrent::run(&SyncRecords::makeLookups, from);
-        // A scan that came meanwhile makes its own.
-        if (m_scanned != from)
+        // Gone meanwhile, or a scan that came meanwhile makes its own.
+        if (life.expired() || m_scanned != from)
             co_return;
         m_lookups = std::move(made);
         m_lookupsOf = from;
@@ -562,9 +606,10 @@ QCoro::Task<> SyncRecords::prepareLookups(QStringList recordNames)
     if (!m_scanned || m_lookedAgain || std::none_of(recordNames.begin(), recordNames.end(), lacking))
         co_return;
     const Scanned before = m_scanned;
+    const std::weak_ptr<const int> life = m_life;
     const Scanned now
         = co_await QtConcurrent::run(&SyncRecords::scanNow, m_store.meetings(), Storage::recordingsDirectory());
-    if (m_scanned != before)
+    if (life.expired() || m_scanned != before)
         co_return;
     m_scanned = now;
     m_lookups = makeLookups(now);

@@ -7,6 +7,7 @@
 #include "Core/sync/records/SyncRecord.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -55,6 +56,12 @@ public:
     // files are read side by side on worker threads, and record() takes what was built. Only
     // meetings are built ahead; what was built and not asked for by the next call is dropped.
     void prepare(const QStringList &recordNames);
+    // The same for the batch after this one, on worker threads while the server writes this
+    // one; collectAhead() waits for it and keeps what it built for prepare().
+    void prepareAhead(const QStringList &recordNames);
+    QCoro::Task<> collectAhead();
+    // What was built ahead and not asked for goes (a new send builds on the tags of its start).
+    void dropPrepared();
     [[nodiscard]] std::optional<SyncRecord> projectRecord(const QString &recordName);
     [[nodiscard]] std::optional<SyncRecord> personRecord(const QString &recordName);
     [[nodiscard]] SyncRecord settingsRecord();
@@ -193,4 +200,8 @@ private:
     Scanned m_lookupsOf; // the scan the table was made from
     bool m_lookedAgain = false;
     QHash<QString, BuiltMeeting> m_prepared; // record name to its record built ahead
+    QFuture<BuiltMeeting> m_ahead; // the next batch's, still being built
+    quint64 m_aheadRound = 0;
+    // Gone with this object: a coroutine that waited for a worker looks before it goes on.
+    std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
 };
