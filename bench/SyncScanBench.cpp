@@ -105,9 +105,12 @@ void makeLibrary(const QString &root, int count, int attachmentsEach)
 
 // A library the server already holds: its bases, cache and index as the confirmations of its
 // records leave them, written here rather than sent record by record.
+Computer *unchangedComputer = nullptr;
+
 Computer &unchanged()
 {
     static Computer computer;
+    unchangedComputer = &computer;
     static const bool ready = [] {
         Computer &c = computer;
         c.root = BenchWorkspace::folder().path() + QStringLiteral("/unchanged");
@@ -248,6 +251,9 @@ void applyReceivedAttachment(benchmark::State &state)
 Computer &first(int size)
 {
     static std::map<int, std::unique_ptr<Computer>> computers;
+    // An engine left running would take the settings this computer sets for its own.
+    if (unchangedComputer)
+        unchangedComputer->engine.reset();
     std::unique_ptr<Computer> &computer = computers[size];
     if (!computer) {
         computer = std::make_unique<Computer>();
