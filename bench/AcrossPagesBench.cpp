@@ -34,7 +34,7 @@ Q_IMPORT_QML_PLUGIN(Norvane_ProjectsPlugin)
 
 namespace {
 
-constexpr int kMeetings = 10000;
+const int kMeetings = BenchWorkspace::librarySize(10000);
 constexpr int kEvents = 40;
 
 struct World {

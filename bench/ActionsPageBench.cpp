@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kMeetings = 10000;
+const int kMeetings = BenchWorkspace::librarySize(10000);
 
 struct Library {
     QString root;

@@ -89,7 +89,7 @@ struct BigLibrary {
         options.publishedEvery = 7;
         options.projectEvery = 1;
         options.projects = 10; // 1,000 meetings each
-        ids = MeetingFixtures::generate(root, 10000, options);
+        ids = MeetingFixtures::generate(root, BenchWorkspace::librarySize(10000), options);
         useRoot(root);
         store.reload();
         store.reloadActions();

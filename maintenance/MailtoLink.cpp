@@ -20,6 +20,13 @@ QUrl make(const QString &address, const QString &subject, const QString &body)
     return QUrl(link, QUrl::StrictMode);
 }
 
+bool fitsOneArgument(const QUrl &link)
+{
+    // 32 pages of 4 KiB, the kernel's bound for one argument, less a margin for the handler.
+    constexpr qsizetype limit = 32 * 4096 - 4096;
+    return link.toEncoded().size() < limit;
+}
+
 QString supportAddress()
 {
     return QStringLiteral(NORVANE_SUPPORT_EMAIL);

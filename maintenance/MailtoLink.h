@@ -9,6 +9,11 @@ namespace MailtoLink {
 
 [[nodiscard]] QUrl make(const QString &address, const QString &subject, const QString &body);
 
+// Whether the link, handed to the mail client as one command-line argument (xdg-open and the
+// client it starts), stays under the system's limit for one argument (MAX_ARG_STRLEN, 128 KiB)
+// with room for what a handler adds; a longer one fails with "Argument list too long".
+[[nodiscard]] bool fitsOneArgument(const QUrl &link);
+
 // The support address this build sends reports and answers to.
 [[nodiscard]] QString supportAddress();
 

@@ -108,9 +108,23 @@ void ReportProblemModel::sendEmail()
 {
     const QUrl link
         = MailtoLink::make(MailtoLink::supportAddress(), QStringLiteral("Norvane · Segnalazione problema"), full());
-    if (link.isValid())
-        QDesktopServices::openUrl(link);
-    Q_EMIT closeRequested();
+    const bool fits = link.isValid() && MailtoLink::fitsOneArgument(link);
+    if (fits && QDesktopServices::openUrl(link)) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    copy();
+    const QString notice = fits
+        ? tr("Nessun programma di posta ha aperto il messaggio. L'intero rapporto è negli appunti: scrivi una nuova "
+             "email a %1 e incollalo.")
+              .arg(MailtoLink::supportAddress())
+        : tr("Il messaggio è troppo lungo perché il programma di posta lo riceva da Norvane. L'intero rapporto è "
+             "negli appunti: scrivi una nuova email a %1 e incollalo.")
+              .arg(MailtoLink::supportAddress());
+    if (notice != m_notice) {
+        m_notice = notice;
+        Q_EMIT noticeChanged();
+    }
 }
 
 void ReportProblemModel::setSources(Diagnostics::Sources sources)

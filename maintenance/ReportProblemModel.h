@@ -15,6 +15,7 @@ class ReportProblemModel : public QObject
     Q_PROPERTY(QString desc READ desc WRITE setDesc NOTIFY descChanged)
     Q_PROPERTY(QString diagnostics READ diagnostics NOTIFY diagnosticsChanged)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
 public:
     explicit ReportProblemModel(QObject *parent = nullptr);
@@ -24,6 +25,8 @@ public:
     void setDesc(const QString &desc);
     [[nodiscard]] QString diagnostics() const { return m_diagnostics; }
     [[nodiscard]] bool copied() const { return m_copied; }
+    // Why the mail client did not get the report, and that it is on the clipboard instead.
+    [[nodiscard]] QString notice() const { return m_notice; }
 
     // Starts building the report, once, from the recorder's status line at this moment.
     Q_INVOKABLE void appeared();
@@ -31,7 +34,9 @@ public:
     Q_INVOKABLE [[nodiscard]] QString full() const;
     // Puts full() on the clipboard.
     Q_INVOKABLE void copy();
-    // Hands the message to the mail client; the sheet closes whatever happened.
+    // Hands the message to the mail client and closes the sheet. A message too long for the
+    // system to pass as one argument, or one no mail client took, is copied to the clipboard
+    // instead, and the sheet stays open with a notice: the user's text is never lost.
     Q_INVOKABLE void sendEmail();
 
     // Where reports read their facts: the application installs its own (problemReportSources),
@@ -43,6 +48,7 @@ Q_SIGNALS:
     void descChanged();
     void diagnosticsChanged();
     void copiedChanged();
+    void noticeChanged();
     void closeRequested();
 
 private:
@@ -51,5 +57,6 @@ private:
     QString m_desc;
     QString m_diagnostics;
     bool m_copied = false;
+    QString m_notice;
     bool m_started = false;
 };

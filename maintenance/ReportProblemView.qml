@@ -201,6 +201,18 @@ FocusScope {
                 onClicked: reportModel.sendEmail()
             }
         }
+
+        // A report the mail client could not take: it is on the clipboard, and the sheet stays.
+        Text {
+            objectName: "reportNotice"
+            visible: reportModel.notice.length > 0
+            Layout.fillWidth: true
+            text: reportModel.notice
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Fonts.callout
+            color: ThemeManager.ink
+        }
     }
 
     // Return is the default action outside the editor, where it breaks lines; Ctrl+Return

@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
 #include <QPointer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,10 +23,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <expected>
 #include <variant>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,12 +73,111 @@ bool isDirectory(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void removeEntry(const QString &path)
+// One entry of `folder`, never followed through a link; a name of more than one component is
+// none of a run's.
+void removeEntry(const QString &folder, const QString &name)
 {
-    if (isDirectory(path))
-        QDir(path).removeRecursively(); // removes links, never walks through them
-    else
-        QFile::remove(path);
+    if (name.isEmpty() || name.contains(u'/') || name == u"."_qs || name == u".."_qs)
+        return;
+    (void)FileIO::removeTreeUnder(folder, name);
+}
+
+// The first "prima-della-migrazione" beside the destination that does not exist yet. An earlier
+// parking stays: a successful move keeps it, and it may hold the only copy of what was in the
+// default root then.
+QString freeParking(const QString &destination)
+{
+    const QString base = QFileInfo(destination).absolutePath() + u'/' + kParking;
+    QString park = base;
+    for (int n = 2; FileIO::exists(park); ++n)
+        park = base + u' ' + QString::number(n);
+    return park;
+}
+
+// A path with its links resolved, also where its last components do not exist yet.
+QString resolvedPath(const QString &path)
+{
+    QString existing = QDir::cleanPath(path);
+    QStringList missing;
+    while (!FileIO::exists(existing) && existing != u"/"_qs && !existing.isEmpty()) {
+        missing.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).absolutePath();
+    }
+    QString out = QFileInfo(existing).canonicalFilePath();
+    if (out.isEmpty())
+        out = existing;
+    for (const QString &part : missing)
+        out += u'/' + part;
+    return QDir::cleanPath(out);
+}
+
+// The path itself when it exists, else its nearest existing folder.
+QString existingAncestor(const QString &path)
+{
+    QString existing = QDir::cleanPath(path);
+    while (!FileIO::exists(existing) && existing != u"/"_qs && !existing.isEmpty())
+        existing = QFileInfo(existing).absolutePath();
+    return existing;
+}
+
+bool within(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder == u"/"_qs ? folder : folder + u'/');
+}
+
+// The run's record beside the destination: enough to undo or finish it after a kill.
+struct Journal {
+    QString source;
+    QString destination;
+    std::optional<QString> parked;
+    QStringList made; // entries the run may have made in the destination: the only ones to remove
+    QString state; // "parking", "copying", "verified"
+    qint64 pid = 0;
+    int notes = 0;
+};
+
+QString journalPath(const QString &folder)
+{
+    return folder + u'/' + StorageMigrator::journalName.toString();
+}
+
+std::expected<void, QString> writeJournal(const QString &folder, const Journal &journal)
+{
+    QJsonObject object{{u"source"_qs, journal.source},
+        {u"destination"_qs, journal.destination},
+        {u"made"_qs, QJsonArray::fromStringList(journal.made)},
+        {u"state"_qs, journal.state},
+        {u"pid"_qs, journal.pid},
+        {u"notes"_qs, journal.notes}};
+    if (journal.parked)
+        object.insert(u"parked"_qs, *journal.parked);
+    return FileIO::writeData(journalPath(folder), QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+std::optional<Journal> readJournal(const QString &folder)
+{
+    const FileIO::DataRead read = FileIO::readData(journalPath(folder), FileIO::jsonLimit);
+    if (!read.ok())
+        return std::nullopt;
+    const QJsonObject object = QJsonDocument::fromJson(read.data).object();
+    Journal journal;
+    journal.source = object.value(u"source"_qs).toString();
+    journal.destination = object.value(u"destination"_qs).toString();
+    if (object.value(u"parked"_qs).isString())
+        journal.parked = object.value(u"parked"_qs).toString();
+    for (const QJsonValue &name : object.value(u"made"_qs).toArray())
+        journal.made.append(name.toString());
+    journal.state = object.value(u"state"_qs).toString();
+    journal.pid = object.value(u"pid"_qs).toInteger();
+    journal.notes = object.value(u"notes"_qs).toInt();
+    if (journal.destination.isEmpty() || !QDir::isAbsolutePath(journal.destination))
+        return std::nullopt;
+    return journal;
+}
+
+void removeJournal(const QString &folder)
+{
+    (void)FileIO::removeFile(journalPath(folder));
 }
 
 // Gives the copy the original's access and modification times (to the nanosecond), so that
@@ -210,10 +316,17 @@ StorageMigrator::Measure StorageMigrator::measure(const QString &path)
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        if (info.fileName() == kDsStore || info.isSymLink() || !info.isFile())
+        if (info.fileName() == kDsStore)
+            continue;
+        if (info.isDir() && !info.isSymLink()) {
+            result.space += 4096;
+            continue;
+        }
+        if (info.isSymLink() || !info.isFile())
             continue;
         ++result.files;
         result.bytes += info.size();
+        result.space += (info.size() + 4095) / 4096 * 4096;
     }
     return result;
 }
@@ -262,20 +375,24 @@ bool StorageMigrator::download(const QString &path) const
     }
 }
 
+namespace {
+
+void parkInto(const QStringList &items, const QString &park)
+{
+    QDir().mkpath(park);
+    for (const QString &item : items)
+        (void)QFile::rename(item, park + u'/' + QFileInfo(item).fileName());
+}
+
+} // namespace
+
 std::optional<QString> StorageMigrator::parkLeftovers(const QString &destination)
 {
     const QStringList items = contents(destination);
     if (items.isEmpty())
         return std::nullopt;
-    // An earlier parking stays: a successful move keeps it, and it may hold the only copy of
-    // what was in the default root then.
-    const QString base = Storage::appSupportDirectory() + u'/' + kParking;
-    QString park = base;
-    for (int n = 2; FileIO::exists(park); ++n)
-        park = base + u' ' + QString::number(n);
-    QDir().mkpath(park);
-    for (const QString &item : items)
-        (void)QFile::rename(item, park + u'/' + QFileInfo(item).fileName());
+    const QString park = freeParking(destination);
+    parkInto(items, park);
     return park;
 }
 
@@ -283,12 +400,113 @@ void StorageMigrator::rollback(
     const QString &destination, const QStringList &made, const std::optional<QString> &parked)
 {
     for (const QString &name : made)
-        removeEntry(destination + u'/' + name);
-    if (!parked)
+        removeEntry(destination, name);
+    if (!parked || !FileIO::isRealFolder(*parked))
         return;
-    for (const QString &item : contents(*parked))
-        (void)QFile::rename(item, destination + u'/' + QFileInfo(item).fileName());
-    removeEntry(*parked);
+    for (const QString &item : contents(*parked)) {
+        const QString back = destination + u'/' + QFileInfo(item).fileName();
+        if (!FileIO::exists(back))
+            (void)QFile::rename(item, back);
+    }
+    // Only an emptied parking goes; one that still holds something keeps it.
+    if (contents(*parked).isEmpty())
+        (void)QDir().rmdir(*parked);
+}
+
+std::optional<QString> StorageMigrator::destinationProblem(
+    const QString &source, const QString &destination, qint64 space)
+{
+    const QString shown = QDir::cleanPath(destination);
+    struct stat info {
+    };
+    const bool present = ::lstat(QFile::encodeName(shown).constData(), &info) == 0;
+    if (present && S_ISLNK(info.st_mode)) {
+        return tr("La cartella di Norvane «%1» è un collegamento: Norvane non copia le note attraverso un "
+                  "collegamento. Mettici una cartella vera e riprova: non è stato cambiato niente.")
+            .arg(shown);
+    }
+    if (present && !S_ISDIR(info.st_mode)) {
+        return tr("Al posto della cartella di Norvane «%1» c'è un file: spostalo o rinominalo e riprova. Non è "
+                  "stato cambiato niente.")
+            .arg(shown);
+    }
+    const QString from = resolvedPath(source);
+    const QString to = resolvedPath(shown);
+    if (within(to, from)) {
+        return tr("La cartella di Norvane «%1» sta dentro la cartella da copiare «%2»: la copia finirebbe dentro "
+                  "sé stessa. Sposta le note in una cartella che non contenga quella di Norvane e riprova: non è "
+                  "stato cambiato niente.")
+            .arg(shown, QDir::cleanPath(source));
+    }
+    if (within(from, to)) {
+        return tr("La cartella da copiare «%1» sta già dentro la cartella di Norvane «%2»: Norvane non la copia su "
+                  "sé stessa. Non è stato cambiato niente.")
+            .arg(QDir::cleanPath(source), shown);
+    }
+    const QString probe = existingAncestor(shown);
+    struct statvfs disk {
+    };
+    const bool known = ::statvfs(QFile::encodeName(probe).constData(), &disk) == 0;
+    if (::access(QFile::encodeName(probe).constData(), W_OK) != 0 || (known && (disk.f_flag & ST_RDONLY))) {
+        return tr("La cartella di Norvane «%1» è di sola lettura: Norvane non può copiarci le note. Rendila "
+                  "scrivibile e riprova: non è stato cambiato niente.")
+            .arg(shown);
+    }
+    const qint64 free = known ? static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize) : -1;
+    if (free >= 0 && free < space) {
+        return tr("Sul disco della cartella di Norvane restano %1 liberi, ma le note ne occupano %2: libera spazio e "
+                  "riprova. Non è stato cambiato niente.")
+            .arg(QLocale().formattedDataSize(free, 1, QLocale::DataSizeSIFormat),
+                QLocale().formattedDataSize(space, 1, QLocale::DataSizeSIFormat));
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+StorageMigrator::Recovery recover(const QString &folder)
+{
+    const std::optional<Journal> journal = readJournal(folder);
+    if (!journal) {
+        if (FileIO::exists(journalPath(folder)))
+            removeJournal(folder); // unreadable: nothing it names can be trusted
+        return StorageMigrator::Recovery::none;
+    }
+    if (journal->pid == QCoreApplication::applicationPid())
+        return StorageMigrator::Recovery::none; // this process's own run, still under way
+    const QString defaultRoot = Storage::appSupportDirectory() + QStringLiteral("/Recordings");
+    if (journal->state == u"verified"_qs && QDir::cleanPath(journal->destination) == QDir::cleanPath(defaultRoot)) {
+        // The copy was complete and proved: what was left is the adoption.
+        if (Storage::customFolder() == journal->source)
+            Storage::adoptDefaultFolder(journal->source);
+        removeJournal(folder);
+        return StorageMigrator::Recovery::finished;
+    }
+    StorageMigrator::rollback(journal->destination, journal->made, journal->parked);
+    removeJournal(folder);
+    return StorageMigrator::Recovery::rolledBack;
+}
+
+} // namespace
+
+StorageMigrator::Recovery StorageMigrator::recoverInterrupted(const QString &folder)
+{
+    const std::optional<Journal> journal = readJournal(folder);
+    const Recovery recovery = recover(folder);
+    StorageMigrator &shown = shared();
+    if (recovery == Recovery::rolledBack) {
+        shown.setPhase({.kind = Phase::Kind::failed,
+            .message = tr("La copia delle note si era interrotta quando Norvane si è chiuso: è stata annullata e le "
+                          "note sono rimaste dov'erano. Puoi riprovare.")});
+    } else if (recovery == Recovery::finished) {
+        shown.setPhase({.kind = Phase::Kind::done, .notes = journal ? journal->notes : 0});
+    }
+    return recovery;
+}
+
+StorageMigrator::Recovery StorageMigrator::recoverInterrupted()
+{
+    return recoverInterrupted(Storage::appSupportDirectory());
 }
 
 std::optional<StorageMigrator::Plan> StorageMigrator::plan()
@@ -318,20 +536,39 @@ QCoro::Task<> StorageMigrator::run(Plan plan, MeetingStore &store)
         ~Running() { flag = false; }
     } running{m_running};
     const QPointer<StorageMigrator> self(this);
+    const QString destination = QDir::cleanPath(plan.destination);
+    const QString journalFolder = QFileInfo(destination).absolutePath();
 
-    if (const qsizetype held = realRecordings(plan.destination).size(); held > 0) {
-        setPhase({.kind = Phase::Kind::failed,
-            .message = tr("La cartella locale contiene già %1 registrazioni. Norvane non mescola due archivi da "
-                          "solo: non è stato cambiato niente.")
-                           .arg(held)});
+    // What an earlier run left when its process was killed is its own, not the user's data.
+    if (recover(journalFolder) == Recovery::finished) {
+        store.reload();
+        setPhase({.kind = Phase::Kind::done, .notes = plan.notes});
+        co_return;
+    }
+    const auto fail = [this](const QString &message) { setPhase({.kind = Phase::Kind::failed, .message = message}); };
+    if (const std::optional<QString> problem = destinationProblem(plan.source, destination, 0)) {
+        fail(*problem);
+        co_return;
+    }
+    if (const qsizetype held = realRecordings(destination).size(); held > 0) {
+        fail(tr("La cartella locale contiene già %1 registrazioni. Norvane non mescola due archivi da solo: non è "
+                "stato cambiato niente.")
+                 .arg(held));
         co_return;
     }
     m_cancelled = false;
 
-    QFuture<QStringList> searching = QtConcurrent::run(&StorageMigrator::evicted, plan.source);
-    const QStringList missing = co_await searching;
+    struct Found {
+        QStringList evicted;
+        qint64 space = 0;
+    };
+    QFuture<Found> searching = QtConcurrent::run([source = plan.source] {
+        return Found{evicted(source), measure(source).space};
+    });
+    Found found = co_await searching;
     if (!self)
         co_return;
+    const QStringList &missing = found.evicted;
     if (!missing.isEmpty()) {
         const int total = static_cast<int>(missing.size());
         setPhase({.kind = Phase::Kind::downloading, .done = 0, .total = total});
@@ -354,20 +591,63 @@ QCoro::Task<> StorageMigrator::run(Plan plan, MeetingStore &store)
             co_return;
         }
         if (late) {
-            setPhase({.kind = Phase::Kind::failed,
-                .message = tr("«%1» non è ancora sceso da %2. Aspetta che il download finisca (l'icona a nuvoletta "
-                              "deve sparire dal gestore dei file) e riprova: non è stato spostato niente.")
-                               .arg(*late, plan.service)});
+            fail(tr("«%1» non è ancora sceso da %2. Aspetta che il download finisca (l'icona a nuvoletta deve "
+                    "sparire dal gestore dei file) e riprova: non è stato spostato niente.")
+                     .arg(*late, plan.service));
             co_return;
         }
+        // The fetched files take room too.
+        QFuture<qint64> remeasuring = QtConcurrent::run([source = plan.source] { return measure(source).space; });
+        found.space = co_await remeasuring;
+        if (!self)
+            co_return;
+    }
+    if (const std::optional<QString> problem = destinationProblem(plan.source, destination, found.space)) {
+        fail(*problem);
+        co_return;
     }
 
-    const std::optional<QString> parked = parkLeftovers(plan.destination);
+    // The journal comes first, so a kill at any later point is undone or finished at the next start.
+    Journal journal{.source = plan.source,
+        .destination = destination,
+        .parked = std::nullopt,
+        .made = {},
+        .state = u"parking"_qs,
+        .pid = QCoreApplication::applicationPid(),
+        .notes = plan.notes};
+    const QStringList leftovers = contents(destination);
+    if (!leftovers.isEmpty())
+        journal.parked = freeParking(destination);
+    if (const auto written = writeJournal(journalFolder, journal); !written) {
+        fail(tr("Copia non riuscita: %1. Non è stato cambiato niente: le note sono rimaste dov'erano.")
+                 .arg(written.error()));
+        co_return;
+    }
+    const std::optional<QString> parked = journal.parked;
+    if (parked)
+        parkInto(leftovers, *parked);
     const QStringList items = contents(plan.source);
+    for (const QString &item : items) {
+        const QString name = QFileInfo(item).fileName();
+        // An entry already there (one that could not be parked) is not this run's to remove.
+        if (!FileIO::exists(destination + u'/' + name))
+            journal.made.append(name);
+    }
+    journal.state = u"copying"_qs;
+    const auto undo = [&](const QStringList &made) {
+        rollback(destination, made, parked);
+        removeJournal(journalFolder);
+    };
+    if (const auto written = writeJournal(journalFolder, journal); !written) {
+        undo({});
+        fail(tr("Copia non riuscita: %1. Non è stato cambiato niente: le note sono rimaste dov'erano.")
+                 .arg(written.error()));
+        co_return;
+    }
     const int total = static_cast<int>(items.size());
     setPhase({.kind = Phase::Kind::copying, .done = 0, .total = total});
-    const QString destination = plan.destination;
-    QFuture<CopyOutcome> copying = QtConcurrent::run([this, items, total, destination]() -> CopyOutcome {
+    const std::function<void(int)> afterCopy = m_options.afterCopy;
+    QFuture<CopyOutcome> copying = QtConcurrent::run([this, items, total, destination, afterCopy]() -> CopyOutcome {
         CopyOutcome outcome;
         QDir().mkpath(destination);
         for (int i = 0; i < total; ++i) {
@@ -375,12 +655,13 @@ QCoro::Task<> StorageMigrator::run(Plan plan, MeetingStore &store)
                 return outcome;
             const QString name = QFileInfo(items.at(i)).fileName();
             const QString target = destination + u'/' + name;
-            // An entry already there (one that could not be parked) is not this run's to remove.
             if (!FileIO::exists(target))
                 outcome.made.append(name);
             if ((outcome.error = copyItem(items.at(i), target)))
                 return outcome;
             publishLater({.kind = Phase::Kind::copying, .done = i + 1, .total = total});
+            if (afterCopy)
+                afterCopy(i + 1);
         }
         return outcome;
     });
@@ -389,15 +670,14 @@ QCoro::Task<> StorageMigrator::run(Plan plan, MeetingStore &store)
     if (!self)
         co_return;
     if (m_cancelled) {
-        rollback(destination, copied.made, parked);
+        undo(copied.made);
         setPhase(Phase::idle());
         co_return;
     }
     if (copyError) {
-        rollback(destination, copied.made, parked);
-        setPhase({.kind = Phase::Kind::failed,
-            .message = tr("Copia non riuscita: %1. Non è stato cambiato niente: le note sono rimaste dov'erano.")
-                           .arg(*copyError)});
+        undo(copied.made);
+        fail(
+            tr("Copia non riuscita: %1. Non è stato cambiato niente: le note sono rimaste dov'erano.").arg(*copyError));
         co_return;
     }
 
@@ -421,15 +701,19 @@ QCoro::Task<> StorageMigrator::run(Plan plan, MeetingStore &store)
     if (!self)
         co_return;
     if (mismatch) {
-        rollback(destination, copied.made, parked);
-        setPhase({.kind = Phase::Kind::failed,
-            .message = tr("La copia non corrisponde all'originale: %1. Non è stato cambiato niente: le note sono "
-                          "rimaste dov'erano.")
-                           .arg(*mismatch)});
+        undo(copied.made);
+        fail(tr("La copia non corrisponde all'originale: %1. Non è stato cambiato niente: le note sono rimaste "
+                "dov'erano.")
+                 .arg(*mismatch));
         co_return;
     }
 
+    journal.state = u"verified"_qs;
+    (void)writeJournal(journalFolder, journal); // unwritten, a kill now undoes a good copy: nothing lost
+    if (m_options.beforeAdopt)
+        m_options.beforeAdopt();
     Storage::adoptDefaultFolder(plan.source);
+    removeJournal(journalFolder);
     store.reload();
     setPhase({.kind = Phase::Kind::done, .notes = plan.notes});
 }

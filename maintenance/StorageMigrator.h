@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class MeetingStore;
@@ -76,12 +77,21 @@ public:
         int notes = 0;
         int files = 0;
         qint64 bytes = 0;
+        qint64 space = 0; // what a copy takes on a disk: files in whole blocks, a block per folder
     };
 
     struct Options {
         std::chrono::milliseconds downloadTimeout{std::chrono::seconds(180)};
         std::chrono::milliseconds downloadPoll{300};
+        // Tests: after each copied item (off the main thread), and before the copy is adopted.
+        std::function<void(int copied)> afterCopy;
+        std::function<void()> beforeAdopt;
     };
+
+    // What the start found of a run that ended without finishing (the process was killed).
+    enum class Recovery { none, rolledBack, finished };
+    // The journal a run keeps beside the destination while it parks, copies and verifies.
+    static constexpr QStringView journalName = u"migrazione-in-corso.json";
 
     explicit StorageMigrator(QObject *parent = nullptr);
     StorageMigrator(Options options, QObject *parent = nullptr);
@@ -90,6 +100,13 @@ public:
 
     // None when the storage root is not a chosen folder inside a sync service.
     [[nodiscard]] static std::optional<Plan> plan();
+
+    // Run at start, before the library is read: a run that left a journal in `folder` (the
+    // application-support folder) is undone (its copies removed, the parked leftovers moved
+    // back) or, when it had verified its copy, finished by adopting it. The shared migrator's
+    // phase then says so, for the sheet's next opening.
+    static Recovery recoverInterrupted(const QString &folder);
+    static Recovery recoverInterrupted();
 
     // Returns when the run has ended in idle, failed or done; progress is in phase().
     QCoro::Task<> run(Plan plan, MeetingStore &store);
@@ -114,8 +131,12 @@ private:
 
 public:
     // Moves the destination's entries into "prima-della-migrazione" (" 2", " 3", … beside an
-    // earlier one); the folder, or none when there was nothing to park.
+    // earlier one, beside the destination); the folder, or none when there was nothing to park.
     [[nodiscard]] static std::optional<QString> parkLeftovers(const QString &destination);
+    // Why the destination cannot take the copy of `source` (inside it, a file, a link,
+    // read-only, too small for `space` bytes), in the user's words; none when it can.
+    [[nodiscard]] static std::optional<QString> destinationProblem(
+        const QString &source, const QString &destination, qint64 space);
     // Removes what the run made in the destination (entries named in `made`), then moves the
     // parked leftovers back.
     static void rollback(const QString &destination, const QStringList &made, const std::optional<QString> &parked);

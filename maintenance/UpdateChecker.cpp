@@ -2,6 +2,7 @@
 
 #include "Core/ai/AppVersion.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
 #include "Core/base/SettingsKeys.h"
 #include "Core/net/NetworkCall.h"
 #include "maintenance/UpdateTrust.h"
@@ -37,8 +38,12 @@ qint64 piece(const QString &text)
     const QByteArray bytes = text.toLatin1();
     const char *begin = bytes.constData();
     const char *end = begin + bytes.size();
-    if (begin != end && *begin == '+')
+    // One sign at most: "+" is skipped here, "-" is read by from_chars, "+-1" and "-+1" read as 0.
+    if (begin != end && *begin == '+') {
         ++begin;
+        if (begin != end && *begin == '-')
+            return 0;
+    }
     qint64 value = 0;
     const auto [at, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || at != end || begin == end || text.size() != bytes.size())
@@ -148,10 +153,22 @@ QCoro::Task<> UpdateChecker::run(bool manual)
         co_return;
     }
     const UpdateInfo &info = *fetched;
+    if (!info.dmgURL.isEmpty() && !info.hasVerifiableFullPackage())
+        Log::line(Log::Area::updater,
+            u"il manifesto di "_qs + info.version
+                + u" non porta la dimensione e l'elenco firmato dei file: il pacchetto non si installa da qui."_qs);
     Updater &updater = Updater::shared();
-    const auto present = [&info, &updater] {
-        if (!s_alerts || !s_alerts->offer(info, offerText(info)))
+    Defaults &defaults = Defaults::shared();
+    // Whether the user took the offer; a declined one made by a background check is remembered,
+    // so later background checks stay quiet about that version.
+    const auto present = [&info, &updater, &defaults, manual] {
+        if (!s_alerts)
             return;
+        if (!s_alerts->offer(info, offerText(info))) {
+            if (!manual)
+                defaults.set(SettingsKeys::lastPromptedVersion.name(), info.version);
+            return;
+        }
         // Without a signed package there is nothing to verify: the maker's site has it.
         if (info.hasVerifiableFullPackage())
             updater.start(info, false);
@@ -169,10 +186,10 @@ QCoro::Task<> UpdateChecker::run(bool manual)
     }
     if (updater.phase() != Updater::Phase::idle)
         co_return;
-    Defaults &defaults = Defaults::shared();
     if (defaults.string(SettingsKeys::lastPromptedVersion.name()) == info.version)
         co_return;
-    defaults.set(SettingsKeys::lastPromptedVersion.name(), info.version);
+    // Nothing is remembered for a silent download: one that the application's end interrupts,
+    // or that fails, is taken up again by the next background check.
     if (autoInstall() && info.hasVerifiableFullPackage())
         updater.start(info, true);
     else

@@ -50,5 +50,6 @@ public:
     [[nodiscard]] static QUrl websiteURL();
 
     [[nodiscard]] static QString offerText(const UpdateInfo &info);
-    static constexpr qint64 maxManifestBytes = 64 * 1024;
+    // The member list makes the manifest grow with the package's files.
+    static constexpr qint64 maxManifestBytes = 1024 * 1024;
 };

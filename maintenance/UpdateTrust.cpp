@@ -42,32 +42,48 @@ bool UpdateTrust::signatureValid(const QByteArray &message, const QByteArray &si
         == 1;
 }
 
-std::optional<QString> UpdateTrust::sha256(const QString &path)
+namespace {
+
+// Reads to the end; with `strict`, a read error gives no digest.
+std::optional<QString> digestOf(int fd, bool strict)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        ::close(fd);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
         return std::nullopt;
-    }
     constexpr size_t chunk = 1 << 20;
     std::vector<unsigned char> buffer(chunk);
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), chunk);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0 && strict)
+            return std::nullopt;
         if (got <= 0)
             break; // the end, or a read error: what was read counts, as the digest of a short file
         EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(got));
     }
-    ::close(fd);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
         return std::nullopt;
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), static_cast<int>(length)).toHex());
+}
+
+} // namespace
+
+std::optional<QString> UpdateTrust::sha256(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QString> digest = digestOf(fd, false);
+    ::close(fd);
+    return digest;
+}
+
+std::optional<QString> UpdateTrust::sha256(int fd)
+{
+    return digestOf(fd, true);
 }
 
 bool UpdateTrust::sameDigest(const QString &computed, const QString &expected)

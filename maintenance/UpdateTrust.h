@@ -17,6 +17,8 @@ namespace UpdateTrust {
 // SHA-256 of a file, streamed in chunks of 1 MiB, as 64 lower-case hexadecimal characters;
 // none when the file cannot be opened.
 [[nodiscard]] std::optional<QString> sha256(const QString &path);
+// The same over an open descriptor, read from where it stands to its end; none on a read error.
+[[nodiscard]] std::optional<QString> sha256(int fd);
 
 // The two digests are the same, whatever the case of their letters.
 [[nodiscard]] bool sameDigest(const QString &computed, const QString &expected);

@@ -1,6 +1,7 @@
 #include "maintenance/Updater.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
 #include "Core/base/SettingsKeys.h"
 #include "maintenance/UpdateStaging.h"
@@ -10,11 +11,13 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHostAddress>
+#include <QLocale>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -50,9 +53,11 @@ Updater::Environment Updater::defaultEnvironment()
     const QDir bin(QCoreApplication::applicationDirPath());
     const QString installation = QFileInfo(bin.absolutePath()).absolutePath();
     if (bin.dirName() == u"bin"_qs && QFileInfo::exists(installation + u'/' + markerPath))
-        env.installation = installation;
+        env.installation = UpdateInstall::repair(installation);
+    env.swapTool = env.installation.isEmpty() ? QString() : env.installation + u"/bin/norvane-swap"_qs;
     env.downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     env.work = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Norvane/updates"_qs;
+    UpdateInstall::cleanDownloads(env.work);
     env.scripts = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     env.pid = [] { return QCoreApplication::applicationPid(); };
     env.quit = [] { QCoreApplication::quit(); };
@@ -68,11 +73,15 @@ Updater::Updater(Environment environment, QObject *parent)
     , m_env(std::move(environment))
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { abortReply(Abort::deadline); });
+    connect(&m_speedCheck, &QTimer::timeout, this, &Updater::checkSpeed);
 }
 
 Updater::~Updater()
 {
-    stopDownload();
+    // A download the application's end interrupts goes on from its bytes at the next check.
+    stopDownload(false);
     if (s_shared == this)
         s_shared = nullptr;
 }
@@ -146,7 +155,15 @@ bool Updater::canSelfInstall() const
 {
     if (m_env.installation.isEmpty() || !QFileInfo::exists(m_env.installation + u'/' + markerPath))
         return false;
-    return writable(m_env.installation) && writable(QFileInfo(m_env.installation).absolutePath());
+    const QString parent = QFileInfo(m_env.installation).absolutePath();
+    if (!writable(m_env.installation) || !writable(parent))
+        return false;
+    if (m_env.swapTool.isEmpty() || !QFileInfo(m_env.swapTool).isExecutable())
+        return false;
+    // Without a one-step swap an interrupted installation could leave no folder at all.
+    if (!m_exchange || m_exchange->first != parent)
+        m_exchange = std::pair{parent, UpdateInstall::exchangeSupported(parent)};
+    return m_exchange->second;
 }
 
 std::optional<QString> Updater::installedModel() const
@@ -172,7 +189,7 @@ bool Updater::addressAllowed(const QUrl &url)
 
 void Updater::start(const UpdateInfo &info, bool silent)
 {
-    stopDownload();
+    stopDownload(false);
     cleanupStage();
     m_info = info;
     if (m_version != info.version) {
@@ -181,8 +198,7 @@ void Updater::start(const UpdateInfo &info, bool silent)
     }
     setSilent(silent);
     m_attempts = 0;
-    const bool patch = canSelfInstall() && installedModel() && info.patchURL && !info.patchURL->isEmpty()
-        && info.patchSHA256 && !info.patchSHA256->isEmpty();
+    const bool patch = canSelfInstall() && installedModel() && info.hasVerifiablePatch();
     m_mode = patch ? Mode::patch : Mode::dmg;
     setPhase(Phase::downloading, 0);
     download(patch ? *info.patchURL : info.dmgURL);
@@ -191,7 +207,8 @@ void Updater::start(const UpdateInfo &info, bool silent)
 void Updater::download(const QString &address)
 {
     const QUrl url(address);
-    const bool verifiable = m_mode == Mode::patch || (m_info && m_info->hasVerifiableFullPackage());
+    const bool verifiable
+        = m_info && (m_mode == Mode::patch ? m_info->hasVerifiablePatch() : m_info->hasVerifiableFullPackage());
     if (!addressAllowed(url) || !verifiable) {
         if (m_mode == Mode::patch)
             fallbackToDMG(u"link del pacchetto non valido"_qs);
@@ -199,16 +216,36 @@ void Updater::download(const QString &address)
             setPhase(Phase::failed, 0, {}, tr("Link di download non valido."));
         return;
     }
+    m_expected = m_mode == Mode::patch ? *m_info->patchSize : *m_info->size;
+    // A partial download is named by the digest it must reach, so the next check resumes it;
+    // any other file here belongs to no update that can go on.
+    const QString digest = (m_mode == Mode::patch ? *m_info->patchSHA256 : *m_info->sha256).toLower();
+    static const QRegularExpression hex(u"^[0-9a-f]{64}$"_qs);
+    const QString name = hex.match(digest).hasMatch() ? digest + u".part"_qs : newName(u"norvane-update-"_qs);
     QDir().mkpath(m_env.work);
-    m_file.setFileName(m_env.work + u'/' + newName(u"norvane-update-"_qs));
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    for (const QString &entry :
+        QDir(m_env.work).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry != name)
+            (void)FileIO::removeTreeUnder(m_env.work, entry);
+    }
+    const QString path = m_env.work + u'/' + name;
+    if (!FileIO::isRegularOrMissing(path) || QFileInfo(path).size() >= m_expected)
+        (void)FileIO::removeTreeUnder(m_env.work, name);
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadWrite) || !m_file.seek(m_file.size())) {
         failDownload(m_file.errorString());
         return;
     }
+    m_written = m_file.size();
+    if (const qint64 free = UpdateStaging::freeSpace(m_env.work); free >= 0 && free < m_expected - m_written) {
+        noSpace(m_expected - m_written, m_env.work);
+        return;
+    }
     m_url = url;
-    m_written = 0;
     m_validator.clear();
-    sendRequest(false);
+    if (m_env.downloadDeadline.count() > 0)
+        m_deadline.start(m_env.downloadDeadline);
+    sendRequest(m_written > 0);
 }
 
 void Updater::sendRequest(bool resume)
@@ -224,10 +261,15 @@ void Updater::sendRequest(bool resume)
             request.setRawHeader("If-Range", m_validator);
     }
     m_statusChecked = false;
-    m_rejected = false;
+    m_abort = Abort::none;
     const quint64 generation = ++m_generation;
     QNetworkReply *reply = m_network->get(request);
+    // Qt's own buffer stays this big, whatever the server sends and however fast.
+    reply->setReadBufferSize(m_env.readBuffer);
     m_reply = reply;
+    m_writtenAtCheck = m_written;
+    if (m_env.speedWindow.count() > 0)
+        m_speedCheck.start(m_env.speedWindow);
     connect(reply, &QNetworkReply::readyRead, this, [this, generation] {
         if (generation == m_generation)
             onReadyRead();
@@ -239,10 +281,29 @@ void Updater::sendRequest(bool resume)
     });
 }
 
+void Updater::abortReply(Abort why)
+{
+    if (!m_reply || m_abort != Abort::none)
+        return;
+    m_abort = why;
+    m_reply->abort();
+}
+
+void Updater::checkSpeed()
+{
+    if (!m_reply)
+        return;
+    // A server that sends a byte now and then never trips the transfer time-out; this does.
+    const qint64 needed = std::max<qint64>(1, m_env.minimumSpeed * m_env.speedWindow.count() / 1000);
+    if (m_written - m_writtenAtCheck < needed)
+        abortReply(Abort::stalled);
+    m_writtenAtCheck = m_written;
+}
+
 void Updater::onReadyRead()
 {
     QNetworkReply *reply = m_reply;
-    if (!reply)
+    if (!reply || m_abort != Abort::none)
         return;
     if (!m_statusChecked) {
         m_statusChecked = true;
@@ -255,6 +316,7 @@ void Updater::onReadyRead()
             m_file.resize(0);
             m_file.seek(0);
             m_written = 0;
+            m_writtenAtCheck = 0;
             if (!resuming) {
                 m_validator = reply->rawHeader("ETag");
                 if (m_validator.isEmpty())
@@ -262,24 +324,29 @@ void Updater::onReadyRead()
             }
         } else {
             // An error page is never the package.
-            m_rejected = true;
-            reply->abort();
+            abortReply(Abort::rejected);
+            return;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && m_replyOffset + length.toLongLong() != m_expected) {
+            abortReply(Abort::tooLong);
             return;
         }
     }
-    if (m_rejected)
+    const QByteArray bytes = reply->read(std::min(reply->bytesAvailable(), m_expected - m_written + 1));
+    if (m_written + bytes.size() > m_expected) {
+        // More than the signed size: whatever follows is not the package.
+        abortReply(Abort::tooLong);
         return;
-    const QByteArray bytes = reply->readAll();
+    }
     if (m_file.write(bytes) != bytes.size()) {
-        m_rejected = true;
-        reply->abort();
+        const qint64 free = UpdateStaging::freeSpace(m_env.work);
+        abortReply(free >= 0 && free < m_expected - m_written ? Abort::noSpace : Abort::rejected);
         return;
     }
     m_written += bytes.size();
     m_replyBytes += bytes.size();
-    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (length >= 1)
-        setPhase(Phase::downloading, static_cast<double>(m_written) / static_cast<double>(m_replyOffset + length));
+    setPhase(Phase::downloading, static_cast<double>(m_written) / static_cast<double>(m_expected));
 }
 
 void Updater::onFinished()
@@ -288,13 +355,33 @@ void Updater::onFinished()
     if (!reply)
         return;
     // What the last read left behind; for an empty body, the status still decides.
-    if (!m_rejected && (m_statusChecked ? reply->bytesAvailable() > 0 : reply->error() == QNetworkReply::NoError))
-        onReadyRead();
+    while (m_abort == Abort::none
+        && (m_statusChecked ? reply->bytesAvailable() > 0 : reply->error() == QNetworkReply::NoError))
+        onReadyRead(); // each call reads a byte at least, or stops the reply
     m_reply = nullptr;
+    m_speedCheck.stop();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (m_phase == Phase::readyToInstall || m_phase == Phase::manualFallback || m_phase == Phase::installing)
         return;
-    if (m_rejected || (status != 0 && (status < 200 || status >= 300))) {
+    switch (m_abort) {
+    case Abort::none:
+    case Abort::stalled:
+        break;
+    case Abort::rejected:
+        failDownload(tr("Il server ha risposto con l'errore %1.").arg(status));
+        return;
+    case Abort::tooLong:
+        failDownload(
+            tr("Il server ha mandato un pacchetto più grande di quello annunciato: il download è stato fermato."));
+        return;
+    case Abort::deadline:
+        failDownload(tr("Il download dell'aggiornamento ci ha messo troppo ed è stato fermato. Riprova più tardi."));
+        return;
+    case Abort::noSpace:
+        noSpace(m_expected - m_written, m_env.work);
+        return;
+    }
+    if (status != 0 && (status < 200 || status >= 300)) {
         failDownload(tr("Il server ha risposto con l'errore %1.").arg(status));
         return;
     }
@@ -307,14 +394,18 @@ void Updater::onFinished()
         m_file.seek(m_replyOffset);
         m_written = m_replyOffset;
     }
-    if (reply->error() != QNetworkReply::NoError || cut) {
+    const bool stalled = m_abort == Abort::stalled;
+    const bool shortBody = reply->error() == QNetworkReply::NoError && m_written < m_expected;
+    if (reply->error() != QNetworkReply::NoError || cut || shortBody) {
         // Bytes on disk are what a resume continues from.
         if (m_written > 0 && m_attempts <= 2) {
             ++m_attempts;
             sendRequest(true);
             return;
         }
-        failDownload(reply->errorString());
+        failDownload(stalled
+                ? tr("Il server degli aggiornamenti manda i dati troppo lentamente: il download è stato fermato.")
+                : reply->errorString());
         return;
     }
     downloaded();
@@ -322,6 +413,8 @@ void Updater::onFinished()
 
 void Updater::failDownload(const QString &description)
 {
+    m_deadline.stop();
+    m_speedCheck.stop();
     m_file.close();
     if (!m_file.fileName().isEmpty())
         QFile::remove(m_file.fileName());
@@ -335,8 +428,32 @@ void Updater::failDownload(const QString &description)
     }
 }
 
+void Updater::noSpace(qint64 needed, const QString &where)
+{
+    m_deadline.stop();
+    m_speedCheck.stop();
+    m_file.close();
+    if (!m_file.fileName().isEmpty())
+        QFile::remove(m_file.fileName());
+    cleanupStage();
+    Log::line(Log::Area::updater, u"spazio esaurito in "_qs + where);
+    // The full package would need more room still: no fallback, and the user is told.
+    const QString message
+        = tr("Spazio esaurito: per aggiornare Norvane servono %1 liberi in %2. Libera spazio sul disco e riprova.")
+              .arg(QLocale().formattedDataSize(std::max<qint64>(needed, 0), 1, QLocale::DataSizeSIFormat), where);
+    if (m_silent) {
+        if (m_env.notify)
+            m_env.notify(tr("Norvane non si è aggiornato: spazio esaurito"), message);
+        setPhase(Phase::idle);
+    } else {
+        setPhase(Phase::failed, 0, {}, message);
+    }
+}
+
 void Updater::downloaded()
 {
+    m_deadline.stop();
+    m_speedCheck.stop();
     m_file.close();
     const QString archive = m_file.fileName();
     if (m_mode == Mode::patch)
@@ -347,6 +464,7 @@ void Updater::downloaded()
     request.archive = archive;
     request.expectedSha256
         = m_mode == Mode::patch ? m_info->patchSHA256.value_or(QString()) : m_info->sha256.value_or(QString());
+    request.files = m_info->files.value_or(QList<UpdateInfo::File>());
     request.stageParent = QFileInfo(m_env.installation).absolutePath();
     if (m_mode == Mode::patch)
         request.installedModel = installedModel();
@@ -354,15 +472,19 @@ void Updater::downloaded()
     request.expectedVersion = m_info->version;
     request.probeTimeout = m_env.probeTimeout;
 
+    using Result = std::expected<UpdateStaging::Staged, UpdateStaging::Failure>;
     const quint64 generation = ++m_generation;
-    auto *watcher = new QFutureWatcher<std::expected<QString, QString>>(this);
+    auto *watcher = new QFutureWatcher<Result>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, archive, selfInstall] {
         watcher->deleteLater();
-        const std::expected<QString, QString> result = watcher->result();
+        Result result = watcher->result();
         if (generation != m_generation) {
             // Cancelled meanwhile: nothing of it stays.
-            if (result)
-                QDir(QFileInfo(*result).absolutePath()).removeRecursively();
+            if (result && result->tree != archive) {
+                const QString stage = QFileInfo(result->tree).absolutePath();
+                result->lock.reset();
+                QDir(stage).removeRecursively();
+            }
             QFile::remove(archive);
             return;
         }
@@ -381,18 +503,24 @@ void Updater::downloaded()
     if (selfInstall) {
         watcher->setFuture(QtConcurrent::run([request] { return UpdateStaging::stage(request); }));
     } else {
-        watcher->setFuture(QtConcurrent::run([request]() -> std::expected<QString, QString> {
+        watcher->setFuture(QtConcurrent::run([request]() -> Result {
             if (UpdateStaging::digestMatches(request.archive, request.expectedSha256))
-                return request.archive;
-            return std::unexpected(u"impronta del pacchetto diversa da quella firmata"_qs);
+                return UpdateStaging::Staged{request.archive, nullptr};
+            return std::unexpected(UpdateStaging::Failure{UpdateStaging::Failure::Kind::verification,
+                u"impronta del pacchetto diversa da quella firmata"_qs,
+                0});
         }));
     }
 }
 
-void Updater::staged(const std::expected<QString, QString> &result)
+void Updater::staged(const std::expected<UpdateStaging::Staged, UpdateStaging::Failure> &result)
 {
     if (!result) {
-        Log::line(Log::Area::updater, u"verifica non superata: "_qs + result.error());
+        if (result.error().kind == UpdateStaging::Failure::Kind::noSpace) {
+            noSpace(result.error().needed, QFileInfo(m_env.installation).absolutePath());
+            return;
+        }
+        Log::line(Log::Area::updater, u"verifica non superata: "_qs + result.error().reason);
         if (m_mode == Mode::patch) {
             fallbackToDMG(u"firma o integrità non verificate"_qs);
             return;
@@ -403,8 +531,9 @@ void Updater::staged(const std::expected<QString, QString> &result)
             tr("Il pacchetto scaricato non ha superato la verifica e non verrà installato."));
         return;
     }
-    m_stageDir = QFileInfo(*result).absolutePath();
-    setPhase(Phase::readyToInstall, 0, *result);
+    m_stageDir = QFileInfo(result->tree).absolutePath();
+    m_stageLock = result->lock;
+    setPhase(Phase::readyToInstall, 0, result->tree);
     if (m_silent)
         notifyReady();
 }
@@ -435,17 +564,20 @@ void Updater::notifyReady()
 
 void Updater::cleanupStage()
 {
+    m_stageLock.reset();
     if (!m_stageDir)
         return;
     // Only a folder of ours: the stage's own name.
-    if (QFileInfo(*m_stageDir).fileName().startsWith(u".norvane-stage-"_qs))
+    if (QFileInfo(*m_stageDir).fileName().startsWith(UpdateInstall::stagePrefix))
         QDir(*m_stageDir).removeRecursively();
     m_stageDir.reset();
 }
 
-void Updater::stopDownload()
+void Updater::stopDownload(bool discard)
 {
     ++m_generation;
+    m_deadline.stop();
+    m_speedCheck.stop();
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
@@ -455,7 +587,8 @@ void Updater::stopDownload()
     }
     if (m_file.isOpen()) {
         m_file.close();
-        QFile::remove(m_file.fileName());
+        if (discard)
+            QFile::remove(m_file.fileName());
     }
 }
 
@@ -469,6 +602,24 @@ SRC="$1"
 DEST="$2"
 PID="$3"
 KIND="$4"
+SWAP="$5"
+
+# Tests stop the script at a named step to end it there.
+pause() {
+    [ "${NORVANE_INSTALL_PAUSE_AT:-}" = "$1" ] && kill -STOP $$
+    return 0
+}
+
+STAGE=$(dirname "$SRC")
+OURS=0
+case "$(basename "$STAGE")" in
+    .norvane-stage-*) OURS=1 ;;
+esac
+# The stage stays in use while the application, then this script, holds its lock: a start of
+# the application meanwhile does not take it for a leftover.
+if [ $OURS = 1 ] && [ -f "$STAGE/.lock" ] && command -v flock >/dev/null 2>&1; then
+    exec 9<"$STAGE/.lock" && flock -s -n 9
+fi
 
 # The process is known by its start time too, so a later process that reuses the id is never signalled.
 started() {
@@ -497,28 +648,16 @@ if alive; then
 fi
 sleep 0.5
 
+pause swap
 NEW="$SRC"
-if [ "$KIND" = "app" ] && [ -d "$NEW" ] && [ ! -L "$NEW" ]; then
-    BACKUP="$DEST.old-$$"
-    if mv "$DEST" "$BACKUP" 2>/dev/null; then
-        if mv "$NEW" "$DEST" 2>/dev/null; then
-            rm -rf "$BACKUP"
-        else
-            rm -rf "$DEST"
-            if cp -a "$NEW" "$DEST" 2>/dev/null; then
-                rm -rf "$BACKUP"
-            else
-                rm -rf "$DEST"
-                mv "$BACKUP" "$DEST"
-            fi
-        fi
-    fi
+if [ "$KIND" = "app" ] && [ -d "$NEW" ] && [ ! -L "$NEW" ] && [ -d "$DEST" ] && [ ! -L "$DEST" ] && [ -x "$SWAP" ]; then
+    # One step: DEST holds the old tree or the new one at every moment, never nothing; the old
+    # tree ends in the stage.
+    "$SWAP" "$NEW" "$DEST" 2>/dev/null
 fi
+pause clean
 
-STAGE=$(dirname "$SRC")
-case "$(basename "$STAGE")" in
-    .norvane-stage-*) rm -rf "$STAGE" ;;
-esac
+[ $OURS = 1 ] && rm -rf "$STAGE"
 )SCRIPT"_qs;
     if (relaunch)
         script += u"setsid \"$DEST/bin/norvane\" >/dev/null 2>&1 </dev/null &\n"_qs;
@@ -541,7 +680,7 @@ bool Updater::runInstallScript(const QString &source, bool relaunch)
     if (!file.open(QIODevice::WriteOnly) || file.write(installScript(relaunch).toUtf8()) < 0 || !file.commit()) {
         error = file.errorString();
     } else {
-        const QStringList arguments{path, source, m_env.installation, QString::number(pid), u"app"_qs};
+        const QStringList arguments{path, source, m_env.installation, QString::number(pid), u"app"_qs, m_env.swapTool};
         const bool started = m_env.startDetached ? m_env.startDetached(u"/bin/bash"_qs, arguments) : false;
         if (started)
             return true;
@@ -582,7 +721,7 @@ void Updater::installOnQuit()
 
 void Updater::cancel()
 {
-    stopDownload();
+    stopDownload(true);
     cleanupStage();
     setPhase(Phase::idle);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "maintenance/UpdateInfo.h"
+#include "maintenance/UpdateInstall.h"
+#include "maintenance/UpdateStaging.h"
 
 #include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -50,12 +53,21 @@ public:
         std::function<void(int)> exit; // the process ends at once
         std::function<void(const QString &path)> reveal; // shows a file in the file manager
         std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
+        QString swapTool; // the install script's one-step swap ("<installation>/bin/norvane-swap")
         std::chrono::milliseconds probeTimeout{10000};
         std::chrono::milliseconds transferTimeout{60000};
+        // A download ends when it takes longer than this in all, or when it brings fewer than
+        // `minimumSpeed` bytes a second over a `speedWindow`; it reads through a buffer this big.
+        std::chrono::milliseconds downloadDeadline{std::chrono::hours(3)};
+        std::chrono::milliseconds speedWindow{60000};
+        qint64 minimumSpeed = 1024;
+        qint64 readBuffer = qint64(1) << 20;
         std::chrono::milliseconds quitDelay{400};
         std::chrono::milliseconds exitDelay{3000};
     };
     // The running installation (the folder above "bin/" of this executable) and the user's folders.
+    // What an interrupted update left is repaired first (UpdateInstall::repair), and downloads
+    // that cannot go on are removed.
     [[nodiscard]] static Environment defaultEnvironment();
 
     explicit Updater(Environment environment, QObject *parent = nullptr);
@@ -81,7 +93,8 @@ public:
     [[nodiscard]] Mode mode() const { return m_mode; }
     [[nodiscard]] bool sheetWanted() const;
 
-    // An installation this user can replace: its marker file there, it and its parent writable.
+    // An installation this user can replace: its marker file there, it and its parent writable,
+    // the swap tool beside it, and a filesystem that swaps two folders in one step.
     [[nodiscard]] bool canSelfInstall() const;
     // The speech model inside the installation, when there is one.
     [[nodiscard]] std::optional<QString> installedModel() const;
@@ -94,8 +107,10 @@ public:
     Q_INVOKABLE void openDownloaded();
     Q_INVOKABLE void dismissSheet();
 
-    // The install script: its four arguments, waiting for the application, the swap with a
-    // backup, the stage's removal and, when asked, the relaunch.
+    // The install script: its five arguments (the fifth the swap tool), waiting for the
+    // application, the one-step swap, the stage's removal and, when asked, the relaunch. With
+    // NORVANE_INSTALL_PAUSE_AT naming a step ("swap", "clean"), the script stops itself there
+    // (SIGSTOP), so a test can end it at that point.
     [[nodiscard]] static QString installScript(bool relaunch);
     // Tests and screenshots: a phase as the download or the verification would leave it.
     void setPhaseForTests(Phase phase, double fraction, const QString &location, const QString &message)
@@ -123,13 +138,18 @@ private:
     void sendRequest(bool resume);
     void onReadyRead();
     void onFinished();
+    enum class Abort { none, rejected, tooLong, stalled, deadline, noSpace };
     void failDownload(const QString &description);
+    void noSpace(qint64 needed, const QString &where);
+    void abortReply(Abort why);
+    void checkSpeed();
     void downloaded();
-    void staged(const std::expected<QString, QString> &result);
+    void staged(const std::expected<UpdateStaging::Staged, UpdateStaging::Failure> &result);
     void fallbackToDMG(const QString &reason);
     void notifyReady();
     void cleanupStage();
-    void stopDownload();
+    // The file is kept for a later resume, unless `discard`.
+    void stopDownload(bool discard);
     [[nodiscard]] bool runInstallScript(const QString &source, bool relaunch);
     [[nodiscard]] static bool addressAllowed(const QUrl &url);
 
@@ -145,6 +165,7 @@ private:
     Mode m_mode = Mode::dmg;
     std::optional<UpdateInfo> m_info;
     std::optional<QString> m_stageDir;
+    std::shared_ptr<UpdateInstall::StageLock> m_stageLock;
     int m_attempts = 0;
 
     std::unique_ptr<QNetworkAccessManager> m_network;
@@ -152,10 +173,15 @@ private:
     QUrl m_url;
     QFile m_file;
     qint64 m_written = 0;
+    qint64 m_expected = 0; // the signed size of what is downloaded
+    qint64 m_writtenAtCheck = 0;
+    QTimer m_deadline;
+    QTimer m_speedCheck;
     qint64 m_replyOffset = 0; // where the current reply's body begins in the file
     qint64 m_replyBytes = 0; // of the current reply's body, written
     QByteArray m_validator; // ETag or Last-Modified of the first answer
     bool m_statusChecked = false;
-    bool m_rejected = false;
+    Abort m_abort = Abort::none;
+    mutable std::optional<std::pair<QString, bool>> m_exchange; // folder, whether it exchanges
     quint64 m_generation = 0; // a stale download or verification drops its result
 };

@@ -8,11 +8,6 @@
 
 QStringList WhatsNew::highlights()
 {
-    const QString seen = Defaults::shared().string(SettingsKeys::lastSeenVersion.name()).value_or(QString());
-    if (UpdateChecker::isNewer(u"1.51.0"_qs, seen)) {
-        return {tr("La trascrizione è più precisa: Norvane usa un modello di riconoscimento della voce più accurato, "
-                   "attento ai nomi e alle parole poco comuni. Richiede un po' più di tempo.")};
-    }
     return {};
 }
 

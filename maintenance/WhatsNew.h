@@ -9,8 +9,10 @@
 class QJSEngine;
 class QQmlEngine;
 
-// Whether the what's-new sheet is due after an update to a new series, and its lines. The
-// system speech engine of the first line has no counterpart here, so only the second can apply.
+// Whether the what's-new sheet is due after an update to a new series, and its lines. Neither
+// line applies on this system: it has no system speech engine, and its transcriber never had the
+// older, less precise model the second line tells about. So the sheet stays away and every
+// start records the running version, until a line of this system's own comes.
 class WhatsNew : public QObject
 {
     Q_OBJECT

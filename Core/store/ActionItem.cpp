@@ -57,6 +57,28 @@ QString marker(ActionState state)
 
 } // namespace ActionStates
 
+void ActionItem::stampKeys()
+{
+    keys = Keys{};
+    if (due) {
+        keys.dueMSecs = due->toMSecsSinceEpoch();
+        keys.dueDay = due->toLocalTime().date().toJulianDay();
+    }
+    keys.meetingMSecs = meetingDate.toMSecsSinceEpoch();
+    keys.valid = true;
+}
+
+ActionItem::Keys ActionItem::sortKeys() const
+{
+    if (keys.valid)
+        return keys;
+    ActionItem copy;
+    copy.due = due;
+    copy.meetingDate = meetingDate;
+    copy.stampKeys();
+    return copy.keys;
+}
+
 QString ActionItem::body() const
 {
     return ActionLine::body(text);

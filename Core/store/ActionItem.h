@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <optional>
 
 // The state of an action, written in its line as a marker; the raw text is what callers store.
@@ -43,6 +44,24 @@ struct ActionItem {
     QStringList owners; // as written, not yet canonical
     ActionState state = ActionState::none;
 
+    // Sort and day keys, taken once when the item is read: turning a local time into an instant
+    // reads the zone file's status each time, too slow for a sort of every action.
+    struct Keys {
+        qint64 dueMSecs = std::numeric_limits<qint64>::max(); // no due date: the distant future
+        qint64 dueDay = 0; // the local calendar day of `due` as a Julian day; 0 without one
+        qint64 meetingMSecs = 0;
+        bool valid = false;
+
+        // Derived from the fields compared beside them.
+        friend bool operator==(const Keys &, const Keys &) { return true; }
+    };
+    Keys keys;
+
+    // Fills `keys` from `due` and `meetingDate`.
+    void stampKeys();
+    // The stamped keys, or keys worked out now for an item that was never stamped.
+    [[nodiscard]] Keys sortKeys() const;
+
     // The display text: no owner prefix, placeholder owner, time labels or double spaces.
     QString body() const;
 
@@ -51,4 +70,6 @@ struct ActionItem {
 
 size_t qHash(const ActionItem &item, size_t seed = 0) noexcept;
 
+// Its fields are Qt values that can be moved as bytes: lists of it grow and shift by memmove.
+Q_DECLARE_TYPEINFO(ActionItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(ActionItem)

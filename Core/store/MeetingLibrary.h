@@ -11,7 +11,8 @@
 
 // The meetings of the storage root as last read. A load stats every meeting folder and the
 // files it reads, and reads again only the folders whose stamps changed (or were too fresh
-// to trust); the result is what a full read would give, in the same order. Main thread only.
+// to trust); the result is what a full read would give, in the same order. One thread at a
+// time: a copy may be loaded on a worker thread and moved back.
 class MeetingLibrary
 {
 public:
@@ -25,6 +26,14 @@ public:
     // One meeting folder moved into `root` (restored): read and put in its place. None when the
     // library was loaded from another root or already lists it (a load is needed then).
     std::optional<Meeting> adopt(const QString &root, const QString &name);
+    // One listed meeting folder written by the store itself (its "meta.json"): read again and
+    // put in its place. None when the library was loaded from another root or does not list
+    // it (a load is needed then).
+    struct Reread {
+        Meeting meeting;
+        bool moved = false; // its place in the list changed
+    };
+    std::optional<Reread> reread(const QString &root, const QString &name);
 
     // The meetings as last loaded (or as forget() and adopt() left them), newest first.
     const QList<Meeting> &meetings() const { return m_sorted; }
@@ -45,10 +54,13 @@ public:
     static QString fingerprint(const Meeting &meeting, const MeetingFolder::Stamps &stamps);
 
 private:
+    qsizetype sortedPlace(const Meeting &meeting) const;
+
     struct Entry {
         MeetingFolder::Stamps stamps;
         Meeting meeting;
         bool settled = false;
+        QString fingerprint; // the index's, made when the folder was read
     };
 
     QString m_root;

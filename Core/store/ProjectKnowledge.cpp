@@ -93,16 +93,27 @@ QStringList ProjectKnowledge::autoKnownNames(const std::optional<QString> &forFo
     }
     if (!forFolder || forFolder->isEmpty())
         return list.names;
-    for (const Meeting &meeting : m_meetingsIn(*forFolder)) {
-        for (const QString &file : {QStringLiteral("/notes.md"), QStringLiteral("/mynotes.md")}) {
-            const std::optional<QString> text = FileIO::textOrNone(meeting.folder + file);
-            if (!text)
-                continue;
-            for (const QString &line : text->split(u'\n')) {
-                if (const std::optional<ActionLine::Todo> todo = ActionLine::parseTodo(line)) {
-                    for (const QString &owner : ActionLine::owners(todo->text))
-                        list.add(owner);
-                }
+    // The owners of the actions the store already parsed, in its order (newest meeting first,
+    // "notes.md" before "mynotes.md"): no note is read again.
+    QSet<QString> ids;
+    for (const Meeting &meeting : m_meetingsIn(*forFolder))
+        ids.insert(meeting.id);
+    QSet<QString> seen;
+    const QString *lastMeeting = nullptr;
+    bool inProject = false;
+    for (const ActionItem &action : m_actions()) {
+        // The list runs meeting by meeting: one look-up per run.
+        if (!lastMeeting || action.meetingID != *lastMeeting) {
+            lastMeeting = &action.meetingID;
+            inProject = ids.contains(action.meetingID);
+        }
+        if (!inProject)
+            continue;
+        for (const QString &owner : action.owners) {
+            // A name met before was kept or refused then, and would be again.
+            if (!seen.contains(owner)) {
+                seen.insert(owner);
+                list.add(owner);
             }
         }
     }

@@ -130,13 +130,32 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
     case SyncRecordName::Kind::meeting:
         break;
     }
+    // A folder moved outside the application (a file manager's rename into the trash) is gone
+    // from where the library last saw it: the meeting goes from where it is now, read from the
+    // disk as the library reads its trash and notebook, or not at all. Never from a folder that
+    // is not there, which would send its notes as empty; nor what was built ahead from one.
     std::optional<SyncRecord> made;
+    QString folder;
     if (auto prepared = m_prepared.find(recordName); prepared != m_prepared.end()) {
-        made = adopt(std::move(*prepared));
+        BuiltMeeting built = std::move(*prepared);
         m_prepared.erase(prepared);
-    } else if (const std::optional<Meeting> meeting = meetingNamed(recordName)) {
+        if (built.folderWasThere && FileIO::isRealFolder(built.folder)) {
+            folder = built.folder;
+            made = adopt(std::move(built));
+        }
+    }
+    if (!made) {
+        std::optional<Meeting> meeting = meetingNamed(recordName);
+        if (meeting && !FileIO::isRealFolder(meeting->folder))
+            meeting = movedMeeting(recordName);
+        if (!meeting)
+            return std::nullopt;
+        folder = meeting->folder;
         made = makeRecord(*meeting);
-    } else {
+    }
+    if (!FileIO::isRealFolder(folder)) {
+        SyncEngine::log(QStringLiteral("invio di ") + recordName
+            + QStringLiteral(" rimandato: la cartella si è spostata mentre la leggevo"));
         return std::nullopt;
     }
     const SyncRecord &built = *made;
@@ -162,6 +181,20 @@ std::optional<Meeting> SyncRecords::meetingNamed(const QString &id)
         m_positions.size = -1; // the list changed in place
     }
     return findMeeting(m_store, [&](const Meeting &candidate) { return candidate.id == id; });
+}
+
+std::optional<Meeting> SyncRecords::movedMeeting(const QString &id)
+{
+    const QString root = Storage::recordingsDirectory() + QLatin1Char('/');
+    for (const QString &folder : {kTrash, kTaccuino}) {
+        if (!FileIO::isRealFolder(root + folder + QLatin1Char('/') + id))
+            continue;
+        for (const Meeting &meeting : MeetingStore::list(root + folder)) {
+            if (meeting.id == id)
+                return meeting;
+        }
+    }
+    return std::nullopt;
 }
 
 QString SyncRecords::projectIDOf(const QString &folderName)
@@ -192,7 +225,11 @@ SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting)
 SyncRecords::BuiltMeeting SyncRecords::buildMeeting(MeetingJob job)
 {
     const Meeting &meeting = job.meeting;
-    BuiltMeeting built{.record = std::move(job.start), .transcripts = {}, .chat = std::nullopt};
+    BuiltMeeting built{.record = std::move(job.start),
+        .transcripts = {},
+        .chat = std::nullopt,
+        .folder = {},
+        .folderWasThere = false};
     SyncRecord &record = built.record;
     const QString folder = meeting.folder + QLatin1Char('/');
     const FileIO::TextRead notes = FileIO::readText(folder + kNotes);
@@ -248,6 +285,9 @@ SyncRecords::BuiltMeeting SyncRecords::buildMeeting(MeetingJob job)
         record.remove(QStringLiteral("chat"));
     }
     record.setParent(job.parent);
+    // Read after the files: a folder gone meanwhile gave empty texts.
+    built.folder = meeting.folder;
+    built.folderWasThere = FileIO::isRealFolder(meeting.folder);
     return built;
 }
 

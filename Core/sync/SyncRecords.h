@@ -155,6 +155,8 @@ private:
         SyncRecord record;
         QHash<QString, Fingerprint> transcripts;
         std::optional<SentChat> chat;
+        QString folder; // where it was read from
+        bool folderWasThere = false; // once its files were read
     };
     [[nodiscard]] MeetingJob meetingJob(const Meeting &meeting);
     // Reads the meeting's files only: safe on a worker thread.
@@ -164,6 +166,8 @@ private:
 
     [[nodiscard]] static SyncRecord startingRecord(const QString &type, const QString &name);
     [[nodiscard]] std::optional<Meeting> meetingNamed(const QString &id);
+    // The meeting of that id in the trash or the notebook on disk, for one moved there by hand.
+    [[nodiscard]] static std::optional<Meeting> movedMeeting(const QString &id);
     [[nodiscard]] QString projectIDOf(const QString &folderName);
     void rememberMeeting(const SyncRecord &record);
     void rememberTranscripts(const SyncRecord &record);

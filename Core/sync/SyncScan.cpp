@@ -13,6 +13,7 @@
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncBases.h"
+#include "Core/sync/SyncDamaged.h"
 #include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
@@ -46,6 +47,7 @@ constexpr qint64 kAudioLimit = 209'715'200; // 200 MiB
 constexpr qint64 kMarkerLimit = 4096;
 
 const QString kSyncRootID = QStringLiteral("syncRootID");
+const QString kSyncUploadAll = QStringLiteral("syncUploadAll");
 const QString kRootMarker = QStringLiteral(".norvane-root");
 const QString kTrash = QStringLiteral("_Cestino");
 const QString kTaccuino = QStringLiteral("_Taccuino");
@@ -282,6 +284,7 @@ Listing listingOf(const Meeting &meeting, const FileStamp &stamp)
 
 // What one meeting's files say, read on a worker thread: nothing here touches the engine.
 struct Probe {
+    bool present = true; // the folder is where the list says: one moved by hand is not
     QString key;
     bool settled = true;
     std::optional<bool> remembered; // the memo's answer for the key, when it has one
@@ -321,6 +324,11 @@ Probe probeOf(const Job &job, const ProbeContext &context)
     const Meeting &meeting = *job.meeting;
     const Place folder = context.rootBase.place(meeting.folder);
     Probe probe;
+    probe.present = folder.stamp().exists;
+    if (!probe.present) {
+        probe.listed = Listing{.folder = meeting.folder, .stamp = {}, .paths = {}, .names = {}, .recordNames = {}};
+        return probe;
+    }
     probe.key = differsKey(meeting.folder, folder, context.store->revision(meeting.id), context.now, probe.settled);
     probe.remembered = context.remembered(meeting.id, probe.key);
     if (!probe.remembered)
@@ -617,6 +625,11 @@ void SyncEngine::scan()
     std::iota(order.begin(), order.end(), qsizetype(0));
     QtConcurrent::blockingMap(order, [&](qsizetype i) { probes[size_t(i)] = probeOf(jobs.at(i), context); });
 
+    // After the zone was lost on the server every item goes again, changed or not.
+    const bool everything = m_defaults.boolean(kSyncUploadAll).value_or(false);
+    if (everything)
+        log(QStringLiteral("ricarico sul server tutta la libreria di questo computer"));
+
     // The listings of this scan, pointing into the memo or the probes: neither changes until the
     // end of the scan.
     QList<const Listing *> listings;
@@ -624,15 +637,21 @@ void SyncEngine::scan()
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Meeting &meeting = *jobs.at(i).meeting;
         const Probe &probe = probes[size_t(i)];
-        // The memo's own answer stands as it is; one read now is remembered.
-        const bool differs = probe.remembered ? *probe.remembered : *probe.differs;
-        if (!probe.remembered) {
-            if (probe.settled)
-                m_localDiffersMemo.insert(meeting.id, DiffersMemo{.key = probe.key, .differs = differs});
-            else
-                m_localDiffersMemo.remove(meeting.id);
+        // A folder gone from where the library last saw it is not looked at there: moved by
+        // hand, it is found where it is now by the trash or notebook listing, or once the
+        // library knows it.
+        bool differs = false;
+        if (probe.present) {
+            // The memo's own answer stands as it is; one read now is remembered.
+            differs = probe.remembered ? *probe.remembered : *probe.differs;
+            if (!probe.remembered) {
+                if (probe.settled)
+                    m_localDiffersMemo.insert(meeting.id, DiffersMemo{.key = probe.key, .differs = differs});
+                else
+                    m_localDiffersMemo.remove(meeting.id);
+            }
         }
-        if (differs)
+        if (probe.present && (everything || differs))
             pending.append(save(meeting.id));
         listings.append(probe.listed ? &*probe.listed : jobs.at(i).previous);
     }
@@ -712,7 +731,7 @@ void SyncEngine::scan()
         const QString id = manifest.ids.value(ProjectNames::key(name));
         if (id.isEmpty())
             continue;
-        if (sameOrder) {
+        if (sameOrder && !everything) {
             const std::optional<ProjectBase> base = SyncBases::projectBase(id);
             if (base && *base == SyncRecords::localProject(id, name, manifest))
                 continue;
@@ -731,7 +750,7 @@ void SyncEngine::scan()
     for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
         const QString recordName = SyncRecordName::personPrefix + MeetingStore::stableProjectID(it.key());
         const std::optional<QStringList> base = SyncBases::personBase(recordName);
-        if (base) {
+        if (base && !everything) {
             QStringList was = *base;
             QStringList now = it.value();
             was.sort();
@@ -742,7 +761,8 @@ void SyncEngine::scan()
         pending.append(save(recordName));
     }
 
-    if (SyncSettings::snapshot(m_defaults) != SyncShadow::base(SyncShadow::metaOwner, SyncRecordName::settings))
+    if (everything
+        || SyncSettings::snapshot(m_defaults) != SyncShadow::base(SyncShadow::metaOwner, SyncRecordName::settings))
         pending.append(save(SyncRecordName::settings));
 
     // Deletions, behind the guard: a root that is empty, gone or another library must not
@@ -876,9 +896,18 @@ void SyncEngine::scan()
             memo.listings.remove(jobs.at(i).meeting->id);
     }
 
+    // A record whose copy on the server is damaged waits for the user's choice.
+    const QMap<QString, qint64> damaged = SyncDamaged(m_defaults).all();
+    if (!damaged.isEmpty())
+        pending.removeIf([&](const PendingRecordZoneChange &change) {
+            return change.kind == PendingRecordZoneChange::Kind::saveRecord && damaged.contains(change.id.name);
+        });
     if (!pending.isEmpty()) {
         log(QStringLiteral("in coda %1 record da caricare").arg(pending.size()));
         state.add(pending);
     }
+    // Queued in the engine's state, which carries them across a restart.
+    if (everything)
+        m_defaults.remove(kSyncUploadAll);
     refreshPendingCount();
 }

@@ -159,13 +159,22 @@ void AppDelegate::applicationDidFinishLaunching()
                 u"scorciatoia "_qs + label + u" NON registrata: probabilmente è già di un'altra app."_qs);
     });
     run(u"delayedRefreshes"_qs, [this, store] {
-        QTimer::singleShot(1s, this, [store] {
+        const auto refresh = [store] {
             QList<MeetingRef> refs;
+            refs.reserve(store->meetings().size());
             for (const Meeting &meeting : store->meetings())
                 refs.append(
                     {meeting.id, meeting.title, meeting.date, meeting.folder, meeting.eventId.value_or(QString())});
+            // Both read every meeting's notes: on worker threads, the results handed back here.
             SpotlightIndex::reindexAll(refs);
-            store->reloadActions();
+            store->reloadInBackground();
+        };
+        QTimer::singleShot(1s, this, [this, store, refresh] {
+            // A large library may still be on its way in: the items are made once it is there.
+            if (store->isReloadingInBackground())
+                connect(store, &MeetingStore::meetingsReloaded, this, refresh, Qt::SingleShotConnection);
+            else
+                refresh();
         });
         QTimer::singleShot(3s, this, [store] { store->updateDockBadge(); });
         QTimer::singleShot(6s, this, [store] { store->updateDockBadge(); });

@@ -1851,44 +1851,16 @@
 <context>
     <name>FolderSummaryView</name>
     <message>
-        <source>Riepilogo del progetto: cosa è ancora da fare e cosa è stato deciso, da tutti i suoi incontri.</source>
-        <translation>Project summary: what is still to be done and what was decided, from all of its meetings.</translation>
-    </message>
-    <message>
-        <source>incontri</source>
-        <translation>meetings</translation>
-    </message>
-    <message>
-        <source>azioni aperte</source>
-        <translation>open actions</translation>
-    </message>
-    <message>
-        <source>decisioni</source>
-        <translation>decisions</translation>
-    </message>
-    <message>
         <source>Incontri</source>
         <translation>Meetings</translation>
-    </message>
-    <message>
-        <source>Nessuna nota in questo progetto.</source>
-        <translation>No notes in this project.</translation>
     </message>
     <message>
         <source>Azioni aperte</source>
         <translation>Open actions</translation>
     </message>
     <message>
-        <source>Nessuna azione aperta per questo progetto.</source>
-        <translation>No open actions for this project.</translation>
-    </message>
-    <message>
         <source>Decisioni</source>
         <translation>Decisions</translation>
-    </message>
-    <message>
-        <source>Nessuna decisione registrata per questo progetto.</source>
-        <translation>No decisions recorded for this project.</translation>
     </message>
 </context>
 <context>
@@ -3071,6 +3043,14 @@
         <source>Completo la rinomina del progetto «%1» in «%2», rimasta a metà: %3 riunioni da aggiornare, può volerci qualche secondo.</source>
         <translation>Finishing the rename of the project “%1” to “%2”, left half done: %3 meetings to update, this may take a few seconds.</translation>
     </message>
+    <message>
+        <source>Norvane · Progetto non aggiornato</source>
+        <translation>Norvane · Project not updated</translation>
+    </message>
+    <message>
+        <source>Alcune riunioni del progetto non sono state aggiornate (disco pieno o cartella non scrivibile): restano dove erano. Riprova quando il disco è di nuovo disponibile.</source>
+        <translation>Some meetings of the project were not updated (disk full or folder not writable): they stay where they were. Try again once the disk is available.</translation>
+    </message>
 </context>
 <context>
     <name>MeetingSubHeader</name>
@@ -4001,14 +3981,33 @@
     </message>
 </context>
 <context>
+    <name>PgSchema</name>
+    <message>
+        <source>L'amministratore del server lo esegua nel database «%1» (per esempio con sudo -u postgres psql -d %2), poi ripeti la configurazione:</source>
+        <translation>The server's administrator must run this in the database “%1” (for example with sudo -u postgres psql -d %2), then set up again:</translation>
+    </message>
+    <message>
+        <source>schema di sincronizzazione mancante in questa build</source>
+        <translation>the sync schema is missing from this build</translation>
+    </message>
+    <message>
+        <source>il database «%1» non ha ancora lo schema di sincronizzazione, e questo utente non ne è il proprietario: lo installa il proprietario del database configurando per primo la sincronizzazione, oppure l'amministratore gli dà il database.</source>
+        <translation>the database “%1” has no sync schema yet, and this user does not own it: the database's owner installs it by setting up sync first, or the administrator gives the database to this user.</translation>
+    </message>
+    <message>
+        <source>questo utente non è ammesso alla sincronizzazione in questo database.</source>
+        <translation>this user is not allowed to sync in this database.</translation>
+    </message>
+    <message>
+        <source>lo schema di sincronizzazione del database «%1» è di una versione precedente: lo aggiorna il suo proprietario configurando di nuovo la sincronizzazione con questa versione di Norvane.</source>
+        <translation>the sync schema of the database “%1” is from an earlier version: its owner upgrades it by setting up sync again with this version of Norvane.</translation>
+    </message>
+</context>
+<context>
     <name>PgSyncSetup</name>
     <message>
         <source>il server ha rifiutato utente o password</source>
         <translation>the server refused the user or password</translation>
-    </message>
-    <message>
-        <source>questo utente non può usare la sincronizzazione sul server (manca il ruolo norvane_client)</source>
-        <translation>this user may not use sync on the server (the norvane_client role is missing)</translation>
     </message>
     <message>
         <source>server non raggiungibile: </source>
@@ -4031,8 +4030,8 @@
         <translation>the passphrase does not open this account's keys</translation>
     </message>
     <message>
-        <source>schema di sincronizzazione mancante in questa build</source>
-        <translation>the sync schema is missing from this build</translation>
+        <source>questo utente non può usare la sincronizzazione sul server</source>
+        <translation>this user may not use sync on the server</translation>
     </message>
 </context>
 <context>
@@ -4255,6 +4254,40 @@
     <message>
         <source>%1</source>
         <translation>%1</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectPageDelegate</name>
+    <message>
+        <source>Nessuna nota in questo progetto.</source>
+        <translation>No notes in this project.</translation>
+    </message>
+    <message>
+        <source>Nessuna azione aperta per questo progetto.</source>
+        <translation>No open actions for this project.</translation>
+    </message>
+    <message>
+        <source>Nessuna decisione registrata per questo progetto.</source>
+        <translation>No decisions recorded for this project.</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectPageHeader</name>
+    <message>
+        <source>Riepilogo del progetto: cosa è ancora da fare e cosa è stato deciso, da tutti i suoi incontri.</source>
+        <translation>Project summary: what is still to be done and what was decided, from all of its meetings.</translation>
+    </message>
+    <message>
+        <source>incontri</source>
+        <translation>meetings</translation>
+    </message>
+    <message>
+        <source>azioni aperte</source>
+        <translation>open actions</translation>
+    </message>
+    <message>
+        <source>decisioni</source>
+        <translation>decisions</translation>
     </message>
 </context>
 <context>
@@ -4699,6 +4732,14 @@
         <source>Descrizione:</source>
         <translation>Description:</translation>
     </message>
+    <message>
+        <source>Nessun programma di posta ha aperto il messaggio. L'intero rapporto è negli appunti: scrivi una nuova email a %1 e incollalo.</source>
+        <translation>No mail program opened the message. The whole report is on the clipboard: write a new email to %1 and paste it in.</translation>
+    </message>
+    <message>
+        <source>Il messaggio è troppo lungo perché il programma di posta lo riceva da Norvane. L'intero rapporto è negli appunti: scrivi una nuova email a %1 e incollalo.</source>
+        <translation>The message is too long for Norvane to hand to the mail program. The whole report is on the clipboard: write a new email to %1 and paste it in.</translation>
+    </message>
 </context>
 <context>
     <name>ReportProblemView</name>
@@ -4842,6 +4883,29 @@
     <message>
         <source>Annulla</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsBackup</name>
+    <message>
+        <source>La cartella delle note del file non è stata usata: %1</source>
+        <translation>The notes folder in the file was not used: %1</translation>
+    </message>
+    <message>
+        <source>il file non ne indica una.</source>
+        <translation>the file does not name one.</translation>
+    </message>
+    <message>
+        <source>«%1» non è un percorso completo. Norvane continua a usare la cartella di adesso.</source>
+        <translation>“%1” is not a full path. Norvane keeps using the current folder.</translation>
+    </message>
+    <message>
+        <source>«%1» non esiste su questo computer. Norvane continua a usare la cartella di adesso.</source>
+        <translation>“%1” does not exist on this computer. Norvane keeps using the current folder.</translation>
+    </message>
+    <message>
+        <source>«%1» non è vuota e non contiene note di Norvane. Norvane continua a usare la cartella di adesso.</source>
+        <translation>“%1” is not empty and holds no Norvane notes. Norvane keeps using the current folder.</translation>
     </message>
 </context>
 <context>
@@ -5511,6 +5575,34 @@
         <source>«%1» non è ancora sceso da %2. Aspetta che il download finisca (l'icona a nuvoletta deve sparire dal gestore dei file) e riprova: non è stato spostato niente.</source>
         <translation>“%1” has not come down from %2 yet. Wait for the download to finish (the cloud icon must disappear from the file manager) and try again: nothing was moved.</translation>
     </message>
+    <message>
+        <source>La cartella di Norvane «%1» è un collegamento: Norvane non copia le note attraverso un collegamento. Mettici una cartella vera e riprova: non è stato cambiato niente.</source>
+        <translation>Norvane’s folder “%1” is a link: Norvane does not copy notes through a link. Put a real folder there and try again: nothing was changed.</translation>
+    </message>
+    <message>
+        <source>Al posto della cartella di Norvane «%1» c'è un file: spostalo o rinominalo e riprova. Non è stato cambiato niente.</source>
+        <translation>There is a file where Norvane’s folder “%1” should be: move or rename it and try again. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>La cartella di Norvane «%1» sta dentro la cartella da copiare «%2»: la copia finirebbe dentro sé stessa. Sposta le note in una cartella che non contenga quella di Norvane e riprova: non è stato cambiato niente.</source>
+        <translation>Norvane’s folder “%1” lies inside the folder to copy, “%2”: the copy would end up inside itself. Move the notes to a folder that does not hold Norvane’s and try again: nothing was changed.</translation>
+    </message>
+    <message>
+        <source>La cartella da copiare «%1» sta già dentro la cartella di Norvane «%2»: Norvane non la copia su sé stessa. Non è stato cambiato niente.</source>
+        <translation>The folder to copy, “%1”, already lies inside Norvane’s folder “%2”: Norvane does not copy it onto itself. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>La cartella di Norvane «%1» è di sola lettura: Norvane non può copiarci le note. Rendila scrivibile e riprova: non è stato cambiato niente.</source>
+        <translation>Norvane’s folder “%1” is read-only: Norvane cannot copy the notes into it. Make it writable and try again: nothing was changed.</translation>
+    </message>
+    <message>
+        <source>Sul disco della cartella di Norvane restano %1 liberi, ma le note ne occupano %2: libera spazio e riprova. Non è stato cambiato niente.</source>
+        <translation>The disk of Norvane’s folder has %1 free, but the notes take %2: free up space and try again. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>La copia delle note si era interrotta quando Norvane si è chiuso: è stata annullata e le note sono rimaste dov'erano. Puoi riprovare.</source>
+        <translation>Copying the notes stopped when Norvane closed: it was undone and the notes stayed where they were. You can try again.</translation>
+    </message>
 </context>
 <context>
     <name>StorageSection</name>
@@ -5572,6 +5664,40 @@
     <message>
         <source>Dettagliato</source>
         <translation>Detailed</translation>
+    </message>
+</context>
+<context>
+    <name>SyncDamagedList</name>
+    <message>
+        <source>La copia sul server non si apre con le chiavi dell'account: si è rovinata, o l'ha cambiata qualcuno che le chiavi non ha. Finché non scegli, questo computer non la manda e sincronizza tutto il resto. Sostituendola, la nota di questo computer va prima nella cronologia delle versioni, poi prende il posto di quella sul server.</source>
+        <translation>The copy on the server does not open with the account's keys: it was damaged, or changed by someone who does not have the keys. Until you choose, this computer does not send it and syncs everything else. When you replace it, this computer's note first goes into the version history, then takes the place of the one on the server.</translation>
+    </message>
+    <message>
+        <source>Sostituisci con la copia di questo computer</source>
+        <translation>Replace with This Computer's Copy</translation>
+    </message>
+</context>
+<context>
+    <name>SyncDamagedModel</name>
+    <message>
+        <source>Impostazioni condivise</source>
+        <translation>Shared settings</translation>
+    </message>
+    <message>
+        <source>Un progetto</source>
+        <translation>A project</translation>
+    </message>
+    <message>
+        <source>Una persona</source>
+        <translation>A person</translation>
+    </message>
+    <message>
+        <source>Un allegato</source>
+        <translation>An attachment</translation>
+    </message>
+    <message>
+        <source>L'audio di una riunione</source>
+        <translation>The audio of a meeting</translation>
     </message>
 </context>
 <context>
@@ -5644,56 +5770,77 @@
         <source>La cartella delle note non è quella che questo computer sincronizzava: le cancellazioni restano ferme.</source>
         <translation>The notes folder is not the one this computer was syncing: deletions are held back.</translation>
     </message>
-</context>
-<context>
-    <name>SyncSection</name>
-    <message>
-        <source>Sincronizza con %1</source>
-        <translation>Sync with %1</translation>
+    <message numerus="yes">
+        <source>%n elementi non inviati: riproverò al prossimo giro.</source>
+        <translation>
+            <numerusform>%n item not sent: I will try again on the next round.</numerusform>
+            <numerusform>%n items not sent: I will try again on the next round.</numerusform>
+        </translation>
     </message>
     <message>
-        <source>Quando viene disattivata su questo dispositivo, la sincronizzazione non viene disattivata sugli altri. Se vuoi interromperla del tutto, disattivala su ciascuno dei tuoi dispositivi.</source>
-        <translation>Turning sync off on this device does not turn it off on the others. To stop it altogether, turn it off on each of your devices.</translation>
+        <source>Il server di sincronizzazione non risponde: riproverò da solo.</source>
+        <translation>The sync server does not answer: I will try again by myself.</translation>
     </message>
     <message>
-        <source>Stato</source>
-        <translation>Status</translation>
+        <source>Un altro computer ha cambiato le stesse cose nello stesso momento: unisco le modifiche al prossimo giro.</source>
+        <translation>Another computer changed the same things at the same moment: I merge the changes on the next round.</translation>
     </message>
     <message>
-        <source>Ultima sincronizzazione</source>
-        <translation>Last sync</translation>
+        <source>Un elemento non c'è più sul server di sincronizzazione: lo rimando al prossimo giro.</source>
+        <translation>An item is no longer on the sync server: I send it again on the next round.</translation>
     </message>
     <message>
-        <source>Elementi in attesa</source>
-        <translation>Pending items</translation>
+        <source>Un file è cambiato mentre lo inviavo: lo rimando al prossimo giro.</source>
+        <translation>A file changed while I was sending it: I send it again on the next round.</translation>
     </message>
     <message>
-        <source>Note, trascrizioni, azioni, progetti e persone passano attraverso %1, che controlli tu: mai dai nostri server, e noi non possiamo vederli.</source>
-        <translation>Notes, transcripts, actions, projects and people go through %1, which you control: never through our servers, and we cannot see them.</translation>
+        <source>Il server di sincronizzazione ha riordinato i suoi dati: li rileggo tutti.</source>
+        <translation>The sync server reorganised its data: I read it all again.</translation>
     </message>
     <message>
-        <source>Sincronizza anche l'audio</source>
-        <translation>Sync the audio too</translation>
+        <source>Una richiesta era troppo grande per il server di sincronizzazione.</source>
+        <translation>A request was too large for the sync server.</translation>
     </message>
     <message>
-        <source>Le registrazioni diventano riascoltabili su tutti i tuoi computer — con i timestamp cliccabili — e non spariscono se il computer che le ha registrate si rompe. Sale una copia compressa: circa 14 MB per ogni ora di incontro, nello spazio che hai presso %1. L'audio non compresso resta sul computer che ha registrato.</source>
-        <translation>Recordings can be played again on all your computers — with clickable timestamps — and do not disappear if the computer that recorded them breaks. A compressed copy is uploaded: about 14 MB per hour of meeting, in the space you have on %1. The uncompressed audio stays on the computer that recorded it.</translation>
+        <source>Il server di sincronizzazione ha mandato dati che non si aprono con le chiavi dell'account.</source>
+        <translation>The sync server sent data that does not open with the account's keys.</translation>
     </message>
     <message>
-        <source>Preparo le registrazioni già fatte…</source>
-        <translation>Preparing the existing recordings…</translation>
+        <source>Su questo computer manca la chiave dell'account: configura di nuovo la sincronizzazione.</source>
+        <translation>This computer lacks the account's key: set up sync again.</translation>
     </message>
     <message>
-        <source>Sincronizza adesso</source>
-        <translation>Sync Now</translation>
+        <source>Sincronizzazione interrotta.</source>
+        <translation>Sync stopped.</translation>
     </message>
     <message>
-        <source>Risincronizza da capo…</source>
-        <translation>Resync from Scratch…</translation>
+        <source>Il server di sincronizzazione ha risposto con un errore (codice %1).</source>
+        <translation>The sync server answered with an error (code %1).</translation>
     </message>
     <message>
-        <source>Se questo computer sembra fermo — le modifiche degli altri dispositivi non arrivano più — «Risincronizza da capo» gli fa dimenticare quello che credeva di sapere e riscaricare tutto. Le tue note non vengono toccate.</source>
-        <translation>If this computer seems stuck — changes from the other devices no longer arrive — “Resync from Scratch” makes it forget what it believed it knew and download everything again. Your notes are not touched.</translation>
+        <source>«%1» non è stato accettato dal server di sincronizzazione (codice %2).</source>
+        <translation>“%1” was not accepted by the sync server (code %2).</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nota non si può sincronizzare: la copia sul server è danneggiata</source>
+        <translation>
+            <numerusform>%n note cannot be synced: the copy on the server is damaged</numerusform>
+            <numerusform>%n notes cannot be synced: the copy on the server is damaged</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n elemento non si può sincronizzare: la copia sul server è danneggiata</source>
+        <translation>
+            <numerusform>%n item cannot be synced: the copy on the server is damaged</numerusform>
+            <numerusform>%n items cannot be synced: the copy on the server is damaged</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Il server ha proposto %n modifica che nessun tuo computer ha fatto: l'ho rifiutata e ho rimandato la copia di questo computer.</source>
+        <translation>
+            <numerusform>The server offered %n change that none of your computers made: I refused it and sent this computer's copy again.</numerusform>
+            <numerusform>The server offered %n changes that none of your computers made: I refused them and sent this computer's copy again.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -5765,40 +5912,128 @@
         <translation>Passphrase that encrypts the notes (the same on every computer): </translation>
     </message>
     <message>
-        <source>La frase segreta deve avere almeno 8 caratteri.
-</source>
-        <translation>The passphrase must be at least 8 characters long.
-</translation>
-    </message>
-    <message>
         <source>Collegamento al server…
 </source>
         <translation>Connecting to the server…
 </translation>
     </message>
     <message>
-        <source>Sincronizzazione non configurata: %1
-</source>
-        <translation>Sync not set up: %1
-</translation>
+        <source>Questa versione di Norvane non sa sincronizzare.</source>
+        <translation>This version of Norvane cannot sync.</translation>
     </message>
     <message>
-        <source>Sincronizzazione non configurata: le chiavi non si possono salvare in modo sicuro.
-</source>
-        <translation>Sync not set up: the keys cannot be stored safely.
-</translation>
+        <source>Connessione non valida: coppie chiave=valore separate da spazi, senza password.</source>
+        <translation>Invalid connection: key=value pairs separated by spaces, without a password.</translation>
     </message>
     <message>
-        <source>Fatto: account e chiavi creati, la sincronizzazione è attiva.
-</source>
-        <translation>Done: account and keys created, sync is on.
-</translation>
+        <source>La frase segreta deve avere almeno 8 caratteri.</source>
+        <translation>The passphrase must be at least 8 characters long.</translation>
     </message>
     <message>
-        <source>Fatto: chiavi dell'account aperte, la sincronizzazione è attiva.
-</source>
-        <translation>Done: the account's keys are open, sync is on.
-</translation>
+        <source>Sincronizzazione non configurata: %1</source>
+        <translation>Sync not set up: %1</translation>
+    </message>
+    <message>
+        <source>Configurazione annullata: non è cambiato niente.</source>
+        <translation>Set-up cancelled: nothing changed.</translation>
+    </message>
+    <message>
+        <source>Sincronizzazione non configurata: le chiavi non si possono salvare in modo sicuro.</source>
+        <translation>Sync not set up: the keys cannot be stored safely.</translation>
+    </message>
+    <message>
+        <source>Fatto: account e chiavi creati, la sincronizzazione è attiva.</source>
+        <translation>Done: account and keys created, sync is on.</translation>
+    </message>
+    <message>
+        <source>Fatto: chiavi dell'account aperte, la sincronizzazione è attiva.</source>
+        <translation>Done: the account's keys are open, sync is on.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncSetupForm</name>
+    <message>
+        <source>Le note passano da un database PostgreSQL che controlli tu: su un tuo server, un NAS o uno affittato. Serve un utente con la sua password e un database di cui è proprietario; ogni computer usa la stessa connessione e la stessa frase segreta.</source>
+        <translation>Notes go through a PostgreSQL database you control: on a server of yours, a NAS or a rented one. It takes a user with its password and a database the user owns; every computer uses the same connection and the same passphrase.</translation>
+    </message>
+    <message>
+        <source>Connessione</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Password del server</source>
+        <translation>Server password</translation>
+    </message>
+    <message>
+        <source>Frase segreta che cifra le note (la stessa su ogni computer, almeno 8 caratteri)</source>
+        <translation>Passphrase that encrypts the notes (the same on every computer, at least 8 characters)</translation>
+    </message>
+    <message>
+        <source>Senza la frase segreta le note sul server non si leggono, e non si può recuperare: conservala.</source>
+        <translation>Without the passphrase the notes on the server cannot be read, and it cannot be recovered: keep it safe.</translation>
+    </message>
+    <message>
+        <source>Attiva la sincronizzazione</source>
+        <translation>Turn On Sync</translation>
+    </message>
+    <message>
+        <source>Collegamento al server…</source>
+        <translation>Connecting to the server…</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SyncStatusBlock</name>
+    <message>
+        <source>Sincronizza con %1</source>
+        <translation>Sync with %1</translation>
+    </message>
+    <message>
+        <source>Quando viene disattivata su questo dispositivo, la sincronizzazione non viene disattivata sugli altri. Se vuoi interromperla del tutto, disattivala su ciascuno dei tuoi dispositivi.</source>
+        <translation>Turning sync off on this device does not turn it off on the others. To stop it altogether, turn it off on each of your devices.</translation>
+    </message>
+    <message>
+        <source>Stato</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Ultima sincronizzazione</source>
+        <translation>Last sync</translation>
+    </message>
+    <message>
+        <source>Elementi in attesa</source>
+        <translation>Pending items</translation>
+    </message>
+    <message>
+        <source>Note, trascrizioni, azioni, progetti e persone passano attraverso %1, che controlli tu: mai dai nostri server, e noi non possiamo vederli.</source>
+        <translation>Notes, transcripts, actions, projects and people go through %1, which you control: never through our servers, and we cannot see them.</translation>
+    </message>
+    <message>
+        <source>Sincronizza anche l'audio</source>
+        <translation>Sync the audio too</translation>
+    </message>
+    <message>
+        <source>Le registrazioni diventano riascoltabili su tutti i tuoi computer — con i timestamp cliccabili — e non spariscono se il computer che le ha registrate si rompe. Sale una copia compressa: circa 14 MB per ogni ora di incontro, nello spazio che hai presso %1. L'audio non compresso resta sul computer che ha registrato.</source>
+        <translation>Recordings can be played again on all your computers — with clickable timestamps — and do not disappear if the computer that recorded them breaks. A compressed copy is uploaded: about 14 MB per hour of meeting, in the space you have on %1. The uncompressed audio stays on the computer that recorded it.</translation>
+    </message>
+    <message>
+        <source>Preparo le registrazioni già fatte…</source>
+        <translation>Preparing the existing recordings…</translation>
+    </message>
+    <message>
+        <source>Sincronizza adesso</source>
+        <translation>Sync Now</translation>
+    </message>
+    <message>
+        <source>Risincronizza da capo…</source>
+        <translation>Resync from Scratch…</translation>
+    </message>
+    <message>
+        <source>Se questo computer sembra fermo — le modifiche degli altri dispositivi non arrivano più — «Risincronizza da capo» gli fa dimenticare quello che credeva di sapere e riscaricare tutto. Le tue note non vengono toccate.</source>
+        <translation>If this computer seems stuck — changes from the other devices no longer arrive — “Resync from Scratch” makes it forget what it believed it knew and download everything again. Your notes are not touched.</translation>
     </message>
 </context>
 <context>
@@ -6283,12 +6518,25 @@ Norvane will restart in a few seconds.</translation>
         <source>Si installerà quando chiudi Norvane. Per farlo subito: menu Norvane (icona nella barra di sistema) → «Riavvia e installa».</source>
         <translation>It will install when you quit Norvane. To do it now: Norvane menu (icon in the system tray) → “Restart and install”.</translation>
     </message>
-</context>
-<context>
-    <name>WhatsNew</name>
     <message>
-        <source>La trascrizione è più precisa: Norvane usa un modello di riconoscimento della voce più accurato, attento ai nomi e alle parole poco comuni. Richiede un po' più di tempo.</source>
-        <translation>Transcription is more accurate: Norvane uses a more precise speech recognition model that pays attention to names and uncommon words. It takes a little longer.</translation>
+        <source>Il server ha mandato un pacchetto più grande di quello annunciato: il download è stato fermato.</source>
+        <translation>The server sent a package larger than the one announced: the download was stopped.</translation>
+    </message>
+    <message>
+        <source>Il download dell'aggiornamento ci ha messo troppo ed è stato fermato. Riprova più tardi.</source>
+        <translation>The update download took too long and was stopped. Try again later.</translation>
+    </message>
+    <message>
+        <source>Il server degli aggiornamenti manda i dati troppo lentamente: il download è stato fermato.</source>
+        <translation>The update server sends data too slowly: the download was stopped.</translation>
+    </message>
+    <message>
+        <source>Spazio esaurito: per aggiornare Norvane servono %1 liberi in %2. Libera spazio sul disco e riprova.</source>
+        <translation>Out of disk space: updating Norvane needs %1 free in %2. Free up space on the disk and try again.</translation>
+    </message>
+    <message>
+        <source>Norvane non si è aggiornato: spazio esaurito</source>
+        <translation>Norvane was not updated: out of disk space</translation>
     </message>
 </context>
 <context>

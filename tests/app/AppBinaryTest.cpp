@@ -905,17 +905,16 @@ TEST_F(AppBinaryTest, TheBackgroundCheckStagesTheNextVersionAndTheTrayInstallsIt
     ASSERT_GE(der.size(), 32);
     HttpTestServer server;
     ASSERT_TRUE(server.start());
+    // The manifest with the package's size and member list, as scripts/package writes it.
+    const QByteArray manifest = run(u"bash"_qs,
+        {QStringLiteral(NORVANE_SOURCE_DIR "/scripts/update-manifest"),
+            packing,
+            next,
+            QString(server.baseUrl().toString() + u'/' + packageName),
+            package});
     QFile packageFile(package);
     ASSERT_TRUE(packageFile.open(QIODevice::ReadOnly));
     const QByteArray packageBytes = packageFile.readAll();
-    const QByteArray manifest = QJsonDocument(
-        QJsonObject{
-            {u"version"_qs, next},
-            {u"url"_qs, QString(server.baseUrl().toString() + u'/' + packageName)},
-            {u"sha256"_qs,
-                QString::fromLatin1(QCryptographicHash::hash(packageBytes, QCryptographicHash::Sha256).toHex())},
-        })
-                                    .toJson(QJsonDocument::Compact);
     writeFile(tempPath(u"version.json"_qs), manifest);
     run(u"openssl"_qs,
         {u"pkeyutl"_qs,

@@ -107,10 +107,10 @@ TEST_F(MaintenanceViewsQmlTest, TheUpdateSheetFollowsThePhaseAndItsButtonsSteerT
 
 TEST_F(MaintenanceViewsQmlTest, TheNewsShowTheirLineAndReturnContinues)
 {
-    (void)Defaults::shared().set(u"lastSeenVersion"_qs, u"1.50.2"_qs);
+    // This system has no line of its own yet; the sheet shows whatever lines it is given.
     QQuickItem *root = showFile(u"Norvane/Maintenance/WhatsNewView.qml"_qs,
         QSize(480, 540),
-        {},
+        {{u"items"_qs, QStringList{u"Gli aggiornamenti si installano in un passo solo."_qs}}},
         QQuickView::SizeRootObjectToView,
         true);
     ASSERT_TRUE(root);

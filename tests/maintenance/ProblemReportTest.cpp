@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QFuture>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QPromise>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -379,6 +380,68 @@ TEST_F(SheetsQmlTest, TheProblemReportCopiesSendsAndClosesWithoutSending)
     EXPECT_EQ(closes.size(), 2);
     ASSERT_EQ(mail.opened.size(), 1);
     EXPECT_EQ(items(mail.opened[0]).value(1).second, full);
+}
+
+// A description so long that its mail link would pass the system's limit for one argument: the
+// mail client is not asked, the sheet stays with the text, the whole report is on the clipboard
+// and the sheet says so. A link under the limit is one the system passes.
+TEST_F(SheetsQmlTest, AReportTooLongForTheMailClientStaysAndIsCopied)
+{
+    QQuickItem *root = showFile(u"Norvane/Maintenance/ReportProblemView.qml"_qs,
+        QSize(520, 640),
+        {},
+        QQuickView::SizeViewToRootObject,
+        true);
+    ASSERT_TRUE(root);
+    QSignalSpy closes(root, SIGNAL(closeRequested()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return anywhere("diagnosticsText")->property("text").toString().startsWith(u"— Rapporto"_qs); }));
+    // 46,000 characters, a 139 KB link.
+    QString description;
+    while (description.size() < 46000)
+        description += u"È già là, è così: né più né giù. "_qs;
+    description.truncate(46000);
+    anywhere("reportDescription")->setProperty("text", description);
+    settle();
+    EXPECT_FALSE(anywhere("reportNotice")->isVisible());
+    clickOn("sendReportButton");
+    EXPECT_EQ(closes.size(), 0);
+    EXPECT_TRUE(mail.opened.isEmpty());
+    EXPECT_EQ(anywhere("reportDescription")->property("text").toString(), description);
+    const QString full = u"Descrizione:\n"_qs + description.trimmed() + u"\n\n"_qs + reportText(QString(), fixed());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), full);
+    EXPECT_TRUE(anywhere("reportNotice")->isVisible());
+    EXPECT_TRUE(anywhere("reportNotice")->property("text").toString().startsWith(u"Il messaggio è troppo lungo"_qs));
+    EXPECT_TRUE(anywhere("reportNotice")->property("text").toString().contains(MailtoLink::supportAddress()));
+
+    // Shortened, it goes to the mail client and the sheet closes.
+    anywhere("reportDescription")->setProperty("text", description.left(3000));
+    settle();
+    clickOn("sendReportButton");
+    EXPECT_EQ(closes.size(), 1);
+    ASSERT_EQ(mail.opened.size(), 1);
+
+    // The limit is the system's: a child process takes an argument as long as the longest link
+    // sent, and refuses one as long as the refused link.
+    const auto linkFor = [](const QString &text) {
+        return MailtoLink::make(MailtoLink::supportAddress(), u"Norvane · Segnalazione problema"_qs, text).toEncoded();
+    };
+    const QByteArray refused = linkFor(full);
+    EXPECT_FALSE(MailtoLink::fitsOneArgument(QUrl::fromEncoded(refused)));
+    QString shorter = full;
+    while (!MailtoLink::fitsOneArgument(QUrl::fromEncoded(linkFor(shorter))))
+        shorter.chop(100);
+    const QByteArray longest = linkFor(shorter);
+    EXPECT_GT(longest.size(), 120000);
+    const auto starts = [](const QByteArray &argument) {
+        QProcess child;
+        child.start(u"true"_qs, {QString::fromLatin1(argument)});
+        const bool started = child.waitForStarted();
+        child.waitForFinished();
+        return started;
+    };
+    EXPECT_TRUE(starts(longest));
+    EXPECT_FALSE(starts(refused));
 }
 
 TEST_F(SheetsQmlTest, TheFeedbackSheetDeclinesOrWrites)

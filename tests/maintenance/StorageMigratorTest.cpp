@@ -5,17 +5,23 @@
 #include "Core/store/MeetingStore.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <iostream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -38,9 +44,10 @@ protected:
     QList<StorageMigrator::Phase> run(StorageMigrator &migrator, const StorageMigrator::Plan &plan)
     {
         QList<StorageMigrator::Phase> phases;
-        QObject::connect(&migrator, &StorageMigrator::phaseChanged, &migrator, [&] {
-            phases.append(migrator.phase());
-        });
+        const QMetaObject::Connection listening
+            = QObject::connect(&migrator, &StorageMigrator::phaseChanged, &migrator, [&] {
+                  phases.append(migrator.phase());
+              });
         bool done = false;
         auto await = [&]() -> QCoro::Task<> {
             QCoro::Task<> running = migrator.run(plan, m_store);
@@ -49,6 +56,7 @@ protected:
         };
         QCoro::Task<> awaiting = await();
         EXPECT_TRUE(waitUntil([&] { return done; }));
+        QObject::disconnect(listening); // the shared migrator outlives this list
         return phases;
     }
 
@@ -124,19 +132,6 @@ TEST_F(StorageMigratorTest, RefusesOrRollsBackWithoutChangingTheSetting)
             u"La cartella locale contiene già 1 registrazioni. Norvane non mescola due archivi da solo: non è stato "
             "cambiato niente."_qs);
         QDir(m_destination + u"/2026-01-01_09-00-00"_qs).removeRecursively();
-    }
-    {
-        // A file where the default root should be: the first copy fails and nothing is left.
-        QDir(m_destination).removeRecursively();
-        writeFile(m_destination, "not a folder");
-        StorageMigrator migrator;
-        const QList<StorageMigrator::Phase> phases = run(migrator, plan());
-        ASSERT_FALSE(phases.isEmpty());
-        EXPECT_EQ(phases.last().kind, Kind::failed);
-        EXPECT_TRUE(phases.last().message.startsWith(u"Copia non riuscita: "_qs))
-            << phases.last().message.toStdString();
-        EXPECT_EQ(Defaults::shared().string(u"recordingsFolder"_qs), m_source);
-        QFile::remove(m_destination);
     }
     {
         // An evicted note that never arrives is named; nothing is copied.
@@ -217,4 +212,218 @@ TEST_F(StorageMigratorTest, TheCopyKeepsTheTimesOfFilesAndFolders)
         EXPECT_EQ(info.st_mtim.tv_sec, seconds);
         EXPECT_EQ(info.st_mtim.tv_nsec, 123456789);
     }
+}
+
+namespace {
+
+// Every path below a folder with its size, links as links: what "nothing changed" compares.
+QStringList snapshot(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder,
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out.append(it.filePath().mid(folder.size()) + u' '
+            + QString::number(it.fileInfo().isSymLink() ? -1 : it.fileInfo().size()));
+    }
+    out.sort();
+    return out;
+}
+
+bool mountTmpfs(const QString &folder, qint64 bytes, bool readOnly)
+{
+    QDir().mkpath(folder);
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    return ::mount("tmpfs",
+               QFile::encodeName(folder).constData(),
+               "tmpfs",
+               MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
+               options.constData())
+        == 0;
+}
+
+struct Unmount {
+    QStringList folders;
+    ~Unmount()
+    {
+        for (const QString &folder : folders)
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    }
+};
+
+} // namespace
+
+// A destination that cannot take the copy is refused before anything moves, each in its own words.
+TEST_F(StorageMigratorTest, EachUnfitDestinationIsRefusedInItsOwnWords)
+{
+    for (const QString &id : {u"2026-03-01_09-00-00"_qs, u"2026-03-02_09-00-00"_qs})
+        makeMeetingFolder(m_source,
+            id,
+            {{u"meta.json"_qs, R"({"title":"x"})"}, {u"notes.md"_qs, QByteArray(100 << 10, 'n')}});
+    Unmount unmount;
+    const bool canMount = mountTmpfs(tempPath(u"ro"_qs), 1 << 20, true) && (unmount.folders << tempPath(u"ro"_qs), true)
+        && mountTmpfs(tempPath(u"small"_qs), 64 << 10, false) && (unmount.folders << tempPath(u"small"_qs), true);
+    QDir().mkpath(tempPath(u"elsewhere"_qs));
+    QFile::link(tempPath(u"elsewhere"_qs), tempPath(u"linked"_qs));
+    writeFile(tempPath(u"afile"_qs), "not a folder");
+    struct Case {
+        const char *name;
+        QString source;
+        QString destination;
+        const char *words;
+        bool needsMount = false;
+    };
+    const QList<Case> cases = {
+        {"inside the source",
+            m_source,
+            m_source + u"/2026-03-01_09-00-00/Recordings"_qs,
+            "sta dentro la cartella da copiare"},
+        {"the source itself", m_source, m_source, "sta dentro la cartella da copiare"},
+        {"the source inside it", m_source, home() + u"/Dropbox"_qs, "sta già dentro la cartella di Norvane"},
+        {"a file", m_source, tempPath(u"afile"_qs), "c'è un file"},
+        {"a link", m_source, tempPath(u"linked"_qs), "è un collegamento"},
+        {"read-only", m_source, tempPath(u"ro/Recordings"_qs), "di sola lettura", true},
+        {"too small", m_source, tempPath(u"small/Recordings"_qs), "restano", true},
+    };
+    const QStringList sourceBefore = snapshot(home());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsMount && !canMount) {
+            std::cout << "skipped \"" << c.name << "\": no tmpfs can be mounted here (CI runs as root)\n";
+            continue;
+        }
+        const QStringList around = snapshot(tempPath(QString()));
+        StorageMigrator migrator;
+        const QList<StorageMigrator::Phase> phases
+            = run(migrator, {.source = c.source, .destination = c.destination, .service = u"Dropbox"_qs, .notes = 2});
+        ASSERT_EQ(phases.size(), 1);
+        EXPECT_EQ(phases.last().kind, Kind::failed);
+        EXPECT_TRUE(phases.last().message.contains(QString::fromUtf8(c.words))) << phases.last().message.toStdString();
+        EXPECT_TRUE(phases.last().message.contains(u"non è stato cambiato niente"_qs, Qt::CaseInsensitive));
+        EXPECT_EQ(snapshot(tempPath(QString())), around);
+        EXPECT_EQ(Defaults::shared().string(u"recordingsFolder"_qs), m_source);
+    }
+    EXPECT_EQ(snapshot(home()), sourceBefore);
+}
+
+// The run in a child process that stops, for good, at one point: after its second copied item,
+// or with its copy proved and not yet adopted. The parent kills it there.
+TEST(StorageMigratorChild, DISABLED_RunsUntilKilled)
+{
+    const QString marker = qEnvironmentVariable("NORVANE_MIGRATION_MARKER");
+    if (marker.isEmpty())
+        GTEST_SKIP() << "run by StorageMigratorTest.AMigrationKilledMidwayIsUndoneOrFinishedAndARetryRecognisesItsOwn";
+    const auto stop = [marker] {
+        QFile file(marker);
+        (void)file.open(QIODevice::WriteOnly);
+        file.close();
+        for (;;)
+            QThread::sleep(1);
+    };
+    StorageMigrator::Options options;
+    if (qEnvironmentVariable("NORVANE_MIGRATION_STOP") == u"adopt"_qs)
+        options.beforeAdopt = stop;
+    else
+        options.afterCopy = [stop](int copied) {
+            if (copied == 2)
+                stop();
+        };
+    StorageMigrator migrator(options);
+    MeetingStore store;
+    const StorageMigrator::Plan plan{.source = qEnvironmentVariable("NORVANE_MIGRATION_SOURCE"),
+        .destination = qEnvironmentVariable("NORVANE_MIGRATION_DESTINATION"),
+        .service = u"Dropbox"_qs,
+        .notes = 4};
+    QCoro::waitFor(migrator.run(plan, store));
+    FAIL() << "the run ended: " << migrator.phase().text().toStdString();
+}
+
+// Killed mid-copy or before adopting, a migration is undone or finished at the next start, and
+// a retry without that start takes its own leftovers for what they are.
+TEST_F(StorageMigratorTest, AMigrationKilledMidwayIsUndoneOrFinishedAndARetryRecognisesItsOwn)
+{
+    for (const QString &id :
+        {u"2026-03-01_09-00-00"_qs, u"2026-03-02_09-00-00"_qs, u"2026-03-03_09-00-00"_qs, u"2026-03-04_09-00-00"_qs})
+        makeMeetingFolder(m_source, id, {{u"meta.json"_qs, R"({"title":"x"})"}, {u"notes.md"_qs, "# x"}});
+    const QString support = Storage::appSupportDirectory();
+    const QString journal = support + u"/migrazione-in-corso.json"_qs;
+    const struct {
+        const char *stop;
+        bool retry; // a run again in place of the next start
+        StorageMigrator::Recovery recovery;
+    } cases[] = {
+        {"copy", false, StorageMigrator::Recovery::rolledBack},
+        {"copy", true, StorageMigrator::Recovery::none},
+        {"adopt", false, StorageMigrator::Recovery::finished},
+    };
+    const QStringList sourceBefore = snapshot(m_source);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.stop) + (c.retry ? ", retried" : ", restarted"));
+        Defaults::shared().set(u"recordingsFolder"_qs, m_source);
+        Defaults::shared().remove(u"migratedFromFolder"_qs);
+        QDir(m_destination).removeRecursively();
+        for (const QString &entry : QDir(support).entryList({u"prima-della-migrazione*"_qs}, QDir::Dirs))
+            QDir(support + u'/' + entry).removeRecursively();
+        writeFile(m_destination + u"/_folders.json"_qs, "[\"mine\"]");
+        QDir().mkpath(m_destination + u"/_Cestino"_qs);
+        const QStringList destinationBefore = snapshot(m_destination);
+
+        const QString marker = tempPath(u"stopped"_qs);
+        QFile::remove(marker);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"NORVANE_MIGRATION_MARKER"_qs, marker);
+        env.insert(u"NORVANE_MIGRATION_STOP"_qs, QString::fromLatin1(c.stop));
+        env.insert(u"NORVANE_MIGRATION_SOURCE"_qs, m_source);
+        env.insert(u"NORVANE_MIGRATION_DESTINATION"_qs, m_destination);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+            {u"--gtest_also_run_disabled_tests"_qs,
+                u"--gtest_filter=StorageMigratorChild.DISABLED_RunsUntilKilled"_qs});
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(marker) || child.state() == QProcess::NotRunning; },
+            std::chrono::seconds(60)));
+        ASSERT_TRUE(QFileInfo::exists(marker)) << child.readAllStandardOutput().toStdString();
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished());
+        ASSERT_TRUE(QFileInfo::exists(journal));
+
+        StorageMigrator &shared = StorageMigrator::shared();
+        shared.setPhase(StorageMigrator::Phase::idle());
+        if (c.retry) {
+            const QList<StorageMigrator::Phase> phases = run(shared, plan());
+            ASSERT_FALSE(phases.isEmpty());
+            EXPECT_EQ(phases.last(), (StorageMigrator::Phase{.kind = Kind::done, .notes = 4}))
+                << phases.last().text().toStdString();
+        } else {
+            EXPECT_EQ(StorageMigrator::recoverInterrupted(), c.recovery);
+        }
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_EQ(snapshot(m_source), sourceBefore);
+        if (c.recovery == StorageMigrator::Recovery::rolledBack) {
+            // As before the run: the leftovers back, no copy, no parking, the setting unchanged.
+            EXPECT_EQ(snapshot(m_destination), destinationBefore);
+            EXPECT_TRUE(QDir(support).entryList({u"prima-della-migrazione*"_qs}, QDir::Dirs).isEmpty());
+            EXPECT_EQ(Defaults::shared().string(u"recordingsFolder"_qs), m_source);
+            EXPECT_EQ(shared.phase().kind, Kind::failed); // the sheet says so when it next opens
+            EXPECT_TRUE(shared.phase().message.contains(u"annullata"_qs));
+            // And the move then goes through.
+            ASSERT_EQ(run(shared, plan()).last(), (StorageMigrator::Phase{.kind = Kind::done, .notes = 4}));
+        } else if (c.recovery == StorageMigrator::Recovery::finished) {
+            EXPECT_EQ(shared.phase(), (StorageMigrator::Phase{.kind = Kind::done, .notes = 4}));
+        }
+        EXPECT_FALSE(Defaults::shared().contains(u"recordingsFolder"_qs));
+        EXPECT_EQ(Defaults::shared().string(u"migratedFromFolder"_qs), m_source);
+        EXPECT_EQ(Storage::recordingsDirectory(), m_destination);
+        EXPECT_EQ(StorageMigrator::realRecordings(m_destination).size(), 4);
+        m_store.reload();
+        EXPECT_EQ(m_store.meetings().size(), 4);
+        EXPECT_EQ(readFile(QDir(support).entryList({u"prima-della-migrazione*"_qs}, QDir::Dirs).isEmpty()
+                          ? QString()
+                          : support + u"/prima-della-migrazione/_folders.json"_qs),
+            QByteArray("[\"mine\"]"));
+    }
+    StorageMigrator::shared().setPhase(StorageMigrator::Phase::idle());
 }

@@ -2,6 +2,7 @@
 
 #include "Core/base/Defaults.h"
 #include "Core/base/SettingsKeys.h"
+#include "maintenance/UpdateInstall.h"
 #include "maintenance/Updater.h"
 #include "tests/maintenance/UpdateKit.h"
 #include "tests/support/HttpTestServer.h"
@@ -9,6 +10,9 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -36,6 +40,10 @@ TEST(UpdateVersionTest, IsNewerComparesDottedNumbers)
         {"0", "-1", true},
         {"99999999999999999999", "1", false}, // overflow reads as 0
         {"9223372036854775807", "9223372036854775806", true},
+        {"1.0", "1.+-1", false}, // two signs read as 0
+        {"1.+-1", "1.0", false},
+        {"1.-+1", "1.0", false},
+        {"1.--1", "1.0", false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(UpdateChecker::isNewer(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.newer)
@@ -66,6 +74,48 @@ TEST(UpdateManifestTest, FieldsComeByTheirJsonTypes)
     for (const char *invalid :
         {R"({"version":2.1})", R"({"url":"https://x"})", R"(["version"])", "<html>404</html>", ""})
         EXPECT_FALSE(UpdateInfo::parse(invalid)) << invalid;
+}
+
+// The signed member list and the sizes: a list with one entry it cannot read vouches for nothing,
+// and a manifest without them (an older packaging) offers no package to install from.
+TEST(UpdateManifestTest, TheMemberListAndSizesComeWholeOrNotAtAll)
+{
+    const QByteArray head = R"({"version":"2.1","url":"https://x/p.tar.xz","sha256":"cd","size":123,)"
+                            R"("patchUrl":"https://x/a.tar.xz","patchSha256":"ab","patchSize":45,"files":)";
+    const QByteArray digest(64, 'a');
+    const auto info = UpdateInfo::parse(head + R"([{"path":"bin","type":"dir"},{"path":"bin/norvane","type":"file",)"
+        + R"("size":7,"sha256":")" + digest.toUpper() + R"("},{"path":"lib/x.so","type":"link","target":"x.so.1"}]})");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->size, 123);
+    EXPECT_EQ(info->patchSize, 45);
+    ASSERT_TRUE(info->files);
+    ASSERT_EQ(info->files->size(), 3);
+    EXPECT_EQ(info->files->at(1),
+        (UpdateInfo::File{u"bin/norvane"_qs, UpdateInfo::File::Type::file, 7, QString::fromLatin1(digest), {}}));
+    EXPECT_EQ(info->files->at(2).target, u"x.so.1"_qs);
+    EXPECT_TRUE(info->hasVerifiableFullPackage());
+    EXPECT_TRUE(info->hasVerifiablePatch());
+
+    for (const char *bad :
+        {R"([{"path":"../x","type":"dir"}])",
+            R"([{"path":"a//b","type":"dir"}])",
+            R"([{"path":"./a","type":"dir"}])",
+            R"([{"path":"/etc","type":"dir"}])",
+            R"([{"path":"a","type":"file","size":1}])", // no digest
+            R"([{"path":"a","type":"file","size":-1,"sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}])",
+            R"([{"path":"a","type":"file","size":1.5,"sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}])",
+            R"([{"path":"a","type":"fifo"}])",
+            R"([{"path":"a","type":"link"}])",
+            R"({"path":"a"})"}) {
+        const auto parsed = UpdateInfo::parse(head + bad + '}');
+        ASSERT_TRUE(parsed) << bad;
+        EXPECT_FALSE(parsed->files) << bad;
+        EXPECT_FALSE(parsed->hasVerifiableFullPackage()) << bad;
+    }
+    const auto older = UpdateInfo::parse(R"({"version":"2.1","url":"https://x/p.tar.xz","sha256":"cd"})");
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(older->hasVerifiableFullPackage());
+    EXPECT_FALSE(older->hasVerifiablePatch());
 }
 
 // An update server on loopback that serves a manifest and its signature.
@@ -115,7 +165,8 @@ protected:
     {
         QByteArray json = "{\"version\":\"" + version.toUtf8() + "\"";
         if (withPackage)
-            json += ",\"url\":\"" + server.baseUrl().toString().toUtf8() + "/Norvane.tar.xz\",\"sha256\":\"00\"";
+            json += ",\"url\":\"" + server.baseUrl().toString().toUtf8()
+                + "/Norvane.tar.xz\",\"sha256\":\"00\",\"size\":1,\"files\":[]";
         return json + '}';
     }
     void check(bool manual) { QCoro::waitFor(UpdateChecker::run(manual)); }
@@ -153,7 +204,11 @@ TEST_F(UpdateCheckTest, FetchAcceptsOnlyTheMakersSignature)
         {"no signature", good, QByteArray(), 200, UpdateChecker::Failure::invalidResponse},
         {"numeric version", R"({"version":2})", std::nullopt, 200, UpdateChecker::Failure::invalidResponse},
         {"html error page", "<html>Not found</html>", std::nullopt, 404, UpdateChecker::Failure::invalidResponse},
-        {"too large", good + QByteArray(70 * 1024, ' '), std::nullopt, 200, UpdateChecker::Failure::invalidResponse},
+        {"too large",
+            good + QByteArray(UpdateChecker::maxManifestBytes + 1, ' '),
+            std::nullopt,
+            200,
+            UpdateChecker::Failure::invalidResponse},
     };
     for (const auto &c : cases) {
         serve(c.body, c.signature, c.status);
@@ -189,27 +244,77 @@ TEST_F(UpdateCheckTest, ManualChecksAlwaysAnswer)
     EXPECT_FALSE(Defaults::shared().contains(SettingsKeys::lastPromptedVersion.name()));
 }
 
-TEST_F(UpdateCheckTest, BackgroundChecksActOncePerVersion)
+// Quitting during a silent download leaves the version unremembered and the bytes on disk: the
+// next start's check takes the download up where it stopped.
+TEST_F(UpdateCheckTest, AnInterruptedSilentDownloadComesBackAndResumes)
 {
-    HttpTestServer::Reply slow = HttpTestServer::Reply::bytes("x", "application/octet-stream");
-    slow.delay = std::chrono::seconds(20); // the download stays under way
-    answer(u"/Norvane.tar.xz"_qs, slow);
-    serve(manifest(u"2.0"_qs));
+    QByteArray payload(300 * 1024, '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 7 + i / 251);
+    const QByteArray digest = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
+    const QByteArray signedManifest = "{\"version\":\"2.0\",\"url\":\"" + server.baseUrl().toString().toUtf8()
+        + "/Norvane.tar.xz\",\"sha256\":\"" + digest + "\",\"size\":" + QByteArray::number(payload.size())
+        + ",\"files\":[]}";
+    serve(signedManifest);
+    QList<HttpTestServer::Request> asked;
+    bool resumeAsked = false;
+    server.setHandler([&](const HttpTestServer::Request &request) {
+        if (request.path != u"/Norvane.tar.xz"_qs)
+            return replies.value(request.path, HttpTestServer::Reply::html("<html>404</html>", 404));
+        asked.append(request);
+        HttpTestServer::Reply reply = HttpTestServer::Reply::ranged(request, payload, "\"v1\"");
+        if (asked.size() == 1) {
+            reply.cutAfter = 100 * 1024; // the line breaks once
+        } else if (asked.size() == 2) {
+            resumeAsked = true;
+            reply.delay = std::chrono::seconds(30); // under way when the application quits
+        }
+        return reply;
+    });
     check(false);
     EXPECT_TRUE(seen.isEmpty());
-    EXPECT_EQ(Defaults::shared().string(SettingsKeys::lastPromptedVersion.name()), u"2.0"_qs);
     EXPECT_EQ(updater->phase(), Updater::Phase::downloading); // silently, autoInstallUpdates absent
     EXPECT_TRUE(updater->silent());
-    // A second check during the download, and one after it, find the version already handled.
+    check(false); // a check during the download leaves it alone
+    ASSERT_TRUE(waitUntil([&] { return resumeAsked; }));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_FALSE(Defaults::shared().contains(SettingsKeys::lastPromptedVersion.name()));
+
+    // The application quits; the next one starts and checks.
+    Updater::setShared(nullptr);
+    updater.reset();
+    const QString partial = tempPath(u"work/"_qs) + QString::fromLatin1(digest) + u".part"_qs;
+    ASSERT_EQ(QFileInfo(partial).size(), 100 * 1024);
+    writeFile(tempPath(u"work/norvane-update-1B2C"_qs), "an older download");
+    UpdateInstall::cleanDownloads(tempPath(u"work"_qs));
+    EXPECT_EQ(QDir(tempPath(u"work"_qs)).entryList(QDir::Files), QStringList({QFileInfo(partial).fileName()}));
+    Updater::Environment env;
+    env.work = tempPath(u"work"_qs);
+    env.downloads = tempPath(u"Downloads"_qs);
+    updater = std::make_unique<Updater>(env);
+    Updater::setShared(updater.get());
     check(false);
-    updater->cancel();
-    check(false);
+    ASSERT_TRUE(waitUntil([&] { return updater->phase() != Updater::Phase::downloading; }));
+    ASSERT_EQ(updater->phase(), Updater::Phase::manualFallback) << updater->message().toStdString();
+    EXPECT_EQ(readFile(updater->location()), payload);
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2].header("Range"), QByteArray("bytes=102400-"));
     EXPECT_TRUE(seen.isEmpty());
-    EXPECT_EQ(updater->phase(), Updater::Phase::idle);
-    int downloads = 0;
-    for (const HttpTestServer::Request &r : server.requests())
-        downloads += r.path == u"/Norvane.tar.xz"_qs ? 1 : 0;
-    EXPECT_LE(downloads, 1);
+}
+
+// "Più tardi" on an offer of a background check is the one answer remembered.
+TEST_F(UpdateCheckTest, ADeclinedOfferStaysQuietUntilANewerVersion)
+{
+    Defaults::shared().set(SettingsKeys::autoInstallUpdates.name(), false);
+    serve(manifest(u"2.0"_qs));
+    check(false);
+    EXPECT_EQ(Defaults::shared().string(SettingsKeys::lastPromptedVersion.name()), u"2.0"_qs);
+    check(false);
+    serve(manifest(u"2.1"_qs));
+    check(false);
+    EXPECT_EQ(seen,
+        QStringList({u"offer 2.0: Una nuova versione di Norvane è pronta da scaricare."_qs,
+            u"offer 2.1: Una nuova versione di Norvane è pronta da scaricare."_qs}));
 }
 
 TEST_F(UpdateCheckTest, BackgroundChecksOfferWhenAskedToOrWhenNoPackageCanBeVerified)

@@ -2,15 +2,26 @@
 
 #include "maintenance/UpdateTrust.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <openssl/evp.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
 
 namespace UpdateKit {
 
@@ -74,7 +85,8 @@ void writeArchive(const QString &path, const QList<Member> &members)
             break;
         case Member::Kind::folder:
             archive_entry_set_filetype(entry, AE_IFDIR);
-            archive_entry_set_perm(entry, 0755);
+            // A folder left at the files' default mode is an ordinary 0755 one.
+            archive_entry_set_perm(entry, static_cast<mode_t>(m.mode == 0644 ? 0755 : m.mode));
             break;
         case Member::Kind::symlink:
             archive_entry_set_filetype(entry, AE_IFLNK);
@@ -120,6 +132,58 @@ QList<Member> tree(const QString &version, bool withModel, int exitCode)
     return members;
 }
 
+QList<UpdateInfo::File> files(const QList<Member> &members)
+{
+    QList<UpdateInfo::File> out;
+    for (const Member &m : members) {
+        if (!m.path.startsWith(u"Norvane/"_qs))
+            continue;
+        UpdateInfo::File file;
+        file.path = m.path.mid(8);
+        switch (m.kind) {
+        case Member::Kind::file:
+        case Member::Kind::hardlink:
+            file.type = UpdateInfo::File::Type::file;
+            file.size = m.content.size();
+            file.sha256 = QString::fromLatin1(QCryptographicHash::hash(m.content, QCryptographicHash::Sha256).toHex());
+            break;
+        case Member::Kind::folder:
+            file.type = UpdateInfo::File::Type::folder;
+            break;
+        case Member::Kind::symlink:
+            file.type = UpdateInfo::File::Type::link;
+            file.target = m.target;
+            break;
+        }
+        out.append(file);
+    }
+    return out;
+}
+
+QByteArray filesJson(const QList<UpdateInfo::File> &files)
+{
+    QJsonArray list;
+    for (const UpdateInfo::File &file : files) {
+        QJsonObject entry{{u"path"_qs, file.path}};
+        switch (file.type) {
+        case UpdateInfo::File::Type::file:
+            entry.insert(u"type"_qs, u"file"_qs);
+            entry.insert(u"size"_qs, file.size);
+            entry.insert(u"sha256"_qs, file.sha256);
+            break;
+        case UpdateInfo::File::Type::folder:
+            entry.insert(u"type"_qs, u"dir"_qs);
+            break;
+        case UpdateInfo::File::Type::link:
+            entry.insert(u"type"_qs, u"link"_qs);
+            entry.insert(u"target"_qs, file.target);
+            break;
+        }
+        list.append(entry);
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
 void put(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -131,7 +195,7 @@ void put(const QString &path, const QByteArray &bytes)
 void writeInstallation(const QString &folder, const QString &version, const QByteArray &model)
 {
     for (const Member &m : tree(version)) {
-        const QString path = QFileInfo(folder).absolutePath() + u'/' + m.path;
+        const QString path = folder + m.path.mid(7); // "Norvane…" is the folder itself
         if (m.kind == Member::Kind::folder) {
             QDir().mkpath(path);
         } else if (m.kind == Member::Kind::file) {
@@ -148,6 +212,79 @@ void writeInstallation(const QString &folder, const QString &version, const QByt
 QString sha256(const QString &path)
 {
     return UpdateTrust::sha256(path).value_or(QString());
+}
+
+struct HostileServer::State {
+    QTcpServer server;
+    std::chrono::milliseconds dripEvery{0};
+    int requests = 0;
+    qint64 sent = 0;
+};
+
+HostileServer::HostileServer(std::chrono::milliseconds dripEvery)
+    : m_state(std::make_unique<State>())
+{
+    m_state->dripEvery = dripEvery;
+}
+
+HostileServer::~HostileServer() = default;
+
+bool HostileServer::start()
+{
+    State *state = m_state.get();
+    QObject::connect(&state->server, &QTcpServer::newConnection, &state->server, [state] {
+        while (QTcpSocket *socket = state->server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [state, socket] {
+                const bool first = !socket->property("answered").toBool();
+                socket->readAll();
+                if (!first)
+                    return;
+                socket->setProperty("answered", true);
+                ++state->requests;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
+                auto *timer = new QTimer(socket);
+                QObject::connect(timer, &QTimer::timeout, socket, [state, socket] {
+                    if (state->dripEvery.count() > 0) {
+                        state->sent += socket->write("x");
+                    } else if (socket->bytesToWrite() < (1 << 18)) {
+                        // Only what the reader takes: the server's own memory stays small.
+                        state->sent += socket->write(QByteArray(1 << 16, 'x'));
+                    }
+                });
+                timer->start(state->dripEvery.count() > 0 ? state->dripEvery : std::chrono::milliseconds(1));
+            });
+        }
+    });
+    return state->server.listen(QHostAddress::LocalHost);
+}
+
+QString HostileServer::url(const QString &path) const
+{
+    return u"http://127.0.0.1:%1%2"_qs.arg(m_state->server.serverPort()).arg(path);
+}
+
+int HostileServer::requests() const
+{
+    return m_state->requests;
+}
+
+qint64 HostileServer::sent() const
+{
+    return m_state->sent;
+}
+
+bool mountTmpfs(const QString &folder, qint64 bytes)
+{
+    QDir().mkpath(folder);
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
+        == 0;
+}
+
+void unmount(const QString &folder)
+{
+    ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
 }
 
 } // namespace UpdateKit

@@ -18,37 +18,36 @@ protected:
     }
 };
 
-TEST_F(WhatsNewTest, ShowsOncePerNewSeriesWhileItHasSomethingToSay)
+// Neither of the sheet's lines applies on this system (no system speech engine, no older speech
+// model ever shipped): the sheet never shows, and each start records the running version.
+TEST_F(WhatsNewTest, NothingToSayHereSoTheSheetStaysAwayAndTheVersionIsRecorded)
 {
     const QString key = SettingsKeys::lastSeenVersion.name();
     const struct {
         std::optional<QString> seen;
         QString running;
-        bool shows;
-        std::optional<QString> stored; // afterwards
-        int lines;
     } cases[] = {
-        {std::nullopt, u"1.51.0"_qs, false, u"1.51.0"_qs, 1}, // first launch: remembered, nothing shown
-        {u""_qs, u"1.51.0"_qs, false, u"1.51.0"_qs, 1},
-        {u"1.50.2"_qs, u"1.51.0"_qs, true, u"1.50.2"_qs, 1}, // the sheet's close records it
-        {u"1.51.0"_qs, u"1.52.0"_qs, false, u"1.52.0"_qs, 0}, // nothing to say
-        {u"1.52.0"_qs, u"1.52.3"_qs, false, u"1.52.3"_qs, 0},
-        {u"1.50.0"_qs, u"1.50.9"_qs, false, u"1.50.9"_qs, 1}, // same series
-        {u"1.50.0"_qs, u"1.49.0"_qs, false, u"1.50.0"_qs, 1}, // a downgrade writes nothing
-        {u"2.0"_qs, u"1.60"_qs, false, u"1.60"_qs, 0},
+        {std::nullopt, u"1.51.0"_qs}, // first launch
+        {u""_qs, u"1.51.0"_qs},
+        {u"0.1.0"_qs, u"0.2.0"_qs}, // a new series, from before 1.51.0
+        {u"1.50.2"_qs, u"1.51.0"_qs},
+        {u"1.52.0"_qs, u"1.52.3"_qs}, // same series
+        {u"2.0"_qs, u"1.60"_qs}, // a downgrade
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.running.toStdString());
         QCoreApplication::setApplicationVersion(c.running);
         if (c.seen)
             Defaults::shared().set(key, *c.seen);
         else
             Defaults::shared().remove(key);
-        EXPECT_EQ(WhatsNew::highlights().size(), c.lines) << c.running.toStdString();
-        EXPECT_EQ(WhatsNew::shouldShow(), c.shows) << c.running.toStdString();
-        EXPECT_EQ(Defaults::shared().string(key), c.stored) << c.running.toStdString();
+        EXPECT_TRUE(WhatsNew::highlights().isEmpty());
+        EXPECT_FALSE(WhatsNew::shouldShow());
+        EXPECT_EQ(Defaults::shared().string(key), c.running);
     }
+    QCoreApplication::setApplicationVersion(u"1.70"_qs);
     WhatsNew::markSeen();
-    EXPECT_EQ(Defaults::shared().string(key), u"1.60"_qs);
+    EXPECT_EQ(Defaults::shared().string(key), u"1.70"_qs);
 }
 
 TEST_F(WhatsNewTest, SeriesAndChangelogPages)

@@ -6,6 +6,7 @@
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncTranscriptIndex.h"
 #include "tests/sync/SyncOutboundFixture.h"
 #include "tests/sync/SyncStoreView.h"
 
@@ -72,6 +73,8 @@ protected:
         QStringList out;
         if (QFile::exists(support + u"/sync-state.dat"_qs))
             out.append(u"sync-state.dat"_qs);
+        if (QFile::exists(support + u"/record-versions"_qs))
+            out.append(u"record-versions"_qs);
         const QMap<QString, QByteArray> store = syncStoreView();
         out += QStringList(store.keyBegin(), store.keyEnd());
         const QString parked = support + u"/pending-attachments"_qs;
@@ -86,6 +89,7 @@ protected:
     {
         meeting(kA);
         writeFile(root() + u'/' + kA + u"/attachments/a.txt"_qs, "allegato");
+        writeFile(root() + u'/' + kA + u"/transcript.txt"_qs, "parole");
         m_store->reload();
         run(m_engine->syncNow());
         run(m_engine->syncNow());
@@ -93,6 +97,8 @@ protected:
         ASSERT_TRUE(SyncRecordCache::base(SyncAttachmentID::recordName(kA, u"a.txt"_qs)));
         SyncAudioIndex::write(
             {{SyncAudioID::recordName(kA), SyncAudioIndex::Entry{.meeting = kA, .size = 1, .mtime = 1}}});
+        ASSERT_TRUE(SyncTranscriptIndex::filesOf(kA).contains(u"transcript.txt"_qs));
+        ASSERT_TRUE(QFile::exists(Storage::appSupportDirectory() + u"/record-versions"_qs));
         writeFile(Storage::appSupportDirectory() + u"/pending-attachments/x.bin"_qs, "x");
     }
 };
@@ -261,7 +267,13 @@ TEST_F(SyncEventsTest, RefusedUploadsAreHeldByWhatTheyAre)
             false,
             {},
             true},
-        {"a project on a full server", project, true, project + u": code 25 (quotaExceeded)"_qs, true, {}, false},
+        {"a project on a full server",
+            project,
+            true,
+            u"Lo spazio sul server di sincronizzazione è esaurito: le modifiche non possono essere caricate."_qs,
+            true,
+            {},
+            false},
         {"audio without its meeting on a full server", orphan, true, fullAudio, false, {}, true},
         {"a meeting's audio on a full server", SyncAudioID::recordName(kA), true, fullAudio, false, {kA}, true},
         {"audio refused for another reason",
@@ -326,6 +338,15 @@ TEST_F(SyncEventsTest, OnlyTheLossOfOurZoneForgetsWhatTheServerHeld)
     ASSERT_TRUE(QCoro::waitFor(m_engine->handleEvent(other, *m_engine->engine())));
     EXPECT_EQ(syncMemory(), before);
     EXPECT_EQ(takeLog(), QStringList{u"evento: "_qs + other.describe()});
+
+    // Ours deleted: the bases, the cached records and every index go, the transcripts' too; the
+    // versions seen stay, since they only grow.
+    CloudEvent ours{.kind = CloudEvent::Kind::FetchedDatabaseChanges};
+    ours.deletedZones = {kSyncZone};
+    ASSERT_TRUE(QCoro::waitFor(m_engine->handleEvent(ours, *m_engine->engine())));
+    EXPECT_TRUE(before.contains(u"transcripts.json/"_qs + kA + u"/transcript.txt"_qs))
+        << qPrintable(before.join(u'\n'));
+    EXPECT_EQ(syncMemory(), (QStringList{u"sync-state.dat"_qs, u"record-versions"_qs}));
 }
 
 TEST_F(SyncEventsTest, ASignInKeepsEverySyncFile)

@@ -40,9 +40,13 @@
 //   scan                      runs the outbound scan alone
 //   queued                    prints "queued save|delete NAME" for every pending change, then "end"
 //   message                   prints "message <the failure text of the status>"
+//   notice                    prints "notice <the full-server notice>"
 //   dropzone                  deletes the zone on the server, as another computer's reset would
 //   idle                      waits until no pass runs and the engine is not syncing
 //   conflicts                 prints "conflict ID" for every meeting marked as conflicted, then "end"
+//   damaged                   prints "damaged NAME" for every record held back as damaged, then "end"
+//   replace NAME              replaces the server's damaged copy with this computer's, as the
+//                             settings do
 //   history ID FILE           prints "history <n>": the versions the note history keeps of the file
 //   audio on|off              the audio-sync switch ("syncAudio")
 //   enable on|off             switches sync on or off, as the settings do
@@ -214,6 +218,8 @@ struct Host {
             reply(QStringLiteral("end"));
         } else if (verb == u"message") {
             reply(QStringLiteral("message ") + engine.failureMessage());
+        } else if (verb == u"notice") {
+            reply(QStringLiteral("notice ") + engine.quotaNotice());
         } else if (verb == u"dropzone") {
             if (!engine.engine())
                 return QStringLiteral("error no engine");
@@ -296,6 +302,12 @@ struct Host {
             if (!waitUntil([&] { return !engine.isPassRunning() && engine.status() != SyncEngine::Status::syncing; },
                     std::chrono::seconds(60)))
                 return QStringLiteral("error still busy");
+        } else if (verb == u"damaged") {
+            for (const QString &name : engine.damagedRecords())
+                reply(QStringLiteral("damaged ") + name);
+            reply(QStringLiteral("end"));
+        } else if (verb == u"replace") {
+            QCoro::waitFor(engine.replaceServerCopy(first));
         } else if (verb == u"conflicts") {
             for (const QString &id : engine.conflicts().conflictedList())
                 reply(QStringLiteral("conflict ") + id);

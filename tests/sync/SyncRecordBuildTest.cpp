@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,35 @@ TEST_F(SyncRecordBuildTest, RecordsBuiltAheadAreTheRecordsBuiltOneByOne)
     confirmed.system().tag = u"3"_qs;
     records().recordShadow(confirmed);
     EXPECT_EQ(SyncShadow::base(ids.at(1), u"chat.json"_qs), uR"([{"q":"d","a":"r"}])"_qs);
+}
+
+// A folder moved by hand after its record was built ahead, or before: the record goes from
+// where the meeting is now, or not at all, never with the empty texts of a folder not there.
+TEST_F(SyncRecordBuildTest, ARecordBuiltAheadOfAFolderMovedByHandGoesFromWhereItIsNow)
+{
+    const QStringList ids{u"2025-03-04_10-00-01"_qs, u"2025-03-04_10-00-02"_qs, u"2025-03-04_10-00-03"_qs};
+    for (const QString &id : ids)
+        meeting(id, {{u"notes.md"_qs, "# Da non perdere " + id.toUtf8()}, {u"mynotes.md"_qs, "miei"}});
+    reload();
+    QDir().mkpath(root() + u"/_Cestino"_qs);
+    const auto move = [&](const QString &from, const QString &to) {
+        ASSERT_TRUE(QDir().rename(root() + u'/' + from, to.startsWith(u'/') ? to : root() + u'/' + to));
+    };
+    // Moved before it was built ahead: its files did not read where the library said.
+    move(ids.at(0), u"_Cestino/"_qs + ids.at(0));
+    records().prepare(ids);
+    // Moved after: what was built ahead is not what is there now.
+    move(ids.at(1), u"_Cestino/"_qs + ids.at(1));
+    // Moved out of the library altogether.
+    const QTemporaryDir away;
+    move(ids.at(2), away.filePath(ids.at(2)));
+    for (const QString &id : ids.mid(0, 2)) {
+        const SyncRecord record = built(id);
+        EXPECT_EQ(record.string(u"notes"_qs), u"# Da non perdere "_qs + id) << qPrintable(id);
+        EXPECT_EQ(record.string(u"mynotes"_qs), u"miei"_qs) << qPrintable(id);
+        EXPECT_EQ(record.integer(u"trashed"_qs), 1) << qPrintable(id);
+    }
+    EXPECT_FALSE(records().record(ids.at(2)));
 }
 
 TEST_F(SyncRecordBuildTest, MetaTextDoesNotDependOnKeyOrder)

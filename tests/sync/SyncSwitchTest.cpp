@@ -5,6 +5,8 @@
 #include "Core/sync/SyncConflicts.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncTranscriptIndex.h"
+#include "Core/sync/cloud/RecordVersions.h"
 #include "tests/sync/SyncServerFixture.h"
 #include "tests/sync/SyncStoreView.h"
 
@@ -51,6 +53,10 @@ protected:
         SyncAttachmentIndex::write(
             {{SyncAttachmentID::recordName(kHere, u"a.pdf"_qs), {.meeting = kHere, .name = u"a.pdf"_qs, .size = 1}}});
         SyncAudioIndex::write({{SyncAudioID::recordName(kHere), {.meeting = kHere, .size = 2}}});
+        SyncTranscriptIndex::setFiles(kHere, {{u"transcript.txt"_qs, {.size = 3, .mtime = 4, .sha256 = {}}}});
+        RecordVersions versions(RecordVersions::defaultPath());
+        versions.raise(QByteArray(32, 'r'), 5, QByteArray(32, 'd'));
+        versions.flush();
         const QString parked = SyncEngine::parkedDirectory() + u'/' + SyncAttachmentID::recordName(kHere, u"b.pdf"_qs);
         writeFile(parked + u".bin"_qs, "in attesa");
         writeFile(parked + u".json"_qs, R"({"meeting":"2026-03-04_09-00-00","name":"b.pdf"})");
@@ -59,7 +65,7 @@ protected:
     {
         return SyncShadow::base(kHere, u"notes.md"_qs).isEmpty() && !SyncRecordCache::base(kHere)
             && SyncAttachmentIndex::entries().isEmpty() && SyncAudioIndex::entries().isEmpty()
-            && !QFile::exists(SyncEngine::parkedDirectory());
+            && SyncTranscriptIndex::entries().isEmpty() && !QFile::exists(SyncEngine::parkedDirectory());
     }
     QString identity() const
     {
@@ -304,7 +310,8 @@ TEST_F(SyncSwitchTest, TheZoneResetForgetsWhatTheServerHeldEvenWhenItFails)
         EXPECT_FALSE(reset.contains(u"sync-state.dat"_qs));
         EXPECT_FALSE(std::any_of(reset.keyBegin(), reset.keyEnd(), [](const QString &path) {
             return path.startsWith(u"records/"_qs) || path.startsWith(u"attachments.json/"_qs)
-                || path.startsWith(u"audio-sync.json/"_qs);
+                || path.startsWith(u"audio-sync.json/"_qs) || path.startsWith(u"transcripts.json/"_qs)
+                || path == u"record-versions"_qs;
         }));
         EXPECT_EQ(reset.value(u"shadow/"_qs + kHere + u"/notes.md"_qs), "base");
         EXPECT_TRUE(reset.contains(parked + u".bin"_qs) && reset.contains(parked + u".json"_qs));

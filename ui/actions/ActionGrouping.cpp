@@ -15,20 +15,8 @@ namespace ActionGrouping {
 
 namespace {
 
-// An absent due date counts as the distant future.
-qint64 dueKey(const ActionItem &item)
-{
-    return item.due ? item.due->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
-}
-
-qint64 meetingKey(const ActionItem &item)
-{
-    return item.meetingDate.toMSecsSinceEpoch();
-}
-
-// A local time's instant is worked out through the C library each time it is asked for (and
-// that reads the zone file's status again), so the sorts take each item's keys once, sort
-// those, and place the items after.
+// The sorts read the keys the store took when it parsed each item (an absent due date is the
+// distant future), sort those, and place the items after.
 struct Keys {
     qint64 due = 0;
     qint64 meeting = 0;
@@ -39,8 +27,10 @@ template <typename Before> void sortByKeys(QList<ActionItem> &items, Before befo
 {
     std::vector<Keys> keys;
     keys.reserve(size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        keys.push_back(Keys{dueKey(items.at(i)), meetingKey(items.at(i)), i});
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ActionItem::Keys stamped = items.at(i).sortKeys();
+        keys.push_back(Keys{stamped.dueMSecs, stamped.meetingMSecs, i});
+    }
     std::stable_sort(keys.begin(), keys.end(), before);
     QList<ActionItem> sorted;
     sorted.reserve(items.size());
@@ -87,7 +77,7 @@ int bucketIndex(const ActionItem &item, const QDate &today)
 {
     if (!item.due)
         return 4;
-    const qint64 days = today.daysTo(item.due->toLocalTime().date());
+    const qint64 days = item.sortKeys().dueDay - today.toJulianDay();
     if (days < 0)
         return 0;
     if (days == 0)

@@ -134,11 +134,16 @@ Item {
         }
     }
 
-    ActionRowPopovers {
-        rowModel: model
-        ownerControl: firstLine.ownerControl
-        stateControl: firstLine.stateControl
-        dateControl: dueButton
+    // The popovers and the confirmation are made only while one of them is wanted: a list of
+    // many rows holds none of them.
+    Loader {
+        active: model.showOwnerPicker || model.showStatePicker || model.showDate
+        sourceComponent: ActionRowPopovers {
+            rowModel: model
+            ownerControl: firstLine.ownerControl
+            stateControl: firstLine.stateControl
+            dateControl: dueButton
+        }
     }
 
     Loader {
@@ -153,13 +158,20 @@ Item {
         }
     }
 
-    ActionConfirmDialog {
-        objectName: "deleteConfirm"
-        wanted: model.showDeleteConfirm
-        titleText: qsTr("Eliminare questa azione?")
-        message: qsTr("La ritrovi nel cestino e puoi rimetterla a posto.")
-        actionText: qsTr("Sposta nel cestino")
-        onConfirmed: model.confirmDelete()
-        onDismissed: model.showDeleteConfirm = false
+    Loader {
+        active: model.showDeleteConfirm
+        sourceComponent: confirmDelete
+    }
+    Component {
+        id: confirmDelete
+        ActionConfirmDialog {
+            objectName: "deleteConfirm"
+            wanted: model.showDeleteConfirm
+            titleText: qsTr("Eliminare questa azione?")
+            message: qsTr("La ritrovi nel cestino e puoi rimetterla a posto.")
+            actionText: qsTr("Sposta nel cestino")
+            onConfirmed: model.confirmDelete()
+            onDismissed: model.showDeleteConfirm = false
+        }
     }
 }

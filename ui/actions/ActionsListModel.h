@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/store/ActionItem.h"
+#include "ui/actions/KeyedListModel.h"
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -33,7 +34,7 @@ struct ActionsListRow {
 
 // The page's rows as one flat list for a lazy ListView. A new list is applied by keys: rows
 // that go are removed, new ones inserted, changed ones announced, so the view keeps its place.
-class ActionsListModel : public QAbstractListModel
+class ActionsListModel : public KeyedListModel<ActionsListRow>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -62,19 +63,12 @@ public:
 
     explicit ActionsListModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return int(m_rows.size()); }
-    const QList<ActionsListRow> &rows() const { return m_rows; }
     void apply(QList<ActionsListRow> next);
 
 Q_SIGNALS:
     void countChanged();
-
-private:
-    [[nodiscard]] bool needsReset(const QList<ActionsListRow> &next) const;
-
-    QList<ActionsListRow> m_rows;
 };

@@ -46,7 +46,11 @@ QVariant PeopleListModel::data(const QModelIndex &index, int role) const
     case ExpandedRole:
         return m_page.isExpanded(person.name);
     case ActionsRole: {
+        // Only an open card shows its actions; a closed one costs none of them.
         QVariantList out;
+        if (!m_page.isExpanded(person.name))
+            return out;
+        out.reserve(person.open.size());
         for (const ActionItem &item : person.open)
             out.append(QVariant::fromValue(item));
         return out;
@@ -119,7 +123,7 @@ void PeopleListModel::expandedChanged(const QString &name)
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i)
         if (m_rows.at(i).name == name)
-            Q_EMIT dataChanged(index(int(i)), index(int(i)), {ExpandedRole});
+            Q_EMIT dataChanged(index(int(i)), index(int(i)), {ExpandedRole, ActionsRole});
 }
 
 PeopleViewModel::PeopleViewModel(QObject *parent)

@@ -17,6 +17,8 @@ Column {
     required property var meetings
     required property string moreMeetings
     readonly property real textScale: ThemeManager.textScale
+    // About eight rows; more scroll inside the card.
+    readonly property real maxActionsHeight: 480 * textScale
     readonly property color hairline: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.06)
 
     component SectionTitle: Text {
@@ -79,26 +81,50 @@ Column {
         font.pixelSize: Fonts.callout * details.textScale
         color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.35)
     }
-    Repeater {
-        model: details.actions
+    // The open actions as a lazy list of bounded height: a card of thousands makes the rows
+    // it shows, and the rest are one scroll away inside it.
+    Item {
+        visible: details.actions.length > 0
+        width: details.width
+        height: visible ? actionList.height : 0
 
-        Column {
-            required property var modelData
-            required property int index
-            width: details.width
+        ListView {
+            id: actionList
+            objectName: "personActions"
+            width: parent.width
+            height: Math.min(contentHeight, details.maxActionsHeight)
+            clip: true
+            interactive: false
+            boundsBehavior: Flickable.StopAtBounds
+            model: details.actions
+            cacheBuffer: 200
 
-            Rectangle {
-                visible: parent.index > 0
-                width: parent.width
-                height: 1
-                color: details.hairline
+            delegate: Column {
+                required property var modelData
+                required property int index
+                width: actionList.width - (actionList.contentHeight > actionList.height ? 10 : 0)
+
+                Rectangle {
+                    visible: parent.index > 0
+                    width: parent.width
+                    height: 1
+                    color: details.hairline
+                }
+                ActionRow {
+                    objectName: "personAction"
+                    width: parent.width
+                    item: parent.modelData
+                    flat: true
+                    onOpenRequested: (meetingID) => details.viewModel.openMeeting(meetingID)
+                }
             }
-            ActionRow {
-                width: parent.width
-                item: parent.modelData
-                flat: true
-                onOpenRequested: (meetingID) => details.viewModel.openMeeting(meetingID)
-            }
+        }
+
+        DesktopWheel {
+            flickable: actionList
+        }
+        ThemedScrollBar {
+            flickable: actionList
         }
     }
 

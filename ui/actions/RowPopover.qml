@@ -23,6 +23,7 @@ Popup {
     padding: 0
     focus: true
     onWantedChanged: wanted ? open() : close()
+    Component.onCompleted: if (wanted) open()
     onClosed: if (wanted) dismissed()
 
     background: Rectangle {

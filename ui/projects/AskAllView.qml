@@ -57,18 +57,11 @@ Item {
             border.color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.08)
             clip: true
 
-            ThemedScrollView {
-                id: scroller
+            AskConversation {
+                objectName: "askConversation"
                 anchors.fill: parent
                 anchors.margins: 1
-
-                AskConversation {
-                    x: 24
-                    y: 24
-                    width: scroller.contentWidth - 48
-                    turns: turns
-                    flickable: scroller.flickable
-                }
+                turns: turns
             }
         }
 

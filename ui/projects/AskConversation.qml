@@ -2,49 +2,78 @@ import QtQuick
 import Norvane.Theme
 import Norvane.Projects
 
-// The conversation box's column: the hints in the order of their tests, the turns, the error.
-Column {
-    id: conversation
+// The conversation box's list: the hints in the order of their tests above, the turns as lazy
+// rows, the error below. A long conversation makes the turns in view.
+Item {
+    id: box
 
     required property AskAllPageModel turns
-    property Flickable flickable: null
 
-    spacing: 16
+    ListView {
+        id: conversation
 
-    Text {
-        objectName: "askHint"
-        width: parent.width
-        visible: text.length > 0
-        topPadding: 8
-        wrapMode: Text.Wrap
-        color: ThemeManager.secondaryLabel
-        opacity: 0.7
-        text: !conversation.turns.hasKey
-            ? qsTr("Aggiungi la chiave API (⚙️) per usare «Chiedi a Norvane».")
-            : !conversation.turns.hasNotes
-                ? qsTr("Non hai ancora note: registra o importa un audio, poi torna qui.")
-                : conversation.turns.count === 0
-                    ? qsTr("Esempi: «Quali decisioni abbiamo preso con ACME?», «Tutte le azioni aperte per Ruvero», «Quali sono le mie prossime call?».")
-                    : ""
-    }
+        readonly property AskAllPageModel turns: box.turns
 
-    Repeater {
+        anchors.fill: parent
+        clip: true
+        interactive: false
+        boundsBehavior: Flickable.StopAtBounds
+        spacing: 16
+        topMargin: 24
+        bottomMargin: 24
+        cacheBuffer: 400
         model: conversation.turns.hasKey && conversation.turns.hasNotes ? conversation.turns : null
-        delegate: AskTurn {
-            width: conversation.width
-            pageModel: conversation.turns
-            flickable: conversation.flickable
-        }
-    }
 
-    Text {
-        objectName: "askError"
-        width: parent.width
-        visible: text.length > 0
-        text: conversation.turns.model ? conversation.turns.model.error : ""
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        font.pixelSize: Fonts.caption
-        color: ThemeManager.systemRed
+        header: Item {
+            x: 24
+            width: conversation.width - 48
+            height: hint.visible ? hint.implicitHeight + conversation.spacing : 0
+
+            Text {
+                id: hint
+                objectName: "askHint"
+                width: parent.width
+                visible: text.length > 0
+                topPadding: 8
+                wrapMode: Text.Wrap
+                color: ThemeManager.secondaryLabel
+                opacity: 0.7
+                text: !conversation.turns.hasKey
+                    ? qsTr("Aggiungi la chiave API (⚙️) per usare «Chiedi a Norvane».")
+                    : !conversation.turns.hasNotes
+                        ? qsTr("Non hai ancora note: registra o importa un audio, poi torna qui.")
+                        : conversation.turns.count === 0
+                            ? qsTr("Esempi: «Quali decisioni abbiamo preso con ACME?», «Tutte le azioni aperte per Ruvero», «Quali sono le mie prossime call?».")
+                            : ""
+            }
+        }
+
+        delegate: AskTurn {
+            x: 24
+            width: conversation.width - 48
+            pageModel: conversation.turns
+            flickable: conversation
+        }
+
+        footer: Text {
+            objectName: "askError"
+            x: 24
+            width: conversation.width - 48
+            visible: text.length > 0
+            topPadding: visible ? conversation.spacing : 0
+            text: conversation.turns.model ? conversation.turns.model.error : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Fonts.caption
+            color: ThemeManager.systemRed
+        }
+
+        }
+
+    DesktopWheel {
+        flickable: conversation
+    }
+    ThemedScrollBar {
+        flickable: conversation
     }
 }

@@ -96,13 +96,22 @@ QString ProjectDecisionGroup::dateText() const
     return FolderSummaryViewModel::dateText(meeting.date);
 }
 
-QStringList ProjectDecisionGroup::texts() const
+namespace {
+
+// The meeting id a row id of the store begins with ("meeting id|file|line", "meeting id|line").
+QStringView meetingOf(const QString &rowID)
 {
-    QStringList out;
-    for (const DecisionItem &item : items)
-        out.append(item.text);
-    return out;
+    const qsizetype bar = rowID.indexOf(u'|');
+    return bar < 0 ? QStringView(rowID) : QStringView(rowID).left(bar);
 }
+
+// The due order of the open actions: earliest first, undated last, ties in the store's order.
+bool dueBefore(qint64 dueA, qsizetype atA, qint64 dueB, qsizetype atB)
+{
+    return dueA != dueB ? dueA < dueB : atA < atB;
+}
+
+} // namespace
 
 FolderSummaryViewModel::FolderSummaryViewModel(QObject *parent)
     : FolderSummaryViewModel(Services{}, parent)
@@ -114,13 +123,12 @@ FolderSummaryViewModel::FolderSummaryViewModel(Services services, QObject *paren
     , m_services(std::move(services))
 {
     MeetingStore &shared = store();
-    connect(&shared, &MeetingStore::meetingsChanged, this, &FolderSummaryViewModel::recompute);
-    connect(&shared, &MeetingStore::actionsChanged, this, &FolderSummaryViewModel::recompute);
-    connect(&shared, &MeetingStore::decisionsChanged, this, &FolderSummaryViewModel::recompute);
-    connect(&shared, &MeetingStore::folderColorsChanged, this, &FolderSummaryViewModel::recompute);
-    // The suggestions come from the actions' owners and the profile.
-    connect(&shared, &MeetingStore::actionsChanged, this, &FolderSummaryViewModel::loadAutoNames);
-    connect(&ThemeManager::shared(), &ThemeManager::coloursChanged, this, &FolderSummaryViewModel::recompute);
+    // Only the rows that changed are looked at: a tick elsewhere in the library costs nothing.
+    connect(&shared, &MeetingStore::meetingRowsChanged, this, &FolderSummaryViewModel::onMeetingRows);
+    connect(&shared, &MeetingStore::actionRowsChanged, this, &FolderSummaryViewModel::onActionRows);
+    connect(&shared, &MeetingStore::decisionRowsChanged, this, &FolderSummaryViewModel::onDecisionRows);
+    connect(&shared, &MeetingStore::folderColorsChanged, this, &FolderSummaryViewModel::recomputeTint);
+    connect(&ThemeManager::shared(), &ThemeManager::coloursChanged, this, &FolderSummaryViewModel::recomputeTint);
     connect(&ai(), &AIManager::providerChanged, this, &FolderSummaryViewModel::changesChanged);
 }
 
@@ -167,37 +175,127 @@ QString FolderSummaryViewModel::dateText(const QDateTime &date)
 
 void FolderSummaryViewModel::recompute()
 {
-    MeetingStore &source = store();
-    m_meetings = source.meetingsIn(m_folder);
+    recomputeMeetings();
+    recomputeActions();
+    recomputeDecisions();
+    recomputeTint();
+}
+
+void FolderSummaryViewModel::recomputeTint()
+{
+    QColor tint = ThemeManager::shared().accent();
+    if (const auto named = folderColorFromRaw(store().folderColors().value(m_folder)))
+        tint = color(*named);
+    if (tint == m_tint)
+        return;
+    m_tint = tint;
+    Q_EMIT listsChanged();
+}
+
+bool FolderSummaryViewModel::recomputeMeetings()
+{
+    m_meetings = m_folder.isEmpty() ? QList<Meeting>() : store().meetingsIn(m_folder);
     std::stable_sort(m_meetings.begin(), m_meetings.end(), [](const Meeting &a, const Meeting &b) {
         return a.date > b.date;
     });
     QSet<QString> ids;
-    for (const Meeting &meeting : std::as_const(m_meetings))
+    ids.reserve(m_meetings.size());
+    QList<ProjectPageRow> rows;
+    rows.reserve(m_meetings.size());
+    for (const Meeting &meeting : std::as_const(m_meetings)) {
         ids.insert(meeting.id);
+        ProjectPageRow row;
+        row.kind = ProjectPageRow::Kind::meeting;
+        row.section = ProjectPageRow::Section::meetings;
+        row.key = QStringLiteral("m:") + meeting.id;
+        row.meetingID = meeting.id;
+        rows.append(std::move(row));
+    }
+    const bool changed = ids != m_ids;
+    m_ids = std::move(ids);
+    m_rows.setSection(ProjectPageRow::Section::meetings, std::move(rows));
+    Q_EMIT listsChanged();
+    return changed;
+}
 
-    m_open.clear();
-    for (const ActionItem &action : source.actions())
-        if (!action.done && ids.contains(action.meetingID))
-            m_open.append(action);
-    // Undated actions last; equal dates keep the store's order.
-    std::stable_sort(m_open.begin(), m_open.end(), [](const ActionItem &a, const ActionItem &b) {
-        if (!a.due || !b.due)
-            return a.due.has_value() && !b.due.has_value();
-        return *a.due < *b.due;
+ProjectPageRow FolderSummaryViewModel::actionRow(const ActionItem &action)
+{
+    ProjectPageRow row;
+    row.kind = ProjectPageRow::Kind::action;
+    row.section = ProjectPageRow::Section::actions;
+    row.key = QStringLiteral("a:") + action.id;
+    row.meetingID = action.meetingID;
+    row.action = action;
+    return row;
+}
+
+void FolderSummaryViewModel::recomputeActions()
+{
+    const QList<ActionItem> &all = store().actions();
+    struct Entry {
+        qint64 due;
+        qsizetype at;
+    };
+    std::vector<Entry> open;
+    // The store's list runs meeting by meeting: one look-up per run.
+    const QString *lastMeeting = nullptr;
+    bool inProject = false;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const ActionItem &action = all.at(i);
+        if (!lastMeeting || action.meetingID != *lastMeeting) {
+            lastMeeting = &action.meetingID;
+            inProject = m_ids.contains(action.meetingID);
+        }
+        if (inProject && !action.done)
+            open.push_back(Entry{action.sortKeys().dueMSecs, i});
+    }
+    // Undated actions carry the distant future as their key, so they come last.
+    std::sort(open.begin(), open.end(), [](const Entry &a, const Entry &b) {
+        return dueBefore(a.due, a.at, b.due, b.at);
     });
+    m_open.clear();
+    m_open.reserve(qsizetype(open.size()));
+    m_openAt.clear();
+    m_openAt.reserve(qsizetype(open.size()));
+    QList<ProjectPageRow> rows;
+    rows.reserve(qsizetype(open.size()));
+    for (const Entry &entry : open) {
+        m_open.append(all.at(entry.at));
+        m_openAt.append(entry.at);
+        rows.append(actionRow(all.at(entry.at)));
+    }
+    m_rows.setSection(ProjectPageRow::Section::actions, std::move(rows));
+    m_positionsStale = false;
+    Q_EMIT listsChanged();
+}
 
+void FolderSummaryViewModel::recomputeDecisions()
+{
+    MeetingStore &source = store();
     m_decisions.clear();
-    for (const DecisionItem &decision : source.decisions())
-        if (ids.contains(decision.meetingID))
-            m_decisions.append(decision);
-
     m_groups.clear();
     QHash<QString, qsizetype> groupOf;
     QHash<QString, const Meeting *> published;
-    for (const Meeting &meeting : source.meetings())
-        if (!published.contains(meeting.id))
-            published.insert(meeting.id, &meeting);
+    const QString *lastMeeting = nullptr;
+    bool inProject = false;
+    for (const DecisionItem &decision : source.decisions()) {
+        if (!lastMeeting || decision.meetingID != *lastMeeting) {
+            lastMeeting = &decision.meetingID;
+            inProject = m_ids.contains(decision.meetingID);
+        }
+        if (inProject)
+            m_decisions.append(decision);
+    }
+    if (!m_decisions.isEmpty()) {
+        // The first meeting of the store's list under each id the decisions name.
+        for (const Meeting &meeting : std::as_const(m_meetings))
+            published.insert(meeting.id, nullptr);
+        for (const Meeting &meeting : source.meetings()) {
+            const auto found = published.find(meeting.id);
+            if (found != published.end() && !*found)
+                *found = &meeting;
+        }
+    }
     for (const DecisionItem &decision : std::as_const(m_decisions)) {
         const Meeting *meeting = published.value(decision.meetingID);
         if (!meeting)
@@ -210,11 +308,128 @@ void FolderSummaryViewModel::recompute()
             m_groups.append({*meeting, {decision}});
         }
     }
-
-    m_tint = ThemeManager::shared().accent();
-    if (const auto named = folderColorFromRaw(source.folderColors().value(m_folder)))
-        m_tint = color(*named);
+    QList<ProjectPageRow> rows;
+    rows.reserve(m_groups.size());
+    for (const ProjectDecisionGroup &group : std::as_const(m_groups)) {
+        ProjectPageRow row;
+        row.kind = ProjectPageRow::Kind::decisions;
+        row.section = ProjectPageRow::Section::decisions;
+        row.key = QStringLiteral("d:") + group.meeting.id;
+        row.meetingID = group.meeting.id;
+        row.group = group;
+        rows.append(std::move(row));
+    }
+    m_rows.setSection(ProjectPageRow::Section::decisions, std::move(rows));
     Q_EMIT listsChanged();
+}
+
+bool FolderSummaryViewModel::touchesProject(const RowChanges &changes) const
+{
+    for (const QStringList *ids : {&changes.added, &changes.changed, &changes.removed}) {
+        for (const QString &id : *ids) {
+            if (m_ids.contains(meetingOf(id).toString()))
+                return true;
+        }
+    }
+    return false;
+}
+
+void FolderSummaryViewModel::onMeetingRows(const RowChanges &changes)
+{
+    // A meeting that joined or left the project, or one of its meetings that changed, changes
+    // the rows that show it; the actions and decisions follow their own signals otherwise.
+    const bool touched = changes.reordered || touchesProject(changes);
+    if (!recomputeMeetings() && !touched)
+        return;
+    recomputeActions();
+    recomputeDecisions();
+    loadAutoNames();
+}
+
+void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
+{
+    const bool moved = changes.reordered || !changes.added.isEmpty() || !changes.removed.isEmpty();
+    if (!changes.reordered && !touchesProject(changes)) {
+        // Rows elsewhere came or went: the positions held for the ties moved.
+        m_positionsStale = m_positionsStale || moved;
+        return;
+    }
+    bool patched = !changes.reordered && changes.added.isEmpty() && changes.removed.isEmpty();
+    for (qsizetype i = 0; patched && i < changes.changed.size(); ++i) {
+        if (m_ids.contains(meetingOf(changes.changed.at(i)).toString()))
+            patched = patchAction(changes.changed.at(i));
+    }
+    if (!patched)
+        recomputeActions();
+    // The suggestions come from the actions' owners and the profile.
+    loadAutoNames();
+}
+
+void FolderSummaryViewModel::onDecisionRows(const RowChanges &changes)
+{
+    if (changes.reordered || touchesProject(changes))
+        recomputeDecisions();
+}
+
+bool FolderSummaryViewModel::patchAction(const QString &id)
+{
+    // After a change of rows alone every other row is where it was in the store's list.
+    if (m_positionsStale)
+        return false;
+    const QList<ActionItem> &all = store().actions();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all.at(i).id == id) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0)
+        return false;
+    const ActionItem &item = all.at(at);
+    qsizetype was = -1;
+    for (qsizetype i = 0; i < m_open.size(); ++i) {
+        if (m_open.at(i).id == id) {
+            was = i;
+            break;
+        }
+    }
+    if (was >= 0 && m_openAt.at(was) != at)
+        return false;
+    const bool wasEmpty = m_open.isEmpty();
+    if (was >= 0) {
+        m_open.remove(was);
+        m_openAt.remove(was);
+    }
+    qsizetype place = -1;
+    if (!item.done) {
+        const qint64 due = item.sortKeys().dueMSecs;
+        // The first action that goes after this one.
+        const auto after = std::partition_point(m_openAt.cbegin(), m_openAt.cend(), [&](qsizetype other) {
+            return dueBefore(all.at(other).sortKeys().dueMSecs, other, due, at);
+        });
+        place = after - m_openAt.cbegin();
+        m_open.insert(place, item);
+        m_openAt.insert(place, at);
+    }
+
+    const qsizetype start = m_rows.sectionStart(ProjectPageRow::Section::actions);
+    if (m_open.isEmpty() || wasEmpty) {
+        // The empty line comes or goes.
+        QList<ProjectPageRow> rows;
+        for (const ActionItem &open : std::as_const(m_open))
+            rows.append(actionRow(open));
+        m_rows.setSection(ProjectPageRow::Section::actions, std::move(rows));
+    } else if (was >= 0 && was == place) {
+        m_rows.replaceRow(start + place, actionRow(item));
+    } else {
+        if (was >= 0)
+            m_rows.removeRowAt(start + was);
+        if (place >= 0)
+            m_rows.insertRow(start + place, actionRow(item));
+    }
+    Q_EMIT listsChanged();
+    return true;
 }
 
 QStringList FolderSummaryViewModel::meetingIDs() const
@@ -230,22 +445,6 @@ QStringList FolderSummaryViewModel::actionIDs() const
     QStringList out;
     for (const ActionItem &action : m_open)
         out.append(action.id);
-    return out;
-}
-
-QVariantList FolderSummaryViewModel::actionItems() const
-{
-    QVariantList out;
-    for (const ActionItem &action : m_open)
-        out.append(QVariant::fromValue(action));
-    return out;
-}
-
-QVariantList FolderSummaryViewModel::decisionGroupsForQml() const
-{
-    QVariantList out;
-    for (const ProjectDecisionGroup &group : m_groups)
-        out.append(QVariant::fromValue(group));
     return out;
 }
 

@@ -5,10 +5,13 @@
 #include "Core/store/ActionItem.h"
 #include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/RowChanges.h"
+#include "ui/projects/ProjectPageRows.h"
 
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -22,41 +25,17 @@ class AIManager;
 class MeetingStore;
 class ProfileContext;
 
-// One meeting's decisions on the project page.
-class ProjectDecisionGroup
-{
-    Q_GADGET
-    QML_VALUE_TYPE(decisionGroup)
-    Q_PROPERTY(QString id READ id)
-    Q_PROPERTY(QString title READ title)
-    Q_PROPERTY(QString dateText READ dateText)
-    Q_PROPERTY(QStringList texts READ texts)
-
-public:
-    Meeting meeting;
-    QList<DecisionItem> items;
-
-    [[nodiscard]] QString id() const { return meeting.id; }
-    [[nodiscard]] QString title() const { return meeting.title; }
-    [[nodiscard]] QString dateText() const;
-    [[nodiscard]] QStringList texts() const;
-
-    friend bool operator==(const ProjectDecisionGroup &, const ProjectDecisionGroup &) = default;
-};
-
 // The page of one project: its meetings, open actions and decisions from the store, the AI
 // synthesis stored beside the library, the AI comparison of its last two meetings, and its
-// dictionary of names. The derived lists follow the store; the rest is the page's own state.
+// dictionary of names. The derived lists follow the store's row signals, and the rows of the
+// page's one list are patched where they changed; the rest is the page's own state.
 class FolderSummaryViewModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString folder READ folder WRITE setFolder NOTIFY folderChanged)
     Q_PROPERTY(QColor tint READ tint NOTIFY listsChanged)
-    Q_PROPERTY(QStringList meetingIDs READ meetingIDs NOTIFY listsChanged)
-    Q_PROPERTY(QStringList actionIDs READ actionIDs NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList actionItems READ actionItems NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList decisionGroups READ decisionGroupsForQml NOTIFY listsChanged)
+    Q_PROPERTY(ProjectPageRows *rows READ rows CONSTANT)
     Q_PROPERTY(int meetingCount READ meetingCount NOTIFY listsChanged)
     Q_PROPERTY(int openCount READ openCount NOTIFY listsChanged)
     Q_PROPERTY(int decisionCount READ decisionCount NOTIFY listsChanged)
@@ -111,11 +90,9 @@ public:
     [[nodiscard]] const QList<ActionItem> &openActions() const { return m_open; }
     [[nodiscard]] const QList<DecisionItem> &decisions() const { return m_decisions; }
     [[nodiscard]] const QList<ProjectDecisionGroup> &groups() const { return m_groups; }
+    [[nodiscard]] ProjectPageRows *rows() { return &m_rows; }
     [[nodiscard]] QStringList meetingIDs() const;
     [[nodiscard]] QStringList actionIDs() const;
-    // The open actions as the action rows take them.
-    [[nodiscard]] QVariantList actionItems() const;
-    [[nodiscard]] QVariantList decisionGroupsForQml() const;
     [[nodiscard]] int meetingCount() const { return static_cast<int>(m_meetings.size()); }
     [[nodiscard]] int openCount() const { return static_cast<int>(m_open.size()); }
     [[nodiscard]] int decisionCount() const { return static_cast<int>(m_decisions.size()); }
@@ -169,7 +146,22 @@ Q_SIGNALS:
 
 private:
     friend struct FolderSummaryTasks;
+    // Everything again from the store's lists.
     void recompute();
+    // Each list of the page from the store's, its section of rows patched. The meetings say
+    // whether the project's set of meetings changed.
+    bool recomputeMeetings();
+    void recomputeActions();
+    void recomputeDecisions();
+    void recomputeTint();
+    void onMeetingRows(const RowChanges &changes);
+    void onActionRows(const RowChanges &changes);
+    void onDecisionRows(const RowChanges &changes);
+    // Whether a row id of the store ("meeting id|…") belongs to one of the project's meetings.
+    [[nodiscard]] bool touchesProject(const RowChanges &changes) const;
+    // One changed action patched in place; false when the list must be derived again.
+    bool patchAction(const QString &id);
+    [[nodiscard]] static ProjectPageRow actionRow(const ActionItem &action);
     void loadAutoNames();
     // Saves the list; the chips are what the file holds afterwards. False when refused.
     bool saveTerms(const QStringList &terms);
@@ -181,9 +173,14 @@ private:
     QString m_folder;
     QColor m_tint;
     QList<Meeting> m_meetings;
+    QSet<QString> m_ids;
     QList<ActionItem> m_open;
+    // Where each open action stands in the store's list, for the ties of the due order.
+    QList<qsizetype> m_openAt;
+    bool m_positionsStale = false;
     QList<DecisionItem> m_decisions;
     QList<ProjectDecisionGroup> m_groups;
+    ProjectPageRows m_rows;
 
     std::optional<QString> m_synthesis;
     bool m_synthesisStale = false;
@@ -200,5 +197,3 @@ private:
     QString m_newTerm;
     QStringList m_autoNames;
 };
-
-Q_DECLARE_METATYPE(ProjectDecisionGroup)

@@ -21,6 +21,7 @@ Item {
 
     ListView {
         id: list
+        objectName: "sharedList"
         anchors.fill: parent
         model: page.model
         spacing: 10

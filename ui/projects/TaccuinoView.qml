@@ -12,6 +12,7 @@ Item {
 
     ListView {
         id: list
+        objectName: "taccuinoList"
         anchors.fill: parent
         model: page.model
         spacing: 20

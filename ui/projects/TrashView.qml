@@ -12,6 +12,7 @@ Item {
 
     ListView {
         id: list
+        objectName: "trashList"
         anchors.fill: parent
         model: page.model
         spacing: 10

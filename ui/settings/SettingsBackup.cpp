@@ -11,10 +11,13 @@
 #include "ui/settings/SettingsDialogs.h"
 
 #include <QCborValue>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QVariantMap>
 
@@ -166,7 +169,47 @@ bool exportToFile(bool includeKeys)
     return writeFile(path, *data);
 }
 
-bool importData(const QByteArray &data)
+std::optional<QString> notesFolderProblem(const QVariant &value)
+{
+    const auto tell = [](const QString &why) {
+        return QCoreApplication::translate("SettingsBackup", "La cartella delle note del file non è stata usata: %1")
+            .arg(why);
+    };
+    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+        return tell(QCoreApplication::translate("SettingsBackup", "il file non ne indica una."));
+    const QString path = value.toString();
+    if (!QDir::isAbsolutePath(path) || path.contains(QChar(0))) {
+        return tell(QCoreApplication::translate("SettingsBackup",
+            "«%1» non è un percorso completo. Norvane continua "
+            "a usare la cartella di adesso.")
+                        .arg(path));
+    }
+    const QString folder = QDir::cleanPath(path);
+    if (!QFileInfo(folder).isDir()) {
+        return tell(QCoreApplication::translate("SettingsBackup",
+            "«%1» non esiste su questo computer. Norvane continua "
+            "a usare la cartella di adesso.")
+                        .arg(folder));
+    }
+    const QStringList entries
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (entries.isEmpty())
+        return std::nullopt;
+    // A library already: the store's own files, or a meeting folder with its metadata.
+    static const QRegularExpression meeting(u"^[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}$"_qs);
+    for (const QString &entry : entries) {
+        if (entry == u"_folders.json"_qs || entry == u"_Cestino"_qs || entry == u"_Taccuino"_qs)
+            return std::nullopt;
+        if (meeting.match(entry).hasMatch() && QFileInfo(folder + u'/' + entry + u"/meta.json"_qs).isFile())
+            return std::nullopt;
+    }
+    return tell(QCoreApplication::translate("SettingsBackup",
+        "«%1» non è vuota e non contiene note di Norvane. "
+        "Norvane continua a usare la cartella di adesso.")
+                    .arg(folder));
+}
+
+bool importData(const QByteArray &data, QStringList *skipped)
 {
     const QJsonDocument document = QJsonDocument::fromJson(data);
     if (!document.isObject())
@@ -188,10 +231,17 @@ bool importData(const QByteArray &data)
                     (void)ShareConfig::tokenStore().save(token);
                 continue;
             }
-            // Another computer's notes folder would leave the library unavailable here.
-            if (key == s_recordingsFolder
-                && (value.typeId() != QMetaType::QString || !QFileInfo(value.toString()).isDir()))
+            if (key == s_recordingsFolder) {
+                // Another computer's notes folder, a relative one or a full folder of something
+                // else would make the library unavailable, or read that folder as meetings.
+                if (const std::optional<QString> problem = notesFolderProblem(value)) {
+                    if (skipped)
+                        skipped->append(*problem);
+                    continue;
+                }
+                defaults.set(key, QDir::cleanPath(value.toString()));
                 continue;
+            }
             defaults.set(key, value);
         }
     }
@@ -210,7 +260,7 @@ bool importData(const QByteArray &data)
     return true;
 }
 
-bool importFromFile()
+bool importFromFile(QStringList *skipped)
 {
     const QString path = SettingsDialogs::shared().backupOpenLocation();
     if (path.isEmpty())
@@ -218,7 +268,7 @@ bool importFromFile()
     const FileIO::DataRead read = FileIO::readData(path, s_fileLimit);
     if (!read.ok())
         return false;
-    return importData(read.data);
+    return importData(read.data, skipped);
 }
 
 } // namespace SettingsBackup

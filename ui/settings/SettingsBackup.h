@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -25,9 +26,14 @@ bool exportToFile(bool includeKeys);
 // The document written at the path, owner-only, replacing what is there.
 [[nodiscard]] bool writeFile(const QString &path, const QByteArray &data);
 
-// Asks for a file, then applies it. Whether a file was read and applied.
-[[nodiscard]] bool importFromFile();
+// Asks for a file, then applies it. Whether a file was read and applied; `skipped` gets a line
+// for each value the file carried that was not taken, in the user's words.
+[[nodiscard]] bool importFromFile(QStringList *skipped = nullptr);
 // Applies a document: the listed keys it carries, the credentials when all are texts.
-[[nodiscard]] bool importData(const QByteArray &data);
+[[nodiscard]] bool importData(const QByteArray &data, QStringList *skipped = nullptr);
+
+// Why a notes folder from a backup cannot be this computer's storage root (a relative path, no
+// folder here, a folder that is neither empty nor already a library); none when it can.
+[[nodiscard]] std::optional<QString> notesFolderProblem(const QVariant &value);
 
 } // namespace SettingsBackup

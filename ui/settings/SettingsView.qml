@@ -129,7 +129,9 @@ Rectangle {
         objectName: "importDoneAlert"
         wanted: viewModel.showImportDone
         title: qsTr("Impostazioni importate")
+        // What the file carried and was not taken comes after.
         message: qsTr("Riavvia Norvane per applicare tema e lingua. Ricorda di riconcedere i permessi (microfono, schermo, calendario) su questo computer.")
+            + (viewModel.storage.importNote.length > 0 ? "\n\n" + viewModel.storage.importNote : "")
         actionText: qsTr("Riavvia ora")
         cancelText: qsTr("Più tardi")
         onConfirmed: viewModel.relaunch()

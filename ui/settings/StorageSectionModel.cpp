@@ -137,5 +137,11 @@ void StorageSectionModel::exportPrefs(bool includeKeys)
 
 bool StorageSectionModel::importPrefs()
 {
-    return SettingsBackup::importFromFile();
+    QStringList skipped;
+    const bool applied = SettingsBackup::importFromFile(&skipped);
+    if (const QString note = skipped.join(u'\n'); note != m_importNote) {
+        m_importNote = note;
+        Q_EMIT importNoteChanged();
+    }
+    return applied;
 }

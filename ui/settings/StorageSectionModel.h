@@ -26,6 +26,7 @@ class StorageSectionModel : public QObject
     Q_PROPERTY(bool showsFullDiskBox READ showsFullDiskBox NOTIFY foldersChanged)
     Q_PROPERTY(bool keepAudio READ keepAudio WRITE setKeepAudio NOTIFY keepAudioChanged)
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportingChanged)
+    Q_PROPERTY(QString importNote READ importNote NOTIFY importNoteChanged)
 
 public:
     explicit StorageSectionModel(QObject *parent = nullptr);
@@ -53,6 +54,8 @@ public:
     Q_INVOKABLE void exportPrefs(bool includeKeys);
     // Whether a backup was read and applied.
     Q_INVOKABLE bool importPrefs();
+    // What the last import left out, for its alert; empty when it took everything.
+    [[nodiscard]] QString importNote() const { return m_importNote; }
 
     // Tests: whether sync counts as available, and who shows folders.
     static void setSyncAvailableForTesting(std::optional<bool> available);
@@ -62,6 +65,7 @@ Q_SIGNALS:
     void foldersChanged();
     void keepAudioChanged();
     void exportingChanged();
+    void importNoteChanged();
     // The export finished: the names written.
     void exported(const QStringList &names);
 
@@ -71,4 +75,5 @@ private:
 
     QPointer<RecorderModel> m_recorder;
     bool m_exporting = false;
+    QString m_importNote;
 };

@@ -261,13 +261,29 @@ void ContentViewModel::reloadStore()
 
 void ContentViewModel::appeared()
 {
-    reloadStore();
+    // At start the library is read on a worker thread: the view takes what that publishes
+    // rather than reading it all again here.
+    const bool loading = m_store->isFirstLoadRunning();
+    if (!loading)
+        reloadStore();
     if (m_calendar)
         m_calendar->loadIfAuthorized();
     Defaults &defaults = Defaults::shared();
     if (const auto id = defaults.string(WindowKeys::openNote.name())) {
-        if (findMeeting(*id))
+        if (findMeeting(*id)) {
             openMeeting(*id);
+        } else if (loading) {
+            // Opened once the library is there, unless the user has chosen something meanwhile.
+            connect(
+                m_store,
+                &MeetingStore::meetingsReloaded,
+                this,
+                [this, id = *id] {
+                    if (m_sel == Selection() && findMeeting(id))
+                        openMeeting(id);
+                },
+                Qt::SingleShotConnection);
+        }
     }
     expandFolders();
     // The news wait until the onboarding is done, and never show beside it.
@@ -282,7 +298,8 @@ void ContentViewModel::becameActive()
 {
     if (m_calendar)
         m_calendar->loadIfAuthorized();
-    reloadStore();
+    // What changed outside while the window was away comes in without holding the window up.
+    m_store->reloadInBackground(true);
     requestSyncPass();
     refreshInterrupted();
 }

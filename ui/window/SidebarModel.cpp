@@ -184,6 +184,8 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(library, &MeetingStore::folderColorsChanged, this, rebuild);
         connect(library, &MeetingStore::decisionsChanged, this, later);
         connect(library, &MeetingStore::deletedTodosChanged, this, later);
+        // The results of a search the full-text index could not answer come in late.
+        connect(library, &MeetingStore::searchResultsChanged, this, rebuild);
         const auto people = [this] {
             m_peopleDirty = true;
             scheduleRefresh();

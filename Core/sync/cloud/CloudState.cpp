@@ -1,11 +1,11 @@
 #include "Core/sync/cloud/CloudState.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-
-#include <algorithm>
 
 #include <utility>
 
@@ -151,6 +151,31 @@ void CloudState::setZoneToken(const QString &zone, qint64 token)
     changed();
 }
 
+bool CloudState::hadZone(const QString &zone) const
+{
+    if (m_zoneTokens.value(zone) > 0)
+        return true;
+    return std::any_of(m_known.constBegin(), m_known.constEnd(), [&](const Known &known) {
+        return known.zone == zone;
+    });
+}
+
+void CloudState::forgetZone(const QString &zone)
+{
+    bool changedAny = m_zoneTokens.remove(zone) > 0;
+    for (auto it = m_known.begin(); it != m_known.end();) {
+        if (it->zone == zone) {
+            m_knownText.remove(it.key());
+            it = m_known.erase(it);
+            changedAny = true;
+        } else {
+            ++it;
+        }
+    }
+    if (changedAny)
+        changed();
+}
+
 std::optional<CloudState::Operation> CloudState::operation(const QString &key) const
 {
     const auto it = m_operations.constFind(key);
@@ -289,6 +314,8 @@ QByteArray CloudState::serialization() const
         appendHex(out, it->op);
         out.append(',');
         appendHex(out, it->digest);
+        out.append(',');
+        appendString(out, QString::number(it->version));
         out.append(']');
     }
     out.append("},\"known\":{");
@@ -356,7 +383,8 @@ std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
         const QJsonArray entry = it.value().toArray();
         state.m_operations.insert(it.key(),
             Operation{.op = QByteArray::fromHex(entry.at(0).toString().toLatin1()),
-                .digest = QByteArray::fromHex(entry.at(1).toString().toLatin1())});
+                .digest = QByteArray::fromHex(entry.at(1).toString().toLatin1()),
+                .version = entry.at(2).toString().toLongLong()});
     }
     const QJsonObject known = object.value(QStringLiteral("known")).toObject();
     for (auto it = known.constBegin(); it != known.constEnd(); ++it) {

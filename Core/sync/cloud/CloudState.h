@@ -40,6 +40,7 @@ public:
     struct Operation {
         QByteArray op;
         QByteArray digest; // the sealed content the op was first sent with
+        qint64 version = 0; // the version it was sealed under: a retry seals the same one
     };
     struct Known {
         QString zone;
@@ -68,6 +69,10 @@ public:
     void setDatabaseToken(qint64 token);
     [[nodiscard]] qint64 zoneToken(const QString &zone) const { return m_zoneTokens.value(zone); }
     void setZoneToken(const QString &zone, qint64 token);
+    // Whether this computer had the zone on the server: it fetched from it, or saved into it.
+    [[nodiscard]] bool hadZone(const QString &zone) const;
+    // The zone is gone from the server: its token and the names of its records go.
+    void forgetZone(const QString &zone);
     [[nodiscard]] std::optional<Operation> operation(const QString &key) const;
     void setOperation(const QString &key, const Operation &operation);
     [[nodiscard]] std::optional<Known> known(const QByteArray &rid) const;

@@ -71,9 +71,8 @@ TEST_F(ActionsQmlTest, TickingARowChangesTheNoteAndMovesItToDone)
     ASSERT_TRUE(waitUntil([&] { return row(QStringLiteral("Due")) == nullptr; }));
     EXPECT_EQ(page->doneCount(), 1);
     page->setShowDone(true);
-    settle();
-    EXPECT_TRUE(row(QStringLiteral("Due")));
-    EXPECT_FALSE(row(QStringLiteral("Uno")));
+    // The list lays its rows out on the next frame, and the old ones fade out.
+    EXPECT_TRUE(waitUntil([&] { return row(QStringLiteral("Due")) && !row(QStringLiteral("Uno")); }));
 }
 
 TEST_F(ActionsQmlTest, SelectingTwoRowsAndConfirmingDeletesThem)

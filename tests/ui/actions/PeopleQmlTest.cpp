@@ -73,4 +73,50 @@ TEST_F(PeopleQmlTest, OpensACardTicksAnActionAndMergesAMisspeltName)
     EXPECT_TRUE(waitUntil([&] { return page->cards()->count() == 2; }));
 }
 
+// A person with 500 open actions: opening the card makes the rows it shows and a margin, not
+// one row per action, and the last action is one scroll away inside the card.
+class BigPersonCardTest : public QmlTest<NorvaneTest>
+{
+protected:
+    static constexpr int kActions = 500;
+};
+
+TEST_F(BigPersonCardTest, OpensWithABoundedNumberOfRows)
+{
+    failOnWarnings();
+    QByteArray notes = "# Piano\n";
+    for (int i = 0; i < kActions; ++i)
+        notes += "- [ ] **Roberto** — Compito " + QByteArray::number(i) + "\n";
+    makeMeetingFolder(Storage::recordingsDirectory(),
+        kMeeting,
+        {{QStringLiteral("meta.json"), R"({"title":"Piano"})"}, {QStringLiteral("notes.md"), notes}});
+    MeetingStore::shared().reload();
+    ASSERT_TRUE(showFile(QStringLiteral("Norvane/Actions/PeopleView.qml"), QSize(900, 900)));
+    auto *page = m_view->rootObject()->property("viewModel").value<PeopleViewModel *>();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->cards()->count(), 1);
+    page->toggle(QStringLiteral("Roberto"));
+    QQuickItem *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        list = itemNamed(m_view->rootObject(), QStringLiteral("personActions"));
+        return list && list->isVisible() && list->height() > 0;
+    }));
+    settle();
+    const auto rows = [&] { return itemsNamed(list, QStringLiteral("personAction")); };
+    EXPECT_GT(rows().size(), 2);
+    EXPECT_LE(rows().size(), 30);
+    EXPECT_LE(list->height(), 480 * 1.5);
+
+    // The list's end shows the last action.
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    settle();
+    EXPECT_LE(rows().size(), 30);
+    bool lastShown = false;
+    for (QQuickItem *row : rows()) {
+        const auto item = row->property("item").value<ActionItem>();
+        lastShown = lastShown || item.text.endsWith(QStringLiteral("Compito 499"));
+    }
+    EXPECT_TRUE(lastShown);
+}
+
 } // namespace

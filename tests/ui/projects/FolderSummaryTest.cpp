@@ -10,6 +10,7 @@
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ThemeManager.h"
 
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -339,4 +340,70 @@ TEST_F(FolderSummaryTest, Dictionary)
     model.addTerm();
     EXPECT_EQ(model.newTerm(), QStringLiteral("Bianchi"));
     EXPECT_FALSE(model.terms().contains(QStringLiteral("Bianchi")));
+}
+
+// The page follows the store's row signals and patches its rows; after each kind of change
+// they are the rows a page made afresh would show, and the model's own checks hold throughout.
+TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
+{
+    acme();
+    FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
+    QAbstractItemModelTester tester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto fresh = [&] {
+        FolderSummaryViewModel other({.store = store.get(), .ai = m_manager.get(), .profile = &profile});
+        other.setFolder(QStringLiteral("Acme"));
+        return other.rows()->rows();
+    };
+    const auto find = [&](const QString &id) {
+        for (const Meeting &meeting : store->meetings())
+            if (meeting.id == id)
+                return meeting;
+        return Meeting();
+    };
+    const auto openAction = [&](const QString &text) {
+        for (const ActionItem &item : store->actions())
+            if (item.text == text)
+                return item;
+        return ActionItem();
+    };
+    const QString kickoff = QStringLiteral("2026-03-01_09-00-00");
+    const QString revisione = QStringLiteral("2026-03-03_09-00-00");
+    const QString altro = QStringLiteral("2026-03-04_09-00-00");
+    ASSERT_EQ(model.rows()->rows(), fresh());
+
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"tick", [&] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Offerta")))); }},
+        {"untick", [&] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Offerta")))); }},
+        {"tick elsewhere", [&] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Non nostra")))); }},
+        {"due date",
+            [&] {
+                ASSERT_TRUE(store->setDueDate(openAction(QStringLiteral("Senza data")),
+                    QDateTime(QDate(2026, 3, 2), QTime(0, 0)),
+                    false));
+            }},
+        {"edit",
+            [&] {
+                writeFile(find(revisione).folder + QStringLiteral("/notes.md"),
+                    "# Revisione\n\n## Decisioni\n- Quarto\n\n## Azioni\n- [ ] Contratto 📅 2026-03-01\n"
+                    "- [ ] Nuova 📅 2026-02-01\n");
+                store->reload();
+            }},
+        {"rename", [&] { ASSERT_TRUE(store->rename(find(kickoff), QStringLiteral("Avvio"))); }},
+        {"move in", [&] { ASSERT_TRUE(store->assign(find(altro), QStringLiteral("Acme"))); }},
+        {"move out", [&] { ASSERT_TRUE(store->assign(find(altro), QStringLiteral("Beta"))); }},
+        {"trash", [&] { ASSERT_TRUE(store->trash(find(revisione))); }},
+        {"restore",
+            [&] {
+                const QList<Meeting> trashed = store->trashedMeetings();
+                ASSERT_EQ(trashed.size(), 1);
+                ASSERT_TRUE(store->restore(trashed.first()));
+            }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        EXPECT_EQ(model.rows()->rows(), fresh());
+        EXPECT_EQ(model.openCount(),
+            int(std::ranges::count(model.rows()->rows(), ProjectPageRow::Kind::action, &ProjectPageRow::kind)));
+    }
 }

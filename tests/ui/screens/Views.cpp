@@ -24,6 +24,7 @@
 #include "tests/ui/screens/MaintenanceScreens.h"
 #include "tests/ui/screens/SidebarScreens.h"
 #include "tests/ui/screens/StorageScreens.h"
+#include "tests/ui/screens/SyncScreens.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -844,7 +845,10 @@ const QList<ScreenView> &screenViews()
         {QStringLiteral("whats-new"),
             QStringLiteral("qrc:/qt/qml/Norvane/Maintenance/WhatsNewView.qml"),
             QSize(480, 540),
-            MaintenanceScreens::whatsNew},
+            MaintenanceScreens::whatsNew,
+            {TextSize::Medium},
+            {{QStringLiteral("items"),
+                QStringList{QStringLiteral("Gli aggiornamenti si installano in un passo solo.")}}}},
         {QStringLiteral("onboarding-welcome"),
             QStringLiteral("qrc:/maintenance-screens/OnboardingScreen.qml"),
             QSize(600, 600),
@@ -1052,6 +1056,18 @@ const QList<ScreenView> &screenViews()
             settingsView,
             QSize(900, 680),
             [] { StorageScreens::sync(true); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("sync")}}},
+        {QStringLiteral("settings-sync-setup"),
+            settingsView,
+            QSize(900, 640),
+            [] { SyncScreens::setup(); },
+            {TextSize::Small},
+            {{QStringLiteral("initialSection"), QStringLiteral("sync")}}},
+        {QStringLiteral("settings-sync-damaged"),
+            settingsView,
+            QSize(900, 820),
+            [] { SyncScreens::damaged(); },
             {TextSize::Small},
             {{QStringLiteral("initialSection"), QStringLiteral("sync")}}},
         {QStringLiteral("migrate-working"),

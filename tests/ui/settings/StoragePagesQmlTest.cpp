@@ -140,11 +140,25 @@ TEST_F(StoragePagesQmlTest, TheStoragePagePressesEachOfItsControls)
     clickOn("exportPrefsButton");
     clickOn("exportPrefsQuestionWithKeys");
 
+    const auto alertMessage = [&] {
+        const QObject *alert = m_view->rootObject()->findChild<QObject *>(u"importDoneAlert"_qs);
+        return alert ? alert->property("message").toString() : QString();
+    };
     dialogs->openPath = dialogs->savePath;
     clickOn("importPrefsButton");
     EXPECT_TRUE(settings->property("showImportDone").toBool());
+    EXPECT_TRUE(alertMessage().startsWith(u"Riavvia Norvane"_qs));
+    EXPECT_FALSE(alertMessage().contains(u"non è stata usata"_qs));
     clickOn("importDoneAlertCancel");
     EXPECT_FALSE(settings->property("showImportDone").toBool());
+    // A notes folder the file names but this computer cannot take: the alert says it was skipped.
+    writeFile(tempPath(u"relative.norvaneprefs"_qs), R"({"prefs":{"recordingsFolder":"."}})");
+    dialogs->openPath = tempPath(u"relative.norvaneprefs"_qs);
+    clickOn("importPrefsButton");
+    EXPECT_TRUE(alertMessage().contains(
+        u"La cartella delle note del file non è stata usata: «.» non è un percorso completo."_qs));
+    EXPECT_EQ(Storage::recordingsDirectory(), home() + u"/Dropbox/Note"_qs);
+    clickOn("importDoneAlertCancel");
 
     // The audio space: counted, then compressed (the junk WAV stays) and deleted.
     ASSERT_TRUE(visibleNamed("compressButton"));
@@ -195,6 +209,8 @@ TEST_F(StoragePagesQmlTest, AfterAMoveTheNoticeShowsTheOldFolder)
 
 TEST_F(StoragePagesQmlTest, TheSyncPageFollowsTheEngineAndPressesItsButtons)
 {
+    // A server set up (the form before set-up has its own test).
+    Defaults::shared().set(u"syncServer"_qs, u"host=127.0.0.1 dbname=norvane user=io"_qs);
     SettingsViewModel *settings = open(u"sync"_qs, QSize(900, 1200));
     ASSERT_TRUE(settings);
     EXPECT_FALSE(isShown("cloudFolderCard"));

@@ -161,6 +161,60 @@ TEST_F(BackupTest, ImportAppliesTheListedKeysWithTheirTypes)
     EXPECT_FALSE(SettingsBackup::importFromFile());
 }
 
+// The notes folder of a backup is taken only when it is an absolute folder here that is empty or
+// already a library; anything else is skipped and said, and the folder stays as it was.
+TEST_F(BackupTest, ANotesFolderIsTakenOnlyWhenEmptyOrALibrary)
+{
+    const QString empty = tempPath(u"empty"_qs);
+    QDir().mkpath(empty);
+    const QString library = tempPath(u"library"_qs);
+    writeFile(library + u"/_folders.json"_qs, "[]");
+    const QString meetings = tempPath(u"meetings"_qs);
+    makeMeetingFolder(meetings, u"2026-03-01_09-00-00"_qs, {{u"meta.json"_qs, R"({"title":"x"})"}});
+    writeFile(home() + u"/.bashrc"_qs, "# mine");
+    QDir().mkpath(home() + u"/Documenti"_qs);
+    const QString current = tempPath(u"current"_qs);
+    QDir().mkpath(current);
+    const struct {
+        const char *name;
+        QByteArray value; // JSON
+        std::optional<QString> taken;
+        const char *said;
+    } cases[] = {
+        {"the current folder", R"(".")", std::nullopt, "non è un percorso completo"},
+        {"a relative path", R"("Note/2026")", std::nullopt, "non è un percorso completo"},
+        {"the home", "\"" + home().toUtf8() + "\"", std::nullopt, "non è vuota e non contiene note di Norvane"},
+        {"the root", R"("/")", std::nullopt, "non è vuota"},
+        {"not here", R"("/Users/altro/Dropbox/Note")", std::nullopt, "non esiste su questo computer"},
+        {"a number", "7", std::nullopt, "il file non ne indica una"},
+        {"an empty folder", "\"" + empty.toUtf8() + "/\"", empty, ""},
+        {"a library", "\"" + library.toUtf8() + "\"", library, ""},
+        {"a library of meetings", "\"" + tempPath(u"x/../meetings"_qs).toUtf8() + "\"", meetings, ""},
+    };
+    Defaults::shared().set(u"recordingsFolder"_qs, current);
+    const QStringList homeBefore = QDir(home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Defaults::shared().set(u"recordingsFolder"_qs, current);
+        QStringList skipped;
+        ASSERT_TRUE(
+            SettingsBackup::importData("{\"prefs\":{\"recordingsFolder\":" + c.value + ",\"appearance\":\"dark\"}}",
+                &skipped));
+        EXPECT_EQ(Defaults::shared().string(u"recordingsFolder"_qs), c.taken.value_or(current));
+        EXPECT_EQ(Defaults::shared().string(u"appearance"_qs), u"dark"_qs); // the rest is taken all the same
+        if (c.taken) {
+            EXPECT_TRUE(skipped.isEmpty()) << skipped.join(u' ').toStdString();
+        } else {
+            ASSERT_EQ(skipped.size(), 1);
+            EXPECT_TRUE(skipped.first().startsWith(u"La cartella delle note del file non è stata usata: "_qs));
+            EXPECT_TRUE(skipped.first().contains(QString::fromUtf8(c.said))) << skipped.first().toStdString();
+        }
+    }
+    // Nothing was written into any of them.
+    EXPECT_EQ(QDir(home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), homeBefore);
+    EXPECT_TRUE(QDir(empty).isEmpty());
+}
+
 // Notes in the library's own folder, exported into a folder of the test's.
 class AllNotesExportTest : public StorageFixture
 {
