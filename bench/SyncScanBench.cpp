@@ -22,8 +22,10 @@
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncShadow.h"
 #include "Core/sync/SyncStore.h"
+#include "Core/sync/SyncTranscriptIndex.h"
 #include "Core/sync/cloud/Keyring.h"
 #include "Core/sync/cloud/RecordSealer.h"
+#include "Core/sync/cloud/RecordVersions.h"
 #include "bench/BenchPg.h"
 #include "bench/BenchWorkspace.h"
 #include "platform/syncpg/PgCloudDatabase.h"
@@ -276,9 +278,14 @@ void firstSync(benchmark::State &state)
         c.account = SyncTestServer::shared().newAccount();
         c.engine.reset();
         QFile::remove(SyncEngine::stateFilePath());
-        SyncShadow::forgetAll();
-        SyncRecordCache::forgetAll();
-        SyncAttachmentIndex::forgetAll();
+        QFile::remove(RecordVersions::defaultPath());
+        {
+            const SyncStore::Batch batch;
+            SyncShadow::forgetAll();
+            SyncRecordCache::forgetAll();
+            SyncAttachmentIndex::forgetAll();
+            SyncTranscriptIndex::forgetAll();
+        }
         if (!c.startEngine()) {
             state.SkipWithError("no engine");
             break;
