@@ -1,7 +1,6 @@
 #include "Core/store/ProjectKnowledge.h"
 
 #include "Core/base/DateText.h"
-#include "Core/base/FileIO.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
 #include "Core/store/ActionLine.h"
@@ -93,17 +92,13 @@ QStringList ProjectKnowledge::autoKnownNames(const std::optional<QString> &forFo
     }
     if (!forFolder || forFolder->isEmpty())
         return list.names;
-    for (const Meeting &meeting : m_meetingsIn(*forFolder)) {
-        for (const QString &file : {QStringLiteral("/notes.md"), QStringLiteral("/mynotes.md")}) {
-            const std::optional<QString> text = FileIO::textOrNone(meeting.folder + file);
-            if (!text)
-                continue;
-            for (const QString &line : text->split(u'\n')) {
-                if (const std::optional<ActionLine::Todo> todo = ActionLine::parseTodo(line)) {
-                    for (const QString &owner : ActionLine::owners(todo->text))
-                        list.add(owner);
-                }
-            }
+    // The action list holds every to-do of the notes already parsed, in the meetings' order,
+    // "notes.md" before "mynotes.md": reading the project's notes again would cost a file read
+    // per meeting on every call.
+    for (const ActionItem &item : m_actions()) {
+        if (item.folderName == *forFolder) {
+            for (const QString &owner : item.owners)
+                list.add(owner);
         }
     }
     return list.names;

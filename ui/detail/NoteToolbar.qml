@@ -28,13 +28,16 @@ RowLayout {
     Row {
         spacing: 10
 
-        BusyIndicator {
-            objectName: "generatingProgress"
+        Loader {
             anchors.verticalCenter: parent.verticalCenter
-            width: 18
-            height: 18
-            visible: bar.model.showsGeneratingProgress
-            running: visible
+            active: bar.model.showsGeneratingProgress
+            visible: active
+            sourceComponent: BusyIndicator {
+                objectName: "generatingProgress"
+                width: 18
+                height: 18
+                running: true
+            }
         }
 
         MenuIconButton {
@@ -46,6 +49,7 @@ RowLayout {
         }
 
         MenuIconButton {
+            id: shareButton
             objectName: "shareMenuButton"
             visible: bar.model.tabText.length > 0
             symbol: "square.and.arrow.up"
@@ -64,11 +68,19 @@ RowLayout {
                     exports: exportDialogs.item
                 }
             }
-            SharePopover {
-                objectName: "sharePopover"
-                model: bar.model
-                x: parent.width - width
-                y: parent.height + 4
+            // Made the first time it opens, then kept.
+            Loader {
+                readonly property bool wanted: bar.model.showShare
+                active: false
+                onWantedChanged: if (wanted) active = true
+                Component.onCompleted: if (wanted) active = true
+                sourceComponent: SharePopover {
+                    objectName: "sharePopover"
+                    model: bar.model
+                    parent: shareButton
+                    x: shareButton.width - width
+                    y: shareButton.height + 4
+                }
             }
         }
 
