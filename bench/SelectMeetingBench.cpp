@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,7 +65,28 @@ Window &window()
     return *s_window;
 }
 
-// Each selection from the call to the frame that shows its page.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The meeting page in the window, found through the visual tree (it is a delegate's item).
+QQuickItem *pageIn(QQuickItem *item)
+{
+    if (item->objectName() == QLatin1String("meetingPage"))
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = pageIn(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// Each selection from the call to the frame that shows its page (the target), and on to the
+// frame that shows what the page makes after it (counted apart: the next selection starts once
+// the page is complete, as a person reads it first).
 void select(benchmark::State &state, const std::function<QString(int)> &idAt)
 {
     Window &w = window();
@@ -79,24 +101,42 @@ void select(benchmark::State &state, const std::function<QString(int)> &idAt)
     QEventLoop loop;
     QObject::connect(&w.view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
     std::vector<double> samples;
+    std::vector<double> complete;
+    std::vector<double> cpu;
     int next = 0;
     for (auto _ : state) {
         const QString id = idAt(next++);
         QElapsedTimer clock;
+        const double cpuBefore = threadCpuMs();
         clock.start();
         w.model->openMeeting(id);
         loop.exec();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         samples.push_back(ms);
+        cpu.push_back(threadCpuMs() - cpuBefore);
         if (w.model->pageMeetingID() != id)
             state.SkipWithError("the page shows another meeting");
+        state.PauseTiming();
+        QQuickItem *page = pageIn(w.view.rootObject());
+        QObject *model = page ? page->property("model").value<QObject *>() : nullptr;
+        while (model && !model->property("shown").toBool())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loop.exec();
+        complete.push_back(double(clock.nsecsElapsed()) / 1e6);
+        state.ResumeTiming();
     }
-    std::sort(samples.begin(), samples.end());
-    if (!samples.empty()) {
-        state.counters["median_ms"] = samples[samples.size() / 2];
-        state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    }
+    const auto percentiles = [&](std::vector<double> &values, const char *median, const char *p99) {
+        std::sort(values.begin(), values.end());
+        if (values.empty())
+            return;
+        state.counters[median] = values[values.size() / 2];
+        state.counters[p99] = values[std::min(values.size() - 1, values.size() * 99 / 100)];
+    };
+    percentiles(samples, "median_ms", "p99_ms");
+    percentiles(complete, "complete_median_ms", "complete_p99_ms");
+    // The main thread's own time of the same stretch: what the machine's other work cannot add.
+    percentiles(cpu, "cpu_median_ms", "cpu_p99_ms");
     state.counters["meetings"] = double(w.ids.size());
 }
 

@@ -31,27 +31,35 @@ Item {
             width: ListView.view ? ListView.view.width - 56 : 0
             topPadding: 18
             bottomPadding: 28
-            spacing: 18
 
+            // Made once the note has been drawn: below it, they shift nothing when they come.
             Loader {
                 width: parent.width
-                active: root.model.manualActionsText.length > 0
-                visible: active
-                sourceComponent: ManualActionsView {
-                    objectName: "manualActionsView"
-                    model: root.model
+                active: root.model.shown
+                sourceComponent: Column {
+                    spacing: 18
+
+                    Loader {
+                        width: parent.width
+                        active: root.model.manualActionsText.length > 0
+                        visible: active
+                        sourceComponent: ManualActionsView {
+                            objectName: "manualActionsView"
+                            model: root.model
+                        }
+                    }
+                    AddActionRow {
+                        objectName: "addActionRow"
+                        model: root.model
+                    }
+                    CloseMeetingCard {
+                        objectName: "closeMeetingCard"
+                        width: parent.width
+                        model: root.model
+                        notes: root.model.aiNotesDraft
+                        transcript: root.model.shownTranscript
+                    }
                 }
-            }
-            AddActionRow {
-                objectName: "addActionRow"
-                model: root.model
-            }
-            CloseMeetingCard {
-                objectName: "closeMeetingCard"
-                width: parent.width
-                model: root.model
-                notes: root.model.aiNotesDraft
-                transcript: root.model.shownTranscript
             }
         }
     }

@@ -40,6 +40,15 @@ Item {
         loaded = true
     }
 
+    // The page shows the note first: once a frame has drawn it, what follows the note (the
+    // toolbar's buttons, the actions under the note) is made.
+    function markShown() { detail.shown = true }
+    Connections {
+        target: page.Window.window
+        enabled: page.loaded && !detail.shown
+        function onFrameSwapped() { Qt.callLater(page.markShown) }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: ThemeManager.background

@@ -26,7 +26,7 @@ Item {
         id: body
         objectName: "rowText"
         x: box.notes.bodyIndent + (box.bullet ? dot.width + 8 : 0)
-        width: Math.min(implicitWidth, box.width - x - (chip.item ? chip.width + 8 : 0))
+        width: Math.min(implicitWidth, box.width - x - (chip.item ? chip.item.implicitWidth + 8 : 0))
         styled: box.row.styled
         selectByMouse: box.notes.selectable
         font.pixelSize: 14 * box.notes.textScale

@@ -51,10 +51,15 @@ protected:
     // The page sizes itself; the window around it is larger.
     QQuickItem *show(const QVariantMap &properties)
     {
-        return showFile(QStringLiteral("Norvane/Detail/MeetingDetailView.qml"),
+        QQuickItem *page = showFile(QStringLiteral("Norvane/Detail/MeetingDetailView.qml"),
             QSize(900, 700),
             properties,
             QQuickView::SizeViewToRootObject);
+        // What follows the note is made after the first frame.
+        auto *model = page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        EXPECT_TRUE(model && waitUntil([&] { return model->shown(); }));
+        settle();
+        return page;
     }
 
     QString m_folder;

@@ -63,7 +63,11 @@ protected:
         QQuickItem *page = showFile(u"Norvane/Detail/MeetingDetailView.qml"_qs,
             QSize(900, 700),
             {{u"meetingID"_qs, kId}, {u"searchText"_qs, u"budget"_qs}});
-        return page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        auto *model = page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        // What follows the note is made after the first frame.
+        EXPECT_TRUE(model && waitUntil([&] { return model->shown(); }));
+        settle();
+        return model;
     }
     void press(QQuickItem *item)
     {
