@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The meetings of the storage root as last read. A load stats every meeting folder and the
 // files it reads, and reads again only the folders whose stamps changed (or were too fresh
 // to trust); the result is what a full read would give, in the same order. Main thread only.
@@ -25,6 +27,11 @@ public:
     // One meeting folder moved into `root` (restored): read and put in its place. None when the
     // library was loaded from another root or already lists it (a load is needed then).
     std::optional<Meeting> adopt(const QString &root, const QString &name);
+
+    // A look for what a load of `root` would read again, to run on another thread: true when the
+    // listing or a folder's stamps differ from the last load's, a folder was too fresh to trust
+    // then, or the last load was of another root. It holds copies of the last load's picture.
+    [[nodiscard]] std::function<bool()> changeLook(const QString &root) const;
 
     // The meetings as last loaded (or as forget() and adopt() left them), newest first.
     const QList<Meeting> &meetings() const { return m_sorted; }

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -193,6 +194,13 @@ void MeetingStore::reload()
         },
         &m_library.lastRead()));
     Q_EMIT meetingsReloaded();
+}
+
+QFuture<bool> MeetingStore::libraryChangedOffThread() const
+{
+    if (!Storage::libraryAvailable())
+        return QtFuture::makeReadyFuture(true);
+    return QtConcurrent::run(m_library.changeLook(Storage::recordingsDirectory()));
 }
 
 // One meeting gone to the trash: its row, its actions and its index entry go, and nothing

@@ -123,6 +123,13 @@ public:
     // Rebuilds the library from the storage root, then brings the derived state up to date.
     void reload();
 
+    // Whether reload() would read anything of the library again (another root, a folder added,
+    // gone or changed, or one too fresh to trust at the last load), looked at on the thread pool;
+    // the root is read here, on the calling thread.
+    [[nodiscard]] QFuture<bool> libraryChangedOffThread() const;
+    // Starts the retry of the queued withdrawals of web copies unless one runs (reload() does too).
+    void retryPendingUnpublish() { m_trashBin.retryPendingUnpublish(); }
+
     // While one lives, the store's own reloads wait and run once when the last one goes: several
     // assign() and trash() calls then cost one reload, with the same files and the same result.
     class Batch
@@ -507,7 +514,6 @@ private:
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases() { m_people.load(); }
     void adoptFoldersFromMeetings() { m_projects.adoptFoldersFromMeetings(); }
-    void retryPendingUnpublish() { m_trashBin.retryPendingUnpublish(); }
     void syncIndex() { m_noteSearch.syncIndex(); }
     // ... and last reloadActions(), which is public: pages call it on their own too.
 

@@ -3,6 +3,7 @@
 #include "Core/ai/questions/AskAllModel.h"
 #include "Core/ai/questions/CompareModel.h"
 #include "Core/base/Defaults.h"
+#include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
 #include "Core/store/CalEvent.h"
@@ -79,6 +80,8 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     m_askAllModel->setProfile(s_questionProfile);
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::route);
     connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
+    // A new storage root (the notes moved, another folder chosen) holds recordings of its own.
+    connect(m_store, &MeetingStore::meetingsReloaded, this, &ContentViewModel::refreshInterruptedIfRootChanged);
     // The counts of the sections whose pages are still to come.
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::countSection);
     connect(m_store, &MeetingStore::actionsChanged, this, &ContentViewModel::countSection);
@@ -282,9 +285,28 @@ void ContentViewModel::becameActive()
 {
     if (m_calendar)
         m_calendar->loadIfAuthorized();
-    reloadStore();
+    (void)reloadIfChanged();
     requestSyncPass();
-    refreshInterrupted();
+    refreshInterruptedIfRootChanged();
+}
+
+QCoro::Task<void> ContentViewModel::reloadIfChanged()
+{
+    // A reload of an unchanged library reads nothing again but still stats every folder on the
+    // main thread: the look runs on the thread pool, and the reload only when it found a change.
+    // The withdrawals of web copies a reload would retry are retried either way.
+    const QPointer<ContentViewModel> self(this);
+    const QPointer<MeetingStore> store(m_store);
+    m_store->retryPendingUnpublish();
+    const bool changed = co_await m_store->libraryChangedOffThread();
+    if (self && store && changed)
+        reloadStore();
+}
+
+void ContentViewModel::refreshInterruptedIfRootChanged()
+{
+    if (Storage::recordingsDirectory() != m_interruptedRoot)
+        refreshInterrupted();
 }
 
 SyncEngine *ContentViewModel::syncEngine() const
@@ -365,6 +387,11 @@ void ContentViewModel::onLiveSessionChanged()
 
 void ContentViewModel::refreshInterrupted()
 {
+    // Several asks in one turn (the appearance's reload and the appearance itself) look once.
+    m_interruptedRoot = Storage::recordingsDirectory();
+    if (m_interruptedQueued)
+        return;
+    m_interruptedQueued = true;
     QTimer::singleShot(0, this, &ContentViewModel::checkInterrupted);
 }
 
@@ -382,6 +409,7 @@ bool ContentViewModel::mayOfferInterrupted() const
 
 void ContentViewModel::checkInterrupted()
 {
+    m_interruptedQueued = false;
     if (mayOfferInterrupted())
         (void)scanInterrupted(++m_interruptedScan);
 }
