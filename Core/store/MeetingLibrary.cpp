@@ -155,6 +155,11 @@ std::function<bool()> MeetingLibrary::changeLook(const QString &root) const
     };
 }
 
+QStringList MeetingLibrary::meetingNames(const QString &directory)
+{
+    return ::meetingNames(directory);
+}
+
 bool MeetingLibrary::forget(const QString &meetingID)
 {
     if (m_entries.remove(meetingID) == 0)

@@ -46,6 +46,8 @@ public:
 
     // Every meeting folder of a directory, read in full, in listing order.
     static QList<Meeting> list(const QString &directory);
+    // The names of a directory's meeting folders in listing order, from its listing alone.
+    static QStringList meetingNames(const QString &directory);
     // Newest first; equal dates keep their order.
     static void sortNewestFirst(QList<Meeting> &meetings);
     // The index fingerprint from the times of the three note files.

@@ -9,6 +9,7 @@
 #include "Core/base/SettingsKeys.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
+#include "Core/store/LibraryFolders.h"
 #include "Core/store/LibraryLock.h"
 #include "Core/store/MeetingFolder.h"
 #include "Core/store/MetaFile.h"
@@ -173,6 +174,7 @@ void MeetingStore::reload()
         m_library.clear();
         setMeetings({});
         reloadActions();
+        m_shelf.recount(std::nullopt, std::nullopt);
         Q_EMIT meetingsReloaded();
         return;
     }
@@ -193,6 +195,7 @@ void MeetingStore::reload()
             return ActionBook::noteStamps(meeting);
         },
         &m_library.lastRead()));
+    m_shelf.recount(LibraryFolders::trashDir(), LibraryFolders::taccuinoDir());
     Q_EMIT meetingsReloaded();
 }
 
@@ -217,6 +220,7 @@ void MeetingStore::rowMovedOut(const QString &meetingID)
         reload();
         return;
     }
+    m_shelf.moved(1, 0);
     publishMovedRow(RowChanges{.added = {}, .changed = {}, .removed = {meetingID}, .reordered = false});
     m_noteSearch.syncIndexWithout(meetingID);
     publishActions(m_actionBook.meetingRemoved(meetingID));
@@ -240,6 +244,7 @@ void MeetingStore::rowMovedIn(const QString &meetingID)
         reload();
         return;
     }
+    m_shelf.moved(-1, 0);
     publishMovedRow(RowChanges{.added = {meetingID}, .changed = {}, .removed = {}, .reordered = false});
     m_noteSearch.syncIndexWith(*meeting);
     publishActions(m_actionBook.meetingAdded(meetingID));

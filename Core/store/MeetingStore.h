@@ -23,6 +23,7 @@
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/ProjectKnowledge.h"
 #include "Core/store/RowChanges.h"
+#include "Core/store/ShelfCounts.h"
 #include "Core/store/StoreError.h"
 #include "Core/store/StoreServices.h"
 #include "Core/store/TrashBin.h"
@@ -55,6 +56,7 @@
 //   ProjectCatalog          the project list, its manifest, adoption and project operations
 //   TrashBin                trash, final deletions, withdrawal of web copies
 //   Notebook                notebook entries
+//   ShelfCounts             how many meetings the trash and the notebook hold
 //   ActionBook              the actions: list, line editors, manual and deleted actions, done marks
 //   PeopleDirectory         name variants ("_people.json"), canonical names
 //   DecisionBook            the decisions list
@@ -274,6 +276,10 @@ public:
     // ---- Trash ("_Cestino") and final deletions
 
     QList<Meeting> trashedMeetings() const { return m_trashBin.trashedMeetings(); }
+    // How many meetings the trash and the notebook hold, without listing them (see ShelfCounts);
+    // shelfCountsChanged() tells of a new count.
+    int trashCount() const { return m_shelf.trash(); }
+    int taccuinoCount() const { return m_shelf.notebook(); }
     // Refused for a meeting that is not where it should be, notSaved when a move or delete
     // failed (logged); a meeting that could not be moved keeps its reminders and its web copy.
     [[nodiscard]] StoreResult trash(const Meeting &meeting) { return m_trashBin.trash(meeting); }
@@ -494,6 +500,7 @@ Q_SIGNALS:
     // After every recount, whether or not the count changed.
     void dockBadgeChanged();
     void decisionsChanged();
+    void shelfCountsChanged();
     // After every reload(), whether or not the list changed.
     void meetingsReloaded();
     // Which rows changed, after the whole-list signal of the same change; only when some did.
@@ -549,4 +556,5 @@ private:
     // After the services and the clock, which they read at each call.
     TrashBin m_trashBin;
     Notebook m_notebook;
+    ShelfCounts m_shelf{this, [this] { Q_EMIT shelfCountsChanged(); }};
 };

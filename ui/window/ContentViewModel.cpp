@@ -7,7 +7,6 @@
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
 #include "Core/store/CalEvent.h"
-#include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
 #include "maintenance/WhatsNew.h"
@@ -87,6 +86,7 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     connect(m_store, &MeetingStore::actionsChanged, this, &ContentViewModel::countSection);
     connect(m_store, &MeetingStore::decisionsChanged, this, &ContentViewModel::countSection);
     connect(m_store, &MeetingStore::deletedTodosChanged, this, &ContentViewModel::countSection);
+    connect(m_store, &MeetingStore::shelfCountsChanged, this, &ContentViewModel::countSection);
     connect(this, &ContentViewModel::pageChanged, this, &ContentViewModel::countSection);
     setRecorder(recorder);
     route();
@@ -835,8 +835,7 @@ void ContentViewModel::countSection()
     int count = 0;
     switch (m_page) {
     case Page::taccuino:
-        if (const auto dir = LibraryFolders::taccuinoDir())
-            count = int(MeetingStore::list(*dir).size());
+        count = m_store->taccuinoCount();
         break;
     case Page::actions:
         count = int(std::count_if(m_store->actions().cbegin(), m_store->actions().cend(), [](const auto &action) {
@@ -855,9 +854,7 @@ void ContentViewModel::countSection()
         }));
         break;
     case Page::trash:
-        if (const auto dir = LibraryFolders::trashDir())
-            count = int(MeetingStore::list(*dir).size());
-        count += int(m_store->deletedTodos().size());
+        count = m_store->trashCount() + int(m_store->deletedTodos().size());
         break;
     case Page::folder:
         count = int(m_store->meetingsIn(m_sel.payload()).size());

@@ -6,7 +6,6 @@
 #include "Core/files/LocalNotice.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
-#include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/NoteSharing.h"
 #include "Core/store/ShareService.h"
@@ -184,6 +183,7 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(library, &MeetingStore::folderColorsChanged, this, rebuild);
         connect(library, &MeetingStore::decisionsChanged, this, later);
         connect(library, &MeetingStore::deletedTodosChanged, this, later);
+        connect(library, &MeetingStore::shelfCountsChanged, this, later);
         const auto people = [this] {
             m_peopleDirty = true;
             scheduleRefresh();
@@ -396,11 +396,9 @@ void SidebarModel::recount()
         m_counts = {};
         return;
     }
-    // The notebook and the trash are listed again each time: they live on disk only.
-    const std::optional<QString> notebook = LibraryFolders::taccuinoDir();
-    m_counts.taccuino = notebook ? int(MeetingStore::list(*notebook).size()) : 0;
-    const std::optional<QString> trash = LibraryFolders::trashDir();
-    m_counts.trash = (trash ? int(MeetingStore::list(*trash).size()) : 0) + int(library->deletedTodos().size());
+    // The notebook and the trash keep their own counts: they are never listed here.
+    m_counts.taccuino = library->taccuinoCount();
+    m_counts.trash = library->trashCount() + int(library->deletedTodos().size());
     m_counts.openActions
         = int(std::count_if(library->actions().cbegin(), library->actions().cend(), [](const ActionItem &item) {
               return !item.done;

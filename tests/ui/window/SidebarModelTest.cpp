@@ -48,6 +48,11 @@ TEST_F(SidebarModelTest, SectionsComeFirstWithTheirCountsAndTargets)
     reload();
     store->reloadDecisions();
     settle();
+    // The notebook and the trash are counted off the main thread, after the reload.
+    ASSERT_TRUE(waitUntil([&] {
+        return role(QStringLiteral("section:taccuino"), Role::CountRole).toInt() == 2
+            && role(QStringLiteral("section:trash"), Role::CountRole).toInt() == 1;
+    }));
 
     struct Section {
         const char *key;
