@@ -17,7 +17,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -197,6 +200,17 @@ void MeetingStore::reload()
         &m_library.lastRead()));
     m_shelf.recount(LibraryFolders::trashDir(), LibraryFolders::taccuinoDir());
     Q_EMIT meetingsReloaded();
+}
+
+QCoro::Task<QList<MeetingStore::SearchResult>> MeetingStore::searchResultsOffThread(QString query)
+{
+    const QPointer<MeetingStore> self(this);
+    MeetingIndex *index = &m_noteSearch.index();
+    const std::optional<QList<MeetingIndex::Hit>> hits
+        = co_await QtConcurrent::run([index, query] { return NoteSearch::hitsFor(*index, query); });
+    if (!self)
+        co_return {};
+    co_return m_noteSearch.resultsFor(query, hits);
 }
 
 QFuture<bool> MeetingStore::libraryChangedOffThread() const

@@ -348,6 +348,9 @@ public:
         return m_noteSearch.appendPersonalNote(text, meeting);
     }
     QList<SearchResult> searchResults(const QString &query) const { return m_noteSearch.searchResults(query); }
+    // The same answer with the index asked on the thread pool, so that the main thread does not
+    // wait for it (the sidebar's search field); the results are made on the calling thread.
+    QCoro::Task<QList<SearchResult>> searchResultsOffThread(QString query);
     QList<Meeting> search(const QString &query) const { return m_noteSearch.search(query); }
     static QString fingerprint(const Meeting &meeting) { return NoteSearch::fingerprint(meeting); }
     static MeetingIndexInput indexInput(const Meeting &meeting) { return NoteSearch::indexInput(meeting); }

@@ -130,32 +130,54 @@ StoreResult NoteSearch::appendPersonalNote(const QString &text, const Meeting &m
 
 QList<NoteSearch::SearchResult> NoteSearch::searchResults(const QString &query) const
 {
+    return resultsFor(query, hitsFor(m_index(), query));
+}
+
+std::optional<QList<MeetingIndex::Hit>> NoteSearch::hitsFor(MeetingIndex &index, const QString &query)
+{
+    const QString trimmed = TextKit::trimSpacesAndTabs(query);
+    if (trimmed.isEmpty())
+        return QList<MeetingIndex::Hit>();
+    return index.search(trimmed, kSearchLimit);
+}
+
+QList<NoteSearch::SearchResult> NoteSearch::resultsFor(const QString &query,
+    const std::optional<QList<MeetingIndex::Hit>> &hits) const
+{
     const QString trimmed = TextKit::trimSpacesAndTabs(query);
     if (trimmed.isEmpty())
         return {};
 
     QList<SearchResult> results;
-    const std::optional<QList<MeetingIndex::Hit>> hits = m_index().search(trimmed, kSearchLimit);
     if (!hits) {
         for (const Meeting &meeting : search(trimmed))
             results.append(SearchResult{meeting, QString()});
         return results;
     }
 
-    // When two meetings share an id, the first one wins.
-    QHash<QString, qsizetype> byID;
-    byID.reserve(m_meetings.size());
-    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
-        if (!byID.contains(m_meetings.at(i).id))
-            byID.insert(m_meetings.at(i).id, i);
-    }
-
+    const QHash<QString, qsizetype> &byID = meetingRows();
     for (const MeetingIndex::Hit &hit : *hits) {
         const auto found = byID.constFind(hit.id);
         if (found != byID.cend())
             results.append(SearchResult{m_meetings.at(*found), hit.snippet});
     }
     return results;
+}
+
+const QHash<QString, qsizetype> &NoteSearch::meetingRows() const
+{
+    // Made again only for another list: a keystroke of search looks its hits up in it.
+    if (m_meetings.size() == m_rowsOf.size() && m_meetings.constData() == m_rowsOf.constData())
+        return m_rows;
+    m_rows.clear();
+    m_rows.reserve(m_meetings.size());
+    // When two meetings share an id, the first one wins.
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        if (!m_rows.contains(m_meetings.at(i).id))
+            m_rows.insert(m_meetings.at(i).id, i);
+    }
+    m_rowsOf = m_meetings;
+    return m_rows;
 }
 
 QList<Meeting> NoteSearch::search(const QString &query) const

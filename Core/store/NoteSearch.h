@@ -4,6 +4,7 @@
 #include "Core/store/Meeting.h"
 #include "Core/store/StoreError.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,14 @@ public:
 
     // The index's best meetings of the list, else the file scan without snippets.
     QList<SearchResult> searchResults(const QString &query) const;
+    // The same in two steps, so that the index can be asked on another thread: the index's
+    // hits for the query (any thread; none when it cannot answer), then the results they give
+    // (main thread; the file scan when there are no hits).
+    [[nodiscard]] static std::optional<QList<MeetingIndex::Hit>> hitsFor(MeetingIndex &index, const QString &query);
+    [[nodiscard]] QList<SearchResult> resultsFor(const QString &query,
+        const std::optional<QList<MeetingIndex::Hit>> &hits) const;
+    // The index of the moment, to ask on another thread.
+    [[nodiscard]] MeetingIndex &index() const { return m_index(); }
     // The meetings whose title, AI note or transcript holds the text, in list order.
     QList<Meeting> search(const QString &query) const;
 
@@ -58,6 +67,9 @@ public:
     static MeetingIndexInput indexInput(const Meeting &meeting, QString fingerprint);
 
 private:
+    // The row of each meeting id in the list (the first when an id repeats).
+    const QHash<QString, qsizetype> &meetingRows() const;
+
     const QList<Meeting> &m_meetings;
     const MeetingLibrary &m_library;
     Index m_index;
@@ -65,4 +77,7 @@ private:
     // data: a changed list has been detached from it.
     QList<Meeting> m_synced;
     QList<MeetingIndexInput> m_syncedInputs;
+    // meetingRows() and the list it was made from, held so that the same list is told by its data.
+    mutable QHash<QString, qsizetype> m_rows;
+    mutable QList<Meeting> m_rowsOf;
 };

@@ -151,7 +151,7 @@ void SidebarModel::setView(ContentViewModel *view)
     m_view = view;
     if (m_view) {
         const auto structural = [this] { refresh(); };
-        connect(m_view, &ContentViewModel::searchTextChanged, this, structural);
+        connect(m_view, &ContentViewModel::searchTextChanged, this, &SidebarModel::onSearchTextChanged);
         connect(m_view, &ContentViewModel::expandedFoldersChanged, this, structural);
         connect(m_view, &ContentViewModel::showAllFoldersChanged, this, structural);
         connect(m_view, &ContentViewModel::selChanged, this, &SidebarModel::onSelectionChanged);
@@ -366,6 +366,12 @@ void SidebarModel::scheduleRefresh()
             if (!m_refreshQueued)
                 return;
             recount();
+            // The hits may have changed with the library: the search is asked again.
+            if (m_view && !m_view->searchText().isEmpty()) {
+                m_refreshQueued = false;
+                search();
+                return;
+            }
             if (!patchMeetings())
                 refresh();
         },
@@ -413,9 +419,55 @@ void SidebarModel::recount()
     }
 }
 
+void SidebarModel::onSearchTextChanged()
+{
+    if (m_view && !m_view->searchText().isEmpty()) {
+        updateListState();
+        search();
+        return;
+    }
+    // Back to the navigation list: an answer still on its way is dropped.
+    ++m_searchTicket;
+    m_hits.clear();
+    m_hitsFor.clear();
+    m_askedFor.clear();
+    refresh();
+}
+
+void SidebarModel::search()
+{
+    MeetingStore *library = store();
+    if (!library || !m_view)
+        return;
+    m_askedFor = m_view->searchText();
+    (void)runSearch(++m_searchTicket, m_askedFor);
+}
+
+QCoro::Task<void> SidebarModel::runSearch(quint64 ticket, QString text)
+{
+    // The index is asked off the main thread; the list keeps what it shows until the hits come,
+    // and only the latest search's hits are shown.
+    const QPointer<SidebarModel> self(this);
+    const QPointer<MeetingStore> library(store());
+    QList<NoteSearch::SearchResult> results = co_await library->searchResultsOffThread(text);
+    if (!self || !library || ticket != m_searchTicket || !m_view || m_view->searchText() != text)
+        co_return;
+    m_hits = std::move(results);
+    m_hitsFor = text;
+    refresh();
+}
+
 void SidebarModel::refresh()
 {
     m_refreshQueued = false;
+    // Searching, and the hits of the text not come yet: the rows stay as they are meanwhile.
+    if (m_view && !m_view->searchText().isEmpty() && m_hitsFor != m_view->searchText()) {
+        m_patchable = false;
+        updateListState();
+        if (m_askedFor != m_view->searchText())
+            search();
+        return;
+    }
     std::optional<QList<QString>> placements;
     apply(buildRows(&placements));
 
@@ -523,9 +575,8 @@ QList<SidebarRow> SidebarModel::searchRows() const
     header.key = QStringLiteral("results");
     rows.append(header);
 
-    const QList<MeetingStore::SearchResult> results = store()->searchResults(m_view->searchText());
     QSet<QString> seen;
-    for (const MeetingStore::SearchResult &result : results) {
+    for (const MeetingStore::SearchResult &result : m_hits) {
         if (seen.contains(result.meeting.id))
             continue;
         seen.insert(result.meeting.id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/store/NoteSearch.h"
 #include "Core/store/RowChanges.h"
 #include "ui/window/SidebarRow.h"
 
@@ -10,6 +11,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -177,6 +180,10 @@ private:
     void onMeetingsChanged();
     void onMeetingRowsChanged(const RowChanges &changes);
     [[nodiscard]] QList<SidebarRow> searchRows() const;
+    void onSearchTextChanged();
+    // Asks the store for the hits of the search text; they come back to refresh().
+    void search();
+    QCoro::Task<void> runSearch(quint64 ticket, QString text);
     // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
     void apply(QList<SidebarRow> next);
     void reindex();
@@ -205,6 +212,12 @@ private:
     RowChanges m_pendingRows;
     bool m_hasMeetings = false;
     bool m_searching = false;
+    // The hits of the last search that came back, for the text they were asked for; the text and
+    // the ticket of the latest search asked.
+    QList<NoteSearch::SearchResult> m_hits;
+    QString m_hitsFor;
+    QString m_askedFor;
+    quint64 m_searchTicket = 0;
     QStringList m_projects;
 
     // Badges: counted when the store publishes what they count.

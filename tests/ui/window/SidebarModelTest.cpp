@@ -231,7 +231,8 @@ TEST_F(SidebarModelTest, SearchShowsOnlyResultsWithEscapedSnippets)
         SCOPED_TRACE(c.text.toStdString());
         view->setSearchText(c.text);
         EXPECT_TRUE(sidebar->searching());
-        EXPECT_EQ(keys(), c.keys);
+        // The index is asked off the main thread: the hits come a moment later.
+        EXPECT_TRUE(waitUntil([&] { return keys() == c.keys; })) << keys().join(u' ').toStdString();
     }
     EXPECT_EQ(role(QStringLiteral("results"), Role::TitleRole).toString(), QStringLiteral("Risultati"));
     EXPECT_EQ(role(QStringLiteral("meeting:") + day(1), Role::TitleRole).toString(),
@@ -399,12 +400,14 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
         QSignalSpy moved(sidebar.get(), &QAbstractItemModel::rowsMoved);
         c.edit();
         settle();
+        SidebarModel fresh;
+        fresh.setView(view.get());
+        // While searching, both wait for the hits of the index.
+        EXPECT_TRUE(waitUntil([&] { return sidebar->rows() == fresh.rows(); }));
         EXPECT_EQ(resets.count(), 0);
         if (c.inPlace) {
             EXPECT_EQ(inserted.count() + removed.count() + moved.count(), 0);
         }
-        SidebarModel fresh;
-        fresh.setView(view.get());
         ASSERT_EQ(sidebar->rows(), fresh.rows());
     }
     EXPECT_EQ(role(QStringLiteral("section:shared"), Role::CountRole).toInt(), 1);
@@ -452,11 +455,13 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
                 random.bounded(2) ? std::optional<QString>(QStringLiteral("verde")) : std::nullopt);
             break;
         }
-        // The index settles first, so both models search the same index.
+        // The index settles first, so both models search the same index; the hits of a search
+        // come a moment later.
         MeetingIndex::shared().waitForIdle();
         settle();
         SidebarModel fresh;
         fresh.setView(view.get());
+        EXPECT_TRUE(waitUntil([&] { return sidebar->rows() == fresh.rows(); })) << "step " << step;
         ASSERT_EQ(sidebar->rows(), fresh.rows()) << "step " << step;
     }
 }
