@@ -119,25 +119,29 @@ void reloadChangingOneMeeting(benchmark::State &state)
     state.counters["changed"] = double(changed) / double(std::max<qint64>(1, state.iterations()));
 }
 
-// One keystroke of search until the list shows its hits: from the navigation list (the first
-// letter) or from the hits of one letter less.
+// One keystroke of search until the list shows its answer: the first letter over the navigation
+// list (0), one letter more over the hits of one less (1), or the last letter taken away, back to
+// the navigation list (2).
 void searchKeystroke(benchmark::State &state)
 {
     Library &lib = library();
-    const bool first = state.range(0) == 0;
+    const int kind = int(state.range(0));
     SidebarModel model;
     model.setView(lib.view.get());
     std::vector<double> cpu;
     bool longer = true;
     for (auto _ : state) {
         state.PauseTiming();
-        lib.view->setSearchText(first ? QString() : QStringLiteral("budge"));
+        lib.view->setSearchText(kind == 0 ? QString() : kind == 2 ? QStringLiteral("b") : QStringLiteral("budge"));
         settle();
         state.ResumeTiming();
         const double before = threadCpuMs();
-        lib.view->setSearchText(first ? QStringLiteral("b")
-                : longer              ? QStringLiteral("budget")
-                                      : QStringLiteral("budgets"));
+        if (kind == 0)
+            lib.view->setSearchText(QStringLiteral("b"));
+        else if (kind == 2)
+            lib.view->setSearchText(QString());
+        else
+            lib.view->setSearchText(longer ? QStringLiteral("budget") : QStringLiteral("budgets"));
         settle();
         cpu.push_back(threadCpuMs() - before);
         longer = !longer;
@@ -185,8 +189,9 @@ BENCHMARK(reloadChangingOneMeeting)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-// Argument 0: the first letter typed over the navigation list; 1: one letter more.
-BENCHMARK(searchKeystroke)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument 0: the first letter typed over the navigation list; 1: one letter more; 2: the last
+// letter taken away.
+BENCHMARK(searchKeystroke)->Arg(0)->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(actionTick)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)

@@ -150,7 +150,10 @@ void SidebarModel::setView(ContentViewModel *view)
     }
     m_view = view;
     if (m_view) {
-        const auto structural = [this] { refresh(); };
+        const auto structural = [this] {
+            m_navKept = false;
+            refresh();
+        };
         connect(m_view, &ContentViewModel::searchTextChanged, this, &SidebarModel::onSearchTextChanged);
         connect(m_view, &ContentViewModel::expandedFoldersChanged, this, structural);
         connect(m_view, &ContentViewModel::showAllFoldersChanged, this, structural);
@@ -174,6 +177,7 @@ void SidebarModel::setView(ContentViewModel *view)
         const auto later = [this] { scheduleRefresh(); };
         const auto rebuild = [this] {
             m_rebuildQueued = true;
+            m_navKept = false;
             scheduleRefresh();
         };
         connect(library, &MeetingStore::meetingsChanged, this, &SidebarModel::onMeetingsChanged);
@@ -380,6 +384,7 @@ void SidebarModel::scheduleRefresh()
 
 void SidebarModel::onMeetingsChanged()
 {
+    m_navKept = false;
     // The store pairs each new list with its row changes at once: a list that came without
     // them was edited in a way the changes cannot tell.
     if (m_awaitingRows)
@@ -422,6 +427,15 @@ void SidebarModel::recount()
 void SidebarModel::onSearchTextChanged()
 {
     if (m_view && !m_view->searchText().isEmpty()) {
+        // A long navigation list is kept while searching: when the search ends with nothing
+        // changed meanwhile, it comes back whole instead of being built again.
+        if (m_askedFor.isEmpty() && m_rows.size() > wholeReplacement) {
+            m_navRows = m_rows;
+            m_navIndex = m_index;
+            m_navPlacements = m_placements;
+            m_navPatchable = m_patchable && !m_rebuildQueued && !m_awaitingRows && m_pendingRows.isEmpty();
+            m_navKept = true;
+        }
         updateListState();
         search();
         return;
@@ -431,7 +445,36 @@ void SidebarModel::onSearchTextChanged()
     m_hits.clear();
     m_hitsFor.clear();
     m_askedFor.clear();
+    if (m_navKept && m_navPatchable) {
+        restoreNavigation();
+        return;
+    }
+    m_navKept = false;
     refresh();
+}
+
+void SidebarModel::restoreNavigation()
+{
+    m_navKept = false;
+    m_refreshQueued = false;
+    beginResetModel();
+    m_rows = std::move(m_navRows);
+    endResetModel();
+    m_index = std::move(m_navIndex);
+    m_placements = std::move(m_navPlacements);
+    m_patchable = true;
+    m_navRows = {};
+    m_navIndex = {};
+    m_navPlacements = {};
+    // The badges may have moved while searching.
+    QList<SidebarRow> sections = sectionRows();
+    for (qsizetype i = 0; i < sections.size() && i < m_rows.size(); ++i) {
+        if (m_rows.at(i).key == sections.at(i).key && !(m_rows.at(i) == sections.at(i))) {
+            m_rows[i] = std::move(sections[i]);
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+    updateListState();
 }
 
 void SidebarModel::search()
@@ -739,6 +782,21 @@ void SidebarModel::apply(QList<SidebarRow> next)
     wanted.reserve(next.size());
     for (const SidebarRow &row : std::as_const(next))
         wanted.insert(row.key);
+
+    // Most of a long list going or coming at once (a search begun or ended over the navigation
+    // list): the rows are replaced whole, which costs the view only the rows in sight, where
+    // taking out or putting in the runs between the kept ones moves the long list once per run.
+    const qsizetype kept
+        = std::ranges::count_if(m_rows, [&wanted](const SidebarRow &row) { return wanted.contains(row.key); });
+    const bool mostGo = m_rows.size() - kept > wholeReplacement && kept < m_rows.size() / 2;
+    const bool mostCome = next.size() - kept > wholeReplacement && kept < next.size() / 2;
+    if (mostGo || mostCome) {
+        beginResetModel();
+        m_rows = std::move(next);
+        endResetModel();
+        reindex();
+        return;
+    }
 
     // Rows that go, in runs, from the bottom up.
     for (qsizetype i = m_rows.size() - 1; i >= 0;) {

@@ -529,3 +529,62 @@ TEST_F(SidebarModelTest, RowStateFollowsTheWindowsPointerAndDragFields)
 }
 
 } // namespace
+
+namespace {
+
+// Over a long navigation list the search replaces the rows whole and, when it ends with nothing
+// changed, brings the list back as it was; with a change meanwhile it builds it again. Either way
+// the rows end as a model built afresh holds them.
+TEST_F(SidebarModelTest, ALongListIsReplacedWholeBySearchingAndComesBackAfter)
+{
+    const QDateTime first(QDate(2020, 1, 1), QTime(9, 0));
+    QStringList ids;
+    for (int i = 0; i < int(SidebarModel::wholeReplacement) + 50; ++i) {
+        const QString id = first.addSecs(qint64(i) * 3600).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        ids.append(id);
+        QJsonObject data;
+        data.insert(QStringLiteral("title"),
+            i % 500 == 0 ? QStringLiteral("Budget %1").arg(i) : QStringLiteral("Incontro %1").arg(i));
+        meeting(id,
+            data,
+            i % 500 == 0 ? QByteArray("# Budget\nIl budget del mese\n") : QByteArray("# Incontro\nNiente\n"));
+    }
+    reload();
+    MeetingIndex::shared().waitForIdle();
+    const auto fresh = [&] {
+        SidebarModel model;
+        model.setView(view.get());
+        waitUntil([&] { return model.rows() == sidebar->rows(); });
+        return model.rows();
+    };
+    const QList<SidebarRow> navigation = sidebar->rows();
+    ASSERT_GT(navigation.size(), SidebarModel::wholeReplacement);
+    QSignalSpy resets(sidebar.get(), &QAbstractItemModel::modelReset);
+
+    view->setSearchText(QStringLiteral("budget"));
+    ASSERT_TRUE(waitUntil([&] { return sidebar->rowCount() == 1 + 5; })) << sidebar->rowCount();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(sidebar->rows(), fresh());
+
+    // Nothing changed: the same list comes back.
+    view->setSearchText({});
+    EXPECT_EQ(sidebar->rows(), navigation);
+    EXPECT_EQ(sidebar->rowOf(QStringLiteral("meeting:") + ids.first()), navigation.size() - 1);
+    EXPECT_EQ(sidebar->rows(), fresh());
+
+    // A meeting retitled while searching: the list is built again with it.
+    view->setSearchText(QStringLiteral("budget"));
+    ASSERT_TRUE(waitUntil([&] { return sidebar->rowCount() == 1 + 5; }));
+    const Meeting last = *std::find_if(store->meetings().cbegin(), store->meetings().cend(), [&](const Meeting &m) {
+        return m.id == ids.last();
+    });
+    ASSERT_TRUE(store->rename(last, QStringLiteral("Rinominato")).has_value());
+    MeetingIndex::shared().waitForIdle();
+    settle();
+    view->setSearchText({});
+    settle();
+    EXPECT_EQ(role(QStringLiteral("meeting:") + ids.last(), Role::TitleRole).toString(), QStringLiteral("Rinominato"));
+    EXPECT_EQ(sidebar->rows(), fresh());
+}
+
+} // namespace
