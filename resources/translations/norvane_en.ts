@@ -5381,23 +5381,14 @@
     </message>
 </context>
 <context>
-    <name>SettingsView</name>
+    <name>SettingsWindow</name>
     <message>
-        <source>Riavviare Norvane?</source>
-        <translation>Restart Norvane?</translation>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
     </message>
-    <message>
-        <source>La nuova lingua dell'interfaccia sarà attiva dopo il riavvio dell'app. Il riassunto e la trascrizione usano già la lingua scelta.</source>
-        <translation>The new interface language takes effect after the app restarts. The summary and the transcription already use the chosen language.</translation>
-    </message>
-    <message>
-        <source>Riavvia ora</source>
-        <translation>Restart now</translation>
-    </message>
-    <message>
-        <source>Più tardi</source>
-        <translation>Later</translation>
-    </message>
+</context>
+<context>
+    <name>SettingsWindowSheets</name>
     <message>
         <source>Risincronizzare da capo?</source>
         <translation>Resync from scratch?</translation>
@@ -5418,12 +5409,21 @@
         <source>Riavvia Norvane per applicare tema e lingua. Ricorda di riconcedere i permessi (microfono, schermo, calendario) su questo computer.</source>
         <translation>Restart Norvane to apply the theme and language. Remember to grant the permissions (microphone, screen, calendar) again on this computer.</translation>
     </message>
-</context>
-<context>
-    <name>SettingsWindow</name>
     <message>
-        <source>Impostazioni</source>
-        <translation>Settings</translation>
+        <source>Riavvia ora</source>
+        <translation>Restart now</translation>
+    </message>
+    <message>
+        <source>Più tardi</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>Riavviare Norvane?</source>
+        <translation>Restart Norvane?</translation>
+    </message>
+    <message>
+        <source>La nuova lingua dell'interfaccia sarà attiva dopo il riavvio dell'app. Il riassunto e la trascrizione usano già la lingua scelta.</source>
+        <translation>The new interface language takes effect after the app restarts. The summary and the transcription already use the chosen language.</translation>
     </message>
 </context>
 <context>

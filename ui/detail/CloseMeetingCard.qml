@@ -70,13 +70,15 @@ Rectangle {
                     enabled: card.model.followupBusy < 0
                     leftPadding: running ? 34 : 12
                     onClicked: card.model.runFollowUp(modelData.kind, card.notes, card.transcript)
-                    BusyIndicator {
-                        visible: kindButton.running
-                        running: visible
+                    Loader {
+                        active: kindButton.running
                         x: 10
-                        width: 18
-                        height: 18
                         anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: BusyIndicator {
+                            width: 18
+                            height: 18
+                            running: true
+                        }
                     }
                 }
             }

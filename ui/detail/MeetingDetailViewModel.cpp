@@ -146,6 +146,14 @@ void MeetingDetailViewModel::setFocusLine(int line)
     Q_EMIT focusChanged();
 }
 
+void MeetingDetailViewModel::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    Q_EMIT shownChanged();
+}
+
 void MeetingDetailViewModel::lookUpMeeting()
 {
     if (!m_store)

@@ -58,6 +58,8 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString highlight READ highlight WRITE setHighlight NOTIFY highlightChanged)
     Q_PROPERTY(QString focusFile READ focusFile WRITE setFocusFile NOTIFY focusChanged)
     Q_PROPERTY(int focusLine READ focusLine WRITE setFocusLine NOTIFY focusChanged)
+    // The page has drawn its first frame: what follows the note on screen is made from then on.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     // The meeting and its header.
     Q_PROPERTY(bool found READ found NOTIFY meetingChanged)
     Q_PROPERTY(QString title READ title NOTIFY meetingChanged)
@@ -186,6 +188,8 @@ public:
     void setFocusFile(const QString &file);
     int focusLine() const { return m_focusLine.value_or(-1); }
     void setFocusLine(int line);
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
 
     bool found() const { return m_meeting.has_value(); }
     const std::optional<Meeting> &meeting() const { return m_meeting; }
@@ -396,6 +400,7 @@ Q_SIGNALS:
     void meetingChanged();
     void highlightChanged();
     void focusChanged();
+    void shownChanged();
     void personalNotesChanged();
     void aiNotesDraftChanged();
     void dirtyChanged();
@@ -476,6 +481,7 @@ private:
     QString m_highlight;
     std::optional<QString> m_focusFile;
     std::optional<int> m_focusLine;
+    bool m_shown = false;
 
     // The page's stored state, in the order the page declares it.
     QString m_personalNotes;

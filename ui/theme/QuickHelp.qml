@@ -56,6 +56,7 @@ Item {
 
         Item {
             id: tip
+            objectName: "quickHelpTip"
 
             readonly property real windowWidth: help.Window.window ? help.Window.window.width : 0
             // Shown only once built, so that the first showing fades in like the later ones.

@@ -74,7 +74,11 @@ protected:
             QSize(900, 800),
             {{QStringLiteral("meetingID"), kId}},
             QQuickView::SizeViewToRootObject);
-        return page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        auto *model = page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        // What follows the note is made after the first frame.
+        EXPECT_TRUE(model && waitUntil([&] { return model->shown(); }));
+        settle();
+        return model;
     }
     QQuickItem *anywhere(const char *name) const { return itemNamed(m_view->contentItem(), QString::fromLatin1(name)); }
     void press(QQuickItem *button) const

@@ -9,6 +9,7 @@
 #include "tests/ui/QmlTestKit.h"
 #include "ui/detail/MeetingDetailViewModel.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -83,7 +84,11 @@ protected:
         QQuickItem *page = showFile(u"Norvane/Detail/MeetingDetailView.qml"_qs,
             QSize(900, 700),
             {{u"meetingID"_qs, kId}, {u"searchText"_qs, u"budget"_qs}});
-        return page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        auto *model = page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        // What follows the note is made after the first frame.
+        EXPECT_TRUE(model && waitUntil([&] { return model->shown(); }));
+        settle();
+        return model;
     }
     void press(QQuickItem *item)
     {
@@ -201,8 +206,9 @@ TEST_F(TranscriptTabQmlTest, BothConflictBannersShowAndEachAcknowledgesItsOwn)
     MeetingDetailViewModel *model = show();
     ASSERT_TRUE(model);
     settle();
-    QQuickItem *note = visibleChild(m_view->rootObject(), u"conflictBanner"_qs);
-    QQuickItem *attachment = visibleChild(m_view->rootObject(), u"attachmentConflictBanner"_qs);
+    // A banner is made while it shows and goes with its acknowledgement.
+    QPointer<QQuickItem> note = visibleChild(m_view->rootObject(), u"conflictBanner"_qs);
+    QPointer<QQuickItem> attachment = visibleChild(m_view->rootObject(), u"attachmentConflictBanner"_qs);
     ASSERT_TRUE(note);
     ASSERT_TRUE(attachment);
     EXPECT_LT(note->mapToScene({}).y(), attachment->mapToScene({}).y());
@@ -210,11 +216,12 @@ TEST_F(TranscriptTabQmlTest, BothConflictBannersShowAndEachAcknowledgesItsOwn)
     click(m_view.get(), centre(itemNamed(note, u"acknowledgeButton"_qs)));
     settle();
     EXPECT_FALSE(model->showsConflict());
-    EXPECT_FALSE(note->isVisible());
+    EXPECT_FALSE(visibleChild(m_view->rootObject(), u"conflictBanner"_qs));
+    ASSERT_TRUE(attachment);
     EXPECT_TRUE(attachment->isVisible());
     click(m_view.get(), centre(itemNamed(attachment, u"acknowledgeButton"_qs)));
     settle();
-    EXPECT_FALSE(attachment->isVisible());
+    EXPECT_FALSE(visibleChild(m_view->rootObject(), u"attachmentConflictBanner"_qs));
     EXPECT_TRUE(SyncConflicts::shared().attachmentConflicted().isEmpty());
 }
 

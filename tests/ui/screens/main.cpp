@@ -26,6 +26,7 @@
 #include <QQuickView>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -40,7 +41,8 @@ Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
 namespace {
 
-// Draws until two grabs in a row agree (animations and deferred work done), for at most 5 s.
+// Draws until two grabs in a row agree (animations and deferred work done) with nothing left
+// on the thread pool (views read files there), for at most 5 s.
 QImage settled(QQuickView &view)
 {
     QImage last = view.grabWindow();
@@ -48,9 +50,10 @@ QImage settled(QQuickView &view)
     QElapsedTimer clock;
     clock.start();
     while (same < 2 && clock.elapsed() < 5000) {
+        const bool idle = QThreadPool::globalInstance()->waitForDone(50);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const QImage next = view.grabWindow();
-        same = next == last ? same + 1 : 0;
+        same = next == last && idle ? same + 1 : 0;
         last = next;
     }
     return last;

@@ -55,6 +55,11 @@ protected:
             QQuickView::SizeRootObjectToView,
             true);
         SettingsViewModel *settings = root ? root->property("settings").value<SettingsViewModel *>() : nullptr;
+        // The page area is made after the first frame.
+        EXPECT_TRUE(root && waitUntil([root] {
+            auto *pages = root->findChild<QQuickItem *>(u"settingsPage"_qs);
+            return pages && pages->property("item").value<QQuickItem *>();
+        }));
         if (settings) {
             settings->ai()->setManager(&manager());
             settings->ai()->setOpener([this](const QUrl &url) { opened.append(url); });

@@ -59,6 +59,9 @@ protected:
             {{u"initialSection"_qs, section}},
             QQuickView::SizeRootObjectToView,
             true);
+        // The page area is made after the first frame.
+        EXPECT_TRUE(root && waitUntil([this] { return page() != nullptr; }));
+        settle();
         return root ? root->property("settings").value<SettingsViewModel *>() : nullptr;
     }
     // Popups (menus, alerts) live in the window's overlay, outside the root item.
