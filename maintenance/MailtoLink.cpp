@@ -4,6 +4,12 @@ namespace MailtoLink {
 
 namespace {
 
+std::optional<QString> &testAddress()
+{
+    static std::optional<QString> address;
+    return address;
+}
+
 // Everything but the unreserved characters is encoded: "&", "=", "#", "+" and "%" included.
 QString encoded(const QString &value)
 {
@@ -29,7 +35,27 @@ bool fitsOneArgument(const QUrl &link)
 
 QString supportAddress()
 {
-    return QStringLiteral(NORVANE_SUPPORT_EMAIL);
+    return testAddress().value_or(QStringLiteral(NORVANE_SUPPORT_EMAIL));
+}
+
+bool takesMail(const QString &address)
+{
+    const qsizetype at = address.indexOf(u'@');
+    if (at <= 0 || at != address.lastIndexOf(u'@'))
+        return false;
+    const QString host = address.mid(at + 1).toLower();
+    return host.contains(u'.') && !host.startsWith(u'.') && !host.endsWith(u'.') && host != QLatin1String("invalid")
+        && !host.endsWith(QLatin1String(".invalid"));
+}
+
+bool hasSupportAddress()
+{
+    return takesMail(supportAddress());
+}
+
+void setSupportAddressForTests(std::optional<QString> address)
+{
+    testAddress() = std::move(address);
 }
 
 } // namespace MailtoLink

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // A "mailto" link that opens a new message in the user's mail client: the address, then the
 // subject and the body, each value percent-encoded so that nothing in it can end or split the query.
 namespace MailtoLink {
@@ -16,5 +18,13 @@ namespace MailtoLink {
 
 // The support address this build sends reports and answers to.
 [[nodiscard]] QString supportAddress();
+// Whether an address can take mail: a name, "@" and a host outside the reserved ".invalid"
+// names a build without a support address is given.
+[[nodiscard]] bool takesMail(const QString &address);
+// Whether this build has a support address that takes mail: without one, nothing offers to
+// write to it.
+[[nodiscard]] bool hasSupportAddress();
+// Tests: the address a build with one would have; none goes back to this build's own.
+void setSupportAddressForTests(std::optional<QString> address);
 
 } // namespace MailtoLink

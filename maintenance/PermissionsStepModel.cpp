@@ -103,8 +103,9 @@ void PermissionsStepModel::rebuild()
     if (m_speech) {
         rows.append({u"speech"_qs,
             u"waveform"_qs,
-            u"Trascrizione in tempo reale"_qs,
-            u"Facoltativo. Per vedere il testo mentre parli, elaborato in locale. Puoi disattivarla nelle Impostazioni."_qs,
+            tr("Trascrizione in tempo reale"),
+            tr("Facoltativo. Per vedere il testo mentre parli, elaborato in locale. Puoi disattivarla nelle "
+               "Impostazioni."),
             *m_speech,
             false});
     }

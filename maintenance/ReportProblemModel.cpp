@@ -1,8 +1,10 @@
 #include "maintenance/ReportProblemModel.h"
 
 #include "Core/ai/AppVersion.h"
+#include "Core/base/FileIO.h"
 #include "Core/recorder/RecorderModel.h"
 #include "maintenance/MailtoLink.h"
+#include "ui/theme/NoteExporter.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -54,6 +56,7 @@ Diagnostics::Sources neutralSources()
 ReportProblemModel::ReportProblemModel(QObject *parent)
     : QObject(parent)
     , m_diagnostics(tr("Raccolgo le informazioni…"))
+    , m_canMail(MailtoLink::hasSupportAddress())
 {
 }
 
@@ -121,10 +124,32 @@ void ReportProblemModel::sendEmail()
         : tr("Il messaggio è troppo lungo perché il programma di posta lo riceva da Norvane. L'intero rapporto è "
              "negli appunti: scrivi una nuova email a %1 e incollalo.")
               .arg(MailtoLink::supportAddress());
-    if (notice != m_notice) {
-        m_notice = notice;
-        Q_EMIT noticeChanged();
+    setNotice(notice);
+}
+
+QUrl ReportProblemModel::saveFolder()
+{
+    return NoteExporter::documentsFolder();
+}
+
+void ReportProblemModel::save(const QUrl &location)
+{
+    if (!location.isLocalFile())
+        return;
+    const QString path = location.toLocalFile();
+    if (!FileIO::writeText(path, full())) {
+        setNotice(NoteExporter::failureFor(path));
+        return;
     }
+    setNotice(tr("Rapporto salvato in %1: allegalo dove segnali il problema.").arg(NoteExporter::shownPath(path)));
+}
+
+void ReportProblemModel::setNotice(const QString &notice)
+{
+    if (notice == m_notice)
+        return;
+    m_notice = notice;
+    Q_EMIT noticeChanged();
 }
 
 void ReportProblemModel::setSources(Diagnostics::Sources sources)

@@ -4,10 +4,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 // One presentation of the problem report: the user's description, the technical report built
-// once as the sheet appears, and the hand-off to the mail client. A new one for each opening.
+// once as the sheet appears, and the hand-off to the mail client, or where the build has no
+// support address, the report copied or saved to a file. A new one for each opening.
 class ReportProblemModel : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,8 @@ class ReportProblemModel : public QObject
     Q_PROPERTY(QString diagnostics READ diagnostics NOTIFY diagnosticsChanged)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    Q_PROPERTY(bool canMail READ canMail CONSTANT)
+    Q_PROPERTY(QUrl saveFolder READ saveFolder CONSTANT)
 
 public:
     explicit ReportProblemModel(QObject *parent = nullptr);
@@ -25,8 +29,13 @@ public:
     void setDesc(const QString &desc);
     [[nodiscard]] QString diagnostics() const { return m_diagnostics; }
     [[nodiscard]] bool copied() const { return m_copied; }
-    // Why the mail client did not get the report, and that it is on the clipboard instead.
+    // Why the mail client did not get the report, and that it is on the clipboard instead; or
+    // where the report was saved, or why it was not.
     [[nodiscard]] QString notice() const { return m_notice; }
+    // Whether the build has a support address to write to (else the sheet offers no mail).
+    [[nodiscard]] bool canMail() const { return m_canMail; }
+    // Where the save panel opens: the documents folder, else the home.
+    [[nodiscard]] static QUrl saveFolder();
 
     // Starts building the report, once, from the recorder's status line at this moment.
     Q_INVOKABLE void appeared();
@@ -38,6 +47,8 @@ public:
     // system to pass as one argument, or one no mail client took, is copied to the clipboard
     // instead, and the sheet stays open with a notice: the user's text is never lost.
     Q_INVOKABLE void sendEmail();
+    // Writes full() as a text file where the save panel chose; the notice says where, or why not.
+    Q_INVOKABLE void save(const QUrl &location);
 
     // Where reports read their facts: the application installs its own (problemReportSources),
     // tests theirs; without any, only this process's version and system are known.
@@ -52,6 +63,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    void setNotice(const QString &notice);
     static QCoro::Task<> build(QPointer<ReportProblemModel> self, QString status);
 
     QString m_desc;
@@ -59,4 +71,5 @@ private:
     bool m_copied = false;
     QString m_notice;
     bool m_started = false;
+    bool m_canMail = false;
 };

@@ -6,7 +6,8 @@ import Norvane.Theme
 import Norvane.Maintenance
 
 // The problem report: the user's description and the technical report, copied or handed to
-// the mail client. Each presentation makes a new one, so everything starts afresh.
+// the mail client; a build without a support address offers to copy or save it instead.
+// Each presentation makes a new one, so everything starts afresh.
 FocusScope {
     id: sheet
 
@@ -70,8 +71,11 @@ FocusScope {
         }
 
         Text {
+            objectName: "reportIntro"
             Layout.fillWidth: true
-            text: qsTr("Descrivi cosa è successo: cosa stavi facendo, cosa ti aspettavi e cosa è andato storto. Allegheremo automaticamente un rapporto tecnico (nessun contenuto delle tue note).")
+            text: reportModel.canMail
+                  ? qsTr("Descrivi cosa è successo: cosa stavi facendo, cosa ti aspettavi e cosa è andato storto. Allegheremo automaticamente un rapporto tecnico (nessun contenuto delle tue note).")
+                  : qsTr("Descrivi cosa è successo: cosa stavi facendo, cosa ti aspettavi e cosa è andato storto. Sotto la descrizione va un rapporto tecnico (nessun contenuto delle tue note): copialo o salvalo in un file da allegare dove segnali il problema.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Fonts.callout
@@ -198,13 +202,23 @@ FocusScope {
             }
             SoftButton {
                 objectName: "sendReportButton"
+                visible: reportModel.canMail
                 text: qsTr("Invia via email")
                 prominent: true
                 onClicked: reportModel.sendEmail()
             }
+            SoftButton {
+                objectName: "saveReportButton"
+                visible: !reportModel.canMail
+                text: qsTr("Salva rapporto…")
+                icon.name: Icons.name("square.and.arrow.down")
+                prominent: true
+                onClicked: savePanel.open()
+            }
         }
 
-        // A report the mail client could not take: it is on the clipboard, and the sheet stays.
+        // A report the mail client could not take (it is on the clipboard, and the sheet
+        // stays), or where the saved one went.
         Text {
             objectName: "reportNotice"
             visible: reportModel.notice.length > 0
@@ -217,10 +231,20 @@ FocusScope {
         }
     }
 
+    FilePanel {
+        id: savePanel
+        title: qsTr("Salva il rapporto")
+        folder: reportModel.saveFolder
+        fileName: qsTr("Norvane-rapporto") + ".txt"
+        defaultSuffix: "txt"
+        nameFilters: [qsTr("Testo (*.txt)")]
+        onAccepted: location => reportModel.save(location)
+    }
+
     // Return is the default action outside the editor, where it breaks lines; Ctrl+Return
-    // sends from anywhere.
+    // sends (or, without mail, copies) from anywhere.
     Shortcut {
         sequences: ["Return", "Enter", "Ctrl+Return", "Ctrl+Enter"]
-        onActivated: reportModel.sendEmail()
+        onActivated: reportModel.canMail ? reportModel.sendEmail() : reportModel.copy()
     }
 }

@@ -260,16 +260,9 @@ QCoro::Task<> RecorderModel::start()
         setIsLiveSession(false);
         setStatus(QStringLiteral("❌ ") + startFailedText() + QStringLiteral(" (") + started.error().localizedDescription
             + u')');
-        if (RecorderShell *shell = m_services.shell) {
-            // Microphone access needs no permission here, so the screen's pane is the one to open.
-            shell->warn(tr("Registrazione non avviata"),
-                startFailedText(),
-                {tr("Apri Impostazioni Privacy"), tr("Chiudi")},
-                [shell](int button) {
-                    if (button == 0)
-                        shell->openSystemSettings(QStringLiteral("Privacy_ScreenCapture"));
-                });
-        }
+        // No permission stands in the way here: there is no settings pane to offer, only what to check.
+        if (RecorderShell *shell = m_services.shell)
+            shell->warn(tr("Registrazione non avviata"), startFailedText(), {tr("Chiudi")}, [](int) {});
         // The target stays, so the next start records into the same meeting.
         setIsStarting(false);
         co_return;
@@ -427,7 +420,7 @@ void RecorderModel::resetSession()
 
 QString RecorderModel::startingText()
 {
-    return tr("Avvio… concedi i permessi (Microfono / Registrazione schermo) se richiesti.");
+    return tr("Avvio… collego il microfono e l'audio del sistema.");
 }
 
 QString RecorderModel::recordingText(bool micOnly)
@@ -448,21 +441,21 @@ QString RecorderModel::mixingText()
 
 QString RecorderModel::screenPermissionWarning()
 {
-    return tr("Sto registrando solo il tuo microfono. Per catturare anche la voce dell'interlocutore, concedi "
-              "«Registrazione schermo» (Impostazioni di sistema → Privacy e sicurezza) e riavvia Norvane.");
+    return tr("Sto registrando solo il tuo microfono: il server audio non dà l'audio del sistema, dove arriva la voce "
+              "dell'interlocutore. Avvia PulseAudio o PipeWire (con pipewire-pulse) e riavvia Norvane.");
 }
 
 QString RecorderModel::startFailedText()
 {
-    return tr("Avvio registrazione non riuscito. Verifica i permessi di Microfono e Registrazione schermo "
-              "(Impostazioni di sistema → Privacy), poi riprova.");
+    return tr("Avvio registrazione non riuscito. Controlla che il server audio (PulseAudio o PipeWire) sia avviato e "
+              "che ci sia un microfono, poi riprova.");
 }
 
 QString RecorderModel::noAudioCapturedText()
 {
     return tr(
-        "⚠️ Nessun audio catturato. Controlla i permessi di Microfono e Registrazione schermo (Impostazioni di "
-        "sistema → Privacy), poi riprova.");
+        "⚠️ Nessun audio catturato. Controlla che il server audio (PulseAudio o PipeWire) sia avviato e che il "
+        "microfono non sia disattivato, poi riprova.");
 }
 
 QString RecorderModel::notMixedText()

@@ -508,7 +508,7 @@ void RecorderModel::sessionTick()
         m_audioAlarmFired = true;
         setRecordingWarning(noAudioWarning());
         m_services.notifier->notify(tr("Norvane · Nessun audio rilevato"),
-            tr("Non sto ricevendo audio. Controlla i permessi."));
+            tr("Non sto ricevendo audio. Controlla il microfono e il server audio."));
         return;
     }
     if (m_isPaused)
@@ -581,7 +581,8 @@ QString RecorderModel::readyText()
 
 QString RecorderModel::noAudioWarning()
 {
-    return tr("Nessun audio rilevato. Controlla i permessi di Microfono e Registrazione schermo.");
+    return tr("Nessun audio rilevato. Controlla che il microfono non sia disattivato o scollegato e che il server "
+              "audio (PulseAudio o PipeWire) sia avviato.");
 }
 
 QString RecorderModel::audioStoppedWarning()
@@ -591,7 +592,7 @@ QString RecorderModel::audioStoppedWarning()
 
 QString RecorderModel::dictationNotice()
 {
-    return tr("La trascrizione in tempo reale richiede la Dettatura del sistema attiva (resta comunque on-device, "
-              "non lascia il computer). Attivala in Impostazioni di sistema → Tastiera → Dettatura. La trascrizione "
-              "finale viene comunque generata a fine registrazione.");
+    return tr("La trascrizione in tempo reale si è fermata: il riconoscimento vocale del sistema non è attivo (resta "
+              "comunque sul computer, non lo lascia). La trascrizione finale viene comunque generata a fine "
+              "registrazione.");
 }

@@ -2515,12 +2515,12 @@
         <translation>This version does not update itself: for a newer version, install its package (or build Norvane again from its sources).</translation>
     </message>
     <message>
-        <source>Prepara un rapporto tecnico (versione, sistema, server audio e notifiche) da copiare e allegare dove ti serve: questa versione non ha un indirizzo del supporto. Niente contenuti delle note.</source>
-        <translation>Prepares a technical report (version, system, sound server and notifications) to copy and attach wherever you need it: this version has no support address. No note contents.</translation>
+        <source>Prepara un rapporto tecnico (versione, sistema, server audio e notifiche) da copiare o salvare in un file e allegare dove ti serve: questa versione non ha un indirizzo del supporto. Niente contenuti delle note.</source>
+        <translation>Prepares a technical report (version, system, sound server and notifications) to copy or save to a file and attach wherever you need it: this version has no support address. No note contents.</translation>
     </message>
     <message>
-        <source>Invia una segnalazione al supporto con un rapporto tecnico allegato (versione, sistema, permessi). Niente contenuti delle note.</source>
-        <translation>Send a report to support with a technical report attached (version, system, permissions). No note content.</translation>
+        <source>Invia una segnalazione al supporto con un rapporto tecnico allegato (versione, sistema, server audio e notifiche). Niente contenuti delle note.</source>
+        <translation>Send a report to support with a technical report attached (version, system, sound server and notifications). No note content.</translation>
     </message>
 </context>
 <context>
@@ -4285,6 +4285,14 @@
         <source>Nessun server audio</source>
         <translation>No sound server</translation>
     </message>
+    <message>
+        <source>Trascrizione in tempo reale</source>
+        <translation>Live transcription</translation>
+    </message>
+    <message>
+        <source>Facoltativo. Per vedere il testo mentre parli, elaborato in locale. Puoi disattivarla nelle Impostazioni.</source>
+        <translation>Optional. To see the text as you speak, processed on this computer. You can turn it off in Settings.</translation>
+    </message>
 </context>
 <context>
     <name>PersonCard</name>
@@ -4755,10 +4763,6 @@
         <translation>Norvane · No audio detected</translation>
     </message>
     <message>
-        <source>Non sto ricevendo audio. Controlla i permessi.</source>
-        <translation>I'm not receiving any audio. Check the permissions.</translation>
-    </message>
-    <message>
         <source>Non arriva più audio. Controlla il microfono.</source>
         <translation>Audio has stopped coming in. Check the microphone.</translation>
     </message>
@@ -4767,16 +4771,8 @@
         <translation>Ready. Press Start to record your next call.</translation>
     </message>
     <message>
-        <source>Nessun audio rilevato. Controlla i permessi di Microfono e Registrazione schermo.</source>
-        <translation>No audio detected. Check that Norvane may use the microphone and the system audio.</translation>
-    </message>
-    <message>
         <source>L'audio si è fermato: non arriva più niente dal microfono. Controlla che sia ancora collegato.</source>
         <translation>Audio stopped: nothing is coming from the microphone anymore. Check that it's still connected.</translation>
-    </message>
-    <message>
-        <source>La trascrizione in tempo reale richiede la Dettatura del sistema attiva (resta comunque on-device, non lascia il computer). Attivala in Impostazioni di sistema → Tastiera → Dettatura. La trascrizione finale viene comunque generata a fine registrazione.</source>
-        <translation>Live transcription needs the system's dictation turned on (it still runs on this computer and never leaves it). Turn it on in Settings → Keyboard → Dictation. The final transcript is made at the end of the recording either way.</translation>
     </message>
     <message>
         <source>Importazione e conversione dell'audio…</source>
@@ -4843,20 +4839,12 @@
         <translation>Recording not started</translation>
     </message>
     <message>
-        <source>Apri Impostazioni Privacy</source>
-        <translation>Open Privacy Settings</translation>
-    </message>
-    <message>
         <source>Chiudi</source>
         <translation>Close</translation>
     </message>
     <message>
         <source>Norvane · Audio non unito</source>
         <translation>Norvane · Audio not merged</translation>
-    </message>
-    <message>
-        <source>Avvio… concedi i permessi (Microfono / Registrazione schermo) se richiesti.</source>
-        <translation>Starting… grant the permissions (Microphone / Screen Recording) if asked.</translation>
     </message>
     <message>
         <source>Registrazione in corso (solo microfono)</source>
@@ -4875,18 +4863,6 @@
         <translation>Processing audio (mix → 16 kHz mono)…</translation>
     </message>
     <message>
-        <source>Sto registrando solo il tuo microfono. Per catturare anche la voce dell'interlocutore, concedi «Registrazione schermo» (Impostazioni di sistema → Privacy e sicurezza) e riavvia Norvane.</source>
-        <translation>I'm recording only your microphone. To capture the other person's voice too, allow “Screen Recording” in your system's privacy settings and restart Norvane.</translation>
-    </message>
-    <message>
-        <source>Avvio registrazione non riuscito. Verifica i permessi di Microfono e Registrazione schermo (Impostazioni di sistema → Privacy), poi riprova.</source>
-        <translation>Couldn't start recording. Check the Microphone and Screen Recording permissions in your system's privacy settings, then try again.</translation>
-    </message>
-    <message>
-        <source>⚠️ Nessun audio catturato. Controlla i permessi di Microfono e Registrazione schermo (Impostazioni di sistema → Privacy), poi riprova.</source>
-        <translation>⚠️ No audio captured. Check the Microphone and Screen Recording permissions in your system's privacy settings, then try again.</translation>
-    </message>
-    <message>
         <source>L'audio non è stato unito, ma gli appunti e i momenti sono salvi e le tracce grezze sono sul disco: libera spazio e usa «Completa» sulla registrazione interrotta (compare al prossimo avvio di Norvane).</source>
         <translation>The audio wasn't merged, but your notes and moments are safe and the raw tracks are on disk: free up some space and use “Complete” on the interrupted recording (it appears the next time Norvane starts).</translation>
     </message>
@@ -4897,6 +4873,34 @@
     <message>
         <source>Riassunto annullato.</source>
         <translation>Summary cancelled.</translation>
+    </message>
+    <message>
+        <source>Avvio… collego il microfono e l'audio del sistema.</source>
+        <translation>Starting… connecting the microphone and the system audio.</translation>
+    </message>
+    <message>
+        <source>Sto registrando solo il tuo microfono: il server audio non dà l'audio del sistema, dove arriva la voce dell'interlocutore. Avvia PulseAudio o PipeWire (con pipewire-pulse) e riavvia Norvane.</source>
+        <translation>Recording only your microphone: the sound server does not provide the system audio, where the other person's voice comes in. Start PulseAudio or PipeWire (with pipewire-pulse) and restart Norvane.</translation>
+    </message>
+    <message>
+        <source>Avvio registrazione non riuscito. Controlla che il server audio (PulseAudio o PipeWire) sia avviato e che ci sia un microfono, poi riprova.</source>
+        <translation>Recording could not start. Check that the sound server (PulseAudio or PipeWire) is running and that there is a microphone, then try again.</translation>
+    </message>
+    <message>
+        <source>⚠️ Nessun audio catturato. Controlla che il server audio (PulseAudio o PipeWire) sia avviato e che il microfono non sia disattivato, poi riprova.</source>
+        <translation>⚠️ No audio captured. Check that the sound server (PulseAudio or PipeWire) is running and that the microphone is not muted, then try again.</translation>
+    </message>
+    <message>
+        <source>Non sto ricevendo audio. Controlla il microfono e il server audio.</source>
+        <translation>No audio is coming in. Check the microphone and the sound server.</translation>
+    </message>
+    <message>
+        <source>Nessun audio rilevato. Controlla che il microfono non sia disattivato o scollegato e che il server audio (PulseAudio o PipeWire) sia avviato.</source>
+        <translation>No audio detected. Check that the microphone is not muted or unplugged and that the sound server (PulseAudio or PipeWire) is running.</translation>
+    </message>
+    <message>
+        <source>La trascrizione in tempo reale si è fermata: il riconoscimento vocale del sistema non è attivo (resta comunque sul computer, non lo lascia). La trascrizione finale viene comunque generata a fine registrazione.</source>
+        <translation>Live transcription has stopped: the system's speech recognition is not active (it stays on this computer either way). The final transcript is still made when the recording ends.</translation>
     </message>
 </context>
 <context>
@@ -5118,6 +5122,10 @@
         <source>Il messaggio è troppo lungo perché il programma di posta lo riceva da Norvane. L'intero rapporto è negli appunti: scrivi una nuova email a %1 e incollalo.</source>
         <translation>The message is too long for Norvane to hand to the mail program. The whole report is on the clipboard: write a new email to %1 and paste it in.</translation>
     </message>
+    <message>
+        <source>Rapporto salvato in %1: allegalo dove segnali il problema.</source>
+        <translation>Report saved to %1: attach it where you report the problem.</translation>
+    </message>
 </context>
 <context>
     <name>ReportProblemView</name>
@@ -5148,6 +5156,26 @@
     <message>
         <source>Invia via email</source>
         <translation>Send by email</translation>
+    </message>
+    <message>
+        <source>Descrivi cosa è successo: cosa stavi facendo, cosa ti aspettavi e cosa è andato storto. Sotto la descrizione va un rapporto tecnico (nessun contenuto delle tue note): copialo o salvalo in un file da allegare dove segnali il problema.</source>
+        <translation>Describe what happened: what you were doing, what you expected and what went wrong. A technical report goes below the description (no content from your notes): copy it or save it to a file to attach where you report the problem.</translation>
+    </message>
+    <message>
+        <source>Salva rapporto…</source>
+        <translation>Save report…</translation>
+    </message>
+    <message>
+        <source>Salva il rapporto</source>
+        <translation>Save the report</translation>
+    </message>
+    <message>
+        <source>Norvane-rapporto</source>
+        <translation>Norvane-report</translation>
+    </message>
+    <message>
+        <source>Testo (*.txt)</source>
+        <translation>Text (*.txt)</translation>
     </message>
 </context>
 <context>
@@ -5406,8 +5434,8 @@
         <translation>Settings imported</translation>
     </message>
     <message>
-        <source>Riavvia Norvane per applicare tema e lingua. Ricorda di riconcedere i permessi (microfono, schermo, calendario) su questo computer.</source>
-        <translation>Restart Norvane to apply the theme and language. Remember to grant the permissions (microphone, screen, calendar) again on this computer.</translation>
+        <source>Riavvia Norvane per applicare tema e lingua. Su questo computer non ci sono permessi da concedere di nuovo: servono solo un server audio (PulseAudio o PipeWire) e, se li usi, i file dei calendari nella loro cartella.</source>
+        <translation>Restart Norvane to apply the theme and language. There are no permissions to grant again on this computer: all it needs is a sound server (PulseAudio or PipeWire) and, if you use them, the calendar files in their folder.</translation>
     </message>
     <message>
         <source>Riavvia ora</source>

@@ -9,6 +9,7 @@
 #include "tests/ui/QmlTestKit.h"
 #include "ui/settings/InfoSectionModel.h"
 #include "ui/settings/SettingsViewModel.h"
+#include "ui/theme/FilePanel.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QPromise>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTranslator>
 #include <QUrlQuery>
@@ -104,6 +106,7 @@ protected:
     void TearDown() override
     {
         ReportProblemModel::setSources(fixed());
+        MailtoLink::setSupportAddressForTests(std::nullopt);
         NorvaneTest::TearDown();
     }
 };
@@ -197,6 +200,38 @@ TEST_F(ProblemReportTest, TheMailLinkCarriesAnyTextWhole)
         EXPECT_EQ(link.toEncoded().count('&'), 1);
         EXPECT_EQ(link.toEncoded().count('#'), 0);
     }
+}
+
+// Only an address with a name and a host outside the reserved ".invalid" names takes mail: the
+// build's own placeholder, and anything malformed, offer no mail at all.
+TEST_F(ProblemReportTest, OnlyAnAddressOnARealHostTakesMail)
+{
+    const struct {
+        const char *address;
+        bool takes;
+    } rows[] = {
+        {"supporto@example.org", true},
+        {"help@mail.norvane.eu", true},
+        {"supporto@norvane.invalid", false},
+        {"SUPPORTO@NORVANE.INVALID", false},
+        {"a@invalid", false},
+        {"", false},
+        {"supporto", false},
+        {"@example.org", false},
+        {"a@b@example.org", false},
+        {"a@localhost", false},
+        {"a@.example.org", false},
+        {"a@example.org.", false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(MailtoLink::takesMail(QString::fromUtf8(row.address)), row.takes) << row.address;
+    EXPECT_FALSE(MailtoLink::hasSupportAddress())
+        << "this build's address: " << qPrintable(MailtoLink::supportAddress());
+    MailtoLink::setSupportAddressForTests(u"supporto@example.org"_qs);
+    EXPECT_TRUE(MailtoLink::hasSupportAddress());
+    EXPECT_TRUE(InfoSectionModel::reportText(MailtoLink::supportAddress()).contains(u"Invia una segnalazione"_qs));
+    MailtoLink::setSupportAddressForTests(std::nullopt);
+    EXPECT_TRUE(InfoSectionModel::reportText(MailtoLink::supportAddress()).contains(u"non ha un indirizzo"_qs));
 }
 
 TEST_F(ProblemReportTest, TheFullTextHoldsTheDescriptionAboveTheReport)
@@ -322,6 +357,8 @@ protected:
         QDesktopServices::unsetUrlHandler(u"mailto"_qs);
         QDesktopServices::unsetUrlHandler(u"https"_qs);
         InfoSectionModel::setUpdateCheckHandler({});
+        MailtoLink::setSupportAddressForTests(std::nullopt);
+        FilePanel::setAnswerForTests({});
         QmlTest::TearDown();
     }
     QQuickItem *anywhere(const char *name) const { return itemNamed(m_view->contentItem(), QString::fromLatin1(name)); }
@@ -342,6 +379,8 @@ protected:
 
 TEST_F(SheetsQmlTest, TheProblemReportCopiesSendsAndClosesWithoutSending)
 {
+    // A build with a support address that takes mail.
+    MailtoLink::setSupportAddressForTests(u"supporto@example.org"_qs);
     QQuickItem *root = showFile(u"Norvane/Maintenance/ReportProblemView.qml"_qs,
         QSize(520, 560),
         {},
@@ -387,6 +426,7 @@ TEST_F(SheetsQmlTest, TheProblemReportCopiesSendsAndClosesWithoutSending)
 // and the sheet says so. A link under the limit is one the system passes.
 TEST_F(SheetsQmlTest, AReportTooLongForTheMailClientStaysAndIsCopied)
 {
+    MailtoLink::setSupportAddressForTests(u"supporto@example.org"_qs);
     QQuickItem *root = showFile(u"Norvane/Maintenance/ReportProblemView.qml"_qs,
         QSize(520, 640),
         {},
@@ -444,8 +484,67 @@ TEST_F(SheetsQmlTest, AReportTooLongForTheMailClientStaysAndIsCopied)
     EXPECT_FALSE(starts(refused));
 }
 
+// This build's address is on ".invalid": the sheet offers no mail client to nowhere. It says to
+// copy or save the report; the save writes the whole text, a folder that is not there is told
+// apart, and Return copies.
+TEST_F(SheetsQmlTest, WithoutASupportAddressTheReportIsCopiedOrSavedNeverMailed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString target = dir.filePath(u"rapporto.txt"_qs);
+    QString proposed;
+    FilePanel::setAnswerForTests([&](const FilePanel &panel) {
+        proposed = panel.fileName();
+        return std::optional<QString>(target);
+    });
+    QQuickItem *root = showFile(u"Norvane/Maintenance/ReportProblemView.qml"_qs,
+        QSize(520, 560),
+        {},
+        QQuickView::SizeViewToRootObject,
+        true);
+    ASSERT_TRUE(root);
+    QSignalSpy closes(root, SIGNAL(closeRequested()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return anywhere("diagnosticsText")->property("text").toString().startsWith(u"— Rapporto"_qs); }));
+    QQuickItem *send = anywhere("sendReportButton");
+    EXPECT_TRUE(!send || !send->isVisible());
+    EXPECT_TRUE(anywhere("reportIntro")->property("text").toString().contains(u"copialo o salvalo"_qs));
+
+    clickOn("reportDescription");
+    type(m_view.get(), u"Audio muto"_qs);
+    const QString full = u"Descrizione:\nAudio muto\n\n"_qs + reportText(QString(), fixed());
+    clickOn("saveReportButton");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(target); }));
+    EXPECT_EQ(proposed, u"Norvane-rapporto.txt"_qs);
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), full);
+    ASSERT_TRUE(waitUntil([&] { return anywhere("reportNotice")->isVisible(); }));
+    EXPECT_TRUE(anywhere("reportNotice")->property("text").toString().startsWith(u"Rapporto salvato in"_qs));
+    EXPECT_TRUE(anywhere("reportNotice")->property("text").toString().contains(u"rapporto.txt"_qs));
+
+    // A folder that went away meanwhile: said so, with what to do; nothing written.
+    target = dir.filePath(u"sparita/rapporto.txt"_qs);
+    clickOn("saveReportButton");
+    ASSERT_TRUE(
+        waitUntil([&] { return anywhere("reportNotice")->property("text").toString().startsWith(u"La cartella"_qs); }));
+    EXPECT_TRUE(anywhere("reportNotice")->property("text").toString().contains(u"non esiste"_qs));
+    EXPECT_FALSE(QFile::exists(target));
+
+    // Return outside the editor copies the report; no mail client is asked, the sheet stays.
+    QGuiApplication::clipboard()->clear();
+    anywhere("diagnosticsDisclosure")->forceActiveFocus();
+    press(m_view.get(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), full);
+    EXPECT_EQ(anywhere("copyReportButton")->property("text").toString(), u"Copiato!"_qs);
+    EXPECT_TRUE(mail.opened.isEmpty());
+    EXPECT_EQ(closes.size(), 0);
+}
+
 TEST_F(SheetsQmlTest, TheFeedbackSheetDeclinesOrWrites)
 {
+    MailtoLink::setSupportAddressForTests(u"supporto@example.org"_qs);
     for (const char *button : {"closeFeedbackButton", "notNowButton", "writeToUsButton"}) {
         SCOPED_TRACE(button);
         Defaults::shared().remove(SettingsKeys::howsItGoingAsked.name());

@@ -418,9 +418,9 @@ TEST_F(RecorderLifecycleTest, AFailedStartAlertsAndTheNextStartKeepsItsMeeting)
     ASSERT_EQ(shell.alerts.size(), 1);
     EXPECT_EQ(shell.alerts.first().message, u"Registrazione non avviata");
     EXPECT_EQ(shell.alerts.first().informativeText, RecorderModel::startFailedText());
-    EXPECT_EQ(shell.alerts.first().buttons,
-        (QStringList{QStringLiteral("Apri Impostazioni Privacy"), QStringLiteral("Chiudi")}));
-    EXPECT_EQ(shell.panes, QStringList{QStringLiteral("Privacy_ScreenCapture")});
+    // Nothing to grant here: the alert says what to check and offers no settings pane.
+    EXPECT_EQ(shell.alerts.first().buttons, QStringList{QStringLiteral("Chiudi")});
+    EXPECT_TRUE(shell.panes.isEmpty());
     ASSERT_TRUE(model->pendingMeeting().has_value());
     EXPECT_EQ(model->pendingMeeting()->id, free.id);
 

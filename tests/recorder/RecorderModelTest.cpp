@@ -339,7 +339,7 @@ TEST_F(RecorderModelTest, NoAudioAlarmOncePerSessionAtTheFirstTickAfterEightSeco
         ASSERT_EQ(notifier.posted.size(), 1) << session;
         EXPECT_EQ(notifier.posted.first(),
             qMakePair(QStringLiteral("Norvane · Nessun audio rilevato"),
-                QStringLiteral("Non sto ricevendo audio. Controlla i permessi.")));
+                QStringLiteral("Non sto ricevendo audio. Controlla il microfono e il server audio.")));
         EXPECT_EQ(model->recordingWarning(), RecorderModel::noAudioWarning());
         advance(60s);
         EXPECT_EQ(notifier.posted.size(), 1) << session;

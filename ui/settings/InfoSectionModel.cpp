@@ -51,13 +51,13 @@ QString InfoSectionModel::updatesText()
 
 QString InfoSectionModel::reportText(const QString &supportAddress)
 {
-    if (supportAddress.isEmpty() || supportAddress.endsWith(QLatin1String(".invalid")))
+    if (!MailtoLink::takesMail(supportAddress))
         return tr(
-            "Prepara un rapporto tecnico (versione, sistema, server audio e notifiche) da copiare e allegare dove "
-            "ti serve: questa versione non ha un indirizzo del supporto. Niente contenuti delle note.");
-    return tr(
-        "Invia una segnalazione al supporto con un rapporto tecnico allegato (versione, sistema, permessi). Niente "
-        "contenuti delle note.");
+            "Prepara un rapporto tecnico (versione, sistema, server audio e notifiche) da copiare o salvare in un "
+            "file e allegare dove ti serve: questa versione non ha un indirizzo del supporto. Niente contenuti delle "
+            "note.");
+    return tr("Invia una segnalazione al supporto con un rapporto tecnico allegato (versione, sistema, server audio e "
+              "notifiche). Niente contenuti delle note.");
 }
 
 QString InfoSectionModel::reportText()

@@ -46,7 +46,7 @@ Item {
         wanted: window.settings.showImportDone
         title: qsTr("Impostazioni importate")
         // What the file carried and was not taken comes after.
-        message: qsTr("Riavvia Norvane per applicare tema e lingua. Ricorda di riconcedere i permessi (microfono, schermo, calendario) su questo computer.")
+        message: qsTr("Riavvia Norvane per applicare tema e lingua. Su questo computer non ci sono permessi da concedere di nuovo: servono solo un server audio (PulseAudio o PipeWire) e, se li usi, i file dei calendari nella loro cartella.")
             + (window.settings.storage.importNote.length > 0 ? "\n\n" + window.settings.storage.importNote : "")
         actionText: qsTr("Riavvia ora")
         cancelText: qsTr("Più tardi")

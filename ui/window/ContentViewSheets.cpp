@@ -7,6 +7,7 @@
 #include "Core/base/TextKit.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/MeetingStore.h"
+#include "maintenance/MailtoLink.h"
 #include "ui/window/WindowKeys.h"
 
 #include <QCoro/QCoroTask>
@@ -87,7 +88,9 @@ bool ContentViewModel::wants(Presentation presentation) const
     case Presentation::settings:
         return m_hosted.contains(presentation) && !m_settingsSheet.isEmpty();
     case Presentation::feedback:
-        return m_hosted.contains(presentation) && recorder && recorder->askHowItsGoing();
+        // A build without a support address has nowhere to send the answer: it does not ask.
+        return m_hosted.contains(presentation) && recorder && recorder->askHowItsGoing()
+            && MailtoLink::hasSupportAddress();
     case Presentation::whatsNew:
         return m_hosted.contains(presentation) && m_showWhatsNew;
     case Presentation::onboarding:
@@ -270,7 +273,7 @@ void ContentViewModel::dismiss(Presentation presentation)
 
 QString ContentViewModel::supportAddress()
 {
-    return QStringLiteral(NORVANE_SUPPORT_EMAIL);
+    return MailtoLink::supportAddress();
 }
 
 bool ContentViewModel::canConfirm(const QString &text)

@@ -179,7 +179,8 @@ void LivePaneModel::refresh()
         flags.isLiveSession = r->isLiveSession();
         flags.isTranscribing = r->isTranscribing();
         flags.isGeneratingNotes = r->isGeneratingNotes();
-        flags.liveTranscription = r->liveTranscription();
+        // A choice kept from a computer with a speech engine shows nothing live where there is none.
+        flags.liveTranscription = r->liveTranscription() && r->liveTranscriptionAvailable();
         flags.hasWarning = !r->recordingWarning().isEmpty();
     }
     const Layout next = layoutOf(flags);

@@ -14,6 +14,7 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncConflicts.h"
 #include "app/quicknote/QuickNotePanel.h"
+#include "maintenance/MailtoLink.h"
 #include "tests/support/CalendarBackendFake.h"
 #include "tests/support/FakeRecorder.h"
 #include "tests/support/HttpTestServer.h"
@@ -42,6 +43,12 @@ Q_IMPORT_QML_PLUGIN(Norvane_QuickNotePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_SettingsPlugin)
 
 namespace {
+
+// A build with a support address that takes mail (this one's is on ".invalid").
+void withSupportAddress()
+{
+    MailtoLink::setSupportAddressForTests(QStringLiteral("supporto@example.org"));
+}
 
 // Three meetings in the archive: a published one of a project with brief and attachments,
 // a private one with a long title, and one whose note has no opening line.
@@ -622,10 +629,19 @@ const QList<ScreenView> &screenViews()
             {TextSize::Small}},
         {QStringLiteral("report-problem"),
             QStringLiteral("qrc:/qt/qml/Norvane/Maintenance/ReportProblemView.qml"),
-            QSize(520, 470)},
+            QSize(520, 470),
+            withSupportAddress},
+        {QStringLiteral("report-problem-no-address"),
+            QStringLiteral("qrc:/qt/qml/Norvane/Maintenance/ReportProblemView.qml"),
+            QSize(520, 470),
+            {},
+            {},
+            {},
+            {{QStringLiteral("saveReportButton"), QStringLiteral("text"), QStringLiteral("Salva rapporto")}}},
         {QStringLiteral("feedback-question"),
             QStringLiteral("qrc:/qt/qml/Norvane/Maintenance/HowsItGoingView.qml"),
-            QSize(500, 470)},
+            QSize(500, 470),
+            withSupportAddress},
         {QStringLiteral("live-editor"),
             QStringLiteral("qrc:/qt/qml/Norvane/NotesGallery/EditorScreen.qml"),
             QSize(640, 600)},
@@ -790,7 +806,10 @@ const QList<ScreenView> &screenViews()
         {QStringLiteral("window-sheet-feedback"),
             windowSheet,
             QSize(900, 640),
-            [] { SidebarScreens::feedback(); },
+            [] {
+                withSupportAddress();
+                SidebarScreens::feedback();
+            },
             {TextSize::Medium},
             {{QStringLiteral("sheet"), QStringLiteral("")}}},
         {QStringLiteral("window-selecting"),

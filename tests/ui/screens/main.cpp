@@ -4,6 +4,7 @@
 #include "Core/ai/AIManager.h"
 #include "Core/ai/AINetwork.h"
 #include "app/shell/StatusMenu.h"
+#include "maintenance/MailtoLink.h"
 #include "tests/support/TestEnv.h"
 #include "tests/ui/screens/ControlPresser.h"
 #include "tests/ui/screens/ScreenView.h"
@@ -40,6 +41,14 @@ Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
 namespace {
+
+// Each view starts from this build's own support address; a view of a build with one sets it.
+void prepare(const ScreenView &screen)
+{
+    MailtoLink::setSupportAddressForTests(std::nullopt);
+    if (screen.prepare)
+        screen.prepare();
+}
 
 // Draws until two grabs in a row agree (animations and deferred work done) with nothing left
 // on the thread pool (views read files there), for at most 5 s.
@@ -227,8 +236,9 @@ int pressViews(const QString &only)
             continue;
         ++views;
         s_logged.clear();
-        if (screen.prepare)
-            screen.prepare();
+        QElapsedTimer took;
+        took.start();
+        prepare(screen);
         view.resize(screen.size);
         view.setSource(QUrl());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -273,8 +283,7 @@ int pressViews(const QString &only)
         for (int pass = 0; skipped > 0 && pass < 6; ++pass) {
             view.setSource(QUrl());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (screen.prepare)
-                screen.prepare();
+            prepare(screen);
             view.setInitialProperties(screen.properties);
             view.setSource(QUrl(screen.url));
             pinDialogs(view.rootObject());
@@ -296,11 +305,14 @@ int pressViews(const QString &only)
         }
         view.setSource(QUrl());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::printf("press: %s: %d presses, %d fields typed into, %d rows hovered\n",
+        std::printf("press: %s: %d presses, %d fields typed into, %d rows hovered, %.1f s\n",
             qPrintable(screen.name),
             pressed,
             typed,
-            hovered);
+            hovered,
+            double(took.elapsed()) / 1000);
+        // Each view as it ends, so that a slow one shows where it is.
+        std::fflush(stdout);
         if (qEnvironmentVariableIsSet("NORVANE_PRESS_VERBOSE")) {
             for (const QString &line : std::as_const(what))
                 std::printf("    %s\n", qPrintable(line));
@@ -398,8 +410,7 @@ int main(int argc, char **argv)
     for (const ScreenView &screen : screenViews()) {
         if (!only.isEmpty() && !only.contains(screen.name))
             continue;
-        if (screen.prepare)
-            screen.prepare();
+        prepare(screen);
         view.resize(screen.size);
         const QList<TextSize> wanted
             = screen.textSizes.isEmpty() ? QList<TextSize>{TextSize::Small, TextSize::XLarge} : screen.textSizes;

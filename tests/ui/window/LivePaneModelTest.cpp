@@ -33,6 +33,13 @@ protected:
         WindowFixture::TearDown();
     }
 
+    // A computer with a live speech engine, in either interface language.
+    void installSpeechEngine()
+    {
+        for (const QString &locale : {QStringLiteral("it-IT"), QStringLiteral("en-US")})
+            fake->speech.recognizers.insert(locale, std::make_shared<SystemSpeechFake::RecognizerControl>());
+    }
+
     std::unique_ptr<LivePaneModel> pane;
 };
 
@@ -94,6 +101,7 @@ TEST_F(LivePaneModelTest, PhaseTableFollowsTheRecorderFlags)
     ASSERT_FALSE(folder.isEmpty());
     MeetingStore::shared().reload();
     QSignalSpy layoutChanges(pane.get(), &LivePaneModel::layoutChanged);
+    installSpeechEngine();
 
     for (const PhaseRow &row : phaseRows) {
         SCOPED_TRACE(row.name);
@@ -146,6 +154,22 @@ TEST_F(LivePaneModelTest, PhaseTableFollowsTheRecorderFlags)
     for (const auto &t : titles)
         EXPECT_EQ(LivePaneModel::titleOf(t.phase), QString::fromUtf8(t.title));
     EXPECT_GT(layoutChanges.count(), 0);
+}
+
+// The switch kept from a computer with a live speech engine: here, with none, recording shows
+// no live text pane, as with the switch off.
+TEST_F(LivePaneModelTest, ALiveTranscriptionChoiceShowsNothingLiveWithoutASpeechEngine)
+{
+    ASSERT_FALSE(model->liveTranscriptionAvailable());
+    startRecording(QStringLiteral("2026-03-02_09-00-00"));
+    model->setLiveTranscription(true);
+    EXPECT_TRUE(pane->layout().outputIsLive);
+    EXPECT_FALSE(pane->showsOutputPane());
+
+    installSpeechEngine();
+    model->setLiveTranscription(false);
+    model->setLiveTranscription(true);
+    EXPECT_TRUE(pane->showsOutputPane());
 }
 
 TEST_F(LivePaneModelTest, HeaderTimeAndMeetingTitleFollowTheRecorder)
@@ -218,6 +242,7 @@ TEST_F(LivePaneModelTest, SourceTagsByKindOfSession)
 
 TEST_F(LivePaneModelTest, OutputPaneTakesTheLiveTranscriptOnlyWhileCapturing)
 {
+    installSpeechEngine();
     model->setLiveTranscript(QStringLiteral("in diretta"));
     model->setTranscript(QStringLiteral("finale"));
     model->setNotes(QStringLiteral("# Nota"));

@@ -1,6 +1,7 @@
 #include "Core/ai/AppVersion.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
+#include "maintenance/MailtoLink.h"
 #include "tests/support/StreamServer.h"
 #include "tests/ui/window/SidebarFixture.h"
 
@@ -25,6 +26,11 @@ protected:
         SidebarFixture::SetUp();
         meeting(kLoose, {{QStringLiteral("title"), QStringLiteral("Senza progetto")}});
         reload();
+    }
+    void TearDown() override
+    {
+        MailtoLink::setSupportAddressForTests(std::nullopt);
+        SidebarFixture::TearDown();
     }
 
     // An interrupted recording: raw audio, no transcript.
@@ -65,7 +71,14 @@ TEST_F(WindowSheetsTest, EachPresentationShowsWhileItsFieldSaysSoAndClosingReset
             [](auto &v, auto &) { return v.settingsSheet().isEmpty(); }},
         {"feedback",
             Presentation::feedback,
-            [](auto &, auto &r) { r.setAskHowItsGoing(true); },
+            [](auto &v, auto &r) {
+                // This build's address takes no mail: the answer would have nowhere to go.
+                r.setAskHowItsGoing(true);
+                EXPECT_EQ(v.presentation(), Presentation::none);
+                r.setAskHowItsGoing(false);
+                MailtoLink::setSupportAddressForTests(QStringLiteral("supporto@example.org"));
+                r.setAskHowItsGoing(true);
+            },
             [](auto &, auto &r) { return !r.askHowItsGoing(); }},
         {"whatsNew",
             Presentation::whatsNew,
