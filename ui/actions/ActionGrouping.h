@@ -2,6 +2,7 @@
 
 #include "Core/store/ActionItem.h"
 
+#include <QCollator>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -29,6 +30,26 @@ struct ProjectGroup {
 
 // The key of the group without a project: no project name can equal it.
 inline const QString noProjectKey = QStringLiteral("\u0001senza");
+
+// The orders of the page's lists: soonest due first then the newest meeting (the buckets), the
+// newest meeting first then the latest due (a project's actions), the newest meeting first (the
+// completed list). Ties keep the store's order, `at` being the position in the store's list.
+enum class Order { due, meeting, completed };
+struct SortKey {
+    qint64 first = 0;
+    qint64 second = 0;
+    qint64 at = 0;
+
+    friend auto operator<=>(const SortKey &, const SortKey &) = default;
+};
+[[nodiscard]] SortKey sortKey(Order order, const ActionItem::Keys &keys, qint64 at);
+
+// The project group of an action: its trimmed project name, or noProjectKey.
+[[nodiscard]] QString projectKey(const ActionItem &item);
+[[nodiscard]] QString projectTitle(const QString &key);
+// Named projects first by title (case ignored, in the interface's language), then "Senza progetto".
+[[nodiscard]] QCollator titleCollator();
+[[nodiscard]] bool projectBefore(const QCollator &collator, const QString &keyA, const QString &keyB);
 
 [[nodiscard]] QString bucketTitle(int index);
 // The bucket of one action, `today` being the current local day.

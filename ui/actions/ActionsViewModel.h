@@ -3,6 +3,7 @@
 #include "Core/store/ActionItem.h"
 #include "Core/store/MeetingStore.h"
 #include "ui/actions/ActionsListModel.h"
+#include "ui/actions/MeetingRuns.h"
 
 #include <QDate>
 #include <QHash>
@@ -14,12 +15,15 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <vector>
 
 class ProfileView;
 
-// The actions page: its state (all of it starts afresh with each page), the lists it derives
-// from the store's actions, its counts, texts and the flat list of rows it shows. The lists are
-// derived again whenever the store publishes new rows; the list model is updated, not reset.
+// The actions page: its state (all of it starts afresh with each page), the counts and texts it
+// derives from the store's actions, and the flat list of rows it shows, which holds positions
+// into the store's list. The rows that changed in a publication of the store are patched; the
+// whole list is derived again when the layout or a filter changes, the day turns, or a change
+// touches more rows than patching them is worth.
 class ActionsViewModel : public QObject
 {
     Q_OBJECT
@@ -103,24 +107,20 @@ public:
     bool confirmDeleteSelected() const { return m_confirmDeleteSelected; }
     void setConfirmDeleteSelected(bool on);
 
-    // The lists of the chain, in the store's order.
-    const QList<ActionItem> &openActions() const { return m_open; }
-    const QList<ActionItem> &doneActions() const { return m_done; }
-    const QList<ActionItem> &filteredActions() const { return m_filtered; }
-    // The done actions in the completed order, or the filtered open ones.
-    const QList<ActionItem> &shownActions() const { return m_shown; }
+    // The positions in the store's list of the actions shown, in the rows' order.
+    std::vector<qint32> shownPositions() const { return m_rows.shownPositions(); }
 
-    int openCount() const { return int(m_open.size()); }
-    int doneCount() const { return int(m_done.size()); }
+    int openCount() const { return m_openCount; }
+    int doneCount() const { return m_doneCount; }
     int mineCount() const { return m_mineCount; }
-    int shownCount() const { return int(m_shown.size()); }
-    bool statesInUse() const { return m_statesInUse; }
+    int shownCount() const { return int(m_rows.shownCount()); }
+    bool statesInUse() const { return m_stateCount > 0; }
     QString openLabel() const;
     QString doneLabel() const;
-    bool hasActions() const { return !m_open.isEmpty() || !m_done.isEmpty(); }
+    bool hasActions() const { return m_openCount > 0 || m_doneCount > 0; }
     bool showSelectButton() const { return !m_selecting && hasActions(); }
     bool showHint() const { return m_quick == QuickFilter::mine && m_mineCount == 0 && hasActions(); }
-    bool showFilterBar() const { return !m_showDone && !m_open.isEmpty(); }
+    bool showFilterBar() const { return !m_showDone && m_openCount > 0; }
     // The text of the empty page, or "" when rows are shown.
     QString emptyText() const;
     QString groupLabel() const;
@@ -162,9 +162,22 @@ Q_SIGNALS:
     void openFolderRequested(const QString &name);
 
 private:
+    // What the page knows of each action of the store's list, by position.
+    enum Flag : quint8 { done = 1, mine = 2, stated = 4, filtered = 8, counted = 16 };
+
+    // Everything again from the store's list.
     void rebuild();
-    void rebuildRows();
-    bool isMine(const ActionItem &item, QHash<QString, bool> &cache) const;
+    // The rows that changed in one publication of the store, else everything again.
+    void onActionRows(const RowChanges &changes);
+    [[nodiscard]] bool patch(const RowChanges &changes);
+    [[nodiscard]] quint8 flagsOf(const ActionItem &item);
+    [[nodiscard]] bool isShown(quint8 flags) const;
+    void count(quint8 flags, int sign);
+    // The action at a position, which has changed or is new, in its place or out of the rows.
+    void place(qint32 at);
+    bool isMine(const ActionItem &item);
+    void refreshSelection();
+    void announce();
 
     QPointer<MeetingStore> m_store;
     const ProfileView *m_profile = nullptr;
@@ -184,10 +197,12 @@ private:
     bool m_confirmDeleteSelected = false;
 
     QDate m_day;
-    QList<ActionItem> m_open;
-    QList<ActionItem> m_done;
-    QList<ActionItem> m_filtered;
-    QList<ActionItem> m_shown;
+    MeetingRuns<ActionItem> m_runs;
+    std::vector<quint8> m_flags;
+    QHash<QString, bool> m_mineOwners;
+    int m_openCount = 0;
+    int m_doneCount = 0;
     int m_mineCount = 0;
-    bool m_statesInUse = false;
+    int m_stateCount = 0;
+    int m_filteredCount = 0;
 };
