@@ -340,7 +340,7 @@ void registerPages()
                 Selection::folder(window().project),
                 "folderPage",
                 "model",
-                [](auto &m) { (void)MeetingStore::shared().toggleAction(m.openActions().value(0)); },
+                [](auto &m) { (void)MeetingStore::shared().toggleAction(m.openAction(0)); },
                 [](auto &) {});
         })
         ->Iterations(7)

@@ -199,19 +199,21 @@ void PeopleViewModel::show(QList<PersonSummary> rows)
 
 void PeopleViewModel::appear()
 {
+    if (m_store)
+        show(m_store->sortedPersonSummaries());
+}
+
+void PeopleViewModel::reloadNotes()
+{
     if (!m_store)
         return;
-    // The reloads announce themselves; the fresh order below replaces what they would refresh.
-    m_appearing = true;
     m_store->reloadActions();
     m_store->reloadDecisions();
-    m_appearing = false;
-    show(m_store->sortedPersonSummaries());
 }
 
 void PeopleViewModel::refresh()
 {
-    if (m_store && !m_appearing)
+    if (m_store)
         show(m_store->refreshedPersonSummaries(m_rows));
 }
 

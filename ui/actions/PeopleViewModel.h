@@ -96,8 +96,11 @@ public:
     bool isExpanded(const QString &name) const { return m_expanded.contains(name); }
     QString unmergeFailedAlias() const { return m_unmergeFailedAlias; }
 
-    // The page came on screen: the store rereads actions and decisions, the cards sort afresh.
+    // The page came on screen: the cards sort afresh from what the store holds.
     Q_INVOKABLE void appear();
+    // After the page's first frame: the store rereads actions and decisions; what changed is
+    // patched into the cards where they stand.
+    Q_INVOKABLE void reloadNotes();
     Q_INVOKABLE void toggle(const QString &name);
     Q_INVOKABLE void openMeeting(const QString &meetingID);
     // The alias chip's button; on a write the store refused, the chip stays with the caption.
@@ -121,5 +124,4 @@ private:
     QString m_query;
     QSet<QString> m_expanded;
     QString m_unmergeFailedAlias;
-    bool m_appearing = false;
 };

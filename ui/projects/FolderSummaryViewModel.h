@@ -6,6 +6,7 @@
 #include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/RowChanges.h"
+#include "ui/actions/MeetingRuns.h"
 #include "ui/projects/ProjectPageRows.h"
 
 #include <QColor>
@@ -82,20 +83,25 @@ public:
     [[nodiscard]] QString folder() const { return m_folder; }
     void setFolder(const QString &folder);
 
-    // The page came on screen: actions and decisions from disk, then the synthesis and terms.
+    // The page came on screen: the synthesis and the terms.
     Q_INVOKABLE void appear();
+    // After the page's first frame: the store rereads actions and decisions from disk; what
+    // changed is patched into the rows.
+    Q_INVOKABLE void reloadNotes();
 
     [[nodiscard]] QColor tint() const { return m_tint; }
     [[nodiscard]] const QList<Meeting> &meetings() const { return m_meetings; }
-    [[nodiscard]] const QList<ActionItem> &openActions() const { return m_open; }
-    [[nodiscard]] const QList<DecisionItem> &decisions() const { return m_decisions; }
-    [[nodiscard]] const QList<ProjectDecisionGroup> &groups() const { return m_groups; }
+    // The open actions in the page's order: one of them, and copies of all (for tests).
+    [[nodiscard]] ActionItem openAction(qsizetype index) const;
+    [[nodiscard]] QList<ActionItem> openActions() const;
+    // The decision cards, as their rows hold them.
+    [[nodiscard]] QList<ProjectDecisionGroup> groups() const;
     [[nodiscard]] ProjectPageRows *rows() { return &m_rows; }
     [[nodiscard]] QStringList meetingIDs() const;
     [[nodiscard]] QStringList actionIDs() const;
     [[nodiscard]] int meetingCount() const { return static_cast<int>(m_meetings.size()); }
     [[nodiscard]] int openCount() const { return static_cast<int>(m_open.size()); }
-    [[nodiscard]] int decisionCount() const { return static_cast<int>(m_decisions.size()); }
+    [[nodiscard]] int decisionCount() const { return m_decisionCount; }
     [[nodiscard]] QString latestTitle() const { return m_meetings.value(0).title; }
     [[nodiscard]] QString previousTitle() const { return m_meetings.value(1).title; }
 
@@ -148,20 +154,26 @@ private:
     friend struct FolderSummaryTasks;
     // Everything again from the store's lists.
     void recompute();
-    // Each list of the page from the store's, its section of rows patched. The meetings say
+    // Each list of the page from the store's, as the rows of its section. The meetings say
     // whether the project's set of meetings changed.
-    bool recomputeMeetings();
-    void recomputeActions();
-    void recomputeDecisions();
+    bool recomputeMeetings(QList<ProjectPageRow> &rows);
+    void recomputeActions(QList<ProjectPageRow> &rows);
+    void recomputeDecisions(QList<ProjectPageRow> &rows);
+    // The same, each section patched into the rows shown.
+    bool refreshMeetings();
+    void refreshActions();
+    void refreshDecisions();
     void recomputeTint();
     void onMeetingRows(const RowChanges &changes);
     void onActionRows(const RowChanges &changes);
     void onDecisionRows(const RowChanges &changes);
     // Whether a row id of the store ("meeting id|…") belongs to one of the project's meetings.
     [[nodiscard]] bool touchesProject(const RowChanges &changes) const;
-    // One changed action patched in place; false when the list must be derived again.
-    bool patchAction(const QString &id);
-    [[nodiscard]] static ProjectPageRow actionRow(const ActionItem &action);
+    // Whether a change of the store's meetings can change what the page lists.
+    [[nodiscard]] bool touchesProjectMeetings(const RowChanges &changes) const;
+    // The action at a position, which changed or is new, in its place among the open ones or out.
+    void patchAction(qint32 at);
+    [[nodiscard]] static ProjectPageRow actionRow(const ActionItem &action, qint32 at);
     void loadAutoNames();
     // Saves the list; the chips are what the file holds afterwards. False when refused.
     bool saveTerms(const QStringList &terms);
@@ -174,12 +186,10 @@ private:
     QColor m_tint;
     QList<Meeting> m_meetings;
     QSet<QString> m_ids;
-    QList<ActionItem> m_open;
-    // Where each open action stands in the store's list, for the ties of the due order.
-    QList<qsizetype> m_openAt;
-    bool m_positionsStale = false;
-    QList<DecisionItem> m_decisions;
-    QList<ProjectDecisionGroup> m_groups;
+    // The open actions, as positions in the store's list, in the due order.
+    std::vector<qint32> m_open;
+    MeetingRuns<ActionItem> m_actionRuns;
+    int m_decisionCount = 0;
     ProjectPageRows m_rows;
 
     std::optional<QString> m_synthesis;

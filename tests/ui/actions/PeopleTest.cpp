@@ -23,6 +23,8 @@ protected:
         cardsTester = std::make_unique<QAbstractItemModelTester>(people->cards(),
             QAbstractItemModelTester::FailureReportingMode::Fatal);
         people->appear();
+        // What the page asks for after its first frame.
+        people->reloadNotes();
         return *people;
     }
     QStringList names() const

@@ -101,6 +101,8 @@ protected:
             .aiOptions = shortTimeouts()});
         page->setFolder(folder);
         page->appear();
+        // What the page asks for after its first frame.
+        page->reloadNotes();
         return *page;
     }
     static bool settled(FolderSummaryViewModel &model)
@@ -144,10 +146,10 @@ TEST_F(FolderSummaryTest, DerivedListsOrdersGroupsAndCounts)
     EXPECT_EQ(model.meetingCount(), 3);
     EXPECT_EQ(model.decisionCount(), 6); // decisions, not groups
     ASSERT_EQ(model.groups().size(), 2);
-    EXPECT_EQ(model.groups()[0].meeting.id, QStringLiteral("2026-03-03_09-00-00"));
-    EXPECT_EQ(model.groups()[0].texts(),
+    EXPECT_EQ(model.groups()[0].id, QStringLiteral("2026-03-03_09-00-00"));
+    EXPECT_EQ(model.groups()[0].texts,
         (QStringList{QStringLiteral("Quarto"), QStringLiteral("Quinto"), QStringLiteral("Sesto")}));
-    EXPECT_EQ(model.groups()[1].items.size(), 3);
+    EXPECT_EQ(model.groups()[1].texts.size(), 3);
     EXPECT_EQ(model.tint(), ThemeManager::shared().accent()); // not one of the eight colours
     EXPECT_EQ(model.latestTitle(), QStringLiteral("Revisione"));
     EXPECT_EQ(model.previousTitle(), QStringLiteral("Vuota"));
