@@ -154,12 +154,23 @@ void timeStep(benchmark::State &state, Samples &samples, const std::function<voi
         samples.added.push_back(residentMB() - before);
 }
 
+// The work a page asks for after its first frame (rereading the notes) is done before the next
+// step is timed.
+void settle()
+{
+    Window &w = window();
+    QCoreApplication::processEvents();
+    (void)w.nextFrame();
+    QCoreApplication::processEvents();
+}
+
 // A light page first, untimed, so that each round builds the page anew.
 void away()
 {
     Window &w = window();
     w.model->setSel(Selection::section(Selection::Kind::compare));
     (void)w.nextFrame();
+    settle();
 }
 
 void openPage(benchmark::State &state, const Selection &target)
@@ -219,6 +230,7 @@ void changeOnPage(benchmark::State &state,
     away();
     w.model->setSel(page);
     (void)w.nextFrame();
+    settle();
     Model *model = pageModel<Model>(pageName, property);
     if (!model) {
         state.SkipWithError("the page has no model");
@@ -234,6 +246,7 @@ void changeOnPage(benchmark::State &state,
         state.PauseTiming();
         undo(*model);
         (void)w.nextFrame();
+        settle();
         state.ResumeTiming();
     }
     samples.report(state);

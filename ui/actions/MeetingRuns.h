@@ -16,6 +16,12 @@
 template <typename Item> class MeetingRuns
 {
 public:
+    struct Run {
+        QString meetingID;
+        qsizetype start = 0;
+        qsizetype count = 0;
+    };
+
     // The meeting id a row id of the store begins with.
     static QStringView meetingOf(QStringView rowID)
     {
@@ -128,13 +134,9 @@ public:
         return remap;
     }
 
-private:
-    struct Run {
-        QString meetingID;
-        qsizetype start = 0;
-        qsizetype count = 0;
-    };
+    [[nodiscard]] const std::vector<Run> &runs() const { return m_runs; }
 
+private:
     // Items of one meeting share its id's text; other ids are compared.
     static bool same(const QString &a, const QString &b)
     {

@@ -1,3 +1,4 @@
+#include "tests/ui/ModelMirror.h"
 #include "tests/ui/actions/ActionsFixture.h"
 
 #include <QSignalSpy>
@@ -306,6 +307,10 @@ TEST_F(ActionsPageTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
         ActionsViewModel &vm = makePage();
         layout.set(vm);
         QSignalSpy resets(vm.rows(), &QAbstractItemModel::modelReset);
+        // What the signals told a view is what the model holds.
+        ModelMirror keys(vm.rows(), ActionsListModel::KeyRole);
+        ModelMirror counts(vm.rows(), ActionsListModel::CountRole);
+        ModelMirror texts(vm.rows(), ActionsListModel::ActionRole);
         const auto fresh = [&] {
             ActionsViewModel other(store.get(), profile.get());
             layout.set(other);
@@ -378,6 +383,8 @@ TEST_F(ActionsPageTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
             SCOPED_TRACE(name);
             change();
             EXPECT_EQ(now(), fresh());
+            for (const ModelMirror *mirror : {&keys, &counts, &texts})
+                EXPECT_EQ(mirror->rows(), mirror->actual());
         }
         EXPECT_EQ(resets.count(), 0);
     }

@@ -7,6 +7,7 @@
 #include "Core/store/ProjectFiles.h"
 #include "tests/ai/LoopbackAI.h"
 #include "tests/support/ManualTimers.h"
+#include "tests/ui/ModelMirror.h"
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ThemeManager.h"
 
@@ -351,6 +352,10 @@ TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
     acme();
     FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
     QAbstractItemModelTester tester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // What the signals told a view is what the model holds.
+    ModelMirror keys(model.rows(), ProjectPageRows::KeyRole);
+    ModelMirror actions(model.rows(), ProjectPageRows::ActionRole);
+    ModelMirror groups(model.rows(), ProjectPageRows::GroupRole);
     const auto fresh = [&] {
         FolderSummaryViewModel other({.store = store.get(), .ai = m_manager.get(), .profile = &profile});
         other.setFolder(QStringLiteral("Acme"));
@@ -405,6 +410,8 @@ TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
         SCOPED_TRACE(name);
         change();
         EXPECT_EQ(model.rows()->rows(), fresh());
+        for (const ModelMirror *mirror : {&keys, &actions, &groups})
+            EXPECT_EQ(mirror->rows(), mirror->actual());
         EXPECT_EQ(model.openCount(),
             int(std::ranges::count(model.rows()->rows(), ProjectPageRow::Kind::action, &ProjectPageRow::kind)));
     }
