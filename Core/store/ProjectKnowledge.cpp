@@ -122,7 +122,12 @@ QStringList ProjectKnowledge::autoKnownNames(const std::optional<QString> &forFo
 
 ProjectKnowledge::ProjectDigest ProjectKnowledge::projectDigest(const QString &folder) const
 {
-    QList<Meeting> meetings = m_meetingsIn(folder);
+    return projectDigest(m_meetingsIn(folder), m_decisions(), m_actions());
+}
+
+ProjectKnowledge::ProjectDigest ProjectKnowledge::projectDigest(
+    QList<Meeting> meetings, const QList<DecisionItem> &decisions, const QList<ActionItem> &actions)
+{
     std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting &a, const Meeting &b) {
         return a.date > b.date;
     });
@@ -136,19 +141,19 @@ ProjectKnowledge::ProjectDigest ProjectKnowledge::projectDigest(const QString &f
     QSet<QString> ids;
     for (const Meeting &meeting : std::as_const(meetings))
         ids.insert(meeting.id);
-    qsizetype decisions = 0;
-    for (const DecisionItem &decision : m_decisions()) {
+    qsizetype decisionCount = 0;
+    for (const DecisionItem &decision : decisions) {
         if (!ids.contains(decision.meetingID))
             continue;
-        if (decisions++ == 0)
+        if (decisionCount++ == 0)
             digest.context += QStringLiteral("\nDecisioni prese:\n");
         digest.context += QStringLiteral("- ") + decision.text + u'\n';
     }
-    qsizetype openActions = 0;
-    for (const ActionItem &action : m_actions()) {
+    qsizetype openCount = 0;
+    for (const ActionItem &action : actions) {
         if (action.done || !ids.contains(action.meetingID))
             continue;
-        if (openActions++ == 0)
+        if (openCount++ == 0)
             digest.context += QStringLiteral("\nAzioni ancora aperte:\n");
         digest.context += QStringLiteral("- ") + MarkdownText::plain(action.text) + u'\n';
     }
@@ -160,6 +165,6 @@ ProjectKnowledge::ProjectDigest ProjectKnowledge::projectDigest(const QString &f
             digest.sig += u':' + QString::number(notes.lastModified().toSecsSinceEpoch());
         digest.sig += u'|';
     }
-    digest.sig += u'd' + QString::number(decisions) + u'a' + QString::number(openActions);
+    digest.sig += u'd' + QString::number(decisionCount) + u'a' + QString::number(openCount);
     return digest;
 }

@@ -51,6 +51,10 @@ public:
     // The project's meetings, decisions and open actions, and a signature that changes when
     // a meeting joins or leaves, its AI note is rewritten, or those counts change.
     ProjectDigest projectDigest(const QString &folder) const;
+    // The same from copies of the lists (a project's meetings, every decision and action): it
+    // reads no state of the store's and stats each meeting's note, so it may run on a worker.
+    static ProjectDigest projectDigest(
+        QList<Meeting> meetings, const QList<DecisionItem> &decisions, const QList<ActionItem> &actions);
 
 private:
     const StoreServices &m_services;

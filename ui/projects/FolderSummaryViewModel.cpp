@@ -19,7 +19,9 @@
 #include <QPointer>
 #include <QSet>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -47,10 +49,13 @@ struct FolderSummaryTasks {
         QString model,
         QString key,
         QString system,
-        QString user,
-        QString folder,
-        QString sig)
+        QFuture<MeetingStore::ProjectDigest> digested,
+        QString folder)
     {
+        // The project's digest is made on a worker; its signature is taken before the request.
+        const MeetingStore::ProjectDigest digest = co_await digested;
+        const QString sig = digest.sig;
+        const QString user = QStringLiteral("PROGETTO: ") + folder + QStringLiteral("\n\n") + digest.context;
         const AIService::Result result = co_await service.reply(provider, model, key, system, user);
         if (result) {
             const QString text = TextKit::trimWhitespaceAndNewlines(result->text);
@@ -487,15 +492,33 @@ QList<ProjectDecisionGroup> FolderSummaryViewModel::groups() const
 
 // ---- Synthesis
 
+QFuture<MeetingStore::ProjectDigest> FolderSummaryViewModel::digestLater() const
+{
+    // The lists are shared with the worker, not copied.
+    return QtConcurrent::run([meetings = m_meetings, decisions = store().decisions(), actions = store().actions()] {
+        return ProjectKnowledge::projectDigest(meetings, decisions, actions);
+    });
+}
+
 void FolderSummaryViewModel::loadSynthesis()
 {
     const ProjectFiles::Syntheses stored = ProjectFiles::readSyntheses();
     const auto found = stored.constFind(m_folder);
+    const quint64 check = ++m_synthesisCheck;
     if (found != stored.constEnd()) {
         m_synthesis = found->text;
-        m_synthesisStale = found->sig != store().projectDigest(m_folder).sig;
+        // Whether it is stale is known once the project's digest is made on a worker.
+        m_checkingSynthesis = true;
+        digestLater().then(this, [this, check, sig = found->sig](const MeetingStore::ProjectDigest &digest) {
+            if (check != m_synthesisCheck)
+                return;
+            m_synthesisStale = digest.sig != sig;
+            m_checkingSynthesis = false;
+            Q_EMIT synthesisChanged();
+        });
     } else {
         m_synthesis.reset();
+        m_checkingSynthesis = false;
     }
     Q_EMIT synthesisChanged();
 }
@@ -511,22 +534,18 @@ void FolderSummaryViewModel::generateSynthesis()
         Q_EMIT synthesisChanged();
         return;
     }
-    // The signature of what the synthesis is written from, taken before the request.
-    const MeetingStore::ProjectDigest digest = store().projectDigest(m_folder);
     m_generating = true;
     m_synthError.reset();
     Q_EMIT synthesisChanged();
     const QString system = AIService::projectSynthesisPrompt() + AIService::aiLanguageDirective() + profileDirective();
-    const QString user = QStringLiteral("PROGETTO: ") + m_folder + QStringLiteral("\n\n") + digest.context;
     (void)FolderSummaryTasks::synthesis(QPointer<FolderSummaryViewModel>(this),
         AIService(m_services.aiOptions),
         settings.provider(),
         settings.model(),
         *key,
         system,
-        user,
-        m_folder,
-        digest.sig);
+        digestLater(),
+        m_folder);
 }
 
 // ---- Changes

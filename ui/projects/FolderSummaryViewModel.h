@@ -5,11 +5,13 @@
 #include "Core/store/ActionItem.h"
 #include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/MeetingStore.h"
 #include "Core/store/RowChanges.h"
 #include "ui/actions/MeetingRuns.h"
 #include "ui/projects/ProjectPageRows.h"
 
 #include <QColor>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -111,6 +113,8 @@ public:
     [[nodiscard]] bool hasSynthesis() const { return m_synthesis.has_value(); }
     [[nodiscard]] QString synthesisText() const { return m_synthesis.value_or(QString()); }
     [[nodiscard]] bool synthesisStale() const { return m_synthesisStale; }
+    // While the stored synthesis is checked against the project as it is now.
+    [[nodiscard]] bool checkingSynthesis() const { return m_checkingSynthesis; }
     [[nodiscard]] bool generating() const { return m_generating; }
     [[nodiscard]] QString synthError() const { return m_synthError.value_or(QString()); }
 
@@ -175,6 +179,9 @@ private:
     void patchAction(qint32 at);
     [[nodiscard]] static ProjectPageRow actionRow(const ActionItem &action, qint32 at);
     void loadAutoNames();
+    // The project's digest (what a synthesis is written from, and its signature), made on a
+    // worker thread from the store's lists.
+    [[nodiscard]] QFuture<MeetingStore::ProjectDigest> digestLater() const;
     // Saves the list; the chips are what the file holds afterwards. False when refused.
     bool saveTerms(const QStringList &terms);
     [[nodiscard]] MeetingStore &store() const;
@@ -194,6 +201,8 @@ private:
 
     std::optional<QString> m_synthesis;
     bool m_synthesisStale = false;
+    bool m_checkingSynthesis = false;
+    quint64 m_synthesisCheck = 0;
     bool m_generating = false;
     std::optional<QString> m_synthError;
 

@@ -188,10 +188,14 @@ TEST_F(FolderSummaryTest, SynthesisStatesAndGeneration)
     FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
     const QString sig = store->projectDigest(QStringLiteral("Acme")).sig;
     MeetingStore::saveProjectSynthesis(QStringLiteral("Acme"), QStringLiteral("Testo"), sig);
+    // The stored text shows at once; whether it is stale once the project's digest is made.
     model.loadSynthesis();
+    EXPECT_EQ(model.synthesisText(), QStringLiteral("Testo"));
+    ASSERT_TRUE(waitUntil([&] { return !model.checkingSynthesis(); }));
     EXPECT_FALSE(model.synthesisStale());
     MeetingStore::saveProjectSynthesis(QStringLiteral("Acme"), QStringLiteral("Testo"), QStringLiteral("altra"));
     model.loadSynthesis();
+    ASSERT_TRUE(waitUntil([&] { return !model.checkingSynthesis(); }));
     EXPECT_TRUE(model.synthesisStale());
 
     // Two quick clicks, one request; the reply stored trimmed with the signature taken before.
