@@ -23,7 +23,7 @@ void sortByKeys(QList<ActionItem> &items, Order order)
     keys.reserve(size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i)
         keys.push_back(sortKey(order, items.at(i).sortKeys(), i));
-    std::sort(keys.begin(), keys.end());
+    sortKeys(keys);
     QList<ActionItem> sorted;
     sorted.reserve(items.size());
     for (const SortKey &key : keys)
@@ -45,6 +45,21 @@ SortKey sortKey(Order order, const ActionItem::Keys &keys, qint64 at)
         break;
     }
     return SortKey{~keys.meetingMSecs, 0, at};
+}
+
+void sortKeys(std::vector<SortKey> &keys)
+{
+    const auto firstBefore = [](const SortKey &a, const SortKey &b) { return a.first < b.first; };
+    if (!std::is_sorted(keys.begin(), keys.end(), firstBefore)) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    for (auto run = keys.begin(); run != keys.end();) {
+        const auto end = std::find_if(run, keys.end(), [&](const SortKey &key) { return key.first != run->first; });
+        if (!std::is_sorted(run, end))
+            std::sort(run, end);
+        run = end;
+    }
 }
 
 QString projectKey(const ActionItem &item)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // How the actions page lays out its actions: the due buckets, the project groups and the
 // completed list. Every sort is stable, so ties keep the order of the list handed in (the
@@ -43,6 +44,9 @@ struct SortKey {
     friend auto operator<=>(const SortKey &, const SortKey &) = default;
 };
 [[nodiscard]] SortKey sortKey(Order order, const ActionItem::Keys &keys, qint64 at);
+// Sorts keys made in the store's order. The store lists the newest meeting first, so keys whose
+// first part follows the meetings need sorting only within each run of an equal first part.
+void sortKeys(std::vector<SortKey> &keys);
 
 // The project group of an action: its trimmed project name, or noProjectKey.
 [[nodiscard]] QString projectKey(const ActionItem &item);

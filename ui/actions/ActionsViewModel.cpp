@@ -196,9 +196,7 @@ void ActionsViewModel::rebuild()
         }
         for (size_t g = 0; g < groups.size(); ++g) {
             std::vector<ActionGrouping::SortKey> &sorted = keys[g];
-            // The store lists the newest meeting first: the list is often in order already.
-            if (!std::is_sorted(sorted.cbegin(), sorted.cend()))
-                std::sort(sorted.begin(), sorted.end());
+            ActionGrouping::sortKeys(sorted);
             groups[g].items.reserve(sorted.size());
             for (const ActionGrouping::SortKey &key : sorted)
                 groups[g].items.push_back(qint32(key.at));

@@ -279,8 +279,10 @@ void DecisionsViewModel::onDecisionRows(const RowChanges &changes)
 {
     if (!m_store)
         return;
-    // The same decisions in the same places: the cards of the meetings named are made again.
-    bool patched = changes.added.isEmpty() && changes.removed.isEmpty() && !changes.reordered;
+    // The same decisions in the same places: the cards of the meetings named are made again (a
+    // few of them; past that, the list is).
+    bool patched
+        = changes.added.isEmpty() && changes.removed.isEmpty() && !changes.reordered && changes.changed.size() <= 64;
     if (patched) {
         const QSet<QString> touched = MeetingRuns<DecisionItem>::meetingsOf(changes);
         for (auto it = touched.cbegin(); patched && it != touched.cend(); ++it)
@@ -294,7 +296,8 @@ void DecisionsViewModel::onMeetingRows(const RowChanges &changes)
 {
     if (!m_store)
         return;
-    bool patched = changes.added.isEmpty() && changes.removed.isEmpty() && !changes.reordered;
+    bool patched
+        = changes.added.isEmpty() && changes.removed.isEmpty() && !changes.reordered && changes.changed.size() <= 64;
     for (qsizetype i = 0; patched && i < changes.changed.size(); ++i)
         patched = patchCard(changes.changed.at(i));
     if (!patched)

@@ -432,7 +432,10 @@ void HomeViewModel::onActionRows(const RowChanges &changes)
 {
     if (!m_store)
         return;
-    if (now().toLocalTime().date() != m_todayDay) {
+    // Past this many rows, making the list again costs less than placing each.
+    constexpr qsizetype limit = 64;
+    if (now().toLocalTime().date() != m_todayDay
+        || changes.added.size() + changes.changed.size() + changes.removed.size() > limit) {
         recomputeToday();
         recomputeMemory();
         return;

@@ -358,7 +358,14 @@ void FolderSummaryViewModel::onMeetingRows(const RowChanges &changes)
 
 void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
 {
+    // Past this many rows, making the section again costs less than placing each.
+    constexpr qsizetype limit = 64;
     const QList<ActionItem> &all = store().actions();
+    if (changes.added.size() + changes.changed.size() + changes.removed.size() > limit) {
+        refreshActions();
+        loadAutoNames();
+        return;
+    }
     if (!changes.added.isEmpty() || !changes.removed.isEmpty() || changes.reordered) {
         // Rows came or went, here or elsewhere: the positions held move with them.
         const auto remap = m_actionRuns.update(all, MeetingRuns<ActionItem>::meetingsOf(changes));
