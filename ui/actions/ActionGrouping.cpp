@@ -33,24 +33,49 @@ void sortByKeys(QList<ActionItem> &items, Order order)
 
 } // namespace
 
-SortKey sortKey(Order order, const ActionItem::Keys &keys, qint64 at)
+SortKey sortKey(Order order, qint64 due, qint64 meeting, qint64 at)
 {
     // A later instant sorts first through its complement, which keeps every value apart.
     switch (order) {
     case Order::due:
-        return SortKey{keys.dueMSecs, ~keys.meetingMSecs, at};
+        return SortKey{due, ~meeting, at};
     case Order::meeting:
-        return SortKey{~keys.meetingMSecs, ~keys.dueMSecs, at};
+        return SortKey{~meeting, ~due, at};
     case Order::completed:
         break;
     }
-    return SortKey{~keys.meetingMSecs, 0, at};
+    return SortKey{~meeting, 0, at};
 }
 
 void sortKeys(std::vector<SortKey> &keys)
 {
     const auto firstBefore = [](const SortKey &a, const SortKey &b) { return a.first < b.first; };
     if (!std::is_sorted(keys.begin(), keys.end(), firstBefore)) {
+        // Few distinct first parts (due dates), the rest following the store's order within
+        // each: ordered by the first part alone, each run keeping its order, they are sorted.
+        QHash<qint64, qsizetype> runs;
+        for (const SortKey &key : keys) {
+            if (runs.size() > qsizetype(keys.size() / 8) + 16)
+                break;
+            ++runs[key.first];
+        }
+        if (runs.size() <= qsizetype(keys.size() / 8) + 16) {
+            std::vector<qint64> firsts;
+            firsts.reserve(size_t(runs.size()));
+            for (auto it = runs.cbegin(); it != runs.cend(); ++it)
+                firsts.push_back(it.key());
+            std::sort(firsts.begin(), firsts.end());
+            qsizetype offset = 0;
+            for (const qint64 first : firsts)
+                offset += std::exchange(runs[first], offset);
+            std::vector<SortKey> scattered(keys.size());
+            for (const SortKey &key : keys)
+                scattered[size_t(runs[key.first]++)] = key;
+            if (std::is_sorted(scattered.begin(), scattered.end())) {
+                keys = std::move(scattered);
+                return;
+            }
+        }
         std::sort(keys.begin(), keys.end());
         return;
     }

@@ -43,7 +43,11 @@ struct SortKey {
 
     friend auto operator<=>(const SortKey &, const SortKey &) = default;
 };
-[[nodiscard]] SortKey sortKey(Order order, const ActionItem::Keys &keys, qint64 at);
+[[nodiscard]] SortKey sortKey(Order order, qint64 due, qint64 meeting, qint64 at);
+[[nodiscard]] inline SortKey sortKey(Order order, const ActionItem::Keys &keys, qint64 at)
+{
+    return sortKey(order, keys.dueMSecs, keys.meetingMSecs, at);
+}
 // Sorts keys made in the store's order. The store lists the newest meeting first, so keys whose
 // first part follows the meetings need sorting only within each run of an equal first part.
 void sortKeys(std::vector<SortKey> &keys);

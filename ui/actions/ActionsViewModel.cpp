@@ -36,7 +36,7 @@ ActionsViewModel::ActionsViewModel(MeetingStore *store, const ProfileView *profi
     // A rebuild with no row changed still moves the buckets when the day has turned.
     connect(m_store, &MeetingStore::actionsChanged, this, [this] {
         if (Clock::shared().now().toLocalTime().date() != m_day)
-            rebuild();
+            regroup();
     });
     connect(m_store, &MeetingStore::folderColorsChanged, this, [this] {
         m_rows.refreshAll({ActionsListModel::FolderColorRole});
@@ -80,42 +80,80 @@ bool ActionsViewModel::isMine(const ActionItem &item)
     return false;
 }
 
-quint8 ActionsViewModel::flagsOf(const ActionItem &item)
+ActionsViewModel::Facts ActionsViewModel::factsOf(const ActionItem &item)
 {
-    if (item.done)
-        return Flag::done;
-    quint8 flags = 0;
-    const bool mineItem = isMine(item);
-    if (mineItem)
-        flags |= Flag::mine;
-    if (item.state != ActionState::none)
-        flags |= Flag::stated;
-    bool keep = !m_stateFilter || item.state == *m_stateFilter;
+    Facts facts;
+    const ActionItem::Keys keys = item.sortKeys();
+    facts.due = keys.dueMSecs;
+    facts.meeting = keys.meetingMSecs;
+    facts.dueDay = qint32(keys.dueDay);
+    facts.flags = Flag::counted;
+    if (item.done) {
+        facts.flags |= Flag::done;
+    } else {
+        if (isMine(item))
+            facts.flags |= Flag::mine;
+        if (item.state == ActionState::waiting)
+            facts.flags |= Flag::waiting;
+        else if (item.state == ActionState::delegated)
+            facts.flags |= Flag::delegated;
+    }
+    if (item.owners.isEmpty())
+        facts.flags |= Flag::noOwner;
+    if (!item.due)
+        facts.flags |= Flag::noDue;
+    // The actions of one meeting share its project's text: each text is trimmed once.
+    static const QString none;
+    const QString &text = item.folderName ? *item.folderName : none;
+    auto slot = m_projectOfText.constFind(text);
+    if (slot == m_projectOfText.cend()) {
+        const QString key = ActionGrouping::projectKey(item);
+        qsizetype index = m_projectKeys.indexOf(key);
+        if (index < 0) {
+            index = m_projectKeys.size();
+            m_projectKeys.append(key);
+        }
+        slot = m_projectOfText.insert(text, quint16(index));
+    }
+    facts.project = *slot;
+    return facts;
+}
+
+bool ActionsViewModel::passes(quint8 flags) const
+{
+    if (flags & Flag::done)
+        return false;
+    if (m_stateFilter) {
+        const ActionState state = (flags & Flag::waiting) ? ActionState::waiting
+            : (flags & Flag::delegated)                   ? ActionState::delegated
+                                                          : ActionState::none;
+        if (state != *m_stateFilter)
+            return false;
+    }
     switch (m_quick) {
     case QuickFilter::all:
-        break;
+        return true;
     case QuickFilter::mine:
-        keep = keep && mineItem;
-        break;
+        return (flags & Flag::mine) != 0;
     case QuickFilter::noOwner:
-        keep = keep && item.owners.isEmpty();
-        break;
+        return (flags & Flag::noOwner) != 0;
     case QuickFilter::noDue:
-        keep = keep && !item.due.has_value();
-        break;
+        return (flags & Flag::noDue) != 0;
     }
-    if (keep)
-        flags |= Flag::filtered;
-    return flags;
+    return true;
 }
 
 bool ActionsViewModel::isShown(quint8 flags) const
 {
-    return m_showDone ? (flags & Flag::done) != 0 : (flags & Flag::filtered) != 0;
+    if (!(flags & Flag::counted))
+        return false;
+    return m_showDone ? (flags & Flag::done) != 0 : passes(flags);
 }
 
 void ActionsViewModel::count(quint8 flags, int sign)
 {
+    if (!(flags & Flag::counted))
+        return;
     if (flags & Flag::done) {
         m_doneCount += sign;
         return;
@@ -123,89 +161,35 @@ void ActionsViewModel::count(quint8 flags, int sign)
     m_openCount += sign;
     if (flags & Flag::mine)
         m_mineCount += sign;
-    if (flags & Flag::stated)
+    if (flags & (Flag::waiting | Flag::delegated))
         m_stateCount += sign;
-    if (flags & Flag::filtered)
+    if (passes(flags))
         m_filteredCount += sign;
+}
+
+int ActionsViewModel::bucketOf(const Facts &facts) const
+{
+    if (facts.flags & Flag::noDue)
+        return 4;
+    const qint64 days = facts.dueDay - m_day.toJulianDay();
+    if (days < 0)
+        return 0;
+    if (days == 0)
+        return 1;
+    return days < 7 ? 2 : 3;
 }
 
 void ActionsViewModel::rebuild()
 {
-    using Layout = ActionsListModel::Layout;
-    m_day = Clock::shared().now().toLocalTime().date();
     m_openCount = m_doneCount = m_mineCount = m_stateCount = m_filteredCount = 0;
-    m_flags.clear();
-    const Layout layout = m_showDone ? Layout::completed : (m_byProject ? Layout::projects : Layout::buckets);
-    const ActionGrouping::Order order = m_showDone
-        ? ActionGrouping::Order::completed
-        : (m_byProject ? ActionGrouping::Order::meeting : ActionGrouping::Order::due);
-    std::vector<ActionsListModel::Group> groups;
-    std::vector<std::vector<ActionGrouping::SortKey>> keys;
-    if (layout == Layout::buckets) {
-        groups.resize(5);
-        keys.resize(5);
-        for (int bucket = 0; bucket < 5; ++bucket)
-            groups[size_t(bucket)].bucket = bucket;
-    } else if (layout == Layout::completed) {
-        groups.resize(1);
-        keys.resize(1);
-    }
+    m_facts.clear();
     if (m_store) {
         const QList<ActionItem> &all = m_store->actions();
         m_runs.build(all);
-        m_flags.resize(size_t(all.size()));
-        // A project's group by the project text as the item holds it: the actions of one meeting
-        // share that text, and the few projects are trimmed once each.
-        QHash<QString, qsizetype> slotOfText;
-        QHash<QString, qsizetype> slotOfKey;
-        const QString *lastText = nullptr;
-        qsizetype lastSlot = 0;
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            const ActionItem &item = all.at(i);
-            const quint8 flags = flagsOf(item) | Flag::counted;
-            m_flags[size_t(i)] = flags;
-            count(flags, 1);
-            if (!isShown(flags))
-                continue;
-            qsizetype slot = 0;
-            if (layout == Layout::buckets) {
-                slot = ActionGrouping::bucketIndex(item, m_day);
-            } else if (layout == Layout::projects) {
-                static const QString none;
-                const QString &text = item.folderName ? *item.folderName : none;
-                if (lastText && lastText->constData() == text.constData() && lastText->size() == text.size()) {
-                    slot = lastSlot;
-                } else {
-                    auto found = slotOfText.constFind(text);
-                    if (found == slotOfText.cend()) {
-                        const QString key = ActionGrouping::projectKey(item);
-                        auto byKey = slotOfKey.constFind(key);
-                        if (byKey == slotOfKey.cend()) {
-                            byKey = slotOfKey.insert(key, qsizetype(groups.size()));
-                            groups.push_back(ActionsListModel::Group{0, key, {}});
-                            keys.emplace_back();
-                        }
-                        found = slotOfText.insert(text, *byKey);
-                    }
-                    slot = *found;
-                    lastText = &text;
-                    lastSlot = slot;
-                }
-            }
-            keys[size_t(slot)].push_back(ActionGrouping::sortKey(order, item.sortKeys(), i));
-        }
-        for (size_t g = 0; g < groups.size(); ++g) {
-            std::vector<ActionGrouping::SortKey> &sorted = keys[g];
-            ActionGrouping::sortKeys(sorted);
-            groups[g].items.reserve(sorted.size());
-            for (const ActionGrouping::SortKey &key : sorted)
-                groups[g].items.push_back(qint32(key.at));
-        }
-        if (layout == Layout::projects) {
-            const QCollator collator = ActionGrouping::titleCollator();
-            std::stable_sort(groups.begin(), groups.end(), [&collator](const auto &a, const auto &b) {
-                return ActionGrouping::projectBefore(collator, a.key, b.key);
-            });
+        m_facts.reserve(size_t(all.size()));
+        for (const ActionItem &item : all) {
+            m_facts.push_back(factsOf(item));
+            count(m_facts.back().flags, 1);
         }
         // A picked action that the store still lists with the same text is the same action: the
         // page keeps its newer form. One whose line now holds other text stays as it was picked.
@@ -216,6 +200,63 @@ void ActionsViewModel::rebuild()
                     *found = item;
             }
         }
+    }
+    regroup();
+}
+
+void ActionsViewModel::regroup()
+{
+    using Layout = ActionsListModel::Layout;
+    m_day = Clock::shared().now().toLocalTime().date();
+    const Layout layout = m_showDone ? Layout::completed : (m_byProject ? Layout::projects : Layout::buckets);
+    const ActionGrouping::Order order = m_showDone
+        ? ActionGrouping::Order::completed
+        : (m_byProject ? ActionGrouping::Order::meeting : ActionGrouping::Order::due);
+    std::vector<ActionsListModel::Group> groups;
+    std::vector<std::vector<ActionGrouping::SortKey>> keys;
+    std::vector<qsizetype> groupOfProject(size_t(m_projectKeys.size()), -1);
+    if (layout == Layout::buckets) {
+        groups.resize(5);
+        keys.resize(5);
+        for (int bucket = 0; bucket < 5; ++bucket)
+            groups[size_t(bucket)].bucket = bucket;
+    } else if (layout == Layout::completed) {
+        groups.resize(1);
+        keys.resize(1);
+    }
+    m_filteredCount = 0;
+    for (size_t i = 0; i < m_facts.size(); ++i) {
+        const Facts &facts = m_facts[i];
+        if ((facts.flags & Flag::counted) && passes(facts.flags))
+            ++m_filteredCount;
+        if (!isShown(facts.flags))
+            continue;
+        size_t slot = 0;
+        if (layout == Layout::buckets) {
+            slot = size_t(bucketOf(facts));
+        } else if (layout == Layout::projects) {
+            qsizetype &group = groupOfProject[facts.project];
+            if (group < 0) {
+                group = qsizetype(groups.size());
+                groups.push_back(ActionsListModel::Group{0, m_projectKeys.at(facts.project), {}});
+                keys.emplace_back();
+            }
+            slot = size_t(group);
+        }
+        keys[slot].push_back(ActionGrouping::sortKey(order, facts.due, facts.meeting, qint64(i)));
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+        std::vector<ActionGrouping::SortKey> &sorted = keys[g];
+        ActionGrouping::sortKeys(sorted);
+        groups[g].items.reserve(sorted.size());
+        for (const ActionGrouping::SortKey &key : sorted)
+            groups[g].items.push_back(qint32(key.at));
+    }
+    if (layout == Layout::projects) {
+        const QCollator collator = ActionGrouping::titleCollator();
+        std::stable_sort(groups.begin(), groups.end(), [&collator](const auto &a, const auto &b) {
+            return ActionGrouping::projectBefore(collator, a.key, b.key);
+        });
     }
     m_rows.reset(layout, std::move(groups));
     announce();
@@ -239,7 +280,7 @@ bool ActionsViewModel::patch(const RowChanges &changes)
     std::vector<qint32> touched;
     if (changes.added.isEmpty() && changes.removed.isEmpty() && !changes.reordered) {
         // The same rows in the same places: only those named changed.
-        if (all.size() != m_runs.total() || qsizetype(m_flags.size()) != all.size())
+        if (all.size() != m_runs.total() || qsizetype(m_facts.size()) != all.size())
             return false;
         for (const QString &id : changes.changed) {
             const qsizetype at = m_runs.find(all, id);
@@ -251,14 +292,14 @@ bool ActionsViewModel::patch(const RowChanges &changes)
         const auto remap = m_runs.update(all, MeetingRuns<ActionItem>::meetingsOf(changes));
         if (!remap.ok || qsizetype(remap.fresh.size()) > limit)
             return false;
-        std::vector<quint8> flags(size_t(all.size()), 0);
-        for (size_t at = 0; at < remap.to.size() && at < m_flags.size(); ++at) {
+        std::vector<Facts> facts(size_t(all.size()));
+        for (size_t at = 0; at < remap.to.size() && at < m_facts.size(); ++at) {
             if (remap.to[at] < 0)
-                count(m_flags[at], -1);
+                count(m_facts[at].flags, -1);
             else
-                flags[size_t(remap.to[at])] = m_flags[at];
+                facts[size_t(remap.to[at])] = m_facts[at];
         }
-        m_flags = std::move(flags);
+        m_facts = std::move(facts);
         m_rows.remap(remap.to);
         touched = remap.fresh;
     }
@@ -275,20 +316,18 @@ bool ActionsViewModel::patch(const RowChanges &changes)
 void ActionsViewModel::place(qint32 at)
 {
     const ActionItem &item = m_store->actions().at(at);
-    const quint8 was = m_flags[size_t(at)];
-    if (was & Flag::counted)
-        count(was, -1);
-    const quint8 now = flagsOf(item) | Flag::counted;
-    m_flags[size_t(at)] = now;
-    count(now, 1);
+    const quint8 was = m_facts[size_t(at)].flags;
+    count(was, -1);
+    const Facts now = factsOf(item);
+    m_facts[size_t(at)] = now;
+    count(now.flags, 1);
     if (isShown(was))
         m_rows.remove(at);
-    if (!isShown(now))
+    if (!isShown(now.flags))
         return;
-    const int bucket
-        = m_rows.layout() == ActionsListModel::Layout::buckets ? ActionGrouping::bucketIndex(item, m_day) : 0;
+    const int bucket = m_rows.layout() == ActionsListModel::Layout::buckets ? bucketOf(now) : 0;
     const QString key
-        = m_rows.layout() == ActionsListModel::Layout::projects ? ActionGrouping::projectKey(item) : QString();
+        = m_rows.layout() == ActionsListModel::Layout::projects ? m_projectKeys.at(now.project) : QString();
     m_rows.insert(at, bucket, key);
 }
 
@@ -303,7 +342,7 @@ void ActionsViewModel::setShowDone(bool on)
         return;
     m_showDone = on;
     Q_EMIT stateChanged();
-    rebuild();
+    regroup();
 }
 
 void ActionsViewModel::setByProject(bool on)
@@ -312,7 +351,7 @@ void ActionsViewModel::setByProject(bool on)
         return;
     m_byProject = on;
     Q_EMIT stateChanged();
-    rebuild();
+    regroup();
 }
 
 void ActionsViewModel::setStateFilter(std::optional<ActionState> state)
@@ -321,7 +360,7 @@ void ActionsViewModel::setStateFilter(std::optional<ActionState> state)
         return;
     m_stateFilter = state;
     Q_EMIT stateChanged();
-    rebuild();
+    regroup();
 }
 
 void ActionsViewModel::setStateFilterRaw(int raw)
@@ -341,7 +380,7 @@ void ActionsViewModel::setQuick(QuickFilter quick)
         return;
     m_quick = quick;
     Q_EMIT stateChanged();
-    rebuild();
+    regroup();
 }
 
 void ActionsViewModel::setQuickRaw(int raw)

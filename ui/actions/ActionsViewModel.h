@@ -162,16 +162,37 @@ Q_SIGNALS:
     void openFolderRequested(const QString &name);
 
 private:
-    // What the page knows of each action of the store's list, by position.
-    enum Flag : quint8 { done = 1, mine = 2, stated = 4, filtered = 8, counted = 16 };
+    // What the page knows of each action of the store's list, by position: all its filters,
+    // groups and orders read, so that a change of filter or layout never walks the store's items.
+    enum Flag : quint8 {
+        counted = 1, // the position holds an action the counts include
+        done = 2,
+        mine = 4,
+        waiting = 8,
+        delegated = 16,
+        noOwner = 32,
+        noDue = 64,
+    };
+    struct Facts {
+        qint64 due = 0;
+        qint64 meeting = 0;
+        qint32 dueDay = 0;
+        quint16 project = 0; // into m_projectKeys
+        quint8 flags = 0;
+    };
 
-    // Everything again from the store's list.
+    // The facts of every action again from the store's list, then the rows.
     void rebuild();
+    // The rows again from the facts: after a change of filter or layout, or of day.
+    void regroup();
     // The rows that changed in one publication of the store, else everything again.
     void onActionRows(const RowChanges &changes);
     [[nodiscard]] bool patch(const RowChanges &changes);
-    [[nodiscard]] quint8 flagsOf(const ActionItem &item);
+    [[nodiscard]] Facts factsOf(const ActionItem &item);
+    // Whether an open action passes the state filter and the quick one.
+    [[nodiscard]] bool passes(quint8 flags) const;
     [[nodiscard]] bool isShown(quint8 flags) const;
+    [[nodiscard]] int bucketOf(const Facts &facts) const;
     void count(quint8 flags, int sign);
     // The action at a position, which has changed or is new, in its place or out of the rows.
     void place(qint32 at);
@@ -198,7 +219,10 @@ private:
 
     QDate m_day;
     MeetingRuns<ActionItem> m_runs;
-    std::vector<quint8> m_flags;
+    std::vector<Facts> m_facts;
+    // The projects' keys the facts point into, and the key of each project text met.
+    QStringList m_projectKeys;
+    QHash<QString, quint16> m_projectOfText;
     QHash<QString, bool> m_mineOwners;
     int m_openCount = 0;
     int m_doneCount = 0;
