@@ -139,8 +139,11 @@ void peopleOnAppearing(benchmark::State &state)
         lib.store.reloadDecisions();
         state.ResumeTiming();
         // The cards as the page's worker makes them.
-        const QList<PeopleCards::Card> cards = PeopleCards::sorted(PeopleCards::build(
-            {lib.store.actions(), lib.store.decisions(), lib.store.meetings(), lib.store.personAliasMap(), lib.store.personGroups()}));
+        const QList<PeopleCards::Card> cards = PeopleCards::sorted(PeopleCards::build({lib.store.actions(),
+            lib.store.decisions(),
+            lib.store.meetings(),
+            lib.store.personAliasMap(),
+            lib.store.personGroups()}));
         benchmark::DoNotOptimize(cards.size());
     }
 }

@@ -84,20 +84,15 @@ QStringList ProjectKnowledge::knownNames(const std::optional<QString> &forFolder
 
 QStringList ProjectKnowledge::autoKnownNames(const std::optional<QString> &forFolder) const
 {
-    NameList list;
-    list.skipGeneric = true;
-    if (m_services.profile) {
-        const QString me = TextKit::trimWhitespaceAndNewlines(m_services.profile->name());
-        if (!me.isEmpty())
-            list.add(me);
-    }
+    const QString me = m_services.profile ? m_services.profile->name() : QString();
     if (!forFolder || forFolder->isEmpty())
-        return list.names;
+        return autoKnownNames(me, {});
     // The owners of the actions the store already parsed, in its order (newest meeting first,
     // "notes.md" before "mynotes.md"): no note is read again.
     QSet<QString> ids;
     for (const Meeting &meeting : m_meetingsIn(*forFolder))
         ids.insert(meeting.id);
+    QStringList owners;
     QSet<QString> seen;
     const QString *lastMeeting = nullptr;
     bool inProject = false;
@@ -113,10 +108,22 @@ QStringList ProjectKnowledge::autoKnownNames(const std::optional<QString> &forFo
             // A name met before was kept or refused then, and would be again.
             if (!seen.contains(owner)) {
                 seen.insert(owner);
-                list.add(owner);
+                owners.append(owner);
             }
         }
     }
+    return autoKnownNames(me, owners);
+}
+
+QStringList ProjectKnowledge::autoKnownNames(const QString &me, const QStringList &owners)
+{
+    NameList list;
+    list.skipGeneric = true;
+    const QString trimmed = TextKit::trimWhitespaceAndNewlines(me);
+    if (!trimmed.isEmpty())
+        list.add(trimmed);
+    for (const QString &owner : owners)
+        list.add(owner);
     return list.names;
 }
 

@@ -47,6 +47,9 @@ public:
     // The dictionary's terms, then the names found automatically; at most 40.
     QStringList knownNames(const std::optional<QString> &forFolder) const;
     // The user's own name, then the owners of the actions in the project's notes.
+    // The same from the owners of the project's actions as the store lists them, the user's own
+    // name first: it reads no state of the store's, so it may run on a worker.
+    static QStringList autoKnownNames(const QString &me, const QStringList &owners);
     QStringList autoKnownNames(const std::optional<QString> &forFolder) const;
     // The project's meetings, decisions and open actions, and a signature that changes when
     // a meeting joins or leaves, its AI note is rewritten, or those counts change.

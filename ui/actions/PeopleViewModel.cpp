@@ -5,7 +5,7 @@
 #include "Core/base/TextKit.h"
 #include "ui/theme/ShortDate.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include "ui/actions/OffThread.h"
 
 namespace {
 
@@ -366,21 +366,22 @@ void PeopleViewModel::run()
         m_store->meetings(),
         m_store->personAliasMap(),
         m_store->personGroups()};
-    QtConcurrent::run([sources = std::move(sources)] {
-        return PeopleCards::build(sources);
-    }).then(this, [this, generation](QList<PeopleCards::Card> cards) {
-        m_running = false;
-        if (generation == m_generation && m_store) {
-            m_runs.build(m_store->actions());
-            const bool afresh = std::exchange(m_sortAfresh, false);
-            show(afresh ? PeopleCards::sorted(std::move(cards)) : PeopleCards::reordered(std::move(cards), m_rows));
-            m_loaded = true;
-        }
-        if (m_pending || generation != m_generation)
-            run();
-        if (!busy())
-            Q_EMIT busyChanged();
-    });
+    offThread(
+        this,
+        [sources = std::move(sources)] { return PeopleCards::build(sources); },
+        [this, generation](QList<PeopleCards::Card> cards) {
+            m_running = false;
+            if (generation == m_generation && m_store) {
+                m_runs.build(m_store->actions());
+                const bool afresh = std::exchange(m_sortAfresh, false);
+                show(afresh ? PeopleCards::sorted(std::move(cards)) : PeopleCards::reordered(std::move(cards), m_rows));
+                m_loaded = true;
+            }
+            if (m_pending || generation != m_generation)
+                run();
+            if (!busy())
+                Q_EMIT busyChanged();
+        });
 }
 
 void PeopleViewModel::toggle(const QString &name)

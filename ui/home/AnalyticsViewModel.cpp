@@ -7,7 +7,7 @@
 #include "ui/home/ChartGeometry.h"
 #include "ui/theme/ThemeManager.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include "ui/actions/OffThread.h"
 
 #include <algorithm>
 
@@ -221,35 +221,38 @@ void AnalyticsViewModel::run()
     m_pending = false;
     const quint64 generation = m_generation;
     // The store's lists are shared with the worker, not copied.
-    QtConcurrent::run([meetings = m_store.meetings(),
-                          actions = m_store.actions(),
-                          decisions = m_store.decisions(),
-                          aliasMap = m_store.personAliasMap(),
-                          period = m_period,
-                          range = m_range] {
-        const qint64 start = range.start.toMSecsSinceEpoch();
-        const qint64 end = range.end.toMSecsSinceEpoch();
-        DigestText::EpochMSecs epoch;
-        return figures(within(meetings, start, end, [&epoch](const Meeting &m) { return epoch(m.date); }),
-            within(actions,
-                start,
-                end,
-                [](const ActionItem &a) {
-                    return a.meetingDate.isValid() ? a.sortKeys().meetingMSecs : std::numeric_limits<qint64>::min();
-                }),
-            within(decisions, start, end, [&epoch](const DecisionItem &d) { return epoch(d.meetingDate); }),
-            period,
-            range,
-            aliasMap);
-    }).then(this, [this, generation](const Figures &result) {
-        m_running = false;
-        if (generation == m_generation)
-            show(result);
-        if (m_pending)
-            run();
-        if (!busy())
-            Q_EMIT busyChanged();
-    });
+    offThread(
+        this,
+        [meetings = m_store.meetings(),
+            actions = m_store.actions(),
+            decisions = m_store.decisions(),
+            aliasMap = m_store.personAliasMap(),
+            period = m_period,
+            range = m_range] {
+            const qint64 start = range.start.toMSecsSinceEpoch();
+            const qint64 end = range.end.toMSecsSinceEpoch();
+            DigestText::EpochMSecs epoch;
+            return figures(within(meetings, start, end, [&epoch](const Meeting &m) { return epoch(m.date); }),
+                within(actions,
+                    start,
+                    end,
+                    [](const ActionItem &a) {
+                        return a.meetingDate.isValid() ? a.sortKeys().meetingMSecs : std::numeric_limits<qint64>::min();
+                    }),
+                within(decisions, start, end, [&epoch](const DecisionItem &d) { return epoch(d.meetingDate); }),
+                period,
+                range,
+                aliasMap);
+        },
+        [this, generation](const Figures &result) {
+            m_running = false;
+            if (generation == m_generation)
+                show(result);
+            if (m_pending)
+                run();
+            if (!busy())
+                Q_EMIT busyChanged();
+        });
 }
 
 void AnalyticsViewModel::show(const Figures &result)

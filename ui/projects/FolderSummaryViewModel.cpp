@@ -23,6 +23,9 @@
 #include <QCoro/QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "ui/actions/ActionGrouping.h"
+#include "ui/actions/OffThread.h"
+
 #include <algorithm>
 
 namespace {
@@ -243,7 +246,7 @@ void FolderSummaryViewModel::recomputeActions(QList<ProjectPageRow> &rows)
 {
     const QList<ActionItem> &all = store().actions();
     m_actionRuns.build(all);
-    std::vector<std::pair<qint64, qint64>> open;
+    std::vector<ActionGrouping::SortKey> open;
     // The store's list runs meeting by meeting: one look-up per run.
     const QString *lastMeeting = nullptr;
     bool inProject = false;
@@ -254,16 +257,16 @@ void FolderSummaryViewModel::recomputeActions(QList<ProjectPageRow> &rows)
             inProject = m_ids.contains(action.meetingID);
         }
         if (inProject && !action.done)
-            open.emplace_back(action.sortKeys().dueMSecs, i);
+            open.push_back({action.sortKeys().dueMSecs, 0, i});
     }
     // Undated actions carry the distant future as their key, so they come last.
-    std::sort(open.begin(), open.end());
+    ActionGrouping::sortKeys(open);
     m_open.clear();
     m_open.reserve(open.size());
     rows.reserve(qsizetype(open.size()));
-    for (const auto &[due, at] : open) {
-        m_open.push_back(qint32(at));
-        rows.append(actionRow(all.at(at), qint32(at)));
+    for (const ActionGrouping::SortKey &key : open) {
+        m_open.push_back(qint32(key.at));
+        rows.append(actionRow(all.at(key.at), qint32(key.at)));
     }
 }
 
@@ -516,13 +519,18 @@ void FolderSummaryViewModel::loadSynthesis()
         m_synthesis = found->text;
         // Whether it is stale is known once the project's digest is made on a worker.
         m_checkingSynthesis = true;
-        digestLater().then(this, [this, check, sig = found->sig](const MeetingStore::ProjectDigest &digest) {
-            if (check != m_synthesisCheck)
-                return;
-            m_synthesisStale = digest.sig != sig;
-            m_checkingSynthesis = false;
-            Q_EMIT synthesisChanged();
-        });
+        offThread(
+            this,
+            [meetings = m_meetings, decisions = store().decisions(), actions = store().actions()] {
+                return ProjectKnowledge::projectDigest(meetings, decisions, actions);
+            },
+            [this, check, sig = found->sig](const MeetingStore::ProjectDigest &digest) {
+                if (check != m_synthesisCheck)
+                    return;
+                m_synthesisStale = digest.sig != sig;
+                m_checkingSynthesis = false;
+                Q_EMIT synthesisChanged();
+            });
     } else {
         m_synthesis.reset();
         m_checkingSynthesis = false;
@@ -628,13 +636,43 @@ void FolderSummaryViewModel::copyChanges()
 void FolderSummaryViewModel::loadTerms()
 {
     m_terms = ProjectFiles::readDictionary().value(m_folder);
-    loadAutoNames();
+    Q_EMIT termsChanged();
 }
 
 void FolderSummaryViewModel::loadAutoNames()
 {
-    m_autoNames = m_folder.isEmpty() ? QStringList() : store().autoKnownNames(m_folder);
-    Q_EMIT termsChanged();
+    // The suggestions come from the owners of every action of the project, found on a worker;
+    // the last asked for wins.
+    const quint64 asked = ++m_namesAsked;
+    const std::shared_ptr<ProfileView> profile = store().services().profile;
+    offThread(
+        this,
+        [ids = m_ids, actions = store().actions(), me = profile ? profile->name() : QString()] {
+            QStringList owners;
+            QSet<QString> seen;
+            const QString *lastMeeting = nullptr;
+            bool inProject = false;
+            for (const ActionItem &action : actions) {
+                if (!lastMeeting || action.meetingID.constData() != lastMeeting->constData()) {
+                    lastMeeting = &action.meetingID;
+                    inProject = ids.contains(action.meetingID);
+                }
+                if (!inProject)
+                    continue;
+                for (const QString &owner : action.owners)
+                    if (!seen.contains(owner)) {
+                        seen.insert(owner);
+                        owners.append(owner);
+                    }
+            }
+            return ProjectKnowledge::autoKnownNames(me, owners);
+        },
+        [this, asked](const QStringList &names) {
+            if (asked != m_namesAsked)
+                return;
+            m_autoNames = names;
+            Q_EMIT termsChanged();
+        });
 }
 
 void FolderSummaryViewModel::setNewTerm(const QString &text)

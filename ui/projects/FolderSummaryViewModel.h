@@ -215,4 +215,5 @@ private:
     QStringList m_terms;
     QString m_newTerm;
     QStringList m_autoNames;
+    quint64 m_namesAsked = 0;
 };

@@ -309,7 +309,8 @@ TEST_F(FolderSummaryTest, Dictionary)
     FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
     const QStringList autoNames = store->autoKnownNames(QStringLiteral("Acme"));
     ASSERT_GE(autoNames.size(), 20);
-    EXPECT_EQ(model.suggestions(), autoNames.mid(0, 12));
+    // The names are found on a worker.
+    EXPECT_TRUE(waitUntil([&] { return model.suggestions() == autoNames.mid(0, 12); }));
 
     model.setNewTerm(QStringLiteral(" Müller "));
     EXPECT_TRUE(model.canAddTerm());
