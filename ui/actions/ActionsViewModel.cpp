@@ -102,9 +102,15 @@ ActionsViewModel::Facts ActionsViewModel::factsOf(const ActionItem &item)
         facts.flags |= Flag::noOwner;
     if (!item.due)
         facts.flags |= Flag::noDue;
-    // The actions of one meeting share its project's text: each text is trimmed once.
+    // The actions of one meeting share its project's text: each text is trimmed once, and the
+    // text of the action before (held, so that its data stays its own) needs no look-up.
     static const QString none;
     const QString &text = item.folderName ? *item.folderName : none;
+    if (m_lastProjectSlot && text.constData() == m_lastProjectText.constData()
+        && text.size() == m_lastProjectText.size()) {
+        facts.project = *m_lastProjectSlot;
+        return facts;
+    }
     auto slot = m_projectOfText.constFind(text);
     if (slot == m_projectOfText.cend()) {
         const QString key = ActionGrouping::projectKey(item);
@@ -116,6 +122,8 @@ ActionsViewModel::Facts ActionsViewModel::factsOf(const ActionItem &item)
         slot = m_projectOfText.insert(text, quint16(index));
     }
     facts.project = *slot;
+    m_lastProjectText = text;
+    m_lastProjectSlot = facts.project;
     return facts;
 }
 

@@ -223,6 +223,8 @@ private:
     // The projects' keys the facts point into, and the key of each project text met.
     QStringList m_projectKeys;
     QHash<QString, quint16> m_projectOfText;
+    QString m_lastProjectText;
+    std::optional<quint16> m_lastProjectSlot;
     QHash<QString, bool> m_mineOwners;
     int m_openCount = 0;
     int m_doneCount = 0;

@@ -180,15 +180,27 @@ void DecisionsViewModel::derive()
         return &meetings.at(*found);
     };
 
-    // Blocks by month, in the order each month first appears.
+    // Blocks by month, in the order each month first appears. The meetings come newest first,
+    // so a month's cards follow one another and go straight into the rows; should a month come
+    // back after another, the rows are split into blocks and the rest gathered into them.
     struct Block {
         DecisionLine header;
         QList<DecisionLine> cards;
     };
+    QList<DecisionLine> rows;
     QList<Block> blocks;
     QHash<qint64, qsizetype> blockOf;
+    bool inOrder = true;
+    qint64 lastMonth = -1;
     int shown = 0;
     int older = 0;
+    const auto header = [](const Meeting &meeting, qint64 month) {
+        DecisionLine line;
+        line.isMonth = true;
+        line.key = QStringLiteral("M:") + QString::number(month);
+        line.date = meeting.date;
+        return line;
+    };
     for (const auto &run : m_runs.runs()) {
         const Meeting *meeting = meetingOf(run.meetingID);
         if (!meeting || (m_folder && meeting->folderName != m_folder))
@@ -208,25 +220,41 @@ void DecisionsViewModel::derive()
         for (qsizetype i = run.start; i < run.start + run.count; ++i)
             card.decisions.append(all.at(i).text);
         const qint64 month = monthOf(meeting->date);
+        if (inOrder && month != lastMonth && blockOf.contains(month)) {
+            inOrder = false;
+            for (DecisionLine &line : rows) {
+                if (line.isMonth)
+                    blocks.append(Block{std::move(line), {}});
+                else
+                    blocks.last().cards.append(std::move(line));
+            }
+            rows.clear();
+        }
+        if (inOrder) {
+            if (month != lastMonth) {
+                blockOf.insert(month, blockOf.size());
+                rows.append(header(*meeting, month));
+            }
+            lastMonth = month;
+            rows.append(std::move(card));
+            continue;
+        }
         auto block = blockOf.constFind(month);
         if (block == blockOf.cend()) {
-            DecisionLine header;
-            header.isMonth = true;
-            header.key = QStringLiteral("M:") + QString::number(month);
-            header.date = meeting->date;
             block = blockOf.insert(month, blocks.size());
-            blocks.append(Block{std::move(header), {}});
+            blocks.append(Block{header(*meeting, month), {}});
         }
         blocks[*block].cards.append(std::move(card));
     }
-    QList<DecisionLine> rows;
-    if (!all.isEmpty()) {
+    if (!inOrder) {
         rows.reserve(shown + blocks.size());
         for (Block &block : blocks) {
             rows.append(std::move(block.header));
             rows.append(std::move(block.cards));
         }
     }
+    if (all.isEmpty())
+        rows.clear();
     m_rows.apply(std::move(rows));
     m_hasDecisions = !all.isEmpty();
     m_showFilter = m_store->folders().size() >= 2;
