@@ -269,6 +269,11 @@ void changeOnPage(benchmark::State &state,
         undo(*model);
         (void)w.nextFrame();
         settle();
+        // A page that finishes on a worker is idle again before the next step.
+        if (ready) {
+            const Ready idle = ready(*model);
+            while (!idle() && w.nextFrame()) { }
+        }
         state.ResumeTiming();
     }
     samples.report(state);
@@ -298,6 +303,21 @@ void registerTicks()
             if (item.id == ticked.id)
                 (void)MeetingStore::shared().toggleAction(item);
     };
+    // The floor: the same tick while a page that shows no action is on screen (the store's
+    // write and publication, and the window around the page: sidebar, toolbar).
+    benchmark::RegisterBenchmark("tick/floor",
+        [=](benchmark::State &state) {
+            changeOnPage<QObject>(
+                state,
+                Selection::section(Kind::compare),
+                "comparePage",
+                "pageModel",
+                [=](auto &) { tick(firstOpen()); },
+                [=](auto &) { untick(); });
+        })
+        ->Iterations(7)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("tick/actionsPage",
         [=](benchmark::State &state) {
             changeOnPage<ActionsViewModel>(
