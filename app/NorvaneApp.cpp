@@ -10,6 +10,7 @@
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
 #include "app/ProblemReportSources.h"
+#include "app/StartupProbe.h"
 #include "app/SyncWiring.h"
 #include "app/diagnostics/CommandLineModes.h"
 #include "app/diagnostics/QuickPanelProbeApp.h"
@@ -17,7 +18,6 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DesktopEntry.h"
 #include "app/shell/DiagnosticModes.h"
-#include "app/shell/HotKeys.h"
 #include "app/shell/LaunchOptions.h"
 #include "app/shell/QuickNote.h"
 #include "app/shell/Relaunch.h"
@@ -28,6 +28,7 @@
 #include "maintenance/ReportProblemModel.h"
 #include "maintenance/StorageMigrator.h"
 #include "maintenance/Updater.h"
+#include "platform/hotkeys/HotKeys.h"
 #include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "platform/session/QuitSignals.h"
@@ -46,9 +47,12 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -69,6 +73,7 @@ QString launchRequest(const LaunchOptions &options)
 NorvaneApp::NorvaneApp(int &argc, char **argv, const QString &version)
     : QApplication(argc, argv)
 {
+    StartupProbe::mark(u"application"_qs);
     setApplicationName(u"Norvane"_qs);
     setApplicationVersion(version);
     setDesktopFileName(u"norvane"_qs);
@@ -112,6 +117,7 @@ int NorvaneApp::run()
 
     // The sources are Italian; English comes from the translation when the interface is English.
     // An Italian interface loads the Italian file, which holds the singulars of the counted texts.
+    StartupProbe::mark(u"translations"_qs);
     m_translation = std::make_unique<QTranslator>();
     if (m_translation->load(u":/i18n/norvane_"_qs + UiLanguage::resolvedCode() + u".qm"_qs))
         installTranslator(m_translation.get());
@@ -128,11 +134,17 @@ int NorvaneApp::run()
     (void)AIManager::shared();
 
     // The shared models exist before any view asks for them.
+    StartupProbe::mark(u"compositionRoot"_qs);
     m_root = std::make_unique<CompositionRoot>([this] { showMainWindow(); });
-    MeetingStore::shared().reload();
+    // The library is read on a worker thread while the window is made; the views fill in when
+    // it is published. Its reading fans out over the shared pool, which leaves a core to this
+    // thread and the QML engine's loader.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    MeetingStore::shared().reloadInBackground(true);
     // The question across meetings hears of the calendar and the profile, as the page's does.
     ContentViewModel::setQuestionSources([this] { return m_root->calendar().events(); }, &m_root->profile());
 
+    StartupProbe::mark(u"updater"_qs);
     Updater::Environment updaterEnv = Updater::defaultEnvironment();
     // An unpacked package points the user's desktop entry at itself.
     if (!updaterEnv.installation.isEmpty())
@@ -157,6 +169,7 @@ int NorvaneApp::run()
     InfoSectionModel::setUpdateCheckHandler([this] { m_updates->checkManually(); });
     ReportProblemModel::setSources(problemReportSources(&m_root->notificationCenter()));
 
+    StartupProbe::mark(u"engine"_qs);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Qt 6.4 does not yet look for modules under the resource prefix of its own tools.
     m_engine->addImportPath(u"qrc:/qt/qml"_qs);
@@ -170,17 +183,14 @@ int NorvaneApp::run()
         .profile = &m_root->profile(),
         .panel = m_panelProbe.get(),
     });
+    StartupProbe::mark(u"mainWindow"_qs);
     m_mainWindow = loadWindow(u"Main.qml"_qs);
     if (!m_mainWindow)
         return 1;
-    // The start-up benchmark waits for this line.
-    if (auto *quick = qobject_cast<QQuickWindow *>(m_mainWindow.data());
-        quick && qEnvironmentVariableIsSet("NORVANE_REPORT_FIRST_FRAME")) {
-        connect(quick, &QQuickWindow::frameSwapped, this, [] {
-            std::fputs("first frame\n", stdout);
-            std::fflush(stdout);
-        });
-    }
+    StartupProbe::mark(u"delegate"_qs);
+    // The start-up benchmark reads what this reports.
+    if (auto *quick = qobject_cast<QQuickWindow *>(m_mainWindow.data()); quick && StartupProbe::asked())
+        m_probe = std::make_unique<StartupProbe>(*quick, MeetingStore::shared());
 
     AppDelegate::Parts parts;
     parts.model = &m_root->recorder();
@@ -200,6 +210,7 @@ int NorvaneApp::run()
     parts.quit = [] { QCoreApplication::quit(); };
     // The panel draws its symbols in the desktop theme's text colour.
     parts.panelInk = [] { return QGuiApplication::palette().color(QPalette::WindowText); };
+    parts.colorScheme = m_portal.get();
     m_delegate = std::make_unique<AppDelegate>(std::move(parts));
 
     connect(m_instance.get(), &SingleInstance::openRequested, m_delegate.get(), &AppDelegate::openWindow);
@@ -207,7 +218,13 @@ int NorvaneApp::run()
     // A logout's SIGTERM and a lost terminal's SIGHUP take the same way out as Quit.
     QuitSignals::install([] { QCoreApplication::quit(); });
     // Launching has finished once the event loop runs.
+    if (StartupProbe::asked()) {
+        m_delegate->setStepObserver([](const QString &step) { StartupProbe::mark(step); });
+        StartupProbe::mark(u"event loop"_qs);
+    }
     QTimer::singleShot(0, m_delegate.get(), &AppDelegate::applicationDidFinishLaunching);
+    if (StartupProbe::asked())
+        QTimer::singleShot(0, m_delegate.get(), [] { StartupProbe::mark(u"launched"_qs); });
     return exec();
 }
 

@@ -16,6 +16,7 @@ class QWindow;
 class QuickNote;
 class QuickPanelProbe;
 class SingleInstance;
+class StartupProbe;
 class SyncStart;
 class UpdateChecks;
 class Updater;
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<QuickNote> m_quickNote; // its window belongs to the engine: goes first
     std::unique_ptr<QuickPanelProbe> m_panelProbe; // looks at the panel: goes before it
     std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<StartupProbe> m_probe; // the start-up benchmark's, when asked for
     QPointer<QWindow> m_mainWindow;
     QPointer<QWindow> m_settingsWindow;
 };

@@ -8,6 +8,7 @@
 #include "Core/services/UserProfile.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
+#include "Core/sync/SyncSetup.h"
 #include "app/shell/LaunchOptions.h"
 #include "platform/secrets/SecretServiceBackend.h"
 #include "platform/syncpg/PgCloudDatabase.h"
@@ -87,12 +88,88 @@ std::optional<QString> ask(const QString &question, bool secret)
     return QString::fromStdString(line).trimmed();
 }
 
+struct Joined {
+    QMap<QString, QString> options;
+    bool createdKeyring = false;
+};
+
+// The checks of the answers, then joining the server and keeping the answers: the terminal's
+// set-up and the settings' take this one road. The error is a sentence for the user.
+QCoro::Task<std::expected<Joined, QString>> joinServer(
+    QString connection, QString password, QString passphrase, std::shared_ptr<bool> cancelled)
+{
+    const std::optional<QMap<QString, QString>> options = PgSyncSetup::parseConninfo(connection);
+    if (!options)
+        co_return std::unexpected(
+            SyncSetupTexts::tr("Connessione non valida: coppie chiave=valore separate da spazi, senza password."));
+    if (passphrase.size() < 8)
+        co_return std::unexpected(SyncSetupTexts::tr("La frase segreta deve avere almeno 8 caratteri."));
+    // Named first: GCC 12 frees a temporary made inside a co_await twice.
+    PgSyncSetup::Answers answers{.options = *options,
+        .password = password,
+        .passphrase = passphrase.toUtf8(),
+        .device = deviceID()};
+    const auto joined = co_await PgSyncSetup::join(std::move(answers));
+    if (!joined)
+        co_return std::unexpected(SyncSetupTexts::tr("Sincronizzazione non configurata: %1").arg(joined.error()));
+    if (cancelled && *cancelled)
+        co_return std::unexpected(SyncSetupTexts::tr("Configurazione annullata: non è cambiato niente."));
+    if (!SecretStore::save(password, kPasswordSecret)
+        || !SecretStore::save(PgSyncSetup::keyringSecret(joined->keyring), kRootKeySecret))
+        co_return std::unexpected(
+            SyncSetupTexts::tr("Sincronizzazione non configurata: le chiavi non si possono salvare in modo sicuro."));
+    Defaults::shared().set(kSyncServer, PgSyncSetup::conninfo(*options));
+    Defaults::shared().set(kSyncEnabled, true);
+    Log::line(Log::Area::sync,
+        QStringLiteral("configurata con ") + PgSyncSetup::conninfo(PgCloudDatabase::safeOptions(*options)));
+    co_return Joined{.options = *options, .createdKeyring = joined->createdKeyring};
+}
+
+QString doneText(const Joined &joined)
+{
+    return joined.createdKeyring
+        ? SyncSetupTexts::tr("Fatto: account e chiavi creati, la sincronizzazione è attiva.")
+        : SyncSetupTexts::tr("Fatto: chiavi dell'account aperte, la sincronizzazione è attiva.");
+}
+
 } // namespace
 
-EngineSyncStart::EngineSyncStart() = default;
+// The settings' set-up: the terminal's road, then the engine over the new server, switched on.
+QCoro::Task<SyncSetup::Result> EngineSyncStart::setUp(QPointer<EngineSyncStart> self, SyncSetup::Request request)
+{
+    const auto joined = co_await joinServer(std::move(request.connection),
+        std::move(request.password),
+        std::move(request.passphrase),
+        request.cancelled);
+    if (!joined)
+        co_return std::unexpected(joined.error());
+    if (self)
+        self->connectTo(joined->options);
+    co_await SyncEngine::shared().setEnabled(true);
+    co_return doneText(*joined);
+}
+
+void EngineSyncStart::connectTo(const QMap<QString, QString> &options)
+{
+    SyncEngine &engine = SyncEngine::shared();
+    // The engine lets go of the old layer before it goes.
+    engine.setBackend(nullptr, {});
+    const PgCloudDatabase::Settings settings{.options = options,
+        .password = SecretStore::load(kPasswordSecret).value_or(QString()),
+        .device = deviceID()};
+    m_database = std::make_unique<PgCloudDatabase>(settings);
+    engine.setBackend(m_database.get(), [] { return storedKeyring(); });
+}
+
+EngineSyncStart::EngineSyncStart()
+{
+    QPointer<EngineSyncStart> self(this);
+    SyncSetup::setRunner([self](SyncSetup::Request request) { return setUp(self, std::move(request)); });
+}
 
 EngineSyncStart::~EngineSyncStart()
 {
+    SyncSetup::setRunner({});
     // The engine keeps no pointer to a database that is gone.
     SyncEngine::shared().setBackend(nullptr, {});
 }
@@ -115,13 +192,8 @@ void EngineSyncStart::start()
     engine.setStore(&MeetingStore::shared());
     const std::optional<QMap<QString, QString>> options
         = PgSyncSetup::parseConninfo(Defaults::shared().string(kSyncServer).value_or(QString()));
-    if (options && !m_database) {
-        const PgCloudDatabase::Settings settings{.options = *options,
-            .password = SecretStore::load(kPasswordSecret).value_or(QString()),
-            .device = deviceID()};
-        m_database = std::make_unique<PgCloudDatabase>(settings);
-        engine.setBackend(m_database.get(), [] { return storedKeyring(); });
-    }
+    if (options && !m_database)
+        connectTo(*options);
     // Applied settings show at once in the profile and the theme.
     engine.setSettingsReload([] {
         UserProfile::shared().reloadFromDefaults();
@@ -162,29 +234,13 @@ int runSyncSetup(int argc, char **argv)
         : std::nullopt;
     if (!passphrase)
         return 1;
-    if (passphrase->size() < 8) {
-        say(SyncSetupTexts::tr("La frase segreta deve avere almeno 8 caratteri.\n"));
-        return 1;
-    }
-
-    say(SyncSetupTexts::tr("Collegamento al server…\n"));
-    const auto joined = QCoro::waitFor(PgSyncSetup::join(
-        {.options = *options, .password = *password, .passphrase = passphrase->toUtf8(), .device = deviceID()}));
+    if (passphrase->size() >= 8)
+        say(SyncSetupTexts::tr("Collegamento al server…\n"));
+    const auto joined = QCoro::waitFor(joinServer(PgSyncSetup::conninfo(*options), *password, *passphrase, {}));
     if (!joined) {
-        say(SyncSetupTexts::tr("Sincronizzazione non configurata: %1\n").arg(joined.error()));
+        say(joined.error() + QLatin1Char('\n'));
         return 1;
     }
-    if (!SecretStore::save(*password, kPasswordSecret)
-        || !SecretStore::save(PgSyncSetup::keyringSecret(joined->keyring), kRootKeySecret)) {
-        say(SyncSetupTexts::tr("Sincronizzazione non configurata: le chiavi non si possono salvare in modo sicuro.\n"));
-        return 1;
-    }
-    Defaults::shared().set(kSyncServer, PgSyncSetup::conninfo(*options));
-    Defaults::shared().set(kSyncEnabled, true);
-    Log::line(Log::Area::sync,
-        QStringLiteral("configurata con ") + PgSyncSetup::conninfo(PgCloudDatabase::safeOptions(*options)));
-    say(joined->createdKeyring
-            ? SyncSetupTexts::tr("Fatto: account e chiavi creati, la sincronizzazione è attiva.\n")
-            : SyncSetupTexts::tr("Fatto: chiavi dell'account aperte, la sincronizzazione è attiva.\n"));
+    say(doneText(*joined) + QLatin1Char('\n'));
     return 0;
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "Core/sync/SyncSetup.h"
 #include "app/shell/SyncStart.h"
 
+#include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -12,7 +18,8 @@ class PgCloudDatabase;
 // The sync engine wired to this computer: the server named in the defaults ("syncServer"), the
 // password and the root keys from the secret store (the database layer's listening connection
 // brings the other computers' news), the models that re-read applied settings, and the start at
-// launch. With no server set up, the engine gets no database layer.
+// launch. With no server set up, the engine gets no database layer until the settings' sync
+// section sets one up through the same steps as `norvane --sync-setup`.
 class EngineSyncStart final : public QObject, public SyncStart
 {
     Q_OBJECT
@@ -25,6 +32,10 @@ public:
     void start() override;
 
 private:
+    static QCoro::Task<SyncSetup::Result> setUp(QPointer<EngineSyncStart> self, SyncSetup::Request request);
+    // A database layer for these options, handed to the engine in place of the old one.
+    void connectTo(const QMap<QString, QString> &options);
+
     std::unique_ptr<PgCloudDatabase> m_database;
 };
 

@@ -88,12 +88,12 @@ void indexUnchangedSync(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// One index of the 10,000 meetings for every search run, filled once.
+// One index of the library for every search run, filled once.
 MeetingIndex &filledIndex()
 {
     static MeetingIndex index(freshDatabase());
     static const bool filled = [] {
-        index.sync(inputsOf(10000));
+        index.sync(inputsOf(BenchWorkspace::librarySize(10000)));
         index.waitForIdle();
         return true;
     }();
@@ -128,7 +128,7 @@ void indexSearchAny(benchmark::State &state)
 
 // ---- Against plain FTS5, on notes of about 5 KB
 
-constexpr int kLibrary = 10000;
+const int kLibrary = BenchWorkspace::librarySize(10000);
 constexpr int kNotesBytes = 5000;
 
 // The note text of the 10,000 meetings, as the benchmarks' argument.
@@ -653,8 +653,12 @@ void indexSearchAnyNotes5k(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(indexFirstSync)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(indexUnchangedSync)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(indexFirstSync)
+    ->Arg(BenchWorkspace::librarySize(10000))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(indexUnchangedSync)->Arg(BenchWorkspace::librarySize(10000))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(indexSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(indexSearchAny)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The argument names the note text: 0 the generator's, 1 drawn by Zipf's law.

@@ -5,7 +5,8 @@
 #include "Core/files/SearchIndexBackend.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -77,18 +78,29 @@ SearchItem searchableItem(const QString &id, const QString &title, const QString
 
 void reindexAll(const QList<MeetingRef> &meetings)
 {
-    QList<SearchItem> items;
-    items.reserve(meetings.size());
-    for (const MeetingRef &meeting : meetings)
-        items.append(searchableItem(meeting.id, meeting.title, meeting.folder));
-
-    // Returns at once; the replacement runs on the main thread's next turn. A failed deletion
+    // The snippets read a file or three of every meeting: that runs on the thread pool, and
+    // the replacement on the calling thread's next turn once they are read. A failed deletion
     // adds nothing; nothing is retried until the next launch.
-    QTimer::singleShot(0, QCoreApplication::instance(), [items = std::move(items)] {
-        backend().deleteDomain(domain(), [items](bool ok) {
-            if (ok)
-                backend().indexItems(items, [](bool) {});
-        });
+    QObject *const home = QCoreApplication::instance();
+    if (!home)
+        return;
+    const QPointer<QObject> guard(home);
+    QThreadPool::globalInstance()->start([meetings, guard] {
+        QList<SearchItem> items;
+        items.reserve(meetings.size());
+        for (const MeetingRef &meeting : meetings)
+            items.append(searchableItem(meeting.id, meeting.title, meeting.folder));
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [items = std::move(items)] {
+                backend().deleteDomain(domain(), [items](bool ok) {
+                    if (ok)
+                        backend().indexItems(items, [](bool) {});
+                });
+            },
+            Qt::QueuedConnection);
     });
 }
 

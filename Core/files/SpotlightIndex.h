@@ -12,7 +12,8 @@ namespace SpotlightIndex {
 
 [[nodiscard]] QString domain(); // "norvane.notes"
 
-// Builds all items now, then (on the next turn of the event loop) replaces the whole domain.
+// Builds all items on the thread pool, then (on a later turn of the event loop) replaces the
+// whole domain.
 void reindexAll(const QList<MeetingRef> &meetings);
 // Builds one item and hands it over, replacing the item with the same identifier.
 void index(const QString &id, const QString &title, const QString &folder);

@@ -83,6 +83,11 @@ RowChanges ActionBook::meetingAdded(const QString &meetingID)
     return m_cache.insertMeeting(m_meetings, meetingID, &ActionBook::noteStamps);
 }
 
+RowChanges ActionBook::meetingChanged(const QString &meetingID)
+{
+    return m_cache.meetingChanged(m_meetings, meetingID, &ActionBook::noteStamps);
+}
+
 RowChanges ActionBook::refresh(const QString &meetingID)
 {
     return m_cache.refresh(m_meetings, meetingID, &ActionBook::noteStamps);
@@ -138,11 +143,68 @@ QList<ActionItem> ActionBook::todayActions() const
 
 void ActionBook::recountBadge()
 {
-    // The count of todayActions(), without copying and sorting them.
+    adoptBadge(countBadge(items()));
+}
+
+ActionBook::Badge ActionBook::countBadge(const QList<ActionItem> &items)
+{
+    // The count of todayActions(), without copying and sorting them; kept per meeting as well,
+    // so that an edit of one note counts that note alone.
+    Badge badge;
+    badge.limit = startOfTomorrow();
+    // A meeting's rows stand together: each run of them is counted, then noted once.
+    const QString *meeting = nullptr;
+    int share = 0;
+    const auto note = [&] {
+        if (meeting && share > 0)
+            badge.byMeeting.insert(*meeting, share);
+        share = 0;
+    };
+    for (const ActionItem &item : items) {
+        if (!isOpenAndDueBefore(item, badge.limit))
+            continue;
+        ++badge.count;
+        if (!meeting || item.meetingID != *meeting) {
+            note();
+            meeting = &item.meetingID;
+        }
+        ++share;
+    }
+    note();
+    return badge;
+}
+
+void ActionBook::adoptBadge(Badge badge)
+{
+    m_badgeCount = badge.count;
+    m_badgeLimit = badge.limit;
+    m_badgeByMeeting = std::move(badge.byMeeting);
+}
+
+void ActionBook::recountBadgeIfNewDay()
+{
+    if (m_badgeLimit != startOfTomorrow())
+        recountBadge();
+}
+
+void ActionBook::recountBadge(const QSet<QString> &meetingIDs)
+{
     const qint64 limit = startOfTomorrow();
-    m_badgeCount = int(std::count_if(items().cbegin(), items().cend(), [&limit](const ActionItem &item) {
-        return isOpenAndDueBefore(item, limit);
-    }));
+    if (limit != m_badgeLimit) {
+        recountBadge();
+        return;
+    }
+    for (const QString &id : meetingIDs) {
+        m_badgeCount -= m_badgeByMeeting.take(id);
+        int share = 0;
+        if (const QList<ActionItem> *rows = m_cache.itemsOf(id))
+            for (const ActionItem &item : *rows)
+                if (isOpenAndDueBefore(item, limit))
+                    ++share;
+        if (share > 0)
+            m_badgeByMeeting.insert(id, share);
+        m_badgeCount += share;
+    }
 }
 
 QList<ActionItem> ActionBook::parse(const Meeting &meeting)

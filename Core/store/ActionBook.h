@@ -9,6 +9,7 @@
 #include "Core/store/StoreError.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -29,7 +30,8 @@ struct StoreServices;
 class ActionBook
 {
 public:
-    using StampsOf = MeetingItemCache<ActionItem>::StampsOf;
+    using Cache = MeetingItemCache<ActionItem>;
+    using StampsOf = Cache::StampsOf;
     using ParsedTodo = ActionLine::Todo;
     // The rows an edit changed, or why nothing was written.
     using Edited = std::expected<RowChanges, StoreError>;
@@ -62,7 +64,15 @@ public:
     // After one meeting left the meetings, or joined them; no other note changed.
     RowChanges meetingRemoved(const QString &meetingID);
     RowChanges meetingAdded(const QString &meetingID);
+    // After the fields of one meeting changed (title, date, project); no note of another did.
+    RowChanges meetingChanged(const QString &meetingID);
+    // Lets go of its copy of the meeting list until meetingChanged() takes the new one.
+    void releaseMeetings() { m_cache.releaseMeetings(); }
     const QList<ActionItem> &items() const { return m_cache.items(); }
+    // The list as kept per meeting: a copy is rebuilt on a worker thread, then taken back.
+    const Cache &cache() const { return m_cache; }
+    // The list held until now comes back in `cache`.
+    void swapCache(Cache &cache) { std::swap(m_cache, cache); }
     // Every distinct owner under its canonical name, sorted.
     QStringList owners(const CanonicalName &canonical) const;
     // Open actions due before tomorrow, earliest first.
@@ -70,6 +80,20 @@ public:
     // The count of todayActions() as of the last recount.
     int badgeCount() const { return m_badgeCount; }
     void recountBadge();
+    // The same only when the day changed since the last count: every change of the list
+    // recounts what it changed.
+    void recountBadgeIfNewDay();
+    // A count made elsewhere (on a worker thread, from a copy of the list), taken as it is.
+    struct Badge {
+        int count = 0;
+        qint64 limit = 0; // the start of tomorrow, in milliseconds since 1970
+        QHash<QString, int> byMeeting;
+    };
+    static Badge countBadge(const QList<ActionItem> &items);
+    void adoptBadge(Badge badge);
+    // After an edit of these meetings' notes alone: only their rows are counted again, unless
+    // the day changed since the last full count.
+    void recountBadge(const QSet<QString> &meetingIDs);
 
     // The actions of one meeting's notes, as they stand on disk.
     static QList<ActionItem> parse(const Meeting &meeting);
@@ -159,4 +183,6 @@ private:
     QList<DeletedTodo> m_deletedTodos;
     quint64 m_deletedRevision = 0;
     int m_badgeCount = 0;
+    qint64 m_badgeLimit = 0; // the start of tomorrow the count was made for, in ms since 1970
+    QHash<QString, int> m_badgeByMeeting; // the meetings that count, with their share
 };

@@ -70,4 +70,6 @@ struct ActionItem {
 
 size_t qHash(const ActionItem &item, size_t seed = 0) noexcept;
 
+// Its fields are Qt values that can be moved as bytes: lists of it grow and shift by memmove.
+Q_DECLARE_TYPEINFO(ActionItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(ActionItem)

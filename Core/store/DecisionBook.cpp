@@ -36,7 +36,26 @@ DecisionBook::DecisionBook()
 RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings)
 {
     // "mynotes.md" holds no decisions, but the stamps of both notes are what the cache keeps.
-    RowChanges changes = m_cache.rebuild(meetings, &ActionBook::noteStamps);
+    return sortFromCache(m_cache.rebuild(meetings, &ActionBook::noteStamps));
+}
+
+RowChanges DecisionBook::meetingChanged(const QList<Meeting> &meetings, const QString &meetingID)
+{
+    // The list shown shares the cache's rows: let go of it first, or the edit copies them all.
+    const bool wasSorted = m_sorted.constData() == m_cache.items().constData();
+    if (wasSorted)
+        m_sorted = {};
+    const RowChanges changes = m_cache.meetingChanged(meetings, meetingID, &ActionBook::noteStamps);
+    // The store's meetings stay newest first, and so do their decisions: no need to look again.
+    if (wasSorted && !changes.reordered) {
+        m_sorted = m_cache.items();
+        return changes;
+    }
+    return sortFromCache(changes);
+}
+
+RowChanges DecisionBook::sortFromCache(RowChanges changes)
+{
     const QList<DecisionItem> &items = m_cache.items();
     // The meetings come newest first already, unless a caller handed them in another order.
     if (std::is_sorted(items.cbegin(), items.cend(), newerFirst)) {

@@ -16,12 +16,18 @@ public:
 
     // Up to date with the meetings and the notes as they stand on disk.
     RowChanges rebuild(const QList<Meeting> &meetings);
+    // The same after the fields of one meeting changed (its date, say) and no note did.
+    RowChanges meetingChanged(const QList<Meeting> &meetings, const QString &meetingID);
+    void releaseMeetings() { m_cache.releaseMeetings(); }
     const QList<DecisionItem> &items() const { return m_sorted; }
 
     // The decisions of one meeting's "notes.md".
     static QList<DecisionItem> parse(const Meeting &meeting);
 
 private:
+    // The list in date order from the cache's, with the changes of the rebuild.
+    RowChanges sortFromCache(RowChanges changes);
+
     MeetingItemCache<DecisionItem> m_cache;
     QList<DecisionItem> m_sorted;
 };

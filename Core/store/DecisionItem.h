@@ -21,4 +21,6 @@ struct DecisionItem {
 
 size_t qHash(const DecisionItem &decision, size_t seed = 0) noexcept;
 
+// Its fields are Qt values that can be moved as bytes: lists of it grow and shift by memmove.
+Q_DECLARE_TYPEINFO(DecisionItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(DecisionItem)

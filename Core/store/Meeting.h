@@ -26,4 +26,6 @@ struct Meeting {
 
 size_t qHash(const Meeting &meeting, size_t seed = 0) noexcept;
 
+// Its fields are Qt values that can be moved as bytes: lists of it grow and shift by memmove.
+Q_DECLARE_TYPEINFO(Meeting, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(Meeting)

@@ -19,6 +19,7 @@
 // Items read from the two note files of every meeting (actions, decisions), kept per meeting
 // with the stamps of the files they came from. A rebuild parses again only the meetings whose
 // notes or fields changed; the list is the one a full parse would give, in meeting order.
+// One thread at a time: a copy may be rebuilt on a worker thread and moved back.
 template <typename Item> class MeetingItemCache
 {
 public:
@@ -171,6 +172,69 @@ public:
         return changes;
     }
 
+    // After the fields of one meeting changed (`meetings`, the list with its new fields; its
+    // place may have changed, no other meeting's did): its notes are read again and its rows
+    // put in their place. Nothing else is read, compared or copied but the list itself.
+    RowChanges meetingChanged(const QList<Meeting> &meetings, const QString &meetingID, const StampsOf &stampsOf)
+    {
+        const auto entry = m_entries.find(meetingID);
+        if (entry == m_entries.end() || m_order.size() != meetings.size()) {
+            const QSet<QString> only{meetingID};
+            return rebuild(meetings, stampsOf, &only);
+        }
+        const qsizetype oldAt = positionOf(meetingID);
+        qsizetype newAt = oldAt;
+        if (oldAt < 0 || oldAt >= meetings.size() || meetings[oldAt].id != meetingID) {
+            newAt = -1;
+            for (qsizetype i = 0; i < meetings.size() && newAt < 0; ++i)
+                if (meetings[i].id == meetingID)
+                    newAt = i;
+        }
+        if (oldAt < 0 || newAt < 0) {
+            const QSet<QString> only{meetingID};
+            return rebuild(meetings, stampsOf, &only);
+        }
+        const Meeting &meeting = meetings[newAt];
+        const qint64 readAt = FileStamp::fileSystemNow();
+        const NoteStamps stamps = stampsOf(meeting);
+        QList<Item> parsed = m_parse(meeting);
+        RowChanges changes = RowChanges::between(entry->items, parsed, [](const Item &item) { return item.id; });
+        const qsizetype before = entry->items.size();
+        const qsizetype after = parsed.size();
+        if (newAt == oldAt) {
+            // In place, as an edit of its notes is.
+            const qsizetype start = m_offsets[oldAt];
+            if (after > before)
+                m_items.insert(start + before, after - before, Item());
+            else if (after < before)
+                m_items.remove(start + after, before - after);
+            for (qsizetype k = 0; k < after; ++k)
+                m_items[start + k] = parsed[k];
+            if (after != before)
+                for (qsizetype i = oldAt + 1; i < m_offsets.size(); ++i)
+                    m_offsets[i] += after - before;
+        } else {
+            // Its rows leave their place and go where the meeting now stands.
+            m_items.remove(m_offsets[oldAt], before);
+            m_order.remove(oldAt);
+            m_order.insert(newAt, meetingID);
+            m_offsets.clear();
+            m_positions.clear();
+            const qsizetype start = offsetBefore(newAt);
+            m_items.insert(start, after, Item());
+            for (qsizetype k = 0; k < after; ++k)
+                m_items[start + k] = parsed[k];
+            if (before > 0 || after > 0)
+                changes.reordered = true;
+        }
+        entry->meeting = meeting;
+        entry->stamps = stamps;
+        entry->settled = stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt);
+        entry->items = std::move(parsed);
+        m_seen = meetings;
+        return changes;
+    }
+
     // After one meeting left the list (`meetings`, the list without it): its rows go, and
     // nothing else is read or copied but the list itself.
     RowChanges removeMeeting(const QList<Meeting> &meetings, const QString &meetingID, const StampsOf &stampsOf)
@@ -230,6 +294,15 @@ public:
     }
 
     const QList<Item> &items() const { return m_items; }
+    // The rows of one meeting (none when it has none or is not listed).
+    const QList<Item> *itemsOf(const QString &meetingID) const
+    {
+        const auto found = m_entries.constFind(meetingID);
+        return found == m_entries.cend() ? nullptr : &found->items;
+    }
+    // Lets go of the copy of the meeting list it holds, so that the owner can edit that list in
+    // place; meetingChanged() takes the new one.
+    void releaseMeetings() { m_seen = {}; }
     // Forgets everything read: the next rebuild parses every meeting.
     void clear()
     {

@@ -108,14 +108,14 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
     m_lastRead.clear();
     for (const qsizetype i : std::as_const(stale))
         m_lastRead.insert(names[i]);
-    const QList<Meeting> read = QtConcurrent::blockingMapped(stale,
-        [&](qsizetype i) { return MeetingFolder::read(prefix + names[i], names[i]); });
-    for (qsizetype k = 0; k < stale.size(); ++k) {
-        const qsizetype i = stale[k];
-        Meeting meeting = read[k];
+    const QList<Entry> read = QtConcurrent::blockingMapped(stale, [&](qsizetype i) {
+        Meeting meeting = MeetingFolder::read(prefix + names[i], names[i]);
         MeetingFolder::fillFallbackTitle(meeting);
-        m_entries.insert(names[i], Entry{stamps[i], std::move(meeting), stamps[i].settled(readAt)});
-    }
+        QString print = fingerprint(meeting, stamps[i]);
+        return Entry{stamps[i], std::move(meeting), stamps[i].settled(readAt), std::move(print)};
+    });
+    for (qsizetype k = 0; k < stale.size(); ++k)
+        m_entries.insert(names[stale[k]], read[k]);
 
     if (stale.isEmpty() && names == m_listing)
         return m_sorted;
@@ -132,6 +132,32 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
     m_listing = names;
     m_sorted = std::move(meetings);
     return m_sorted;
+}
+
+std::function<bool()> MeetingLibrary::changeLook(const QString &root) const
+{
+    // Copies of implicitly shared lists: taking them costs nothing on this thread.
+    return [root, loaded = m_root, entries = m_entries, listing = m_listing]() {
+        if (root != loaded)
+            return true;
+        const QStringList names = meetingNames(root);
+        if (names != listing)
+            return true;
+        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+        const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(names,
+            [&prefix](const QString &name) { return MeetingFolder::stamps(prefix + name); });
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const auto found = entries.constFind(names[i]);
+            if (found == entries.cend() || !found->settled || found->stamps != stamps[i])
+                return true;
+        }
+        return false;
+    };
+}
+
+QStringList MeetingLibrary::meetingNames(const QString &directory)
+{
+    return ::meetingNames(directory);
 }
 
 bool MeetingLibrary::forget(const QString &meetingID)
@@ -156,19 +182,59 @@ std::optional<Meeting> MeetingLibrary::adopt(const QString &root, const QString 
     const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
     Meeting meeting = MeetingFolder::read(folder, name);
     MeetingFolder::fillFallbackTitle(meeting);
-    m_entries.insert(name, Entry{stamps, meeting, stamps.settled(readAt)});
+    m_entries.insert(name, Entry{stamps, meeting, stamps.settled(readAt), fingerprint(meeting, stamps)});
     m_listing.append(name);
-    // Newest first; after the meetings of the same date, as a sort of the listing would put it.
-    const auto later = std::find_if(m_sorted.cbegin(), m_sorted.cend(), [&meeting](const Meeting &other) {
-        const QDateTime &x = meeting.date;
-        const QDateTime &y = other.date;
-        const bool sameOffset = x.timeSpec() == y.timeSpec()
-            && (x.timeSpec() != Qt::LocalTime || x.isDaylightTime() == y.isDaylightTime());
-        return sameOffset ? x > y : x.toMSecsSinceEpoch() > y.toMSecsSinceEpoch();
-    });
-    m_sorted.insert(later - m_sorted.cbegin(), meeting);
+    m_sorted.insert(sortedPlace(meeting), meeting);
     m_lastRead = {name};
     return meeting;
+}
+
+std::optional<MeetingLibrary::Reread> MeetingLibrary::reread(const QString &root, const QString &name)
+{
+    const auto entry = m_entries.find(name);
+    if (root != m_root || m_root.isEmpty() || entry == m_entries.end())
+        return std::nullopt;
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    const QString folder = prefix + name;
+    if (!FileIO::isRealFolder(folder))
+        return std::nullopt;
+    const auto at = std::find_if(m_sorted.cbegin(), m_sorted.cend(), [&name](const Meeting &meeting) {
+        return meeting.id == name;
+    });
+    if (at == m_sorted.cend())
+        return std::nullopt;
+    const qsizetype oldPlace = at - m_sorted.cbegin();
+    const qint64 readAt = FileStamp::fileSystemNow();
+    const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
+    Meeting meeting = MeetingFolder::read(folder, name);
+    MeetingFolder::fillFallbackTitle(meeting);
+    *entry = Entry{stamps, meeting, stamps.settled(readAt), fingerprint(meeting, stamps)};
+    m_lastRead = {name};
+    if (meeting.date == m_sorted.at(oldPlace).date) {
+        m_sorted[oldPlace] = meeting;
+        return Reread{std::move(meeting), false};
+    }
+    // Where a sort of the listing would put it: among the meetings of its date, in listing order.
+    m_sorted.remove(oldPlace);
+    const qsizetype listed = m_listing.indexOf(name);
+    qsizetype place = sortedPlace(meeting);
+    // Equal dates keep the listing's order: before those of its date listed after it.
+    while (place > 0 && m_sorted.at(place - 1).date == meeting.date && listed >= 0
+        && m_listing.indexOf(m_sorted.at(place - 1).id) > listed)
+        --place;
+    m_sorted.insert(place, meeting);
+    return Reread{std::move(meeting), place != oldPlace};
+}
+
+// The first place whose meeting is older than `meeting`: after every meeting of the same date.
+// The list is newest first, so the place is found by halving, each step one time-zone lookup.
+qsizetype MeetingLibrary::sortedPlace(const Meeting &meeting) const
+{
+    const qint64 instant = meeting.date.toMSecsSinceEpoch();
+    const auto later = std::partition_point(m_sorted.cbegin(), m_sorted.cend(), [instant](const Meeting &other) {
+        return other.date.toMSecsSinceEpoch() >= instant;
+    });
+    return later - m_sorted.cbegin();
 }
 
 void MeetingLibrary::clear()
@@ -191,7 +257,7 @@ QString MeetingLibrary::indexFingerprint(const Meeting &meeting) const
     const auto found = m_entries.constFind(meeting.id);
     if (found == m_entries.cend() || found->meeting != meeting)
         return {};
-    return fingerprint(meeting, found->stamps);
+    return found->fingerprint;
 }
 
 QList<Meeting> MeetingLibrary::list(const QString &directory)

@@ -9,9 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The meetings of the storage root as last read. A load stats every meeting folder and the
 // files it reads, and reads again only the folders whose stamps changed (or were too fresh
-// to trust); the result is what a full read would give, in the same order. Main thread only.
+// to trust); the result is what a full read would give, in the same order. One thread at a
+// time: a copy may be loaded on a worker thread and moved back.
 class MeetingLibrary
 {
 public:
@@ -25,6 +28,19 @@ public:
     // One meeting folder moved into `root` (restored): read and put in its place. None when the
     // library was loaded from another root or already lists it (a load is needed then).
     std::optional<Meeting> adopt(const QString &root, const QString &name);
+    // One listed meeting folder written by the store itself (its "meta.json"): read again and
+    // put in its place. None when the library was loaded from another root or does not list
+    // it (a load is needed then).
+    struct Reread {
+        Meeting meeting;
+        bool moved = false; // its place in the list changed
+    };
+    std::optional<Reread> reread(const QString &root, const QString &name);
+
+    // A look for what a load of `root` would read again, to run on another thread: true when the
+    // listing or a folder's stamps differ from the last load's, a folder was too fresh to trust
+    // then, or the last load was of another root. It holds copies of the last load's picture.
+    [[nodiscard]] std::function<bool()> changeLook(const QString &root) const;
 
     // The meetings as last loaded (or as forget() and adopt() left them), newest first.
     const QList<Meeting> &meetings() const { return m_sorted; }
@@ -39,16 +55,21 @@ public:
 
     // Every meeting folder of a directory, read in full, in listing order.
     static QList<Meeting> list(const QString &directory);
+    // The names of a directory's meeting folders in listing order, from its listing alone.
+    static QStringList meetingNames(const QString &directory);
     // Newest first; equal dates keep their order.
     static void sortNewestFirst(QList<Meeting> &meetings);
     // The index fingerprint from the times of the three note files.
     static QString fingerprint(const Meeting &meeting, const MeetingFolder::Stamps &stamps);
 
 private:
+    qsizetype sortedPlace(const Meeting &meeting) const;
+
     struct Entry {
         MeetingFolder::Stamps stamps;
         Meeting meeting;
         bool settled = false;
+        QString fingerprint; // the index's, made when the folder was read
     };
 
     QString m_root;

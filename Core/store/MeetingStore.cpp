@@ -9,6 +9,7 @@
 #include "Core/base/SettingsKeys.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
+#include "Core/store/LibraryFolders.h"
 #include "Core/store/LibraryLock.h"
 #include "Core/store/MeetingFolder.h"
 #include "Core/store/MetaFile.h"
@@ -16,6 +17,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -67,15 +72,23 @@ MeetingStore::MeetingStore(QObject *parent)
               = [this](const QString &folder, const QString &id) { m_actionBook.restoreReminders(folder, id); },
               .isListedProject = [this](const QString &project) { return folders().contains(project); },
               .dropProject = [](const QString &folder) { (void)ProjectCatalog::writeFolderKey(folder, std::nullopt); },
-              .movedOut = [this](const QString &id) { rowMovedOut(id); },
-              .movedIn = [this](const QString &id) { rowMovedIn(id); }})
+              // Copied: the id may live in a caller's list that the published change refills.
+              .movedOut = [this](QString id) { rowMovedOut(id); },
+              .movedIn = [this](QString id) { rowMovedIn(id); }})
     , m_notebook(m_clock, [this] { reload(); })
 {
     LibraryLock::setRoot(Storage::recordingsDirectory());
     LibraryLock::install();
+    m_noteSearch.setScanned(this, [this] { Q_EMIT searchResultsChanged(); });
 }
 
-MeetingStore::~MeetingStore() = default;
+MeetingStore::~MeetingStore()
+{
+    // A background reload still reading holds this store's address: it ends first, and what it
+    // posted goes with the object.
+    if (m_reloadPool)
+        m_reloadPool->waitForDone();
+}
 
 MeetingStore &MeetingStore::shared()
 {
@@ -111,6 +124,7 @@ void MeetingStore::setMeetings(QList<Meeting> meetings)
         = RowChanges::between(m_meetings, meetings, [](const Meeting &meeting) { return meeting.id; });
     Q_EMIT objectWillChange();
     m_meetings = std::move(meetings);
+    ++m_generation;
     Q_EMIT meetingsChanged();
     if (!changes.isEmpty())
         Q_EMIT meetingRowsChanged(changes);
@@ -124,16 +138,29 @@ ProjectCatalog::Hooks MeetingStore::projectHooks()
         .folderColorsChanged = [this] { Q_EMIT folderColorsChanged(); },
         .trashedMeetings = [this] { return trashedMeetings(); },
         .reload = [this] { reload(); },
+        .rewritten = [this](const QString &meetingID) { rowRewritten(meetingID); },
         // Edited in place: the rows stay as they are.
         .respellMeetings =
             [this](const QHash<QString, QString> &folderNames) {
                 Q_EMIT objectWillChange();
+                ++m_generation;
                 for (Meeting &meeting : m_meetings)
                     if (const auto found = folderNames.constFind(meeting.id); found != folderNames.cend())
-                        meeting.folderName = found.value();
+                        meeting.folderName
+                            = found.value().isEmpty() ? std::nullopt : std::optional<QString>(found.value());
                 Q_EMIT meetingsChanged();
             },
         .publishMeetings = [this](QList<Meeting> meetings) { setMeetings(std::move(meetings)); },
+        // The members' files are written off this thread: reloads wait, then one runs in the
+        // background.
+        .workStarted = [this] { ++m_batchDepth; },
+        .workProgressed = [this](qsizetype done, qsizetype total) { Q_EMIT projectWorkProgressed(done, total); },
+        .workFinished =
+            [this] {
+                --m_batchDepth;
+                m_batchReloadPending = false;
+                reloadInBackground();
+            },
     };
 }
 
@@ -170,13 +197,17 @@ void MeetingStore::reload()
                     .arg(root));
         }
         m_library.clear();
+        ++m_generation;
         setMeetings({});
         reloadActions();
+        m_loaded = true;
+        m_shelf.recount(std::nullopt, std::nullopt);
         Q_EMIT meetingsReloaded();
         return;
     }
     m_unavailableNoticeShown = false;
     m_projects.finishInterruptedRename();
+    ++m_generation;
     setMeetings(m_library.load(root));
 
     loadPeopleAliases();
@@ -192,7 +223,27 @@ void MeetingStore::reload()
             return ActionBook::noteStamps(meeting);
         },
         &m_library.lastRead()));
+    m_loaded = true;
+    m_shelf.recount(LibraryFolders::trashDir(), LibraryFolders::taccuinoDir());
     Q_EMIT meetingsReloaded();
+}
+
+QCoro::Task<QList<MeetingStore::SearchResult>> MeetingStore::searchResultsOffThread(QString query)
+{
+    const QPointer<MeetingStore> self(this);
+    MeetingIndex *index = &m_noteSearch.index();
+    const std::optional<QList<MeetingIndex::Hit>> hits
+        = co_await QtConcurrent::run([index, query] { return NoteSearch::hitsFor(*index, query); });
+    if (!self)
+        co_return {};
+    co_return m_noteSearch.resultsFor(query, hits);
+}
+
+QFuture<bool> MeetingStore::libraryChangedOffThread() const
+{
+    if (!Storage::libraryAvailable())
+        return QtFuture::makeReadyFuture(true);
+    return QtConcurrent::run(m_library.changeLook(Storage::recordingsDirectory()));
 }
 
 // One meeting gone to the trash: its row, its actions and its index entry go, and nothing
@@ -209,9 +260,11 @@ void MeetingStore::rowMovedOut(const QString &meetingID)
         reload();
         return;
     }
+    m_shelf.moved(1, 0);
     publishMovedRow(RowChanges{.added = {}, .changed = {}, .removed = {meetingID}, .reordered = false});
     m_noteSearch.syncIndexWithout(meetingID);
-    publishActions(m_actionBook.meetingRemoved(meetingID));
+    const QSet<QString> moved{meetingID};
+    publishActions(m_actionBook.meetingRemoved(meetingID), &moved);
     Q_EMIT meetingsReloaded();
 }
 
@@ -232,15 +285,71 @@ void MeetingStore::rowMovedIn(const QString &meetingID)
         reload();
         return;
     }
+    m_shelf.moved(-1, 0);
     publishMovedRow(RowChanges{.added = {meetingID}, .changed = {}, .removed = {}, .reordered = false});
     m_noteSearch.syncIndexWith(*meeting);
-    publishActions(m_actionBook.meetingAdded(meetingID));
+    const QSet<QString> moved{meetingID};
+    publishActions(m_actionBook.meetingAdded(meetingID), &moved);
+    Q_EMIT meetingsReloaded();
+}
+
+// The id by value: a caller may hand in a field of the list this replaces.
+void MeetingStore::rowRewritten(QString meetingID, bool decisions)
+{
+    const auto full = [this, decisions] {
+        reload();
+        if (decisions)
+            reloadDecisions();
+    };
+    if (m_batchDepth > 0) {
+        m_batchReloadPending = true;
+        if (decisions)
+            reloadDecisions();
+        return;
+    }
+    const QString root = Storage::recordingsDirectory();
+    if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path())) {
+        full();
+        return;
+    }
+    // The library edits its list in place: the copies of it held here go first, or the edit
+    // would copy a large library's list whole. No one reads them in between.
+    const bool shared = m_meetings.constData() == m_library.meetings().constData();
+    if (shared)
+        m_meetings = {};
+    m_noteSearch.releaseMeetings();
+    m_actionBook.releaseMeetings();
+    m_decisionBook.releaseMeetings();
+    const std::optional<MeetingLibrary::Reread> read = m_library.reread(root, meetingID);
+    if (!read) {
+        if (shared)
+            m_meetings = m_library.meetings();
+        full();
+        return;
+    }
+    publishMovedRow(RowChanges{.added = {}, .changed = {meetingID}, .removed = {}, .reordered = read->moved});
+    // A project the list does not name as spelled is adopted as a full reload would.
+    if (read->meeting.folderName && !read->meeting.folderName->isEmpty()
+        && !folders().contains(*read->meeting.folderName))
+        adoptFoldersFromMeetings();
+    m_noteSearch.syncIndexChanged(read->meeting);
+    const QSet<QString> rewritten{meetingID};
+    publishActions(m_actionBook.meetingChanged(meetingID), &rewritten);
+    if (decisions) {
+        ++m_generation;
+        const RowChanges changes = m_decisionBook.meetingChanged(m_meetings, meetingID);
+        Q_EMIT objectWillChange();
+        Q_EMIT decisionsChanged();
+        if (!changes.isEmpty())
+            Q_EMIT decisionRowsChanged(changes);
+    }
     Q_EMIT meetingsReloaded();
 }
 
 void MeetingStore::publishMovedRow(const RowChanges &changes)
 {
     Q_EMIT objectWillChange();
+    ++m_generation;
     m_meetings = m_library.meetings();
     Q_EMIT meetingsChanged();
     Q_EMIT meetingRowsChanged(changes);
@@ -278,6 +387,7 @@ std::optional<QString> MeetingStore::title(const QString &meetingDir)
 
 void MeetingStore::reloadDecisions()
 {
+    ++m_generation;
     const RowChanges changes = m_decisionBook.rebuild(m_meetings);
     // One change per rebuild, also when nothing changed.
     Q_EMIT objectWillChange();

@@ -23,6 +23,7 @@
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/ProjectKnowledge.h"
 #include "Core/store/RowChanges.h"
+#include "Core/store/ShelfCounts.h"
 #include "Core/store/StoreError.h"
 #include "Core/store/StoreServices.h"
 #include "Core/store/TrashBin.h"
@@ -37,11 +38,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -55,6 +58,7 @@
 //   ProjectCatalog          the project list, its manifest, adoption and project operations
 //   TrashBin                trash, final deletions, withdrawal of web copies
 //   Notebook                notebook entries
+//   ShelfCounts             how many meetings the trash and the notebook hold
 //   ActionBook              the actions: list, line editors, manual and deleted actions, done marks
 //   PeopleDirectory         name variants ("_people.json"), canonical names
 //   DecisionBook            the decisions list
@@ -122,6 +126,23 @@ public:
 
     // Rebuilds the library from the storage root, then brings the derived state up to date.
     void reload();
+    // The same (and, with `decisions`, reloadDecisions() too) with the folders and notes read
+    // on a worker thread: the lists are published together on a later turn of this thread's
+    // loop, with the same signals. Calls made while one runs are folded into one more run after
+    // it. A result older than a reload or an edit made meanwhile on this thread is dropped.
+    void reloadInBackground(bool decisions = false);
+    // Whether a background reload is under way.
+    bool isReloadingInBackground() const { return m_background.running; }
+    // Whether the library is still on its way in for the first time: a background reload runs
+    // and none has been published yet.
+    bool isFirstLoadRunning() const { return m_background.running && !m_loaded; }
+
+    // Whether reload() would read anything of the library again (another root, a folder added,
+    // gone or changed, or one too fresh to trust at the last load), looked at on the thread pool;
+    // the root is read here, on the calling thread.
+    [[nodiscard]] QFuture<bool> libraryChangedOffThread() const;
+    // Starts the retry of the queued withdrawals of web copies unless one runs (reload() does too).
+    void retryPendingUnpublish() { m_trashBin.retryPendingUnpublish(); }
 
     // While one lives, the store's own reloads wait and run once when the last one goes: several
     // assign() and trash() calls then cost one reload, with the same files and the same result.
@@ -249,6 +270,8 @@ public:
     }
     [[nodiscard]] StoreResult setFolderColor(const QString &name, const std::optional<QString> &color);
     [[nodiscard]] StoreResult deleteFolder(const QString &name) { return m_projects.deleteFolder(name); }
+    // Whether a project rename or deletion is still writing its meetings' files.
+    bool isProjectWorkRunning() const { return m_projects.isWorking(); }
     [[nodiscard]] StoreResult assign(const Meeting &meeting, const std::optional<QString> &project)
     {
         return m_projects.assign(meeting, project);
@@ -267,6 +290,10 @@ public:
     // ---- Trash ("_Cestino") and final deletions
 
     QList<Meeting> trashedMeetings() const { return m_trashBin.trashedMeetings(); }
+    // How many meetings the trash and the notebook hold, without listing them (see ShelfCounts);
+    // shelfCountsChanged() tells of a new count.
+    int trashCount() const { return m_shelf.trash(); }
+    int taccuinoCount() const { return m_shelf.notebook(); }
     // Refused for a meeting that is not where it should be, notSaved when a move or delete
     // failed (logged); a meeting that could not be moved keeps its reminders and its web copy.
     [[nodiscard]] StoreResult trash(const Meeting &meeting) { return m_trashBin.trash(meeting); }
@@ -335,6 +362,9 @@ public:
         return m_noteSearch.appendPersonalNote(text, meeting);
     }
     QList<SearchResult> searchResults(const QString &query) const { return m_noteSearch.searchResults(query); }
+    // The same answer with the index asked on the thread pool, so that the main thread does not
+    // wait for it (the sidebar's search field); the results are made on the calling thread.
+    QCoro::Task<QList<SearchResult>> searchResultsOffThread(QString query);
     QList<Meeting> search(const QString &query) const { return m_noteSearch.search(query); }
     static QString fingerprint(const Meeting &meeting) { return NoteSearch::fingerprint(meeting); }
     static MeetingIndexInput indexInput(const Meeting &meeting) { return NoteSearch::indexInput(meeting); }
@@ -487,18 +517,33 @@ Q_SIGNALS:
     // After every recount, whether or not the count changed.
     void dockBadgeChanged();
     void decisionsChanged();
+    void shelfCountsChanged();
     // After every reload(), whether or not the list changed.
     void meetingsReloaded();
+    // The note files were scanned for a search the full-text index could not answer: the same
+    // text now gives more results.
+    void searchResultsChanged();
+    // How far a project rename or deletion has come in writing its meetings' files; the store's
+    // reloads wait until it is done, then the library is read again in the background.
+    void projectWorkProgressed(qint64 done, qint64 total);
     // Which rows changed, after the whole-list signal of the same change; only when some did.
     void meetingRowsChanged(const RowChanges &changes);
     void actionRowsChanged(const RowChanges &changes);
     void decisionRowsChanged(const RowChanges &changes);
 
 private:
+    struct Prepared; // what a background reload read, ready to publish
+    void startBackgroundReload();
+    void publishPrepared(std::shared_ptr<Prepared> prepared);
+
     void setMeetings(QList<Meeting> meetings);
     // After the trash moved one meeting out of the library or back into it.
     void rowMovedOut(const QString &meetingID);
     void rowMovedIn(const QString &meetingID);
+    // After the store wrote one listed meeting's "meta.json" (title, date, project): that folder
+    // is read again and its row, actions and index entry follow; the rest of the library is not
+    // read. Decisions too, with `decisions`.
+    void rowRewritten(QString meetingID, bool decisions = false);
     void publishMovedRow(const RowChanges &changes);
 
     // Projects: what the catalog asks of the store.
@@ -507,13 +552,14 @@ private:
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases() { m_people.load(); }
     void adoptFoldersFromMeetings() { m_projects.adoptFoldersFromMeetings(); }
-    void retryPendingUnpublish() { m_trashBin.retryPendingUnpublish(); }
     void syncIndex() { m_noteSearch.syncIndex(); }
     // ... and last reloadActions(), which is public: pages call it on their own too.
 
     // Actions.
     // Publishes the action list after a rebuild, then recounts the badge.
-    void publishActions(const RowChanges &changes);
+    // With `meetings`, only their notes changed: the badge counts them again, not every row;
+    // `counted`: the badge was counted already.
+    void publishActions(const RowChanges &changes, const QSet<QString> *meetings = nullptr, bool counted = false);
     // Publishes what an edit of the action book changed and returns whether it was made.
     StoreResult published(const ActionBook::Edited &edited);
     // Tells observers when the deleted actions changed since they last heard.
@@ -536,6 +582,18 @@ private:
     quint64 m_deletedTodosRevision = 0;
     DecisionBook m_decisionBook;
 
+    // Bumped by every change of the library, the meeting list or the actions made on this
+    // thread: a background result read before it is stale.
+    quint64 m_generation = 0;
+    bool m_loaded = false; // a reload of either kind was published
+    struct BackgroundReload {
+        bool running = false;
+        bool again = false; // asked for while one ran
+        bool decisions = false; // the next run rebuilds the decisions too
+        int staleRuns = 0; // results dropped in a row
+    } m_background;
+    std::unique_ptr<QThreadPool> m_reloadPool;
+
     TemplateIDProvider m_templateID;
     DetailProvider m_detail;
     Clock m_clock;
@@ -543,4 +601,5 @@ private:
     // After the services and the clock, which they read at each call.
     TrashBin m_trashBin;
     Notebook m_notebook;
+    ShelfCounts m_shelf{this, [this] { Q_EMIT shelfCountsChanged(); }};
 };

@@ -6,15 +6,20 @@ void MeetingStore::reloadActions()
     publishActions(m_actionBook.rebuild());
 }
 
-void MeetingStore::publishActions(const RowChanges &changes)
+void MeetingStore::publishActions(const RowChanges &changes, const QSet<QString> *meetings, bool counted)
 {
     // Published even when nothing changed: views of time-dependent subsets (today's actions)
     // re-evaluate on every rebuild.
+    ++m_generation;
     Q_EMIT objectWillChange();
     Q_EMIT actionsChanged();
     if (!changes.isEmpty())
         Q_EMIT actionRowsChanged(changes);
-    updateDockBadge();
+    if (!counted && (!meetings || changes.reordered))
+        m_actionBook.recountBadge();
+    else if (!counted)
+        m_actionBook.recountBadge(*meetings);
+    Q_EMIT dockBadgeChanged();
 }
 
 StoreResult MeetingStore::published(const ActionBook::Edited &edited)
@@ -22,7 +27,13 @@ StoreResult MeetingStore::published(const ActionBook::Edited &edited)
     announceDeletedTodos();
     if (!edited)
         return std::unexpected(edited.error());
-    publishActions(*edited);
+    // The edit touched the notes of the meetings its rows name ("meeting|file|line"): the badge
+    // counts those again.
+    QSet<QString> meetings;
+    for (const QStringList *ids : {&edited->added, &edited->changed, &edited->removed})
+        for (const QString &id : *ids)
+            meetings.insert(id.section(u'|', 0, -3));
+    publishActions(*edited, &meetings);
     return {};
 }
 
@@ -47,7 +58,8 @@ QList<MeetingStore::ActionItem> MeetingStore::todayActions() const
 
 void MeetingStore::updateDockBadge()
 {
-    m_actionBook.recountBadge();
+    // Every change of the list has recounted what it changed: only a new day moves the count.
+    m_actionBook.recountBadgeIfNewDay();
     Q_EMIT dockBadgeChanged();
 }
 

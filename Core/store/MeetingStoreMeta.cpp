@@ -108,8 +108,7 @@ StoreResult MeetingStore::setDate(const Meeting &meeting, const QDateTime &date)
 {
     StoreResult written
         = setKey(meeting.folder, QStringLiteral("dateOverride"), double(date.toMSecsSinceEpoch()) / 1000.0);
-    reload();
-    reloadDecisions(); // decisions carry the meeting's date
+    rowRewritten(meeting.id, true); // decisions carry the meeting's date
     return written;
 }
 
@@ -119,7 +118,7 @@ StoreResult MeetingStore::rename(const Meeting &meeting, const QString &title)
     if (trimmed.isEmpty())
         return std::unexpected(StoreError::refused());
     StoreResult written = setKey(meeting.folder, QStringLiteral("title"), trimmed);
-    reload();
+    rowRewritten(meeting.id);
     return withNotice(std::move(written),
         tr("Norvane · Titolo non salvato"),
         tr("Non sono riuscito a salvare il nuovo titolo (disco pieno o cartella non scrivibile)."));

@@ -10,6 +10,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -128,34 +132,135 @@ StoreResult NoteSearch::appendPersonalNote(const QString &text, const Meeting &m
     return {};
 }
 
+struct NoteSearch::Scan {
+    QString needle;
+    std::atomic<bool> superseded{false};
+    std::atomic<bool> done{false};
+    QStringList found; // ids, once done
+};
+
+void NoteSearch::setScanned(QObject *context, std::function<void()> scanned)
+{
+    m_scanContext = context;
+    m_scanned = std::move(scanned);
+}
+
+QList<NoteSearch::SearchResult> NoteSearch::scanResults(const QString &needle) const
+{
+    QList<SearchResult> results;
+    if (m_scan && m_scan->needle == needle && m_scan->done.load()) {
+        QHash<QString, const Meeting *> byID;
+        byID.reserve(m_meetings.size());
+        for (const Meeting &meeting : m_meetings)
+            byID.insert(meeting.id, &meeting);
+        for (const QString &id : std::as_const(m_scan->found))
+            if (const Meeting *meeting = byID.value(id))
+                results.append(SearchResult{*meeting, QString()});
+        return results;
+    }
+    // The titles are in memory: they answer at once.
+    for (const Meeting &meeting : m_meetings) {
+        if (results.size() >= kSearchLimit)
+            break;
+        if (scanForm(meeting.title).contains(needle))
+            results.append(SearchResult{meeting, QString()});
+    }
+    if (m_scan && m_scan->needle == needle)
+        return results; // the scan of this text is still under way
+    if (m_scan)
+        m_scan->superseded.store(true);
+    auto scan = std::make_shared<Scan>();
+    scan->needle = needle;
+    m_scan = scan;
+    QList<std::pair<QString, QString>> targets; // id, folder
+    targets.reserve(m_meetings.size());
+    QStringList titles;
+    titles.reserve(m_meetings.size());
+    for (const Meeting &meeting : m_meetings) {
+        targets.append({meeting.id, meeting.folder});
+        titles.append(meeting.title);
+    }
+    const QPointer<QObject> context = m_scanContext;
+    const std::function<void()> scanned = m_scanned;
+    QThreadPool::globalInstance()->start([scan, targets, titles, context, scanned] {
+        QStringList found;
+        for (qsizetype i = 0; i < targets.size() && found.size() < kSearchLimit; ++i) {
+            // A newer text was typed: this one is no longer wanted.
+            if (scan->superseded.load())
+                return;
+            const QString &folder = targets[i].second;
+            if (scanForm(titles[i]).contains(scan->needle)
+                || scanText(noteFile(folder, u"notes.md")).contains(scan->needle)
+                || scanText(noteFile(folder, u"transcript.txt")).contains(scan->needle))
+                found.append(targets[i].first);
+        }
+        scan->found = std::move(found);
+        scan->done.store(true);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [scan, context, scanned] {
+                if (context && scanned && !scan->superseded.load())
+                    scanned();
+            },
+            Qt::QueuedConnection);
+    });
+    return results;
+}
+
 QList<NoteSearch::SearchResult> NoteSearch::searchResults(const QString &query) const
+{
+    return resultsFor(query, hitsFor(m_index(), query));
+}
+
+std::optional<QList<MeetingIndex::Hit>> NoteSearch::hitsFor(MeetingIndex &index, const QString &query)
+{
+    const QString trimmed = TextKit::trimSpacesAndTabs(query);
+    if (trimmed.isEmpty())
+        return QList<MeetingIndex::Hit>();
+    return index.search(trimmed, kSearchLimit);
+}
+
+QList<NoteSearch::SearchResult> NoteSearch::resultsFor(const QString &query,
+    const std::optional<QList<MeetingIndex::Hit>> &hits) const
 {
     const QString trimmed = TextKit::trimSpacesAndTabs(query);
     if (trimmed.isEmpty())
         return {};
 
     QList<SearchResult> results;
-    const std::optional<QList<MeetingIndex::Hit>> hits = m_index().search(trimmed, kSearchLimit);
-    if (!hits) {
-        for (const Meeting &meeting : search(trimmed))
-            results.append(SearchResult{meeting, QString()});
-        return results;
-    }
+    if (!hits)
+        return scanResults(scanForm(trimmed));
 
-    // When two meetings share an id, the first one wins.
-    QHash<QString, qsizetype> byID;
-    byID.reserve(m_meetings.size());
-    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
-        if (!byID.contains(m_meetings.at(i).id))
-            byID.insert(m_meetings.at(i).id, i);
-    }
-
+    // Each hit is looked up in the list by its id: the positions are kept between keystrokes
+    // and made again only when the list no longer holds a hit where they say.
+    const auto position = [this](const QString &id) -> qsizetype {
+        const auto found = m_positions.constFind(id);
+        if (found == m_positions.cend() || *found >= m_meetings.size() || m_meetings.at(*found).id != id)
+            return -1;
+        return *found;
+    };
+    bool remade = false;
     for (const MeetingIndex::Hit &hit : *hits) {
-        const auto found = byID.constFind(hit.id);
-        if (found != byID.cend())
-            results.append(SearchResult{m_meetings.at(*found), hit.snippet});
+        qsizetype at = position(hit.id);
+        if (at < 0 && !remade) {
+            remakePositions();
+            remade = true;
+            at = position(hit.id);
+        }
+        if (at >= 0)
+            results.append(SearchResult{m_meetings.at(at), hit.snippet});
     }
     return results;
+}
+
+void NoteSearch::remakePositions() const
+{
+    // When two meetings share an id, the first one wins.
+    m_positions.clear();
+    m_positions.reserve(m_meetings.size());
+    for (qsizetype i = 0; i < m_meetings.size(); ++i)
+        if (!m_positions.contains(m_meetings.at(i).id))
+            m_positions.insert(m_meetings.at(i).id, i);
 }
 
 QList<Meeting> NoteSearch::search(const QString &query) const
@@ -181,16 +286,43 @@ void NoteSearch::syncIndex()
         return;
     }
     // The fingerprints come from the stamps the library has just taken.
-    QList<MeetingIndexInput> inputs;
-    inputs.reserve(m_meetings.size());
-    for (const Meeting &meeting : m_meetings) {
-        QString known = m_library.indexFingerprint(meeting);
-        MeetingIndexInput input = indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known));
-        inputs.append(std::move(input));
+    (void)syncIndex(inputsFor(m_meetings, m_library));
+}
+
+void NoteSearch::syncIndexChanged(const Meeting &meeting)
+{
+    const auto input = std::find_if(m_syncedInputs.begin(),
+        m_syncedInputs.end(),
+        [&meeting](const MeetingIndexInput &in) { return in.id == meeting.id; });
+    if (m_syncedInputs.size() != m_meetings.size() || input == m_syncedInputs.end()) {
+        syncIndex();
+        return;
     }
+    QString known = m_library.indexFingerprint(meeting);
+    *input = indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known));
     m_synced = m_meetings;
-    m_syncedInputs = inputs;
+    m_index().update(*input);
+}
+
+QList<MeetingIndexInput> NoteSearch::inputsFor(const QList<Meeting> &meetings, const MeetingLibrary &library)
+{
+    QList<MeetingIndexInput> inputs;
+    inputs.reserve(meetings.size());
+    for (const Meeting &meeting : meetings) {
+        QString known = library.indexFingerprint(meeting);
+        inputs.append(indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known)));
+    }
+    return inputs;
+}
+
+QList<MeetingIndexInput> NoteSearch::syncIndex(QList<MeetingIndexInput> inputs)
+{
+    // The notes may have changed: a scan made before is not kept.
+    m_scan.reset();
+    m_synced = m_meetings;
+    QList<MeetingIndexInput> before = std::exchange(m_syncedInputs, inputs);
     m_index().sync(std::move(inputs));
+    return before;
 }
 
 void NoteSearch::syncIndexWithout(const QString &meetingID)

@@ -4,18 +4,22 @@
 #include "Core/store/Meeting.h"
 #include "Core/store/StoreError.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class MeetingLibrary;
 
 // The note files a meeting page and the quick-note panel write, the sidebar's search and what
 // the full-text index is told about each meeting. Keeps nothing between calls but what it was
-// handed: the store's meeting list and library, and the way to the index. Main thread only.
+// handed (the store's meeting list and library, and the way to the index) and the last scan of
+// the note files made while the index could not answer. Main thread only.
 class NoteSearch
 {
 public:
@@ -37,8 +41,20 @@ public:
     // Appends to "mynotes.md" after its trimmed text; notes that cannot be read are kept.
     [[nodiscard]] StoreResult appendPersonalNote(const QString &text, const Meeting &meeting) const;
 
-    // The index's best meetings of the list, else the file scan without snippets.
+    // The index's best meetings of the list. When the index cannot answer (a damaged file
+    // being rebuilt), the meetings whose title holds the text at once, and the scan of the note
+    // files (the first 200 matches, in list order) on a worker thread: `scanned` runs here once
+    // it is done, and the same query then gives its results.
     QList<SearchResult> searchResults(const QString &query) const;
+    void setScanned(QObject *context, std::function<void()> scanned);
+    // The same in two steps, so that the index can be asked on another thread: the index's
+    // hits for the query (any thread; none when it cannot answer), then the results they give
+    // (main thread; the file scan when there are no hits).
+    [[nodiscard]] static std::optional<QList<MeetingIndex::Hit>> hitsFor(MeetingIndex &index, const QString &query);
+    [[nodiscard]] QList<SearchResult> resultsFor(const QString &query,
+        const std::optional<QList<MeetingIndex::Hit>> &hits) const;
+    // The index of the moment, to ask on another thread.
+    [[nodiscard]] MeetingIndex &index() const { return m_index(); }
     // The meetings whose title, AI note or transcript holds the text, in list order.
     QList<Meeting> search(const QString &query) const;
 
@@ -50,6 +66,15 @@ public:
     // other meetings' inputs.
     void syncIndexWithout(const QString &meetingID);
     void syncIndexWith(const Meeting &meeting);
+    // After the fields of one listed meeting changed: that meeting alone is written again.
+    void syncIndexChanged(const Meeting &meeting);
+    // Lets go of its copy of the meeting list until syncIndexChanged() takes the new one.
+    void releaseMeetings() { m_synced = {}; }
+    // The inputs of a list with the fingerprints a library took (any thread), and the sync of
+    // inputs made so for the list just published; the inputs held before are returned, for the
+    // caller to let go of where it likes.
+    static QList<MeetingIndexInput> inputsFor(const QList<Meeting> &meetings, const MeetingLibrary &library);
+    QList<MeetingIndexInput> syncIndex(QList<MeetingIndexInput> inputs);
     // The question context's search over the index.
     SearchAny searchAny() const;
 
@@ -58,6 +83,10 @@ public:
     static MeetingIndexInput indexInput(const Meeting &meeting, QString fingerprint);
 
 private:
+    struct Scan;
+    QList<SearchResult> scanResults(const QString &needle) const;
+    void remakePositions() const;
+
     const QList<Meeting> &m_meetings;
     const MeetingLibrary &m_library;
     Index m_index;
@@ -65,4 +94,8 @@ private:
     // data: a changed list has been detached from it.
     QList<Meeting> m_synced;
     QList<MeetingIndexInput> m_syncedInputs;
+    mutable std::shared_ptr<Scan> m_scan; // the last scan asked for
+    mutable QHash<QString, qsizetype> m_positions; // meeting id → place in the list, as last made
+    QPointer<QObject> m_scanContext;
+    std::function<void()> m_scanned;
 };

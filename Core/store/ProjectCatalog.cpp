@@ -8,6 +8,7 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
+#include "Core/store/FolderKeyRewrite.h"
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/MetaFile.h"
 #include "Core/store/ProjectFiles.h"
@@ -19,9 +20,11 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -74,6 +77,10 @@ struct Spellings {
     }
 };
 
+// Up to this many members, a rename or deletion writes their files at once, here; more go to
+// a worker thread.
+constexpr qsizetype kWrittenHere = 32;
+
 StoreResult savedIf(bool saved)
 {
     if (saved)
@@ -90,6 +97,8 @@ ProjectCatalog::ProjectCatalog(const QList<Meeting> &meetings, Hooks hooks)
     , m_folderColors(folderColorsAtLaunch())
 {
 }
+
+ProjectCatalog::~ProjectCatalog() = default;
 
 // ---- Manifest and marks
 
@@ -243,45 +252,108 @@ void ProjectCatalog::adoptFoldersFromMeetings()
         if (FoldersManifest::isLive(it.value(), now))
             tombstones.insert(it.key(), it.value());
 
-    QSet<QString> inUse;
-    for (const Meeting &meeting : m_meetings) {
-        if (meeting.folderName) {
-            const QString key = ProjectNames::key(*meeting.folderName);
-            if (!key.isEmpty())
-                inUse.insert(key);
+    // A library holds few project names and many meetings: one pass over the meetings notes,
+    // per spelling, its key and its newest and oldest meeting (on equal dates the later one in
+    // the list counts as newer, as a stable sort oldest first would leave them).
+    struct Spelled {
+        QString key;
+        const Meeting *newest = nullptr;
+        qsizetype newestAt = 0;
+        const Meeting *oldest = nullptr;
+        qsizetype oldestAt = 0;
+    };
+    QHash<QString, Spelled> bySpelling;
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        const Meeting &meeting = m_meetings[i];
+        if (!meeting.folderName || meeting.folderName->isEmpty())
+            continue;
+        auto found = bySpelling.find(*meeting.folderName);
+        if (found == bySpelling.end()) {
+            bySpelling.insert(*meeting.folderName,
+                Spelled{ProjectNames::key(*meeting.folderName), &meeting, i, &meeting, i});
+            continue;
+        }
+        if (!(meeting.date < found->newest->date)) {
+            found->newest = &meeting;
+            found->newestAt = i;
+        }
+        if (meeting.date < found->oldest->date) {
+            found->oldest = &meeting;
+            found->oldestAt = i;
         }
     }
+    QSet<QString> inUse;
+    for (const Spelled &spelled : std::as_const(bySpelling))
+        if (!spelled.key.isEmpty())
+            inUse.insert(spelled.key);
     // A project that meetings still name cannot stay deleted.
     for (const QString &key : std::as_const(inUse))
         tombstones.remove(key);
 
-    // The newest meeting's spelling wins, then the manifest's, then the published list's.
+    // The newest meeting's spelling wins, then the manifest's, then the published list's. The
+    // meetings' keys come in the order of their oldest meeting.
     Spellings spellings;
     for (const QString &name : std::as_const(m_folders))
         spellings.set(name);
     for (const QString &name : std::as_const(manifest.folders))
         spellings.set(name);
-    QList<const Meeting *> oldestFirst;
-    for (const Meeting &meeting : m_meetings)
-        if (meeting.folderName && !meeting.folderName->isEmpty())
-            oldestFirst.append(&meeting);
-    std::stable_sort(oldestFirst.begin(), oldestFirst.end(), [](const Meeting *a, const Meeting *b) {
-        return a->date < b->date;
+    struct Keyed {
+        const Meeting *oldest = nullptr;
+        qsizetype oldestAt = 0;
+        const Meeting *newest = nullptr;
+        qsizetype newestAt = 0;
+        QString winner;
+    };
+    QHash<QString, Keyed> byKey;
+    for (auto it = bySpelling.cbegin(); it != bySpelling.cend(); ++it) {
+        Keyed &keyed = byKey[it->key];
+        const bool older = !keyed.oldest || it->oldest->date < keyed.oldest->date
+            || (!(keyed.oldest->date < it->oldest->date) && it->oldestAt < keyed.oldestAt);
+        if (older) {
+            keyed.oldest = it->oldest;
+            keyed.oldestAt = it->oldestAt;
+        }
+        const bool newer = !keyed.newest || keyed.newest->date < it->newest->date
+            || (!(it->newest->date < keyed.newest->date) && it->newestAt > keyed.newestAt);
+        if (newer) {
+            keyed.newest = it->newest;
+            keyed.newestAt = it->newestAt;
+            keyed.winner = it.key();
+        }
+    }
+    QList<const Keyed *> keyOrder;
+    for (const Keyed &keyed : std::as_const(byKey))
+        keyOrder.append(&keyed);
+    std::sort(keyOrder.begin(), keyOrder.end(), [](const Keyed *a, const Keyed *b) {
+        if (a->oldest->date < b->oldest->date)
+            return true;
+        if (b->oldest->date < a->oldest->date)
+            return false;
+        return a->oldestAt < b->oldestAt;
     });
-    for (const Meeting *meeting : std::as_const(oldestFirst))
-        spellings.set(*meeting->folderName);
+    for (const Keyed *keyed : std::as_const(keyOrder))
+        spellings.set(keyed->winner);
     for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it)
         spellings.remove(it.key());
 
+    // Meetings whose spelling lost are written with the winning one; usually there are none.
+    QHash<QString, QString> respellTo; // spelling → the one that won for its key
+    for (auto it = bySpelling.cbegin(); it != bySpelling.cend(); ++it) {
+        const auto found = spellings.byKey.constFind(it->key);
+        if (found != spellings.byKey.cend() && found.value() != it.key())
+            respellTo.insert(it.key(), found.value());
+    }
     QHash<QString, QString> respelled;
-    for (const Meeting &meeting : m_meetings) {
-        if (!meeting.folderName || meeting.folderName->isEmpty())
-            continue;
-        const auto found = spellings.byKey.constFind(ProjectNames::key(*meeting.folderName));
-        if (found == spellings.byKey.cend() || found.value() == *meeting.folderName)
-            continue;
-        (void)writeFolderKey(meeting.folder, found.value());
-        respelled.insert(meeting.id, found.value());
+    if (!respellTo.isEmpty()) {
+        for (const Meeting &meeting : m_meetings) {
+            if (!meeting.folderName)
+                continue;
+            const auto to = respellTo.constFind(*meeting.folderName);
+            if (to == respellTo.cend())
+                continue;
+            (void)writeFolderKey(meeting.folder, to.value());
+            respelled.insert(meeting.id, to.value());
+        }
     }
     if (!respelled.isEmpty())
         m_hooks.respellMeetings(respelled);
@@ -366,6 +438,13 @@ void ProjectCatalog::finishInterruptedRename()
             Log::line(Log::Area::norvane,
                 QStringLiteral("rinomina del progetto: %1 riunioni su %2").arg(done).arg(total));
     });
+    // A rename written off the main thread and cut short may have left its new bytes beside
+    // the files it had not yet replaced.
+    for (const Meeting &meeting : std::as_const(touched)) {
+        const QString left = FolderKeyRewrite::pendingPath(meeting.folder);
+        if (FileIO::exists(left))
+            (void)FileIO::removeFile(left);
+    }
     RenameJournal::finish();
 }
 
@@ -399,7 +478,7 @@ StoreResult ProjectCatalog::createFolder(const QString &name)
 StoreResult ProjectCatalog::renameFolder(const QString &oldName, const QString &newName)
 {
     const QString trimmed = TextKit::nfc(TextKit::trimWhitespaceAndNewlines(newName));
-    if (trimmed.isEmpty() || trimmed == oldName)
+    if (trimmed.isEmpty() || trimmed == oldName || m_work)
         return std::unexpected(StoreError::refused());
     for (const QString &listed : std::as_const(m_folders))
         if (listed != oldName && ProjectNames::looseEquals(listed, trimmed))
@@ -409,12 +488,54 @@ StoreResult ProjectCatalog::renameFolder(const QString &oldName, const QString &
     // completed by the next reload.
     if (!RenameJournal::begin({oldName, trimmed}))
         return std::unexpected(StoreError::notSaved());
-    QList<Meeting> touched = m_meetings;
-    touched.append(m_hooks.trashedMeetings());
-    const bool saved = applyRename(oldName, trimmed, touched);
-    RenameJournal::finish();
-    m_hooks.reload();
+    QList<Meeting> members;
+    QHash<QString, QString> shown;
+    for (const Meeting &meeting : m_meetings) {
+        if (meeting.folderName == oldName) {
+            members.append(meeting);
+            shown.insert(meeting.id, trimmed);
+        }
+    }
+    for (const Meeting &meeting : m_hooks.trashedMeetings())
+        if (meeting.folderName == oldName)
+            members.append(meeting);
+    if (members.size() <= kWrittenHere) {
+        const bool saved = applyRename(oldName, trimmed, members);
+        RenameJournal::finish();
+        m_hooks.reload();
+        return savedIf(saved);
+    }
+    const bool saved = renameInLists(oldName, trimmed);
+    if (!shown.isEmpty())
+        m_hooks.respellMeetings(shown);
+    startWork(members, trimmed, [oldName, trimmed] {
+        moveProjectFiles(oldName, trimmed);
+        RenameJournal::finish();
+    });
     return savedIf(saved);
+}
+
+void ProjectCatalog::startWork(
+    const QList<Meeting> &members, const std::optional<QString> &project, std::function<void()> finished)
+{
+    QStringList folders;
+    folders.reserve(members.size());
+    for (const Meeting &meeting : members)
+        folders.append(meeting.folder);
+    m_work = std::make_unique<FolderKeyRewrite>(std::move(folders), project);
+    m_hooks.workStarted();
+    m_work->start([this](qsizetype done, qsizetype total) { m_hooks.workProgressed(done, total); },
+        [this, finished = std::move(finished)](bool saved) {
+            if (!saved)
+                LocalNotice::show(QCoreApplication::translate("MeetingStore", "Norvane · Progetto non aggiornato"),
+                    QCoreApplication::translate("MeetingStore",
+                        "Alcune riunioni del progetto non sono state aggiornate (disco pieno o cartella non "
+                        "scrivibile): restano dove erano. Riprova quando il disco è di nuovo disponibile."));
+            finished();
+            // Dropped on a later turn: this runs inside the rewrite's own call.
+            QTimer::singleShot(0, [work = std::shared_ptr<FolderKeyRewrite>(m_work.release())] {});
+            m_hooks.workFinished();
+        });
 }
 
 // Every step can run again: a second pass changes only what the first left undone.
@@ -422,6 +543,24 @@ bool ProjectCatalog::applyRename(const QString &oldName,
     const QString &trimmed,
     const QList<Meeting> &touched,
     const std::function<void(qsizetype done, qsizetype total)> &progress)
+{
+    bool saved = renameInLists(oldName, trimmed);
+    const qsizetype total = std::count_if(touched.cbegin(), touched.cend(), [&oldName](const Meeting &meeting) {
+        return meeting.folderName == oldName;
+    });
+    qsizetype done = 0;
+    for (const Meeting &meeting : touched) {
+        if (meeting.folderName != oldName)
+            continue;
+        saved = writeFolderKey(meeting.folder, trimmed) && saved;
+        if (progress)
+            progress(++done, total);
+    }
+    moveProjectFiles(oldName, trimmed);
+    return saved;
+}
+
+bool ProjectCatalog::renameInLists(const QString &oldName, const QString &trimmed)
 {
     QStringList list = m_folders;
     std::replace(list.begin(), list.end(), oldName, trimmed);
@@ -460,19 +599,6 @@ bool ProjectCatalog::applyRename(const QString &oldName,
         }
         saved = FoldersManifest::write(manifest);
     }
-
-    const qsizetype total = std::count_if(touched.cbegin(), touched.cend(), [&oldName](const Meeting &meeting) {
-        return meeting.folderName == oldName;
-    });
-    qsizetype done = 0;
-    for (const Meeting &meeting : touched) {
-        if (meeting.folderName != oldName)
-            continue;
-        saved = writeFolderKey(meeting.folder, trimmed) && saved;
-        if (progress)
-            progress(++done, total);
-    }
-    moveProjectFiles(oldName, trimmed);
     return saved;
 }
 
@@ -540,20 +666,14 @@ StoreResult ProjectCatalog::setFolderColor(const QString &name, const std::optio
 
 StoreResult ProjectCatalog::deleteFolder(const QString &name)
 {
+    if (m_work)
+        return std::unexpected(StoreError::refused());
     QStringList list = m_folders;
     list.removeAll(name);
     assignFolders(list);
     StringMap colors = m_folderColors;
     colors.remove(name);
     assignFolderColors(colors);
-
-    bool saved = true;
-    for (const Meeting &meeting : m_meetings)
-        if (meeting.folderName == name)
-            saved = writeFolderKey(meeting.folder, std::nullopt) && saved;
-    for (const Meeting &meeting : m_hooks.trashedMeetings())
-        if (meeting.folderName == name)
-            saved = writeFolderKey(meeting.folder, std::nullopt) && saved;
 
     FoldersManifest manifest = FoldersManifest::read();
     const QString key = ProjectNames::key(name);
@@ -566,15 +686,37 @@ StoreResult ProjectCatalog::deleteFolder(const QString &name)
         ProjectMarks::clearRenamed(id.value());
         manifest.ids.remove(key);
     }
-    saved = FoldersManifest::write(manifest) && saved;
-    m_hooks.reload();
+    QList<Meeting> members;
+    QHash<QString, QString> shown;
+    for (const Meeting &meeting : m_meetings) {
+        if (meeting.folderName == name) {
+            members.append(meeting);
+            shown.insert(meeting.id, QString());
+        }
+    }
+    for (const Meeting &meeting : m_hooks.trashedMeetings())
+        if (meeting.folderName == name)
+            members.append(meeting);
+    if (members.size() <= kWrittenHere) {
+        bool saved = true;
+        for (const Meeting &meeting : std::as_const(members))
+            saved = writeFolderKey(meeting.folder, std::nullopt) && saved;
+        saved = FoldersManifest::write(manifest) && saved;
+        m_hooks.reload();
+        return savedIf(saved);
+    }
+    // The tombstone first: the members' files follow off this thread.
+    const bool saved = FoldersManifest::write(manifest);
+    if (!shown.isEmpty())
+        m_hooks.respellMeetings(shown);
+    startWork(members, std::nullopt, [] {});
     return savedIf(saved);
 }
 
 StoreResult ProjectCatalog::assign(const Meeting &meeting, const std::optional<QString> &project)
 {
     const bool saved = writeFolderKey(meeting.folder, project);
-    m_hooks.reload();
+    m_hooks.rewritten(meeting.id);
     return savedIf(saved);
 }
 
@@ -621,12 +763,13 @@ StoreResult ProjectCatalog::applyRemoteRename(const QString &from, const QString
     assignFolders(list);
     moveColor(from, to);
 
-    bool saved = true;
-    QList<Meeting> touched = m_meetings;
-    touched.append(m_hooks.trashedMeetings());
-    for (const Meeting &meeting : std::as_const(touched))
+    QList<Meeting> members;
+    for (const Meeting &meeting : m_meetings)
         if (meeting.folderName && ProjectNames::looseEquals(*meeting.folderName, from))
-            saved = writeFolderKey(meeting.folder, to) && saved;
+            members.append(meeting);
+    for (const Meeting &meeting : m_hooks.trashedMeetings())
+        if (meeting.folderName && ProjectNames::looseEquals(*meeting.folderName, from))
+            members.append(meeting);
 
     QList<Meeting> meetings = m_meetings;
     for (Meeting &meeting : meetings)
@@ -634,6 +777,20 @@ StoreResult ProjectCatalog::applyRemoteRename(const QString &from, const QString
             meeting.folderName = to;
     m_hooks.publishMeetings(std::move(meetings));
 
-    moveProjectFiles(from, to);
-    return savedIf(saved);
+    if (m_work || members.size() <= kWrittenHere) {
+        // A few files (or another rewrite under way): written here.
+        bool saved = true;
+        for (const Meeting &meeting : std::as_const(members))
+            saved = writeFolderKey(meeting.folder, to) && saved;
+        moveProjectFiles(from, to);
+        return savedIf(saved);
+    }
+    // Recorded as a rename of our own, so that one cut short is completed at the next reload.
+    const bool journalled = RenameJournal::begin({from, to});
+    startWork(members, to, [from, to, journalled] {
+        moveProjectFiles(from, to);
+        if (journalled)
+            RenameJournal::finish();
+    });
+    return {};
 }

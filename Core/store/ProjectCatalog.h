@@ -12,7 +12,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class FolderKeyRewrite;
 
 // The projects of the library: the ordered names and their colours (every assignment kept in
 // the user defaults), the manifest "_folders.json" and the marks sync reads, the adoption of
@@ -34,14 +37,23 @@ public:
         std::function<QList<Meeting>()> trashedMeetings;
         // Rebuilds the library from disk, adoption included.
         std::function<void()> reload;
+        // The same after one listed meeting's "meta.json" was written, reading that folder alone.
+        std::function<void(const QString &meetingID)> rewritten;
         // Re-spells the project of the meetings with these ids in the published list, in place.
         std::function<void(const QHash<QString, QString> &folderNames)> respellMeetings;
         // Publishes this meeting list.
         std::function<void(QList<Meeting> meetings)> publishMeetings;
+        // Around the rewrite of the members' files that a rename or deletion runs off the main
+        // thread: the store holds its reloads back meanwhile, hears how far it got, and reads
+        // the library again at the end.
+        std::function<void()> workStarted;
+        std::function<void(qsizetype done, qsizetype total)> workProgressed;
+        std::function<void()> workFinished;
     };
 
     // `meetings` is the store's published list: read, never written, by the catalog.
     ProjectCatalog(const QList<Meeting> &meetings, Hooks hooks);
+    ~ProjectCatalog();
 
     const QStringList &folders() const { return m_folders; }
     const StringMap &folderColors() const { return m_folderColors; }
@@ -77,9 +89,14 @@ public:
 
     // Nothing is kept when the manifest could not be written.
     [[nodiscard]] StoreResult createFolder(const QString &name);
-    // Recorded in "_renaming.json" first (not saved, and nothing done, when that fails); every
-    // write is tried even after one failed, then the library is reloaded.
+    // Recorded in "_renaming.json" first (not saved, and nothing done, when that fails). The
+    // list, the colours, the manifest and the meetings shown follow at once; the members'
+    // files are written off the main thread, every one tried even after one failed, and the
+    // library is read again once they are (a failure there is logged). Refused while another
+    // rename or deletion is under way.
     [[nodiscard]] StoreResult renameFolder(const QString &oldName, const QString &newName);
+    // Whether a rename or deletion is still writing its members' files.
+    [[nodiscard]] bool isWorking() const { return m_work != nullptr; }
     [[nodiscard]] StoreResult moveFolder(const QString &name, bool up);
     [[nodiscard]] StoreResult sortFoldersAlphabetically();
     [[nodiscard]] StoreResult reorderFolder(const QString &name, const QString &before);
@@ -89,7 +106,8 @@ public:
     [[nodiscard]] StoreResult assign(const Meeting &meeting, const std::optional<QString> &project);
     // The meetings of a project, newest first; without one, those outside every listed project.
     QList<Meeting> meetingsIn(const std::optional<QString> &project) const;
-    // A rename made on another computer: sync has already updated the manifest.
+    // A rename made on another computer: sync has already updated the manifest. The members'
+    // files are written as for renameFolder.
     [[nodiscard]] StoreResult applyRemoteRename(const QString &from, const QString &to);
     // Sync wrote the manifest's order or a project's colour: what is shown follows it (and the
     // defaults' copy), without the marks of a local change.
@@ -114,9 +132,15 @@ private:
         const QString &newName,
         const QList<Meeting> &touched,
         const std::function<void(qsizetype done, qsizetype total)> &progress = {});
+    // The list, colours and manifest part of a rename; false when the manifest was not written.
+    [[nodiscard]] bool renameInLists(const QString &oldName, const QString &newName);
+    // Rewrites the members' "folder" key off the main thread, then runs `finished` here.
+    void startWork(
+        const QList<Meeting> &members, const std::optional<QString> &project, std::function<void()> finished);
 
     const QList<Meeting> &m_meetings;
     Hooks m_hooks;
     QStringList m_folders;
     StringMap m_folderColors;
+    std::unique_ptr<FolderKeyRewrite> m_work;
 };

@@ -11,10 +11,13 @@
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncConflicts.h"
+#include "Core/sync/SyncDamaged.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
+#include "Core/sync/SyncSetup.h"
 #include "Core/sync/SyncShadow.h"
 #include "Core/sync/cloud/CloudDatabase.h"
+#include "Core/sync/cloud/RecordVersions.h"
 #include "Core/sync/records/SyncRecordName.h"
 
 #include <QFile>
@@ -33,6 +36,8 @@ using namespace std::chrono_literals;
 constexpr auto kBusyDeferral = 30s;
 constexpr auto kAudioRetryAfter = 3600s;
 constexpr int kSendAttempts = 5;
+// The most records one batch carries (the server refuses more).
+constexpr qsizetype kBatchRecords = 200;
 
 const QString kSyncEnabled = QStringLiteral("syncEnabled");
 const QString kSyncAudio = QStringLiteral("syncAudio");
@@ -92,6 +97,7 @@ SyncEngine::SyncEngine(Defaults &defaults, Clock &clock, TimerSource *timers, QO
     , m_clock(clock)
     , m_timers(timers)
     , m_conflicts(std::make_unique<SyncConflicts>(defaults))
+    , m_damaged(std::make_unique<SyncDamaged>(defaults))
     , m_lastAudioRetry(clock.steadyNow())
 {
     if (!m_timers) {
@@ -144,7 +150,8 @@ bool SyncEngine::isBusy()
 
 bool SyncEngine::isAvailable()
 {
-    return shared().hasBackend();
+    // Built with sync: a server is set up, or the settings can set one up.
+    return shared().hasBackend() || SyncSetup::isAvailable();
 }
 
 bool SyncEngine::isDevelopmentBuildSignature()
@@ -335,6 +342,10 @@ QString SyncEngine::helpText(Status status, const QString &message)
 
 QString SyncEngine::spiega(const CloudError &error)
 {
+    // Every text the user can read comes from the translations: the engine's own messages are
+    // for the log. A layer that knows better (the administrator's statement) says it in full.
+    if (!error.description.isEmpty())
+        return error.description;
     switch (error.code) {
     case CloudError::cannotConnect:
     case CloudError::connectionLost:
@@ -348,10 +359,33 @@ QString SyncEngine::spiega(const CloudError &error)
     case CloudError::zoneNotFound:
     case CloudError::zoneDeletedByUser:
         return tr("I dati sul server di sincronizzazione non ci sono più: ricaricherò tutto da questo computer.");
+    case CloudError::partialFailure:
+        return tr("%n elementi non inviati: riproverò al prossimo giro.",
+            nullptr,
+            int(std::max<qsizetype>(error.partialErrorsByItemID.size(), 1)));
+    case CloudError::serverUnavailable:
+        return tr("Il server di sincronizzazione non risponde: riproverò da solo.");
+    case CloudError::serverRecordChanged:
+        return tr("Un altro computer ha cambiato le stesse cose nello stesso momento: unisco le modifiche al "
+                  "prossimo giro.");
+    case CloudError::unknownItem:
+        return tr("Un elemento non c'è più sul server di sincronizzazione: lo rimando al prossimo giro.");
+    case CloudError::assetChanged:
+        return tr("Un file è cambiato mentre lo inviavo: lo rimando al prossimo giro.");
+    case CloudError::changeTokenExpired:
+        return tr("Il server di sincronizzazione ha riordinato i suoi dati: li rileggo tutti.");
+    case CloudError::limitExceeded:
+        return tr("Una richiesta era troppo grande per il server di sincronizzazione.");
+    case CloudError::unreadableRecord:
+        return tr("Il server di sincronizzazione ha mandato dati che non si aprono con le chiavi dell'account.");
+    case CloudError::noKey:
+        return tr("Su questo computer manca la chiave dell'account: configura di nuovo la sincronizzazione.");
+    case CloudError::cancelled:
+        return tr("Sincronizzazione interrotta.");
     default:
         break;
     }
-    return error.description.isEmpty() ? error.message : error.description;
+    return tr("Il server di sincronizzazione ha risposto con un errore (codice %1).").arg(error.code);
 }
 
 QString SyncEngine::quotaText(bool blocksAll, int held)
@@ -468,7 +502,12 @@ QCoro::Task<> SyncEngine::runStart(bool again)
     if (!database || database != m_database || accountStatus != 1) {
         log(QStringLiteral("motore NON avviato: account iCloud non disponibile (stato ")
             + (accountStatus < 0 ? QStringLiteral("sconosciuto") : QString::number(accountStatus)) + QLatin1Char(')'));
-        setStatus(Status::off);
+        // What the server's layer says for the user (a schema that its owner must bring up to
+        // date) is shown; anything else leaves sync off.
+        if (!account && !account.error().description.isEmpty())
+            setStatus(Status::failed, account.error().description);
+        else
+            setStatus(Status::off);
         setIsStarting(false);
         co_return;
     }
@@ -483,8 +522,13 @@ QCoro::Task<> SyncEngine::runStart(bool again)
 
     std::optional<QByteArray> saved;
     const FileIO::DataRead read = FileIO::readData(stateFilePath(), qint64(256) << 20);
-    if (read.ok() && CloudState::fromSerialization(read.data))
+    if (read.ok() && CloudState::fromSerialization(read.data)) {
         saved = read.data;
+    } else if (read.status != FileIO::ReadStatus::missing) {
+        // The state the next update writes is a new one: the file that did not read is kept.
+        if (const std::optional<QString> aside = FileIO::setAside(stateFilePath()))
+            log(QStringLiteral("⚠️ stato illeggibile: messo da parte come ") + *aside);
+    }
     log(QStringLiteral("stato precedente: ")
         + (saved ? QStringLiteral("presente (fetch incrementale)")
                  : QStringLiteral("NESSUNO (riparto da zero: devo scaricare tutto)")));
@@ -492,7 +536,8 @@ QCoro::Task<> SyncEngine::runStart(bool again)
     m_engine = CloudEngine::make(CloudEngine::Configuration{.database = m_database,
         .stateSerialization = saved,
         .delegate = this,
-        .keyring = std::move(*keyring)});
+        .keyring = std::move(*keyring),
+        .versions = &versions()});
     setStatus(Status::idle);
     log(QStringLiteral("motore avviato (container ") + account->identity + QLatin1Char(')'));
     m_engine->state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
@@ -551,15 +596,12 @@ QCoro::Task<> SyncEngine::resyncFromScratch()
     dropEngine();
     // Nothing of the old memory may survive into the new start: it fetches the whole zone and
     // compares the library with empty bases, cache and indexes. The conflict and held sets stay.
+    // The versions seen stay: they only grow.
+    forgetServerCopies(true, false);
     FileIO::removeFile(stateFilePath());
-    SyncShadow::forgetAll();
-    SyncRecordCache::forgetAll();
-    SyncAttachmentIndex::forgetAll();
-    SyncAudioIndex::forgetAll();
     (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), QStringLiteral("pending-attachments"));
     m_oversizeLogged.clear();
     m_deleteLogged.clear();
-    m_localDiffersMemo.clear();
     writeRootMarker();
     setStatus(Status::off);
     co_await start();
@@ -579,7 +621,7 @@ void SyncEngine::scheduleDeferredPass()
           });
 }
 
-QCoro::Task<> SyncEngine::syncNow()
+QCoro::Task<> SyncEngine::syncNow(PassKind kind)
 {
     if (isBusy()) {
         log(QStringLiteral("giro rimandato: l'app sta lavorando su una nota"));
@@ -595,6 +637,8 @@ QCoro::Task<> SyncEngine::syncNow()
         co_return;
     }
     if (m_syncRunning) {
+        if (kind == PassKind::full)
+            m_fullRerunQueued = true;
         if (!m_syncRerunQueued) {
             m_syncRerunQueued = true;
             log(QStringLiteral("giro già in corso: ne accodo uno solo, parte appena questo finisce"));
@@ -616,12 +660,20 @@ QCoro::Task<> SyncEngine::syncNow()
 
     while (true) {
         m_syncRerunQueued = false;
+        m_fullRerunQueued = false;
+        m_refusedInPass = 0;
+        m_fetchedInPass = 0;
         std::optional<CloudError> failure;
         auto fetched = co_await engine->fetchChanges(FetchChangesOptions{.scope = CloudScope::all()});
         if (!current())
             break;
+        // A notice whose fetch found nothing (another's notice of a change already here, or one
+        // sent by whoever could name the channel) ends here, as the fetch did.
+        const bool nothingNew = kind == PassKind::notice && fetched && m_fetchedInPass == 0;
         if (!fetched) {
             failure = fetched.error();
+        } else if (nothingNew) {
+            log(QStringLiteral("push: niente di nuovo sul server"));
         } else {
             co_await retryFailedDownloads();
             if (!current())
@@ -647,7 +699,9 @@ QCoro::Task<> SyncEngine::syncNow()
         }
         if (failure && failure->code == CloudError::cancelled)
             break;
-        if (!failure) {
+        if (nothingNew) {
+            // Nothing was sent either: nothing is written of the pass.
+        } else if (!failure) {
             setQuotaBlocksAll(false);
             m_lastSyncedAt = m_clock.now();
             m_defaults.set(kSyncLastAt, m_lastSyncedAt);
@@ -664,6 +718,7 @@ QCoro::Task<> SyncEngine::syncNow()
         }
         if (m_syncRerunQueued && m_engine) {
             log(QStringLiteral("riparto: qualcuno ha chiesto un giro mentre questo era in corso"));
+            kind = m_fullRerunQueued ? PassKind::full : PassKind::notice;
             continue;
         }
         break;
@@ -674,6 +729,7 @@ QCoro::Task<> SyncEngine::syncNow()
     const bool passForNewEngine = m_syncRerunQueued && m_engine && m_engine != engine;
     m_syncRunning = false;
     m_syncRerunQueued = false;
+    m_fullRerunQueued = false;
     if (passForNewEngine)
         co_await syncNow();
 }
@@ -690,10 +746,43 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChan
     }
     if (pending.isEmpty())
         co_return std::nullopt;
+    // The records of the batch are built side by side before the engine asks for them one by
+    // one: those of the saves not yet asked for in this send, as many as a batch takes.
+    const auto notAsked = [&] {
+        QStringList names;
+        for (const PendingRecordZoneChange &change : std::as_const(pending)) {
+            if (names.size() >= kBatchRecords)
+                break;
+            if (change.kind == PendingRecordZoneChange::Kind::saveRecord && !m_askedInSend.contains(change.id.name))
+                names.append(change.id.name);
+        }
+        return names;
+    };
+    if (m_records && !m_recordBuilder) {
+        QPointer<SyncEngine> alive(this);
+        co_await m_records->collectAhead();
+        if (!alive)
+            co_return std::nullopt;
+        const QStringList ahead = notAsked();
+        m_records->prepare(ahead);
+        // Attachment and audio records come from the table of the last scan, made off this
+        // thread once.
+        if (std::any_of(ahead.begin(), ahead.end(), [](const QString &name) {
+                const SyncRecordName::Kind kind = SyncRecordName::kind(name);
+                return kind == SyncRecordName::Kind::attachment || kind == SyncRecordName::Kind::audio;
+            })) {
+            QPointer<SyncEngine> alive(this);
+            co_await m_records->prepareLookups(ahead);
+            if (!alive)
+                co_return std::nullopt;
+        }
+    }
     QPointer<SyncEngine> self(this);
     std::weak_ptr<CloudEngine> asking = engine.weak_from_this();
     CloudEngine::RecordProvider provider
         = [self, asking](const SyncRecordID &id) -> QCoro::Task<std::optional<SyncRecord>> {
+        if (self)
+            self->m_askedInSend.insert(id.name);
         std::optional<SyncRecord> record;
         if (self && self->m_recordBuilder)
             record = self->m_recordBuilder(id);
@@ -706,5 +795,9 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChan
         log(id.name + QStringLiteral(" non esiste più: tolto dalla coda"));
         co_return std::nullopt;
     };
-    co_return co_await engine.makeBatch(pending, provider);
+    std::optional<RecordZoneChangeBatch> batch = co_await engine.makeBatch(pending, provider);
+    // The batch after this one is read while the server writes this one.
+    if (self && m_records && !m_recordBuilder && batch)
+        m_records->prepareAhead(notAsked());
+    co_return batch;
 }

@@ -26,7 +26,9 @@ class CloudDatabase;
 class Defaults;
 class FolderWatcher;
 class MeetingStore;
+class RecordVersions;
 class SyncConflicts;
+class SyncDamaged;
 class SyncRecords;
 
 // The one object that keeps the storage root in step with the sync server: the engine for the
@@ -44,6 +46,7 @@ class SyncEngine : public QObject, public CloudEngineDelegate
     Q_PROPERTY(QString serviceName READ serviceName NOTIFY serviceNameChanged)
     Q_PROPERTY(bool quotaBlocksAll READ quotaBlocksAll NOTIFY quotaChanged)
     Q_PROPERTY(QString quotaNotice READ quotaNotice NOTIFY quotaChanged)
+    Q_PROPERTY(QStringList damagedRecords READ damagedRecords NOTIFY damagedChanged)
 
 public:
     enum class Status { off, idle, syncing, failed };
@@ -82,7 +85,8 @@ public:
     static void setBusyProvider(BusyProvider provider);
     [[nodiscard]] static bool isBusy();
 
-    // Whether this build can sync at all: a database layer was handed in.
+    // Whether this build can sync at all: a database layer was handed in, or the settings can
+    // set one up.
     [[nodiscard]] static bool isAvailable();
     [[nodiscard]] bool hasBackend() const { return m_database != nullptr; }
     // Any build not configured as Release: it syncs only a storage root that holds
@@ -109,8 +113,12 @@ public:
 
     // The start sequence; overlapping calls join into one start.
     QCoro::Task<> start();
+    // What asked for a pass: anything but a server's notice asks for a whole one; a notice's
+    // pass fetches, and goes on only when the fetch brought changes, so that one costs no more
+    // than a fetch that finds nothing.
+    enum class PassKind { full, notice };
     // One sync pass.
-    QCoro::Task<> syncNow();
+    QCoro::Task<> syncNow(PassKind kind = PassKind::full);
     QCoro::Task<> setEnabled(bool enabled);
     QCoro::Task<> resyncFromScratch();
 
@@ -244,6 +252,8 @@ public:
     // Marks the meeting whose audio record this is as keeping its audio on this computer.
     void holdAudio(const QString &recordName, const QStringList &allMeetingIDs);
     void releaseAudio(const QString &meeting);
+    // Marks one meeting as keeping its audio on this computer.
+    void holdAudioOf(const QString &meeting);
 
     // Writes "sync-state.dat" with what the engine handed over.
     void saveState(const QByteArray &serialization);
@@ -277,6 +287,20 @@ public:
     [[nodiscard]] QSet<QString> &failedAudio() { return m_failedAudio; }
     void setLastAudioRetry(std::chrono::steady_clock::time_point moment) { m_lastAudioRetry = moment; }
 
+    // --- Rows the engine refused (SyncRefusals.cpp) ---
+    // The records whose copy on the server is damaged, sorted; held out of every pass.
+    [[nodiscard]] QStringList damagedRecords() const;
+    // The way out of a damaged row: this computer's copy replaces the server's, once the local
+    // note went into the note history; then a pass sends it.
+    QCoro::Task<> replaceServerCopy(const QString &recordName);
+    // "1 nota non si può sincronizzare: la copia sul server è danneggiata" and the like; empty
+    // for none.
+    [[nodiscard]] static QString damagedText(int meetings, int others);
+    // What the status says after a pass that refused rows the server made up.
+    [[nodiscard]] static QString refusedText(int count);
+    // The versions seen of every record, kept in their own file.
+    [[nodiscard]] RecordVersions &versions();
+
     [[nodiscard]] static QString helpText(Status status, const QString &message);
     // The sentence for the user about an error of a pass.
     [[nodiscard]] static QString spiega(const CloudError &error);
@@ -291,6 +315,7 @@ public:
     QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &engine) override;
     QCoro::Task<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext &context,
         CloudEngine &engine) override;
+    bool holdsVersion(const SyncRecordID &id, qint64 seq) override;
 
 Q_SIGNALS:
     void statusChanged();
@@ -299,6 +324,7 @@ Q_SIGNALS:
     void pendingCountChanged();
     void serviceNameChanged();
     void quotaChanged();
+    void damagedChanged();
     void startEnded();
 
 private:
@@ -319,6 +345,9 @@ private:
     KeyringProvider m_keyringProvider;
     RecordBuilder m_recordBuilder;
     std::unique_ptr<SyncConflicts> m_conflicts;
+    std::unique_ptr<SyncDamaged> m_damaged;
+    std::unique_ptr<RecordVersions> m_versions;
+    int m_refusedInPass = 0; // rows refused as the server's doing, in the pass under way
 
     Status m_status = Status::off;
     QString m_failureMessage;
@@ -331,6 +360,8 @@ private:
     bool m_retryQueued = false;
     bool m_syncRunning = false;
     bool m_syncRerunQueued = false;
+    bool m_fullRerunQueued = false; // the rerun queued is a whole pass
+    int m_fetchedInPass = 0; // records and deletions the pass's fetch delivered
     QSet<QString> m_failedAttachments;
     QSet<QString> m_failedAudio;
     std::chrono::steady_clock::time_point m_lastAudioRetry;
@@ -368,16 +399,34 @@ private:
     struct ScanMemo;
     std::shared_ptr<ScanMemo> m_scanMemo;
     void forgetServerMemory();
+    // What this computer remembers of the server's copies goes at once: the record cache and the
+    // attachment, audio and transcript indexes, in one commit of the store; with them the merge
+    // bases when `bases`, and the versions seen when `versions`.
+    void forgetServerCopies(bool bases, bool versions);
     void handleAccountChange(const CloudEvent &event);
     void handleZoneDeletion(const CloudEvent &event, CloudEngine &engine);
+    // The zone the server lost without a word: made again, and every item of the library sent
+    // to it by the next scan ("syncUploadAll" until then).
+    void handleLostZone(CloudEngine &engine);
     void handleSentRecords(const CloudEvent &event);
+    // The record names the engine asked for since its send began: a batch built ahead leaves
+    // them out, since the engine does not ask twice in one send.
+    QSet<QString> m_askedInSend;
     void handleRefusedSave(const FailedRecordSave &failure);
+    // Rows refused for what they are: an older version or a deletion without proof are answered
+    // with this computer's copy, a damaged row is held until the user chooses.
+    void handleRefused(const QList<RefusedRecord> &refused);
+    // A readable version of a damaged record arrived, or it was saved or deleted: no longer held.
+    void clearDamaged(const QString &recordName);
     void settleStatus();
     bool m_rootMismatch = false;
     // Each start that found the engine dropped by a sign-in makes it again once.
     bool m_droppedBySignIn = false;
 
     // --- Inbound (SyncApply*.cpp) ---
+    // Drops a queued save of the record when applying it left this computer with what it holds.
+    void dropSettledSave(const SyncRecord &record);
+    bool m_applyingBatch = false;
     Applied finishMeeting(const SyncRecord &record, const QString &folder, const QString &id, bool landed);
     [[nodiscard]] bool applyNote(
         const SyncRecord &record, const QString &folder, const QString &id, const QString &file, const QString &field);
@@ -406,7 +455,7 @@ private:
     void schedulePass(std::unique_ptr<TimerSource::Pending> &slot, void (SyncEngine::*again)());
     // The database layer's notices: another computer's save, and the listening connection.
     void followDatabase(CloudDatabase *previous);
-    void onZoneChanged(const QByteArray &zone);
+    void onZoneChanged(const QByteArray &zone, qint64 seq);
     void onListening();
     void onListeningFailed(const QString &reason);
 

@@ -1,19 +1,25 @@
 // The engine's events: state updates, account changes, fetched and sent changes.
 #include "Core/sync/SyncEngine.h"
 
+#include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
+#include "Core/sync/SyncDamaged.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
+#include "Core/sync/SyncTranscriptIndex.h"
+#include "Core/sync/cloud/RecordVersions.h"
 #include "Core/sync/records/SyncRecordName.h"
 
 namespace {
 
 const QString kPendingAttachments = QStringLiteral("pending-attachments");
+const QString kSyncUploadAll = QStringLiteral("syncUploadAll");
 
 QString codeName(int code)
 {
@@ -60,13 +66,6 @@ QString codeName(int code)
     return QStringLiteral("unknown");
 }
 
-// Drops the record name's entry of an index; writes only when there was one.
-template <typename Index> void dropEntry(Index index, const QString &recordName, void (*write)(const Index &))
-{
-    if (index.remove(recordName) > 0)
-        write(index);
-}
-
 } // namespace
 
 bool SyncEngine::hasApplier(const QString &type)
@@ -96,12 +95,16 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         handleAccountChange(event);
         break;
     case CloudEvent::Kind::FetchedDatabaseChanges:
+        m_fetchedInPass += int(event.modifiedZones.size() + event.deletedZones.size() + event.purgedZones.size());
         if (event.deletedZones.contains(kSyncZone) || event.purgedZones.contains(kSyncZone)) {
             handleZoneDeletion(event, engine);
             co_await scanLocalChanges();
+        } else if (event.lostZones.contains(kSyncZone)) {
+            handleLostZone(engine);
         }
         break;
     case CloudEvent::Kind::FetchedRecordZoneChanges: {
+        m_fetchedInPass += int(event.modifications.size() + event.deletions.size() + event.refused.size());
         // A record whose type has no applier yet is left as it came. Cached, its tag would let
         // this computer's next save go over it unmerged, and the scan would take a meeting that
         // was never written here for one deleted here.
@@ -113,7 +116,13 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         QStringList deletions;
         for (const SyncRecordID &id : event.deletions)
             deletions.append(id.name);
+        // A readable version of a damaged record, or its deletion, ends its hold.
+        for (const SyncRecord &record : std::as_const(modifications))
+            clearDamaged(record.name());
+        for (const QString &name : std::as_const(deletions))
+            clearDamaged(name);
         applyBatch(modifications, deletions);
+        handleRefused(event.refused);
         break;
     }
     case CloudEvent::Kind::SentDatabaseChanges:
@@ -127,9 +136,19 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         break;
     case CloudEvent::Kind::SentRecordZoneChanges:
         handleSentRecords(event);
+        for (const SyncRecord &record : event.savedRecords)
+            clearDamaged(record.name());
+        for (const SyncRecordID &id : event.deletedRecordIDs)
+            clearDamaged(id.name);
+        handleRefused(event.refused);
+        break;
+    case CloudEvent::Kind::WillSendChanges:
+        m_askedInSend.clear();
+        if (m_records)
+            m_records->dropPrepared();
+        setStatus(Status::syncing);
         break;
     case CloudEvent::Kind::WillFetchChanges:
-    case CloudEvent::Kind::WillSendChanges:
         setStatus(Status::syncing);
         break;
     case CloudEvent::Kind::DidFetchChanges:
@@ -149,9 +168,20 @@ void SyncEngine::settleStatus()
 {
     if (m_status != Status::syncing)
         return;
-    // A root that is not the synchronised one keeps saying so after the pass.
-    if (m_rootMismatch)
+    // A root that is not the synchronised one keeps saying so after the pass, and so do the
+    // rows held back as damaged and those the pass refused.
+    if (m_rootMismatch) {
         setStatus(Status::failed, rootMismatchText());
+        return;
+    }
+    int meetings = 0;
+    int others = 0;
+    for (const QString &name : damagedRecords())
+        ++(SyncRecordName::kind(name) == SyncRecordName::Kind::meeting ? meetings : others);
+    if (meetings + others > 0)
+        setStatus(Status::failed, damagedText(meetings, others));
+    else if (m_refusedInPass > 0)
+        setStatus(Status::failed, refusedText(m_refusedInPass));
     else
         setStatus(Status::idle);
 }
@@ -177,16 +207,33 @@ void SyncEngine::handleAccountChange(const CloudEvent &event)
     m_droppedBySignIn = true;
 }
 
+void SyncEngine::forgetServerCopies(bool bases, bool versions)
+{
+    {
+        const SyncStore::Batch batch;
+        if (bases)
+            SyncShadow::forgetAll();
+        SyncRecordCache::forgetAll();
+        SyncAttachmentIndex::forgetAll();
+        SyncAudioIndex::forgetAll();
+        SyncTranscriptIndex::forgetAll();
+    }
+    if (versions)
+        this->versions().forgetAll();
+    m_localDiffersMemo.clear();
+}
+
 void SyncEngine::forgetServerMemory()
 {
     stopWatching();
     dropEngine();
     setStatus(Status::off);
+    // Another account's history: no version seen of the old one holds for it. The state file
+    // goes last: until it does, the next start sees the old account and forgets again.
+    forgetServerCopies(true, true);
     (void)FileIO::removeFile(stateFilePath());
-    SyncShadow::forgetAll();
-    SyncRecordCache::forgetAll();
-    SyncAttachmentIndex::forgetAll();
-    SyncAudioIndex::forgetAll();
+    if (SyncDamaged(m_defaults).clearAll())
+        Q_EMIT damagedChanged();
     m_localDiffersMemo.clear();
     if (m_records)
         m_records->setOrderInFlight({}, {});
@@ -197,17 +244,36 @@ void SyncEngine::forgetServerMemory()
 void SyncEngine::handleZoneDeletion(const CloudEvent &, CloudEngine &engine)
 {
     log(QStringLiteral("⚠️ la zona non esiste più sul server: dimentico le ombre e ricarico tutto"));
-    SyncShadow::forgetAll();
-    SyncRecordCache::forgetAll();
-    SyncAttachmentIndex::forgetAll();
-    SyncAudioIndex::forgetAll();
-    m_localDiffersMemo.clear();
+    // The versions seen stay: they only grow, and a zone made again from an old copy is refused.
+    forgetServerCopies(true, false);
     (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), kPendingAttachments);
+    engine.state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
+}
+
+void SyncEngine::handleLostZone(CloudEngine &engine)
+{
+    log(QStringLiteral(
+        "⚠️ la zona sul server non è più quella sincronizzata (persa, rinominata o tornata indietro): "
+        "la rifaccio e ricarico tutto da questo computer"));
+    // The server's tags and files are gone with it; the merge bases stay, so that what the other
+    // computers send again is merged against what was last agreed, and so does the transcript
+    // index; so do the versions seen, against a zone put back from an old copy.
+    {
+        const SyncStore::Batch batch;
+        SyncRecordCache::forgetAll();
+        SyncAttachmentIndex::forgetAll();
+        SyncAudioIndex::forgetAll();
+    }
+    m_localDiffersMemo.clear();
+    // Until the scan has queued every item, also across a restart.
+    m_defaults.set(kSyncUploadAll, true);
     engine.state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
 }
 
 void SyncEngine::handleSentRecords(const CloudEvent &event)
 {
+    // What the server confirmed of one batch becomes durable together: one commit.
+    const SyncStore::Batch batch;
     for (const SyncRecord &record : event.savedRecords) {
         if (m_records)
             m_records->recordShadow(record);
@@ -220,12 +286,37 @@ void SyncEngine::handleSentRecords(const CloudEvent &event)
         SyncRecordCache::forget(name);
         SyncShadow::forget(name);
         SyncShadow::forget(SyncShadow::metaOwner, name);
-        dropEntry(SyncAttachmentIndex::entries(), name, &SyncAttachmentIndex::write);
-        dropEntry(SyncAudioIndex::entries(), name, &SyncAudioIndex::write);
+        SyncAttachmentIndex::remove(name);
+        SyncAudioIndex::remove(name);
         m_deleteLogged.remove(name);
     }
     for (const FailedRecordSave &failure : event.failedRecordSaves)
         handleRefusedSave(failure);
+}
+
+bool SyncEngine::holdsVersion(const SyncRecordID &id, qint64 seq)
+{
+    if (id.zone != kSyncZone || seq <= 0)
+        return false;
+    const QHash<QString, SyncStore::RecordInfo> &cached = SyncStore::current().records();
+    const auto known = cached.constFind(id.name);
+    if (known == cached.constEnd() || !hasApplier(known->type) || known->tag != QString::number(seq))
+        return false;
+    // Held only while what it brought is still here: a meeting whose folder went, or a file whose
+    // entry went, is applied as it comes.
+    switch (SyncRecordName::kind(id.name)) {
+    case SyncRecordName::Kind::meeting:
+        return meetingHere(id.name);
+    case SyncRecordName::Kind::attachment:
+        return SyncAttachmentIndex::all().contains(id.name);
+    case SyncRecordName::Kind::audio:
+        return SyncAudioIndex::all().contains(id.name);
+    case SyncRecordName::Kind::settings:
+    case SyncRecordName::Kind::project:
+    case SyncRecordName::Kind::person:
+        break;
+    }
+    return true;
 }
 
 void SyncEngine::handleRefusedSave(const FailedRecordSave &failure)
@@ -279,7 +370,11 @@ void SyncEngine::handleRefusedSave(const FailedRecordSave &failure)
     case SyncRecordName::Kind::meeting:
         break;
     }
-    if (error.code == CloudError::quotaExceeded)
+    if (error.code == CloudError::quotaExceeded) {
         setQuotaBlocksAll(true);
-    setStatus(Status::failed, name + QStringLiteral(": ") + code);
+        setStatus(Status::failed, spiega(error));
+        return;
+    }
+    setStatus(Status::failed,
+        tr("«%1» non è stato accettato dal server di sincronizzazione (codice %2).").arg(name).arg(error.code));
 }

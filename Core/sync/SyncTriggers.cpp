@@ -151,19 +151,22 @@ QCoro::Task<> SyncEngine::ensureSubscription()
     QPointer<SyncEngine> self(this);
     QPointer<CloudDatabase> database(m_database);
     const QByteArray zone = m_engine->zoneID(kSyncZone);
+    const QString channel = m_engine->channel(kSyncZone);
     // A failed look goes on as if there were none: the save then says what is wrong.
     const auto existing = co_await database->subscriptions();
     if (!self || !database)
         co_return;
     if (existing) {
         for (const CloudDatabase::Subscription &subscription : *existing) {
-            if (subscription.id == kSubscriptionID) {
+            // One made by an older build names no channel, or the one every role could hear:
+            // it is saved again with the account's own.
+            if (subscription.id == kSubscriptionID && subscription.zone == zone && subscription.channel == channel) {
                 m_subscribedZones.insert(subscription.zone);
                 co_return;
             }
         }
     }
-    const auto saved = co_await database->saveSubscription(kSubscriptionID, zone);
+    const auto saved = co_await database->saveSubscription(kSubscriptionID, zone, channel);
     if (!self)
         co_return;
     if (saved) {
@@ -178,10 +181,10 @@ QCoro::Task<> SyncEngine::ensureSubscription()
 
 void SyncEngine::registerForPush()
 {
-    if (!m_database || m_pushRegistered)
+    if (!m_database || !m_engine || m_pushRegistered)
         return;
     m_pushRegistered = true;
-    m_database->startListening();
+    m_database->startListening(m_engine->zoneID(kSyncZone), m_engine->channel(kSyncZone));
 }
 
 void SyncEngine::followDatabase(CloudDatabase *previous)
@@ -197,18 +200,21 @@ void SyncEngine::followDatabase(CloudDatabase *previous)
     m_subscribedZones.clear();
     if (!m_database)
         return;
-    connect(m_database, &CloudDatabase::zoneChanged, this, [this](const QByteArray &zone) { onZoneChanged(zone); });
+    connect(m_database, &CloudDatabase::zoneChanged, this, [this](const QByteArray &zone, qint64 seq) {
+        onZoneChanged(zone, seq);
+    });
     connect(m_database, &CloudDatabase::listening, this, &SyncEngine::onListening);
     connect(m_database, &CloudDatabase::listeningFailed, this, &SyncEngine::onListeningFailed);
 }
 
-void SyncEngine::onZoneChanged(const QByteArray &zone)
+void SyncEngine::onZoneChanged(const QByteArray &zone, qint64 seq)
 {
-    // Only the subscribed zone sends news; what the notice says beyond that is not read.
-    if (!m_engine || !m_subscribedZones.contains(zone))
+    // Only the subscribed zone sends news, and a change this computer fetched already is none.
+    if (!m_engine || !m_subscribedZones.contains(zone) || seq <= m_engine->zoneToken(kSyncZone))
         return;
     log(QStringLiteral("push: il server ha novità, scarico"));
-    syncNow();
+    // A notice asks for a fetch: the rest of a pass follows only when the fetch brought something.
+    syncNow(PassKind::notice);
 }
 
 void SyncEngine::onListening()

@@ -14,14 +14,15 @@
 #include "Core/store/MeetingStore.h"
 #include "app/shell/DayChange.h"
 #include "app/shell/DiagnosticModes.h"
-#include "app/shell/HotKeys.h"
-#include "app/shell/LoginItem.h"
 #include "app/shell/OpenRouter.h"
 #include "app/shell/QuickNote.h"
 #include "app/shell/StatusItem.h"
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
 #include "app/shell/WindowClamp.h"
+#include "platform/autostart/LoginItem.h"
+#include "platform/hotkeys/HotKeys.h"
+#include "platform/portal/ColorSchemeSource.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -159,13 +160,22 @@ void AppDelegate::applicationDidFinishLaunching()
                 u"scorciatoia "_qs + label + u" NON registrata: probabilmente è già di un'altra app."_qs);
     });
     run(u"delayedRefreshes"_qs, [this, store] {
-        QTimer::singleShot(1s, this, [store] {
+        const auto refresh = [store] {
             QList<MeetingRef> refs;
+            refs.reserve(store->meetings().size());
             for (const Meeting &meeting : store->meetings())
                 refs.append(
                     {meeting.id, meeting.title, meeting.date, meeting.folder, meeting.eventId.value_or(QString())});
+            // Both read every meeting's notes: on worker threads, the results handed back here.
             SpotlightIndex::reindexAll(refs);
-            store->reloadActions();
+            store->reloadInBackground();
+        };
+        QTimer::singleShot(1s, this, [this, store, refresh] {
+            // A large library may still be on its way in: the items are made once it is there.
+            if (store->isReloadingInBackground())
+                connect(store, &MeetingStore::meetingsReloaded, this, refresh, Qt::SingleShotConnection);
+            else
+                refresh();
         });
         QTimer::singleShot(3s, this, [store] { store->updateDockBadge(); });
         QTimer::singleShot(6s, this, [store] { store->updateDockBadge(); });
@@ -199,7 +209,14 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::setupMenuBar()
 {
     m_statusItem = std::make_unique<StatusItem>();
-    connect(m_statusItem.get(), &StatusItem::triggered, this, &AppDelegate::perform);
+    connect(m_statusItem.get(), &StatusItem::triggered, this, [this](StatusMenu::Action action, bool checked) {
+        perform(action, checked);
+    });
+    // The login tick reads the entry when the menu shows and whenever the entry is changed.
+    connect(m_statusItem.get(), &StatusItem::aboutToShow, this, &AppDelegate::rebuildMenu);
+    connect(&LoginItem::shared(), &LoginItem::changed, this, &AppDelegate::rebuildMenu);
+    if (m_parts.colorScheme)
+        connect(m_parts.colorScheme, &ColorSchemeSource::prefersDarkChanged, this, &AppDelegate::refreshMenuBar);
     m_menuTimer = std::make_unique<QTimer>();
     m_menuTimer->setInterval(kMenuRefresh);
     connect(m_menuTimer.get(), &QTimer::timeout, this, &AppDelegate::rebuildMenu);
@@ -215,6 +232,10 @@ void AppDelegate::applicationDidBecomeActive()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // A notice left on the desktop after the process has gone could no longer be answered: the
+    // next start offers what a recording left.
+    if (m_parts.notifier)
+        m_parts.notifier->withdrawAll();
     if (!m_parts.updates->installSkippedOnQuit())
         m_parts.updates->installOnQuit();
 }
@@ -257,8 +278,17 @@ void AppDelegate::refreshMenuBar()
     if (!m_statusItem)
         return;
     const StatusMenu::PictureState state = pictureState();
-    const QColor ink = m_parts.panelInk ? m_parts.panelInk() : QColor(Qt::white);
-    m_statusItem->setPicture(StatusMenu::picture(state, ink), StatusMenu::toolTip(state));
+    m_statusItem->setPicture(StatusMenu::picture(state, panelInk()),
+        StatusMenu::toolTip(state),
+        StatusMenu::iconName(state));
+}
+
+QColor AppDelegate::panelInk() const
+{
+    // A desktop in dark mode has a dark panel, whatever the application's own palette says.
+    if (m_parts.colorScheme && m_parts.colorScheme->prefersDark())
+        return QColor(0xee, 0xee, 0xec);
+    return m_parts.panelInk ? m_parts.panelInk() : QColor(Qt::white);
 }
 
 void AppDelegate::rebuildMenu()
@@ -287,7 +317,7 @@ void AppDelegate::flashMomentMarked()
     }));
 }
 
-void AppDelegate::perform(StatusMenu::Action action)
+void AppDelegate::perform(StatusMenu::Action action, std::optional<bool> checked)
 {
     RecorderControls &model = *m_parts.model;
     switch (action) {
@@ -324,7 +354,9 @@ void AppDelegate::perform(StatusMenu::Action action)
         model.setAutoRecordEnabled(!model.autoRecordEnabled());
         break;
     case StatusMenu::Action::toggleLogin:
-        (void)LoginItem::setEnabled(!LoginItem::isEnabled());
+        // The tick the user set, not a flip of the entry: a menu shown before an outside change
+        // must not undo what the user sees.
+        (void)LoginItem::setEnabled(checked.value_or(!LoginItem::isEnabled()));
         rebuildMenu();
         break;
     case StatusMenu::Action::installUpdateNow:

@@ -2,8 +2,6 @@
 
 #include <QMutexLocker>
 
-#include <algorithm>
-
 SearchIndexLocal &SearchIndexLocal::shared()
 {
     static SearchIndexLocal index;
@@ -14,7 +12,12 @@ void SearchIndexLocal::deleteDomain(const QString &domain, std::function<void(bo
 {
     {
         QMutexLocker lock(&m_mutex);
-        m_items.removeIf([&](const SearchItem &item) { return item.domainIdentifier == domain; });
+        if (m_items.removeIf([&](const SearchItem &item) { return item.domainIdentifier == domain; }) > 0) {
+            m_positions.clear();
+            m_positions.reserve(m_items.size());
+            for (qsizetype i = 0; i < m_items.size(); ++i)
+                m_positions.insert(m_items.at(i).uniqueIdentifier, i);
+        }
     }
     if (done)
         done(true);
@@ -24,14 +27,19 @@ void SearchIndexLocal::indexItems(const QList<SearchItem> &items, std::function<
 {
     {
         QMutexLocker lock(&m_mutex);
+        // An item at a time grows as usual; a reserve per call would copy the list each time.
+        if (items.size() > 1) {
+            m_items.reserve(m_items.size() + items.size());
+            m_positions.reserve(m_items.size() + items.size());
+        }
         for (const SearchItem &item : items) {
-            const auto existing = std::find_if(m_items.begin(), m_items.end(), [&](const SearchItem &kept) {
-                return kept.uniqueIdentifier == item.uniqueIdentifier;
-            });
-            if (existing != m_items.end())
-                *existing = item;
-            else
+            const auto found = m_positions.constFind(item.uniqueIdentifier);
+            if (found != m_positions.cend()) {
+                m_items[found.value()] = item;
+            } else {
+                m_positions.insert(item.uniqueIdentifier, m_items.size());
                 m_items.append(item);
+            }
         }
     }
     if (done)
@@ -47,9 +55,8 @@ QList<SearchItem> SearchIndexLocal::items() const
 std::optional<SearchItem> SearchIndexLocal::item(const QString &uniqueIdentifier) const
 {
     QMutexLocker lock(&m_mutex);
-    for (const SearchItem &item : m_items) {
-        if (item.uniqueIdentifier == uniqueIdentifier)
-            return item;
-    }
-    return std::nullopt;
+    const auto found = m_positions.constFind(uniqueIdentifier);
+    if (found == m_positions.cend())
+        return std::nullopt;
+    return m_items.at(found.value());
 }

@@ -2,6 +2,7 @@
 
 #include "Core/files/SearchIndexBackend.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QString>
 
@@ -23,4 +24,6 @@ public:
 private:
     mutable QMutex m_mutex;
     QList<SearchItem> m_items;
+    // Where each identifier stands in m_items: a library's worth of items is added in one go.
+    QHash<QString, qsizetype> m_positions;
 };

@@ -1,6 +1,7 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 
 #include "platform/syncpg/PgListener.h"
+#include "platform/syncpg/PgSchema.h"
 
 #include <utility>
 
@@ -9,15 +10,16 @@ namespace {
 using Rows = PgConnection::Rows;
 using Param = PgConnection::Param;
 
-// rid, seq, created, modified, modified_by, payload from `first` on.
-CloudDatabase::SealedRow rowFrom(const QList<std::optional<QByteArray>> &fields, qsizetype first)
+// rid, seq, created, modified, modified_by, payload from `first` on, and the proof at `proof`.
+CloudDatabase::SealedRow rowFrom(const QList<std::optional<QByteArray>> &fields, qsizetype first, qsizetype proof = -1)
 {
     return CloudDatabase::SealedRow{.rid = fields.value(first).value_or(QByteArray()),
         .seq = Rows::int8(fields.value(first + 1)),
         .created = Rows::timestamptz(fields.value(first + 2)),
         .modified = Rows::timestamptz(fields.value(first + 3)),
         .modifiedBy = Rows::text(fields.value(first + 4)),
-        .payload = fields.value(first + 5)};
+        .payload = fields.value(first + 5),
+        .proof = proof < 0 ? std::nullopt : fields.value(proof)};
 }
 
 } // namespace
@@ -30,8 +32,12 @@ QMap<QString, QString> PgCloudDatabase::safeOptions(QMap<QString, QString> optio
     // "localhost" may resolve elsewhere through the hosts file: only the addresses and sockets
     // themselves may go in the clear.
     const bool loopback = host.startsWith(QLatin1Char('/')) || host == u"127.0.0.1" || host == u"::1";
-    if (!loopback || !options.contains(QStringLiteral("sslmode")))
+    // On the loopback TLS is taken when the server offers it, as a stock cluster's self-signed
+    // certificate, and not asked for otherwise, unless the connection names a mode itself.
+    if (!loopback)
         options.insert(QStringLiteral("sslmode"), QStringLiteral("verify-full"));
+    else if (options.value(QStringLiteral("sslmode")).isEmpty())
+        options.insert(QStringLiteral("sslmode"), QStringLiteral("prefer"));
     if (options.value(QStringLiteral("sslmode")) == u"verify-full"
         && options.value(QStringLiteral("sslrootcert")).isEmpty())
         options.insert(QStringLiteral("sslrootcert"), QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
@@ -50,10 +56,15 @@ PgCloudDatabase::PgCloudDatabase(Settings settings, QObject *parent)
 
 PgCloudDatabase::~PgCloudDatabase() = default;
 
-void PgCloudDatabase::startListening()
+void PgCloudDatabase::startListening(QByteArray zone, QString channel)
 {
+    // Another channel (the account's key changed) is another listener.
+    if (m_listener && (m_listener->zone() != zone || m_listener->channel() != channel)) {
+        m_listener->stop();
+        m_listener.reset();
+    }
     if (!m_listener) {
-        m_listener = std::make_unique<PgListener>(m_settings);
+        m_listener = std::make_unique<PgListener>(m_settings, zone, channel);
         connect(m_listener.get(), &PgListener::zoneChanged, this, &CloudDatabase::zoneChanged);
         connect(m_listener.get(), &PgListener::connected, this, &CloudDatabase::listening);
         connect(m_listener.get(), &PgListener::failed, this, [this](const CloudError &error) {
@@ -72,11 +83,32 @@ void PgCloudDatabase::stopListening()
 
 CloudDatabase::Result<CloudDatabase::AccountStatus> PgCloudDatabase::accountStatus()
 {
-    auto rows = co_await m_connection.exec("SELECT status, identity FROM norvane.hello()", QList<Param>());
+    auto rows
+        = co_await m_connection.exec("SELECT status, identity, schema_version FROM norvane.hello()", QList<Param>());
     if (!rows)
         co_return std::unexpected(rows.error());
     if (rows->rows.isEmpty())
         co_return AccountStatus{};
+    // A schema older than this build speaks: its owner brings it up to date here, as the set-up
+    // would; any other role is told who must.
+    if (Rows::int4(rows->rows.first().value(2)) < PgSchema::version) {
+        auto found = co_await PgSchema::inspect(m_connection);
+        if (!found)
+            co_return std::unexpected(found.error());
+        if (!found->ownsDatabase)
+            co_return std::unexpected(CloudError{.code = CloudError::permission,
+                .message = QStringLiteral("schema di una versione precedente"),
+                .description = PgSchema::obstacle(*found)});
+        auto installed = co_await PgSchema::install(m_connection);
+        if (!installed)
+            co_return std::unexpected(installed.error());
+        rows = co_await m_connection.exec("SELECT status, identity, schema_version FROM norvane.hello()",
+            QList<Param>());
+        if (!rows)
+            co_return std::unexpected(rows.error());
+        if (rows->rows.isEmpty())
+            co_return AccountStatus{};
+    }
     const auto &row = rows->rows.first();
     co_return AccountStatus{.status = Rows::int4(row.value(0)), .identity = Rows::text(row.value(1))};
 }
@@ -121,14 +153,14 @@ CloudDatabase::Result<void> PgCloudDatabase::deleteZone(QByteArray zone)
 CloudDatabase::Result<CloudDatabase::ZonePage> PgCloudDatabase::zoneChanges(QByteArray zone, qint64 token, int limit)
 {
     const QList<Param> params{Param::bytea(zone), Param::int8(token), Param::int4(limit)};
-    auto rows = co_await m_connection.exec(
-        "SELECT rid, seq, created, modified, modified_by, payload, zone_seq FROM norvane.zone_changes($1, $2, $3)",
+    auto rows = co_await m_connection.exec("SELECT rid, seq, created, modified, modified_by, payload, zone_seq, proof"
+                                           " FROM norvane.zone_changes($1, $2, $3)",
         params);
     if (!rows)
         co_return std::unexpected(rows.error());
     ZonePage page;
     for (const auto &row : rows->rows) {
-        page.rows.append(rowFrom(row, 0));
+        page.rows.append(rowFrom(row, 0, 7));
         page.zoneSeq = Rows::int8(row.value(6));
     }
     co_return page;
@@ -139,13 +171,13 @@ CloudDatabase::Result<std::optional<CloudDatabase::SealedRow>> PgCloudDatabase::
 {
     const QList<Param> params{Param::bytea(zone), Param::bytea(rid)};
     auto rows = co_await m_connection.exec(
-        "SELECT rid, seq, created, modified, modified_by, payload FROM norvane.fetch_row($1, $2)",
+        "SELECT rid, seq, created, modified, modified_by, payload, proof FROM norvane.fetch_row($1, $2)",
         params);
     if (!rows)
         co_return std::unexpected(rows.error());
     if (rows->rows.isEmpty())
         co_return std::optional<SealedRow>();
-    co_return std::optional<SealedRow>(rowFrom(rows->rows.first(), 0));
+    co_return std::optional<SealedRow>(rowFrom(rows->rows.first(), 0, 6));
 }
 
 CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
@@ -164,10 +196,12 @@ CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
     QList<QByteArray> deleteRids;
     QList<qint64> deleteTags;
     QList<QByteArray> deleteOps;
+    QList<QByteArray> deleteProofs;
     for (const Delete &deletion : deletes) {
         deleteRids.append(deletion.rid);
         deleteTags.append(deletion.tag);
         deleteOps.append(deletion.op);
+        deleteProofs.append(deletion.proof);
     }
     const QList<Param> params{Param::bytea(zone),
         Param::text(m_settings.device),
@@ -177,9 +211,10 @@ CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
         Param::byteaArray(payloads),
         Param::byteaArray(deleteRids),
         Param::int8Array(deleteTags),
-        Param::uuidArray(deleteOps)};
+        Param::uuidArray(deleteOps),
+        Param::byteaArray(deleteProofs)};
     auto rows = co_await m_connection.exec("SELECT rid, code, seq, created, modified, modified_by, payload"
-                                           " FROM norvane.modify($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                                           " FROM norvane.modify($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
         params);
     if (!rows)
         co_return std::unexpected(rows.error());
@@ -273,19 +308,21 @@ CloudDatabase::Result<CloudDatabase::AssetChunk> PgCloudDatabase::readAssetChunk
 
 CloudDatabase::Result<QList<CloudDatabase::Subscription>> PgCloudDatabase::subscriptions()
 {
-    auto rows = co_await m_connection.exec("SELECT id, zone FROM norvane.subscriptions()", QList<Param>());
+    auto rows = co_await m_connection.exec("SELECT id, zone, channel FROM norvane.subscriptions()", QList<Param>());
     if (!rows)
         co_return std::unexpected(rows.error());
     QList<Subscription> out;
     for (const auto &row : rows->rows)
-        out.append(Subscription{.id = Rows::text(row.value(0)), .zone = row.value(1).value_or(QByteArray())});
+        out.append(Subscription{.id = Rows::text(row.value(0)),
+            .zone = row.value(1).value_or(QByteArray()),
+            .channel = Rows::text(row.value(2))});
     co_return out;
 }
 
-CloudDatabase::Result<void> PgCloudDatabase::saveSubscription(QString id, QByteArray zone)
+CloudDatabase::Result<void> PgCloudDatabase::saveSubscription(QString id, QByteArray zone, QString channel)
 {
-    const QList<Param> params{Param::text(id), Param::bytea(zone)};
-    auto rows = co_await m_connection.exec("SELECT norvane.save_subscription($1, $2)", params);
+    const QList<Param> params{Param::text(id), Param::bytea(zone), Param::text(channel)};
+    auto rows = co_await m_connection.exec("SELECT norvane.save_subscription($1, $2, $3)", params);
     if (!rows)
         co_return std::unexpected(rows.error());
     co_return {};

@@ -24,8 +24,9 @@ public:
     };
 
     // The options as they may be used: TLS with full verification unless the host is the
-    // loopback address or a Unix socket, the system's CA bundle unless one is named, TCP
-    // keepalives on. A password among the options is dropped.
+    // loopback address or a Unix socket (there TLS when the server offers it, unless a mode is
+    // named), the system's CA bundle unless one is named, TCP keepalives on. A password among
+    // the options is dropped.
     [[nodiscard]] static QMap<QString, QString> safeOptions(QMap<QString, QString> options);
 
     explicit PgCloudDatabase(Settings settings, QObject *parent = nullptr);
@@ -45,11 +46,11 @@ public:
     Result<void> completeAsset(QByteArray id) override;
     Result<AssetChunk> readAssetChunk(QByteArray id, int index) override;
     Result<QList<Subscription>> subscriptions() override;
-    Result<void> saveSubscription(QString id, QByteArray zone) override;
+    Result<void> saveSubscription(QString id, QByteArray zone, QString channel) override;
     Result<QList<WrappedKey>> keyring() override;
     Result<bool> addKey(WrappedKey key) override;
-    // A second connection with LISTEN on the account's channel (PgListener).
-    void startListening() override;
+    // A second connection with LISTEN on the zone's channel (PgListener).
+    void startListening(QByteArray zone, QString channel) override;
     void stopListening() override;
     // None before the first startListening().
     [[nodiscard]] PgListener *listener() const { return m_listener.get(); }

@@ -92,6 +92,9 @@ int cloudCodeForSqlState(const QByteArray &sqlstate)
         return CloudError::permission;
     if (sqlstate.startsWith("08"))
         return CloudError::connectionLost;
+    // The server's disk is full: out of space, as an account over its quota is.
+    if (sqlstate == "53100")
+        return CloudError::quotaExceeded;
     if (sqlstate == "53300" || sqlstate.startsWith("57"))
         return CloudError::serverUnavailable;
     if (sqlstate == "54000" || sqlstate == "54001")

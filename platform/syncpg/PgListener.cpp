@@ -23,9 +23,11 @@ PgListener::Core::Core(QMap<QString, QString> options, QString password)
     QObject::connect(&retry, &QTimer::timeout, &wake, &PgListenerWake::woken);
 }
 
-PgListener::PgListener(PgCloudDatabase::Settings settings, QObject *parent)
+PgListener::PgListener(PgCloudDatabase::Settings settings, QByteArray zone, QString channel, QObject *parent)
     : QObject(parent)
     , m_device(std::move(settings.device))
+    , m_zone(std::move(zone))
+    , m_channel(std::move(channel))
     , m_core(std::make_shared<Core>(PgCloudDatabase::safeOptions(std::move(settings.options)),
           std::move(settings.password)))
 {
@@ -46,7 +48,7 @@ void PgListener::start()
 {
     m_core->stopped = false;
     if (!m_core->running)
-        run(m_core, QPointer<PgListener>(this), m_device);
+        run(m_core, QPointer<PgListener>(this), m_device, m_zone, m_channel);
 }
 
 void PgListener::stop()
@@ -59,18 +61,22 @@ void PgListener::stop()
     Q_EMIT m_core->wake.woken();
 }
 
+bool PgListener::isChannelName(const QString &name)
+{
+    static const QRegularExpression shape(QStringLiteral("^norvane_[0-9a-f]{32}$"));
+    return shape.match(name).hasMatch();
+}
+
 std::optional<PgListener::Notice> PgListener::parse(const QString &payload)
 {
-    const qsizetype first = payload.indexOf(QLatin1Char(':'));
-    const qsizetype second = first < 0 ? -1 : payload.indexOf(QLatin1Char(':'), first + 1);
-    if (second < 0)
+    const qsizetype colon = payload.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
         return std::nullopt;
     bool ok = false;
-    const qint64 seq = payload.mid(first + 1, second - first - 1).toLongLong(&ok);
-    const QByteArray zone = QByteArray::fromHex(payload.left(first).toLatin1());
-    if (!ok || zone.isEmpty())
+    const qint64 seq = payload.left(colon).toLongLong(&ok);
+    if (!ok || seq < 0)
         return std::nullopt;
-    return Notice{.zone = zone, .seq = seq, .device = payload.mid(second + 1)};
+    return Notice{.seq = seq, .device = payload.mid(colon + 1)};
 }
 
 QCoro::Task<bool> PgListener::pause(std::shared_ptr<Core> core, std::chrono::milliseconds delay)
@@ -81,28 +87,20 @@ QCoro::Task<bool> PgListener::pause(std::shared_ptr<Core> core, std::chrono::mil
     co_return !core->stopped;
 }
 
-QCoro::Task<> PgListener::run(std::shared_ptr<Core> core, QPointer<PgListener> owner, QString device)
+QCoro::Task<> PgListener::run(
+    std::shared_ptr<Core> core, QPointer<PgListener> owner, QString device, QByteArray zone, QString channel)
 {
     core->running = true;
     std::chrono::milliseconds delay = core->firstDelay;
-    // The channel's name comes from the server; only its own shape goes into the statement.
-    static const QRegularExpression channelShape(QStringLiteral("^norvane_[0-9]+$"));
     while (!core->stopped) {
-        auto channel = co_await core->connection.exec("SELECT norvane.channel()", {});
         std::optional<CloudError> failure;
-        if (!channel) {
-            failure = channel.error();
+        // The name is this computer's own making; only its shape goes into the statement.
+        if (!isChannelName(channel)) {
+            failure = CloudError{.code = CloudError::invalidArguments, .message = QStringLiteral("canale")};
         } else {
-            const QString name = channel->rows.isEmpty() || channel->rows.first().isEmpty()
-                ? QString()
-                : PgConnection::Rows::text(channel->rows.first().first());
-            if (!channelShape.match(name).hasMatch()) {
-                failure = CloudError{.code = CloudError::invalidArguments, .message = QStringLiteral("canale")};
-            } else {
-                auto listened = co_await core->connection.exec("LISTEN " + name.toLatin1(), {});
-                if (!listened)
-                    failure = listened.error();
-            }
+            auto listened = co_await core->connection.exec("LISTEN " + channel.toLatin1(), {});
+            if (!listened)
+                failure = listened.error();
         }
         if (core->stopped)
             break;
@@ -129,8 +127,8 @@ QCoro::Task<> PgListener::run(std::shared_ptr<Core> core, QPointer<PgListener> o
             for (const PgConnection::Notification &notification : *notices) {
                 const std::optional<Notice> notice = parse(notification.payload);
                 // This computer's own saves need no pass.
-                if (notice && notice->device != device && owner)
-                    Q_EMIT owner->zoneChanged(notice->zone, notice->seq, notice->device);
+                if (notification.channel == channel && notice && notice->device != device && owner)
+                    Q_EMIT owner->zoneChanged(zone, notice->seq, notice->device);
             }
         }
         core->listening = false;

@@ -21,17 +21,24 @@ Q_SIGNALS:
     void woken();
 };
 
-// The second connection to the sync server: LISTEN on the account's channel, so that a save by
-// another computer reaches this one at once. It reconnects by itself with a growing pause (1 s
-// up to 5 min) and says so after every connection, since notices sent meanwhile are lost; the
+// The second connection to the sync server: LISTEN on the zone's channel, whose name the
+// account's computers make from their shared key (PostgreSQL has no rights on channels: a name
+// no other role can make is what keeps its notices private), so that a save by another
+// computer reaches this one at once. It reconnects by itself with a growing pause (1 s up to
+// 5 min) and says so after every connection, since notices sent meanwhile are lost; the
 // notices of this computer's own saves are dropped.
 class PgListener : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PgListener(PgCloudDatabase::Settings settings, QObject *parent = nullptr);
+    PgListener(PgCloudDatabase::Settings settings, QByteArray zone, QString channel, QObject *parent = nullptr);
     ~PgListener() override;
+
+    [[nodiscard]] const QByteArray &zone() const { return m_zone; }
+    [[nodiscard]] const QString &channel() const { return m_channel; }
+    // Whether a name may be listened on: "norvane_" and 32 lower-case hex digits.
+    [[nodiscard]] static bool isChannelName(const QString &name);
 
     void start();
     void stop();
@@ -41,9 +48,8 @@ public:
     // Tests shorten the pauses.
     void setBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest);
 
-    // The payload of a notice, "<zone hex>:<seq>:<device>"; false when it does not read so.
+    // The payload of a notice, "<seq>:<device>"; none when it does not read so.
     struct Notice {
-        QByteArray zone;
         qint64 seq = 0;
         QString device;
     };
@@ -72,9 +78,12 @@ private:
         std::chrono::milliseconds longestDelay{5 * 60 * 1000};
     };
 
-    static QCoro::Task<> run(std::shared_ptr<Core> core, QPointer<PgListener> owner, QString device);
+    static QCoro::Task<> run(
+        std::shared_ptr<Core> core, QPointer<PgListener> owner, QString device, QByteArray zone, QString channel);
     static QCoro::Task<bool> pause(std::shared_ptr<Core> core, std::chrono::milliseconds delay);
 
     QString m_device;
+    QByteArray m_zone;
+    QString m_channel;
     std::shared_ptr<Core> m_core;
 };

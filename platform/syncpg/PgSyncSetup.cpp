@@ -1,11 +1,14 @@
 #include "platform/syncpg/PgSyncSetup.h"
 
 #include "platform/syncpg/PgCloudDatabase.h"
+#include "platform/syncpg/PgSchema.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace PgSyncSetup {
 
@@ -18,11 +21,13 @@ class Texts
 
 QString describe(const CloudError &error)
 {
+    if (!error.description.isEmpty())
+        return error.description;
     switch (error.code) {
     case CloudError::notAuthenticated:
         return Texts::tr("il server ha rifiutato utente o password");
     case CloudError::permission:
-        return Texts::tr("questo utente non può usare la sincronizzazione sul server (manca il ruolo norvane_client)");
+        return Texts::tr("questo utente non può usare la sincronizzazione sul server");
     case CloudError::cannotConnect:
     case CloudError::connectionLost:
         return Texts::tr("server non raggiungibile: ") + error.message;
@@ -32,33 +37,41 @@ QString describe(const CloudError &error)
 }
 
 // Installs the schema, or brings it to this build's version, when the role owns the database;
-// a database the role does not own is left as its owner made it.
+// a database the role does not own is left as its owner made it, and what the role lacks there
+// is told with the administrator's statements. True when the script ran.
 QCoro::Task<std::expected<bool, QString>> installSchema(PgConnection &connection)
 {
-    auto found = co_await connection.exec("SELECT d.datdba = (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = "
-                                          "current_user), to_regclass('norvane.schema_version') IS NOT NULL "
-                                          "FROM pg_catalog.pg_database d WHERE d.datname = current_database()",
-        {});
+    auto found = co_await PgSchema::inspect(connection);
     if (!found)
         co_return std::unexpected(describe(found.error()));
-    const bool owns = !found->rows.isEmpty() && found->rows.first().value(0) == QByteArray(1, '\1');
-    const bool present = !found->rows.isEmpty() && found->rows.first().value(1) == QByteArray(1, '\1');
-    if (!owns)
+    if (!found->ownsDatabase) {
+        if (const QString obstacle = PgSchema::obstacle(*found); !obstacle.isEmpty())
+            co_return std::unexpected(obstacle);
         co_return false;
-    if (present) {
-        auto version = co_await connection.exec("SELECT max(version) FROM norvane.schema_version", {});
-        if (!version)
-            co_return std::unexpected(describe(version.error()));
-        if (!version->rows.isEmpty() && PgConnection::Rows::int4(version->rows.first().value(0)) >= schemaVersion)
-            co_return false;
     }
-    QFile script(QStringLiteral(":/sync/norvane-sync.sql"));
-    if (!script.open(QIODevice::ReadOnly))
-        co_return std::unexpected(Texts::tr("schema di sincronizzazione mancante in questa build"));
-    auto installed = co_await connection.execScript(script.readAll());
+    if (found->present && found->version >= PgSchema::version)
+        co_return false;
+    auto installed = co_await PgSchema::install(connection);
     if (!installed)
         co_return std::unexpected(describe(installed.error()));
     co_return true;
+}
+
+// scrypt takes its time and its memory on the work queue, so that the settings window stays
+// live; each in a coroutine of its own, whose frame holds nothing but the future.
+QCoro::Task<std::optional<CloudDatabase::WrappedKey>> wrapOffThread(QByteArray root, QByteArray passphrase, int cost)
+{
+    QFuture<std::optional<CloudDatabase::WrappedKey>> wrapping
+        = QtConcurrent::run(&Keyring::wrap, 1, root, passphrase, cost);
+    co_await wrapping;
+    co_return wrapping.result();
+}
+
+QCoro::Task<std::optional<QByteArray>> unwrapOffThread(CloudDatabase::WrappedKey key, QByteArray passphrase)
+{
+    QFuture<std::optional<QByteArray>> unwrapping = QtConcurrent::run(&Keyring::unwrap, key, passphrase);
+    co_await unwrapping;
+    co_return unwrapping.result();
 }
 
 } // namespace
@@ -92,7 +105,7 @@ QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
     if (keys->isEmpty()) {
         const QByteArray root = Keyring::newRootKey();
         const std::optional<CloudDatabase::WrappedKey> wrapped
-            = Keyring::wrap(1, root, answers.passphrase, answers.costLog2);
+            = co_await wrapOffThread(root, answers.passphrase, answers.costLog2);
         if (!wrapped)
             co_return std::unexpected(Texts::tr("chiave non cifrata"));
         auto added = co_await database.addKey(*wrapped);
@@ -105,7 +118,7 @@ QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
             co_return std::unexpected(describe(keys.error()));
     }
     for (const CloudDatabase::WrappedKey &key : std::as_const(*keys)) {
-        const std::optional<QByteArray> root = Keyring::unwrap(key, answers.passphrase);
+        const std::optional<QByteArray> root = co_await unwrapOffThread(key, answers.passphrase);
         if (!root)
             co_return std::unexpected(Texts::tr("la frase segreta non apre le chiavi di questo account"));
         outcome.keyring.add(key.epoch, *root);

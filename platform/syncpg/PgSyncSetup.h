@@ -25,9 +25,6 @@ struct Answers {
     int costLog2 = Keyring::defaultCostLog2; // tests lower the cost of a new wrapping
 };
 
-// The schema version this build installs.
-inline constexpr int schemaVersion = 1;
-
 struct Outcome {
     Keyring keyring;
     QString identity; // "server/account/epoch"

@@ -1,8 +1,10 @@
--- The database side of sync, schema version 1: tables and functions in the schema "norvane".
+-- The database side of sync, schema version 2: tables and functions in the schema "norvane".
 -- Every row belongs to one account, an ordinary login role; row security is forced on every
 -- table and keyed by session_user, so even these functions, which run as the schema's owner,
--- see and change the caller's rows only. Client roles get EXECUTE on the functions and nothing
--- else. Rows hold opaque ids, sizes, times and sealed bytes: never a name, a title or a text.
+-- see and change the caller's rows only. The owner of the database may be the one account
+-- (it needs no other right); further login roles are members of "norvane_client", which gets
+-- EXECUTE on the functions and nothing else. Rows hold opaque ids, sizes, times and sealed
+-- bytes: never a name, a title or a text.
 --
 -- Errors the client maps to its codes carry their own SQLSTATEs (class "NV"):
 --   NV009 no account for this role     NV011 unknown item           NV012 invalid arguments
@@ -20,7 +22,9 @@ CREATE TABLE IF NOT EXISTS norvane.schema_version (
     version integer NOT NULL
 );
 INSERT INTO norvane.schema_version (version)
-SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM norvane.schema_version);
+SELECT 2 WHERE NOT EXISTS (SELECT 1 FROM norvane.schema_version);
+-- Version 2: deletions carry a sealed proof, notices go to a channel named by the computers.
+UPDATE norvane.schema_version SET version = 2 WHERE version < 2;
 
 -- One row: the identity of this server in account identities.
 CREATE TABLE IF NOT EXISTS norvane.server (
@@ -65,7 +69,8 @@ CREATE TABLE IF NOT EXISTS norvane.database_changes (
     PRIMARY KEY (account, seq)
 );
 
--- A deletion is a tombstone: a row without payload that keeps its place in the feed.
+-- A deletion is a tombstone: a row without payload that keeps its place in the feed, with the
+-- sealed proof of the computer that deleted it (older builds wrote none).
 -- Each query on the records has one index it can use, whatever the planner knows of the table:
 -- a record looked up by id names its zone, id and account, the whole primary key and nothing of
 -- the feed's index; the feed names its key and seq, and the primary key does not start with the
@@ -88,8 +93,10 @@ CREATE TABLE IF NOT EXISTS norvane.records (
     FOREIGN KEY (account, zone) REFERENCES norvane.zones ON DELETE CASCADE
 );
 CREATE INDEX IF NOT EXISTS records_feed ON norvane.records (feed, seq);
+ALTER TABLE norvane.records ADD COLUMN IF NOT EXISTS proof bytea;
 -- Sealed bytes do not compress: stored as they are, without a compression attempt for each row.
 ALTER TABLE norvane.records ALTER COLUMN payload SET STORAGE EXTERNAL;
+ALTER TABLE norvane.records ALTER COLUMN proof SET STORAGE EXTERNAL;
 
 -- Writes already committed, so that a retry after a lost answer is told it succeeded.
 CREATE TABLE IF NOT EXISTS norvane.operations (
@@ -124,6 +131,9 @@ CREATE TABLE IF NOT EXISTS norvane.subscriptions (
     zone bytea NOT NULL,
     PRIMARY KEY (account, id)
 );
+-- The channel the zone's notices go to, named by the account's computers from their shared key:
+-- a role that cannot read the row cannot listen on it, nor send notices to it.
+ALTER TABLE norvane.subscriptions ADD COLUMN IF NOT EXISTS channel text;
 
 -- The caller's account, by the role it logged in as (SET ROLE changes nothing here).
 CREATE OR REPLACE FUNCTION norvane.current_account() RETURNS bigint
@@ -293,10 +303,12 @@ BEGIN
 END
 $$;
 
--- One page of the zone's feed after the token, in seq order; tombstones have no payload.
-CREATE OR REPLACE FUNCTION norvane.zone_changes(z bytea, token bigint, page integer)
+-- One page of the zone's feed after the token, in seq order; tombstones have no payload, and
+-- their proof when they have one.
+DROP FUNCTION IF EXISTS norvane.zone_changes(bytea, bigint, integer);
+CREATE FUNCTION norvane.zone_changes(z bytea, token bigint, page integer)
     RETURNS TABLE (rid bytea, seq bigint, created timestamptz, modified timestamptz, modified_by text,
-                   payload bytea, zone_seq bigint)
+                   payload bytea, zone_seq bigint, proof bytea)
     LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
@@ -310,7 +322,7 @@ BEGIN
         RAISE EXCEPTION 'invalid page' USING ERRCODE = 'NV012';
     END IF;
     RETURN QUERY
-        SELECT r.rid, r.seq, r.created, r.modified, r.modified_by, r.payload, zr.seq
+        SELECT r.rid, r.seq, r.created, r.modified, r.modified_by, r.payload, zr.seq, r.proof
           FROM norvane.records r
          WHERE r.feed = int8send(a) || z AND r.seq > token
          ORDER BY r.seq
@@ -318,8 +330,10 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE FUNCTION norvane.fetch_row(z bytea, r bytea)
-    RETURNS TABLE (rid bytea, seq bigint, created timestamptz, modified timestamptz, modified_by text, payload bytea)
+DROP FUNCTION IF EXISTS norvane.fetch_row(bytea, bytea);
+CREATE FUNCTION norvane.fetch_row(z bytea, r bytea)
+    RETURNS TABLE (rid bytea, seq bigint, created timestamptz, modified timestamptz, modified_by text, payload bytea,
+                   proof bytea)
     LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
@@ -327,7 +341,7 @@ DECLARE
     zr norvane.zones := norvane.live_zone(a, z, false);
 BEGIN
     RETURN QUERY
-        SELECT x.rid, x.seq, x.created, x.modified, x.modified_by, x.payload
+        SELECT x.rid, x.seq, x.created, x.modified, x.modified_by, x.payload, x.proof
           FROM norvane.records x WHERE x.account = a AND x.zone = zr.zone AND x.rid = r;
 END
 $$;
@@ -338,11 +352,11 @@ $$;
 -- item, saves first: code 0 with the new seq; 14 with the server's row (a stale tag, or no tag
 -- over a live record); 11 for a tag over a tombstone or a deletion of an unknown record; 25 when
 -- the account's quota would be exceeded. A record named twice in one call is 12 for the call.
--- The items are judged and written a set at a time, each row reached by its key: statements
--- per item cost more than the writes themselves.
+-- A deletion keeps its sealed proof in the tombstone. The items are judged and written a set at
+-- a time, each row reached by its key: statements per item cost more than the writes themselves.
 CREATE OR REPLACE FUNCTION norvane.modify(z bytea, device text,
         save_rids bytea[], save_tags bigint[], save_ops uuid[], save_payloads bytea[],
-        delete_rids bytea[], delete_tags bigint[], delete_ops uuid[])
+        delete_rids bytea[], delete_tags bigint[], delete_ops uuid[], delete_proofs bytea[])
     RETURNS TABLE (rid bytea, code integer, seq bigint, created timestamptz, modified timestamptz,
                    modified_by text, payload bytea)
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
@@ -371,7 +385,8 @@ BEGIN
     END IF;
     IF coalesce(cardinality(save_tags), 0) <> n_saves OR coalesce(cardinality(save_ops), 0) <> n_saves
        OR coalesce(cardinality(save_payloads), 0) <> n_saves
-       OR coalesce(cardinality(delete_tags), 0) <> n_deletes OR coalesce(cardinality(delete_ops), 0) <> n_deletes THEN
+       OR coalesce(cardinality(delete_tags), 0) <> n_deletes OR coalesce(cardinality(delete_ops), 0) <> n_deletes
+       OR (delete_proofs IS NOT NULL AND cardinality(delete_proofs) <> n_deletes) THEN
         RAISE EXCEPTION 'arrays of different lengths' USING ERRCODE = 'NV012';
     END IF;
     IF (SELECT count(DISTINCT v) FROM unnest(save_rids || delete_rids) AS v) <> n THEN
@@ -428,13 +443,13 @@ BEGIN
          WHERE w.item_code = 0
         ON CONFLICT ON CONSTRAINT records_pkey DO UPDATE
              SET seq = excluded.seq, modified = excluded.modified, modified_by = excluded.modified_by,
-                 payload = excluded.payload,
+                 payload = excluded.payload, proof = NULL,
                  created = CASE WHEN x.payload IS NULL THEN excluded.created ELSE x.created END;
         IF n_deletes > 0 THEN
             -- By key, not joined: a join may be planned as a scan of the whole zone.
             UPDATE norvane.records x
                SET seq = seqs[n_saves + array_position(delete_rids, x.rid)], modified = now(), modified_by = device,
-                   payload = NULL
+                   payload = NULL, proof = delete_proofs[array_position(delete_rids, x.rid)]
              WHERE x.account = a AND x.zone = z
                AND x.rid = ANY (ARRAY(SELECT w.item_rid FROM unnest(delete_rids, codes[n_saves + 1:n])
                                                      AS w(item_rid, item_code) WHERE w.item_code = 0));
@@ -445,7 +460,10 @@ BEGIN
          WHERE w.item_code = 0;
         UPDATE norvane.zones zo SET seq = next_seq WHERE zo.account = a AND zo.zone = z;
         UPDATE norvane.accounts ac SET used_bytes = greatest(used, 0) WHERE ac.id = a;
-        PERFORM pg_notify('norvane_' || a::text, encode(z, 'hex') || ':' || next_seq::text || ':' || device);
+        -- Only to the channels the account's computers named: the change's seq and the device
+        -- that made it, so that a computer drops its own and those it has fetched already.
+        PERFORM pg_notify(s.channel, next_seq::text || ':' || device)
+           FROM norvane.subscriptions s WHERE s.account = a AND s.zone = z AND s.channel IS NOT NULL;
     END IF;
 
     -- What each item met: the server's row for 14, the written row's times for a save.
@@ -468,6 +486,18 @@ BEGIN
 END
 $$;
 
+-- The call of builds before version 2: deletions without a proof.
+CREATE OR REPLACE FUNCTION norvane.modify(z bytea, device text,
+        save_rids bytea[], save_tags bigint[], save_ops uuid[], save_payloads bytea[],
+        delete_rids bytea[], delete_tags bigint[], delete_ops uuid[])
+    RETURNS TABLE (rid bytea, code integer, seq bigint, created timestamptz, modified timestamptz,
+                   modified_by text, payload bytea)
+    LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT * FROM norvane.modify(z, device, save_rids, save_tags, save_ops, save_payloads,
+                                 delete_rids, delete_tags, delete_ops, NULL::bytea[])
+$$;
+
 -- Assets: which of these the server lacks or holds incomplete.
 CREATE OR REPLACE FUNCTION norvane.assets_missing(ids bytea[]) RETURNS TABLE (asset bytea)
     LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
@@ -488,6 +518,9 @@ AS $$
 DECLARE
     a bigint := norvane.account();
     s norvane.assets;
+    quota bigint;
+    used bigint;
+    delta bigint;
 BEGIN
     IF total_chunks < 1 OR i < 0 OR i >= total_chunks OR octet_length(chunk) > 4194304 + 64 THEN
         RAISE EXCEPTION 'invalid chunk' USING ERRCODE = 'NV012';
@@ -501,8 +534,17 @@ BEGIN
     IF s.complete THEN
         RETURN;
     END IF;
+    -- Files count against the quota as records do, chunk by chunk as they arrive.
+    SELECT ac.quota_bytes, ac.used_bytes INTO quota, used FROM norvane.accounts ac WHERE ac.id = a FOR UPDATE;
+    delta := octet_length(chunk)
+             - coalesce((SELECT octet_length(c.data) FROM norvane.asset_chunks c
+                          WHERE c.account = a AND c.asset = id AND c.idx = i), 0);
+    IF quota IS NOT NULL AND delta > 0 AND used + delta > quota THEN
+        RAISE EXCEPTION 'quota exceeded' USING ERRCODE = 'NV025';
+    END IF;
     INSERT INTO norvane.asset_chunks (account, asset, idx, data) VALUES (a, id, i, chunk)
         ON CONFLICT (account, asset, idx) DO UPDATE SET data = excluded.data;
+    UPDATE norvane.accounts ac SET used_bytes = greatest(used + delta, 0) WHERE ac.id = a;
 END
 $$;
 
@@ -541,10 +583,28 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE FUNCTION norvane.subscriptions() RETURNS TABLE (id text, zone bytea)
+DROP FUNCTION IF EXISTS norvane.subscriptions();
+CREATE FUNCTION norvane.subscriptions() RETURNS TABLE (id text, zone bytea, channel text)
     LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
-AS $$ SELECT s.id, s.zone FROM norvane.subscriptions s WHERE s.account = norvane.account() ORDER BY s.id $$;
+AS $$
+    SELECT s.id, s.zone, s.channel FROM norvane.subscriptions s WHERE s.account = norvane.account() ORDER BY s.id
+$$;
 
+CREATE OR REPLACE FUNCTION norvane.save_subscription(sid text, z bytea, ch text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a bigint := norvane.account();
+BEGIN
+    IF octet_length(sid) > 128 OR (ch IS NOT NULL AND ch !~ '^norvane_[0-9a-f]{32}$') THEN
+        RAISE EXCEPTION 'invalid subscription' USING ERRCODE = 'NV012';
+    END IF;
+    INSERT INTO norvane.subscriptions (account, id, zone, channel) VALUES (a, sid, z, ch)
+        ON CONFLICT (account, id) DO UPDATE SET zone = excluded.zone, channel = excluded.channel;
+END
+$$;
+
+-- The call of builds before version 2: the channel stays as the account's computers named it.
 CREATE OR REPLACE FUNCTION norvane.save_subscription(sid text, z bytea) RETURNS void
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
@@ -559,30 +619,48 @@ BEGIN
 END
 $$;
 
--- The channel the listening connection waits on.
+-- The channel builds before version 2 listened on; no notice goes there any more.
 CREATE OR REPLACE FUNCTION norvane.channel() RETURNS text
     LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$ SELECT 'norvane_' || norvane.account()::text $$;
 
--- Nothing but these entry points reaches a client role.
+-- The entry points to "norvane_client", when that role exists. A superuser who makes the role
+-- after the schema was installed runs this once (SELECT norvane.grant_clients()).
+CREATE OR REPLACE FUNCTION norvane.grant_clients() RETURNS boolean
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'norvane_client') THEN
+        RETURN false;
+    END IF;
+    GRANT USAGE ON SCHEMA norvane TO norvane_client;
+    GRANT EXECUTE ON FUNCTION
+        norvane.hello(), norvane.create_account(), norvane.keyring(), norvane.add_key(integer, bytea, bytea),
+        norvane.list_zones(), norvane.save_zone(bytea), norvane.delete_zone(bytea), norvane.database_changes(bigint),
+        norvane.zone_changes(bytea, bigint, integer), norvane.fetch_row(bytea, bytea),
+        norvane.modify(bytea, text, bytea[], bigint[], uuid[], bytea[], bytea[], bigint[], uuid[], bytea[]),
+        norvane.modify(bytea, text, bytea[], bigint[], uuid[], bytea[], bytea[], bigint[], uuid[]),
+        norvane.assets_missing(bytea[]), norvane.asset_chunks_present(bytea),
+        norvane.put_asset_chunk(bytea, bigint, integer, integer, bytea), norvane.complete_asset(bytea),
+        norvane.read_asset_chunk(bytea, integer), norvane.subscriptions(), norvane.save_subscription(text, bytea),
+        norvane.save_subscription(text, bytea, text), norvane.channel()
+    TO norvane_client;
+    RETURN true;
+END
+$$;
+
+-- Nothing but these entry points reaches a client role. The role is made here only by an owner
+-- allowed to make roles; an owner without that right is the one account of its database until
+-- an administrator makes the role (the set-up prints the statements).
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA norvane FROM PUBLIC;
 DO $$
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'norvane_client') THEN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'norvane_client')
+       AND (SELECT rolcreaterole OR rolsuper FROM pg_roles WHERE rolname = current_user) THEN
         CREATE ROLE norvane_client NOLOGIN;
     END IF;
 END
 $$;
-GRANT USAGE ON SCHEMA norvane TO norvane_client;
-GRANT EXECUTE ON FUNCTION
-    norvane.hello(), norvane.create_account(), norvane.keyring(), norvane.add_key(integer, bytea, bytea),
-    norvane.list_zones(), norvane.save_zone(bytea), norvane.delete_zone(bytea), norvane.database_changes(bigint),
-    norvane.zone_changes(bytea, bigint, integer), norvane.fetch_row(bytea, bytea),
-    norvane.modify(bytea, text, bytea[], bigint[], uuid[], bytea[], bytea[], bigint[], uuid[]),
-    norvane.assets_missing(bytea[]), norvane.asset_chunks_present(bytea),
-    norvane.put_asset_chunk(bytea, bigint, integer, integer, bytea), norvane.complete_asset(bytea),
-    norvane.read_asset_chunk(bytea, integer), norvane.subscriptions(), norvane.save_subscription(text, bytea),
-    norvane.channel()
-TO norvane_client;
+SELECT norvane.grant_clients();
 
 COMMIT;

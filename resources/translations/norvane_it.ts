@@ -2,6 +2,23 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT" sourcelanguage="it_IT">
 <context>
+    <name>AIService</name>
+    <message numerus="yes">
+        <source>%n minuti</source>
+        <translation>
+            <numerusform>%n minuto</numerusform>
+            <numerusform>%n minuti</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n secondi</source>
+        <translation>
+            <numerusform>%n secondo</numerusform>
+            <numerusform>%n secondi</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ActionsViewModel</name>
     <message numerus="yes">
         <source>%n selezionate</source>
@@ -85,10 +102,10 @@
 <context>
     <name>MemoryLine</name>
     <message numerus="yes">
-        <source>Oggi ci torni: l&apos;ultima riunione è di %n giorni fa.</source>
+        <source>Oggi ci torni: l'ultima riunione è di %n giorni fa.</source>
         <translation>
-            <numerusform>Oggi ci torni: l&apos;ultima riunione è di %n giorno fa.</numerusform>
-            <numerusform>Oggi ci torni: l&apos;ultima riunione è di %n giorni fa.</numerusform>
+            <numerusform>Oggi ci torni: l'ultima riunione è di %n giorno fa.</numerusform>
+            <numerusform>Oggi ci torni: l'ultima riunione è di %n giorni fa.</numerusform>
         </translation>
     </message>
 </context>
@@ -151,6 +168,44 @@
         <translation>
             <numerusform>Spostare %n nota nel cestino?</numerusform>
             <numerusform>Spostare %n note nel cestino?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n note esportate in %1.</source>
+        <translation>
+            <numerusform>%n nota esportata in %1.</numerusform>
+            <numerusform>%n note esportate in %1.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SyncEngine</name>
+    <message numerus="yes">
+        <source>%n elementi non inviati: riproverò al prossimo giro.</source>
+        <translation>
+            <numerusform>%n elemento non inviato: riproverò al prossimo giro.</numerusform>
+            <numerusform>%n elementi non inviati: riproverò al prossimo giro.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nota non si può sincronizzare: la copia sul server è danneggiata</source>
+        <translation>
+            <numerusform>%n nota non si può sincronizzare: la copia sul server è danneggiata</numerusform>
+            <numerusform>%n note non si possono sincronizzare: la copia sul server è danneggiata</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n elemento non si può sincronizzare: la copia sul server è danneggiata</source>
+        <translation>
+            <numerusform>%n elemento non si può sincronizzare: la copia sul server è danneggiata</numerusform>
+            <numerusform>%n elementi non si possono sincronizzare: la copia sul server è danneggiata</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Il server ha proposto %n modifica che nessun tuo computer ha fatto: l'ho rifiutata e ho rimandato la copia di questo computer.</source>
+        <translation>
+            <numerusform>Il server ha proposto %n modifica che nessun tuo computer ha fatto: l'ho rifiutata e ho rimandato la copia di questo computer.</numerusform>
+            <numerusform>Il server ha proposto %n modifiche che nessun tuo computer ha fatto: le ho rifiutate e ho rimandato la copia di questo computer.</numerusform>
         </translation>
     </message>
 </context>

@@ -6,6 +6,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,51 @@ TEST_F(SpotlightIndexTest, localIndexKeepsOneItemPerMeeting)
     ASSERT_TRUE(waitUntil([&] { return local.item(QStringLiteral("m3")).has_value(); }));
     EXPECT_FALSE(local.item(QStringLiteral("m1")));
     EXPECT_TRUE(local.item(QStringLiteral("other"))); // other domains are left alone
+}
+
+// A library's worth of items, then every one again: each is kept once, in the order first
+// added, with its last text. A search of the kept items per item takes ten seconds and more;
+// the bound is generous for a slow build.
+TEST_F(SpotlightIndexTest, localIndexTakesALargeLibraryInLinearTime)
+{
+    constexpr int count = 50'000;
+    const auto itemNumber = [](int i, const QString &text) {
+        return SearchItem{QStringLiteral("2025-03-03_10-00-%1").arg(i, 6, 10, QLatin1Char('0')),
+            QStringLiteral("norvane.notes"),
+            QStringLiteral("public.plain-text"),
+            QStringLiteral("Riunione %1").arg(i),
+            text};
+    };
+    QList<SearchItem> first;
+    QList<SearchItem> again;
+    for (int i = 0; i < count; ++i) {
+        first.append(itemNumber(i, QStringLiteral("prima")));
+        again.append(itemNumber(count - 1 - i, QStringLiteral("dopo")));
+    }
+    SearchIndexLocal local;
+    QElapsedTimer timer;
+    timer.start();
+    local.indexItems(first, {});
+    local.indexItems(again, {});
+    const qint64 elapsed = timer.elapsed();
+
+    const QList<SearchItem> kept = local.items();
+    ASSERT_EQ(kept.size(), count);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(kept.at(i), itemNumber(i, QStringLiteral("dopo"))) << i;
+    }
+    EXPECT_EQ(local.item(QStringLiteral("2025-03-03_10-00-004242"))->title, QStringLiteral("Riunione 4242"));
+    EXPECT_LT(elapsed, 5000) << elapsed << " ms";
+
+    // A domain deleted takes its items, and the others keep their places.
+    local.indexItems({SearchItem{QStringLiteral("other"), QStringLiteral("other.domain"), {}, {}, {}}}, {});
+    local.deleteDomain(QStringLiteral("norvane.notes"), {});
+    ASSERT_EQ(local.items().size(), 1);
+    EXPECT_TRUE(local.item(QStringLiteral("other")));
+    EXPECT_FALSE(local.item(QStringLiteral("2025-03-03_10-00-000000")));
+    local.indexItems({itemNumber(7, QStringLiteral("ancora"))}, {});
+    EXPECT_EQ(local.item(itemNumber(7, {}).uniqueIdentifier)->description, QStringLiteral("ancora"));
+    EXPECT_EQ(local.items().size(), 2);
 }
 
 } // namespace

@@ -194,6 +194,18 @@ TEST_F(ActionEditorsTest, OwnersTodayAndBadge)
         today_.append(a.text);
     EXPECT_EQ(today_, QStringList({u"Ieri"_qs, u"Oggi"_qs}));
     EXPECT_EQ(store().dockBadgeCount(), 2);
+
+    // An edit counts its own note again, and the count is the one a full count gives.
+    const auto todays = [&] { return store().todayActions(); };
+    ASSERT_TRUE(store().toggleAction(todays().last()));
+    EXPECT_EQ(store().dockBadgeCount(), 1);
+    MeetingStore fresh;
+    fresh.reload();
+    EXPECT_EQ(fresh.dockBadgeCount(), 1);
+    ASSERT_TRUE(store().toggleTodoLine(*find(store(), s_id), u"notes.md"_qs, 2));
+    EXPECT_EQ(store().dockBadgeCount(), 2);
+    fresh.reload();
+    EXPECT_EQ(fresh.dockBadgeCount(), 2);
 }
 
 // ---- Editors by line

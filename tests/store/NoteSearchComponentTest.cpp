@@ -150,24 +150,47 @@ TEST_F(NoteSearchComponentTest, FollowsTheListItWasHandedAtEveryCall)
     EXPECT_EQ(hits(QStringLiteral("calendario")), QStringList{kSecond});
 }
 
-TEST_F(NoteSearchComponentTest, WithoutAnAnsweringIndexTheSearchScansTheFiles)
+TEST_F(NoteSearchComponentTest, WithoutAnAnsweringIndexTitlesAnswerAtOnceAndTheFilesAreScannedElsewhere)
 {
+    const QString third = QStringLiteral("2025-03-03_10-00-00");
     meeting(kFirst, {{QStringLiteral("meta.json"), R"({"title":"Revisione BUDGET"})"}});
     meeting(kSecond, {{QStringLiteral("mynotes.md"), "budget solo nei miei appunti"}});
+    meeting(third, {{QStringLiteral("notes.md"), "# Terza\nil budget sta nelle note"}});
     load();
     // A folder where the database file should be: this index cannot answer.
     const QString path = tempPath(QStringLiteral("broken-index.sqlite"));
     ASSERT_TRUE(QDir().mkpath(path));
     MeetingIndex broken(path);
     NoteSearch scanning(m_meetings, m_library, [&broken]() -> MeetingIndex & { return broken; });
+    QObject context;
+    int scans = 0;
+    scanning.setScanned(&context, [&scans] { ++scans; });
     scanning.syncIndex();
     broken.waitForIdle();
+    const auto ids = [](const QList<NoteSearch::SearchResult> &results) {
+        QStringList out;
+        for (const NoteSearch::SearchResult &result : results)
+            out.append(result.meeting.id);
+        return out;
+    };
 
+    // A text typed and replaced before its scan is done is never told.
+    (void)scanning.searchResults(QStringLiteral("zzz"));
     const QList<NoteSearch::SearchResult> found = scanning.searchResults(QStringLiteral("\tbudget "));
-    ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(found.first().meeting.id, kFirst);
-    EXPECT_TRUE(found.first().snippet.isEmpty());
+    EXPECT_EQ(ids(found), QStringList{kFirst}); // the titles, at once
+    ASSERT_TRUE(waitUntil([&] { return scans >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scans, 1);
+    const QList<NoteSearch::SearchResult> scanned = scanning.searchResults(QStringLiteral("budget"));
+    EXPECT_EQ(ids(scanned), (QStringList{third, kFirst})); // list order; personal notes are not searched
+    for (const NoteSearch::SearchResult &result : scanned)
+        EXPECT_TRUE(result.snippet.isEmpty());
     EXPECT_EQ(scanning.searchAny()(QStringLiteral("budget"), 5), std::nullopt);
+
+    // A sync drops the scan: the notes may have changed.
+    scanning.syncIndex();
+    EXPECT_EQ(ids(scanning.searchResults(QStringLiteral("budget"))), QStringList{kFirst});
+    ASSERT_TRUE(waitUntil([&] { return scans == 2; }));
 }
 
 // How a note write is made to fail, and what must stay on disk afterwards.

@@ -289,6 +289,20 @@ TEST_F(NoteSearchTest, SearchResultsFollowTheIndexAndDropMeetingsNoLongerListed)
     EXPECT_EQ(MeetingIndex::shared().search(QStringLiteral("parla"), 200), QList<MeetingIndex::Hit>());
 }
 
+// Without an index that answers: the titles at once, then, once the store says the files were
+// scanned, the scan's results.
+QList<MeetingStore::SearchResult> scannedResults(MeetingStore &store, const QString &query)
+{
+    int told = 0;
+    const QMetaObject::Connection connection
+        = QObject::connect(&store, &MeetingStore::searchResultsChanged, [&told] { ++told; });
+    (void)store.searchResults(query);
+    const bool scanned = waitUntil([&told] { return told > 0; });
+    QObject::disconnect(connection);
+    EXPECT_TRUE(scanned) << qPrintable(query);
+    return store.searchResults(query);
+}
+
 TEST_F(NoteSearchTest, WithoutTheIndexTheSearchScansTheFiles)
 {
     // A folder where the database file should be: the index cannot answer.
@@ -300,7 +314,9 @@ TEST_F(NoteSearchTest, WithoutTheIndexTheSearchScansTheFiles)
     meeting(QStringLiteral("2025-03-05_10-00-00"), {{QStringLiteral("notes.md"), "\xff budget"}});
     reloadAndIndex();
 
-    const QList<MeetingStore::SearchResult> found = m_store.searchResults(QStringLiteral(" budget\t"));
+    EXPECT_EQ(ids(m_store.searchResults(QStringLiteral(" budget\t"))),
+        QStringList{QStringLiteral("2025-03-01_10-00-00")});
+    const QList<MeetingStore::SearchResult> found = scannedResults(m_store, QStringLiteral(" budget\t"));
     EXPECT_EQ(ids(found),
         (QStringList{QStringLiteral("2025-03-03_10-00-00"),
             QStringLiteral("2025-03-02_10-00-00"),
@@ -321,11 +337,11 @@ TEST_F(NoteSearchTest, TheScanFindsTextsWrittenWithCombiningAccents)
     meeting(QStringLiteral("2025-03-03_10-00-00"), {{QStringLiteral("transcript.txt"), "E\xcc\x80 deciso"}});
     reloadAndIndex();
 
-    EXPECT_EQ(ids(m_store.searchResults(QStringLiteral("PERCHÉ del"))),
+    EXPECT_EQ(ids(scannedResults(m_store, QStringLiteral("PERCHÉ del"))),
         QStringList{QStringLiteral("2025-03-02_10-00-00")});
-    EXPECT_EQ(ids(m_store.searchResults(QStringLiteral("citta\u0300"))),
+    EXPECT_EQ(ids(m_store.searchResults(QStringLiteral("citta\u0300"))), // a title: at once
         QStringList{QStringLiteral("2025-03-01_10-00-00")});
-    EXPECT_EQ(ids(m_store.searchResults(QStringLiteral("è deciso"))),
+    EXPECT_EQ(ids(scannedResults(m_store, QStringLiteral("è deciso"))),
         QStringList{QStringLiteral("2025-03-03_10-00-00")});
     // Canonical equivalence only: a letter without its accent is another letter.
     EXPECT_TRUE(m_store.search(QStringLiteral("perche del")).isEmpty());

@@ -1,6 +1,7 @@
 #include "Core/store/ProjectCatalog.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/store/FolderKeyRewrite.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/MetaFile.h"
@@ -100,6 +101,11 @@ private:
                     m_events.append(u"reload"_qs);
                     reload();
                 },
+            .rewritten =
+                [this](const QString &) {
+                    m_events.append(u"reload"_qs);
+                    reload();
+                },
             .respellMeetings =
                 [this](const QHash<QString, QString> &folderNames) {
                     QStringList names;
@@ -115,6 +121,13 @@ private:
                 [this](QList<Meeting> meetings) {
                     m_events.append(u"publish"_qs);
                     m_meetings = std::move(meetings);
+                },
+            .workStarted = [this] { m_events.append(u"work"_qs); },
+            .workProgressed = [](qsizetype, qsizetype) {},
+            .workFinished =
+                [this] {
+                    m_events.append(u"reload"_qs);
+                    reload();
                 },
         };
     }
@@ -401,8 +414,12 @@ TEST_F(ProjectCatalogTest, ARenameCutShortIsCompletedFromItsJournal)
         u"2025-01-01_10-00-00"_qs,
         {{u"meta.json"_qs, R"({"folder":"Vecchio"})"}});
     writeFile(RenameJournal::path(), R"({"from":"Vecchio","to":"Nuovo"})");
+    // What a rename off the main thread leaves when it is cut short: new bytes beside the file.
+    const QString left = FolderKeyRewrite::pendingPath(live);
+    writeFile(left, R"({"folder":"Nuovo"})");
 
     catalog().finishInterruptedRename();
+    EXPECT_FALSE(QFile::exists(left));
     EXPECT_EQ(catalog().folders(), QStringList{u"Nuovo"_qs});
     EXPECT_EQ(folderOf(live), u"Nuovo");
     EXPECT_EQ(folderOf(done), u"Nuovo");

@@ -68,6 +68,22 @@ QString SyncTestServer::admin(const QString &sql)
     return error.isEmpty() ? QString() : error.trimmed();
 }
 
+QString SyncTestServer::adminValue(const QString &sql)
+{
+    const QByteArray conninfo
+        = QStringLiteral("host=%1 port=%2 dbname=norvane user=norvane_admin").arg(m_dir).arg(m_port).toUtf8();
+    PGconn *conn = PQconnectdb(conninfo.constData());
+    QString value;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult *result = PQexec(conn, sql.toUtf8().constData());
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0 && PQnfields(result) > 0)
+            value = QString::fromUtf8(PQgetvalue(result, 0, 0));
+        PQclear(result);
+    }
+    PQfinish(conn);
+    return value;
+}
+
 SyncTestServer::Account SyncTestServer::newAccount(bool withAccount)
 {
     const QString id = QUuid::createUuid().toString(QUuid::Id128);

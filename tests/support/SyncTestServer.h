@@ -32,6 +32,8 @@ public:
     // Administrator SQL on the database "norvane" (faults: quota, purge, tampering…); the
     // error text, or empty on success.
     QString admin(const QString &sql);
+    // The first value the administrator's query gives, as text; empty when none or on error.
+    QString adminValue(const QString &sql);
 
 private:
     SyncTestServer();

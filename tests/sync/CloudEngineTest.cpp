@@ -1,5 +1,7 @@
 #include "Core/sync/cloud/CloudEngine.h"
 #include "Core/sync/cloud/Keyring.h"
+#include "Core/sync/cloud/RecordPayload.h"
+#include "Core/sync/cloud/RecordVersions.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "tests/support/FaultProxy.h"
@@ -8,7 +10,10 @@
 #include "tests/sync/FaultyDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -184,6 +189,99 @@ TEST(CloudStateTest, PendingListRules)
     EXPECT_FALSE(CloudState::fromSerialization("non json"));
 }
 
+TEST(CloudStateTest, TheSerializationKeepsEveryTextAndALargeQueueItsOrder)
+{
+    using P = PendingRecordZoneChange;
+    CloudState state;
+    state.setAccount(u"server/\"conto\"\\1"_qs);
+    state.setZoneToken(kSyncZone, 42);
+    // Names a writer must escape, and some that are not ASCII.
+    const QStringList names{u"con \"virgolette\""_qs, u"barra\\inversa"_qs, u"a capo\n\t"_qs, u"perché è così"_qs};
+    for (const QString &name : names) {
+        state.add(QList<P>{P::save({.name = name})});
+        state.setKnown(name.toUtf8(), CloudState::Known{.zone = kSyncZone, .name = name, .type = u"Meeting"_qs});
+    }
+    // A queue of ten thousand, a batch of it confirmed at once: the rest keeps its order.
+    QList<P> many;
+    for (int i = 0; i < 10'000; ++i)
+        many.append(P::save({.name = u"r%1"_qs.arg(i)}));
+    state.add(many);
+    state.remove(many.mid(100, 200));
+    QList<P> expected;
+    for (const QString &name : names)
+        expected.append(P::save({.name = name}));
+    expected += many.mid(0, 100) + many.mid(300);
+    EXPECT_EQ(state.pendingRecordZoneChanges(), expected);
+
+    const std::optional<CloudState> back = CloudState::fromSerialization(state.serialization());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->account(), state.account());
+    EXPECT_EQ(back->zoneToken(kSyncZone), 42);
+    EXPECT_EQ(back->pendingRecordZoneChanges(), expected);
+    for (const QString &name : names)
+        EXPECT_EQ(back->known(name.toUtf8())->name, name);
+    state.forget(names.first().toUtf8());
+    EXPECT_FALSE(CloudState::fromSerialization(state.serialization())->known(names.first().toUtf8()));
+
+    // A file that lists a record twice, or with both intents, keeps the latest.
+    const QByteArray twice = R"({"version":1,"pending":[["save","NorvaneZone","a"],["delete","NorvaneZone","a"],)"
+                             R"(["save","NorvaneZone","b"],["save","NorvaneZone","b"]]})";
+    EXPECT_EQ(CloudState::fromSerialization(twice)->pendingRecordZoneChanges(),
+        (QList<P>{P::remove({.name = u"a"_qs}), P::save({.name = u"b"_qs})}));
+}
+
+TEST(CloudStateTest, OperationsKeepTheirVersionsAndStatesOfEarlierFormsStillRead)
+{
+    using Op = CloudState::Operation;
+    CloudState state;
+    const QString saved = kSyncZone + u"\na"_qs;
+    const QString deleted = kSyncZone + u"\nb"_qs;
+    state.setOperation(saved, Op{.op = "op-a", .digest = "digest-a", .version = 1'750'000'000'123});
+    state.setOperation(deleted, Op{.op = "op-b", .digest = "delete", .version = 7});
+    state.setKnown("rid-1", CloudState::Known{.zone = kSyncZone, .name = u"a"_qs, .type = u"Meeting"_qs});
+    state.setKnown("rid-2", CloudState::Known{.zone = u"Altra"_qs, .name = u"c"_qs, .type = u"Meeting"_qs});
+    std::optional<CloudState> back = CloudState::fromSerialization(state.serialization());
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->operation(saved));
+    EXPECT_EQ(back->operation(saved)->op, "op-a");
+    EXPECT_EQ(back->operation(saved)->digest, "digest-a");
+    EXPECT_EQ(back->operation(saved)->version, 1'750'000'000'123);
+    EXPECT_EQ(back->operation(deleted)->version, 7);
+
+    // A zone forgotten takes its records' names out of what is written too.
+    state.forgetZone(kSyncZone);
+    back = CloudState::fromSerialization(state.serialization());
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->known("rid-1"));
+    EXPECT_TRUE(back->known("rid-2"));
+
+    // The forms earlier builds wrote: operations without a version, and with one as a text.
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        qint64 version;
+    };
+    for (const Case &c :
+        {Case{"before versions", R"({"version":1,"operations":{"NorvaneZone\na":["6f70","6469"]}})", 0},
+            Case{"with versions",
+                R"({"account":"s/1","databaseToken":"3","known":{"7269":["NorvaneZone","a","Meeting"]},)"
+                R"("operations":{"NorvaneZone\na":["6f70","6469","1750000000123"]},"pending":[],)"
+                R"("pendingDatabase":[],"version":1,"zoneTokens":{"NorvaneZone":"9"}})",
+                1'750'000'000'123}}) {
+        const std::optional<CloudState> read = CloudState::fromSerialization(c.bytes);
+        ASSERT_TRUE(read) << c.what;
+        ASSERT_TRUE(read->operation(saved)) << c.what;
+        EXPECT_EQ(read->operation(saved)->op, "op") << c.what;
+        EXPECT_EQ(read->operation(saved)->digest, "di") << c.what;
+        EXPECT_EQ(read->operation(saved)->version, c.version) << c.what;
+        // Written again by this build, it reads back the same.
+        const std::optional<CloudState> again = CloudState::fromSerialization(read->serialization());
+        ASSERT_TRUE(again) << c.what;
+        EXPECT_EQ(again->operation(saved)->version, c.version) << c.what;
+        EXPECT_EQ(again->known("ri").has_value(), read->known("ri").has_value()) << c.what;
+    }
+}
+
 TEST(RecordSealerTest, SealsOpensAndRefusesAlteredBytes)
 {
     const RecordSealer sealer(Keyring(1, Keyring::newRootKey()), u"server/1"_qs);
@@ -209,6 +307,131 @@ TEST(RecordSealerTest, SealsOpensAndRefusesAlteredBytes)
     EXPECT_FALSE(RecordSealer(sealer.keyring(), u"server/2"_qs).open(kSyncZone, row));
     EXPECT_EQ(RecordSealer(Keyring(2, Keyring::newRootKey()), u"server/1"_qs).open(kSyncZone, row).error().code,
         CloudError::noKey);
+}
+
+// A record sealed as builds before format 2 sealed it: the JSON alone, the format not bound in.
+QByteArray legacyPayload(const Keyring &keyring, const QString &account, const SyncRecord &record)
+{
+    QByteArray plain(4, '\0');
+    RecordPayload::write(record, {}, plain);
+    const qint32 length = qint32(plain.size() - 4);
+    plain.resize(plain.size() + (256 - plain.size() % 256) % 256, '\0');
+    qToBigEndian(length, plain.data());
+    const RecordSealer sealer(keyring, account);
+    const QByteArray aad = account.toUtf8() + '\0' + record.id().zone.toUtf8() + '\0' + sealer.recordID(record.id());
+    const std::optional<Crypto::SealedBox> box = Crypto::aesGcmSeal(keyring.recordKey(1), plain, {}, aad);
+    QByteArray payload(1, char(1));
+    payload.append(QByteArray("\0\0\0\1", 4));
+    payload.append(box->combined());
+    return payload;
+}
+
+TEST(RecordSealerTest, VersionsAndTombstonesAreSealedInAndOlderBuildsRecordsStillOpen)
+{
+    const Keyring keyring(1, Keyring::newRootKey());
+    const RecordSealer sealer(keyring, u"server/1"_qs);
+    const SyncRecord record = note(u"2024-01-01_1200"_qs, u"testo"_qs);
+    const auto sealed = sealer.seal(record, {}, 1'700'000'000'123);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(quint8(sealed->payload.at(0)), 2);
+    const auto opened = sealer.openSealed(kSyncZone, sealed->rid, sealed->payload);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->version, 1'700'000'000'123);
+    EXPECT_FALSE(opened->tombstone);
+    EXPECT_EQ(opened->digest, sealed->digest);
+    EXPECT_EQ(opened->record.fields(), record.fields());
+    // Another version of the same content is another digest.
+    EXPECT_NE(sealer.seal(record, {}, 2)->digest, sealed->digest);
+
+    // A tombstone proves the deletion of its record only, and never opens as a record.
+    const auto tombstone = sealer.sealTombstone(record.id(), SyncRecordType::meeting, 9);
+    ASSERT_TRUE(tombstone);
+    const auto proof = sealer.openSealed(kSyncZone, sealed->rid, tombstone->payload);
+    ASSERT_TRUE(proof);
+    EXPECT_TRUE(proof->tombstone);
+    EXPECT_EQ(proof->version, 9);
+    EXPECT_EQ(proof->record.name(), record.name());
+    EXPECT_FALSE(sealer.openSealed(kSyncZone, sealer.recordID({.name = u"altro"_qs}), tombstone->payload));
+    EXPECT_EQ(sealer.open(kSyncZone, {.rid = sealed->rid, .payload = tombstone->payload}).error().code,
+        CloudError::unreadableRecord);
+
+    // An older build's record opens, as version 0; its format cannot be passed off as the new
+    // one, nor the new one as the old.
+    const QByteArray legacy = legacyPayload(keyring, u"server/1"_qs, record);
+    const auto old = sealer.openSealed(kSyncZone, sealed->rid, legacy);
+    ASSERT_TRUE(old) << qPrintable(old.error().message);
+    EXPECT_EQ(old->version, 0);
+    EXPECT_EQ(old->record.fields(), record.fields());
+    for (const auto &[payload, format] :
+        {std::pair{legacy, char(2)}, std::pair{sealed->payload, char(1)}, std::pair{sealed->payload, char(3)}}) {
+        QByteArray swapped = payload;
+        swapped[0] = format;
+        EXPECT_EQ(sealer.openSealed(kSyncZone, sealed->rid, swapped).error().code, CloudError::unreadableRecord);
+    }
+    QByteArray newer = sealed->payload;
+    newer[0] = char(3);
+    EXPECT_TRUE(RecordSealer::isNewerFormat(newer));
+    EXPECT_FALSE(RecordSealer::isNewerFormat(sealed->payload));
+    // The channel is the account key's: another key names another one.
+    EXPECT_TRUE(sealer.channel(kSyncZone).startsWith(u"norvane_"_qs));
+    EXPECT_EQ(sealer.channel(kSyncZone).size(), 8 + 32);
+    EXPECT_NE(RecordSealer(Keyring(1, Keyring::newRootKey()), u"server/1"_qs).channel(kSyncZone),
+        sealer.channel(kSyncZone));
+}
+
+TEST(RecordVersionsTest, OnlyAVersionNotOlderThanOneSeenIsTakenAndTheJournalKeepsThem)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(u"record-versions"_qs);
+    const QByteArray a(32, 'a');
+    const QByteArray b(32, 'b');
+    const QByteArray d1(32, '1');
+    const QByteArray d2(32, '2');
+    using V = RecordVersions::Verdict;
+    {
+        RecordVersions versions(path);
+        EXPECT_EQ(versions.judge(a, 0, d1), V::newer) << "nothing seen: an older build's record is taken";
+        EXPECT_EQ(versions.next(a, 100), 100) << "the time, when later than anything seen";
+        versions.raise(a, 500, d1);
+        EXPECT_EQ(versions.next(a, 100), 501);
+        EXPECT_EQ(versions.next(a, 900), 900);
+        struct Case {
+            qint64 version;
+            QByteArray digest;
+            V verdict;
+        };
+        for (const Case &c : {Case{600, d2, V::newer},
+                 Case{500, d1, V::same},
+                 Case{500, d2, V::newer},
+                 Case{499, d1, V::older},
+                 Case{0, d1, V::older}})
+            EXPECT_EQ(versions.judge(a, c.version, c.digest), c.verdict) << c.version;
+        versions.raise(a, 400, d2);
+        EXPECT_EQ(versions.seen(a)->version, 500) << "an older one changes nothing";
+        versions.flush();
+        versions.raise(b, 7, d2);
+        versions.flush();
+    }
+    // Read back whole; a torn last entry (the process ended mid-write) is dropped.
+    QFile journal(path);
+    ASSERT_TRUE(journal.open(QIODevice::Append));
+    journal.write(QByteArray(20, 'x'));
+    journal.close();
+    {
+        RecordVersions versions(path);
+        EXPECT_EQ(versions.seen(a), (RecordVersions::Seen{500, d1}));
+        EXPECT_EQ(versions.seen(b), (RecordVersions::Seen{7, d2}));
+        EXPECT_EQ(versions.size(), 2);
+        // A journal that does not end on an entry is written again whole before it grows.
+        versions.raise(b, 8, d1);
+        versions.flush();
+    }
+    EXPECT_EQ(QFileInfo(path).size(), 6 + 2 * 72);
+    RecordVersions back(path);
+    EXPECT_EQ(back.seen(b), (RecordVersions::Seen{8, d1}));
+    back.forgetAll();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(RecordVersions(path).seen(a));
 }
 
 TEST(KeyringTest, WrapsUnderThePassphrase)
@@ -810,4 +1033,187 @@ TEST_F(CloudEngineTest, TheNextBatchIsMadeWhileTheServerWritesAndEventsStillCome
         "batch 2 | batch 2 | sent a,b | batch 1 | sent c,d | batch 0 | sent e");
     EXPECT_EQ(builder.eventsWhileMaking, 0);
     EXPECT_TRUE(sender->state().pendingRecordZoneChanges().isEmpty());
+}
+
+TEST_F(CloudEngineTest, RowsOfOlderBuildsOpenUntilANewerVersionOfThemWasSeen)
+{
+    auto dbA = database(u"a"_qs);
+    auto dbB = database(u"b"_qs);
+    Recorder a;
+    Recorder b;
+    auto engineA = engine(*dbA, a);
+    queue(*engineA, a, {note(u"n"_qs, u"nuova"_qs), note(u"vecchia"_qs, u"scritta prima"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    auto engineB = engine(*dbB, b);
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.fetched().size(), 2);
+
+    // What an older build wrote, put in both rows: one B has seen a newer version of, one a
+    // computer that never saw either reads.
+    const QStringList identity = run(dbA->accountStatus())->identity.split(u'/');
+    const QString account = identity.mid(0, 2).join(u'/');
+    const Keyring keyring(1, m_root);
+    const RecordSealer sealer(keyring, account);
+    for (const QString &name : {u"n"_qs, u"vecchia"_qs}) {
+        const QString hex
+            = QString::fromLatin1(legacyPayload(keyring, account, note(name, u"di una build vecchia"_qs)).toHex());
+        ASSERT_EQ(SyncTestServer::shared().admin(
+                      u"WITH z AS (UPDATE norvane.zones SET seq = seq + 1 WHERE %1 RETURNING seq) "
+                      u"UPDATE norvane.records SET payload = decode('%2', 'hex'), seq = (SELECT seq FROM z) "
+                      u"WHERE %1 AND rid = decode('%3', 'hex')"_qs.arg(accountWhere(),
+                          hex,
+                          QString::fromLatin1(sealer.recordID({.name = name}).toHex()))),
+            QString());
+    }
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    EXPECT_TRUE(b.fetched().isEmpty()) << "B saw newer versions of both";
+    const auto pages = b.of(CloudEvent::Kind::FetchedRecordZoneChanges);
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages.first().refused.size(), 2);
+    for (const RefusedRecord &refused : pages.first().refused) {
+        EXPECT_EQ(refused.reason, RefusedRecord::Reason::rollback);
+        EXPECT_EQ(refused.version, 0);
+        EXPECT_GT(refused.seenVersion, 0);
+    }
+    Recorder c;
+    auto dbC = database(u"c"_qs);
+    auto engineC = engine(*dbC, c);
+    ASSERT_TRUE(run(engineC->fetchChanges()));
+    ASSERT_EQ(c.fetched().size(), 2);
+    EXPECT_EQ(c.fetched().first().string(u"notes"_qs), u"di una build vecchia"_qs);
+
+    // A deletion an older build made carries no proof: refused, never delivered.
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"WITH z AS (UPDATE norvane.zones SET seq = seq + 1 WHERE %1 RETURNING seq) "
+                  u"UPDATE norvane.records SET payload = NULL, proof = NULL, seq = (SELECT seq FROM z) "
+                  u"WHERE %1 AND rid = decode('%2', 'hex')"_qs.arg(accountWhere(),
+                      QString::fromLatin1(sealer.recordID({.name = u"vecchia"_qs}).toHex()))),
+        QString());
+    c.events.clear();
+    ASSERT_TRUE(run(engineC->fetchChanges()));
+    const auto deletion = c.of(CloudEvent::Kind::FetchedRecordZoneChanges);
+    ASSERT_EQ(deletion.size(), 1);
+    EXPECT_TRUE(deletion.first().deletions.isEmpty());
+    ASSERT_EQ(deletion.first().refused.size(), 1);
+    EXPECT_EQ(deletion.first().refused.first().reason, RefusedRecord::Reason::unprovenDeletion);
+}
+
+TEST_F(CloudEngineTest, AnOwnSaveLeftUnfetchedStillRaisesItsVersionSoAnOlderPayloadPutBackIsRefused)
+{
+    // A delegate that holds what the server confirmed of its saves, as the sync engine does: the
+    // echo of its own save is not fetched back.
+    class Holder final : public CloudEngineDelegate
+    {
+    public:
+        Recorder recorder;
+        QHash<QString, qint64> held;
+
+        QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &engine) override
+        {
+            for (const SyncRecord &record : event.savedRecords)
+                held.insert(record.name(), record.system().tag.toLongLong());
+            co_return co_await recorder.handleEvent(event, engine);
+        }
+        QCoro::Task<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext &context,
+            CloudEngine &engine) override
+        {
+            co_return co_await recorder.nextRecordZoneChangeBatch(context, engine);
+        }
+        bool holdsVersion(const SyncRecordID &id, qint64 seq) override { return held.value(id.name) == seq; }
+    };
+
+    const QTemporaryDir dir;
+    const QString journal = dir.filePath(u"record-versions"_qs);
+    auto db = database(u"a"_qs);
+    Holder holder;
+    std::optional<QByteArray> state;
+    const QStringList identity = run(db->accountStatus())->identity.split(u'/');
+    const RecordSealer sealer(Keyring(1, m_root), identity.mid(0, 2).join(u'/'));
+    const QString rid = QString::fromLatin1(sealer.recordID({.name = u"n"_qs}).toHex());
+    const QString row = accountWhere() + u" AND rid = decode('%1', 'hex')"_qs.arg(rid);
+    QString older;
+    {
+        RecordVersions versions(journal);
+        auto engineA = CloudEngine::make(
+            {.database = db.get(), .delegate = &holder, .keyring = Keyring(1, m_root), .versions = &versions});
+        for (const QString &text : {u"prima"_qs, u"seconda"_qs}) {
+            SyncRecord record = note(u"n"_qs, text);
+            if (holder.held.contains(record.name()))
+                record.system().tag = QString::number(holder.held.value(record.name()));
+            queue(*engineA, holder.recorder, {record});
+            ASSERT_TRUE(run(engineA->sendChanges()));
+            if (older.isEmpty())
+                older = SyncTestServer::shared().adminValue(
+                    u"SELECT encode(payload, 'hex') FROM norvane.records WHERE %1"_qs.arg(row));
+        }
+        ASSERT_FALSE(older.isEmpty());
+        for (const CloudEvent &event : holder.recorder.of(CloudEvent::Kind::StateUpdate))
+            state = event.stateSerialization;
+        ASSERT_TRUE(state);
+    }
+    // The journal holds the version of the confirmed save, with no fetch since.
+    EXPECT_EQ(RecordVersions(journal).size(), 1);
+
+    // After a restart its own saves are not delivered back: their rows are not even opened.
+    RecordVersions versions(journal);
+    holder.recorder.events.clear();
+    auto again = CloudEngine::make({.database = db.get(),
+        .stateSerialization = state,
+        .delegate = &holder,
+        .keyring = Keyring(1, m_root),
+        .versions = &versions});
+    ASSERT_TRUE(run(again->fetchChanges()));
+    EXPECT_TRUE(holder.recorder.of(CloudEvent::Kind::FetchedRecordZoneChanges).isEmpty());
+
+    // The genuine first payload put back under a new change is refused all the same.
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"WITH z AS (UPDATE norvane.zones SET seq = seq + 1 WHERE %1 RETURNING seq) "
+                  u"UPDATE norvane.records SET payload = decode('%2', 'hex'), seq = (SELECT seq FROM z) WHERE %3"_qs
+                      .arg(accountWhere(), older, row)),
+        QString());
+    ASSERT_TRUE(run(again->fetchChanges()));
+    EXPECT_TRUE(holder.recorder.fetched().isEmpty());
+    const auto pages = holder.recorder.of(CloudEvent::Kind::FetchedRecordZoneChanges);
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages.first().refused.size(), 1);
+    EXPECT_EQ(pages.first().refused.first().reason, RefusedRecord::Reason::rollback);
+    EXPECT_LT(pages.first().refused.first().version, pages.first().refused.first().seenVersion);
+}
+
+TEST_F(CloudEngineTest, AZoneGoneBackOrGoneWithoutAWordIsToldLostAndReadFromItsStart)
+{
+    auto dbA = database(u"a"_qs);
+    auto dbB = database(u"b"_qs);
+    Recorder a;
+    Recorder b;
+    auto engineA = engine(*dbA, a);
+    queue(*engineA, a, {note(u"uno"_qs, u"1"_qs), note(u"due"_qs, u"2"_qs), note(u"tre"_qs, u"3"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    auto engineB = engine(*dbB, b);
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.fetched().size(), 3);
+
+    // A database restored from before the last two saves: the zone ends before B's token.
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"DELETE FROM norvane.records WHERE %1 AND seq > (SELECT min(seq) FROM norvane.records WHERE %1); "
+                  u"UPDATE norvane.zones SET seq = (SELECT min(seq) FROM norvane.records WHERE %1) WHERE %1"_qs.arg(
+                      accountWhere())),
+        QString());
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    const QList<CloudEvent> told = b.of(CloudEvent::Kind::FetchedDatabaseChanges);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().lostZones, QStringList{kSyncZone});
+    EXPECT_EQ(b.fetched().size(), 1) << "read again from its start";
+
+    // The zone gone whole, with no word in the feed: told once, then it is as if never had.
+    ASSERT_EQ(SyncTestServer::shared().admin(u"DELETE FROM norvane.zones WHERE %1"_qs.arg(accountWhere())), QString());
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    ASSERT_EQ(b.of(CloudEvent::Kind::FetchedDatabaseChanges).size(), 1);
+    EXPECT_EQ(b.of(CloudEvent::Kind::FetchedDatabaseChanges).first().lostZones, QStringList{kSyncZone});
+    b.events.clear();
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    EXPECT_TRUE(b.of(CloudEvent::Kind::FetchedDatabaseChanges).isEmpty());
 }

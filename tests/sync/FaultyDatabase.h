@@ -78,10 +78,13 @@ public:
     Result<void> completeAsset(QByteArray id) override { return m_inner.completeAsset(id); }
     Result<AssetChunk> readAssetChunk(QByteArray id, int index) override { return m_inner.readAssetChunk(id, index); }
     Result<QList<Subscription>> subscriptions() override { return m_inner.subscriptions(); }
-    Result<void> saveSubscription(QString id, QByteArray zone) override { return m_inner.saveSubscription(id, zone); }
+    Result<void> saveSubscription(QString id, QByteArray zone, QString channel) override
+    {
+        return m_inner.saveSubscription(id, zone, channel);
+    }
     Result<QList<WrappedKey>> keyring() override { return m_inner.keyring(); }
     Result<bool> addKey(WrappedKey key) override { return m_inner.addKey(key); }
-    void startListening() override { m_inner.startListening(); }
+    void startListening(QByteArray zone, QString channel) override { m_inner.startListening(zone, channel); }
     void stopListening() override { m_inner.stopListening(); }
 
 private:

@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <libpq-fe.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -110,6 +112,13 @@ TEST_F(PgCloudDatabaseTest, SafeOptionsKeepTlsOffTheLoopbackOnly)
         u"disable"_qs);
     EXPECT_EQ(safe({{u"host"_qs, u"/run/postgresql"_qs}, {u"sslmode"_qs, u"disable"_qs}}).value(u"sslmode"_qs),
         u"disable"_qs);
+    // A plain loopback connection asks for no TLS: it takes it when the server offers it.
+    for (const QString &host : {u"127.0.0.1"_qs, u"::1"_qs, u"/run/postgresql"_qs}) {
+        const QMap<QString, QString> plain = safe({{u"host"_qs, host}});
+        EXPECT_EQ(plain.value(u"sslmode"_qs), u"prefer"_qs) << qPrintable(host);
+        EXPECT_FALSE(plain.contains(u"sslrootcert"_qs)) << qPrintable(host);
+    }
+    EXPECT_EQ(safe({{u"host"_qs, u"db.example.org"_qs}}).value(u"sslmode"_qs), u"verify-full"_qs);
     EXPECT_EQ(safe({{u"host"_qs, u"db.example.org"_qs}, {u"sslrootcert"_qs, u"/ca.pem"_qs}}).value(u"sslrootcert"_qs),
         u"/ca.pem"_qs);
 }
@@ -317,6 +326,27 @@ TEST_F(PgCloudDatabaseTest, ServerErrorsBecomeTheirCodes)
     const auto full = run(a->modify(kZone, {{.rid = "big", .op = op(), .payload = QByteArray(11, 'x')}}, {}));
     ASSERT_TRUE(full);
     EXPECT_EQ(full->at(0).code, CloudError::quotaExceeded);
+    // Files count too: a chunk that does not fit is refused, and takes nothing of the room.
+    const auto chunk = run(a->putAssetChunk("file", 20, 1, 0, QByteArray(20, 'f')));
+    ASSERT_FALSE(chunk);
+    EXPECT_EQ(chunk.error().code, CloudError::quotaExceeded);
+    EXPECT_EQ(SyncTestServer::shared().adminValue(
+                  QStringLiteral("SELECT used_bytes FROM norvane.accounts WHERE role = '%1'").arg(m_account.role)),
+        u"0"_qs);
+    ASSERT_TRUE(run(a->putAssetChunk("small", 4, 1, 0, "ffff")));
+    EXPECT_EQ(SyncTestServer::shared().adminValue(
+                  QStringLiteral("SELECT used_bytes FROM norvane.accounts WHERE role = '%1'").arg(m_account.role)),
+        u"4"_qs);
+    // A server whose disk is full is out of space as well, not unavailable.
+    struct Code {
+        const char *sqlstate;
+        int code;
+    };
+    for (const Code &c : {Code{"53100", CloudError::quotaExceeded},
+             Code{"53200", CloudError::serverUnavailable},
+             Code{"53300", CloudError::serverUnavailable},
+             Code{"NV025", CloudError::quotaExceeded}})
+        EXPECT_EQ(cloudCodeForSqlState(c.sqlstate), c.code) << c.sqlstate;
 
     // Compaction: tokens below the floor expire.
     ASSERT_TRUE(run(a->modify(kZone, {{.rid = "s", .op = op(), .payload = "v"}}, {})));
@@ -393,9 +423,15 @@ TEST_F(PgCloudDatabaseTest, KeyringSubscriptionsAndDatabaseChanges)
     EXPECT_EQ(run(a->keyring()), QList<CloudDatabase::WrappedKey>{first});
     EXPECT_TRUE(run(a->accountStatus())->identity.endsWith(u"/1"_qs)) << "the identity names the epoch";
 
-    ASSERT_TRUE(run(a->saveSubscription(QStringLiteral("norvane-zone-changes"), kZone)));
-    ASSERT_TRUE(run(a->saveSubscription(QStringLiteral("norvane-zone-changes"), kZone)));
-    EXPECT_EQ(run(a->subscriptions())->size(), 1);
+    const QString channel = u"norvane_0123456789abcdef0123456789abcdef"_qs;
+    ASSERT_TRUE(run(a->saveSubscription(QStringLiteral("norvane-zone-changes"), kZone, channel)));
+    ASSERT_TRUE(run(a->saveSubscription(QStringLiteral("norvane-zone-changes"), kZone, channel)));
+    EXPECT_EQ(run(a->subscriptions()),
+        (QList<CloudDatabase::Subscription>{{.id = u"norvane-zone-changes"_qs, .zone = kZone, .channel = channel}}));
+    // Only a name of the listener's own shape is a channel.
+    const auto odd = run(a->saveSubscription(QStringLiteral("norvane-zone-changes"), kZone, u"pg_catalog"_qs));
+    ASSERT_FALSE(odd);
+    EXPECT_EQ(odd.error().code, CloudError::invalidArguments);
 
     ASSERT_TRUE(run(a->saveZone(kZone)));
     ASSERT_TRUE(run(a->deleteZone(kZone)));
@@ -407,35 +443,63 @@ TEST_F(PgCloudDatabaseTest, KeyringSubscriptionsAndDatabaseChanges)
     EXPECT_EQ(run(a->databaseChanges(2))->size(), 1);
 }
 
-TEST_F(PgCloudDatabaseTest, TheListenerHearsOtherComputersAndComesBackAfterACut)
+TEST_F(PgCloudDatabaseTest, TheListenerHearsOtherComputersOnTheAccountsChannelOnlyAndComesBackAfterACut)
 {
     using namespace std::chrono_literals;
     auto a = database(QStringLiteral("device-a"));
     auto b = database(QStringLiteral("device-b"));
     ASSERT_TRUE(run(a->saveZone(kZone)));
+    const QString channel = u"norvane_"_qs + QString::fromLatin1(Crypto::randomBytes(16).toHex());
+    ASSERT_TRUE(run(a->saveSubscription(u"norvane-zone-changes"_qs, kZone, channel)));
     PgListener listener({.options = SyncTestServer::shared().options(m_account),
-        .password = m_account.password,
-        .device = QStringLiteral("device-a")});
+                            .password = m_account.password,
+                            .device = QStringLiteral("device-a")},
+        kZone,
+        channel);
     listener.setBackoff(50ms, 200ms);
     int connections = 0;
-    QList<PgListener::Notice> heard;
+    QList<std::pair<QByteArray, PgListener::Notice>> heard;
     QObject::connect(&listener, &PgListener::connected, [&] { ++connections; });
     QObject::connect(&listener,
         &PgListener::zoneChanged,
         [&](const QByteArray &zone, qint64 seq, const QString &device) {
-            heard.append({zone, seq, device});
+            heard.append({zone, {seq, device}});
         });
     listener.start();
     ASSERT_TRUE(waitUntil([&] { return connections == 1; }));
+
+    // Another login role of the server listens where notices went before, looks at what the
+    // server shows of other sessions and asks for the account's subscriptions: it learns nothing.
+    const SyncTestServer::Account stranger = SyncTestServer::shared().newAccount();
+    QStringList parts;
+    const QMap<QString, QString> options = SyncTestServer::shared().options(stranger);
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
+        parts.append(it.key() + u'=' + it.value());
+    parts.append(u"password="_qs + stranger.password);
+    PGconn *eavesdropper = PQconnectdb(parts.join(u' ').toUtf8().constData());
+    ASSERT_EQ(PQstatus(eavesdropper), CONNECTION_OK) << PQerrorMessage(eavesdropper);
+    const QString oldChannel = u"norvane_"_qs
+        + SyncTestServer::shared().adminValue(
+            u"SELECT id FROM norvane.accounts WHERE role = '%1'"_qs.arg(m_account.role));
+    PQclear(PQexec(eavesdropper, (u"LISTEN "_qs + oldChannel).toUtf8().constData()));
+    PGresult *activity = PQexec(eavesdropper, "SELECT coalesce(string_agg(query, ' '), '') FROM pg_stat_activity");
+    EXPECT_FALSE(QString::fromUtf8(PQgetvalue(activity, 0, 0)).contains(channel));
+    PQclear(activity);
+    auto theirs = database(stranger, QStringLiteral("estraneo"));
+    EXPECT_TRUE(run(theirs->subscriptions())->isEmpty());
 
     // Its own save is dropped; the other computer's arrives after it, so by then it was seen.
     ASSERT_TRUE(run(a->modify(kZone, {{.rid = "own", .tag = 0, .op = op(), .payload = "a"}}, {})));
     ASSERT_TRUE(run(b->modify(kZone, {{.rid = "other", .tag = 0, .op = op(), .payload = "b"}}, {})));
     ASSERT_TRUE(waitUntil([&] { return !heard.isEmpty(); }));
     ASSERT_EQ(heard.size(), 1);
-    EXPECT_EQ(heard.first().zone, kZone);
-    EXPECT_EQ(heard.first().seq, 2);
-    EXPECT_EQ(heard.first().device, u"device-b"_qs);
+    EXPECT_EQ(heard.first().first, kZone);
+    EXPECT_EQ(heard.first().second.seq, 2);
+    EXPECT_EQ(heard.first().second.device, u"device-b"_qs);
+    // The eavesdropper heard nothing of either.
+    PQconsumeInput(eavesdropper);
+    EXPECT_EQ(PQnotifies(eavesdropper), nullptr);
+    PQfinish(eavesdropper);
 
     // The server cuts the listening connection: it comes back by itself and says so.
     ASSERT_EQ(SyncTestServer::shared().admin(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
@@ -444,7 +508,7 @@ TEST_F(PgCloudDatabaseTest, TheListenerHearsOtherComputersAndComesBackAfterACut)
     ASSERT_TRUE(waitUntil([&] { return connections == 2; }));
     ASSERT_TRUE(run(b->modify(kZone, {{.rid = "later", .tag = 0, .op = op(), .payload = "c"}}, {})));
     ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }));
-    EXPECT_EQ(heard.last().seq, 3);
+    EXPECT_EQ(heard.last().second.seq, 3);
 
     listener.stop();
     EXPECT_FALSE(listener.isListening());
@@ -454,12 +518,13 @@ TEST_F(PgCloudDatabaseTest, TheListenerHearsOtherComputersAndComesBackAfterACut)
         QString payload;
         bool reads;
     };
-    for (const Case &c : QList<Case>{{u"0102:7:dev:ice"_qs, true},
-             {u"0102:x:dev"_qs, false},
-             {u":7:dev"_qs, false},
-             {u"0102"_qs, false}})
+    for (const Case &c :
+        QList<Case>{{u"7:dev:ice"_qs, true}, {u"x:dev"_qs, false}, {u":dev"_qs, false}, {u"7"_qs, false}})
         EXPECT_EQ(PgListener::parse(c.payload).has_value(), c.reads) << qPrintable(c.payload);
-    EXPECT_EQ(PgListener::parse(u"0102:7:dev:ice"_qs)->device, u"dev:ice"_qs);
+    EXPECT_EQ(PgListener::parse(u"7:dev:ice"_qs)->device, u"dev:ice"_qs);
+    EXPECT_TRUE(PgListener::isChannelName(channel));
+    for (const QString &name : {u"norvane_1"_qs, u"norvane_0123456789ABCDEF0123456789ABCDEF"_qs, u"x; DROP"_qs})
+        EXPECT_FALSE(PgListener::isChannelName(name)) << qPrintable(name);
 }
 
 TEST_F(PgCloudDatabaseTest, JoiningMakesTheAccountAndKeyringOnceAndUnwrapsThemAfter)
@@ -525,6 +590,16 @@ TEST_F(PgCloudDatabaseTest, JoiningADatabaseTheRoleOwnsInstallsTheSchemaFirst)
     ASSERT_TRUE(again) << qPrintable(again.error());
     EXPECT_FALSE(again->installedSchema) << "the version is current";
     EXPECT_EQ(again->keyring.rootKey(1), first->keyring.rootKey(1));
+
+    // A schema left at an earlier version is brought up to date by its owner's engine itself.
+    PgCloudDatabase owned({.options = options, .password = owner.password, .device = QStringLiteral("primo")});
+    ASSERT_TRUE(run(owned.connection().exec("UPDATE norvane.schema_version SET version = 1", {})));
+    const auto status = run(owned.accountStatus());
+    ASSERT_TRUE(status) << qPrintable(status.error().message);
+    EXPECT_EQ(status->status, 1);
+    const auto version = run(owned.connection().exec("SELECT max(version) FROM norvane.schema_version", {}));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(PgConnection::Rows::int4(version->rows.first().value(0)), 2);
 
     // The shared database belongs to someone else: its schema is left alone.
     const SyncTestServer::Account client = server.newAccount(false);

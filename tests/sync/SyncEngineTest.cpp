@@ -119,18 +119,21 @@ TEST_F(SyncEngineTest, StartKeepsToItsGuards)
 
     // A development build syncs only a marked folder; a path holding "$" is printed so that
     // pasting the command touches that very path.
-    const QString odd = tempPath(u"note $HOME \"x\" it's"_qs);
-    QDir().mkpath(odd);
-    Defaults::shared().set(u"recordingsFolder"_qs, odd);
-    run(launch(true, false).start());
-    const QStringList lines = takeLog();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.first().startsWith(u"🔒 motore NON avviato: build di SVILUPPO"_qs));
-    QString quoted = odd + u"/.norvane-prova-sync"_qs;
-    quoted.replace(u"'"_qs, u"'\\''"_qs);
-    EXPECT_TRUE(lines.first().endsWith(u"   touch '"_qs + quoted + u"'"_qs)) << qPrintable(lines.first());
-    EXPECT_FALSE(m_engine->engine());
-    Defaults::shared().remove(u"recordingsFolder"_qs);
+    // (An optimised build syncs any folder.)
+    if (SyncEngine::isDevelopmentBuildSignature()) {
+        const QString odd = tempPath(u"note $HOME \"x\" it's"_qs);
+        QDir().mkpath(odd);
+        Defaults::shared().set(u"recordingsFolder"_qs, odd);
+        run(launch(true, false).start());
+        const QStringList lines = takeLog();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().startsWith(u"🔒 motore NON avviato: build di SVILUPPO"_qs));
+        QString quoted = odd + u"/.norvane-prova-sync"_qs;
+        quoted.replace(u"'"_qs, u"'\\''"_qs);
+        EXPECT_TRUE(lines.first().endsWith(u"   touch '"_qs + quoted + u"'"_qs)) << qPrintable(lines.first());
+        EXPECT_FALSE(m_engine->engine());
+        Defaults::shared().remove(u"recordingsFolder"_qs);
+    }
 
     // No root key on this computer is "stato 3"; a server that does not answer "sconosciuto".
     launch().setBackend(m_faulty.get(), [] { return std::optional<Keyring>(); });
@@ -368,8 +371,23 @@ TEST(SyncEngineTexts, StatusErrorsAndNotices)
                  u"Lo spazio sul server di sincronizzazione è esaurito: le modifiche non possono essere caricate."_qs},
              {CloudError::zoneNotFound, gone},
              {CloudError::zoneDeletedByUser, gone},
-             {CloudError::limitExceeded, u"il messaggio"_qs}})
-        EXPECT_EQ(SyncEngine::spiega(CloudError{.code = c.code, .message = u"il messaggio"_qs}), c.text) << c.code;
+             {CloudError::limitExceeded, u"Una richiesta era troppo grande per il server di sincronizzazione."_qs},
+             {CloudError::partialFailure, u"2 elementi non inviati: riproverò al prossimo giro."_qs},
+             {999, u"Il server di sincronizzazione ha risposto con un errore (codice 999)."_qs}})
+        EXPECT_EQ(SyncEngine::spiega(CloudError{.code = c.code,
+                      .message = u"il messaggio"_qs,
+                      .partialErrorsByItemID = {{u"nota"_qs, 12}, {u"altra"_qs, 14}}}),
+            c.text)
+            << c.code;
+    // The engine's own message never reaches the user; a layer's sentence for the user does.
+    for (int code = 0; code < 200; ++code)
+        EXPECT_FALSE(
+            SyncEngine::spiega(CloudError{.code = code, .message = u"il messaggio"_qs}).contains(u"il messaggio"_qs))
+            << code;
+    EXPECT_EQ(SyncEngine::spiega(CloudError{.code = CloudError::permission, .description = u"Esegui GRANT…"_qs}),
+        u"Esegui GRANT…"_qs);
+    EXPECT_EQ(SyncEngine::damagedText(1, 0), u"1 nota non si può sincronizzare: la copia sul server è danneggiata"_qs);
+    EXPECT_TRUE(SyncEngine::damagedText(0, 0).isEmpty());
 
     EXPECT_TRUE(SyncEngine::quotaText(false, 0).isEmpty());
     EXPECT_TRUE(SyncEngine::quotaText(true, 3).startsWith(u"Il server di sincronizzazione è pieno: le modifiche"_qs));

@@ -22,6 +22,9 @@
 //   move FROM TO              renames a file or folder
 //   tree                      prints "file <PATH> <size>" for every file under the root, sorted,
 //                             then "end"
+//   memory                    prints "memory <key>" for every entry of the sync store, keyed as
+//                             the files it replaced ("shadow/ID/notes.md", "records/NAME.ckrec",
+//                             "attachments.json/NAME"…), then "end"
 //   reload                    reloads the store
 // The library's own operations, as the application makes them (ID names a meeting of the
 // library, the trash or the notebook; NAME is one file or project name):
@@ -37,9 +40,13 @@
 //   scan                      runs the outbound scan alone
 //   queued                    prints "queued save|delete NAME" for every pending change, then "end"
 //   message                   prints "message <the failure text of the status>"
+//   notice                    prints "notice <the full-server notice>"
 //   dropzone                  deletes the zone on the server, as another computer's reset would
 //   idle                      waits until no pass runs and the engine is not syncing
 //   conflicts                 prints "conflict ID" for every meeting marked as conflicted, then "end"
+//   damaged                   prints "damaged NAME" for every record held back as damaged, then "end"
+//   replace NAME              replaces the server's damaged copy with this computer's, as the
+//                             settings do
 //   history ID FILE           prints "history <n>": the versions the note history keeps of the file
 //   audio on|off              the audio-sync switch ("syncAudio")
 //   enable on|off             switches sync on or off, as the settings do
@@ -60,6 +67,7 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "tests/support/SyncTestServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/sync/SyncStoreView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -210,6 +218,8 @@ struct Host {
             reply(QStringLiteral("end"));
         } else if (verb == u"message") {
             reply(QStringLiteral("message ") + engine.failureMessage());
+        } else if (verb == u"notice") {
+            reply(QStringLiteral("notice ") + engine.quotaNotice());
         } else if (verb == u"dropzone") {
             if (!engine.engine())
                 return QStringLiteral("error no engine");
@@ -281,12 +291,23 @@ struct Host {
             for (const QString &line : std::as_const(lines))
                 reply(line);
             reply(QStringLiteral("end"));
+        } else if (verb == u"memory") {
+            const QMap<QString, QByteArray> view = syncStoreView();
+            for (auto it = view.constBegin(); it != view.constEnd(); ++it)
+                reply(QStringLiteral("memory ") + it.key());
+            reply(QStringLiteral("end"));
         } else if (verb == u"reload") {
             store.reload();
         } else if (verb == u"idle") {
             if (!waitUntil([&] { return !engine.isPassRunning() && engine.status() != SyncEngine::Status::syncing; },
                     std::chrono::seconds(60)))
                 return QStringLiteral("error still busy");
+        } else if (verb == u"damaged") {
+            for (const QString &name : engine.damagedRecords())
+                reply(QStringLiteral("damaged ") + name);
+            reply(QStringLiteral("end"));
+        } else if (verb == u"replace") {
+            QCoro::waitFor(engine.replaceServerCopy(first));
         } else if (verb == u"conflicts") {
             for (const QString &id : engine.conflicts().conflictedList())
                 reply(QStringLiteral("conflict ") + id);

@@ -18,6 +18,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <libpq-fe.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -309,6 +311,70 @@ TEST_F(SyncTriggersTest, NoticesOfTheOtherComputerStartPassesAndALostConnectionC
     ASSERT_TRUE(waitUntil([&] { return !m_database->listener()->isRunning(); }));
     EXPECT_EQ(passes(), start);
     EXPECT_EQ(count(takeLog(), u"push:"_qs), 0);
+}
+
+TEST_F(SyncTriggersTest, NoticesNoOtherRoleCanSendAndAForgedOneCostsAnEmptyFetch)
+{
+    SyncEngine &engine = launch();
+    ASSERT_TRUE(waitUntil([&] { return m_log.contains(u"push: registrazione riuscita"_qs); }));
+    ASSERT_TRUE(settled());
+    // The first pass's own records come back once: fetched here, they are news no more.
+    run(engine.syncNow());
+    const QString channel = engine.engine()->channel(kSyncZone);
+    EXPECT_EQ(SyncTestServer::shared().adminValue(
+                  u"SELECT channel FROM norvane.subscriptions WHERE account = "
+                  u"(SELECT id FROM norvane.accounts WHERE role = '%1')"_qs.arg(m_account.role)),
+        channel);
+
+    // Another login role sends notices where they went before, in their old form: they reach no
+    // one. What the server does tell afterwards is heard: the engine listened all along.
+    const SyncTestServer::Account stranger = SyncTestServer::shared().newAccount();
+    const QString id = SyncTestServer::shared().adminValue(
+        u"SELECT id FROM norvane.accounts WHERE role = '%1'"_qs.arg(m_account.role));
+    const QString zone = QString::fromLatin1(engine.engine()->zoneID(kSyncZone).toHex());
+    QStringList parts;
+    const QMap<QString, QString> options = SyncTestServer::shared().options(stranger);
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
+        parts.append(it.key() + u'=' + it.value());
+    parts.append(u"password="_qs + stranger.password);
+    PGconn *intruder = PQconnectdb(parts.join(u' ').toUtf8().constData());
+    ASSERT_EQ(PQstatus(intruder), CONNECTION_OK) << PQerrorMessage(intruder);
+    for (int i = 0; i < 10; ++i)
+        PQclear(
+            PQexec(intruder, u"NOTIFY norvane_%1, '%2:%3:altro'"_qs.arg(id, zone).arg(1000 + i).toUtf8().constData()));
+    PQfinish(intruder);
+
+    // The administrator, who can read the channel, forges ten notices of changes never made:
+    // each pass they cause fetches, finds nothing, and ends there.
+    takeLog();
+    const int fetchesBefore = passes();
+    const int modifiesBefore = m_faulty->modifies;
+    const int completedBefore = m_completed;
+    ASSERT_EQ(admin(u"SELECT pg_notify(s.channel, (99990 + g)::text || ':intruso') "
+                    u"FROM norvane.subscriptions s, generate_series(1, 10) g WHERE s.account = %1"_qs),
+        QString());
+    ASSERT_TRUE(waitUntil([&] { return count(m_log, u"push: il server ha novità, scarico"_qs) == 10; }));
+    ASSERT_TRUE(waitUntil([&] { return !engine.isPassRunning(); }));
+    const QStringList lines = takeLog();
+    EXPECT_GE(count(lines, u"push: niente di nuovo sul server"_qs), 1);
+    EXPECT_LE(passes() - fetchesBefore, 10);
+    EXPECT_EQ(m_faulty->modifies, modifiesBefore) << "nothing sent" << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(count(lines, u"in coda"_qs), 0) << "nothing scanned";
+    EXPECT_EQ(m_completed, completedBefore) << "nothing written of the pass";
+    EXPECT_EQ(engine.status(), SyncEngine::Status::idle);
+
+    // A notice of a change this computer fetched already starts nothing.
+    const qint64 token = engine.engine()->zoneToken(kSyncZone);
+    ASSERT_EQ(admin(u"SELECT pg_notify(s.channel, '%1:intruso') FROM norvane.subscriptions s "
+                    u"WHERE s.account = %2"_qs.arg(token)
+                        .arg(u"%1"_qs)),
+        QString());
+    ASSERT_EQ(admin(u"SELECT pg_notify(s.channel, '%1:intruso') FROM norvane.subscriptions s "
+                    u"WHERE s.account = %2"_qs.arg(token + 50'000)
+                        .arg(u"%1"_qs)),
+        QString());
+    ASSERT_TRUE(waitUntil([&] { return count(m_log, u"push: il server ha novità, scarico"_qs) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !engine.isPassRunning(); }));
 }
 
 namespace {

@@ -303,6 +303,57 @@ TEST(Translations, CountedTextsReadRightInBothLanguages)
             "%n da inviare",
             {u"0 da inviare"_qs, u"1 da inviare"_qs, u"2 da inviare"_qs},
             {u"0 to send"_qs, u"1 to send"_qs, u"2 to send"_qs}},
+        {"SyncEngine",
+            "%n elementi non inviati: riproverò al prossimo giro.",
+            {u"0 elementi non inviati: riproverò al prossimo giro."_qs,
+                u"1 elemento non inviato: riproverò al prossimo giro."_qs,
+                u"2 elementi non inviati: riproverò al prossimo giro."_qs},
+            {u"0 items not sent: I will try again on the next round."_qs,
+                u"1 item not sent: I will try again on the next round."_qs,
+                u"2 items not sent: I will try again on the next round."_qs}},
+        {"SyncEngine",
+            "%n nota non si può sincronizzare: la copia sul server è danneggiata",
+            {u"0 note non si possono sincronizzare: la copia sul server è danneggiata"_qs,
+                u"1 nota non si può sincronizzare: la copia sul server è danneggiata"_qs,
+                u"2 note non si possono sincronizzare: la copia sul server è danneggiata"_qs},
+            {u"0 notes cannot be synced: the copy on the server is damaged"_qs,
+                u"1 note cannot be synced: the copy on the server is damaged"_qs,
+                u"2 notes cannot be synced: the copy on the server is damaged"_qs}},
+        {"SyncEngine",
+            "%n elemento non si può sincronizzare: la copia sul server è danneggiata",
+            {u"0 elementi non si possono sincronizzare: la copia sul server è danneggiata"_qs,
+                u"1 elemento non si può sincronizzare: la copia sul server è danneggiata"_qs,
+                u"2 elementi non si possono sincronizzare: la copia sul server è danneggiata"_qs},
+            {u"0 items cannot be synced: the copy on the server is damaged"_qs,
+                u"1 item cannot be synced: the copy on the server is damaged"_qs,
+                u"2 items cannot be synced: the copy on the server is damaged"_qs}},
+        {"SyncEngine",
+            "Il server ha proposto %n modifica che nessun tuo computer ha fatto: l'ho rifiutata e ho rimandato la "
+            "copia di questo computer.",
+            {u"Il server ha proposto 0 modifiche che nessun tuo computer ha fatto: le ho rifiutate e ho rimandato la "
+             u"copia di questo computer."_qs,
+                u"Il server ha proposto 1 modifica che nessun tuo computer ha fatto: l'ho rifiutata e ho rimandato la "
+                u"copia di questo computer."_qs,
+                u"Il server ha proposto 2 modifiche che nessun tuo computer ha fatto: le ho rifiutate e ho rimandato "
+                u"la copia di questo computer."_qs},
+            {u"The server offered 0 changes that none of your computers made: I refused them and sent this "
+             u"computer's copy again."_qs,
+                u"The server offered 1 change that none of your computers made: I refused it and sent this "
+                u"computer's copy again."_qs,
+                u"The server offered 2 changes that none of your computers made: I refused them and sent this "
+                u"computer's copy again."_qs}},
+        {"AIService",
+            "%n minuti",
+            {u"0 minuti"_qs, u"1 minuto"_qs, u"2 minuti"_qs},
+            {u"0 minutes"_qs, u"1 minute"_qs, u"2 minutes"_qs}},
+        {"AIService",
+            "%n secondi",
+            {u"0 secondi"_qs, u"1 secondo"_qs, u"2 secondi"_qs},
+            {u"0 seconds"_qs, u"1 second"_qs, u"2 seconds"_qs}},
+        {"SelectionBarModel",
+            "%n note esportate in %1.",
+            {u"0 note esportate in %1."_qs, u"1 nota esportata in %1."_qs, u"2 note esportate in %1."_qs},
+            {u"0 notes exported to %1."_qs, u"1 note exported to %1."_qs, u"2 notes exported to %1."_qs}},
     };
 
     // The table names every counted text there is.
@@ -346,7 +397,8 @@ TEST(Translations, EnglishTranslatorReachesTheCallSites)
     EXPECT_EQ(SafeFileName::make(QStringLiteral("  "), 40), QStringLiteral("Note"));
     EXPECT_EQ(NetworkCall::describe(QNetworkReply::HostNotFoundError), QStringLiteral("server not found"));
     const AIService::AIError rejected{AIService::AIError::Kind::http, 401};
-    EXPECT_EQ(rejected.message(), QStringLiteral("Invalid API key (401)."));
+    EXPECT_EQ(rejected.message(),
+        QStringLiteral("The AI key is not valid: check it in Settings ▸ Artificial Intelligence."));
     EXPECT_EQ(QCoreApplication::translate("MeetingStore", "Norvane · Modifica non salvata"),
         QStringLiteral("Norvane · Change not saved"));
     EXPECT_EQ(QCoreApplication::translate("MeetingDossier", "%n allegati", nullptr, 1), QStringLiteral("1 attachment"));

@@ -5,10 +5,20 @@
 #include "Core/base/Defaults.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
+#include "Core/sync/SyncSetup.h"
+#include "Core/sync/records/SyncRecordName.h"
 #include "ui/settings/AudioSpaceModel.h"
+#include "ui/settings/SyncDamagedModel.h"
+
+namespace {
+
+const QString kSyncServer = QStringLiteral("syncServer");
+
+} // namespace
 
 SyncSectionModel::SyncSectionModel(QObject *parent)
     : QObject(parent)
+    , m_damaged(new SyncDamagedModel(this))
 {
     setEngine(nullptr);
 }
@@ -16,9 +26,13 @@ SyncSectionModel::SyncSectionModel(QObject *parent)
 void SyncSectionModel::setEngine(SyncEngine *engine)
 {
     disconnect(m_engineConnection);
+    disconnect(m_damagedConnection);
     m_engine = engine ? engine : &SyncEngine::shared();
     m_engineConnection = connect(m_engine, &SyncEngine::statusChanged, this, &SyncSectionModel::stateChanged);
+    m_damagedConnection = connect(m_engine, &SyncEngine::damagedChanged, this, &SyncSectionModel::damagedChanged);
+    m_damaged->setEngine(m_engine);
     Q_EMIT stateChanged();
+    Q_EMIT damagedChanged();
 }
 
 SyncEngine *SyncSectionModel::engine() const
@@ -166,4 +180,73 @@ void SyncSectionModel::syncNow()
 void SyncSectionModel::resync()
 {
     (void)engine()->resyncFromScratch();
+}
+
+bool SyncSectionModel::configured() const
+{
+    return engine()->hasBackend() || !connection().isEmpty();
+}
+
+bool SyncSectionModel::canSetUp()
+{
+    return SyncSetup::isAvailable();
+}
+
+QString SyncSectionModel::connection() const
+{
+    return Defaults::shared().string(kSyncServer).value_or(QString());
+}
+
+void SyncSectionModel::setUp(const QString &connection, const QString &password, const QString &passphrase)
+{
+    (void)runSetUp(connection, password, passphrase);
+}
+
+QCoro::Task<> SyncSectionModel::runSetUp(QString connection, QString password, QString passphrase)
+{
+    if (m_setupCancel)
+        co_return;
+    const QPointer<SyncSectionModel> self(this);
+    const std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
+    m_setupCancel = cancelled;
+    m_setupError.clear();
+    m_setupDone.clear();
+    Q_EMIT setupChanged();
+    QCoro::Task<SyncSetup::Result> joining = SyncSetup::run(
+        {.connection = connection.trimmed(), .password = password, .passphrase = passphrase, .cancelled = cancelled});
+    const SyncSetup::Result result = co_await joining;
+    // A set-up cancelled meanwhile, or a page gone, shows nothing of it.
+    if (!self || *cancelled)
+        co_return;
+    m_setupCancel.reset();
+    if (result)
+        m_setupDone = *result;
+    else
+        m_setupError = result.error();
+    Q_EMIT setupChanged();
+    Q_EMIT switchesChanged();
+    Q_EMIT stateChanged();
+}
+
+void SyncSectionModel::cancelSetUp()
+{
+    if (!m_setupCancel)
+        return;
+    *m_setupCancel = true;
+    m_setupCancel.reset();
+    Q_EMIT setupChanged();
+}
+
+QString SyncSectionModel::damagedText() const
+{
+    int meetings = 0;
+    int others = 0;
+    for (const QString &name : engine()->damagedRecords())
+        ++(SyncRecordName::kind(name) == SyncRecordName::Kind::meeting ? meetings : others);
+    return SyncEngine::damagedText(meetings, others);
+}
+
+void SyncSectionModel::replace(const QString &recordName)
+{
+    (void)engine()->replaceServerCopy(recordName);
 }

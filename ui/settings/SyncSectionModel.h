@@ -10,12 +10,16 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class AudioSpaceModel;
+class SyncDamagedModel;
 class SyncEngine;
 
 // The sync page over the engine's published state: the two switches, the three status rows,
-// a pass on demand and the way to a full resync.
+// a pass on demand and the way to a full resync; the records whose copy on the server is
+// damaged, with the way out of each; and, before sync is set up, the form that sets it up with
+// the steps and checks of `norvane --sync-setup`.
 class SyncSectionModel : public QObject
 {
     Q_OBJECT
@@ -32,6 +36,14 @@ class SyncSectionModel : public QObject
     Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY stateChanged)
     Q_PROPERTY(bool buttonsEnabled READ buttonsEnabled NOTIFY stateChanged)
     Q_PROPERTY(bool backfilling READ backfilling NOTIFY backfillingChanged)
+    Q_PROPERTY(bool configured READ configured NOTIFY setupChanged)
+    Q_PROPERTY(bool canSetUp READ canSetUp CONSTANT)
+    Q_PROPERTY(QString connection READ connection NOTIFY setupChanged)
+    Q_PROPERTY(bool settingUp READ settingUp NOTIFY setupChanged)
+    Q_PROPERTY(QString setupError READ setupError NOTIFY setupChanged)
+    Q_PROPERTY(QString setupDone READ setupDone NOTIFY setupChanged)
+    Q_PROPERTY(SyncDamagedModel *damaged READ damaged CONSTANT)
+    Q_PROPERTY(QString damagedText READ damagedText NOTIFY damagedChanged)
 
 public:
     enum class Tint { secondary, green, red };
@@ -71,15 +83,41 @@ public:
     Q_INVOKABLE void syncNow();
     Q_INVOKABLE void resync();
 
+    // Set up: a server was named (or the engine has its layer).
+    [[nodiscard]] bool configured() const;
+    [[nodiscard]] static bool canSetUp();
+    // The connection last set up, to start the form from.
+    [[nodiscard]] QString connection() const;
+    [[nodiscard]] bool settingUp() const { return bool(m_setupCancel); }
+    [[nodiscard]] QString setupError() const { return m_setupError; }
+    [[nodiscard]] QString setupDone() const { return m_setupDone; }
+    // Joins the server and switches sync on; the outcome shows in setupError or setupDone.
+    Q_INVOKABLE void setUp(const QString &connection, const QString &password, const QString &passphrase);
+    QCoro::Task<> runSetUp(QString connection, QString password, QString passphrase);
+    // Stops waiting: nothing of a set-up under way is kept.
+    Q_INVOKABLE void cancelSetUp();
+
+    [[nodiscard]] SyncDamagedModel *damaged() const { return m_damaged; }
+    [[nodiscard]] QString damagedText() const;
+    // This computer's copy in place of the server's damaged one.
+    Q_INVOKABLE void replace(const QString &recordName);
+
 Q_SIGNALS:
     void switchesChanged();
     void stateChanged();
     void backfillingChanged();
+    void setupChanged();
+    void damagedChanged();
 
 private:
     QPointer<SyncEngine> m_engine;
     QPointer<AudioSpaceModel> m_audio;
     std::function<QStringList()> m_folders;
     QMetaObject::Connection m_engineConnection;
+    QMetaObject::Connection m_damagedConnection;
     bool m_backfilling = false;
+    SyncDamagedModel *m_damaged = nullptr;
+    std::shared_ptr<bool> m_setupCancel; // set while a set-up runs
+    QString m_setupError;
+    QString m_setupDone;
 };

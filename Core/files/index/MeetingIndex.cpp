@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -428,6 +429,9 @@ MeetingIndex::TextRows MeetingIndex::loadTextRows()
 
 void MeetingIndex::upsert(const QString &id, const QString &title, const QString &body, const QString &fingerprint)
 {
+    // Unless the meeting's rows are all written, the kept fingerprints are read again rather
+    // than guessed.
+    std::optional<QHash<QString, Stored>> kept = std::exchange(m_stored, std::nullopt);
     execWithID(m_db, "DELETE FROM docs_fts WHERE id = ?;", id, writing(&m_damaged));
     execWithID(m_db, "DELETE FROM docs WHERE id = ?;", id, writing(&m_damaged));
     {
@@ -442,11 +446,27 @@ void MeetingIndex::upsert(const QString &id, const QString &title, const QString
             return;
     }
     Statement insert(m_db, "INSERT OR REPLACE INTO docs (id, fingerprint) VALUES (?, ?);", writing(&m_damaged));
-    if (insert) {
-        insert.bind(1, id);
-        insert.bind(2, fingerprint);
-        insert.step();
+    if (!insert)
+        return;
+    insert.bind(1, id);
+    insert.bind(2, fingerprint);
+    if (insert.step() == SQLITE_DONE && !m_damaged && kept) {
+        kept->insert(id, Stored{fingerprint, 0});
+        m_stored = std::move(kept);
     }
+}
+
+QHash<QString, MeetingIndex::Stored> &MeetingIndex::storedFingerprints()
+{
+    if (!m_stored) {
+        const QHash<QString, QString> read = loadFingerprints();
+        QHash<QString, Stored> stored;
+        stored.reserve(read.size());
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            stored.insert(it.key(), Stored{it.value(), 0});
+        m_stored = std::move(stored);
+    }
+    return *m_stored;
 }
 
 void MeetingIndex::syncNow(const QList<MeetingIndexInput> &inputs)
@@ -466,32 +486,46 @@ void MeetingIndex::syncNow(const QList<MeetingIndexInput> &inputs)
 
 bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
 {
-    const QHash<QString, QString> stored = loadFingerprints();
-    if (m_damaged)
+    QHash<QString, Stored> &stored = storedFingerprints();
+    if (m_damaged) {
+        forgetStored();
         return false;
-    QSet<QString> listed;
-    listed.reserve(inputs.size());
-    for (const MeetingIndexInput &input : inputs)
-        listed.insert(input.id);
-
+    }
     // What the pass must do, known before any text row is read: an unchanged library reads
-    // no text at all.
+    // no table at all. Each meeting listed is marked with the pass, so the ones gone are those
+    // left unmarked.
+    const quint64 pass = ++m_pass;
+    qsizetype marked = 0;
     QList<const MeetingIndexInput *> changed;
     for (const MeetingIndexInput &input : inputs) {
-        const auto found = stored.constFind(input.id);
-        if (found == stored.cend() || *found != input.fingerprint)
+        const auto found = stored.find(input.id);
+        if (found == stored.end()) {
+            changed.append(&input);
+            continue;
+        }
+        if (found->pass != pass) {
+            found->pass = pass;
+            ++marked;
+        }
+        if (found->fingerprint != input.fingerprint)
             changed.append(&input);
     }
     QStringList gone;
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        if (!listed.contains(it.key()))
-            gone.append(it.key());
+    if (marked != stored.size()) {
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (it->pass != pass)
+                gone.append(it.key());
+        }
     }
+    if (changed.isEmpty() && gone.isEmpty())
+        return true;
 
-    // One transaction for the whole pass: writes first, then removals.
+    // One transaction for the whole pass: writes first, then removals. The kept fingerprints
+    // follow once it has committed.
+    QHash<QString, QString> written;
     exec(m_db, "BEGIN;", writing(&m_damaged));
     bool cut = false;
-    if (!changed.isEmpty() || !gone.isEmpty()) {
+    {
         TextRows rows = loadTextRows();
         // The statements of a meeting's write, prepared once for this pass and finalized with it.
         Statement deleteText(m_db, "DELETE FROM docs_fts WHERE rowid = ?;", writing(&m_damaged));
@@ -520,33 +554,56 @@ bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
             }
             const QString body = input->body ? input->body() : QString();
             remove(input->id);
-            bool written = false;
+            written.insert(input->id, QString()); // no fingerprint unless the rows below go in
+            bool textWritten = false;
             if (insertText) {
                 insertText.bind(1, input->id);
                 insertText.bind(2, input->title);
                 insertText.bind(3, SearchHighlight::indexedText(body));
-                written = insertText.step() == SQLITE_DONE;
-                if (written)
+                textWritten = insertText.step() == SQLITE_DONE;
+                if (textWritten)
                     rows[input->id].append(sqlite3_last_insert_rowid(m_db));
                 insertText.reset();
             }
             // Without its text the meeting keeps no fingerprint, so the next pass writes it again.
-            if (written && insertDoc) {
+            if (textWritten && insertDoc) {
                 insertDoc.bind(1, input->id);
                 insertDoc.bind(2, input->fingerprint);
-                insertDoc.step();
+                if (insertDoc.step() == SQLITE_DONE)
+                    written.insert(input->id, input->fingerprint);
                 insertDoc.reset();
             }
         }
-        for (const QString &id : gone) {
+        for (const QString &id : std::as_const(gone)) {
             if (m_damaged)
                 break;
             remove(id);
         }
     }
-    if (m_damaged)
+    if (m_damaged) {
+        forgetStored();
         return false; // rolled back when the file is replaced
-    return exec(m_db, "COMMIT;", writing(&m_damaged)) == SQLITE_OK && !cut && !m_damaged;
+    }
+    const bool committed = exec(m_db, "COMMIT;", writing(&m_damaged)) == SQLITE_OK && !m_damaged;
+    if (!committed) {
+        if (!sqlite3_get_autocommit(m_db))
+            exec(m_db, "ROLLBACK;", {});
+        forgetStored();
+        return false;
+    }
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (it.value().isNull())
+            stored.remove(it.key());
+        else
+            stored.insert(it.key(), Stored{it.value(), pass});
+    }
+    if (!cut) {
+        for (const QString &id : std::as_const(gone))
+            stored.remove(id);
+    } else {
+        forgetStored();
+    }
+    return !cut;
 }
 
 bool MeetingIndex::replaceIfDamaged()
@@ -554,6 +611,7 @@ bool MeetingIndex::replaceIfDamaged()
     if (!m_damaged)
         return false;
     m_damaged = false;
+    forgetStored();
     m_rebuilding.store(true);
     m_generation.fetch_add(1);
     // The reader lets go of the file first, then the writer, keeping its write-ahead log

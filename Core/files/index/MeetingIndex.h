@@ -75,6 +75,14 @@ private:
     void openAndPrepare();
     void setUserVersion(int version);
     QHash<QString, QString> loadFingerprints();
+    // The fingerprints the file holds, read once and then kept in step with every write: a
+    // sync that finds nothing changed compares in memory and touches no table.
+    struct Stored {
+        QString fingerprint;
+        quint64 pass = 0; // the last pass that listed the meeting
+    };
+    QHash<QString, Stored> &storedFingerprints();
+    void forgetStored() { m_stored.reset(); }
     // Rowids of the text table by meeting id. Its id column cannot be indexed, so a delete by
     // id reads the whole table; a library pass looks every row up once and deletes by rowid.
     using TextRows = QHash<QString, QList<qint64>>;
@@ -101,6 +109,8 @@ private:
     sqlite3 *m_db = nullptr; // write thread only
     sqlite3 *m_readDB = nullptr; // read thread only
     bool m_damaged = false; // write thread only: m_db found the file damaged or unusable
+    std::optional<QHash<QString, Stored>> m_stored; // write thread only
+    quint64 m_pass = 0; // write thread only
     int m_readGeneration = 0; // read thread only: the file generation m_readDB was opened on
     std::atomic<int> m_generation{0}; // bumped each time a damaged file is moved aside
     std::atomic<bool> m_rebuilding{false}; // a fresh file not yet filled by a sync

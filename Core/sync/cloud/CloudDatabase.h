@@ -35,7 +35,8 @@ public:
         qint64 seq = 0;
     };
 
-    // A record as the server keeps it; a tombstone has no payload.
+    // A record as the server keeps it; a tombstone has no payload, and the sealed proof of its
+    // deletion when the computer that deleted it wrote one.
     struct SealedRow {
         QByteArray rid;
         qint64 seq = 0; // the change tag
@@ -43,6 +44,7 @@ public:
         QDateTime modified;
         QString modifiedBy;
         std::optional<QByteArray> payload;
+        std::optional<QByteArray> proof;
 
         friend bool operator==(const SealedRow &, const SealedRow &) = default;
     };
@@ -62,6 +64,7 @@ public:
         QByteArray rid;
         qint64 tag = 0;
         QByteArray op;
+        QByteArray proof; // the sealed tombstone
     };
     // One per item, saves first: code 0 and the new seq, or the item's error; for 14 the
     // server's row.
@@ -96,6 +99,7 @@ public:
     struct Subscription {
         QString id;
         QByteArray zone;
+        QString channel; // where its notices go; empty when an older build made it
 
         friend bool operator==(const Subscription &, const Subscription &) = default;
     };
@@ -122,18 +126,23 @@ public:
     virtual Result<AssetChunk> readAssetChunk(QByteArray id, int index) = 0;
 
     virtual Result<QList<Subscription>> subscriptions() = 0;
-    virtual Result<void> saveSubscription(QString id, QByteArray zone) = 0;
+    virtual Result<void> saveSubscription(QString id, QByteArray zone, QString channel) = 0;
     virtual Result<QList<WrappedKey>> keyring() = 0;
     // False when the epoch was taken first by another computer.
     virtual Result<bool> addKey(WrappedKey key) = 0;
 
-    // The listening connection, which reports other computers' saves as they happen and comes
-    // back by itself after a loss. A layer without one reports nothing.
-    virtual void startListening() { }
+    // The listening connection on the zone's channel, which reports other computers' saves as
+    // they happen and comes back by itself after a loss. A layer without one reports nothing.
+    virtual void startListening(QByteArray zone, QString channel)
+    {
+        Q_UNUSED(zone)
+        Q_UNUSED(channel)
+    }
     virtual void stopListening() { }
 
 Q_SIGNALS:
-    // A change saved by another computer (this computer's own saves are not reported).
+    // A change saved by another computer (this computer's own saves are not reported): the
+    // zone's change counter after it.
     void zoneChanged(const QByteArray &zone, qint64 seq, const QString &device);
     // The listening connection is in place, the first time or again after a loss (notices sent
     // while it was down are lost).

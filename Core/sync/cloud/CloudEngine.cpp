@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -124,11 +125,15 @@ QString CloudEvent::describe() const
                     .arg(modifiedZones.size())
                     .arg(deletedZones.size())
                     .arg(purgedZones.size());
+        if (!lostZones.isEmpty())
+            text += QStringLiteral(" perse=%1").arg(lostZones.size());
         break;
     case Kind::FetchedRecordZoneChanges:
         text += QStringLiteral(" modifiche=%1 cancellazioni=%2").arg(modifications.size()).arg(deletions.size());
         if (unreadable > 0)
             text += QStringLiteral(" illeggibili=%1").arg(unreadable);
+        if (!refused.isEmpty())
+            text += QStringLiteral(" rifiutati=%1").arg(refused.size());
         break;
     case Kind::SentDatabaseChanges:
         text += QStringLiteral(" salvate=%1 fallite=%2").arg(savedZones.size()).arg(failedZones.size());
@@ -139,6 +144,8 @@ QString CloudEvent::describe() const
                     .arg(failedRecordSaves.size())
                     .arg(deletedRecordIDs.size())
                     .arg(failedRecordDeletes.size());
+        if (!refused.isEmpty())
+            text += QStringLiteral(" rifiutati=%1").arg(refused.size());
         break;
     case Kind::WillFetchRecordZoneChanges:
     case Kind::DidFetchRecordZoneChanges:
@@ -167,7 +174,12 @@ CloudEngine::CloudEngine(Configuration configuration)
     , m_maxBatchRecords(configuration.maxBatchRecords)
     , m_maxBatchBytes(configuration.maxBatchBytes)
     , m_pageSize(configuration.pageSize)
+    , m_versions(configuration.versions)
 {
+    if (!m_versions) {
+        m_ownVersions = std::make_unique<RecordVersions>();
+        m_versions = m_ownVersions.get();
+    }
     if (configuration.stateSerialization) {
         if (std::optional<CloudState> state = CloudState::fromSerialization(*configuration.stateSerialization))
             m_state = std::move(*state);
@@ -222,6 +234,40 @@ QString CloudEngine::zoneFor(const QByteArray &zoneID) const
             return zone;
     }
     return {};
+}
+
+std::expected<RecordSealer::Opened, CloudError> CloudEngine::openRow(
+    const RecordSealer &seal, const QString &zone, const CloudDatabase::SealedRow &row) const
+{
+    if (!row.payload)
+        return std::unexpected(CloudError{.code = CloudError::unreadableRecord, .message = QStringLiteral("lapide")});
+    std::expected<RecordSealer::Opened, CloudError> opened = seal.openSealed(zone, row.rid, *row.payload);
+    if (!opened)
+        return opened;
+    // A deletion's proof where a record should be is no record.
+    if (opened->tombstone)
+        return std::unexpected(
+            CloudError{.code = CloudError::unreadableRecord, .message = QStringLiteral("lapide fuori posto")});
+    SyncSystemFields &system = opened->record.system();
+    system.tag = QString::number(row.seq);
+    system.created = row.created.isValid() ? std::optional<QDateTime>(row.created) : std::nullopt;
+    system.modified = row.modified.isValid() ? std::optional<QDateTime>(row.modified) : std::nullopt;
+    system.modifiedBy = row.modifiedBy;
+    return opened;
+}
+
+bool CloudEngine::admit(const QByteArray &rid, const RecordSealer::Opened &opened)
+{
+    switch (m_versions->judge(rid, opened.version, opened.digest)) {
+    case RecordVersions::Verdict::newer:
+        m_versions->raise(rid, opened.version, opened.digest);
+        return true;
+    case RecordVersions::Verdict::same:
+        return true;
+    case RecordVersions::Verdict::older:
+        break;
+    }
+    return false;
 }
 
 QCoro::Task<std::expected<void, CloudError>> CloudEngine::deliver(CloudEvent event)
@@ -318,6 +364,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChan
     if (auto error = stopped())
         co_return std::unexpected(*error);
     QStringList zones;
+    QSet<QString> toldGone; // zones the feed said were deleted or purged
     if (!changes) {
         failure = changes.error();
     } else if (!changes->isEmpty()) {
@@ -333,6 +380,13 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChan
             event.modifiedZones.removeAll(zone);
             list.append(zone);
         }
+        for (const QString &zone : std::as_const(event.deletedZones))
+            toldGone.insert(zone);
+        for (const QString &zone : std::as_const(event.purgedZones))
+            toldGone.insert(zone);
+        // Made again, the zone is read from its start.
+        for (const QString &zone : std::as_const(toldGone))
+            m_state.forgetZone(zone);
         if (!event.modifiedZones.isEmpty() || !event.deletedZones.isEmpty() || !event.purgedZones.isEmpty()) {
             if (auto delivered = co_await deliver(std::move(event)); !delivered)
                 co_return delivered;
@@ -346,21 +400,52 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChan
         if (!listed) {
             failure = listed.error();
         } else {
+            QStringList lost;
+            QSet<QString> listedNames;
             for (const CloudDatabase::Zone &zone : *listed) {
                 const QString name = zoneFor(zone.zone);
-                if (!name.isEmpty() && options.scope.containsZone(name))
-                    zones.append(name);
+                if (name.isEmpty())
+                    continue;
+                listedNames.insert(name);
+                if (!options.scope.containsZone(name))
+                    continue;
+                zones.append(name);
+                // Its changes end before the one this computer fetched last: not the zone it
+                // fetched from.
+                if (zone.seq < m_state.zoneToken(name))
+                    lost.append(name);
+            }
+            // Gone from the list without the feed saying so (the feed's deletions are the
+            // delegate's already).
+            if (options.scope.containsZone(kSyncZone) && !listedNames.contains(kSyncZone)
+                && !toldGone.contains(kSyncZone) && m_state.hadZone(kSyncZone))
+                lost.append(kSyncZone);
+            if (!lost.isEmpty()) {
+                auto told = co_await tellLost(lost);
+                if (!told)
+                    co_return told;
             }
             // A zone named by the scope but gone from the server: its fetch says why (26, 28).
-            if (options.scope.kind != CloudScope::Kind::all && zones.isEmpty())
+            if (options.scope.kind != CloudScope::Kind::all && zones.isEmpty() && lost.isEmpty())
                 zones.append(kSyncZone);
         }
     }
     for (const QString &zone : zones) {
         if (failure)
             break;
-        if (auto fetched = co_await fetchZone(zone); !fetched)
-            failure = fetched.error();
+        auto fetched = co_await fetchZone(zone);
+        if (fetched)
+            continue;
+        // Gone between the list and its fetch.
+        if (fetched.error().code == CloudError::zoneNotFound && m_state.hadZone(zone)) {
+            QStringList gone;
+            gone.append(zone);
+            auto told = co_await tellLost(std::move(gone));
+            if (!told)
+                co_return told;
+            continue;
+        }
+        failure = fetched.error();
     }
     if (auto error = stopped())
         co_return std::unexpected(*error);
@@ -371,6 +456,19 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchChanges(FetchChan
     if (failure)
         co_return std::unexpected(*failure);
     co_return {};
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::tellLost(QStringList zones)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    for (const QString &zone : zones) {
+        Log::line(Log::Area::sync,
+            QStringLiteral("la zona %1 non è più quella che conoscevo: riparto da capo").arg(zone));
+        m_state.forgetZone(zone);
+    }
+    CloudEvent event{.kind = CloudEvent::Kind::FetchedDatabaseChanges};
+    event.lostZones = std::move(zones);
+    co_return co_await deliver(std::move(event));
 }
 
 QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QString &zone)
@@ -407,24 +505,61 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
         event.zone = zone;
         QList<QByteArray> tombstones;
         for (const CloudDatabase::SealedRow &row : page->rows) {
+            const std::optional<CloudState::Known> known = m_state.known(row.rid);
+            const auto refuse
+                = [&](const SyncRecordID &id, const QString &type, RefusedRecord::Reason reason, qint64 version) {
+                      const std::optional<RecordVersions::Seen> seen = m_versions->seen(row.rid);
+                      event.refused.append(RefusedRecord{.id = id,
+                          .type = type,
+                          .reason = reason,
+                          .serverTag = row.seq,
+                          .version = version,
+                          .seenVersion = seen ? seen->version : 0});
+                  };
             if (!row.payload) {
-                if (const std::optional<CloudState::Known> known = m_state.known(row.rid)) {
-                    event.deletions.append(SyncRecordID{.zone = known->zone, .name = known->name});
-                    event.deletionTypes.append(known->type);
-                    tombstones.append(row.rid);
+                if (!known)
+                    continue;
+                const SyncRecordID id{.zone = known->zone, .name = known->name};
+                // A deletion counts only with its proof, sealed by a computer of the account for
+                // this record, and not older than what was seen of the record since.
+                std::expected<RecordSealer::Opened, CloudError> proof = row.proof
+                    ? seal.openSealed(zone, row.rid, *row.proof)
+                    : std::expected<RecordSealer::Opened, CloudError>(std::unexpected(CloudError{}));
+                if (!proof || !proof->tombstone || !admit(row.rid, *proof)) {
+                    refuse(id, known->type, RefusedRecord::Reason::unprovenDeletion, proof ? proof->version : 0);
+                    continue;
                 }
+                event.deletions.append(id);
+                event.deletionTypes.append(known->type);
+                tombstones.append(row.rid);
                 continue;
             }
-            std::expected<SyncRecord, CloudError> opened = seal.open(zone, row);
+            // The echo of this computer's own confirmed save, unchanged since: its version was
+            // raised and made lasting when the save was confirmed.
+            if (known && m_delegate
+                && m_delegate->holdsVersion(SyncRecordID{.zone = known->zone, .name = known->name}, row.seq))
+                continue;
+            std::expected<RecordSealer::Opened, CloudError> opened = openRow(seal, zone, row);
             if (!opened) {
                 ++event.unreadable;
                 Log::line(Log::Area::sync,
                     QStringLiteral("⚠️ record illeggibile lasciato com'è (codice %1: %2)")
                         .arg(opened.error().code)
                         .arg(opened.error().message));
+                // A row of a record known here that does not open is damaged; one of a newer
+                // format, or under a key this computer lacks, is not.
+                if (known && opened.error().code == CloudError::unreadableRecord
+                    && !RecordSealer::isNewerFormat(*row.payload))
+                    refuse({.zone = known->zone, .name = known->name}, known->type, RefusedRecord::Reason::damaged, 0);
                 continue;
             }
-            SyncRecord record = std::move(*opened);
+            SyncRecord record = std::move(opened->record);
+            if (!admit(row.rid, *opened)) {
+                m_state.setKnown(row.rid,
+                    CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
+                refuse(record.id(), record.type(), RefusedRecord::Reason::rollback, opened->version);
+                continue;
+            }
             for (const QString &key : record.keys()) {
                 const std::optional<SyncAsset> asset = record.asset(key);
                 if (!asset)
@@ -438,7 +573,11 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
             m_state.setKnown(row.rid, CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
             event.modifications.append(std::move(record));
         }
-        if (!event.modifications.isEmpty() || !event.deletions.isEmpty() || event.unreadable > 0) {
+        // The versions of the page last before the delegate takes it in: a record it then holds
+        // is not opened again when the page is read again, so its version is never raised later.
+        m_versions->flush();
+        if (!event.modifications.isEmpty() || !event.deletions.isEmpty() || event.unreadable > 0
+            || !event.refused.isEmpty()) {
             if (auto delivered = co_await deliver(std::move(event)); !delivered) {
                 failure = delivered.error();
                 break;
@@ -478,10 +617,14 @@ QCoro::Task<std::expected<FetchedRecord, CloudError>> CloudEngine::fetchRecord(S
         co_return std::unexpected(row.error());
     if (!*row || !(*row)->payload)
         co_return std::unexpected(CloudError{.code = CloudError::unknownItem, .message = id.name});
-    std::expected<SyncRecord, CloudError> opened = seal.open(id.zone, **row);
+    std::expected<RecordSealer::Opened, CloudError> opened = openRow(seal, id.zone, **row);
     if (!opened)
         co_return std::unexpected(opened.error());
-    FetchedRecord fetched{.record = std::move(*opened),
+    if (!admit((*row)->rid, *opened))
+        co_return std::unexpected(
+            CloudError{.code = CloudError::unreadableRecord, .message = QStringLiteral("versione più vecchia")});
+    m_versions->flush();
+    FetchedRecord fetched{.record = std::move(opened->record),
         .downloads = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/norvane-sync-XXXXXX"))};
     for (const QString &key : fetched.record.keys()) {
         const std::optional<SyncAsset> asset = fetched.record.asset(key);
@@ -535,11 +678,22 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             record->setAsset(field, SyncAsset{.path = asset->path, .sha256 = hashed->first});
             m_assetSizes.insert(hashed->first, hashed->second);
         }
+        // A save sent before and not confirmed (its answer may have been lost after it committed)
+        // goes again under the version it went under, so that the same content over the same tag
+        // is the same sealed record and the server recognises it; any other goes under the next.
+        const QByteArray rid = seal.recordID(record->id());
+        const std::optional<CloudState::Operation> operation = m_state.operation(key);
+        const QByteArray tag = QByteArray::number(record->system().tag.toLongLong());
+        const bool retry = operation && operation->version > 0;
         std::expected<RecordSealer::Sealed, CloudError> sealed = unreadable
             ? std::expected<RecordSealer::Sealed, CloudError>(
                 std::unexpected(CloudError{.code = CloudError::assetChanged,
                     .message = QStringLiteral("il file non è quello del record")}))
-            : seal.seal(*record, m_assetSizes);
+            : seal.seal(*record, m_assetSizes, retry ? operation->version : m_versions->next(rid));
+        if (sealed && retry && operation->digest != sealed->digest + tag) {
+            if (auto fresh = seal.seal(*record, m_assetSizes, m_versions->next(rid)))
+                sealed = std::move(fresh);
+        }
         const qint64 size = sealed ? sealed->payload.size() : 0;
         if (!batch.isEmpty() && bytes + size > m_maxBatchBytes)
             break;
@@ -548,6 +702,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
         if (sealed) {
             m_sealedInBatch.insert(key, sealed->payload);
             m_digestInBatch.insert(key, sealed->digest);
+            m_versionInBatch.insert(key, sealed->version);
         } else {
             m_sealedInBatch.remove(key);
             m_digestInBatch.insert(key, QByteArray::number(sealed.error().code));
@@ -580,28 +735,43 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
         if (auto error = stopped())
             co_return std::unexpected(*error);
     }
+    // While the server writes one batch, the previous one's event is delivered and the next one
+    // made: the delegate's calls still come one at a time, and a batch's confirmations cost no
+    // time of their own.
+    std::optional<CloudEvent> previous;
     while (!failure && batch && !batch->isEmpty()) {
-        // The next batch is made while the server writes this one; this one's event follows
-        // once both are done, so the delegate's calls still come one at a time.
         CloudEvent event{.kind = CloudEvent::Kind::SentRecordZoneChanges};
         QCoro::Task<std::expected<void, CloudError>> sending = sendBatch(*batch, failed, event);
-        std::optional<RecordZoneChangeBatch> next = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
+        std::expected<void, CloudError> delivered;
+        if (previous) {
+            delivered = co_await deliver(std::move(*previous));
+            previous.reset();
+        }
+        std::optional<RecordZoneChangeBatch> next;
+        if (delivered)
+            next = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
         const std::expected<void, CloudError> sent = co_await std::move(sending);
         if (auto error = stopped())
             co_return std::unexpected(*error);
+        if (!delivered) {
+            failure = delivered.error();
+            break;
+        }
         if (!sent) {
             failure = sent.error();
             break;
         }
-        if (auto delivered = co_await deliver(std::move(event)); !delivered) {
-            failure = delivered.error();
-            break;
-        }
+        previous = std::move(event);
         batch = std::move(next);
+    }
+    if (previous) {
+        if (auto delivered = co_await deliver(std::move(*previous)); !delivered && !failure)
+            failure = delivered.error();
     }
     m_attempted.clear();
     m_sealedInBatch.clear();
     m_digestInBatch.clear();
+    m_versionInBatch.clear();
     m_assetSizes.clear();
     if (auto error = stopped())
         co_return std::unexpected(*error);
@@ -684,14 +854,18 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             if (record.id().zone != zone)
                 continue;
             const QString key = CloudState::key(PendingRecordZoneChange::save(record.id()));
+            const QByteArray rid = seal.recordID(record.id());
             QByteArray payload = m_sealedInBatch.take(key);
             QByteArray digest = m_digestInBatch.take(key);
+            qint64 version = m_versionInBatch.take(key);
             if (payload.isEmpty() && digest.isEmpty()) {
                 // A batch the delegate made itself.
-                std::expected<RecordSealer::Sealed, CloudError> sealed = seal.seal(record, m_assetSizes);
+                std::expected<RecordSealer::Sealed, CloudError> sealed
+                    = seal.seal(record, m_assetSizes, m_versions->next(rid));
                 if (sealed) {
                     payload = sealed->payload;
                     digest = sealed->digest;
+                    version = sealed->version;
                 }
             }
             if (payload.isEmpty()) {
@@ -726,27 +900,41 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             // lost answer is recognised as the save that already committed.
             const QByteArray stamp = digest + QByteArray::number(tag);
             std::optional<CloudState::Operation> operation = m_state.operation(key);
-            if (!operation || operation->digest != stamp) {
-                operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = stamp};
+            if (!operation || operation->digest != stamp || operation->version != version) {
+                operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = stamp, .version = version};
                 m_state.setOperation(key, *operation);
             }
-            prepared.saves.append(CloudDatabase::Save{.rid = seal.recordID(record.id()),
-                .tag = tag,
-                .op = operation->op,
-                .payload = payload});
+            prepared.saves.append(CloudDatabase::Save{.rid = rid, .tag = tag, .op = operation->op, .payload = payload});
             prepared.saveRecords.append(record);
+            prepared.saveVersions.append(RecordVersions::Seen{.version = version, .digest = digest});
         }
         for (const SyncRecordID &id : batch.recordIDsToDelete) {
             if (id.zone != zone)
                 continue;
             const QString key = CloudState::key(PendingRecordZoneChange::remove(id));
+            const QByteArray rid = seal.recordID(id);
+            // The proof of the deletion: the record's identity under the version after the last
+            // one seen, which the other computers check before they delete anything.
+            const std::optional<CloudState::Known> known = m_state.known(rid);
+            // A retried deletion keeps its operation and the version its proof went under.
             std::optional<CloudState::Operation> operation = m_state.operation(key);
-            if (!operation) {
-                operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = "delete"};
+            if (!operation || operation->version <= 0) {
+                operation = CloudState::Operation{.op = Crypto::randomBytes(16),
+                    .digest = "delete",
+                    .version = m_versions->next(rid)};
                 m_state.setOperation(key, *operation);
             }
-            prepared.deletes.append(CloudDatabase::Delete{.rid = seal.recordID(id), .tag = 0, .op = operation->op});
+            std::expected<RecordSealer::Sealed, CloudError> proof
+                = seal.sealTombstone(id, known ? known->type : QString(), operation->version);
+            if (!proof) {
+                failed.insert(id.name, proof.error().code);
+                event.failedRecordDeletes.append({id, proof.error()});
+                continue;
+            }
+            prepared.deletes.append(
+                CloudDatabase::Delete{.rid = rid, .tag = 0, .op = operation->op, .proof = proof->payload});
             prepared.deleteIDs.append(id);
+            prepared.deleteVersions.append(RecordVersions::Seen{.version = proof->version, .digest = proof->digest});
         }
         for (const FailedRecordSave &failure : std::as_const(prepared.failedSaves)) {
             failed.insert(failure.record.name(), failure.error.code);
@@ -759,6 +947,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             co_return std::unexpected(*error);
         if (!results)
             co_return std::unexpected(results.error());
+        // Taken out of the queue together once the answers are read: one walk of the queue.
+        QList<PendingRecordZoneChange> done;
+        done.reserve(results->size());
+        const auto settle = qScopeGuard([&] { m_state.remove(done); });
         for (qsizetype i = 0; i < results->size(); ++i) {
             const CloudDatabase::ItemResult &item = results->at(i);
             const bool isSave = i < prepared.saves.size();
@@ -768,25 +960,47 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 SyncRecord record = prepared.saveRecords.at(i);
                 if (item.code == 0) {
                     record.system().tag = QString::number(item.seq);
+                    const RecordVersions::Seen &sealedWith = prepared.saveVersions.at(i);
+                    m_versions->raise(prepared.saves.at(i).rid, sealedWith.version, sealedWith.digest);
                     const PendingRecordZoneChange change = PendingRecordZoneChange::save(record.id());
                     m_state.setKnown(prepared.saves.at(i).rid,
                         CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
-                    m_state.remove(QList<PendingRecordZoneChange>{change});
+                    done.append(change);
                     event.savedRecords.append(record);
                     continue;
                 }
                 CloudError error{.code = item.code,
                     .message = QStringLiteral("salvataggio rifiutato (codice %1)").arg(item.code)};
                 if (item.code == CloudError::serverRecordChanged) {
-                    std::expected<SyncRecord, CloudError> server = item.serverRow
-                        ? seal.open(zone, *item.serverRow)
-                        : std::expected<SyncRecord, CloudError>(
+                    const QByteArray &rid = prepared.saves.at(i).rid;
+                    std::expected<RecordSealer::Opened, CloudError> server = item.serverRow
+                        ? openRow(seal, zone, *item.serverRow)
+                        : std::expected<RecordSealer::Opened, CloudError>(
                             std::unexpected(CloudError{.code = CloudError::unreadableRecord}));
-                    if (server)
-                        error.serverRecord = std::move(*server);
-                    else
+                    const std::optional<RecordVersions::Seen> seen = m_versions->seen(rid);
+                    RefusedRecord refusal{.id = record.id(),
+                        .type = record.type(),
+                        .reason = RefusedRecord::Reason::damaged,
+                        .serverTag = item.seq,
+                        .version = server ? server->version : 0,
+                        .seenVersion = seen ? seen->version : 0};
+                    if (server && admit(rid, *server)) {
+                        error.serverRecord = std::move(server->record);
+                    } else if (server) {
+                        // Older than what was seen here: not merged in, the delegate sends its own.
+                        refusal.reason = RefusedRecord::Reason::rollback;
+                        event.refused.append(refusal);
+                        failed.insert(record.name(), error.code);
+                        continue;
+                    } else if (server.error().code == CloudError::unreadableRecord && item.serverRow
+                        && item.serverRow->payload && !RecordSealer::isNewerFormat(*item.serverRow->payload)) {
+                        event.refused.append(refusal);
+                        failed.insert(record.name(), CloudError::unreadableRecord);
+                        continue;
+                    } else {
                         error = CloudError{.code = server.error().code,
                             .message = QStringLiteral("la copia del server non si apre")};
+                    }
                 }
                 failed.insert(record.name(), error.code);
                 event.failedRecordSaves.append({record, error});
@@ -794,7 +1008,11 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 const SyncRecordID &id = prepared.deleteIDs.at(i - prepared.saves.size());
                 if (item.code == 0 || item.code == CloudError::unknownItem) {
                     // Gone already counts as deleted.
-                    m_state.remove(QList<PendingRecordZoneChange>{PendingRecordZoneChange::remove(id)});
+                    const RecordVersions::Seen &sealedWith = prepared.deleteVersions.at(i - prepared.saves.size());
+                    m_versions->raise(prepared.deletes.at(i - prepared.saves.size()).rid,
+                        sealedWith.version,
+                        sealedWith.digest);
+                    done.append(PendingRecordZoneChange::remove(id));
                     m_state.forget(prepared.deletes.at(i - prepared.saves.size()).rid);
                     event.deletedRecordIDs.append(id);
                     continue;
@@ -805,6 +1023,9 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 event.failedRecordDeletes.append({id, error});
             }
         }
+        // The versions the server confirmed last before the delegate takes the batch in: a save
+        // it then holds is not fetched back, so its version is never raised later.
+        m_versions->flush();
     }
     co_return {};
 }

@@ -4,6 +4,7 @@
 #include "Core/sync/cloud/CloudError.h"
 #include "Core/sync/cloud/CloudState.h"
 #include "Core/sync/cloud/RecordSealer.h"
+#include "Core/sync/cloud/RecordVersions.h"
 #include "Core/sync/records/SyncRecord.h"
 
 #include <QByteArray>
@@ -64,6 +65,21 @@ struct FetchedRecord {
     std::shared_ptr<QTemporaryDir> downloads;
 };
 
+// A row the engine did not take as it came: told to the delegate, never applied.
+struct RefusedRecord {
+    enum class Reason {
+        rollback, // sealed with a version older than one seen here, or another content under one
+        unprovenDeletion, // a tombstone without a proof sealed by the account, or an older one
+        damaged, // a row that does not open with the account's keys
+    };
+    SyncRecordID id;
+    QString type; // as last seen here; empty when never seen
+    Reason reason = Reason::damaged;
+    qint64 serverTag = 0; // the row's change tag on the server
+    qint64 version = 0; // sealed in the row (0 for older builds' rows, and for rows that do not open)
+    qint64 seenVersion = 0; // the highest seen here
+};
+
 struct FailedRecordSave {
     SyncRecord record;
     CloudError error;
@@ -102,11 +118,18 @@ struct CloudEvent {
     QStringList modifiedZones;
     QStringList deletedZones;
     QStringList purgedZones;
+    // Zones this computer had that the server lost without a word in its feed: gone from its
+    // list (a row removed, a zone renamed, a database restored from before it), or gone back
+    // to an earlier change than this computer fetched. Their tokens start over.
+    QStringList lostZones;
     // FetchedRecordZoneChanges
     QList<SyncRecord> modifications;
     QList<SyncRecordID> deletions;
     QList<QString> deletionTypes; // the record type of each deletion, as last seen here
     int unreadable = 0; // records that did not open and were left alone
+    // FetchedRecordZoneChanges and SentRecordZoneChanges: rows refused rather than delivered (for
+    // a refused save, its server copy)
+    QList<RefusedRecord> refused;
     // SentDatabaseChanges
     QStringList savedZones;
     QStringList failedZones;
@@ -151,6 +174,15 @@ public:
     virtual QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &engine) = 0;
     virtual QCoro::Task<std::optional<RecordZoneChangeBatch>>
     nextRecordZoneChangeBatch(const SendChangesContext &context, CloudEngine &engine) = 0;
+    // Whether this computer already holds this version of the record: the server's change
+    // counter is the one it last saw confirmed or applied here. A fetched row so held is the echo
+    // of this computer's own save, unchanged since, and is neither opened nor delivered.
+    virtual bool holdsVersion(const SyncRecordID &id, qint64 seq)
+    {
+        Q_UNUSED(id)
+        Q_UNUSED(seq)
+        return false;
+    }
 };
 
 // The sync engine over the backend: its state with the pending changes, fetching and sending
@@ -170,6 +202,8 @@ public:
         CloudEngineDelegate *delegate = nullptr;
         bool automaticallySync = false;
         Keyring keyring;
+        // The versions seen of each record; the engine keeps its own in memory when none.
+        RecordVersions *versions = nullptr;
         // This build's limits of one request; tests lower them.
         int maxBatchRecords = 200;
         qint64 maxBatchBytes = 32LL * 1024 * 1024;
@@ -212,6 +246,10 @@ public:
     [[nodiscard]] QString account() const { return m_state.account(); }
     // The id the server knows a zone by (notices and subscriptions name it so).
     [[nodiscard]] QByteArray zoneID(const QString &zone) const { return sealer().zoneID(zone); }
+    // The channel of the zone's notices, named from the account's key.
+    [[nodiscard]] QString channel(const QString &zone) const { return sealer().channel(zone); }
+    // The change token this computer holds for a zone: notices of changes up to it were fetched.
+    [[nodiscard]] qint64 zoneToken(const QString &zone) const { return m_state.zoneToken(zone); }
 
 private:
     explicit CloudEngine(Configuration configuration);
@@ -220,14 +258,24 @@ private:
         QList<CloudDatabase::Save> saves;
         QList<CloudDatabase::Delete> deletes;
         QList<SyncRecord> saveRecords;
+        QList<RecordVersions::Seen> saveVersions; // what each save was sealed with
         QList<SyncRecordID> deleteIDs;
+        QList<RecordVersions::Seen> deleteVersions;
         QList<FailedRecordSave> failedSaves;
     };
+    // A row opened with its version and system fields, or why not.
+    [[nodiscard]] std::expected<RecordSealer::Opened, CloudError> openRow(
+        const RecordSealer &seal, const QString &zone, const CloudDatabase::SealedRow &row) const;
+    // Whether the version sealed in an opened row may be taken: not older than one seen here,
+    // nor another content under a version seen. Takes it when so.
+    bool admit(const QByteArray &rid, const RecordSealer::Opened &opened);
 
     QCoro::Task<std::expected<void, CloudError>> checkAccount();
     QCoro::Task<std::expected<void, CloudError>> deliver(CloudEvent event);
     QCoro::Task<std::expected<void, CloudError>> flushState();
     QCoro::Task<std::expected<void, CloudError>> fetchZone(const QString &zone);
+    // Tells the delegate of zones the server lost, whose tokens start over.
+    QCoro::Task<std::expected<void, CloudError>> tellLost(QStringList zones);
     QCoro::Task<std::expected<void, CloudError>> sendDatabaseChanges();
     // Sends one batch and fills its event, which the caller delivers.
     QCoro::Task<std::expected<void, CloudError>> sendBatch(
@@ -257,5 +305,8 @@ private:
     QSet<QString> m_attempted;
     QHash<QString, QByteArray> m_sealedInBatch; // record key to sealed payload of the batch made last
     QHash<QString, QByteArray> m_digestInBatch;
+    QHash<QString, qint64> m_versionInBatch;
     QHash<QByteArray, qint64> m_assetSizes;
+    std::unique_ptr<RecordVersions> m_ownVersions;
+    RecordVersions *m_versions = nullptr;
 };

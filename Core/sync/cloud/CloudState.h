@@ -40,6 +40,7 @@ public:
     struct Operation {
         QByteArray op;
         QByteArray digest; // the sealed content the op was first sent with
+        qint64 version = 0; // the version it was sealed under: a retry seals the same one
     };
     struct Known {
         QString zone;
@@ -68,6 +69,10 @@ public:
     void setDatabaseToken(qint64 token);
     [[nodiscard]] qint64 zoneToken(const QString &zone) const { return m_zoneTokens.value(zone); }
     void setZoneToken(const QString &zone, qint64 token);
+    // Whether this computer had the zone on the server: it fetched from it, or saved into it.
+    [[nodiscard]] bool hadZone(const QString &zone) const;
+    // The zone is gone from the server: its token and the names of its records go.
+    void forgetZone(const QString &zone);
     [[nodiscard]] std::optional<Operation> operation(const QString &key) const;
     void setOperation(const QString &key, const Operation &operation);
     [[nodiscard]] std::optional<Known> known(const QByteArray &rid) const;
@@ -83,13 +88,22 @@ public:
 
 private:
     void changed();
+    void reindex();
+    [[nodiscard]] static QByteArray knownText(const QByteArray &rid, const Known &known);
+    [[nodiscard]] bool isPending(const PendingRecordZoneChange &change) const;
 
     QString m_account;
     qint64 m_databaseToken = 0;
     QHash<QString, qint64> m_zoneTokens;
     QList<PendingRecordZoneChange> m_pending;
+    // The kind of the pending change of each record, by key: the queue holds one per record, and
+    // a queue of tens of thousands is looked up without a walk.
+    QHash<QString, PendingRecordZoneChange::Kind> m_pendingKinds;
     QList<PendingDatabaseChange> m_pendingDatabase;
     QHash<QString, Operation> m_operations;
     QHash<QByteArray, Known> m_known;
+    // Each known record as the serialization writes it, made once: the state is written after
+    // every batch and names every record of the zone.
+    QHash<QByteArray, QByteArray> m_knownText;
     std::function<void()> m_onChange;
 };

@@ -12,6 +12,11 @@ namespace {
 
 constexpr int kPadding = 256;
 constexpr int kHeaderSize = 1 + 4; // format version, epoch
+// Inside format 2, before the JSON's length: what it is, and its version.
+constexpr int kKindSize = 1;
+constexpr int kVersionSize = 8;
+constexpr char kRecordKind = 'R';
+constexpr char kTombstoneKind = 'T';
 
 QByteArray int32Bytes(qint32 value)
 {
@@ -24,6 +29,9 @@ CloudError unreadable(const QString &why)
 {
     return CloudError{.code = CloudError::unreadableRecord, .message = why};
 }
+
+// The plaintext's head, filled in once the JSON after it is written.
+constexpr int kPlainHead = kKindSize + kVersionSize + 4;
 
 } // namespace
 
@@ -44,32 +52,38 @@ QByteArray RecordSealer::recordID(const SyncRecordID &id) const
         QByteArray("record\0", 7) + id.zone.toUtf8() + '\0' + id.name.toUtf8());
 }
 
-QByteArray RecordSealer::aad(const QString &zone, const QByteArray &rid) const
+QString RecordSealer::channel(const QString &zone) const
 {
-    return m_account.toUtf8() + '\0' + zone.toUtf8() + '\0' + rid;
+    const QByteArray mac = Crypto::hmacSha256(m_keyring.idKey(), QByteArray("channel\0", 8) + zone.toUtf8());
+    return QStringLiteral("norvane_") + QString::fromLatin1(mac.left(16).toHex());
 }
 
-std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(const SyncRecord &record,
-    const QHash<QByteArray, qint64> &assetSizes) const
+QByteArray RecordSealer::aad(const QString &zone, const QByteArray &rid, int format) const
+{
+    QByteArray data = m_account.toUtf8() + '\0' + zone.toUtf8() + '\0' + rid;
+    // Format 1 bound nothing more; from format 2 on the format itself is bound in.
+    if (format >= 2)
+        data += '\0' + QByteArray(1, char(format));
+    return data;
+}
+
+std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealPlain(
+    const SyncRecordID &id, QByteArray plain, qint64 version) const
 {
     const int epoch = m_keyring.currentEpoch();
     const QByteArray key = m_keyring.recordKey(epoch);
     if (key.isEmpty())
         return std::unexpected(CloudError{.code = CloudError::noKey, .message = QStringLiteral("nessuna chiave")});
-    // The length, the JSON and its padding in one buffer made once: a record of some tens of KB
-    // copied several times makes the allocator take pages from the system and give them back at
-    // every record.
-    QByteArray plain(4, Qt::Uninitialized);
-    RecordPayload::write(record, assetSizes, plain);
-    const qsizetype length = plain.size() - 4;
+    const qsizetype length = plain.size() - kPlainHead;
     const qsizetype unpadded = plain.size();
     const qsizetype padded = unpadded + (kPadding - unpadded % kPadding) % kPadding;
     plain.resize(padded);
     std::memset(plain.data() + unpadded, 0, size_t(padded - unpadded));
-    qToBigEndian(qint32(length), plain.data());
+    qToBigEndian(version, plain.data() + kKindSize);
+    qToBigEndian(qint32(length), plain.data() + kKindSize + kVersionSize);
 
-    const QByteArray rid = recordID(record.id());
-    const std::optional<Crypto::SealedBox> box = Crypto::aesGcmSeal(key, plain, {}, aad(record.id().zone, rid));
+    const QByteArray rid = recordID(id);
+    const std::optional<Crypto::SealedBox> box = Crypto::aesGcmSeal(key, plain, {}, aad(id.zone, rid, formatVersion));
     if (!box)
         return std::unexpected(CloudError{.code = CloudError::invalidArguments, .message = QStringLiteral("sigillo")});
     QByteArray payload;
@@ -79,18 +93,46 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(const SyncRec
     payload.append(box->nonce);
     payload.append(box->ciphertext);
     payload.append(box->tag);
-    return Sealed{.rid = rid, .payload = std::move(payload), .digest = Crypto::sha256(plain)};
+    return Sealed{.rid = rid, .payload = std::move(payload), .digest = Crypto::sha256(plain), .version = version};
 }
 
-std::expected<SyncRecord, CloudError> RecordSealer::open(const QString &zone, const CloudDatabase::SealedRow &row) const
+std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(
+    const SyncRecord &record, const QHash<QByteArray, qint64> &assetSizes, qint64 version) const
 {
-    if (!row.payload)
-        return std::unexpected(unreadable(QStringLiteral("lapide")));
-    const QByteArray &payload = *row.payload;
+    // The head, the JSON and its padding in one buffer made once: a record of some tens of KB
+    // copied several times makes the allocator take pages from the system and give them back at
+    // every record.
+    QByteArray plain(kPlainHead, Qt::Uninitialized);
+    plain[0] = kRecordKind;
+    RecordPayload::write(record, assetSizes, plain);
+    return sealPlain(record.id(), std::move(plain), version);
+}
+
+std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealTombstone(
+    const SyncRecordID &id, const QString &type, qint64 version) const
+{
+    QByteArray plain(kPlainHead, Qt::Uninitialized);
+    plain[0] = kTombstoneKind;
+    // The JSON names the record; its zone and id are bound in through the additional data.
+    RecordPayload::write(SyncRecord(type.isEmpty() ? QStringLiteral("Record") : type, id.name), {}, plain);
+    return sealPlain(id, std::move(plain), version);
+}
+
+bool RecordSealer::isNewerFormat(const QByteArray &payload)
+{
+    return !payload.isEmpty() && int(quint8(payload.at(0))) > formatVersion;
+}
+
+std::expected<RecordSealer::Opened, CloudError> RecordSealer::openSealed(
+    const QString &zone, const QByteArray &rid, const QByteArray &payload) const
+{
     if (payload.size() < kHeaderSize + Crypto::gcmNonceSize + Crypto::gcmTagSize)
         return std::unexpected(unreadable(QStringLiteral("troppo corto")));
-    if (int(quint8(payload.at(0))) != formatVersion)
+    const int format = int(quint8(payload.at(0)));
+    if (format > formatVersion)
         return std::unexpected(unreadable(QStringLiteral("formato più recente")));
+    if (format != formatVersion && format != legacyFormatVersion)
+        return std::unexpected(unreadable(QStringLiteral("formato sconosciuto")));
     const int epoch = qFromBigEndian<qint32>(payload.constData() + 1);
     if (!m_keyring.hasEpoch(epoch))
         return std::unexpected(CloudError{.code = CloudError::noKey, .message = QStringLiteral("chiave assente")});
@@ -101,21 +143,48 @@ std::expected<SyncRecord, CloudError> RecordSealer::open(const QString &zone, co
     const Crypto::SealedBox box{.nonce = QByteArray::fromRawData(parts, Crypto::gcmNonceSize),
         .ciphertext = QByteArray::fromRawData(parts + Crypto::gcmNonceSize, sealedSize),
         .tag = QByteArray::fromRawData(parts + Crypto::gcmNonceSize + sealedSize, Crypto::gcmTagSize)};
-    const std::optional<QByteArray> plain = Crypto::aesGcmOpen(m_keyring.recordKey(epoch), box, aad(zone, row.rid));
-    if (!plain || plain->size() < 4)
+    const std::optional<QByteArray> plain = Crypto::aesGcmOpen(m_keyring.recordKey(epoch), box, aad(zone, rid, format));
+    const int head = format == legacyFormatVersion ? 4 : kPlainHead;
+    if (!plain || plain->size() < head)
         return std::unexpected(unreadable(QStringLiteral("non si apre")));
-    const qint32 length = qFromBigEndian<qint32>(plain->constData());
-    if (length < 0 || length > plain->size() - 4)
+    Opened opened;
+    if (format != legacyFormatVersion) {
+        const char kind = plain->at(0);
+        if (kind != kRecordKind && kind != kTombstoneKind)
+            return std::unexpected(unreadable(QStringLiteral("tipo")));
+        opened.tombstone = kind == kTombstoneKind;
+        opened.version = qFromBigEndian<qint64>(plain->constData() + kKindSize);
+        if (opened.version < 1)
+            return std::unexpected(unreadable(QStringLiteral("versione")));
+    }
+    const qint32 length = qFromBigEndian<qint32>(plain->constData() + head - 4);
+    if (length < 0 || length > plain->size() - head)
         return std::unexpected(unreadable(QStringLiteral("lunghezza")));
     std::expected<RecordPayload::Read, QString> read
-        = RecordPayload::read(QByteArrayView(plain->constData() + 4, length));
+        = RecordPayload::read(QByteArrayView(plain->constData() + head, length));
     if (!read)
         return std::unexpected(unreadable(read.error()));
     SyncRecord &record = read->record;
-    if (record.id().zone != zone || recordID(record.id()) != row.rid)
+    if (record.id().zone != zone || recordID(record.id()) != rid)
         return std::unexpected(unreadable(QStringLiteral("id diverso")));
     for (auto it = read->assetSizes.constBegin(); it != read->assetSizes.constEnd(); ++it)
         record.setInt(RecordSealer::assetSizeField(it.key()), it.value());
+    opened.record = std::move(record);
+    opened.digest = Crypto::sha256(*plain);
+    return opened;
+}
+
+std::expected<SyncRecord, CloudError> RecordSealer::open(const QString &zone, const CloudDatabase::SealedRow &row) const
+{
+    if (!row.payload)
+        return std::unexpected(unreadable(QStringLiteral("lapide")));
+    std::expected<Opened, CloudError> opened = openSealed(zone, row.rid, *row.payload);
+    if (!opened)
+        return std::unexpected(opened.error());
+    // A deletion's proof where a record should be is no record.
+    if (opened->tombstone)
+        return std::unexpected(unreadable(QStringLiteral("lapide fuori posto")));
+    SyncRecord &record = opened->record;
     record.system().tag = QString::number(row.seq);
     record.system().created = row.created.isValid() ? std::optional<QDateTime>(row.created) : std::nullopt;
     record.system().modified = row.modified.isValid() ? std::optional<QDateTime>(row.modified) : std::nullopt;

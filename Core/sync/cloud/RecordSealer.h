@@ -13,19 +13,36 @@
 
 // Seals records for the server and opens what it sends back. A record travels as AES-256-GCM
 // under the record subkey of the current epoch, with a random nonce, the account, zone and
-// record id bound in as additional data, its JSON padded to a multiple of 256 bytes. Ids on the
-// server are HMACs of the zone and name, so the server never sees a name. Files are sealed in
-// chunks under a key derived from their SHA-256, the chunk index as nonce.
+// record id bound in as additional data, its JSON padded to a multiple of 256 bytes. Sealed
+// with it are what it is (a record, or the tombstone that proves its deletion) and its
+// version, a number that grows with every save or deletion of the record, so that a server
+// cannot pass an older version off as the current one, nor delete a record without the key.
+// Ids on the server are HMACs of the zone and name, so the server never sees a name. Files
+// are sealed in chunks under a key derived from their SHA-256, the chunk index as nonce.
+//
+// Format 1 (older builds) sealed the JSON alone: it opens as a record of version 0. Format 2
+// binds the format into the additional data, so an older build takes it for a newer format
+// and leaves it alone.
 class RecordSealer
 {
 public:
-    static constexpr int formatVersion = 1;
+    static constexpr int formatVersion = 2;
+    static constexpr int legacyFormatVersion = 1;
     static constexpr qint64 assetChunkSize = 4 * 1024 * 1024;
 
     struct Sealed {
         QByteArray rid;
         QByteArray payload;
         QByteArray digest; // SHA-256 of the plaintext: the same content sealed twice has one digest
+        qint64 version = 0;
+    };
+    // What a sealed payload holds besides the record: the version sealed with it, the digest of
+    // its plaintext, and whether it is a tombstone (then the record has its identity only).
+    struct Opened {
+        SyncRecord record;
+        qint64 version = 0;
+        QByteArray digest;
+        bool tombstone = false;
     };
 
     // `account`: the server and account part of the account identity.
@@ -36,20 +53,33 @@ public:
 
     [[nodiscard]] QByteArray zoneID(const QString &zone) const;
     [[nodiscard]] QByteArray recordID(const SyncRecordID &id) const;
+    // The name of the channel the zone's notices go to: "norvane_" and 32 hex digits of an HMAC
+    // under the account's key, which only the account's computers can name.
+    [[nodiscard]] QString channel(const QString &zone) const;
 
     // Asset fields go as the SHA-256 of their file with its size from `assetSizes` (by hash):
-    // the caller hashed the files before.
-    [[nodiscard]] std::expected<Sealed, CloudError> seal(const SyncRecord &record,
-        const QHash<QByteArray, qint64> &assetSizes = {}) const;
+    // the caller hashed the files before. `version` is the one after the highest seen of it.
+    [[nodiscard]] std::expected<Sealed, CloudError> seal(
+        const SyncRecord &record, const QHash<QByteArray, qint64> &assetSizes = {}, qint64 version = 1) const;
+    // The proof that this computer deleted the record: its identity and the version after the
+    // last one seen, sealed like a record.
+    [[nodiscard]] std::expected<Sealed, CloudError> sealTombstone(
+        const SyncRecordID &id, const QString &type, qint64 version) const;
     // Where an opened record keeps the size an asset field stated until the engine downloaded
     // the file (a key no record field has), and that size.
     [[nodiscard]] static QString assetSizeField(const QString &key);
     // The size an opened record's asset field stated.
     [[nodiscard]] static qint64 assetSize(const SyncRecord &record, const QString &key);
     // The record with its system fields from the row; 101 when it does not open (altered, for
-    // another record id, a newer format), 102 when its epoch's key is not on this computer.
+    // another record id, a newer format, a tombstone), 102 when its epoch's key is not on this
+    // computer.
     [[nodiscard]] std::expected<SyncRecord, CloudError> open(const QString &zone,
         const CloudDatabase::SealedRow &row) const;
+    // The same, with the version and digest sealed with it; also a tombstone's proof.
+    [[nodiscard]] std::expected<Opened, CloudError> openSealed(
+        const QString &zone, const QByteArray &rid, const QByteArray &payload) const;
+    // Whether the payload names a format newer than this build's: nothing is wrong with it.
+    [[nodiscard]] static bool isNewerFormat(const QByteArray &payload);
 
     // Files.
     [[nodiscard]] QByteArray assetID(const QByteArray &sha256) const;
@@ -59,7 +89,9 @@ public:
         const QByteArray &sha256, int index, int chunks, const QByteArray &sealed) const;
 
 private:
-    [[nodiscard]] QByteArray aad(const QString &zone, const QByteArray &rid) const;
+    [[nodiscard]] QByteArray aad(const QString &zone, const QByteArray &rid, int format) const;
+    [[nodiscard]] std::expected<Sealed, CloudError> sealPlain(
+        const SyncRecordID &id, QByteArray plain, qint64 version) const;
 
     Keyring m_keyring;
     QString m_account;

@@ -100,6 +100,7 @@ void sync(bool failed)
     quietPanels();
     Defaults &defaults = Defaults::shared();
     defaults.remove(QStringLiteral("recordingsFolder"));
+    defaults.set(QStringLiteral("syncServer"), QStringLiteral("host=db.esempio.it dbname=norvane user=io"));
     defaults.set(QStringLiteral("syncEnabled"), true);
     defaults.set(QStringLiteral("syncAudio"), true);
     StorageSectionModel::setSyncAvailableForTesting(true);

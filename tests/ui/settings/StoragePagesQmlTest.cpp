@@ -65,6 +65,11 @@ protected:
             {{u"initialSection"_qs, section}},
             QQuickView::SizeRootObjectToView,
             true);
+        // The page area is made after the first frame.
+        EXPECT_TRUE(root && waitUntil([root] {
+            auto *pages = root->findChild<QQuickItem *>(u"settingsPage"_qs);
+            return pages && pages->property("item").value<QQuickItem *>();
+        }));
         settle();
         return root ? root->property("settings").value<SettingsViewModel *>() : nullptr;
     }
@@ -209,6 +214,8 @@ TEST_F(StoragePagesQmlTest, AfterAMoveTheNoticeShowsTheOldFolder)
 
 TEST_F(StoragePagesQmlTest, TheSyncPageFollowsTheEngineAndPressesItsButtons)
 {
+    // A server set up (the form before set-up has its own test).
+    Defaults::shared().set(u"syncServer"_qs, u"host=127.0.0.1 dbname=norvane user=io"_qs);
     SettingsViewModel *settings = open(u"sync"_qs, QSize(900, 1200));
     ASSERT_TRUE(settings);
     EXPECT_FALSE(isShown("cloudFolderCard"));

@@ -1,0 +1,191 @@
+#include "Core/sync/cloud/RecordVersions.h"
+
+#include "Core/base/FileIO.h"
+#include "Core/files/Storage.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// One journal entry: the record's server id, its version, the digest (both ids and digests are
+// SHA-256 sized).
+constexpr qsizetype kIDSize = 32;
+constexpr qsizetype kDigestSize = 32;
+constexpr qsizetype kEntrySize = kIDSize + 8 + kDigestSize;
+const QByteArray kMagic = QByteArrayLiteral("NVRV1\n");
+// A journal written again whole once it holds this many entries more than twice the records.
+constexpr qsizetype kCompactSlack = 4096;
+constexpr qint64 kReadLimit = qint64(1) << 30;
+
+QByteArray fixed(const QByteArray &bytes, qsizetype size)
+{
+    QByteArray out = bytes.left(size);
+    out.resize(size, '\0');
+    return out;
+}
+
+void appendEntry(QByteArray &out, const QByteArray &rid, const RecordVersions::Seen &seen)
+{
+    out.append(fixed(rid, kIDSize));
+    char version[8];
+    qToBigEndian(seen.version, version);
+    out.append(version, 8);
+    out.append(fixed(seen.digest, kDigestSize));
+}
+
+} // namespace
+
+RecordVersions::RecordVersions(QString path)
+    : m_path(std::move(path))
+{
+    load();
+}
+
+QString RecordVersions::defaultPath()
+{
+    return Storage::appSupportDirectory() + QStringLiteral("/record-versions");
+}
+
+void RecordVersions::load()
+{
+    if (m_path.isEmpty())
+        return;
+    const FileIO::DataRead read = FileIO::readData(m_path, kReadLimit);
+    if (!read.ok() || !read.data.startsWith(kMagic))
+        return;
+    const char *at = read.data.constData() + kMagic.size();
+    const qsizetype entries = (read.data.size() - kMagic.size()) / kEntrySize;
+    m_seen.reserve(entries);
+    for (qsizetype i = 0; i < entries; ++i, at += kEntrySize) {
+        const QByteArray rid(at, kIDSize);
+        const Seen seen{.version = qFromBigEndian<qint64>(at + kIDSize),
+            .digest = QByteArray(at + kIDSize + 8, kDigestSize)};
+        const auto known = m_seen.constFind(rid);
+        if (known == m_seen.constEnd() || known->version <= seen.version)
+            m_seen.insert(rid, seen);
+    }
+    m_journalEntries = entries;
+}
+
+std::optional<RecordVersions::Seen> RecordVersions::seen(const QByteArray &rid) const
+{
+    const auto it = m_seen.constFind(fixed(rid, kIDSize));
+    if (it == m_seen.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+qint64 RecordVersions::next(const QByteArray &rid, qint64 nowMs) const
+{
+    const std::optional<Seen> known = seen(rid);
+    return std::max((known ? known->version : 0) + 1, nowMs);
+}
+
+qint64 RecordVersions::next(const QByteArray &rid) const
+{
+    return next(rid, QDateTime::currentMSecsSinceEpoch());
+}
+
+RecordVersions::Verdict RecordVersions::judge(const QByteArray &rid, qint64 version, const QByteArray &digest) const
+{
+    const std::optional<Seen> known = seen(rid);
+    if (!known || version > known->version)
+        return Verdict::newer;
+    if (version < known->version)
+        return Verdict::older;
+    // Another content under a version seen is taken as it is: only the server's copy of a
+    // version some computer sealed can be one, and refusing it would put that computer's own
+    // text over another's newer edit.
+    return fixed(digest, kDigestSize) == known->digest ? Verdict::same : Verdict::newer;
+}
+
+void RecordVersions::raise(const QByteArray &rid, qint64 version, const QByteArray &digest)
+{
+    const QByteArray key = fixed(rid, kIDSize);
+    const auto known = m_seen.constFind(key);
+    if (known != m_seen.constEnd()
+        && (known->version > version || (known->version == version && known->digest == fixed(digest, kDigestSize))))
+        return;
+    const Seen seen{.version = version, .digest = fixed(digest, kDigestSize)};
+    m_seen.insert(key, seen);
+    m_unflushed.insert(key, seen);
+}
+
+void RecordVersions::flush()
+{
+    if (m_path.isEmpty() || m_unflushed.isEmpty())
+        return;
+    if (m_journalEntries + m_unflushed.size() > 2 * m_seen.size() + kCompactSlack) {
+        compact();
+        return;
+    }
+    QByteArray bytes;
+    const bool fresh = !FileIO::exists(m_path);
+    bytes.reserve((fresh ? kMagic.size() : 0) + m_unflushed.size() * kEntrySize);
+    if (fresh)
+        bytes.append(kMagic);
+    for (auto it = m_unflushed.constBegin(); it != m_unflushed.constEnd(); ++it)
+        appendEntry(bytes, it.key(), it.value());
+    // One write at the end of the file: a torn one leaves a part entry, which reading drops.
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+        S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    struct stat info {
+    };
+    // A journal whose end is not on an entry's border is written whole, so that no entry after
+    // it is read askew.
+    const bool aligned = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+        && (info.st_size == 0 ? fresh : (info.st_size - kMagic.size()) % kEntrySize == 0);
+    bool written = aligned;
+    if (aligned) {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0) {
+                written = false;
+                break;
+            }
+            done += n;
+        }
+    }
+    ::close(fd);
+    if (!written) {
+        compact();
+        return;
+    }
+    m_journalEntries += m_unflushed.size();
+    m_unflushed.clear();
+}
+
+void RecordVersions::compact()
+{
+    QByteArray bytes;
+    bytes.reserve(kMagic.size() + m_seen.size() * kEntrySize);
+    bytes.append(kMagic);
+    for (auto it = m_seen.constBegin(); it != m_seen.constEnd(); ++it)
+        appendEntry(bytes, it.key(), it.value());
+    if (!FileIO::writeData(m_path, bytes))
+        return;
+    m_journalEntries = m_seen.size();
+    m_unflushed.clear();
+}
+
+void RecordVersions::forgetAll()
+{
+    m_seen.clear();
+    m_unflushed.clear();
+    m_journalEntries = 0;
+    if (!m_path.isEmpty())
+        (void)FileIO::removeFile(m_path);
+}

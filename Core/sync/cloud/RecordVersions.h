@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// The highest version of each record this computer has seen, with the digest of what was sealed
+// under it. Every record and tombstone is sealed with a version that grows with each change
+// (RecordSealer), so a row that comes back older than one seen is the server's doing and is
+// refused. A new version is the one after the highest seen, or the time in milliseconds when
+// that is later: two computers that each missed the other's last version (the server hid it)
+// still seal different ones, the later save the higher. Records of older builds carry version
+// 0: they are taken while nothing newer of them was seen.
+//
+// Kept in a journal file of its own, read whole when made: each flush appends what changed
+// since the last one in one write, and a journal grown well past the records it names is
+// written again whole. A torn last entry (the process ended mid-write) is dropped. No path:
+// memory only. Main thread only.
+class RecordVersions
+{
+public:
+    struct Seen {
+        qint64 version = 0;
+        QByteArray digest;
+
+        friend bool operator==(const Seen &, const Seen &) = default;
+    };
+    enum class Verdict { newer, same, older };
+
+    explicit RecordVersions(QString path = {});
+
+    [[nodiscard]] std::optional<Seen> seen(const QByteArray &rid) const;
+    // The version to seal a new save or deletion of the record with, at `nowMs` (milliseconds
+    // since 1970).
+    [[nodiscard]] qint64 next(const QByteArray &rid, qint64 nowMs) const;
+    [[nodiscard]] qint64 next(const QByteArray &rid) const;
+    // How a row sealed with this version and digest stands against what was seen of it.
+    [[nodiscard]] Verdict judge(const QByteArray &rid, qint64 version, const QByteArray &digest) const;
+    // Remembers a version seen or confirmed; an older one changes nothing, the same one with
+    // another digest keeps the later.
+    void raise(const QByteArray &rid, qint64 version, const QByteArray &digest);
+    // Makes what was raised since the last flush last across launches.
+    void flush();
+    // A new account: nothing of the old one's versions holds.
+    void forgetAll();
+    [[nodiscard]] qsizetype size() const { return m_seen.size(); }
+
+    // "record-versions" in the application-support folder.
+    [[nodiscard]] static QString defaultPath();
+
+private:
+    void load();
+    void compact();
+
+    QString m_path;
+    QHash<QByteArray, Seen> m_seen;
+    QHash<QByteArray, Seen> m_unflushed;
+    qsizetype m_journalEntries = 0;
+};
