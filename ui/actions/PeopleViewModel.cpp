@@ -11,9 +11,11 @@ namespace {
 
 QString more(qsizetype count)
 {
-    return count > PeopleCards::shown
-        ? QCoreApplication::translate("PeopleViewModel", "+ %n altre", nullptr, int(count - PeopleCards::shown))
-        : QString();
+    if (count <= PeopleCards::shown)
+        return {};
+    // Counted apart: lupdate 6.4 never ends on a cast of a qualified name in translate()'s count.
+    const int others = int(count - PeopleCards::shown);
+    return QCoreApplication::translate("PeopleViewModel", "+ %n altre", nullptr, others);
 }
 
 } // namespace
