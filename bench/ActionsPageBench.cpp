@@ -138,10 +138,21 @@ void peopleOnAppearing(benchmark::State &state)
         lib.store.reloadActions();
         lib.store.reloadDecisions();
         state.ResumeTiming();
-        PeopleViewModel fresh(&lib.store);
-        fresh.cards()->apply(lib.store.sortedPersonSummaries());
-        benchmark::DoNotOptimize(fresh.cards()->count());
+        // The cards as the page's worker makes them.
+        const QList<PeopleCards::Card> cards = PeopleCards::sorted(PeopleCards::build({lib.store.actions(),
+            lib.store.decisions(),
+            lib.store.meetings(),
+            lib.store.personAliasMap(),
+            lib.store.personGroups()}));
+        benchmark::DoNotOptimize(cards.size());
     }
+}
+
+// Until the page's worker has made the cards and they are in place.
+void settled(PeopleViewModel &page)
+{
+    while (page.busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
 }
 
 void peopleAfterTick(benchmark::State &state)
@@ -149,8 +160,11 @@ void peopleAfterTick(benchmark::State &state)
     Library &lib = peopleLibrary();
     PeopleViewModel page(&lib.store);
     page.appear();
-    for (auto _ : state)
+    settled(page);
+    for (auto _ : state) {
         page.refresh();
+        settled(page);
+    }
     state.counters["cards"] = page.cards()->count();
 }
 
@@ -159,6 +173,7 @@ void peopleKeystroke(benchmark::State &state)
     Library &lib = peopleLibrary();
     PeopleViewModel page(&lib.store);
     page.appear();
+    settled(page);
     bool longer = true;
     for (auto _ : state) {
         page.setQuery(longer ? QStringLiteral("pers") : QStringLiteral("per"));

@@ -13,7 +13,11 @@
 #include "tests/support/MeetingFixtures.h"
 #include "ui/actions/ActionsViewModel.h"
 #include "ui/actions/DecisionsViewModel.h"
+#include "ui/actions/PeopleViewModel.h"
+#include "ui/home/AnalyticsViewModel.h"
+#include "ui/home/HomeViewModel.h"
 #include "ui/projects/FolderSummaryViewModel.h"
+#include "ui/projects/TrashViewModel.h"
 #include "ui/theme/IconTable.h"
 #include "ui/window/ContentViewModel.h"
 
@@ -134,8 +138,15 @@ struct Samples {
     }
 };
 
-// One timed step: the request, then the first frame after it.
-void timeStep(benchmark::State &state, Samples &samples, const std::function<void()> &request, bool memory)
+// What a page shows once its content is there; none: its first frame has it.
+using Ready = std::function<bool()>;
+
+// One timed step: the request, then the first frame after it that shows the content.
+void timeStep(benchmark::State &state,
+    Samples &samples,
+    const std::function<void()> &request,
+    bool memory,
+    const Ready &ready = {})
 {
     Window &w = window();
     const double before = memory ? residentMB() : 0;
@@ -143,15 +154,27 @@ void timeStep(benchmark::State &state, Samples &samples, const std::function<voi
     clock.start();
     request();
     samples.request.push_back(double(clock.nsecsElapsed()) / 1e6);
-    if (!w.nextFrame()) {
-        state.SkipWithError("no frame");
-        return;
-    }
+    do {
+        if (!w.nextFrame() || clock.elapsed() > 60000) {
+            state.SkipWithError("no frame");
+            return;
+        }
+    } while (ready && !ready());
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     samples.frame.push_back(ms);
     state.SetIterationTime(ms / 1000);
     if (memory)
         samples.added.push_back(residentMB() - before);
+}
+
+// The work a page asks for after its first frame (rereading the notes) is done before the next
+// step is timed.
+void settle()
+{
+    Window &w = window();
+    QCoreApplication::processEvents();
+    (void)w.nextFrame();
+    QCoreApplication::processEvents();
 }
 
 // A light page first, untimed, so that each round builds the page anew.
@@ -160,9 +183,10 @@ void away()
     Window &w = window();
     w.model->setSel(Selection::section(Selection::Kind::compare));
     (void)w.nextFrame();
+    settle();
 }
 
-void openPage(benchmark::State &state, const Selection &target)
+void openPage(benchmark::State &state, const Selection &target, const Ready &ready = {})
 {
     Window &w = window();
     if (!w.model) {
@@ -178,7 +202,8 @@ void openPage(benchmark::State &state, const Selection &target)
             state,
             samples,
             [&] { w.model->setSel(target); },
-            true);
+            true,
+            ready);
         if (w.model->sel() != target)
             state.SkipWithError("the window shows another page");
     }
@@ -209,7 +234,9 @@ void changeOnPage(benchmark::State &state,
     const char *pageName,
     const char *property,
     const std::function<void(Model &)> &change,
-    const std::function<void(Model &)> &undo)
+    const std::function<void(Model &)> &undo,
+    const std::function<Ready(Model &)> &ready = {},
+    bool memory = false)
 {
     Window &w = window();
     if (!w.model) {
@@ -219,10 +246,16 @@ void changeOnPage(benchmark::State &state,
     away();
     w.model->setSel(page);
     (void)w.nextFrame();
+    settle();
     Model *model = pageModel<Model>(pageName, property);
     if (!model) {
         state.SkipWithError("the page has no model");
         return;
+    }
+    if (ready) {
+        // The page's content first, untimed.
+        const Ready shown = ready(*model);
+        while (!shown() && w.nextFrame()) { }
     }
     Samples samples;
     for (auto _ : state) {
@@ -230,13 +263,229 @@ void changeOnPage(benchmark::State &state,
             state,
             samples,
             [&] { change(*model); },
-            false);
+            memory,
+            ready ? ready(*model) : Ready());
         state.PauseTiming();
         undo(*model);
         (void)w.nextFrame();
+        settle();
+        // A page that finishes on a worker is idle again before the next step.
+        if (ready) {
+            const Ready idle = ready(*model);
+            while (!idle() && w.nextFrame()) { }
+        }
         state.ResumeTiming();
     }
     samples.report(state);
+}
+
+// The first open action of the store's list, and one of those due before tomorrow.
+ActionItem firstOpen(const std::function<bool(const ActionItem &)> &also = {})
+{
+    for (const ActionItem &item : MeetingStore::shared().actions())
+        if (!item.done && (!also || also(item)))
+            return item;
+    return ActionItem();
+}
+
+// The action ticked, then ticked back untimed: the store's write of the note and its
+// publication included, until the page shown is patched and drawn.
+void registerTicks()
+{
+    using Kind = Selection::Kind;
+    static ActionItem ticked;
+    const auto tick = [](const ActionItem &item) {
+        ticked = item;
+        (void)MeetingStore::shared().toggleAction(item);
+    };
+    const auto untick = [] {
+        for (const ActionItem &item : MeetingStore::shared().actions())
+            if (item.id == ticked.id)
+                (void)MeetingStore::shared().toggleAction(item);
+    };
+    // The floor: the same tick while a page that shows no action is on screen (the store's
+    // write and publication, and the window around the page: sidebar, toolbar).
+    benchmark::RegisterBenchmark("tick/floor",
+        [=](benchmark::State &state) {
+            changeOnPage<QObject>(
+                state,
+                Selection::section(Kind::compare),
+                "comparePage",
+                "pageModel",
+                [=](auto &) { tick(firstOpen()); },
+                [=](auto &) { untick(); });
+        })
+        ->Iterations(7)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("tick/actionsPage",
+        [=](benchmark::State &state) {
+            changeOnPage<ActionsViewModel>(
+                state,
+                Selection::section(Kind::actions),
+                "actionsPage",
+                "viewModel",
+                [=](auto &) { tick(firstOpen()); },
+                [=](auto &) { untick(); });
+        })
+        ->Iterations(7)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("tick/home",
+        [=](benchmark::State &state) {
+            changeOnPage<HomeViewModel>(
+                state,
+                Selection::section(Kind::home),
+                "homePage",
+                "model",
+                [=](auto &) { tick(firstOpen([](const ActionItem &item) { return item.due.has_value(); })); },
+                [=](auto &) { untick(); });
+        })
+        ->Iterations(7)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    // Until the card of the action's owner shows one action fewer.
+    benchmark::RegisterBenchmark("tick/people",
+        [=](benchmark::State &state) {
+            changeOnPage<PeopleViewModel>(
+                state,
+                Selection::section(Kind::people),
+                "peoplePage",
+                "viewModel",
+                [=](auto &) { tick(firstOpen([](const ActionItem &item) { return !item.owners.isEmpty(); })); },
+                [=](auto &) { untick(); },
+                [](PeopleViewModel &model) -> Ready {
+                    // The tick has asked for new cards; they are there once the page is idle.
+                    return [&model] { return model.cards()->count() > 0 && !model.busy(); };
+                });
+        })
+        ->Iterations(7)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("tick/analytics",
+        [=](benchmark::State &state) {
+            changeOnPage<AnalyticsViewModel>(
+                state,
+                Selection::section(Kind::analytics),
+                "analyticsPage",
+                "model",
+                [=](auto &) { tick(firstOpen()); },
+                [=](auto &) { untick(); });
+        })
+        ->Iterations(7)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    // The biggest card (the most open actions sort first) opened, until its list is drawn.
+    benchmark::RegisterBenchmark("people/openBiggestCard",
+        [](benchmark::State &state) {
+            changeOnPage<PeopleViewModel>(
+                state,
+                Selection::section(Kind::people),
+                "peoplePage",
+                "viewModel",
+                [](PeopleViewModel &model) {
+                    model.toggle(model.cards()->data(model.cards()->index(0), PeopleListModel::NameRole).toString());
+                },
+                [](PeopleViewModel &model) {
+                    model.toggle(model.cards()->data(model.cards()->index(0), PeopleListModel::NameRole).toString());
+                },
+                [](PeopleViewModel &model) -> Ready { return [&model] { return model.cards()->count() > 0; }; },
+                true);
+            state.counters["open_actions"] = [] {
+                auto *model = pageModel<PeopleViewModel>("peoplePage", "viewModel");
+                return model && model->cards()->count() > 0
+                    ? model->cards()->data(model->cards()->index(0), PeopleListModel::OpenCountRole).toDouble()
+                    : 0.0;
+            }();
+        })
+        ->Iterations(7)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// A page's view model alone over the same store, made as the page makes it: the main thread's
+// work (main_ms), the memory it holds (added_MB), and for a model that finishes on a worker the
+// time until it has (ready_ms).
+template <typename Model>
+void modelCase(const char *name, std::function<std::unique_ptr<Model>()> make, std::function<bool(Model &)> ready = {})
+{
+    benchmark::RegisterBenchmark((std::string("model/") + name).c_str(),
+        [make, ready](benchmark::State &state) {
+            window();
+            Samples samples;
+            std::vector<double> readyMs;
+            for (auto _ : state) {
+                const double before = residentMB();
+                QElapsedTimer clock;
+                clock.start();
+                std::unique_ptr<Model> model = make();
+                const double ms = double(clock.nsecsElapsed()) / 1e6;
+                samples.request.push_back(ms);
+                samples.frame.push_back(ms);
+                state.SetIterationTime(ms / 1000);
+                if (ready) {
+                    while (!ready(*model) && clock.elapsed() < 60000)
+                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+                    readyMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+                }
+                samples.added.push_back(residentMB() - before);
+            }
+            samples.report(state);
+            state.counters.erase("frame_ms");
+            if (!readyMs.empty())
+                state.counters["ready_ms"] = Samples::median(readyMs);
+        })
+        ->Iterations(7)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+void registerModels()
+{
+    MeetingStore *store = &MeetingStore::shared();
+    const auto actions = [store](const std::function<void(ActionsViewModel &)> &set) {
+        return [store, set] {
+            auto model = std::make_unique<ActionsViewModel>(store);
+            set(*model);
+            return model;
+        };
+    };
+    modelCase<ActionsViewModel>("actions", actions([](auto &) {}));
+    modelCase<ActionsViewModel>("actionsByProject", actions([](auto &m) { m.setByProject(true); }));
+    modelCase<ActionsViewModel>("actionsDone", actions([](auto &m) { m.setShowDone(true); }));
+    modelCase<ActionsViewModel>("actionsMine",
+        actions([](auto &m) { m.setQuick(ActionsViewModel::QuickFilter::mine); }));
+    modelCase<ActionsViewModel>("actionsWaiting", actions([](auto &m) { m.setStateFilter(ActionState::waiting); }));
+    modelCase<DecisionsViewModel>("decisions", [] { return std::make_unique<DecisionsViewModel>(); });
+    modelCase<DecisionsViewModel>("decisionsAll", [] {
+        auto model = std::make_unique<DecisionsViewModel>();
+        model->setShowAll(true);
+        return model;
+    });
+    modelCase<PeopleViewModel>(
+        "people",
+        [store] {
+            auto model = std::make_unique<PeopleViewModel>(store);
+            model->appear();
+            return model;
+        },
+        [](PeopleViewModel &model) { return !model.busy(); });
+    modelCase<HomeViewModel>("home", [store] {
+        auto model = std::make_unique<HomeViewModel>();
+        model->setStore(store);
+        return model;
+    });
+    modelCase<AnalyticsViewModel>("analytics", [] { return std::make_unique<AnalyticsViewModel>(); });
+    modelCase<TrashViewModel>("trash", [] { return std::make_unique<TrashViewModel>(); });
+    modelCase<FolderSummaryViewModel>(
+        "projectOfAThird",
+        [] {
+            auto model = std::make_unique<FolderSummaryViewModel>();
+            model->setFolder(window().project);
+            model->appear();
+            return model;
+        },
+        [](FolderSummaryViewModel &model) { return !model.checkingSynthesis(); });
 }
 
 void registerPages()
@@ -255,7 +504,16 @@ void registerPages()
     };
     for (const auto &[name, kind] : sections) {
         benchmark::RegisterBenchmark((std::string("page/") + name).c_str(),
-            [kind](benchmark::State &state) { openPage(state, Selection::section(kind)); })
+            [kind](benchmark::State &state) {
+                // The people page's cards come from a worker: its content is there with them.
+                Ready ready;
+                if (kind == Kind::people)
+                    ready = [] {
+                        auto *page = pageModel<PeopleViewModel>("peoplePage", "viewModel");
+                        return page && page->cards()->count() > 0;
+                    };
+                openPage(state, Selection::section(kind), ready);
+            })
             ->Iterations(7)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
@@ -332,6 +590,9 @@ void registerPages()
         ->Iterations(7)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    registerTicks();
+    registerModels();
+
     // The store's write of the note and its publication included; the page patches one row.
     benchmark::RegisterBenchmark("tick/projectPage",
         [](benchmark::State &state) {
@@ -340,7 +601,7 @@ void registerPages()
                 Selection::folder(window().project),
                 "folderPage",
                 "model",
-                [](auto &m) { (void)MeetingStore::shared().toggleAction(m.openActions().value(0)); },
+                [](auto &m) { (void)MeetingStore::shared().toggleAction(m.openAction(0)); },
                 [](auto &) {});
         })
         ->Iterations(7)

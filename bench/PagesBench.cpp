@@ -169,7 +169,7 @@ void projectRefreshAfterTick(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         // The first open action, ticked; the next round ticks the next one.
-        const ActionItem action = model.openActions().value(0);
+        const ActionItem action = model.openAction(0);
         state.ResumeTiming();
         // The store publishes its actions; the page derives its lists again.
         (void)library.store.toggleAction(action);

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -39,15 +40,16 @@ private:
     QHash<QString, QList<QDateTime>> m_dues;
 };
 
-// Today's actions are the open ones due before the start of tomorrow, overdue ones included.
-QDateTime startOfTomorrow()
+// Today's actions are the open ones due before the start of tomorrow, overdue ones included,
+// compared on the instants the store took when it read them: no zone look-up per action.
+qint64 startOfTomorrow()
 {
-    return Clock::shared().now().toLocalTime().date().addDays(1).startOfDay();
+    return Clock::shared().now().toLocalTime().date().addDays(1).startOfDay().toMSecsSinceEpoch();
 }
 
-bool isOpenAndDueBefore(const ActionItem &item, const QDateTime &limit)
+bool isOpenAndDueBefore(const ActionItem &item, qint64 limit)
 {
-    return !item.done && item.due && *item.due < limit;
+    return !item.done && item.due && item.due->isValid() && item.sortKeys().dueMSecs < limit;
 }
 
 } // namespace
@@ -125,15 +127,18 @@ QStringList ActionBook::owners(const CanonicalName &canonical) const
 
 QList<ActionItem> ActionBook::todayActions() const
 {
-    const QDateTime limit = startOfTomorrow();
-    QList<ActionItem> today;
-    for (const ActionItem &item : items())
-        if (isOpenAndDueBefore(item, limit))
-            today.append(item);
-    std::stable_sort(today.begin(), today.end(), [](const ActionItem &a, const ActionItem &b) {
-        return *a.due < *b.due;
-    });
-    return today;
+    const qint64 limit = startOfTomorrow();
+    std::vector<std::pair<qint64, qsizetype>> today;
+    for (qsizetype i = 0; i < items().size(); ++i)
+        if (isOpenAndDueBefore(items().at(i), limit))
+            today.emplace_back(items().at(i).sortKeys().dueMSecs, i);
+    // Earliest first; equal instants in the list's order.
+    std::sort(today.begin(), today.end());
+    QList<ActionItem> out;
+    out.reserve(qsizetype(today.size()));
+    for (const auto &[due, at] : today)
+        out.append(items().at(at));
+    return out;
 }
 
 void ActionBook::recountBadge()
@@ -184,7 +189,7 @@ void ActionBook::recountBadgeIfNewDay()
 
 void ActionBook::recountBadge(const QSet<QString> &meetingIDs)
 {
-    const QDateTime limit = startOfTomorrow();
+    const qint64 limit = startOfTomorrow();
     if (limit != m_badgeLimit) {
         recountBadge();
         return;

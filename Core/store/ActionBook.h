@@ -86,7 +86,7 @@ public:
     // A count made elsewhere (on a worker thread, from a copy of the list), taken as it is.
     struct Badge {
         int count = 0;
-        QDateTime limit;
+        qint64 limit = 0; // the start of tomorrow, in milliseconds since 1970
         QHash<QString, int> byMeeting;
     };
     static Badge countBadge(const QList<ActionItem> &items);
@@ -183,6 +183,6 @@ private:
     QList<DeletedTodo> m_deletedTodos;
     quint64 m_deletedRevision = 0;
     int m_badgeCount = 0;
-    QDateTime m_badgeLimit; // the start of tomorrow the count was made for
+    qint64 m_badgeLimit = 0; // the start of tomorrow the count was made for, in ms since 1970
     QHash<QString, int> m_badgeByMeeting; // the meetings that count, with their share
 };

@@ -1,7 +1,6 @@
 #include "Core/store/MemoryLine.h"
 
 #include "Core/base/TextKit.h"
-#include "Core/store/DigestText.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/ProfileView.h"
 
@@ -24,13 +23,14 @@ bool isOpen(const ActionItem &action)
 // stable newest-first sort would put on top, found in one pass without copying the actions.
 template <typename Matches> const ActionItem *newestOpen(const QList<ActionItem> &actions, Matches matches)
 {
-    DigestText::EpochMSecs epoch;
     const ActionItem *best = nullptr;
     qint64 bestKey = 0;
     for (const ActionItem &action : actions) {
         if (!isOpen(action) || !matches(action))
             continue;
-        const qint64 key = epoch(action.meetingDate);
+        // The instant the store took when it read the action: no zone look-up per action.
+        const qint64 key
+            = action.meetingDate.isValid() ? action.sortKeys().meetingMSecs : std::numeric_limits<qint64>::min();
         if (!best || key > bestKey) {
             best = &action;
             bestKey = key;

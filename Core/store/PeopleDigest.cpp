@@ -84,7 +84,7 @@ PersonSummary summary(
     return summaries({Person{person, variants, aliases}}, sources).constFirst();
 }
 
-QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sources)
+QList<Positions> positions(const QList<Person> &people, const Sources &sources)
 {
     // Each folded variant, with the people it stands for.
     QHash<QString, QList<qsizetype>> peopleOfKey;
@@ -157,14 +157,11 @@ QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sourc
                 positions.append(m);
     };
 
-    QList<PersonSummary> out;
+    QList<Positions> out;
     out.reserve(people.size());
     DigestText::EpochMSecs epoch;
     for (qsizetype p = 0; p < people.size(); ++p) {
-        PersonSummary summary;
-        summary.name = people.at(p).name;
-        summary.aliases = people.at(p).aliases;
-
+        Positions found;
         // The meetings of the person's actions and decisions, each position once.
         QList<qsizetype> positions;
         // Undated actions count as the far future.
@@ -172,25 +169,24 @@ QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sourc
         for (qsizetype i : std::as_const(actionsOf.at(p))) {
             const ActionItem &action = sources.actions().at(i);
             meetingsWithID(action.meetingID, positions);
+            // The keys the store took when it read the action: no zone look-up per action.
             if (!action.done)
-                open.append(
-                    {action.due && action.due->isValid() ? epoch(*action.due) : std::numeric_limits<qint64>::max(), i});
+                open.append({action.due && action.due->isValid() ? action.sortKeys().dueMSecs
+                                                                 : std::numeric_limits<qint64>::max(),
+                    i});
         }
         std::stable_sort(open.begin(), open.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        summary.open.reserve(open.size());
+        found.open.reserve(open.size());
         for (const auto &entry : std::as_const(open))
-            summary.open.append(sources.actions().at(entry.second));
+            found.open.append(entry.second);
 
-        const QList<qsizetype> &mentioned = decisionsOf.at(p);
-        summary.decisions.reserve(mentioned.size());
-        for (qsizetype d : mentioned) {
-            summary.decisions.append(sources.decisions().at(d));
+        found.decisions = decisionsOf.at(p);
+        for (qsizetype d : std::as_const(found.decisions))
             meetingsWithID(sources.decisions().at(d).meetingID, positions);
-        }
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
 
-        // Newest first, equal dates in the input order, each meeting copied once.
+        // Newest first, equal dates in the input order.
         QList<std::pair<qint64, qsizetype>> dated;
         dated.reserve(positions.size());
         for (qsizetype m : std::as_const(positions))
@@ -198,9 +194,32 @@ QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sourc
         std::sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) {
             return a.first != b.first ? a.first > b.first : a.second < b.second;
         });
-        summary.meetings.reserve(dated.size());
+        found.meetings.reserve(dated.size());
         for (const auto &entry : std::as_const(dated))
-            summary.meetings.append(sources.meetings().at(entry.second));
+            found.meetings.append(entry.second);
+        out.append(std::move(found));
+    }
+    return out;
+}
+
+QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sources)
+{
+    const QList<Positions> found = positions(people, sources);
+    QList<PersonSummary> out;
+    out.reserve(people.size());
+    for (qsizetype p = 0; p < people.size(); ++p) {
+        PersonSummary summary;
+        summary.name = people.at(p).name;
+        summary.aliases = people.at(p).aliases;
+        summary.open.reserve(found.at(p).open.size());
+        for (qsizetype i : found.at(p).open)
+            summary.open.append(sources.actions().at(i));
+        summary.decisions.reserve(found.at(p).decisions.size());
+        for (qsizetype d : found.at(p).decisions)
+            summary.decisions.append(sources.decisions().at(d));
+        summary.meetings.reserve(found.at(p).meetings.size());
+        for (qsizetype m : found.at(p).meetings)
+            summary.meetings.append(sources.meetings().at(m));
         if (!summary.meetings.isEmpty())
             summary.lastSeen = summary.meetings.constFirst().date;
         out.append(std::move(summary));

@@ -65,6 +65,16 @@ struct Person {
     QStringList variants;
     QStringList aliases;
 };
+// What the library holds about one person as positions in the lists of the sources, each in
+// the order of the summary's lists.
+struct Positions {
+    QList<qsizetype> open; // soonest due first, undated last
+    QList<qsizetype> decisions; // in list order
+    QList<qsizetype> meetings; // newest first
+};
+// The positions of many people over the same lists in one pass, in the order given.
+[[nodiscard]] QList<Positions> positions(const QList<Person> &people, const Sources &sources);
+
 // The summaries of many people over the same lists in one pass, in the order given.
 [[nodiscard]] QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sources);
 

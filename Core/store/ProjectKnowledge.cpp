@@ -84,20 +84,15 @@ QStringList ProjectKnowledge::knownNames(const std::optional<QString> &forFolder
 
 QStringList ProjectKnowledge::autoKnownNames(const std::optional<QString> &forFolder) const
 {
-    NameList list;
-    list.skipGeneric = true;
-    if (m_services.profile) {
-        const QString me = TextKit::trimWhitespaceAndNewlines(m_services.profile->name());
-        if (!me.isEmpty())
-            list.add(me);
-    }
+    const QString me = m_services.profile ? m_services.profile->name() : QString();
     if (!forFolder || forFolder->isEmpty())
-        return list.names;
+        return autoKnownNames(me, {});
     // The owners of the actions the store already parsed, in its order (newest meeting first,
     // "notes.md" before "mynotes.md"): no note is read again.
     QSet<QString> ids;
     for (const Meeting &meeting : m_meetingsIn(*forFolder))
         ids.insert(meeting.id);
+    QStringList owners;
     QSet<QString> seen;
     const QString *lastMeeting = nullptr;
     bool inProject = false;
@@ -113,16 +108,33 @@ QStringList ProjectKnowledge::autoKnownNames(const std::optional<QString> &forFo
             // A name met before was kept or refused then, and would be again.
             if (!seen.contains(owner)) {
                 seen.insert(owner);
-                list.add(owner);
+                owners.append(owner);
             }
         }
     }
+    return autoKnownNames(me, owners);
+}
+
+QStringList ProjectKnowledge::autoKnownNames(const QString &me, const QStringList &owners)
+{
+    NameList list;
+    list.skipGeneric = true;
+    const QString trimmed = TextKit::trimWhitespaceAndNewlines(me);
+    if (!trimmed.isEmpty())
+        list.add(trimmed);
+    for (const QString &owner : owners)
+        list.add(owner);
     return list.names;
 }
 
 ProjectKnowledge::ProjectDigest ProjectKnowledge::projectDigest(const QString &folder) const
 {
-    QList<Meeting> meetings = m_meetingsIn(folder);
+    return projectDigest(m_meetingsIn(folder), m_decisions(), m_actions());
+}
+
+ProjectKnowledge::ProjectDigest ProjectKnowledge::projectDigest(
+    QList<Meeting> meetings, const QList<DecisionItem> &decisions, const QList<ActionItem> &actions)
+{
     std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting &a, const Meeting &b) {
         return a.date > b.date;
     });
@@ -136,19 +148,19 @@ ProjectKnowledge::ProjectDigest ProjectKnowledge::projectDigest(const QString &f
     QSet<QString> ids;
     for (const Meeting &meeting : std::as_const(meetings))
         ids.insert(meeting.id);
-    qsizetype decisions = 0;
-    for (const DecisionItem &decision : m_decisions()) {
+    qsizetype decisionCount = 0;
+    for (const DecisionItem &decision : decisions) {
         if (!ids.contains(decision.meetingID))
             continue;
-        if (decisions++ == 0)
+        if (decisionCount++ == 0)
             digest.context += QStringLiteral("\nDecisioni prese:\n");
         digest.context += QStringLiteral("- ") + decision.text + u'\n';
     }
-    qsizetype openActions = 0;
-    for (const ActionItem &action : m_actions()) {
+    qsizetype openCount = 0;
+    for (const ActionItem &action : actions) {
         if (action.done || !ids.contains(action.meetingID))
             continue;
-        if (openActions++ == 0)
+        if (openCount++ == 0)
             digest.context += QStringLiteral("\nAzioni ancora aperte:\n");
         digest.context += QStringLiteral("- ") + MarkdownText::plain(action.text) + u'\n';
     }
@@ -160,6 +172,6 @@ ProjectKnowledge::ProjectDigest ProjectKnowledge::projectDigest(const QString &f
             digest.sig += u':' + QString::number(notes.lastModified().toSecsSinceEpoch());
         digest.sig += u'|';
     }
-    digest.sig += u'd' + QString::number(decisions) + u'a' + QString::number(openActions);
+    digest.sig += u'd' + QString::number(decisionCount) + u'a' + QString::number(openCount);
     return digest;
 }

@@ -47,10 +47,17 @@ public:
     // The dictionary's terms, then the names found automatically; at most 40.
     QStringList knownNames(const std::optional<QString> &forFolder) const;
     // The user's own name, then the owners of the actions in the project's notes.
+    // The same from the owners of the project's actions as the store lists them, the user's own
+    // name first: it reads no state of the store's, so it may run on a worker.
+    static QStringList autoKnownNames(const QString &me, const QStringList &owners);
     QStringList autoKnownNames(const std::optional<QString> &forFolder) const;
     // The project's meetings, decisions and open actions, and a signature that changes when
     // a meeting joins or leaves, its AI note is rewritten, or those counts change.
     ProjectDigest projectDigest(const QString &folder) const;
+    // The same from copies of the lists (a project's meetings, every decision and action): it
+    // reads no state of the store's and stats each meeting's note, so it may run on a worker.
+    static ProjectDigest projectDigest(
+        QList<Meeting> meetings, const QList<DecisionItem> &decisions, const QList<ActionItem> &actions);
 
 private:
     const StoreServices &m_services;

@@ -21,7 +21,10 @@ Item {
         onOpenFolderRequested: (name) => page.openProjectRequested(name)
     }
 
-    Component.onCompleted: model.reloadActions()
+    // The notes are read again from disk once the page shows what the store holds.
+    FirstFrame {
+        onDrawn: model.reloadActions()
+    }
 
     ListView {
         id: list

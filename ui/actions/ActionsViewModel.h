@@ -3,6 +3,7 @@
 #include "Core/store/ActionItem.h"
 #include "Core/store/MeetingStore.h"
 #include "ui/actions/ActionsListModel.h"
+#include "ui/actions/MeetingRuns.h"
 
 #include <QDate>
 #include <QHash>
@@ -14,12 +15,15 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <vector>
 
 class ProfileView;
 
-// The actions page: its state (all of it starts afresh with each page), the lists it derives
-// from the store's actions, its counts, texts and the flat list of rows it shows. The lists are
-// derived again whenever the store publishes new rows; the list model is updated, not reset.
+// The actions page: its state (all of it starts afresh with each page), the counts and texts it
+// derives from the store's actions, and the flat list of rows it shows, which holds positions
+// into the store's list. The rows that changed in a publication of the store are patched; the
+// whole list is derived again when the layout or a filter changes, the day turns, or a change
+// touches more rows than patching them is worth.
 class ActionsViewModel : public QObject
 {
     Q_OBJECT
@@ -103,24 +107,20 @@ public:
     bool confirmDeleteSelected() const { return m_confirmDeleteSelected; }
     void setConfirmDeleteSelected(bool on);
 
-    // The lists of the chain, in the store's order.
-    const QList<ActionItem> &openActions() const { return m_open; }
-    const QList<ActionItem> &doneActions() const { return m_done; }
-    const QList<ActionItem> &filteredActions() const { return m_filtered; }
-    // The done actions in the completed order, or the filtered open ones.
-    const QList<ActionItem> &shownActions() const { return m_shown; }
+    // The positions in the store's list of the actions shown, in the rows' order.
+    std::vector<qint32> shownPositions() const { return m_rows.shownPositions(); }
 
-    int openCount() const { return int(m_open.size()); }
-    int doneCount() const { return int(m_done.size()); }
+    int openCount() const { return m_openCount; }
+    int doneCount() const { return m_doneCount; }
     int mineCount() const { return m_mineCount; }
-    int shownCount() const { return int(m_shown.size()); }
-    bool statesInUse() const { return m_statesInUse; }
+    int shownCount() const { return int(m_rows.shownCount()); }
+    bool statesInUse() const { return m_stateCount > 0; }
     QString openLabel() const;
     QString doneLabel() const;
-    bool hasActions() const { return !m_open.isEmpty() || !m_done.isEmpty(); }
+    bool hasActions() const { return m_openCount > 0 || m_doneCount > 0; }
     bool showSelectButton() const { return !m_selecting && hasActions(); }
     bool showHint() const { return m_quick == QuickFilter::mine && m_mineCount == 0 && hasActions(); }
-    bool showFilterBar() const { return !m_showDone && !m_open.isEmpty(); }
+    bool showFilterBar() const { return !m_showDone && m_openCount > 0; }
     // The text of the empty page, or "" when rows are shown.
     QString emptyText() const;
     QString groupLabel() const;
@@ -162,9 +162,43 @@ Q_SIGNALS:
     void openFolderRequested(const QString &name);
 
 private:
+    // What the page knows of each action of the store's list, by position: all its filters,
+    // groups and orders read, so that a change of filter or layout never walks the store's items.
+    enum Flag : quint8 {
+        counted = 1, // the position holds an action the counts include
+        done = 2,
+        mine = 4,
+        waiting = 8,
+        delegated = 16,
+        noOwner = 32,
+        noDue = 64,
+    };
+    struct Facts {
+        qint64 due = 0;
+        qint64 meeting = 0;
+        qint32 dueDay = 0;
+        quint16 project = 0; // into m_projectKeys
+        quint8 flags = 0;
+    };
+
+    // The facts of every action again from the store's list, then the rows.
     void rebuild();
-    void rebuildRows();
-    bool isMine(const ActionItem &item, QHash<QString, bool> &cache) const;
+    // The rows again from the facts: after a change of filter or layout, or of day.
+    void regroup();
+    // The rows that changed in one publication of the store, else everything again.
+    void onActionRows(const RowChanges &changes);
+    [[nodiscard]] bool patch(const RowChanges &changes);
+    [[nodiscard]] Facts factsOf(const ActionItem &item);
+    // Whether an open action passes the state filter and the quick one.
+    [[nodiscard]] bool passes(quint8 flags) const;
+    [[nodiscard]] bool isShown(quint8 flags) const;
+    [[nodiscard]] int bucketOf(const Facts &facts) const;
+    void count(quint8 flags, int sign);
+    // The action at a position, which has changed or is new, in its place or out of the rows.
+    void place(qint32 at);
+    bool isMine(const ActionItem &item);
+    void refreshSelection();
+    void announce();
 
     QPointer<MeetingStore> m_store;
     const ProfileView *m_profile = nullptr;
@@ -184,10 +218,17 @@ private:
     bool m_confirmDeleteSelected = false;
 
     QDate m_day;
-    QList<ActionItem> m_open;
-    QList<ActionItem> m_done;
-    QList<ActionItem> m_filtered;
-    QList<ActionItem> m_shown;
+    MeetingRuns<ActionItem> m_runs;
+    std::vector<Facts> m_facts;
+    // The projects' keys the facts point into, and the key of each project text met.
+    QStringList m_projectKeys;
+    QHash<QString, quint16> m_projectOfText;
+    QString m_lastProjectText;
+    std::optional<quint16> m_lastProjectSlot;
+    QHash<QString, bool> m_mineOwners;
+    int m_openCount = 0;
+    int m_doneCount = 0;
     int m_mineCount = 0;
-    bool m_statesInUse = false;
+    int m_stateCount = 0;
+    int m_filteredCount = 0;
 };

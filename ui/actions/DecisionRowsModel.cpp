@@ -1,34 +1,40 @@
 #include "ui/actions/DecisionRowsModel.h"
 
-int DecisionRowsModel::rowCount(const QModelIndex &parent) const
+#include "Core/base/DateText.h"
+#include "Core/store/DigestText.h"
+#include "ui/theme/ShortDate.h"
+
+QString DecisionRowsModel::monthLabel(const QDateTime &date)
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return DigestText::capitalizedWords(DateText::format(date, QStringLiteral("LLLL yyyy")));
 }
 
 QVariant DecisionRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Row &row = m_rows.at(index.row());
+    const DecisionLine &line = m_rows.at(index.row());
     switch (role) {
     case KindRole:
-        return row.isMonth ? QStringLiteral("month") : QStringLiteral("card");
+        return line.isMonth ? QStringLiteral("month") : QStringLiteral("card");
     case MonthRole:
-        return row.month;
+        return line.isMonth ? monthLabel(line.date) : QString();
     case MeetingIDRole:
-        return row.meetingID;
+        return line.isMonth ? QString() : line.key;
     case TitleRole:
-        return row.title;
+        return line.title;
     case DateTextRole:
-        return row.dateText;
+        return line.isMonth ? QString() : ShortDate::format(line.date);
     case FolderNameRole:
-        return row.folderName;
+        return line.folderName;
     case HasFolderColorRole:
-        return row.hasFolderColor;
+        return !line.folderName.isEmpty() && m_colorOf && m_colorOf(line.folderName).has_value();
     case FolderColorRole:
-        return row.folderColor;
+        if (!line.folderName.isEmpty() && m_colorOf)
+            return m_colorOf(line.folderName).value_or(QColor());
+        return QColor();
     case DecisionsRole:
-        return row.decisions;
+        return line.decisions;
     default:
         return {};
     }
@@ -49,11 +55,29 @@ QHash<int, QByteArray> DecisionRowsModel::roleNames() const
     };
 }
 
-void DecisionRowsModel::setRows(QList<Row> rows)
+QList<DecisionRowsModel::Row> DecisionRowsModel::rows() const
 {
-    if (rows == m_rows)
-        return;
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    QList<Row> out;
+    out.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const QModelIndex at = index(int(i));
+        Row row;
+        row.isMonth = m_rows.at(i).isMonth;
+        row.month = data(at, MonthRole).toString();
+        row.meetingID = data(at, MeetingIDRole).toString();
+        row.title = data(at, TitleRole).toString();
+        row.dateText = data(at, DateTextRole).toString();
+        row.folderName = data(at, FolderNameRole).toString();
+        row.hasFolderColor = data(at, HasFolderColorRole).toBool();
+        row.folderColor = data(at, FolderColorRole).value<QColor>();
+        row.decisions = m_rows.at(i).decisions;
+        out.append(std::move(row));
+    }
+    return out;
+}
+
+void DecisionRowsModel::refreshColors()
+{
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)), {HasFolderColorRole, FolderColorRole});
 }

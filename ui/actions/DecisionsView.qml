@@ -15,7 +15,10 @@ Item {
     readonly property real columnX: (width - columnWidth) / 2 + 30
     readonly property real innerWidth: columnWidth - 60
 
-    Component.onCompleted: model.appeared()
+    // The notes are read again from disk once the page shows what the store holds.
+    FirstFrame {
+        onDrawn: page.model.appeared()
+    }
 
     ListView {
         id: list

@@ -3,6 +3,7 @@
 #include "Core/base/Clock.h"
 #include "Core/base/TextKit.h"
 #include "Core/store/DecisionsDigest.h"
+#include "Core/store/DigestText.h"
 #include "Core/store/MeetingStore.h"
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ShortDate.h"
@@ -19,6 +20,7 @@ DecisionsViewModel::DecisionsViewModel(MeetingStore &store, const Clock &clock, 
     , m_rows(this)
     , m_projects(this)
 {
+    m_rows.setColorOf([this](const QString &project) { return projectColor(project); });
     connectStore();
     derive();
     deriveChoices();
@@ -26,14 +28,21 @@ DecisionsViewModel::DecisionsViewModel(MeetingStore &store, const Clock &clock, 
 
 void DecisionsViewModel::connectStore()
 {
-    const auto rederive = [this] {
-        derive();
+    connect(m_store, &MeetingStore::decisionRowsChanged, this, &DecisionsViewModel::onDecisionRows);
+    connect(m_store, &MeetingStore::meetingRowsChanged, this, &DecisionsViewModel::onMeetingRows);
+    connect(m_store, &MeetingStore::foldersChanged, this, [this] {
+        const bool showFilter = m_store->folders().size() >= 2;
         deriveChoices();
-    };
-    connect(m_store, &MeetingStore::decisionsChanged, this, rederive);
-    connect(m_store, &MeetingStore::meetingsChanged, this, rederive);
-    connect(m_store, &MeetingStore::foldersChanged, this, rederive);
-    connect(m_store, &MeetingStore::folderColorsChanged, this, rederive);
+        if (showFilter == m_showFilter)
+            return;
+        m_showFilter = showFilter;
+        Q_EMIT derivedChanged();
+    });
+    connect(m_store, &MeetingStore::folderColorsChanged, this, [this] {
+        m_rows.refreshColors();
+        deriveChoices();
+        Q_EMIT derivedChanged();
+    });
 }
 
 void DecisionsViewModel::setFolder(const std::optional<QString> &folder)
@@ -126,50 +135,201 @@ std::optional<QColor> DecisionsViewModel::projectColor(const std::optional<QStri
     return color(*known);
 }
 
+namespace {
+
+// The local calendar day of a meeting: a date kept in local time holds it without a zone look-up.
+QDate localDay(const QDateTime &date)
+{
+    return date.timeSpec() == Qt::LocalTime ? date.date() : DigestText::localDay(date);
+}
+
+qint64 monthOf(const QDateTime &date)
+{
+    const QDate day = localDay(date);
+    return day.isValid() ? qint64(day.year()) * 12 + day.month() : 0;
+}
+
+} // namespace
+
 void DecisionsViewModel::derive()
 {
     if (!m_store)
         return;
     const QList<DecisionItem> &all = m_store->decisions();
     const QList<Meeting> &meetings = m_store->meetings();
-    const QList<DecisionGroup> groups
-        = DecisionsDigest::groupedByMeeting(DecisionsDigest::inFolder(all, m_folder, meetings), meetings);
-    DecisionsDigest::Split split = DecisionsDigest::split(groups, DecisionsDigest::recentCutoff(m_clock->now()));
-    const QList<DecisionGroup> &shown = m_showAll ? groups : split.recent;
+    m_runs.build(all);
+    DigestText::EpochMSecs epoch;
+    const qint64 cutoff = epoch(DecisionsDigest::recentCutoff(m_clock->now()));
 
-    QList<DecisionRowsModel::Row> rows;
-    for (const DecisionMonthBlock &block : DecisionsDigest::monthly(shown)) {
-        DecisionRowsModel::Row header;
-        header.isMonth = true;
-        header.month = block.key;
-        rows.append(std::move(header));
-        for (const DecisionGroup &group : block.groups) {
-            DecisionRowsModel::Row card;
-            card.meetingID = group.id;
-            card.title = group.meeting.title;
-            card.dateText = ShortDate::format(group.meeting.date);
-            card.folderName = group.meeting.folderName.value_or(QString());
-            if (!card.folderName.isEmpty()) {
-                const std::optional<QColor> c = projectColor(card.folderName);
-                card.hasFolderColor = c.has_value();
-                card.folderColor = c.value_or(QColor());
+    // The decisions run meeting by meeting in the meetings' order: each meeting is found by
+    // walking the two lists side by side, and by its id only where they part.
+    QHash<QString, qsizetype> meetingAt;
+    qsizetype next = 0;
+    const auto meetingOf = [&](const QString &id) -> const Meeting * {
+        if (next < meetings.size() && meetings.at(next).id == id)
+            return &meetings.at(next++);
+        if (meetingAt.isEmpty()) {
+            meetingAt.reserve(meetings.size());
+            for (qsizetype i = meetings.size() - 1; i >= 0; --i)
+                meetingAt.insert(meetings.at(i).id, i);
+        }
+        const auto found = meetingAt.constFind(id);
+        if (found == meetingAt.cend())
+            return nullptr;
+        next = *found + 1;
+        return &meetings.at(*found);
+    };
+
+    // Blocks by month, in the order each month first appears. The meetings come newest first,
+    // so a month's cards follow one another and go straight into the rows; should a month come
+    // back after another, the rows are split into blocks and the rest gathered into them.
+    struct Block {
+        DecisionLine header;
+        QList<DecisionLine> cards;
+    };
+    QList<DecisionLine> rows;
+    QList<Block> blocks;
+    QHash<qint64, qsizetype> blockOf;
+    bool inOrder = true;
+    qint64 lastMonth = -1;
+    int shown = 0;
+    int older = 0;
+    const auto header = [](const Meeting &meeting, qint64 month) {
+        DecisionLine line;
+        line.isMonth = true;
+        line.key = QStringLiteral("M:") + QString::number(month);
+        line.date = meeting.date;
+        return line;
+    };
+    for (const auto &run : m_runs.runs()) {
+        const Meeting *meeting = meetingOf(run.meetingID);
+        if (!meeting || (m_folder && meeting->folderName != m_folder))
+            continue;
+        const bool recent = meeting->date.isValid() && epoch(meeting->date) >= cutoff;
+        if (!recent)
+            ++older;
+        if (!recent && !m_showAll)
+            continue;
+        ++shown;
+        DecisionLine card;
+        card.key = meeting->id;
+        card.date = meeting->date;
+        card.title = meeting->title;
+        card.folderName = meeting->folderName.value_or(QString());
+        card.decisions.reserve(run.count);
+        for (qsizetype i = run.start; i < run.start + run.count; ++i)
+            card.decisions.append(all.at(i).text);
+        const qint64 month = monthOf(meeting->date);
+        if (inOrder && month != lastMonth && blockOf.contains(month)) {
+            inOrder = false;
+            for (DecisionLine &line : rows) {
+                if (line.isMonth)
+                    blocks.append(Block{std::move(line), {}});
+                else
+                    blocks.last().cards.append(std::move(line));
             }
-            for (const DecisionItem &item : group.items)
-                card.decisions.append(item.text);
+            rows.clear();
+        }
+        if (inOrder) {
+            if (month != lastMonth) {
+                blockOf.insert(month, blockOf.size());
+                rows.append(header(*meeting, month));
+            }
+            lastMonth = month;
             rows.append(std::move(card));
+            continue;
+        }
+        auto block = blockOf.constFind(month);
+        if (block == blockOf.cend()) {
+            block = blockOf.insert(month, blocks.size());
+            blocks.append(Block{header(*meeting, month), {}});
+        }
+        blocks[*block].cards.append(std::move(card));
+    }
+    if (!inOrder) {
+        rows.reserve(shown + blocks.size());
+        for (Block &block : blocks) {
+            rows.append(std::move(block.header));
+            rows.append(std::move(block.cards));
         }
     }
-
-    const bool hasDecisions = !all.isEmpty();
-    const bool showFilter = m_store->folders().size() >= 2;
-    const int shownGroups = static_cast<int>(shown.size());
-    const int olderCount = static_cast<int>(split.older.size());
-    m_rows.setRows(hasDecisions ? std::move(rows) : QList<DecisionRowsModel::Row>());
-    m_hasDecisions = hasDecisions;
-    m_showFilter = showFilter;
-    m_shownGroups = shownGroups;
-    m_olderCount = olderCount;
+    if (all.isEmpty())
+        rows.clear();
+    m_rows.apply(std::move(rows));
+    m_hasDecisions = !all.isEmpty();
+    m_showFilter = m_store->folders().size() >= 2;
+    m_shownGroups = shown;
+    m_olderCount = older;
     Q_EMIT derivedChanged();
+}
+
+qsizetype DecisionsViewModel::cardRow(const QString &meetingID) const
+{
+    const QList<DecisionLine> &lines = m_rows.lines();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!lines.at(i).isMonth && lines.at(i).key == meetingID)
+            return i;
+    return -1;
+}
+
+bool DecisionsViewModel::patchCard(const QString &meetingID)
+{
+    const qsizetype row = cardRow(meetingID);
+    const Meeting *meeting = nullptr;
+    for (const Meeting &candidate : m_store->meetings()) {
+        if (candidate.id == meetingID) {
+            meeting = &candidate;
+            break;
+        }
+    }
+    if (row < 0) {
+        // Not shown: an older card while only the recent ones are, or one of another project,
+        // unless it has just moved into the one chosen.
+        return !(m_folder && meeting && meeting->folderName == m_folder);
+    }
+    if (!meeting || (m_folder && meeting->folderName != m_folder) || meeting->date != m_rows.lines().at(row).date)
+        return false;
+    DecisionLine card = m_rows.lines().at(row);
+    card.title = meeting->title;
+    card.folderName = meeting->folderName.value_or(QString());
+    const QList<DecisionItem> &all = m_store->decisions();
+    const auto [start, count] = m_runs.runOf(meetingID);
+    if (count == 0)
+        return false;
+    card.decisions.clear();
+    for (qsizetype i = start; i < start + count; ++i)
+        card.decisions.append(all.at(i).text);
+    m_rows.replaceRow(row, std::move(card));
+    return true;
+}
+
+void DecisionsViewModel::onDecisionRows(const RowChanges &changes)
+{
+    if (!m_store)
+        return;
+    // The same decisions in the same places: the cards of the meetings named are made again (a
+    // few of them; past that, the list is).
+    bool patched
+        = changes.added.isEmpty() && changes.removed.isEmpty() && !changes.reordered && changes.changed.size() <= 64;
+    if (patched) {
+        const QSet<QString> touched = MeetingRuns<DecisionItem>::meetingsOf(changes);
+        for (auto it = touched.cbegin(); patched && it != touched.cend(); ++it)
+            patched = patchCard(*it);
+    }
+    if (!patched)
+        derive();
+}
+
+void DecisionsViewModel::onMeetingRows(const RowChanges &changes)
+{
+    if (!m_store)
+        return;
+    bool patched
+        = changes.added.isEmpty() && changes.removed.isEmpty() && !changes.reordered && changes.changed.size() <= 64;
+    for (qsizetype i = 0; patched && i < changes.changed.size(); ++i)
+        patched = patchCard(changes.changed.at(i));
+    if (!patched)
+        derive();
 }
 
 void DecisionsViewModel::deriveChoices()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Core/store/DecisionItem.h"
+#include "Core/store/RowChanges.h"
 #include "ui/actions/DecisionRowsModel.h"
+#include "ui/actions/MeetingRuns.h"
 #include "ui/actions/ProjectChoicesModel.h"
 
 #include <QColor>
@@ -14,8 +17,11 @@
 class Clock;
 class MeetingStore;
 
-// The decisions page: what it shows, derived afresh from the store on every change (project
-// filter, one card per meeting, the last 90 days or everything, months), and the project popover.
+// The decisions page: what it shows (project filter, one card per meeting, the last 90 days or
+// everything, months), and the project popover. It follows the store's row signals: a change of
+// a shown meeting's title, project chip or decisions is patched into its card; meetings that come,
+// go, move between projects or change date derive the list again, applied by keys so that only
+// the rows that changed move.
 class DecisionsViewModel : public QObject
 {
     Q_OBJECT
@@ -64,7 +70,8 @@ public:
     [[nodiscard]] DecisionRowsModel *rows() { return &m_rows; }
     [[nodiscard]] ProjectChoicesModel *projects() { return &m_projects; }
 
-    // The page appeared: the store rebuilds its decisions (nothing when nothing changed).
+    // After the page's first frame: the store rebuilds its decisions (nothing when nothing
+    // changed); what changed is patched into the cards.
     Q_INVOKABLE void appeared();
     // A popover row: sets the filter (empty: all projects), closes the popover, empties the query.
     Q_INVOKABLE void choose(const QString &project);
@@ -84,6 +91,12 @@ Q_SIGNALS:
 private:
     void connectStore();
     void derive();
+    void onDecisionRows(const RowChanges &changes);
+    void onMeetingRows(const RowChanges &changes);
+    // The card of a meeting, made again from the store, in place; false when the list must be
+    // derived again.
+    [[nodiscard]] bool patchCard(const QString &meetingID);
+    [[nodiscard]] qsizetype cardRow(const QString &meetingID) const;
     void deriveChoices();
     [[nodiscard]] std::optional<QColor> projectColor(const std::optional<QString> &project) const;
 
@@ -100,4 +113,5 @@ private:
     int m_olderCount = 0;
     DecisionRowsModel m_rows;
     ProjectChoicesModel m_projects;
+    MeetingRuns<DecisionItem> m_runs;
 };

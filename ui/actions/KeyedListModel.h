@@ -25,6 +25,22 @@ public:
     // Rows [first, first + length) become `next`; the rows around them stay as they are.
     void applyRange(qsizetype first, qsizetype length, QList<Row> next)
     {
+        // Rows where there were none, or none where there were some: nothing to compare.
+        if (length == 0 || next.isEmpty()) {
+            if (length > 0) {
+                this->beginRemoveRows({}, int(first), int(first + length - 1));
+                m_rows.remove(first, length);
+                this->endRemoveRows();
+            }
+            if (!next.isEmpty()) {
+                this->beginInsertRows({}, int(first), int(first + next.size() - 1));
+                m_rows.insert(first, next.size(), Row());
+                for (qsizetype i = 0; i < next.size(); ++i)
+                    m_rows[first + i] = std::move(next[i]);
+                this->endInsertRows();
+            }
+            return;
+        }
         if (first == 0 && length == m_rows.size() && needsReset(next)) {
             beginResetModel();
             m_rows = std::move(next);

@@ -19,6 +19,10 @@ Item {
     }
 
     Component.onCompleted: model.appear()
+    // The notes are read again from disk once the page shows what the store holds.
+    FirstFrame {
+        onDrawn: model.reloadNotes()
+    }
 
     ListView {
         id: list

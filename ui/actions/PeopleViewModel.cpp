@@ -5,17 +5,80 @@
 #include "Core/base/TextKit.h"
 #include "ui/theme/ShortDate.h"
 
-namespace {
+#include "ui/actions/OffThread.h"
 
-constexpr qsizetype s_shown = 5;
+namespace {
 
 QString more(qsizetype count)
 {
-    return count > s_shown ? QCoreApplication::translate("PeopleViewModel", "+ %n altre", nullptr, int(count - s_shown))
-                           : QString();
+    if (count <= PeopleCards::shown)
+        return {};
+    // Counted apart: lupdate 6.4 never ends on a cast of a qualified name in translate()'s count.
+    const int others = int(count - PeopleCards::shown);
+    return QCoreApplication::translate("PeopleViewModel", "+ %n altre", nullptr, others);
 }
 
 } // namespace
+
+// ---- One card's actions
+
+PersonActionsModel::PersonActionsModel(MeetingStore *store, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_store(store)
+{
+}
+
+int PersonActionsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_positions.size());
+}
+
+QVariant PersonActionsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || role != ActionRole
+        || !m_store)
+        return {};
+    const qint32 at = m_positions[size_t(index.row())];
+    return at >= 0 && at < m_store->actions().size() ? QVariant::fromValue(m_store->actions().at(at)) : QVariant();
+}
+
+QHash<int, QByteArray> PersonActionsModel::roleNames() const
+{
+    return {{ActionRole, "action"}};
+}
+
+void PersonActionsModel::setPositions(const std::vector<qint32> &positions)
+{
+    const qsizetype before = qsizetype(m_positions.size());
+    const qsizetype after = qsizetype(positions.size());
+    qsizetype head = 0;
+    while (head < before && head < after && m_positions[size_t(head)] == positions[size_t(head)])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before - head && tail < after - head
+        && m_positions[size_t(before - 1 - tail)] == positions[size_t(after - 1 - tail)])
+        ++tail;
+    if (before - head - tail > 0) {
+        beginRemoveRows({}, int(head), int(before - tail - 1));
+        m_positions.erase(m_positions.begin() + head, m_positions.begin() + (before - tail));
+        endRemoveRows();
+    }
+    if (after - head - tail > 0) {
+        beginInsertRows({}, int(head), int(after - tail - 1));
+        m_positions.insert(m_positions.begin() + head, positions.begin() + head, positions.begin() + (after - tail));
+        endInsertRows();
+    }
+    if (before != after)
+        Q_EMIT countChanged();
+}
+
+void PersonActionsModel::refresh()
+{
+    if (!m_positions.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_positions.size() - 1)));
+}
+
+// ---- The cards
 
 PeopleListModel::PeopleListModel(PeopleViewModel &page)
     : m_page(page)
@@ -27,11 +90,22 @@ int PeopleListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
+PersonActionsModel *PeopleListModel::actionsOf(const PeopleCards::Card &card) const
+{
+    auto found = m_actions.constFind(card.name);
+    if (found == m_actions.cend()) {
+        auto *model = new PersonActionsModel(m_page.store(), const_cast<PeopleListModel *>(this));
+        model->setPositions(card.open);
+        found = m_actions.insert(card.name, model);
+    }
+    return *found;
+}
+
 QVariant PeopleListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const PersonSummary &person = m_rows.at(index.row());
+    const PeopleCards::Card &person = m_rows.at(index.row());
     switch (role) {
     case NameRole:
         return person.name;
@@ -40,41 +114,34 @@ QVariant PeopleListModel::data(const QModelIndex &index, int role) const
     case OpenCountRole:
         return int(person.open.size());
     case PendingTextRole:
-        return person.open.isEmpty() ? QString() : PeopleViewModel::tr("%1 in sospeso").arg(person.open.size());
+        return person.open.empty() ? QString() : PeopleViewModel::tr("%1 in sospeso").arg(person.open.size());
     case SeenTextRole:
         return person.lastSeen ? PeopleViewModel::seen(*person.lastSeen, Clock::shared().now()) : QString();
     case ExpandedRole:
         return m_page.isExpanded(person.name);
-    case ActionsRole: {
-        // Only an open card shows its actions; a closed one costs none of them.
-        QVariantList out;
-        if (!m_page.isExpanded(person.name))
-            return out;
-        out.reserve(person.open.size());
-        for (const ActionItem &item : person.open)
-            out.append(QVariant::fromValue(item));
-        return out;
-    }
+    case ActionsRole:
+        // Only an open card lists its actions, lazily; a closed one costs none of them.
+        return m_page.isExpanded(person.name) ? QVariant::fromValue(actionsOf(person)) : QVariant();
     case DecisionsRole: {
         QVariantList out;
-        for (qsizetype i = 0; i < person.decisions.size() && i < s_shown; ++i)
-            out.append(QVariantMap{{QStringLiteral("id"), person.decisions.at(i).id},
-                {QStringLiteral("text"), person.decisions.at(i).text},
-                {QStringLiteral("meetingID"), person.decisions.at(i).meetingID}});
+        for (const PeopleCards::Decision &decision : person.decisions)
+            out.append(QVariantMap{{QStringLiteral("id"), decision.id},
+                {QStringLiteral("text"), decision.text},
+                {QStringLiteral("meetingID"), decision.meetingID}});
         return out;
     }
     case MoreDecisionsRole:
-        return more(person.decisions.size());
+        return more(person.decisionCount);
     case MeetingsRole: {
         QVariantList out;
-        for (qsizetype i = 0; i < person.meetings.size() && i < s_shown; ++i)
-            out.append(QVariantMap{{QStringLiteral("id"), person.meetings.at(i).id},
-                {QStringLiteral("title"), person.meetings.at(i).title},
-                {QStringLiteral("date"), ShortDate::format(person.meetings.at(i).date)}});
+        for (const PeopleCards::MeetingLine &meeting : person.meetings)
+            out.append(QVariantMap{{QStringLiteral("id"), meeting.id},
+                {QStringLiteral("title"), meeting.title},
+                {QStringLiteral("date"), ShortDate::format(meeting.date)}});
         return out;
     }
     case MoreMeetingsRole:
-        return more(person.meetings.size());
+        return more(person.meetingCount);
     default:
         return {};
     }
@@ -97,7 +164,7 @@ QHash<int, QByteArray> PeopleListModel::roleNames() const
     };
 }
 
-void PeopleListModel::apply(QList<PersonSummary> rows)
+void PeopleListModel::apply(QList<PeopleCards::Card> rows)
 {
     const int before = count();
     bool sameNames = rows.size() == m_rows.size();
@@ -106,12 +173,26 @@ void PeopleListModel::apply(QList<PersonSummary> rows)
     if (!sameNames) {
         beginResetModel();
         m_rows = std::move(rows);
+        for (auto it = m_actions.begin(); it != m_actions.end();) {
+            const auto card = std::find_if(m_rows.cbegin(), m_rows.cend(), [&](const PeopleCards::Card &c) {
+                return c.name == it.key();
+            });
+            if (card == m_rows.cend()) {
+                (*it)->deleteLater();
+                it = m_actions.erase(it);
+            } else {
+                (*it)->setPositions(card->open);
+                ++it;
+            }
+        }
         endResetModel();
     } else {
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows.at(i) == m_rows.at(i))
                 continue;
             m_rows[i] = std::move(rows[i]);
+            if (PersonActionsModel *actions = m_actions.value(m_rows.at(i).name))
+                actions->setPositions(m_rows.at(i).open);
             Q_EMIT dataChanged(index(int(i)), index(int(i)));
         }
     }
@@ -126,6 +207,34 @@ void PeopleListModel::expandedChanged(const QString &name)
             Q_EMIT dataChanged(index(int(i)), index(int(i)), {ExpandedRole, ActionsRole});
 }
 
+void PeopleListModel::remap(const std::vector<qint32> &to)
+{
+    if (to.empty()) {
+        // Where the positions went is not known: the open cards list nothing until the next cards.
+        for (PersonActionsModel *actions : std::as_const(m_actions))
+            actions->setPositions({});
+        return;
+    }
+    for (PeopleCards::Card &card : m_rows) {
+        std::vector<qint32> open;
+        open.reserve(card.open.size());
+        for (const qint32 at : card.open)
+            if (const qint32 now = at >= 0 && size_t(at) < to.size() ? to[size_t(at)] : -1; now >= 0)
+                open.push_back(now);
+        card.open = std::move(open);
+        if (PersonActionsModel *actions = m_actions.value(card.name))
+            actions->setPositions(card.open);
+    }
+}
+
+void PeopleListModel::refreshActions()
+{
+    for (PersonActionsModel *actions : std::as_const(m_actions))
+        actions->refresh();
+}
+
+// ---- The page
+
 PeopleViewModel::PeopleViewModel(QObject *parent)
     : PeopleViewModel(nullptr, parent)
 {
@@ -135,8 +244,9 @@ PeopleViewModel::PeopleViewModel(MeetingStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store ? store : &MeetingStore::shared())
 {
-    connect(m_store, &MeetingStore::actionsChanged, this, &PeopleViewModel::refresh);
-    connect(m_store, &MeetingStore::decisionsChanged, this, &PeopleViewModel::refresh);
+    connect(m_store, &MeetingStore::actionRowsChanged, this, &PeopleViewModel::onActionRows);
+    connect(m_store, &MeetingStore::decisionRowsChanged, this, &PeopleViewModel::refresh);
+    connect(m_store, &MeetingStore::meetingRowsChanged, this, &PeopleViewModel::refresh);
     // A merge or an unmerge regroups the cards at once.
     connect(m_store, &MeetingStore::personGroupsChanged, this, &PeopleViewModel::refresh);
 }
@@ -146,13 +256,13 @@ QString PeopleViewModel::seen(const QDateTime &date, const QDateTime &now)
     return tr("vista %1").arg(DateText::relative(date, now));
 }
 
-QList<PersonSummary> PeopleViewModel::filtered(const QList<PersonSummary> &rows, const QString &query)
+QList<PeopleCards::Card> PeopleViewModel::filtered(const QList<PeopleCards::Card> &rows, const QString &query)
 {
     const QString folded = TextKit::fold(TextKit::trimWhitespaceAndNewlines(query));
     if (folded.isEmpty())
         return rows;
-    QList<PersonSummary> out;
-    for (const PersonSummary &person : rows)
+    QList<PeopleCards::Card> out;
+    for (const PeopleCards::Card &person : rows)
         if (TextKit::fold(person.name).contains(folded))
             out.append(person);
     return out;
@@ -168,13 +278,11 @@ void PeopleViewModel::setQuery(const QString &query)
     Q_EMIT rowsChanged();
 }
 
-bool PeopleViewModel::hasOwners() const
-{
-    return m_store && !m_store->actionOwners().isEmpty();
-}
-
 QString PeopleViewModel::emptyText() const
 {
+    // Nothing is said of a page whose cards are still being made.
+    if (!m_loaded)
+        return QString();
     if (!hasOwners())
         return tr("Ancora nessuno. Le persone compaiono da sole quando l'AI assegna un'azione o cita qualcuno in una "
                   "decisione.");
@@ -190,7 +298,7 @@ QStringList PeopleViewModel::expanded() const
     return names;
 }
 
-void PeopleViewModel::show(QList<PersonSummary> rows)
+void PeopleViewModel::show(QList<PeopleCards::Card> rows)
 {
     m_rows = std::move(rows);
     m_cards.apply(filtered(m_rows, m_query));
@@ -199,20 +307,83 @@ void PeopleViewModel::show(QList<PersonSummary> rows)
 
 void PeopleViewModel::appear()
 {
+    m_sortAfresh = true;
+    schedule();
+}
+
+void PeopleViewModel::reloadNotes()
+{
     if (!m_store)
         return;
-    // The reloads announce themselves; the fresh order below replaces what they would refresh.
-    m_appearing = true;
     m_store->reloadActions();
     m_store->reloadDecisions();
-    m_appearing = false;
-    show(m_store->sortedPersonSummaries());
 }
 
 void PeopleViewModel::refresh()
 {
-    if (m_store && !m_appearing)
-        show(m_store->refreshedPersonSummaries(m_rows));
+    schedule();
+}
+
+void PeopleViewModel::onActionRows(const RowChanges &changes)
+{
+    if (!m_store)
+        return;
+    // The positions the cards hold follow the store's list until the next cards come.
+    if (!changes.added.isEmpty() || !changes.removed.isEmpty() || changes.reordered) {
+        const auto remap = m_runs.update(m_store->actions(), MeetingRuns<ActionItem>::meetingsOf(changes));
+        if (remap.ok)
+            m_cards.remap(remap.to);
+        else
+            m_cards.remap({});
+    } else {
+        m_cards.refreshActions();
+    }
+    schedule();
+}
+
+void PeopleViewModel::schedule()
+{
+    if (!m_store)
+        return;
+    ++m_generation;
+    const bool wasBusy = busy();
+    if (m_running) {
+        m_pending = true;
+    } else {
+        run();
+    }
+    if (busy() != wasBusy)
+        Q_EMIT busyChanged();
+}
+
+void PeopleViewModel::run()
+{
+    m_running = true;
+    m_pending = false;
+    const quint64 generation = m_generation;
+    // The lists are shared with the worker, not copied; the store copies its own should it
+    // change one meanwhile.
+    PeopleCards::Sources sources{m_store->actions(),
+        m_store->decisions(),
+        m_store->meetings(),
+        m_store->personAliasMap(),
+        m_store->personGroups()};
+    offThread(
+        this,
+        [sources = std::move(sources)] { return PeopleCards::build(sources); },
+        [this, generation](QList<PeopleCards::Card> cards) {
+            m_running = false;
+            if (generation == m_generation && m_store) {
+                m_runs.build(m_store->actions());
+                const bool afresh = std::exchange(m_sortAfresh, false);
+                show(afresh ? PeopleCards::sorted(std::move(cards)) : PeopleCards::reordered(std::move(cards), m_rows));
+                m_loaded = true;
+            }
+            if (m_pending || generation != m_generation)
+                run();
+            if (!busy())
+                Q_EMIT busyChanged();
+        });
 }
 
 void PeopleViewModel::toggle(const QString &name)

@@ -76,7 +76,7 @@ Column {
 
     Item { width: 1; height: 14 }
     Text {
-        visible: details.actions.length === 0
+        visible: !details.actions || details.actions.count === 0
         text: qsTr("Nessuna azione aperta.")
         font.pixelSize: Fonts.callout * details.textScale
         color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.35)
@@ -84,7 +84,7 @@ Column {
     // The open actions as a lazy list of bounded height: a card of thousands makes the rows
     // it shows, and the rest are one scroll away inside it.
     Item {
-        visible: details.actions.length > 0
+        visible: !!details.actions && details.actions.count > 0
         width: details.width
         height: visible ? actionList.height : 0
 
@@ -100,7 +100,7 @@ Column {
             cacheBuffer: 200
 
             delegate: Column {
-                required property var modelData
+                required property var action
                 required property int index
                 width: actionList.width - (actionList.contentHeight > actionList.height ? 10 : 0)
 
@@ -113,7 +113,7 @@ Column {
                 ActionRow {
                     objectName: "personAction"
                     width: parent.width
-                    item: parent.modelData
+                    item: parent.action
                     flat: true
                     onOpenRequested: (meetingID) => details.viewModel.openMeeting(meetingID)
                 }

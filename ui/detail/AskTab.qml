@@ -34,49 +34,67 @@ ColumnLayout {
         }
     }
 
-    NoteCard {
+    // The conversation's card: one lazy list, the introduction as its header, one row a pair; a
+    // long conversation makes the pairs in view.
+    Rectangle {
         id: card
         objectName: "askCard"
         Layout.fillWidth: true
         Layout.fillHeight: true
+        radius: 16
+        color: ThemeManager.card
+        border.width: 1
+        border.color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.08)
+        clip: true
 
-        AIKeyNeeded {
-            objectName: "askNoKey"
-            width: parent.width
-            visible: !root.model.apiKeyConfigured
-            text: qsTr("Aggiungi la chiave API (⚙️) per usare «Chiedi».")
-        }
-        Text {
-            objectName: "askExamples"
-            width: parent.width
-            visible: root.model.apiKeyConfigured && root.model.chatModel.count === 0
-            text: root.preparing
-                  ? qsTr("Esempi: «Cosa devo chiedere?», «Cos'è rimasto in sospeso dall'ultima volta?», «Cosa dice l'allegato sul prezzo?».")
-                  : qsTr("Esempi: «Quali sono le azioni da fare e di chi?», «Cosa è stato deciso sul prezzo?», «Riassumi in 3 punti».")
-            wrapMode: Text.Wrap
-            font.pixelSize: Fonts.body
-            color: Qt.rgba(ThemeManager.secondaryLabel.r, ThemeManager.secondaryLabel.g, ThemeManager.secondaryLabel.b, 0.7)
-        }
-        Column {
+        ListView {
+            id: conversation
             objectName: "askConversation"
-            width: parent.width
-            visible: root.model.apiKeyConfigured && root.model.chatModel.count > 0
+            anchors.fill: parent
+            anchors.margins: 1
+            clip: true
+            interactive: false
+            boundsBehavior: Flickable.StopAtBounds
+            topMargin: 28
+            bottomMargin: 28
             spacing: 18
+            cacheBuffer: 400
+            model: root.model.apiKeyConfigured ? root.model.chatModel : null
 
-            Repeater {
-                model: root.model.chatModel
-                delegate: AskPair {
-                    width: parent ? parent.width : 0
-                    page: root.model
+            header: Column {
+                x: 28
+                width: conversation.width - 56
+
+                AIKeyNeeded {
+                    objectName: "askNoKey"
+                    width: parent.width
+                    visible: !root.model.apiKeyConfigured
+                    text: qsTr("Aggiungi la chiave API (⚙️) per usare «Chiedi».")
+                }
+                Text {
+                    objectName: "askExamples"
+                    width: parent.width
+                    visible: root.model.apiKeyConfigured && root.model.chatModel.count === 0
+                    text: root.preparing
+                          ? qsTr("Esempi: «Cosa devo chiedere?», «Cos'è rimasto in sospeso dall'ultima volta?», «Cosa dice l'allegato sul prezzo?».")
+                          : qsTr("Esempi: «Quali sono le azioni da fare e di chi?», «Cosa è stato deciso sul prezzo?», «Riassumi in 3 punti».")
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Fonts.body
+                    color: Qt.rgba(ThemeManager.secondaryLabel.r, ThemeManager.secondaryLabel.g, ThemeManager.secondaryLabel.b, 0.7)
                 }
             }
-            // "askScrollBottom": what the conversation scrolls to.
-            Item {
-                id: bottom
-                objectName: "askScrollBottom"
-                width: 1
-                height: 1
+
+            delegate: AskPair {
+                x: 28
+                width: conversation.width - 56
+                page: root.model
             }
+        }
+        DesktopWheel {
+            flickable: conversation
+        }
+        ThemedScrollBar {
+            flickable: conversation
         }
     }
 
@@ -84,7 +102,7 @@ ColumnLayout {
     // first show (the model tells only of changes).
     NumberAnimation {
         id: scrolling
-        target: card.flickable
+        target: conversation
         property: "contentY"
         duration: 250
         easing.type: Easing.OutCubic
@@ -94,11 +112,12 @@ ColumnLayout {
         function onScrollRequested() {
             // After the delegates have taken their new heights.
             Qt.callLater(() => {
-                const flick = card.flickable
-                if (!flick)
-                    return
                 scrolling.stop()
-                scrolling.to = Math.max(0, flick.contentHeight - flick.height)
+                const from = conversation.contentY
+                conversation.positionViewAtEnd()
+                const to = conversation.contentY
+                conversation.contentY = from
+                scrolling.to = to
                 scrolling.start()
             })
         }

@@ -10,7 +10,10 @@ Item {
 
     readonly property AnalyticsViewModel model: AnalyticsViewModel {}
 
-    Component.onCompleted: model.appear()
+    // The notes are read again from disk once the page shows what the store holds.
+    FirstFrame {
+        onDrawn: page.model.appear()
+    }
 
     ThemedScrollView {
         id: scroll

@@ -87,11 +87,38 @@ public:
     // The ranked rows of a breakdown: at most 8, each bar a fraction of the largest value.
     [[nodiscard]] static QVariantList rows(const QList<AnalyticsSlice> &slices, const QList<QColor> &dots);
 
+    // Whether figures are being worked out off the main thread (a range that holds much).
+    [[nodiscard]] bool busy() const { return m_running || m_pending; }
+
+    // The figures of a range from the items in it.
+    struct Figures {
+        double hours = 0;
+        int meetings = 0;
+        int decisions = 0;
+        int open = 0;
+        int closed = 0;
+        QList<AnalyticsBin> bins;
+        QList<AnalyticsSlice> projects;
+        QList<AnalyticsSlice> people;
+    };
+    [[nodiscard]] static Figures figures(const QList<Meeting> &meetings,
+        const QList<ActionItem> &actions,
+        const QList<DecisionItem> &decisions,
+        AnalyticsPeriod period,
+        const AnalyticsRange &range,
+        const QHash<QString, QString> &aliasMap);
+    // Past this many items in a range, its figures are worked out off the main thread.
+    static constexpr qsizetype defaultSyncLimit = 4000;
+    void setSyncLimit(qsizetype limit) { m_syncLimit = limit; }
+
 Q_SIGNALS:
     void changed();
+    void busyChanged();
 
 private:
     void recompute();
+    void show(const Figures &figures);
+    void run();
     [[nodiscard]] QColor accent() const;
 
     MeetingStore &m_store;
@@ -114,4 +141,8 @@ private:
     QVariantList m_donutValues;
     QVariantList m_donutColors;
     QVariantList m_peopleRows;
+    qsizetype m_syncLimit = defaultSyncLimit;
+    quint64 m_generation = 0;
+    bool m_running = false;
+    bool m_pending = false;
 };

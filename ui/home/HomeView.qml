@@ -47,7 +47,10 @@ Item {
         }
     }
 
-    Component.onCompleted: home.appeared()
+    // The notes are read again from disk once the page shows what the store holds.
+    FirstFrame {
+        onDrawn: home.appeared()
+    }
 
     ThemedScrollView {
         id: scroller

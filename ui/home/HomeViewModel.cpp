@@ -100,8 +100,21 @@ void HomeViewModel::setStore(MeetingStore *store)
         disconnect(m_store, nullptr, this, nullptr);
     m_store = store;
     if (m_store) {
-        connect(m_store, &MeetingStore::meetingsChanged, this, &HomeViewModel::recomputeStore);
-        connect(m_store, &MeetingStore::actionsChanged, this, &HomeViewModel::recomputeStore);
+        // The meetings' signals move the events' notes, the recent ones and the memory line;
+        // the actions' rows patch today's actions.
+        connect(m_store, &MeetingStore::meetingsChanged, this, [this] {
+            recomputeMemory();
+            recomputeCalendar();
+            recomputeRecent();
+        });
+        // A reload may bring an event's brief without changing its meeting's row.
+        connect(m_store, &MeetingStore::meetingsReloaded, this, &HomeViewModel::recomputeCalendar);
+        connect(m_store, &MeetingStore::actionRowsChanged, this, &HomeViewModel::onActionRows);
+        // A rebuild with no row changed still moves today's actions when the day has turned.
+        connect(m_store, &MeetingStore::actionsChanged, this, [this] {
+            if (now().toLocalTime().date() != m_todayDay)
+                recomputeToday();
+        });
         connect(m_store, &MeetingStore::folderColorsChanged, this, &HomeViewModel::recomputeMemory);
     }
     Q_EMIT storeChanged();
@@ -379,14 +392,107 @@ bool HomeViewModel::dueIsLate(const QDateTime &due, const QDateTime &now)
     return due < startOfToday(now);
 }
 
+namespace {
+
+// Today's actions are the open ones due before the start of tomorrow, overdue ones included;
+// earliest first, equal instants in the store's order.
+bool isToday(const ActionItem &item, qint64 tomorrow)
+{
+    return !item.done && item.due && item.due->isValid() && item.sortKeys().dueMSecs < tomorrow;
+}
+
+std::pair<qint64, qint64> todayKey(const QList<ActionItem> &all, qint32 at)
+{
+    return {all.at(at).sortKeys().dueMSecs, at};
+}
+
+} // namespace
+
 void HomeViewModel::recomputeToday()
 {
-    QList<HomeRows::Row> rows;
-    int more = 0;
+    m_todayDay = now().toLocalTime().date();
+    m_tomorrow = m_todayDay.addDays(1).startOfDay().toMSecsSinceEpoch();
+    m_today.clear();
     if (m_store) {
-        const QList<MeetingStore::ActionItem> today = m_store->todayActions();
+        const QList<ActionItem> &all = m_store->actions();
+        m_todayRuns.build(all);
+        std::vector<std::pair<qint64, qint64>> keys;
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (isToday(all.at(i), m_tomorrow))
+                keys.push_back(todayKey(all, qint32(i)));
+        std::sort(keys.begin(), keys.end());
+        m_today.reserve(keys.size());
+        for (const auto &[due, at] : keys)
+            m_today.push_back(qint32(at));
+    }
+    showToday();
+}
+
+void HomeViewModel::onActionRows(const RowChanges &changes)
+{
+    if (!m_store)
+        return;
+    // Past this many rows, making the list again costs less than placing each.
+    constexpr qsizetype limit = 64;
+    if (now().toLocalTime().date() != m_todayDay
+        || changes.added.size() + changes.changed.size() + changes.removed.size() > limit) {
+        recomputeToday();
+        recomputeMemory();
+        return;
+    }
+    const QList<ActionItem> &all = m_store->actions();
+    if (!changes.added.isEmpty() || !changes.removed.isEmpty() || changes.reordered) {
+        const auto remap = m_todayRuns.update(all, MeetingRuns<ActionItem>::meetingsOf(changes));
+        if (!remap.ok) {
+            recomputeToday();
+            recomputeMemory();
+            return;
+        }
+        std::vector<qint32> kept;
+        kept.reserve(m_today.size());
+        for (const qint32 at : m_today)
+            if (const qint32 moved = remap.to[size_t(at)]; moved >= 0)
+                kept.push_back(moved);
+        m_today = std::move(kept);
+        for (const qint32 at : remap.fresh)
+            placeToday(at);
+    } else {
+        for (const QString &id : changes.changed) {
+            const qsizetype at = m_todayRuns.find(all, id);
+            if (at < 0) {
+                recomputeToday();
+                recomputeMemory();
+                return;
+            }
+            placeToday(qint32(at));
+        }
+    }
+    showToday();
+    recomputeMemory();
+}
+
+void HomeViewModel::placeToday(qint32 at)
+{
+    const QList<ActionItem> &all = m_store->actions();
+    if (const auto found = std::find(m_today.begin(), m_today.end(), at); found != m_today.end())
+        m_today.erase(found);
+    if (!isToday(all.at(at), m_tomorrow))
+        return;
+    const auto key = todayKey(all, at);
+    const auto place = std::partition_point(m_today.cbegin(), m_today.cend(), [&](qint32 other) {
+        return todayKey(all, other) < key;
+    });
+    m_today.insert(m_today.begin() + (place - m_today.cbegin()), at);
+}
+
+void HomeViewModel::showToday()
+{
+    QList<HomeRows::Row> rows;
+    if (m_store) {
+        const QList<ActionItem> &all = m_store->actions();
         const QDateTime moment = now();
-        for (const MeetingStore::ActionItem &item : today.mid(0, shownActions)) {
+        for (size_t i = 0; i < m_today.size() && i < size_t(shownActions); ++i) {
+            const ActionItem &item = all.at(m_today[i]);
             rows.append({item.id,
                 MarkdownText::plain(item.body()),
                 item.meetingTitle,
@@ -395,12 +501,9 @@ void HomeViewModel::recomputeToday()
                 item.due ? dueLabel(*item.due, item.hasTime, moment) : QString(),
                 item.due && dueIsLate(*item.due, moment)});
         }
-        more = today.size() > shownActions ? static_cast<int>(today.size()) - shownActions : 0;
     }
     m_todayRows->setRows(rows);
-    if (m_moreToday != more) {
-        m_moreToday = more;
-    }
+    m_moreToday = m_today.size() > size_t(shownActions) ? int(m_today.size()) - shownActions : 0;
     Q_EMIT todayChanged();
 }
 

@@ -7,6 +7,8 @@
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/MemoryLine.h"
+#include "Core/store/RowChanges.h"
+#include "ui/actions/MeetingRuns.h"
 #include "ui/home/HomeRows.h"
 
 #include <QByteArray>
@@ -18,12 +20,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <vector>
 
 class Clock;
 
 // The home screen: greeting, memory line or phrase, question bar, recording banner, coming-up
 // events, today's actions and the recent recordings. Each section is computed again on the
-// signals it reads; the page writes nothing itself but a new draft for an event.
+// signals it reads; today's actions are positions in the store's list that its row signals
+// patch. The page writes nothing itself but a new draft for an event.
 class HomeViewModel : public QObject
 {
     Q_OBJECT
@@ -108,7 +112,8 @@ public:
     // Red: before the start of today.
     [[nodiscard]] static bool dueIsLate(const QDateTime &due, const QDateTime &now);
 
-    // The page appeared: today's actions reloaded (each visit builds a new model, with a new phrase).
+    // After the page's first frame: the notes are read again, and today's actions follow (each
+    // visit builds a new model, with a new phrase).
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void drawPhrase();
     Q_INVOKABLE void openMemory();
@@ -159,6 +164,10 @@ private:
     void recomputeMemory();
     void recomputeCalendar();
     void recomputeToday();
+    void onActionRows(const RowChanges &changes);
+    // The action at a position, which changed or is new, among today's or out.
+    void placeToday(qint32 at);
+    void showToday();
     void recomputeRecent();
     void recomputeStore();
 
@@ -176,5 +185,10 @@ private:
     HomeRows *m_eventRows;
     HomeRows *m_todayRows;
     int m_moreToday = 0;
+    // Today's actions as positions in the store's list, earliest first; the day they are of.
+    std::vector<qint32> m_today;
+    MeetingRuns<ActionItem> m_todayRuns;
+    QDate m_todayDay;
+    qint64 m_tomorrow = 0;
     QStringList m_recentIDs;
 };

@@ -23,7 +23,10 @@ Item {
         store: page.store
     }
 
-    Component.onCompleted: pageState.appeared()
+    // The notes are read again from disk once the page shows what the store holds.
+    FirstFrame {
+        onDrawn: pageState.appeared()
+    }
 
     ThemedScrollView {
         id: scroller

@@ -18,6 +18,10 @@ Item {
     signal openMeeting(string meetingID)
 
     Component.onCompleted: model.appear()
+    // The notes are read again from disk once the page shows what the store holds.
+    FirstFrame {
+        onDrawn: page.model.reloadNotes()
+    }
 
     ListView {
         id: list

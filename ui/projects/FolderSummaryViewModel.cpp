@@ -19,7 +19,12 @@
 #include <QPointer>
 #include <QSet>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "ui/actions/ActionGrouping.h"
+#include "ui/actions/OffThread.h"
 
 #include <algorithm>
 
@@ -42,10 +47,13 @@ struct FolderSummaryTasks {
         QString model,
         QString key,
         QString system,
-        QString user,
-        QString folder,
-        QString sig)
+        QFuture<MeetingStore::ProjectDigest> digested,
+        QString folder)
     {
+        // The project's digest is made on a worker; its signature is taken before the request.
+        const MeetingStore::ProjectDigest digest = co_await digested;
+        const QString sig = digest.sig;
+        const QString user = QStringLiteral("PROGETTO: ") + folder + QStringLiteral("\n\n") + digest.context;
         const AIService::Result result = co_await service.reply(provider, model, key, system, user);
         if (result) {
             const QString text = TextKit::trimWhitespaceAndNewlines(result->text);
@@ -89,24 +97,17 @@ struct FolderSummaryTasks {
     }
 };
 
-QString ProjectDecisionGroup::dateText() const
-{
-    return FolderSummaryViewModel::dateText(meeting.date);
-}
-
 namespace {
 
-// The meeting id a row id of the store begins with ("meeting id|file|line", "meeting id|line").
 QStringView meetingOf(const QString &rowID)
 {
-    const qsizetype bar = rowID.indexOf(u'|');
-    return bar < 0 ? QStringView(rowID) : QStringView(rowID).left(bar);
+    return MeetingRuns<ActionItem>::meetingOf(rowID);
 }
 
 // The due order of the open actions: earliest first, undated last, ties in the store's order.
-bool dueBefore(qint64 dueA, qsizetype atA, qint64 dueB, qsizetype atB)
+std::pair<qint64, qint64> dueKey(const QList<ActionItem> &all, qint32 at)
 {
-    return dueA != dueB ? dueA < dueB : atA < atB;
+    return {all.at(at).sortKeys().dueMSecs, at};
 }
 
 } // namespace
@@ -121,6 +122,7 @@ FolderSummaryViewModel::FolderSummaryViewModel(Services services, QObject *paren
     , m_services(std::move(services))
 {
     MeetingStore &shared = store();
+    m_rows.setStore(&shared);
     // Only the rows that changed are looked at: a tick elsewhere in the library costs nothing.
     connect(&shared, &MeetingStore::meetingRowsChanged, this, &FolderSummaryViewModel::onMeetingRows);
     connect(&shared, &MeetingStore::actionRowsChanged, this, &FolderSummaryViewModel::onActionRows);
@@ -160,10 +162,14 @@ void FolderSummaryViewModel::setFolder(const QString &folder)
 
 void FolderSummaryViewModel::appear()
 {
-    store().reloadActions();
-    store().reloadDecisions();
     loadSynthesis();
     loadTerms();
+}
+
+void FolderSummaryViewModel::reloadNotes()
+{
+    store().reloadActions();
+    store().reloadDecisions();
 }
 
 QString FolderSummaryViewModel::dateText(const QDateTime &date)
@@ -173,9 +179,14 @@ QString FolderSummaryViewModel::dateText(const QDateTime &date)
 
 void FolderSummaryViewModel::recompute()
 {
-    recomputeMeetings();
-    recomputeActions();
-    recomputeDecisions();
+    QList<ProjectPageRow> meetings;
+    QList<ProjectPageRow> actions;
+    QList<ProjectPageRow> decisions;
+    recomputeMeetings(meetings);
+    recomputeActions(actions);
+    recomputeDecisions(decisions);
+    m_rows.reset(std::move(meetings), std::move(actions), std::move(decisions));
+    Q_EMIT listsChanged();
     recomputeTint();
 }
 
@@ -190,133 +201,119 @@ void FolderSummaryViewModel::recomputeTint()
     Q_EMIT listsChanged();
 }
 
-bool FolderSummaryViewModel::recomputeMeetings()
+bool FolderSummaryViewModel::recomputeMeetings(QList<ProjectPageRow> &rows)
 {
+    // The store lists its meetings newest first.
     m_meetings = m_folder.isEmpty() ? QList<Meeting>() : store().meetingsIn(m_folder);
-    std::stable_sort(m_meetings.begin(), m_meetings.end(), [](const Meeting &a, const Meeting &b) {
-        return a.date > b.date;
-    });
     QSet<QString> ids;
     ids.reserve(m_meetings.size());
-    QList<ProjectPageRow> rows;
     rows.reserve(m_meetings.size());
     for (const Meeting &meeting : std::as_const(m_meetings)) {
         ids.insert(meeting.id);
         ProjectPageRow row;
         row.kind = ProjectPageRow::Kind::meeting;
         row.section = ProjectPageRow::Section::meetings;
-        row.key = QStringLiteral("m:") + meeting.id;
-        row.meetingID = meeting.id;
+        row.key = meeting.id;
         rows.append(std::move(row));
     }
     const bool changed = ids != m_ids;
     m_ids = std::move(ids);
+    return changed;
+}
+
+bool FolderSummaryViewModel::refreshMeetings()
+{
+    QList<ProjectPageRow> rows;
+    const bool changed = recomputeMeetings(rows);
     m_rows.setSection(ProjectPageRow::Section::meetings, std::move(rows));
     Q_EMIT listsChanged();
     return changed;
 }
 
-ProjectPageRow FolderSummaryViewModel::actionRow(const ActionItem &action)
+ProjectPageRow FolderSummaryViewModel::actionRow(const ActionItem &action, qint32 at)
 {
     ProjectPageRow row;
     row.kind = ProjectPageRow::Kind::action;
     row.section = ProjectPageRow::Section::actions;
-    row.key = QStringLiteral("a:") + action.id;
-    row.meetingID = action.meetingID;
-    row.action = action;
+    row.key = action.id;
+    row.at = at;
     return row;
 }
 
-void FolderSummaryViewModel::recomputeActions()
+void FolderSummaryViewModel::recomputeActions(QList<ProjectPageRow> &rows)
 {
     const QList<ActionItem> &all = store().actions();
-    struct Entry {
-        qint64 due;
-        qsizetype at;
-    };
-    std::vector<Entry> open;
+    m_actionRuns.build(all);
+    std::vector<ActionGrouping::SortKey> open;
     // The store's list runs meeting by meeting: one look-up per run.
     const QString *lastMeeting = nullptr;
     bool inProject = false;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const ActionItem &action = all.at(i);
-        if (!lastMeeting || action.meetingID != *lastMeeting) {
+        if (!lastMeeting || action.meetingID.constData() != lastMeeting->constData()) {
             lastMeeting = &action.meetingID;
             inProject = m_ids.contains(action.meetingID);
         }
         if (inProject && !action.done)
-            open.push_back(Entry{action.sortKeys().dueMSecs, i});
+            open.push_back({action.sortKeys().dueMSecs, 0, i});
     }
     // Undated actions carry the distant future as their key, so they come last.
-    std::sort(open.begin(), open.end(), [](const Entry &a, const Entry &b) {
-        return dueBefore(a.due, a.at, b.due, b.at);
-    });
+    ActionGrouping::sortKeys(open);
     m_open.clear();
-    m_open.reserve(qsizetype(open.size()));
-    m_openAt.clear();
-    m_openAt.reserve(qsizetype(open.size()));
-    QList<ProjectPageRow> rows;
+    m_open.reserve(open.size());
     rows.reserve(qsizetype(open.size()));
-    for (const Entry &entry : open) {
-        m_open.append(all.at(entry.at));
-        m_openAt.append(entry.at);
-        rows.append(actionRow(all.at(entry.at)));
+    for (const ActionGrouping::SortKey &key : open) {
+        m_open.push_back(qint32(key.at));
+        rows.append(actionRow(all.at(key.at), qint32(key.at)));
     }
+}
+
+void FolderSummaryViewModel::refreshActions()
+{
+    QList<ProjectPageRow> rows;
+    recomputeActions(rows);
     m_rows.setSection(ProjectPageRow::Section::actions, std::move(rows));
-    m_positionsStale = false;
     Q_EMIT listsChanged();
 }
 
-void FolderSummaryViewModel::recomputeDecisions()
+void FolderSummaryViewModel::recomputeDecisions(QList<ProjectPageRow> &rows)
 {
-    MeetingStore &source = store();
-    m_decisions.clear();
-    m_groups.clear();
-    QHash<QString, qsizetype> groupOf;
-    QHash<QString, const Meeting *> published;
+    // The cards show the meetings as the store lists them now.
+    QHash<QString, const Meeting *> meetingOfID;
+    meetingOfID.reserve(m_meetings.size());
+    for (const Meeting &meeting : std::as_const(m_meetings))
+        meetingOfID.insert(meeting.id, &meeting);
+    m_decisionCount = 0;
+    QHash<QString, qsizetype> rowOf;
     const QString *lastMeeting = nullptr;
-    bool inProject = false;
-    for (const DecisionItem &decision : source.decisions()) {
-        if (!lastMeeting || decision.meetingID != *lastMeeting) {
+    const Meeting *meeting = nullptr;
+    for (const DecisionItem &decision : store().decisions()) {
+        if (!lastMeeting || decision.meetingID.constData() != lastMeeting->constData()) {
             lastMeeting = &decision.meetingID;
-            inProject = m_ids.contains(decision.meetingID);
+            meeting = meetingOfID.value(decision.meetingID);
         }
-        if (inProject)
-            m_decisions.append(decision);
-    }
-    if (!m_decisions.isEmpty()) {
-        // The first meeting of the store's list under each id the decisions name.
-        for (const Meeting &meeting : std::as_const(m_meetings))
-            published.insert(meeting.id, nullptr);
-        for (const Meeting &meeting : source.meetings()) {
-            const auto found = published.find(meeting.id);
-            if (found != published.end() && !*found)
-                *found = &meeting;
-        }
-    }
-    for (const DecisionItem &decision : std::as_const(m_decisions)) {
-        const Meeting *meeting = published.value(decision.meetingID);
         if (!meeting)
             continue;
-        const auto found = groupOf.constFind(decision.meetingID);
-        if (found != groupOf.constEnd()) {
-            m_groups[*found].items.append(decision);
-        } else {
-            groupOf.insert(decision.meetingID, m_groups.size());
-            m_groups.append({*meeting, {decision}});
+        ++m_decisionCount;
+        const auto found = rowOf.constFind(decision.meetingID);
+        if (found != rowOf.constEnd()) {
+            rows[*found].group.texts.append(decision.text);
+            continue;
         }
-    }
-    QList<ProjectPageRow> rows;
-    rows.reserve(m_groups.size());
-    for (const ProjectDecisionGroup &group : std::as_const(m_groups)) {
+        rowOf.insert(decision.meetingID, rows.size());
         ProjectPageRow row;
         row.kind = ProjectPageRow::Kind::decisions;
         row.section = ProjectPageRow::Section::decisions;
-        row.key = QStringLiteral("d:") + group.meeting.id;
-        row.meetingID = group.meeting.id;
-        row.group = group;
+        row.key = meeting->id;
+        row.group = ProjectDecisionGroup{meeting->id, meeting->title, meeting->date, {decision.text}};
         rows.append(std::move(row));
     }
+}
+
+void FolderSummaryViewModel::refreshDecisions()
+{
+    QList<ProjectPageRow> rows;
+    recomputeDecisions(rows);
     m_rows.setSection(ProjectPageRow::Section::decisions, std::move(rows));
     Q_EMIT listsChanged();
 }
@@ -332,33 +329,84 @@ bool FolderSummaryViewModel::touchesProject(const RowChanges &changes) const
     return false;
 }
 
+bool FolderSummaryViewModel::touchesProjectMeetings(const RowChanges &changes) const
+{
+    if (changes.reordered || touchesProject(changes))
+        return true;
+    // A meeting that came, or one that changed, may now be the project's.
+    QSet<QString> others(changes.added.cbegin(), changes.added.cend());
+    for (const QString &id : changes.changed)
+        others.insert(id);
+    if (others.isEmpty())
+        return false;
+    for (const Meeting &meeting : store().meetings())
+        if (others.contains(meeting.id) && meeting.folderName == m_folder)
+            return true;
+    return false;
+}
+
 void FolderSummaryViewModel::onMeetingRows(const RowChanges &changes)
 {
     // A meeting that joined or left the project, or one of its meetings that changed, changes
     // the rows that show it; the actions and decisions follow their own signals otherwise.
-    const bool touched = changes.reordered || touchesProject(changes);
-    if (!recomputeMeetings() && !touched)
+    if (!touchesProjectMeetings(changes))
         return;
-    recomputeActions();
-    recomputeDecisions();
+    if (refreshMeetings())
+        refreshActions();
+    refreshDecisions();
     loadAutoNames();
 }
 
 void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
 {
-    const bool moved = changes.reordered || !changes.added.isEmpty() || !changes.removed.isEmpty();
-    if (!changes.reordered && !touchesProject(changes)) {
-        // Rows elsewhere came or went: the positions held for the ties moved.
-        m_positionsStale = m_positionsStale || moved;
+    // Past this many rows, making the section again costs less than placing each.
+    constexpr qsizetype limit = 64;
+    const QList<ActionItem> &all = store().actions();
+    if (changes.added.size() + changes.changed.size() + changes.removed.size() > limit) {
+        refreshActions();
+        loadAutoNames();
         return;
     }
-    bool patched = !changes.reordered && changes.added.isEmpty() && changes.removed.isEmpty();
-    for (qsizetype i = 0; patched && i < changes.changed.size(); ++i) {
-        if (m_ids.contains(meetingOf(changes.changed.at(i)).toString()))
-            patched = patchAction(changes.changed.at(i));
+    if (!changes.added.isEmpty() || !changes.removed.isEmpty() || changes.reordered) {
+        // Rows came or went, here or elsewhere: the positions held move with them.
+        const auto remap = m_actionRuns.update(all, MeetingRuns<ActionItem>::meetingsOf(changes));
+        if (!remap.ok) {
+            refreshActions();
+            loadAutoNames();
+            return;
+        }
+        std::vector<qint32> open;
+        open.reserve(m_open.size());
+        for (const qint32 at : m_open)
+            if (const qint32 now = remap.to[size_t(at)]; now >= 0)
+                open.push_back(now);
+        m_open = std::move(open);
+        m_rows.remapActions(remap.to);
+        bool touched = false;
+        for (const qint32 at : remap.fresh) {
+            if (m_ids.contains(all.at(at).meetingID)) {
+                patchAction(at);
+                touched = true;
+            }
+        }
+        Q_EMIT listsChanged();
+        if (touched || touchesProject(changes))
+            loadAutoNames();
+        return;
     }
-    if (!patched)
-        recomputeActions();
+    if (!touchesProject(changes))
+        return;
+    for (const QString &id : changes.changed) {
+        if (!m_ids.contains(meetingOf(id).toString()))
+            continue;
+        const qsizetype at = m_actionRuns.find(all, id);
+        if (at < 0) {
+            refreshActions();
+            break;
+        }
+        patchAction(qint32(at));
+    }
+    Q_EMIT listsChanged();
     // The suggestions come from the actions' owners and the profile.
     loadAutoNames();
 }
@@ -366,68 +414,47 @@ void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
 void FolderSummaryViewModel::onDecisionRows(const RowChanges &changes)
 {
     if (changes.reordered || touchesProject(changes))
-        recomputeDecisions();
+        refreshDecisions();
 }
 
-bool FolderSummaryViewModel::patchAction(const QString &id)
+void FolderSummaryViewModel::patchAction(qint32 at)
 {
-    // After a change of rows alone every other row is where it was in the store's list.
-    if (m_positionsStale)
-        return false;
     const QList<ActionItem> &all = store().actions();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (all.at(i).id == id) {
-            at = i;
-            break;
-        }
-    }
-    if (at < 0)
-        return false;
     const ActionItem &item = all.at(at);
-    qsizetype was = -1;
-    for (qsizetype i = 0; i < m_open.size(); ++i) {
-        if (m_open.at(i).id == id) {
-            was = i;
-            break;
-        }
-    }
-    if (was >= 0 && m_openAt.at(was) != at)
-        return false;
-    const bool wasEmpty = m_open.isEmpty();
-    if (was >= 0) {
-        m_open.remove(was);
-        m_openAt.remove(was);
-    }
+    const auto found = std::find(m_open.begin(), m_open.end(), at);
+    const qsizetype was = found == m_open.end() ? -1 : found - m_open.begin();
+    const bool wasEmpty = m_open.empty();
+    if (was >= 0)
+        m_open.erase(found);
     qsizetype place = -1;
-    if (!item.done) {
-        const qint64 due = item.sortKeys().dueMSecs;
+    if (!item.done && m_ids.contains(item.meetingID)) {
+        const auto key = dueKey(all, at);
         // The first action that goes after this one.
-        const auto after = std::partition_point(m_openAt.cbegin(), m_openAt.cend(), [&](qsizetype other) {
-            return dueBefore(all.at(other).sortKeys().dueMSecs, other, due, at);
+        const auto after = std::partition_point(m_open.cbegin(), m_open.cend(), [&](qint32 other) {
+            return dueKey(all, other) < key;
         });
-        place = after - m_openAt.cbegin();
-        m_open.insert(place, item);
-        m_openAt.insert(place, at);
+        place = after - m_open.cbegin();
+        m_open.insert(m_open.begin() + place, at);
     }
+    if (was < 0 && place < 0)
+        return;
 
     const qsizetype start = m_rows.sectionStart(ProjectPageRow::Section::actions);
-    if (m_open.isEmpty() || wasEmpty) {
+    if (m_open.empty() || wasEmpty) {
         // The empty line comes or goes.
         QList<ProjectPageRow> rows;
-        for (const ActionItem &open : std::as_const(m_open))
-            rows.append(actionRow(open));
+        for (const qint32 open : std::as_const(m_open))
+            rows.append(actionRow(all.at(open), open));
         m_rows.setSection(ProjectPageRow::Section::actions, std::move(rows));
     } else if (was >= 0 && was == place) {
-        m_rows.replaceRow(start + place, actionRow(item));
+        m_rows.replaceRow(start + place, actionRow(item, at));
+        m_rows.refreshRow(start + place);
     } else {
         if (was >= 0)
             m_rows.removeRowAt(start + was);
         if (place >= 0)
-            m_rows.insertRow(start + place, actionRow(item));
+            m_rows.insertRow(start + place, actionRow(item, at));
     }
-    Q_EMIT listsChanged();
-    return true;
 }
 
 QStringList FolderSummaryViewModel::meetingIDs() const
@@ -441,22 +468,70 @@ QStringList FolderSummaryViewModel::meetingIDs() const
 QStringList FolderSummaryViewModel::actionIDs() const
 {
     QStringList out;
-    for (const ActionItem &action : m_open)
+    for (const ActionItem &action : openActions())
         out.append(action.id);
+    return out;
+}
+
+ActionItem FolderSummaryViewModel::openAction(qsizetype index) const
+{
+    if (index < 0 || index >= qsizetype(m_open.size()))
+        return ActionItem();
+    return store().actions().value(m_open[size_t(index)]);
+}
+
+QList<ActionItem> FolderSummaryViewModel::openActions() const
+{
+    QList<ActionItem> out;
+    out.reserve(qsizetype(m_open.size()));
+    for (const qint32 at : m_open)
+        out.append(store().actions().value(at));
+    return out;
+}
+
+QList<ProjectDecisionGroup> FolderSummaryViewModel::groups() const
+{
+    QList<ProjectDecisionGroup> out;
+    for (const ProjectPageRow &row : m_rows.rows())
+        if (row.kind == ProjectPageRow::Kind::decisions)
+            out.append(row.group);
     return out;
 }
 
 // ---- Synthesis
 
+QFuture<MeetingStore::ProjectDigest> FolderSummaryViewModel::digestLater() const
+{
+    // The lists are shared with the worker, not copied.
+    return QtConcurrent::run([meetings = m_meetings, decisions = store().decisions(), actions = store().actions()] {
+        return ProjectKnowledge::projectDigest(meetings, decisions, actions);
+    });
+}
+
 void FolderSummaryViewModel::loadSynthesis()
 {
     const ProjectFiles::Syntheses stored = ProjectFiles::readSyntheses();
     const auto found = stored.constFind(m_folder);
+    const quint64 check = ++m_synthesisCheck;
     if (found != stored.constEnd()) {
         m_synthesis = found->text;
-        m_synthesisStale = found->sig != store().projectDigest(m_folder).sig;
+        // Whether it is stale is known once the project's digest is made on a worker.
+        m_checkingSynthesis = true;
+        offThread(
+            this,
+            [meetings = m_meetings, decisions = store().decisions(), actions = store().actions()] {
+                return ProjectKnowledge::projectDigest(meetings, decisions, actions);
+            },
+            [this, check, sig = found->sig](const MeetingStore::ProjectDigest &digest) {
+                if (check != m_synthesisCheck)
+                    return;
+                m_synthesisStale = digest.sig != sig;
+                m_checkingSynthesis = false;
+                Q_EMIT synthesisChanged();
+            });
     } else {
         m_synthesis.reset();
+        m_checkingSynthesis = false;
     }
     Q_EMIT synthesisChanged();
 }
@@ -474,13 +549,10 @@ void FolderSummaryViewModel::generateSynthesis()
         Q_EMIT synthesisChanged();
         return;
     }
-    // The signature of what the synthesis is written from, taken before the request.
-    const MeetingStore::ProjectDigest digest = store().projectDigest(m_folder);
     m_generating = true;
     m_synthError.reset();
     Q_EMIT synthesisChanged();
     const QString system = AIService::projectSynthesisPrompt() + AIService::aiLanguageDirective() + profileDirective();
-    const QString user = QStringLiteral("PROGETTO: ") + m_folder + QStringLiteral("\n\n") + digest.context;
     m_synthStop = AIService::makeStop();
     (void)FolderSummaryTasks::synthesis(QPointer<FolderSummaryViewModel>(this),
         AIService(m_services.aiOptions).stoppable(m_synthStop),
@@ -488,9 +560,8 @@ void FolderSummaryViewModel::generateSynthesis()
         settings.model(),
         *key,
         system,
-        user,
-        m_folder,
-        digest.sig);
+        digestLater(),
+        m_folder);
 }
 
 // ---- Changes
@@ -585,13 +656,43 @@ void FolderSummaryViewModel::copyChanges()
 void FolderSummaryViewModel::loadTerms()
 {
     m_terms = ProjectFiles::readDictionary().value(m_folder);
-    loadAutoNames();
+    Q_EMIT termsChanged();
 }
 
 void FolderSummaryViewModel::loadAutoNames()
 {
-    m_autoNames = m_folder.isEmpty() ? QStringList() : store().autoKnownNames(m_folder);
-    Q_EMIT termsChanged();
+    // The suggestions come from the owners of every action of the project, found on a worker;
+    // the last asked for wins.
+    const quint64 asked = ++m_namesAsked;
+    const std::shared_ptr<ProfileView> profile = store().services().profile;
+    offThread(
+        this,
+        [ids = m_ids, actions = store().actions(), me = profile ? profile->name() : QString()] {
+            QStringList owners;
+            QSet<QString> seen;
+            const QString *lastMeeting = nullptr;
+            bool inProject = false;
+            for (const ActionItem &action : actions) {
+                if (!lastMeeting || action.meetingID.constData() != lastMeeting->constData()) {
+                    lastMeeting = &action.meetingID;
+                    inProject = ids.contains(action.meetingID);
+                }
+                if (!inProject)
+                    continue;
+                for (const QString &owner : action.owners)
+                    if (!seen.contains(owner)) {
+                        seen.insert(owner);
+                        owners.append(owner);
+                    }
+            }
+            return ProjectKnowledge::autoKnownNames(me, owners);
+        },
+        [this, asked](const QStringList &names) {
+            if (asked != m_namesAsked)
+                return;
+            m_autoNames = names;
+            Q_EMIT termsChanged();
+        });
 }
 
 void FolderSummaryViewModel::setNewTerm(const QString &text)

@@ -5,10 +5,13 @@
 #include "Core/store/ActionItem.h"
 #include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/MeetingStore.h"
 #include "Core/store/RowChanges.h"
+#include "ui/actions/MeetingRuns.h"
 #include "ui/projects/ProjectPageRows.h"
 
 #include <QColor>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -84,20 +87,25 @@ public:
     [[nodiscard]] QString folder() const { return m_folder; }
     void setFolder(const QString &folder);
 
-    // The page came on screen: actions and decisions from disk, then the synthesis and terms.
+    // The page came on screen: the synthesis and the terms.
     Q_INVOKABLE void appear();
+    // After the page's first frame: the store rereads actions and decisions from disk; what
+    // changed is patched into the rows.
+    Q_INVOKABLE void reloadNotes();
 
     [[nodiscard]] QColor tint() const { return m_tint; }
     [[nodiscard]] const QList<Meeting> &meetings() const { return m_meetings; }
-    [[nodiscard]] const QList<ActionItem> &openActions() const { return m_open; }
-    [[nodiscard]] const QList<DecisionItem> &decisions() const { return m_decisions; }
-    [[nodiscard]] const QList<ProjectDecisionGroup> &groups() const { return m_groups; }
+    // The open actions in the page's order: one of them, and copies of all (for tests).
+    [[nodiscard]] ActionItem openAction(qsizetype index) const;
+    [[nodiscard]] QList<ActionItem> openActions() const;
+    // The decision cards, as their rows hold them.
+    [[nodiscard]] QList<ProjectDecisionGroup> groups() const;
     [[nodiscard]] ProjectPageRows *rows() { return &m_rows; }
     [[nodiscard]] QStringList meetingIDs() const;
     [[nodiscard]] QStringList actionIDs() const;
     [[nodiscard]] int meetingCount() const { return static_cast<int>(m_meetings.size()); }
     [[nodiscard]] int openCount() const { return static_cast<int>(m_open.size()); }
-    [[nodiscard]] int decisionCount() const { return static_cast<int>(m_decisions.size()); }
+    [[nodiscard]] int decisionCount() const { return m_decisionCount; }
     [[nodiscard]] QString latestTitle() const { return m_meetings.value(0).title; }
     [[nodiscard]] QString previousTitle() const { return m_meetings.value(1).title; }
 
@@ -107,6 +115,8 @@ public:
     [[nodiscard]] bool hasSynthesis() const { return m_synthesis.has_value(); }
     [[nodiscard]] QString synthesisText() const { return m_synthesis.value_or(QString()); }
     [[nodiscard]] bool synthesisStale() const { return m_synthesisStale; }
+    // While the stored synthesis is checked against the project as it is now.
+    [[nodiscard]] bool checkingSynthesis() const { return m_checkingSynthesis; }
     [[nodiscard]] bool generating() const { return m_generating; }
     [[nodiscard]] QString synthError() const { return m_synthError.value_or(QString()); }
     // What a failure offers: 0 nothing, 1 a retry, 2 the AI settings first.
@@ -156,21 +166,30 @@ private:
     friend struct FolderSummaryTasks;
     // Everything again from the store's lists.
     void recompute();
-    // Each list of the page from the store's, its section of rows patched. The meetings say
+    // Each list of the page from the store's, as the rows of its section. The meetings say
     // whether the project's set of meetings changed.
-    bool recomputeMeetings();
-    void recomputeActions();
-    void recomputeDecisions();
+    bool recomputeMeetings(QList<ProjectPageRow> &rows);
+    void recomputeActions(QList<ProjectPageRow> &rows);
+    void recomputeDecisions(QList<ProjectPageRow> &rows);
+    // The same, each section patched into the rows shown.
+    bool refreshMeetings();
+    void refreshActions();
+    void refreshDecisions();
     void recomputeTint();
     void onMeetingRows(const RowChanges &changes);
     void onActionRows(const RowChanges &changes);
     void onDecisionRows(const RowChanges &changes);
     // Whether a row id of the store ("meeting id|…") belongs to one of the project's meetings.
     [[nodiscard]] bool touchesProject(const RowChanges &changes) const;
-    // One changed action patched in place; false when the list must be derived again.
-    bool patchAction(const QString &id);
-    [[nodiscard]] static ProjectPageRow actionRow(const ActionItem &action);
+    // Whether a change of the store's meetings can change what the page lists.
+    [[nodiscard]] bool touchesProjectMeetings(const RowChanges &changes) const;
+    // The action at a position, which changed or is new, in its place among the open ones or out.
+    void patchAction(qint32 at);
+    [[nodiscard]] static ProjectPageRow actionRow(const ActionItem &action, qint32 at);
     void loadAutoNames();
+    // The project's digest (what a synthesis is written from, and its signature), made on a
+    // worker thread from the store's lists.
+    [[nodiscard]] QFuture<MeetingStore::ProjectDigest> digestLater() const;
     // Saves the list; the chips are what the file holds afterwards. False when refused.
     bool saveTerms(const QStringList &terms);
     [[nodiscard]] MeetingStore &store() const;
@@ -182,16 +201,16 @@ private:
     QColor m_tint;
     QList<Meeting> m_meetings;
     QSet<QString> m_ids;
-    QList<ActionItem> m_open;
-    // Where each open action stands in the store's list, for the ties of the due order.
-    QList<qsizetype> m_openAt;
-    bool m_positionsStale = false;
-    QList<DecisionItem> m_decisions;
-    QList<ProjectDecisionGroup> m_groups;
+    // The open actions, as positions in the store's list, in the due order.
+    std::vector<qint32> m_open;
+    MeetingRuns<ActionItem> m_actionRuns;
+    int m_decisionCount = 0;
     ProjectPageRows m_rows;
 
     std::optional<QString> m_synthesis;
     bool m_synthesisStale = false;
+    bool m_checkingSynthesis = false;
+    quint64 m_synthesisCheck = 0;
     bool m_generating = false;
     std::optional<QString> m_synthError;
     int m_synthRemedy = 0;
@@ -208,4 +227,5 @@ private:
     QStringList m_terms;
     QString m_newTerm;
     QStringList m_autoNames;
+    quint64 m_namesAsked = 0;
 };

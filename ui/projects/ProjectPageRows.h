@@ -1,33 +1,37 @@
 #pragma once
 
 #include "Core/store/ActionItem.h"
-#include "Core/store/DecisionItem.h"
-#include "Core/store/Meeting.h"
 #include "ui/actions/KeyedListModel.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-// One meeting's decisions on the project page.
+#include <vector>
+
+class MeetingStore;
+
+// One meeting's decisions on the project page, as its card reads them.
 class ProjectDecisionGroup
 {
     Q_GADGET
     QML_VALUE_TYPE(decisionGroup)
-    Q_PROPERTY(QString id READ id)
-    Q_PROPERTY(QString title READ title)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString dateText READ dateText)
-    Q_PROPERTY(QStringList texts READ texts)
+    Q_PROPERTY(QStringList texts MEMBER texts)
 
 public:
-    Meeting meeting;
-    QList<DecisionItem> items;
+    QString id; // the meeting's
+    QString title;
+    QDateTime date;
+    QStringList texts; // in note order
 
-    [[nodiscard]] QString id() const { return meeting.id; }
-    [[nodiscard]] QString title() const { return meeting.title; }
     // Formatted when a shown card asks for it.
     [[nodiscard]] QString dateText() const;
-    [[nodiscard]] QStringList texts() const;
 
     friend bool operator==(const ProjectDecisionGroup &, const ProjectDecisionGroup &) = default;
 };
@@ -36,17 +40,17 @@ Q_DECLARE_METATYPE(ProjectDecisionGroup)
 
 // One row of the project page's list below its header: a meeting card, an open action, one
 // meeting's decisions, or the line of a section that has none. The section names the heading
-// the row stands under.
+// the row stands under. An action is a position in the store's list, not a copy; the ids are the
+// store's own texts, shared.
 struct ProjectPageRow {
     enum class Kind { meeting, action, decisions, empty };
     enum class Section { meetings, actions, decisions };
 
     Kind kind = Kind::empty;
     Section section = Section::meetings;
-    QString key;
-    QString meetingID;
-    ActionItem action;
-    ProjectDecisionGroup group;
+    QString key; // the meeting's id, the action's id, or the empty line's name
+    qint32 at = -1; // an action's position in the store's list
+    ProjectDecisionGroup group; // a meeting's decisions
 
     friend bool operator==(const ProjectPageRow &, const ProjectPageRow &) = default;
 };
@@ -71,6 +75,9 @@ public:
 
     explicit ProjectPageRows(QObject *parent = nullptr);
 
+    // The store whose actions the rows' positions point into.
+    void setStore(MeetingStore *store);
+
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -79,6 +86,17 @@ public:
     [[nodiscard]] qsizetype sectionLength(ProjectPageRow::Section section) const;
     // A section's rows become `rows`; an empty section shows its empty line.
     void setSection(ProjectPageRow::Section section, QList<ProjectPageRow> rows);
+    // Every section anew, in one reset.
+    void reset(QList<ProjectPageRow> meetings, QList<ProjectPageRow> actions, QList<ProjectPageRow> decisions);
+    // After rows came or went in the store's list: each action's position becomes `to[at]`;
+    // the rows of actions that went (-1) leave. The section's empty line comes when none is left.
+    void remapActions(const std::vector<qint32> &to);
+    // The row's look changed while it stayed the same row.
+    void refreshRow(qsizetype row);
 
     [[nodiscard]] static QString sectionName(ProjectPageRow::Section section);
+    [[nodiscard]] static ProjectPageRow emptyRow(ProjectPageRow::Section section);
+
+private:
+    QPointer<MeetingStore> m_store;
 };

@@ -11,36 +11,59 @@ TrashViewModel::TrashViewModel(QObject *parent)
 }
 
 TrashViewModel::TrashViewModel(MeetingStore &store, QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
     , m_store(store)
 {
-    connect(&m_store, &MeetingStore::meetingsChanged, this, &TrashViewModel::rebuild);
+    // A meeting that left the library may be in the trash now, one that came may have left it.
+    connect(&m_store, &MeetingStore::meetingRowsChanged, this, &TrashViewModel::onMeetingRows);
     connect(&m_store, &MeetingStore::deletedTodosChanged, this, &TrashViewModel::rebuild);
     rebuild();
 }
 
-int TrashViewModel::rowCount(const QModelIndex &parent) const
+void TrashViewModel::onMeetingRows(const RowChanges &changes)
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    if (!changes.added.isEmpty() || !changes.removed.isEmpty())
+        rebuild();
 }
 
 QVariant TrashViewModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Row &row = m_rows.at(index.row());
+    const TrashLine &line = m_rows.at(index.row());
+    const bool note = line.kind == QLatin1StringView("note");
+    const bool todo = line.kind == QLatin1StringView("todo");
     switch (role) {
     case KindRole:
-        return row.kind;
+        return line.kind;
     case KeyRole:
-        return row.key;
+        return line.key;
     case TitleRole:
-        return row.title;
+        return todo ? actionText(line.source) : line.source;
     case SubtitleRole:
-        return row.subtitle;
+        if (note && line.index < m_notes.size())
+            return MeetingStore::dateFormatter(m_notes.at(line.index).date);
+        if (todo && line.index < m_todos.size())
+            return m_todos.at(line.index).meetingTitle;
+        return QString();
     default:
         return {};
     }
+}
+
+QList<TrashViewModel::Row> TrashViewModel::rows() const
+{
+    QList<Row> out;
+    out.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const QModelIndex at = index(int(i));
+        out.append({m_rows.at(i).kind,
+            m_rows.at(i).key,
+            data(at, TitleRole).toString(),
+            data(at, SubtitleRole).toString(),
+            m_rows.at(i).index});
+    }
+    return out;
 }
 
 QHash<int, QByteArray> TrashViewModel::roleNames() const
@@ -64,23 +87,19 @@ QString TrashViewModel::actionText(const QString &rawLine)
 
 void TrashViewModel::rebuild()
 {
-    beginResetModel();
     m_notes = m_store.trashedMeetings();
     m_todos = m_store.deletedTodos();
-    m_rows.clear();
+    QList<TrashLine> lines;
+    lines.reserve(m_notes.size() + m_todos.size() + 2);
     if (!m_notes.isEmpty() && !m_todos.isEmpty())
-        m_rows.append({QStringLiteral("header"), QStringLiteral("#notes"), tr("Note eliminate"), {}, -1});
-    for (qsizetype i = 0; i < m_notes.size(); ++i) {
-        const Meeting &note = m_notes[i];
-        m_rows.append({QStringLiteral("note"), note.id, note.title, MeetingStore::dateFormatter(note.date), i});
-    }
+        lines.append({QStringLiteral("header"), QStringLiteral("#notes"), -1, tr("Note eliminate")});
+    for (qsizetype i = 0; i < m_notes.size(); ++i)
+        lines.append({QStringLiteral("note"), m_notes.at(i).id, i, m_notes.at(i).title});
     if (!m_todos.isEmpty())
-        m_rows.append({QStringLiteral("header"), QStringLiteral("#todos"), tr("Attività eliminate"), {}, -1});
-    for (qsizetype i = 0; i < m_todos.size(); ++i) {
-        const DeletedTodo &todo = m_todos[i];
-        m_rows.append({QStringLiteral("todo"), todo.id, actionText(todo.rawLine), todo.meetingTitle, i});
-    }
-    endResetModel();
+        lines.append({QStringLiteral("header"), QStringLiteral("#todos"), -1, tr("Attività eliminate")});
+    for (qsizetype i = 0; i < m_todos.size(); ++i)
+        lines.append({QStringLiteral("todo"), m_todos.at(i).id, i, m_todos.at(i).rawLine});
+    apply(std::move(lines));
     Q_EMIT contentChanged();
 }
 
@@ -103,8 +122,8 @@ void TrashViewModel::restore(int row)
 {
     if (row < 0 || row >= m_rows.size())
         return;
-    const Row entry = m_rows.at(row);
-    // Copies: the store's signals rebuild these lists while it still reads what it was given.
+    const TrashLine entry = m_rows.at(row);
+    // Copies: the store's signals during the restore make this page's lists again.
     if (entry.kind == QLatin1StringView("note")) {
         const Meeting note = m_notes.at(entry.index);
         (void)m_store.restore(note);
@@ -121,7 +140,7 @@ void TrashViewModel::askPurge(int row)
 {
     if (row < 0 || row >= m_rows.size())
         return;
-    const Row &entry = m_rows.at(row);
+    const TrashLine &entry = m_rows.at(row);
     if (entry.kind == QLatin1StringView("note"))
         m_noteToPurge = m_notes.at(entry.index);
     else if (entry.kind == QLatin1StringView("todo"))

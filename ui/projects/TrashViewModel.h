@@ -2,6 +2,8 @@
 
 #include "Core/store/DeletedTodo.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/RowChanges.h"
+#include "ui/actions/KeyedListModel.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -13,11 +15,22 @@
 
 class MeetingStore;
 
+// One line of the trash page's list as it is kept: its texts are made when a delegate asks.
+struct TrashLine {
+    QString kind; // "header", "note" or "todo"
+    QString key;
+    qsizetype index = -1; // into the notes or the actions
+    QString source; // what the texts are made from: a note's title, a deleted action's line
+
+    friend bool operator==(const TrashLine &, const TrashLine &) = default;
+};
+
 // The trash page: the trashed notes (newest first by their own date) and the deleted actions
 // (the store's order) as one list with its section headers, the pending confirmations, and
-// the restores and deletions, all through the store. Rebuilt on the store's signals and after
-// every change made here (the `refresh` counter).
-class TrashViewModel : public QAbstractListModel
+// the restores and deletions, all through the store. Made again when meetings come into the
+// library or leave it, when the deleted actions change, and after every change made here (the
+// `refresh` counter); applied by keys, so that only the rows that changed move.
+class TrashViewModel : public KeyedListModel<TrashLine>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -37,18 +50,20 @@ public:
         QString title;
         QString subtitle;
         qsizetype index = -1; // into the notes or the actions
+
+        friend bool operator==(const Row &, const Row &) = default;
     };
 
     explicit TrashViewModel(QObject *parent = nullptr);
     explicit TrashViewModel(MeetingStore &store, QObject *parent = nullptr);
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] int refresh() const { return m_refresh; }
     [[nodiscard]] bool empty() const { return m_notes.isEmpty() && m_todos.isEmpty(); }
-    [[nodiscard]] const QList<Row> &rows() const { return m_rows; }
+    // The rows as the delegates read them (for tests).
+    [[nodiscard]] QList<Row> rows() const;
     [[nodiscard]] const QList<Meeting> &notes() const { return m_notes; }
     [[nodiscard]] const QList<DeletedTodo> &todos() const { return m_todos; }
 
@@ -80,13 +95,13 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void onMeetingRows(const RowChanges &changes);
     void raiseRefresh();
 
     MeetingStore &m_store;
     int m_refresh = 0;
     QList<Meeting> m_notes;
     QList<DeletedTodo> m_todos;
-    QList<Row> m_rows;
     bool m_showEmptyConfirm = false;
     std::optional<Meeting> m_noteToPurge;
     std::optional<DeletedTodo> m_todoToPurge;

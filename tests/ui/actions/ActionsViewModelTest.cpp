@@ -1,3 +1,4 @@
+#include "tests/ui/ModelMirror.h"
 #include "tests/ui/actions/ActionsFixture.h"
 
 #include <QSignalSpy>
@@ -73,10 +74,10 @@ TEST_F(ActionsPageTest, GroupsByProjectWithASubHeaderAtEachChangeOfMeeting)
             QStringLiteral("Rivedere il contratto"),
             QStringLiteral("Comprare il caffè"),
             QStringLiteral("Chiamare il fornitore")}));
-    const ActionsListRow &acme = vm.rows()->rows().first();
+    const ActionsListRow acme = vm.rows()->row(0);
     EXPECT_EQ(acme.folder, QStringLiteral("Acme"));
     EXPECT_EQ(acme.count, 2);
-    const ActionsListRow &sub = vm.rows()->rows().at(1);
+    const ActionsListRow sub = vm.rows()->row(1);
     EXPECT_EQ(sub.dateText, QStringLiteral("1 mar 2026"));
     for (const ActionsListRow &row : vm.rows()->rows()) {
         if (row.kind == ActionsListRow::Kind::action) {
@@ -263,6 +264,130 @@ TEST_F(ActionsPageTest, OpensOnlyMeetingsTheStoreStillLists)
     vm.openMeeting(QStringLiteral("2020-01-01_00-00-00"));
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened.at(0).at(0).toString(), budget);
+}
+
+} // namespace
+
+namespace {
+
+struct LayoutCase {
+    const char *name;
+    std::function<void(ActionsViewModel &)> set;
+};
+
+// The page follows the store's row signals and patches its rows in every layout and under every
+// filter; after each kind of change they are the rows and counts a page made afresh would show,
+// with no reset, and the model's own checks hold throughout.
+TEST_F(ActionsPageTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
+{
+    const QList<LayoutCase> layouts = {
+        {"buckets", [](ActionsViewModel &) {}},
+        {"by project", [](ActionsViewModel &vm) { vm.setByProject(true); }},
+        {"done", [](ActionsViewModel &vm) { vm.setShowDone(true); }},
+        {"mine", [](ActionsViewModel &vm) { vm.setQuick(ActionsViewModel::QuickFilter::mine); }},
+        {"waiting", [](ActionsViewModel &vm) { vm.setStateFilter(ActionState::waiting); }},
+        {"no owner by project",
+            [](ActionsViewModel &vm) {
+                vm.setByProject(true);
+                vm.setQuick(ActionsViewModel::QuickFilter::noOwner);
+            }},
+    };
+    const QString third = QStringLiteral("2026-02-25_11-00-00");
+    for (const LayoutCase &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        QDir(root).removeRecursively();
+        library();
+        meeting(third,
+            QStringLiteral("Terza"),
+            QStringLiteral("# Terza\n- [ ] **Marco** — Scrivere a Beta ⏳\n- [ ] Ordinare la carta 📅 2026-03-02\n"
+                           "- [x] **Anna** — Prenotare la sala\n"),
+            {},
+            QStringLiteral("Beta"));
+        reload();
+        ActionsViewModel &vm = makePage();
+        layout.set(vm);
+        QSignalSpy resets(vm.rows(), &QAbstractItemModel::modelReset);
+        // What the signals told a view is what the model holds.
+        ModelMirror keys(vm.rows(), ActionsListModel::KeyRole);
+        ModelMirror counts(vm.rows(), ActionsListModel::CountRole);
+        ModelMirror texts(vm.rows(), ActionsListModel::ActionRole);
+        const auto fresh = [&] {
+            ActionsViewModel other(store.get(), profile.get());
+            layout.set(other);
+            return std::tuple(other.rows()->rows(),
+                other.openCount(),
+                other.doneCount(),
+                other.mineCount(),
+                other.shownCount(),
+                other.statesInUse(),
+                other.emptyText());
+        };
+        const auto now = [&] {
+            return std::tuple(vm.rows()->rows(),
+                vm.openCount(),
+                vm.doneCount(),
+                vm.mineCount(),
+                vm.shownCount(),
+                vm.statesInUse(),
+                vm.emptyText());
+        };
+        const auto find = [&](const QString &id) {
+            for (const Meeting &m : store->meetings())
+                if (m.id == id)
+                    return m;
+            return Meeting();
+        };
+        ASSERT_EQ(now(), fresh());
+        const std::pair<const char *, std::function<void()>> changes[] = {
+            {"tick", [&] { ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Rivedere il contratto")))); }},
+            {"untick", [&] { ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Rivedere il contratto")))); }},
+            {"tick a done one", [&] { ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Chiudere")))); }},
+            {"due date",
+                [&] {
+                    ASSERT_TRUE(store->setDueDate(*action(QStringLiteral("Preparare l'offerta")),
+                        QDateTime(QDate(2026, 3, 4), QTime(0, 0), Qt::LocalTime),
+                        false));
+                }},
+            {"state",
+                [&] { ASSERT_TRUE(store->setActionState(*action(QStringLiteral("Scrivere")), ActionState::none)); }},
+            {"owner",
+                [&] { ASSERT_TRUE(store->setOwner(*action(QStringLiteral("Ordinare")), QStringLiteral("Mark"))); }},
+            {"edit",
+                [&] {
+                    writeFile(root + QLatin1Char('/') + review + QStringLiteral("/notes.md"),
+                        "# Revisione\n- [ ] Nuova riga in cima ⏳\n- [ ] Rivedere il contratto\n"
+                        "- [ ] **Mark** — Chiamare il fornitore 📅 2026-03-05\n- [x] Archiviare le bozze\n");
+                    store->reload();
+                }},
+            {"add by hand",
+                [&] {
+                    ASSERT_TRUE(store->addManualAction(QStringLiteral("Spedire il pacco"),
+                        find(third),
+                        std::nullopt,
+                        std::nullopt,
+                        false));
+                }},
+            {"delete", [&] { ASSERT_TRUE(store->deleteAction(*action(QStringLiteral("Nuova riga")))); }},
+            {"rename", [&] { ASSERT_TRUE(store->rename(find(budget), QStringLiteral("Bilancio"))); }},
+            {"move into a project", [&] { ASSERT_TRUE(store->assign(find(review), QStringLiteral("Acme"))); }},
+            {"move to another", [&] { ASSERT_TRUE(store->assign(find(third), QStringLiteral("Acme"))); }},
+            {"trash", [&] { ASSERT_TRUE(store->trash(find(budget))); }},
+            {"restore",
+                [&] {
+                    const QList<Meeting> trashed = store->trashedMeetings();
+                    ASSERT_EQ(trashed.size(), 1);
+                    ASSERT_TRUE(store->restore(trashed.first()));
+                }},
+        };
+        for (const auto &[name, change] : changes) {
+            SCOPED_TRACE(name);
+            change();
+            EXPECT_EQ(now(), fresh());
+            for (const ModelMirror *mirror : {&keys, &counts, &texts})
+                EXPECT_EQ(mirror->rows(), mirror->actual());
+        }
+        EXPECT_EQ(resets.count(), 0);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/actions/DecisionsViewModel.h"
 
+#include "tests/ui/ModelMirror.h"
 #include "tests/ui/actions/DecisionsFixture.h"
 #include "ui/theme/FolderColor.h"
 
@@ -255,6 +256,88 @@ TEST_F(DecisionsViewModelTest, ANewDecisionInTheStoreReachesThePage)
     model->appeared(); // the page's appearance rebuilds the decisions
     EXPECT_EQ(shape(*model),
         QStringList({u"M:Giugno 2025"_qs, u"C:2025-06-25_10-00-00:Nuova"_qs, u"C:2025-06-20_10-00-00:Prima"_qs}));
+}
+
+// The page follows the store's row signals; after each kind of change its rows are those of a
+// page made afresh, and what its signals told a view (the mirrors) is what it holds.
+TEST_F(DecisionsViewModelTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
+{
+    projects({u"Alfa"_qs, u"Beta"_qs});
+    meeting(u"2025-06-20_10-00-00"_qs, {u"Si parte a luglio"_qs}, u"Alfa"_qs, u"Kickoff"_qs);
+    meeting(u"2025-06-10_10-00-00"_qs, {u"Budget approvato"_qs, u"Fornitore scelto"_qs}, u"Beta"_qs);
+    meeting(u"2025-05-02_10-00-00"_qs, {u"Nessun rinvio"_qs});
+    meeting(u"2024-11-02_10-00-00"_qs, {u"Vecchia"_qs}, u"Alfa"_qs);
+    store->reload();
+    auto model = page();
+    ModelMirror cards(model->rows(), DecisionRowsModel::MeetingIDRole);
+    ModelMirror months(model->rows(), DecisionRowsModel::MonthRole);
+    ModelMirror texts(model->rows(), DecisionRowsModel::DecisionsRole);
+    std::function<void(DecisionsViewModel &)> state = [](DecisionsViewModel &) {};
+    const auto find = [&](const QString &id) {
+        for (const Meeting &m : store->meetings())
+            if (m.id == id)
+                return m;
+        return Meeting();
+    };
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"appeared", [&] { model->appeared(); }},
+        {"a project chosen",
+            [&] {
+                state = [](DecisionsViewModel &m) { m.setFolderText(u"Beta"_qs); };
+                state(*model);
+            }},
+        {"the filter cleared",
+            [&] {
+                state = [](DecisionsViewModel &) {};
+                model->clearFilter();
+            }},
+        {"the older ones",
+            [&] {
+                state = [](DecisionsViewModel &m) { m.setShowAll(true); };
+                model->showOlder();
+            }},
+        {"rename", [&] { ASSERT_TRUE(store->rename(find(u"2025-06-10_10-00-00"_qs), u"Budget"_qs)); }},
+        {"move", [&] { ASSERT_TRUE(store->assign(find(u"2025-05-02_10-00-00"_qs), u"Alfa"_qs)); }},
+        {"edit",
+            [&] {
+                meeting(u"2025-06-10_10-00-00"_qs, {u"Budget approvato"_qs, u"Fornitore cambiato"_qs}, u"Beta"_qs);
+                store->reload();
+                model->appeared();
+            }},
+        {"trash", [&] { ASSERT_TRUE(store->trash(find(u"2025-06-20_10-00-00"_qs))); }},
+        {"restore",
+            [&] {
+                const QList<Meeting> trashed = store->trashedMeetings();
+                ASSERT_EQ(trashed.size(), 1);
+                ASSERT_TRUE(store->restore(trashed.first()));
+            }},
+        {"a new meeting",
+            [&] {
+                meeting(u"2025-06-25_10-00-00"_qs, {u"Nuova"_qs}, u"Beta"_qs);
+                store->reload();
+                model->appeared();
+            }},
+        {"only one project's, after a change",
+            [&] {
+                state = [](DecisionsViewModel &m) {
+                    m.setShowAll(true);
+                    m.setFolderText(u"Alfa"_qs);
+                };
+                state(*model);
+                ASSERT_TRUE(store->assign(find(u"2025-06-25_10-00-00"_qs), u"Alfa"_qs));
+            }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        DecisionsViewModel fresh(*store, clock);
+        state(fresh);
+        EXPECT_EQ(model->rows()->rows(), fresh.rows()->rows());
+        EXPECT_EQ(model->olderCount(), fresh.olderCount());
+        EXPECT_EQ(model->nothingToShow(), fresh.nothingToShow());
+        for (const ModelMirror *mirror : {&cards, &months, &texts})
+            EXPECT_EQ(mirror->rows(), mirror->actual());
+    }
 }
 
 } // namespace

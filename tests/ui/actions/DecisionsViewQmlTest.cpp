@@ -44,6 +44,13 @@ protected:
             true);
     }
     int cards() const { return static_cast<int>(itemsNamed(m_view->contentItem(), u"decisionCard"_qs).size()); }
+    QQuickItem *cardOf(const QString &meetingID) const
+    {
+        for (QQuickItem *card : itemsNamed(m_view->contentItem(), u"decisionCard"_qs))
+            if (card->property("meetingID").toString() == meetingID)
+                return card;
+        return nullptr;
+    }
     QQuickItem *named(const QString &name, int at = 0) const
     {
         const QList<QQuickItem *> items = itemsNamed(m_view->contentItem(), name);
@@ -88,25 +95,28 @@ TEST_F(DecisionsViewQmlTest, ChoosingAProjectNarrowsTheCardsAndACardOpensItsMeet
     settle();
     EXPECT_EQ(model->folderText(), u"Beta"_qs);
     EXPECT_FALSE(model->showPicker());
-    EXPECT_EQ(cards(), 1);
+    EXPECT_TRUE(waitUntil([&] { return cards() == 1; }));
     EXPECT_EQ(itemsNamed(root, u"decisionRow"_qs).size(), 2);
     EXPECT_FALSE(named(u"showOlderButton"_qs)->isVisible());
 
     // The clear button brings every card back; the older ones on request.
     click(m_view.get(), centre(named(u"clearFilterButton"_qs)));
     settle();
-    EXPECT_EQ(cards(), 3);
+    EXPECT_TRUE(waitUntil([&] { return cards() == 3; }));
     click(m_view.get(), centre(named(u"showOlderButton"_qs)));
     settle();
     EXPECT_TRUE(model->showAll());
-    EXPECT_EQ(cards(), 4);
+    // The rows come in where they belong; their delegates with the list's next layout.
+    EXPECT_TRUE(waitUntil([&] { return cards() == 4; }));
 
     QSignalSpy opened(root, SIGNAL(open(QString)));
     QSignalSpy openedFolder(root, SIGNAL(openFolder(QString)));
-    click(m_view.get(), centre(named(u"meetingButton"_qs)));
+    QQuickItem *kickoff = cardOf(u"2025-06-20_10-00-00"_qs);
+    ASSERT_TRUE(kickoff);
+    click(m_view.get(), centre(itemNamed(kickoff, u"meetingButton"_qs)));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().first().toString(), u"2025-06-20_10-00-00"_qs);
-    click(m_view.get(), centre(named(u"projectChip"_qs)));
+    click(m_view.get(), centre(itemNamed(kickoff, u"projectChip"_qs)));
     ASSERT_EQ(openedFolder.size(), 1);
     EXPECT_EQ(openedFolder.first().first().toString(), u"Alfa"_qs);
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 QDateTime local(int y, int m, int d, int h = 0, int min = 0)
@@ -178,6 +182,39 @@ TEST(GroupingTest, ListsCompletedActionsNewestMeetingFirstInStoreOrderWithin)
         item(QStringLiteral("new 2"), local(2026, 2, 1))};
     EXPECT_EQ(ids(ActionGrouping::completedOrder(done)),
         (QStringList{QStringLiteral("new 1"), QStringLiteral("new 2"), QStringLiteral("mid"), QStringLiteral("old")}));
+}
+
+} // namespace
+
+namespace {
+
+// The page's sort takes short cuts for keys made in the store's order (the first parts following
+// the meetings, or few distinct due dates); any list comes out as a plain sort orders it.
+TEST(SortKeysTest, OrdersEveryListAsAPlainSortWould)
+{
+    std::mt19937 random(7);
+    const auto list = [&](int size, int firsts, bool monotone, bool storeOrder) {
+        std::vector<ActionGrouping::SortKey> keys;
+        for (int i = 0; i < size; ++i) {
+            const qint64 first = monotone ? i / 3 : qint64(random() % unsigned(firsts));
+            const qint64 second = storeOrder ? i : qint64(random() % 5);
+            keys.push_back({first, second, i});
+        }
+        return keys;
+    };
+    for (const auto &[size, firsts, monotone, storeOrder] : {std::tuple{0, 1, false, true},
+             {1, 1, false, true},
+             {500, 28, false, true},
+             {500, 28, false, false},
+             {500, 400, false, true},
+             {600, 1, true, false},
+             {600, 1, true, true}}) {
+        std::vector<ActionGrouping::SortKey> keys = list(size, firsts, monotone, storeOrder);
+        std::vector<ActionGrouping::SortKey> plain = keys;
+        std::sort(plain.begin(), plain.end());
+        ActionGrouping::sortKeys(keys);
+        EXPECT_TRUE(keys == plain) << size << ' ' << firsts << ' ' << monotone << ' ' << storeOrder;
+    }
 }
 
 } // namespace

@@ -55,7 +55,8 @@ protected:
 
 TEST_F(PeopleQmlTest, OpensACardTicksAnActionAndMergesAMisspeltName)
 {
-    ASSERT_EQ(page->cards()->count(), 2);
+    // The cards are made on a worker thread.
+    ASSERT_TRUE(waitUntil([&] { return page->cards()->count() == 2 && !page->busy(); }));
     clickItem(shownItem("personHeader")); // Roberto, two open actions
     ASSERT_TRUE(page->isExpanded(QStringLiteral("Roberto")));
     ASSERT_TRUE(waitUntil([&] { return shownItem("doneToggle") != nullptr; }));
@@ -94,7 +95,7 @@ TEST_F(BigPersonCardTest, OpensWithABoundedNumberOfRows)
     ASSERT_TRUE(showFile(QStringLiteral("Norvane/Actions/PeopleView.qml"), QSize(900, 900)));
     auto *page = m_view->rootObject()->property("viewModel").value<PeopleViewModel *>();
     ASSERT_TRUE(page);
-    ASSERT_EQ(page->cards()->count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return page->cards()->count() == 1 && !page->busy(); }));
     page->toggle(QStringLiteral("Roberto"));
     QQuickItem *list = nullptr;
     ASSERT_TRUE(waitUntil([&] {

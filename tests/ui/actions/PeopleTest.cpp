@@ -1,3 +1,4 @@
+#include "tests/ui/ModelMirror.h"
 #include "tests/ui/actions/ActionsFixture.h"
 #include "ui/actions/MergePersonModel.h"
 #include "ui/actions/PeopleViewModel.h"
@@ -23,18 +24,26 @@ protected:
         cardsTester = std::make_unique<QAbstractItemModelTester>(people->cards(),
             QAbstractItemModelTester::FailureReportingMode::Fatal);
         people->appear();
+        // What the page asks for after its first frame.
+        people->reloadNotes();
+        settled();
         return *people;
+    }
+    // The cards are made on a worker thread: the page is waited for after each change.
+    void settled() const
+    {
+        EXPECT_TRUE(waitUntil([this] { return !people->busy(); }));
     }
     QStringList names() const
     {
         QStringList out;
-        for (const PersonSummary &p : people->cards()->rows())
+        for (const PeopleCards::Card &p : people->cards()->rows())
             out.append(p.name);
         return out;
     }
     QVariant role(const QString &name, PeopleListModel::Role role) const
     {
-        const QList<PersonSummary> &rows = people->cards()->rows();
+        const QList<PeopleCards::Card> &rows = people->cards()->rows();
         for (qsizetype i = 0; i < rows.size(); ++i)
             if (rows.at(i).name == name)
                 return people->cards()->data(people->cards()->index(int(i)), role);
@@ -119,7 +128,7 @@ TEST_F(PeopleTest, ShowsFiveDecisionsAndMeetingsAndCountsTheRest)
     EXPECT_TRUE(role(QStringLiteral("Anna"), PeopleListModel::SeenTextRole).toString().startsWith(u"vista "));
 
     // A summary without a last-seen date has no label.
-    PersonSummary unseen;
+    PeopleCards::Card unseen;
     unseen.name = QStringLiteral("Zoe");
     people->cards()->apply({unseen});
     EXPECT_EQ(role(QStringLiteral("Zoe"), PeopleListModel::SeenTextRole).toString(), QString());
@@ -138,6 +147,7 @@ TEST_F(PeopleTest, ATickKeepsTheCardsInPlaceAndReturningSortsAfresh)
     QSignalSpy resets(vm.cards(), &QAbstractItemModel::modelReset);
     ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Uno"))));
     ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Due"))));
+    settled();
     EXPECT_EQ(names(), (QStringList{QStringLiteral("Anna"), QStringLiteral("Bruno")}));
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(role(QStringLiteral("Anna"), PeopleListModel::OpenCountRole).toInt(), 0);
@@ -189,6 +199,7 @@ TEST_F(PeopleTest, MergingMovesTheNameAndItsVariantsUnderThePersonAtOnce)
     merge.setOpen(true);
     ASSERT_TRUE(merge.merge(QStringLiteral("Bob")));
     EXPECT_FALSE(merge.isOpen());
+    settled();
     EXPECT_FALSE(names().contains(QStringLiteral("Bob")));
     EXPECT_EQ(role(QStringLiteral("Robert"), PeopleListModel::OpenCountRole).toInt(), 3);
     QStringList aliases = role(QStringLiteral("Robert"), PeopleListModel::AliasesRole).toStringList();
@@ -200,6 +211,7 @@ TEST_F(PeopleTest, MergingMovesTheNameAndItsVariantsUnderThePersonAtOnce)
     EXPECT_FALSE(merge.results().contains(QStringLiteral("Bob")));
 
     ASSERT_TRUE(vm.unmerge(QStringLiteral("Bobby")));
+    settled();
     EXPECT_TRUE(names().contains(QStringLiteral("Bobby")));
 }
 
@@ -218,6 +230,7 @@ TEST_F(PeopleTest, AMergeThatCouldNotBeSavedKeepsThePanelWithTheCaption)
     EXPECT_TRUE(merge.isOpen());
     EXPECT_EQ(merge.failure(), QStringLiteral("Modifica non salvata: il file delle persone non si può scrivere."));
     EXPECT_EQ(readFile(root + QStringLiteral("/_people.json")), QByteArray("{ damaged"));
+    settled();
     EXPECT_TRUE(names().contains(QStringLiteral("Bob")));
     merge.setOpen(false);
     EXPECT_TRUE(merge.failure().isEmpty());
@@ -252,6 +265,101 @@ TEST_F(PeopleTest, OpensOnlyMeetingsTheStoreStillLists)
     vm.openMeeting(QStringLiteral("2026-03-01_09-00-00"));
     vm.openMeeting(QStringLiteral("2020-01-01_00-00-00"));
     EXPECT_EQ(opened.count(), 1);
+}
+
+// The cards follow the store's changes; after each kind of change they hold what cards made
+// afresh would (in the order they stood), and what the signals told a view is what they hold.
+TEST_F(PeopleTest, FollowedCardsMatchFreshOnesAfterEveryKindOfChange)
+{
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        QStringLiteral("Budget"),
+        QStringLiteral("# Budget\n- [ ] **Anna** — Uno 📅 2026-03-04\n- [ ] **Bruno** — Due\n## Decisioni\n"
+                       "- Anna guida il rilascio\n"),
+        {},
+        QStringLiteral("Acme"));
+    meeting(QStringLiteral("2026-02-20_15-00-00"),
+        QStringLiteral("Revisione"),
+        QStringLiteral("# Revisione\n- [ ] **Anna** — Tre\n- [x] **Carla** — Quattro\n"));
+    reload();
+    PeopleViewModel &vm = makePeople();
+    vm.toggle(QStringLiteral("Anna"));
+    ModelMirror names(vm.cards(), PeopleListModel::NameRole);
+    ModelMirror counts(vm.cards(), PeopleListModel::OpenCountRole);
+    const auto byName = [](const QList<PeopleCards::Card> &cards) {
+        std::map<QString, PeopleCards::Card> out;
+        for (const PeopleCards::Card &card : cards)
+            out.emplace(card.name, card);
+        return out;
+    };
+    const auto find = [&](const QString &id) {
+        for (const Meeting &m : store->meetings())
+            if (m.id == id)
+                return m;
+        return Meeting();
+    };
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"tick", [&] { ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Uno")))); }},
+        {"owner", [&] { ASSERT_TRUE(store->setOwner(*action(QStringLiteral("Due")), QStringLiteral("Anna"))); }},
+        {"edit",
+            [&] {
+                writeFile(root + QStringLiteral("/2026-02-20_15-00-00/notes.md"),
+                    "# Revisione\n- [ ] **Dario** — Nuova\n- [ ] **Anna** — Tre\n- [x] **Carla** — Quattro\n");
+                store->reload();
+            }},
+        {"decisions",
+            [&] {
+                writeFile(root + QStringLiteral("/2026-03-01_09-00-00/notes.md"),
+                    "# Budget\n- [x] **Anna** — Uno 📅 2026-03-04\n- [ ] **Anna** — Due\n## Decisioni\n"
+                    "- Bruno e Anna scelgono il fornitore\n");
+                store->reload();
+                vm.reloadNotes();
+            }},
+        {"rename", [&] { ASSERT_TRUE(store->rename(find(QStringLiteral("2026-03-01_09-00-00")), u"Bilancio"_qs)); }},
+        {"move", [&] { ASSERT_TRUE(store->assign(find(QStringLiteral("2026-02-20_15-00-00")), u"Acme"_qs)); }},
+        {"trash", [&] { ASSERT_TRUE(store->trash(find(QStringLiteral("2026-02-20_15-00-00")))); }},
+        {"restore",
+            [&] {
+                const QList<Meeting> trashed = store->trashedMeetings();
+                ASSERT_EQ(trashed.size(), 1);
+                ASSERT_TRUE(store->restore(trashed.first()));
+            }},
+    };
+    QStringList order = this->names();
+    auto *list = role(QStringLiteral("Anna"), PeopleListModel::ActionsRole).value<PersonActionsModel *>();
+    ASSERT_TRUE(list);
+    ModelMirror listed(list, PersonActionsModel::ActionRole);
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        settled();
+        PeopleViewModel fresh(store.get());
+        fresh.appear();
+        ASSERT_TRUE(waitUntil([&] { return !fresh.busy(); }));
+        EXPECT_EQ(byName(vm.cards()->rows()), byName(fresh.cards()->rows()));
+        // The cards shown before keep their places; new people follow.
+        const QStringList now = this->names();
+        QStringList kept;
+        for (const QString &person : now)
+            if (order.contains(person))
+                kept.append(person);
+        QStringList before;
+        for (const QString &person : order)
+            if (now.contains(person))
+                before.append(person);
+        EXPECT_EQ(kept, before);
+        order = now;
+        for (const ModelMirror *mirror : {&names, &counts})
+            EXPECT_EQ(mirror->rows(), mirror->actual());
+        // The open card lists the actions its card holds, as the store has them now.
+        ASSERT_EQ(role(QStringLiteral("Anna"), PeopleListModel::ActionsRole).value<PersonActionsModel *>(), list);
+        QList<QVariant> expected;
+        for (const PeopleCards::Card &card : fresh.cards()->rows())
+            if (card.name == QStringLiteral("Anna"))
+                for (const qint32 at : card.open)
+                    expected.append(QVariant::fromValue(store->actions().at(at)));
+        EXPECT_EQ(listed.actual(), expected);
+        EXPECT_EQ(listed.rows(), expected);
+    }
 }
 
 } // namespace

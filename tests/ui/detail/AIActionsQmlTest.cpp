@@ -227,3 +227,36 @@ TEST_F(AIActionsQmlTest, TheSelfReviewSheetWaitsThenShowsItsTextOrItsError)
     press(anywhere("debriefCloseIcon"));
     EXPECT_FALSE(model->showDebrief());
 }
+
+namespace {
+
+// A long conversation makes the pairs in view and a margin, not one delegate per pair, and its
+// end shows the last answer.
+TEST_F(AIActionsQmlTest, ALongConversationMakesThePairsInView)
+{
+    QByteArray chat = "[";
+    for (int i = 0; i < 300; ++i)
+        chat += (i ? "," : "") + QByteArray(R"({"q":"Domanda )") + QByteArray::number(i) + R"(","a":"Risposta )"
+            + QByteArray::number(i) + "\"}";
+    writeFile(m_folder + QStringLiteral("/chat.json"), chat + "]");
+    MeetingDetailViewModel *model = showPage();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(showAndWait(*m_view, true));
+    model->setTab(MeetingDetailViewModel::Tab::ask);
+    settle();
+    ASSERT_EQ(model->chatModel()->count(), 300);
+    QQuickItem *list = item("askConversation");
+    ASSERT_TRUE(list);
+    const auto saves = [&] { return itemsNamed(list, QStringLiteral("saveAnswerButton")).size(); };
+    EXPECT_GT(saves(), 0);
+    EXPECT_LE(saves(), 40);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    settle();
+    EXPECT_LE(saves(), 40);
+    bool last = false;
+    for (QQuickItem *answer : itemsNamed(list, QStringLiteral("answerView")))
+        last = last || answer->property("text").toString() == QStringLiteral("Risposta 299");
+    EXPECT_TRUE(last);
+}
+
+} // namespace

@@ -274,3 +274,86 @@ TEST_F(AnalyticsViewModelTest, RecomputesWhenTheStorePublishes)
     EXPECT_EQ(vm->bins()[1].value, 1.5);
     EXPECT_EQ(vm->binsForQml()[1].value<ChartBin>().valueText, QStringLiteral("1h 30m"));
 }
+
+namespace {
+
+struct Shown {
+    int meetings;
+    int open;
+    int closed;
+    int decisions;
+    QString hours;
+    QList<AnalyticsBin> bins;
+    QList<AnalyticsSlice> projects;
+    QList<AnalyticsSlice> people;
+
+    friend bool operator==(const Shown &, const Shown &) = default;
+};
+
+Shown shown(const AnalyticsViewModel &vm)
+{
+    return {vm.meetingCount(),
+        vm.openCount(),
+        vm.closedCount(),
+        vm.decisionCount(),
+        vm.hoursText(),
+        vm.bins(),
+        vm.projectSlices(),
+        vm.peopleSlices()};
+}
+
+// The figures follow the store's row signals over the rows of the range alone; after each kind
+// of change they are a page's made afresh. A range that holds more than the page works out at
+// once gets its figures from a worker thread, the same, while the page keeps what it showed.
+TEST_F(AnalyticsViewModelTest, FollowedFiguresMatchFreshOnesOnAndOffTheMainThread)
+{
+    meeting(local(2024, 3, 12), 90, QStringLiteral("Acme"), {QStringLiteral("- [ ] **Anna** – inviare")}, {u"Sì"_qs});
+    const QString other
+        = meeting(local(2024, 3, 11), 30, {}, {QStringLiteral("- [ ] **Bruno** – chiamare")}, {u"Forse"_qs});
+    meeting(local(2024, 1, 5), 60, QStringLiteral("Beta"), {QStringLiteral("- [x] **Anna** – vecchia")});
+    load();
+    for (const qsizetype limit : {AnalyticsViewModel::defaultSyncLimit, qsizetype(0)}) {
+        SCOPED_TRACE(limit);
+        const auto vm = model(local(2024, 3, 14));
+        vm->setSyncLimit(limit);
+        const auto settled = [&] { return waitUntil([&] { return !vm->busy(); }); };
+        const auto find = [&](const QString &id) {
+            for (const Meeting &m : store.meetings())
+                if (m.id == id)
+                    return m;
+            return Meeting();
+        };
+        const auto item = [&](const QString &part) {
+            for (const ActionItem &action : store.actions())
+                if (action.text.contains(part))
+                    return action;
+            return ActionItem();
+        };
+        const std::pair<const char *, std::function<void()>> changes[] = {
+            {"tick", [&] { ASSERT_TRUE(store.toggleAction(item(u"inviare"_qs))); }},
+            {"owner", [&] { ASSERT_TRUE(store.setOwner(item(u"chiamare"_qs), u"Anna"_qs)); }},
+            {"move", [&] { ASSERT_TRUE(store.assign(find(other), u"Acme"_qs)); }},
+            {"trash", [&] { ASSERT_TRUE(store.trash(find(other))); }},
+            {"restore",
+                [&] {
+                    const QList<Meeting> trashed = store.trashedMeetings();
+                    ASSERT_EQ(trashed.size(), 1);
+                    ASSERT_TRUE(store.restore(trashed.first()));
+                }},
+            {"a month", [&] { vm->setPeriodName(u"month"_qs); }},
+            {"back a month", [&] { vm->shift(-2); }},
+        };
+        for (const auto &[name, change] : changes) {
+            SCOPED_TRACE(name);
+            change();
+            ASSERT_TRUE(settled());
+            AnalyticsViewModel fresh(store, clock, &ThemeManager::shared());
+            fresh.setPeriodName(vm->periodName());
+            while (fresh.range().start > vm->range().start)
+                fresh.shift(-1);
+            EXPECT_EQ(shown(*vm), shown(fresh));
+        }
+    }
+}
+
+} // namespace

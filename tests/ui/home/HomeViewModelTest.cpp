@@ -309,3 +309,74 @@ TEST_F(HomeViewModelTest, TheMemoryLineAndTheRecentCards)
     m_home->openMemory();
     EXPECT_EQ(memory.size(), 1);
 }
+
+namespace {
+
+// Today's actions follow the store's row signals; after each kind of change they are the rows a
+// page made afresh would show.
+TEST_F(HomeViewModelTest, TodaysActionsMatchAFreshPageAfterEveryKindOfChange)
+{
+    m_clock.set(QDateTime(QDate(2026, 12, 17), QTime(16, 0)));
+    meeting(u"2026-12-10_10-00-00"_qs,
+        {{u"meta.json"_qs, R"({"title":"Riunione"})"},
+            {u"notes.md"_qs,
+                "- [ ] chiamare il fornitore 📅 2026-12-17 14:30\n- [ ] mandare il verbale 📅 2026-12-15 09:00\n"
+                "- [ ] più avanti 📅 2026-12-30\n"}});
+    meeting(u"2026-12-12_10-00-00"_qs,
+        {{u"meta.json"_qs, R"({"title":"Verifica"})"},
+            {u"notes.md"_qs, "- [ ] **Anna**: rivedere 📅 2026-12-16\n- [ ] senza data\n"}});
+    m_store.reload();
+    const auto item = [&](const QString &part) {
+        for (const ActionItem &action : m_store.actions())
+            if (action.text.contains(part))
+                return action;
+        return ActionItem();
+    };
+    const auto find = [&](const QString &id) {
+        for (const Meeting &m : m_store.meetings())
+            if (m.id == id)
+                return m;
+        return Meeting();
+    };
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"tick", [&] { ASSERT_TRUE(m_store.toggleAction(item(u"rivedere"_qs))); }},
+        {"untick", [&] { ASSERT_TRUE(m_store.toggleAction(item(u"rivedere"_qs))); }},
+        {"due date",
+            [&] {
+                ASSERT_TRUE(
+                    m_store.setDueDate(item(u"più avanti"_qs), QDateTime(QDate(2026, 12, 14), QTime(0, 0)), false));
+            }},
+        {"no due date", [&] { ASSERT_TRUE(m_store.setDueDate(item(u"verbale"_qs), std::nullopt, false)); }},
+        {"edit",
+            [&] {
+                writeFile(folder(u"2026-12-12_10-00-00"_qs) + u"/notes.md"_qs,
+                    "- [ ] prima 📅 2026-12-01\n- [ ] **Anna**: rivedere 📅 2026-12-16\n- [ ] senza data\n");
+                m_store.reload();
+            }},
+        {"rename", [&] { ASSERT_TRUE(m_store.rename(find(u"2026-12-10_10-00-00"_qs), u"Incontro"_qs)); }},
+        {"trash", [&] { ASSERT_TRUE(m_store.trash(find(u"2026-12-12_10-00-00"_qs))); }},
+        {"restore",
+            [&] {
+                const QList<Meeting> trashed = m_store.trashedMeetings();
+                ASSERT_EQ(trashed.size(), 1);
+                ASSERT_TRUE(m_store.restore(trashed.first()));
+            }},
+        {"the day turns",
+            [&] {
+                m_clock.set(QDateTime(QDate(2026, 12, 30), QTime(9, 0)));
+                m_store.reloadActions();
+            }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        HomeViewModel fresh;
+        fresh.setClock(&m_clock);
+        fresh.setStore(&m_store);
+        EXPECT_EQ(m_home->todayRows()->rows(), fresh.todayRows()->rows());
+        EXPECT_EQ(m_home->moreToday(), fresh.moreToday());
+        EXPECT_EQ(m_home->memoryText(), fresh.memoryText());
+    }
+}
+
+} // namespace

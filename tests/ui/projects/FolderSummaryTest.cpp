@@ -7,6 +7,7 @@
 #include "Core/store/ProjectFiles.h"
 #include "tests/ai/LoopbackAI.h"
 #include "tests/support/ManualTimers.h"
+#include "tests/ui/ModelMirror.h"
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ThemeManager.h"
 
@@ -101,6 +102,8 @@ protected:
             .aiOptions = shortTimeouts()});
         page->setFolder(folder);
         page->appear();
+        // What the page asks for after its first frame.
+        page->reloadNotes();
         return *page;
     }
     static bool settled(FolderSummaryViewModel &model)
@@ -144,10 +147,10 @@ TEST_F(FolderSummaryTest, DerivedListsOrdersGroupsAndCounts)
     EXPECT_EQ(model.meetingCount(), 3);
     EXPECT_EQ(model.decisionCount(), 6); // decisions, not groups
     ASSERT_EQ(model.groups().size(), 2);
-    EXPECT_EQ(model.groups()[0].meeting.id, QStringLiteral("2026-03-03_09-00-00"));
-    EXPECT_EQ(model.groups()[0].texts(),
+    EXPECT_EQ(model.groups()[0].id, QStringLiteral("2026-03-03_09-00-00"));
+    EXPECT_EQ(model.groups()[0].texts,
         (QStringList{QStringLiteral("Quarto"), QStringLiteral("Quinto"), QStringLiteral("Sesto")}));
-    EXPECT_EQ(model.groups()[1].items.size(), 3);
+    EXPECT_EQ(model.groups()[1].texts.size(), 3);
     EXPECT_EQ(model.tint(), ThemeManager::shared().accent()); // not one of the eight colours
     EXPECT_EQ(model.latestTitle(), QStringLiteral("Revisione"));
     EXPECT_EQ(model.previousTitle(), QStringLiteral("Vuota"));
@@ -185,10 +188,14 @@ TEST_F(FolderSummaryTest, SynthesisStatesAndGeneration)
     FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
     const QString sig = store->projectDigest(QStringLiteral("Acme")).sig;
     MeetingStore::saveProjectSynthesis(QStringLiteral("Acme"), QStringLiteral("Testo"), sig);
+    // The stored text shows at once; whether it is stale once the project's digest is made.
     model.loadSynthesis();
+    EXPECT_EQ(model.synthesisText(), QStringLiteral("Testo"));
+    ASSERT_TRUE(waitUntil([&] { return !model.checkingSynthesis(); }));
     EXPECT_FALSE(model.synthesisStale());
     MeetingStore::saveProjectSynthesis(QStringLiteral("Acme"), QStringLiteral("Testo"), QStringLiteral("altra"));
     model.loadSynthesis();
+    ASSERT_TRUE(waitUntil([&] { return !model.checkingSynthesis(); }));
     EXPECT_TRUE(model.synthesisStale());
 
     // Two quick clicks, one request; the reply stored trimmed with the signature taken before.
@@ -302,7 +309,8 @@ TEST_F(FolderSummaryTest, Dictionary)
     FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
     const QStringList autoNames = store->autoKnownNames(QStringLiteral("Acme"));
     ASSERT_GE(autoNames.size(), 20);
-    EXPECT_EQ(model.suggestions(), autoNames.mid(0, 12));
+    // The names are found on a worker.
+    EXPECT_TRUE(waitUntil([&] { return model.suggestions() == autoNames.mid(0, 12); }));
 
     model.setNewTerm(QStringLiteral(" Müller "));
     EXPECT_TRUE(model.canAddTerm());
@@ -349,6 +357,10 @@ TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
     acme();
     FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
     QAbstractItemModelTester tester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // What the signals told a view is what the model holds.
+    ModelMirror keys(model.rows(), ProjectPageRows::KeyRole);
+    ModelMirror actions(model.rows(), ProjectPageRows::ActionRole);
+    ModelMirror groups(model.rows(), ProjectPageRows::GroupRole);
     const auto fresh = [&] {
         FolderSummaryViewModel other({.store = store.get(), .ai = m_manager.get(), .profile = &profile});
         other.setFolder(QStringLiteral("Acme"));
@@ -403,6 +415,8 @@ TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
         SCOPED_TRACE(name);
         change();
         EXPECT_EQ(model.rows()->rows(), fresh());
+        for (const ModelMirror *mirror : {&keys, &actions, &groups})
+            EXPECT_EQ(mirror->rows(), mirror->actual());
         EXPECT_EQ(model.openCount(),
             int(std::ranges::count(model.rows()->rows(), ProjectPageRow::Kind::action, &ProjectPageRow::kind)));
     }

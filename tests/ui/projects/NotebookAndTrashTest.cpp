@@ -2,6 +2,7 @@
 #include "ui/projects/TrashViewModel.h"
 
 #include "Core/store/DeletedTodo.h"
+#include "tests/ui/ModelMirror.h"
 #include "tests/ui/projects/PagesFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -249,3 +250,52 @@ TEST(TrashActionText, CleansTheOwnerPrefix)
     for (const auto &c : cases)
         EXPECT_EQ(TrashViewModel::actionText(QString::fromUtf8(c.raw)), QString::fromUtf8(c.shown)) << c.raw;
 }
+
+namespace {
+
+// The trash follows the store: after each kind of change its rows are those of a page made
+// afresh, and what its signals told a view is what it holds.
+TEST_F(NotebookAndTrashTest, TheTrashMatchesAFreshPageAfterEveryKindOfChange)
+{
+    folder(QStringLiteral("_Cestino"), QStringLiteral("2026-02-01_09-00-00"), QStringLiteral("Vecchia riunione"));
+    folder({},
+        QStringLiteral("2026-02-10_09-00-00"),
+        QStringLiteral("Riunione"),
+        "# Riunione\n\n## Azioni\n- [ ] Tenere\n");
+    folder({}, QStringLiteral("2026-02-12_09-00-00"), QStringLiteral("Altra"), "# Altra\n");
+    store->reload();
+    TrashViewModel trash(*store);
+    QAbstractItemModelTester tester(&trash, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ModelMirror keyed(&trash, TrashViewModel::KeyRole);
+    ModelMirror titled(&trash, TrashViewModel::TitleRole);
+    const auto find = [&](const QString &id) {
+        for (const Meeting &m : store->meetings())
+            if (m.id == id)
+                return m;
+        return Meeting();
+    };
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"trash", [&] { ASSERT_TRUE(store->trash(find(QStringLiteral("2026-02-12_09-00-00")))); }},
+        {"a deleted action", [&] { ASSERT_TRUE(store->deleteAction(store->actions().first())); }},
+        {"restore", [&] { trash.restore(2); }},
+        {"another trashed", [&] { ASSERT_TRUE(store->trash(find(QStringLiteral("2026-02-10_09-00-00")))); }},
+        {"purged",
+            [&] {
+                trash.askPurge(1);
+                trash.purgeNote();
+            }},
+        {"emptied", [&] { trash.emptyTrash(); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        TrashViewModel fresh(*store);
+        EXPECT_EQ(keys(trash), keys(fresh));
+        EXPECT_EQ(trash.rows(), fresh.rows());
+        EXPECT_EQ(trash.empty(), fresh.empty());
+        for (const ModelMirror *mirror : {&keyed, &titled})
+            EXPECT_EQ(mirror->rows(), mirror->actual());
+    }
+}
+
+} // namespace

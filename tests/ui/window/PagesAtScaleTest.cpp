@@ -162,7 +162,7 @@ TEST_F(PagesAtScaleTest, EveryPageMakesTheRowsInViewAndReachesTheLastOne)
             [](QQuickItem *page) {
                 // The last card: the decisions of the project's oldest meeting.
                 auto *model = page->property("model").value<FolderSummaryViewModel *>();
-                return model && !model->groups().isEmpty() ? model->groups().last().meeting.title : QStringLiteral("-");
+                return model && !model->groups().isEmpty() ? model->groups().last().title : QStringLiteral("-");
             }},
         PageCase{"actions",
             Selection::Kind::actions,

@@ -1,0 +1,127 @@
+#include "ui/actions/PeopleCards.h"
+
+#include "Core/base/TextKit.h"
+#include "Core/store/DigestText.h"
+#include "Core/store/PeopleDigest.h"
+#include "Core/store/ProjectNames.h"
+
+#include <QCollator>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+
+namespace PeopleCards {
+
+namespace {
+
+// Every distinct owner under its canonical name, sorted: the same few spellings stand on many
+// actions, each resolved and folded once.
+QStringList owners(const Sources &sources)
+{
+    QHash<QString, qsizetype> byFolded;
+    QStringList names;
+    QSet<QString> spellings;
+    for (const ActionItem &item : sources.actions) {
+        for (const QString &owner : item.owners) {
+            if (spellings.contains(owner))
+                continue;
+            spellings.insert(owner);
+            const QString name = sources.aliasMap.value(TextKit::fold(owner), owner);
+            const QString folded = TextKit::fold(name);
+            if (byFolded.contains(folded))
+                continue;
+            byFolded.insert(folded, names.size());
+            names.append(name);
+        }
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+        return collator(a, b);
+    });
+    return names;
+}
+
+} // namespace
+
+QList<Card> build(const Sources &sources)
+{
+    const QStringList names = owners(sources);
+    QList<PeopleDigest::Person> people;
+    people.reserve(names.size());
+    for (const QString &name : names) {
+        const QStringList aliases = sources.groups.value(name);
+        people.append({name, QStringList{name} + aliases, aliases});
+    }
+    const PeopleDigest::Sources lists(sources.actions, sources.decisions, sources.meetings);
+    const QList<PeopleDigest::Positions> found = PeopleDigest::positions(people, lists);
+    QList<Card> cards;
+    cards.reserve(people.size());
+    for (qsizetype p = 0; p < people.size(); ++p) {
+        const PeopleDigest::Positions &at = found.at(p);
+        Card card;
+        card.name = people.at(p).name;
+        card.aliases = people.at(p).aliases;
+        card.open.reserve(size_t(at.open.size()));
+        for (const qsizetype i : at.open)
+            card.open.push_back(qint32(i));
+        card.decisionCount = at.decisions.size();
+        for (qsizetype i = 0; i < at.decisions.size() && i < shown; ++i) {
+            const DecisionItem &decision = sources.decisions.at(at.decisions.at(i));
+            card.decisions.append({decision.id, decision.text, decision.meetingID});
+        }
+        card.meetingCount = at.meetings.size();
+        for (qsizetype i = 0; i < at.meetings.size() && i < shown; ++i) {
+            const Meeting &meeting = sources.meetings.at(at.meetings.at(i));
+            card.meetings.append({meeting.id, meeting.title, meeting.date});
+        }
+        if (!card.meetings.isEmpty())
+            card.lastSeen = card.meetings.constFirst().date;
+        cards.append(std::move(card));
+    }
+    return cards;
+}
+
+QList<Card> sorted(QList<Card> cards)
+{
+    DigestText::EpochMSecs epoch;
+    QList<std::tuple<qsizetype, qint64, qsizetype>> keys; // open actions, last seen, position
+    keys.reserve(cards.size());
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const Card &card = cards.at(i);
+        keys.append({qsizetype(card.open.size()),
+            card.lastSeen ? epoch(*card.lastSeen) : std::numeric_limits<qint64>::min(),
+            i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+        if (std::get<0>(a) != std::get<0>(b))
+            return std::get<0>(a) > std::get<0>(b);
+        return std::get<1>(a) > std::get<1>(b);
+    });
+    QList<Card> out;
+    out.reserve(cards.size());
+    for (const auto &key : std::as_const(keys))
+        out.append(std::move(cards[std::get<2>(key)]));
+    return out;
+}
+
+QList<Card> reordered(QList<Card> fresh, const QList<Card> &keepingOrderOf)
+{
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < keepingOrderOf.size(); ++i)
+        if (!position.contains(keepingOrderOf.at(i).name))
+            position.insert(keepingOrderOf.at(i).name, i);
+    constexpr qsizetype unknown = std::numeric_limits<qsizetype>::max();
+    std::stable_sort(fresh.begin(), fresh.end(), [&](const Card &a, const Card &b) {
+        const qsizetype ka = position.value(a.name, unknown);
+        const qsizetype kb = position.value(b.name, unknown);
+        if (ka != kb)
+            return ka < kb;
+        return ProjectNames::looseLess(a.name, b.name);
+    });
+    return fresh;
+}
+
+} // namespace PeopleCards
