@@ -224,7 +224,7 @@ void MeetingStore::reload()
         },
         &m_library.lastRead()));
     m_loaded = true;
-    m_shelf.recount(LibraryFolders::trashDir(), LibraryFolders::taccuinoDir());
+    m_shelf.recountIn(root);
     Q_EMIT meetingsReloaded();
 }
 
@@ -232,8 +232,11 @@ QCoro::Task<QList<MeetingStore::SearchResult>> MeetingStore::searchResultsOffThr
 {
     const QPointer<MeetingStore> self(this);
     MeetingIndex *index = &m_noteSearch.index();
-    const std::optional<QList<MeetingIndex::Hit>> hits
-        = co_await QtConcurrent::run([index, query] { return NoteSearch::hitsFor(*index, query); });
+    // Named first: GCC 12 destroys a temporary of a co_await expression twice, and this one
+    // holds the text the window shows.
+    const auto ask = [index, query] { return NoteSearch::hitsFor(*index, query); };
+    QFuture<std::optional<QList<MeetingIndex::Hit>>> asked = QtConcurrent::run(ask);
+    const std::optional<QList<MeetingIndex::Hit>> hits = co_await asked;
     if (!self)
         co_return {};
     co_return m_noteSearch.resultsFor(query, hits);

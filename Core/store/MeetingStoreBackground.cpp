@@ -3,7 +3,6 @@
 #include "Core/store/MeetingStore.h"
 
 #include "Core/base/FileIO.h"
-#include "Core/store/LibraryFolders.h"
 #include "Core/files/Storage.h"
 #include "Core/store/LibraryLock.h"
 #include "Core/store/RenameJournal.h"
@@ -166,7 +165,7 @@ void MeetingStore::publishPrepared(std::shared_ptr<Prepared> shared)
             Q_EMIT decisionRowsChanged(prepared.decisionChanges);
     }
     m_loaded = true;
-    m_shelf.recount(LibraryFolders::trashDir(), LibraryFolders::taccuinoDir());
+    m_shelf.recountIn(Storage::recordingsDirectory());
     Q_EMIT meetingsReloaded();
     if (std::exchange(m_background.again, false))
         startBackgroundReload();

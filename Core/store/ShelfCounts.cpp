@@ -1,5 +1,6 @@
 #include "Core/store/ShelfCounts.h"
 
+#include "Core/base/FileIO.h"
 #include "Core/store/MeetingLibrary.h"
 
 #include <QFutureWatcher>
@@ -38,6 +39,17 @@ void ShelfCounts::recount(const std::optional<QString> &trashDir, const std::opt
         return std::pair{trashDir ? int(MeetingLibrary::meetingNames(*trashDir).size()) : 0,
             notebookDir ? int(MeetingLibrary::meetingNames(*notebookDir).size()) : 0};
     }));
+}
+
+void ShelfCounts::recountIn(const QString &root)
+{
+    const auto folder = [&root](QStringView name) -> std::optional<QString> {
+        QString path = root + u'/' + name;
+        if (!FileIO::isRealFolder(path))
+            return std::nullopt;
+        return path;
+    };
+    recount(folder(u"_Cestino"), folder(u"_Taccuino"));
 }
 
 void ShelfCounts::moved(int trashDelta, int notebookDelta)

@@ -21,6 +21,8 @@ public:
     // Counts both folders again off the main thread; the answer is kept only when no move was
     // made meanwhile, else they are counted once more.
     void recount(const std::optional<QString> &trashDir, const std::optional<QString> &notebookDir);
+    // The same for "_Cestino" and "_Taccuino" under `root`, where they are: a load makes no folder.
+    void recountIn(const QString &root);
     // A move the store made: the folders' names are counted as they are now, after it.
     void moved(int trashDelta, int notebookDelta);
 

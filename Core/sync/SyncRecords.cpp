@@ -624,7 +624,8 @@ QCoro::Task<> SyncRecords::prepareLookups(QStringList recordNames)
     if (m_scanned && !(m_lookups && m_lookupsOf == m_scanned)) {
         const Scanned from = m_scanned;
         const std::weak_ptr<const int> life = m_life;
-        std::shared_ptr<const Lookups> made = co_await QtConcurrent::run(&SyncRecords::makeLookups, from);
+        QFuture<std::shared_ptr<const Lookups>> making = QtConcurrent::run(&SyncRecords::makeLookups, from);
+        std::shared_ptr<const Lookups> made = co_await making;
         // Gone meanwhile, or a scan that came meanwhile makes its own.
         if (life.expired() || m_scanned != from)
             co_return;
@@ -647,8 +648,11 @@ QCoro::Task<> SyncRecords::prepareLookups(QStringList recordNames)
         co_return;
     const Scanned before = m_scanned;
     const std::weak_ptr<const int> life = m_life;
-    const Scanned now
-        = co_await QtConcurrent::run(&SyncRecords::scanNow, m_store.meetings(), Storage::recordingsDirectory());
+    // Named first: GCC 12 destroys a temporary of a co_await expression twice.
+    const QList<Meeting> meetings = m_store.meetings();
+    const QString root = Storage::recordingsDirectory();
+    QFuture<Scanned> scan = QtConcurrent::run(&SyncRecords::scanNow, meetings, root);
+    const Scanned now = co_await scan;
     if (life.expired() || m_scanned != before)
         co_return;
     m_scanned = now;

@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QCoro/QCoroTask>
 
@@ -87,8 +88,13 @@ TEST_F(NoteWriterTest, PersistKeepsHistoryDoneMarksAndItsMarkers)
     EXPECT_EQ(*written, u"# Nuova\n## Azioni\n- [x] Inviare il verbale al cliente\n- [ ] Fissare la demo\n"_qs);
     EXPECT_EQ(readFile(folder + u"/notes.md"_qs), written->toUtf8());
     EXPECT_EQ(readFile(folder + u"/mynotes-synced.md"_qs), QByteArray("  miei "));
-    // No "summaryTruncated" to remove: "meta.json" is not rewritten.
-    EXPECT_EQ(metaBytes(folder), metaBefore);
+    // No "summaryTruncated" to remove: "meta.json" keeps what it held and takes only the hash
+    // of the text written, by which a later regeneration tells hand edits apart.
+    const QJsonObject meta = QJsonDocument::fromJson(metaBytes(folder)).object();
+    EXPECT_EQ(meta.value(u"title"_qs).toString(), u"T"_qs);
+    EXPECT_EQ(meta.value(u"aiNoteHash"_qs).toString(), MeetingStore::contentHash(*written));
+    EXPECT_FALSE(meta.contains(u"summaryTruncated"_qs));
+    EXPECT_FALSE(metaBefore.contains("aiNoteHash"));
     const auto versions = NoteHistory::versions(id, u"notes.md"_qs);
     ASSERT_EQ(versions.size(), 1);
     EXPECT_EQ(versions.first().reason, NoteHistory::Reason::ai);

@@ -329,7 +329,8 @@ QCoro::Task<void> ContentViewModel::reloadIfChanged()
     const QPointer<ContentViewModel> self(this);
     const QPointer<MeetingStore> store(m_store);
     m_store->retryPendingUnpublish();
-    const bool changed = co_await m_store->libraryChangedOffThread();
+    QFuture<bool> look = m_store->libraryChangedOffThread();
+    const bool changed = co_await look;
     if (self && store && changed)
         store->reloadInBackground(true);
 }

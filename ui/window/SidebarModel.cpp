@@ -499,7 +499,9 @@ QCoro::Task<void> SidebarModel::runSearch(quint64 ticket, QString text)
     // and only the latest search's hits are shown.
     const QPointer<SidebarModel> self(this);
     const QPointer<MeetingStore> library(store());
-    QList<NoteSearch::SearchResult> results = co_await library->searchResultsOffThread(text);
+    // Named first: GCC 12 destroys a temporary of a co_await expression twice.
+    QCoro::Task<QList<NoteSearch::SearchResult>> asked = library->searchResultsOffThread(text);
+    QList<NoteSearch::SearchResult> results = co_await std::move(asked);
     if (!self || !library || ticket != m_searchTicket || !m_view || m_view->searchText() != text)
         co_return;
     m_hits = std::move(results);

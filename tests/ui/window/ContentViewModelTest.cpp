@@ -570,6 +570,9 @@ TEST_F(ContentViewModelTest, ActivationReloadsWhatChangedAndLooksForRecordingsIn
     view->refreshInterrupted();
     ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 1; }));
     view->setRecoverable({}); // a look in this root would offer it again
+    // A reload on a worker that an earlier step started is done before the count begins.
+    ASSERT_TRUE(waitUntil([] { return !MeetingStore::shared().isReloadingInBackground(); }));
+    settleThreads();
     QSignalSpy reloads(&MeetingStore::shared(), &MeetingStore::meetingsReloaded);
 
     view->becameActive();
@@ -592,9 +595,9 @@ TEST_F(ContentViewModelTest, ActivationReloadsWhatChangedAndLooksForRecordingsIn
     makeMeetingFolder(other, QStringLiteral("2026-04-01_08-00-00"), {{QStringLiteral("system.wav"), "RIFF"}});
     Defaults::shared().set(QStringLiteral("recordingsFolder"), other);
     view->becameActive();
-    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 1; }));
+    // The library is read on a worker: it is published after the look for recordings, or before.
+    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 1 && reloads.count() >= 1; }));
     EXPECT_TRUE(view->recoverable().first().endsWith(u"2026-04-01_08-00-00"));
-    EXPECT_GE(reloads.count(), 1);
     EXPECT_EQ(MeetingStore::shared().meetings().size(), 1);
 }
 
