@@ -1,6 +1,7 @@
 #include "Core/files/SpotlightIndex.h"
 
 #include "Core/base/FileIO.h"
+#include "Core/base/FreeMemory.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/SearchIndexBackend.h"
 
@@ -94,11 +95,15 @@ void reindexAll(const QList<MeetingRef> &meetings)
             return;
         QMetaObject::invokeMethod(
             guard.data(),
-            [items = std::move(items)] {
+            [items = std::move(items)]() mutable {
                 backend().deleteDomain(domain(), [items](bool ok) {
                     if (ok)
                         backend().indexItems(items, [](bool) {});
                 });
+                // The snippets were read among the note texts of a whole library: what the index
+                // did not keep goes back to the system.
+                items = {};
+                FreeMemory::giveBackSoon();
             },
             Qt::QueuedConnection);
     });

@@ -4,11 +4,14 @@
 #include "Core/base/FileIO.h"
 #include "Core/base/TextKit.h"
 #include "Core/store/ActionLine.h"
+#include "Core/store/KeptText.h"
 #include "Core/store/MeetingFolder.h"
 
 #include <QCollator>
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -39,6 +42,23 @@ private:
     QHash<QString, QList<QDateTime>> m_dues;
 };
 
+// The same few people own most actions of a library: each list of owners is held once, however
+// many actions name it. Any thread.
+QStringList sharedOwners(QStringList owners)
+{
+    if (owners.isEmpty())
+        return owners;
+    static constexpr qsizetype kept = 4096;
+    static QMutex mutex;
+    static QSet<QStringList> known;
+    const QMutexLocker lock(&mutex);
+    if (const auto found = known.constFind(owners); found != known.cend())
+        return *found;
+    if (known.size() < kept)
+        known.insert(owners);
+    return owners;
+}
+
 // Today's actions are the open ones due before the start of tomorrow, overdue ones included.
 QDateTime startOfTomorrow()
 {
@@ -56,7 +76,7 @@ ActionBook::ActionBook(const QList<Meeting> &meetings, const StoreServices &serv
     : m_meetings(meetings)
     , m_services(services)
     , m_indexNote(std::move(indexNote))
-    , m_cache(&ActionBook::parse)
+    , m_cache(&ActionBook::parse, &ActionBook::keep)
     , m_deletedTodos(deletedTodosAtLaunch())
 {
 }
@@ -192,14 +212,22 @@ void ActionBook::recountBadge(const QSet<QString> &meetingIDs)
     for (const QString &id : meetingIDs) {
         m_badgeCount -= m_badgeByMeeting.take(id);
         int share = 0;
-        if (const QList<ActionItem> *rows = m_cache.itemsOf(id))
-            for (const ActionItem &item : *rows)
-                if (isOpenAndDueBefore(item, limit))
-                    ++share;
+        for (const ActionItem &item : m_cache.itemsOf(id))
+            if (isOpenAndDueBefore(item, limit))
+                ++share;
         if (share > 0)
             m_badgeByMeeting.insert(id, share);
         m_badgeCount += share;
     }
+}
+
+void ActionBook::keep(ActionItem &item, const Meeting &meeting)
+{
+    item.meetingID = meeting.id;
+    item.meetingTitle = meeting.title;
+    item.folderName = meeting.folderName;
+    KeptText::keep(item.id);
+    KeptText::keep(item.text);
 }
 
 QList<ActionItem> ActionBook::parse(const Meeting &meeting)
@@ -208,9 +236,9 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
     // within a meeting.
     QList<ActionItem> items;
     SeenActions seen;
-    for (const QStringView fileName : {MeetingFolder::notesFile, MeetingFolder::myNotesFile}) {
-        const QString file = fileName.toString();
-        const std::optional<QString> text = FileIO::textOrNone(MeetingFolder::path(meeting.folder, fileName));
+    // Literals: every item of the library shares their text.
+    for (const QString &file : {QStringLiteral("notes.md"), QStringLiteral("mynotes.md")}) {
+        const std::optional<QString> text = FileIO::textOrNone(MeetingFolder::path(meeting.folder, file));
         if (!text)
             continue;
         const QStringList lines = text->split(u'\n');
@@ -229,7 +257,7 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
             item.folderName = meeting.folderName;
             item.file = file;
             item.line = int(i);
-            item.owners = ActionLine::owners(todo->text);
+            item.owners = sharedOwners(ActionLine::owners(todo->text));
             item.text = std::move(todo->text);
             item.done = todo->done;
             item.due = todo->due;

@@ -97,6 +97,8 @@ public:
 
     // The actions of one meeting's notes, as they stand on disk.
     static QList<ActionItem> parse(const Meeting &meeting);
+    // An item parsed on the thread pool made the list's own (see MeetingItemCache::Keep).
+    static void keep(ActionItem &item, const Meeting &meeting);
     // Stats both note files of a meeting.
     static MeetingFolder::NoteStamps noteStamps(const Meeting &meeting);
 
