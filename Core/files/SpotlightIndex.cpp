@@ -93,6 +93,16 @@ void reindexAll(const QList<MeetingRef> &meetings)
             items.append(searchableItem(meeting.id, meeting.title, meeting.folder));
         if (!guard)
             return;
+        if (SearchIndexBackend &index = backend(); index.safeOnAnyThread()) {
+            // A library's worth of items is no work for the main thread.
+            index.deleteDomain(domain(), [&index, &items](bool ok) {
+                if (ok)
+                    index.indexItems(items, [](bool) {});
+            });
+            items = {};
+            FreeMemory::giveBack();
+            return;
+        }
         QMetaObject::invokeMethod(
             guard.data(),
             [items = std::move(items)]() mutable {

@@ -15,6 +15,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -65,9 +66,11 @@ QDateTime startOfTomorrow()
     return Clock::shared().now().toLocalTime().date().addDays(1).startOfDay();
 }
 
-bool isOpenAndDueBefore(const ActionItem &item, const QDateTime &limit)
+// `limit` in milliseconds since 1970: the item's instant was taken when it was read, and a
+// comparison of local times would look the time zone up for every action of a large list.
+bool isOpenAndDueBefore(const ActionItem &item, qint64 limit)
 {
-    return !item.done && item.due && *item.due < limit;
+    return !item.done && item.due && item.sortKeys().dueMSecs < limit;
 }
 
 } // namespace
@@ -145,14 +148,18 @@ QStringList ActionBook::owners(const CanonicalName &canonical) const
 
 QList<ActionItem> ActionBook::todayActions() const
 {
-    const QDateTime limit = startOfTomorrow();
+    const qint64 limit = startOfTomorrow().toMSecsSinceEpoch();
+    const QList<ActionItem> &all = items();
+    // Sorted by instant, equal ones in list order, then copied once.
+    std::vector<std::pair<qint64, qsizetype>> due;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (isOpenAndDueBefore(all[i], limit))
+            due.emplace_back(all[i].sortKeys().dueMSecs, i);
+    std::stable_sort(due.begin(), due.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<ActionItem> today;
-    for (const ActionItem &item : items())
-        if (isOpenAndDueBefore(item, limit))
-            today.append(item);
-    std::stable_sort(today.begin(), today.end(), [](const ActionItem &a, const ActionItem &b) {
-        return *a.due < *b.due;
-    });
+    today.reserve(qsizetype(due.size()));
+    for (const auto &[instant, i] : due)
+        today.append(all[i]);
     return today;
 }
 
@@ -167,6 +174,7 @@ ActionBook::Badge ActionBook::countBadge(const QList<ActionItem> &items)
     // so that an edit of one note counts that note alone.
     Badge badge;
     badge.limit = startOfTomorrow();
+    const qint64 limit = badge.limit.toMSecsSinceEpoch();
     // A meeting's rows stand together: each run of them is counted, then noted once.
     const QString *meeting = nullptr;
     int share = 0;
@@ -176,7 +184,7 @@ ActionBook::Badge ActionBook::countBadge(const QList<ActionItem> &items)
         share = 0;
     };
     for (const ActionItem &item : items) {
-        if (!isOpenAndDueBefore(item, badge.limit))
+        if (!isOpenAndDueBefore(item, limit))
             continue;
         ++badge.count;
         if (!meeting || item.meetingID != *meeting) {
@@ -209,11 +217,12 @@ void ActionBook::recountBadge(const QSet<QString> &meetingIDs)
         recountBadge();
         return;
     }
+    const qint64 limitMSecs = limit.toMSecsSinceEpoch();
     for (const QString &id : meetingIDs) {
         m_badgeCount -= m_badgeByMeeting.take(id);
         int share = 0;
         for (const ActionItem &item : m_cache.itemsOf(id))
-            if (isOpenAndDueBefore(item, limit))
+            if (isOpenAndDueBefore(item, limitMSecs))
                 ++share;
         if (share > 0)
             m_badgeByMeeting.insert(id, share);

@@ -3,6 +3,7 @@
 #include "Core/store/FileStamp.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingFolder.h"
+#include "Core/store/ReadingPool.h"
 #include "Core/store/RowChanges.h"
 
 #include <QHash>
@@ -361,7 +362,7 @@ private:
     {
         using Result = std::invoke_result_t<F, qsizetype>;
         if (indexes.size() >= parallelFrom)
-            return QtConcurrent::blockingMapped<QList<Result>>(indexes, f);
+            return QtConcurrent::blockingMapped<QList<Result>>(&ReadingPool::shared(), indexes, f);
         QList<Result> results;
         results.reserve(indexes.size());
         for (const qsizetype i : indexes)

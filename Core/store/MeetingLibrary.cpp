@@ -4,6 +4,7 @@
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/store/KeptText.h"
+#include "Core/store/ReadingPool.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -95,7 +96,8 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
 
     // Taken before the stamps: a file written after this moment is never trusted as unchanged.
     const qint64 readAt = FileStamp::fileSystemNow();
-    const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(names,
+    const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(&ReadingPool::shared(),
+        names,
         [&prefix](const QString &name) { return MeetingFolder::stamps(prefix + name); });
 
     QList<qsizetype> stale;
@@ -113,7 +115,7 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
         Meeting meeting;
         QString fingerprint;
     };
-    QList<Read> read = QtConcurrent::blockingMapped(stale, [&](qsizetype i) {
+    QList<Read> read = QtConcurrent::blockingMapped(&ReadingPool::shared(), stale, [&](qsizetype i) {
         Meeting meeting = MeetingFolder::read(prefix + names[i], names[i]);
         MeetingFolder::fillFallbackTitle(meeting);
         QString print = fingerprint(meeting, stamps[i]);

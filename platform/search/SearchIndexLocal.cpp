@@ -47,19 +47,24 @@ void SearchIndexLocal::deleteDomain(const QString &domain, std::function<void(bo
 void SearchIndexLocal::indexItems(const QList<SearchItem> &items, std::function<void(bool ok)> done)
 {
     {
+        // Made before the lock: a library's worth of descriptions takes a while to convert.
+        QList<Kept> kept;
+        kept.reserve(items.size());
+        for (const SearchItem &item : items)
+            kept.append(Kept::of(item));
         QMutexLocker lock(&m_mutex);
         // An item at a time grows as usual; a reserve per call would copy the list each time.
         if (items.size() > 1) {
             m_items.reserve(m_items.size() + items.size());
             m_positions.reserve(m_items.size() + items.size());
         }
-        for (const SearchItem &item : items) {
+        for (Kept &item : kept) {
             const auto found = m_positions.constFind(item.uniqueIdentifier);
             if (found != m_positions.cend()) {
-                m_items[found.value()] = Kept::of(item);
+                m_items[found.value()] = std::move(item);
             } else {
                 m_positions.insert(item.uniqueIdentifier, m_items.size());
-                m_items.append(Kept::of(item));
+                m_items.append(std::move(item));
             }
         }
     }

@@ -18,6 +18,7 @@ public:
 
     void deleteDomain(const QString &domain, std::function<void(bool ok)> done) override;
     void indexItems(const QList<SearchItem> &items, std::function<void(bool ok)> done) override;
+    [[nodiscard]] bool safeOnAnyThread() const override { return true; }
 
     [[nodiscard]] QList<SearchItem> items() const; // in the order they were first added
     [[nodiscard]] std::optional<SearchItem> item(const QString &uniqueIdentifier) const;
