@@ -22,10 +22,12 @@
 #include "Core/services/ReminderListMirror.h"
 #include "Core/services/ShareServiceHttp.h"
 #include "Core/services/UserProfile.h"
+#include "Core/store/LibraryWatcher.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/StoreServices.h"
 #include "app/shell/CallAlertDialog.h"
 #include "app/shell/NotifierActionsApp.h"
+#include "app/shell/OnboardingPermissions.h"
 #include "app/shell/PhotoConverterQImage.h"
 #include "app/shell/PreCallEvents.h"
 #include "app/shell/RecorderCalendarStore.h"
@@ -66,9 +68,10 @@ CompositionRoot::CompositionRoot(std::function<void()> openWindow)
     UserProfile::shared().setPhotoConverter(std::make_shared<PhotoConverterQImage>());
 
     MeetingStore::shared().setServices(storeServices());
+    m_libraryWatcher = std::make_unique<LibraryWatcher>(MeetingStore::shared());
     makeCalendar();
-    makeNotifier(std::move(openWindow));
-    makeRecorder();
+    makeNotifier(openWindow);
+    makeRecorder(std::move(openWindow));
 }
 
 StoreServices CompositionRoot::storeServices()
@@ -93,6 +96,8 @@ void CompositionRoot::makeCalendar()
 void CompositionRoot::makeNotifier(std::function<void()> openWindow)
 {
     m_center = std::make_unique<NotificationCenterDBus>();
+    // The first-run guide shows what this desktop has: a sound server, a notification service.
+    OnboardingPermissions::install(*m_center);
     m_actions = std::make_unique<NotifierActionsApp>(std::move(openWindow));
     m_alert = std::make_unique<CallAlertDialog>();
     m_preCallEvents = std::make_unique<PreCallEvents>(*m_calendar);
@@ -110,11 +115,11 @@ void CompositionRoot::makeNotifier(std::function<void()> openWindow)
     Notifier::setShared(m_notifier.get());
 }
 
-void CompositionRoot::makeRecorder()
+void CompositionRoot::makeRecorder(std::function<void()> openWindow)
 {
     m_recorderNotifier = std::make_unique<RecorderNotifierBridge>(*m_notifier);
     m_recorderCalendar = std::make_unique<RecorderCalendarStore>(*m_calendar);
-    m_recorderShell = std::make_unique<RecorderShellApp>();
+    m_recorderShell = std::make_unique<RecorderShellApp>(std::move(openWindow));
     m_runningApps = std::make_unique<RunningAppsPulse>();
     m_speech = std::make_unique<SystemSpeechLinux>();
     m_audio = std::make_unique<AudioRecorder>(std::make_unique<CapturePulse>(),
@@ -168,6 +173,7 @@ void CompositionRoot::makeRecorder()
 
 CompositionRoot::~CompositionRoot()
 {
+    m_libraryWatcher.reset();
     // The watcher and the controller go before what they use; nothing shared points at them after.
     m_autoRecorder.reset();
     m_model->setPipeline(nullptr);

@@ -26,6 +26,7 @@ class SystemSpeechBackend;
 class TranscriptionEngineChoice;
 class WhisperTranscriber;
 class CallAlert;
+class LibraryWatcher;
 class ProfileContext;
 
 // Makes the platform's implementations (desktop notices, the secret service, the desktop's
@@ -58,7 +59,7 @@ public:
 private:
     void makeCalendar();
     void makeNotifier(std::function<void()> openWindow);
-    void makeRecorder();
+    void makeRecorder(std::function<void()> openWindow);
 
     std::unique_ptr<Notices> m_notices;
     std::shared_ptr<CalendarFolders> m_calendarFolders;
@@ -82,4 +83,6 @@ private:
     std::unique_ptr<PostRecordingPipeline> m_pipeline;
     std::unique_ptr<MicrophoneUse> m_microphone;
     std::unique_ptr<MicAutoRecorder> m_autoRecorder;
+    // Reloads the store when the storage root changes beside the application.
+    std::unique_ptr<LibraryWatcher> m_libraryWatcher;
 };

@@ -18,7 +18,6 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DesktopEntry.h"
 #include "app/shell/DiagnosticModes.h"
-#include "app/shell/HotKeys.h"
 #include "app/shell/LaunchOptions.h"
 #include "app/shell/QuickNote.h"
 #include "app/shell/Relaunch.h"
@@ -29,6 +28,7 @@
 #include "maintenance/ReportProblemModel.h"
 #include "maintenance/StorageMigrator.h"
 #include "maintenance/Updater.h"
+#include "platform/hotkeys/HotKeys.h"
 #include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "platform/session/QuitSignals.h"
@@ -210,6 +210,7 @@ int NorvaneApp::run()
     parts.quit = [] { QCoreApplication::quit(); };
     // The panel draws its symbols in the desktop theme's text colour.
     parts.panelInk = [] { return QGuiApplication::palette().color(QPalette::WindowText); };
+    parts.colorScheme = m_portal.get();
     m_delegate = std::make_unique<AppDelegate>(std::move(parts));
 
     connect(m_instance.get(), &SingleInstance::openRequested, m_delegate.get(), &AppDelegate::openWindow);

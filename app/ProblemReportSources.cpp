@@ -7,7 +7,7 @@
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/NotificationCenter.h"
 #include "Core/store/MeetingStore.h"
-#include "app/shell/Permissions.h"
+#include "platform/permissions/Permissions.h"
 
 #include <QDir>
 #include <QFuture>

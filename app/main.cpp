@@ -3,6 +3,9 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +21,21 @@ Q_IMPORT_QML_PLUGIN(Norvane_QuickNotePlugin)
 #define NORVANE_EXECUTABLE_VERSION NORVANE_VERSION
 #endif
 
+namespace {
+
+QtMessageHandler s_qtMessages = nullptr;
+
+// Qt Multimedia's FFmpeg backend prints a debugging line at its first use (a player, a file
+// dialog): it tells the user nothing.
+void withoutBackendNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg && message == u">>>> listing codecs")
+        return;
+    s_qtMessages(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // The version answers before anything starts: no display, no session bus, no claim of the
@@ -31,6 +49,7 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], "--sync-setup") == 0)
             return runSyncSetup(argc, argv);
     }
+    s_qtMessages = qInstallMessageHandler(withoutBackendNoise);
     NorvaneApp app(argc, argv, QStringLiteral(NORVANE_EXECUTABLE_VERSION));
     return app.run();
 }

@@ -1,7 +1,7 @@
 // Loading 50 calendars that hold 20,000 events (a tenth of them recurring) into the calendar
 // store, against the floor of libical reading and parsing the same files; the same calendars
 // with one event repeating every second in each source; and one calendar at its occurrence
-// budget against libical parsing that file alone.
+// budget against libical parsing that file alone, with the reader alone over it.
 #include "Core/base/Clock.h"
 #include "Core/services/CalendarStore.h"
 #include "bench/BenchWorkspace.h"
@@ -168,12 +168,15 @@ QString budgetFolder()
     return folder;
 }
 
-// The store loads off the main thread: the benchmark waits for the answer.
+// The store loads off the main thread: the benchmark waits for the answer as the application
+// does, idle in its event loop.
 void loadNow(CalendarStore &store)
 {
+    QEventLoop idle;
+    QObject::connect(&store, &CalendarStore::loadFinished, &idle, &QEventLoop::quit);
     store.loadIfAuthorized();
-    while (store.isLoading())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (store.isLoading())
+        idle.exec();
 }
 
 QStringList calendarFiles(const QString &folder)
@@ -260,6 +263,18 @@ void calendarAtBudgetParseFloor(benchmark::State &state)
         benchmark::DoNotOptimize(parseAll(files));
 }
 
+// The reader alone over the same file: libical's parse and our conversion of what it parsed.
+void calendarAtBudgetRead(benchmark::State &state)
+{
+    const QStringList files = calendarFiles(budgetFolder());
+    const QByteArray data = *SourceFile::read(files.first(), CalendarFolders::kMaxFileBytes);
+    const QDateTime from = s_now.date().startOfDay();
+    const QDateTime to = s_now.date().addDays(8).startOfDay();
+    for (auto _ : state) {
+        auto result = IcalReader::read(data, from, to);
+        benchmark::DoNotOptimize(result->occurrences.size());
+    }
+}
 // A reload after a change notice that touched no file.
 void calendarStoreReloadUnchanged(benchmark::State &state)
 {
@@ -285,6 +300,11 @@ BENCHMARK(calendarStoreLoadWithSecondlyRules)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 BENCHMARK(calendarAtBudgetParseFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(calendarAtBudgetRead)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(7)

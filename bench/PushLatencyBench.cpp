@@ -2,8 +2,8 @@
 // test server and the listening connection; target: median under 100 ms. Its floor is a raw
 // libpq NOTIFY from one connection to another that LISTENs.
 // Applying 500 Project records that carry a complete order, through the one dispatch, then the
-// order; target: under 50 ms. Its floor is one durable write of a small file per record, which
-// the record cache makes for every record that arrives.
+// order, in one transaction of the sync store as a batch holds it; target: under 50 ms. Beside
+// it the floor that the record cache used to make: one durable write of a small file per record.
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
@@ -14,6 +14,7 @@
 #include "Core/store/ProjectFiles.h"
 #include "Core/sync/SyncEngine.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/cloud/CloudEngine.h"
 #include "Core/sync/cloud/Keyring.h"
 #include "Core/sync/records/ProjectBase.h"
@@ -285,13 +286,18 @@ void applyProjectsWithTheirOrder(benchmark::State &state, const QString &folder,
         SyncEngine engine(Defaults::shared(), Clock::shared());
         engine.setStore(&store);
         state.ResumeTiming();
-        for (const SyncRecord &record : projects().records) {
-            if (appliersOnly)
-                (void)engine.applyProject(record);
-            else
-                engine.apply(record);
+        bool complete = false;
+        {
+            // One transaction of the sync store for the batch, as applyBatch holds it.
+            const SyncStore::Batch batch;
+            for (const SyncRecord &record : projects().records) {
+                if (appliersOnly)
+                    (void)engine.applyProject(record);
+                else
+                    engine.apply(record);
+            }
+            complete = engine.applyProjectOrder();
         }
-        const bool complete = engine.applyProjectOrder();
         state.PauseTiming();
         if (!complete || FoldersManifest::read().folders.first() != projects().manifest.folders.last())
             state.SkipWithError("the order was not applied");

@@ -1,5 +1,6 @@
-// Selecting a meeting in a 10,000-meeting library, from the window's selection to the next
-// frame drawn with the meeting's page laid out: median and 99th percentile.
+// Selecting a meeting in a large library (NORVANE_BENCH_MEETINGS, 10,000 by default), from the
+// window's selection to the next frame drawn with the meeting's page laid out: median and 99th
+// percentile; beside it the floor, the same window's page drawn again whole.
 #include "Core/base/Defaults.h"
 #include "Core/files/index/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
@@ -21,6 +22,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
@@ -28,50 +32,145 @@ Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
 namespace {
 
-constexpr int kMeetings = 10000;
-
-void selectMeeting(benchmark::State &state)
-{
-    const QString root = BenchWorkspace::folder().path() + QStringLiteral("/library");
-    const QStringList ids = MeetingFixtures::generate(root, kMeetings);
-    (void)Defaults::shared().set(QStringLiteral("recordingsFolder"), root);
-    (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
-
+// The window over the generated library, made once for the run.
+struct Window {
+    QStringList ids;
     QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.resize(1200, 800);
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Window/ContentView.qml")));
-    auto *window = view.rootObject() ? view.rootObject()->property("view").value<ContentViewModel *>() : nullptr;
-    if (!window) {
+    ContentViewModel *model = nullptr;
+
+    Window()
+    {
+        const QString root = BenchWorkspace::folder().path() + QStringLiteral("/library");
+        ids = MeetingFixtures::generate(root, BenchWorkspace::librarySize(10000));
+        BenchWorkspace::backdate(root);
+        (void)Defaults::shared().set(QStringLiteral("recordingsFolder"), root);
+        (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.resize(1200, 800);
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Window/ContentView.qml")));
+        model = view.rootObject() ? view.rootObject()->property("view").value<ContentViewModel *>() : nullptr;
+        view.show();
+        MeetingIndex::shared().waitForIdle();
+    }
+};
+
+// Made on first use; gone before the application object, which its view needs.
+std::unique_ptr<Window> s_window;
+
+Window &window()
+{
+    if (!s_window)
+        s_window = std::make_unique<Window>();
+    return *s_window;
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The meeting page in the window, found through the visual tree (it is a delegate's item).
+QQuickItem *pageIn(QQuickItem *item)
+{
+    if (item->objectName() == QLatin1String("meetingPage"))
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = pageIn(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// Each selection from the call to the frame that shows its page (the target), and on to the
+// frame that shows what the page makes after it (counted apart: the next selection starts once
+// the page is complete, as a person reads it first).
+void select(benchmark::State &state, const std::function<QString(int)> &idAt)
+{
+    Window &w = window();
+    if (!w.model) {
         state.SkipWithError("the window did not load");
         return;
     }
-    view.show();
-    MeetingIndex::shared().waitForIdle();
-    if (MeetingStore::shared().meetings().size() != kMeetings) {
+    if (MeetingStore::shared().meetings().size() != w.ids.size()) {
         state.SkipWithError("wrong number of meetings");
         return;
     }
-
-    // Waits for the frame that shows the page just built.
     QEventLoop loop;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QObject::connect(&w.view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
     std::vector<double> samples;
+    std::vector<double> complete;
+    std::vector<double> cpu;
     int next = 0;
     for (auto _ : state) {
-        // Meetings spread over the library, so no two selections in a row are the same.
-        const QString id = ids.at((next++ * 7919) % kMeetings);
+        const QString id = idAt(next++);
         QElapsedTimer clock;
+        const double cpuBefore = threadCpuMs();
         clock.start();
-        window->openMeeting(id);
+        w.model->openMeeting(id);
         loop.exec();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         samples.push_back(ms);
-        if (window->pageMeetingID() != id)
+        cpu.push_back(threadCpuMs() - cpuBefore);
+        if (w.model->pageMeetingID() != id)
             state.SkipWithError("the page shows another meeting");
+        state.PauseTiming();
+        QQuickItem *page = pageIn(w.view.rootObject());
+        QObject *model = page ? page->property("model").value<QObject *>() : nullptr;
+        while (model && !model->property("shown").toBool())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loop.exec();
+        complete.push_back(double(clock.nsecsElapsed()) / 1e6);
+        state.ResumeTiming();
     }
+    const auto percentiles = [&](std::vector<double> &values, const char *median, const char *p99) {
+        std::sort(values.begin(), values.end());
+        if (values.empty())
+            return;
+        state.counters[median] = values[values.size() / 2];
+        state.counters[p99] = values[std::min(values.size() - 1, values.size() * 99 / 100)];
+    };
+    percentiles(samples, "median_ms", "p99_ms");
+    percentiles(complete, "complete_median_ms", "complete_p99_ms");
+    // The main thread's own time of the same stretch: what the machine's other work cannot add.
+    percentiles(cpu, "cpu_median_ms", "cpu_p99_ms");
+    state.counters["meetings"] = double(w.ids.size());
+}
+
+void selectMeeting(benchmark::State &state)
+{
+    // Meetings spread over the library, so no two selections in a row are the same.
+    select(state, [](int n) { return window().ids.at(qsizetype(n) * 7919 % window().ids.size()); });
+}
+
+// The floor: the frame of a meeting's page already built, drawn again whole (the root item's
+// opacity toggled), from the request to the frame.
+void redrawPage(benchmark::State &state)
+{
+    Window &w = window();
+    if (!w.model) {
+        state.SkipWithError("the window did not load");
+        return;
+    }
+    QEventLoop loop;
+    QObject::connect(&w.view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    w.model->openMeeting(w.ids.at(w.ids.size() / 2));
+    loop.exec();
+    QQuickItem *root = w.view.rootObject();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        root->setOpacity(root->opacity() < 1 ? 1 : 0.999);
+        loop.exec();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        samples.push_back(ms);
+    }
+    root->setOpacity(1);
     std::sort(samples.begin(), samples.end());
     if (!samples.empty()) {
         state.counters["median_ms"] = samples[samples.size() / 2];
@@ -81,6 +180,7 @@ void selectMeeting(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(redrawPage)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(selectMeeting)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -101,5 +201,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    s_window.reset();
     return 0;
 }

@@ -1,6 +1,8 @@
-// The settings window over a 10,000-meeting library: its first frame against an empty window's
-// in the same run (target: within 1.3×), and a change of section until the next frame (target:
-// one frame, 16 ms). Median and 99th percentile of each.
+// The settings window over a large library (NORVANE_BENCH_MEETINGS, 10,000 by default): its
+// first frame against an empty window's in the same run (target: within 1.3×), and a change of
+// section until the next frame (target: one frame, 16 ms at the 99th percentile). Median and 99th
+// percentile of each; the first frame shows the window's frame and sidebar, and the time until
+// the section's page is drawn too is given beside it.
 #include "Core/base/Defaults.h"
 #include "Core/files/index/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
@@ -22,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,8 +33,6 @@ Q_IMPORT_QML_PLUGIN(Norvane_SettingsPlugin)
 
 namespace {
 
-constexpr int kMeetings = 10000;
-
 void library()
 {
     static bool made = false;
@@ -39,7 +40,8 @@ void library()
         return;
     made = true;
     const QString root = BenchWorkspace::folder().path() + QStringLiteral("/library");
-    (void)MeetingFixtures::generate(root, kMeetings);
+    (void)MeetingFixtures::generate(root, BenchWorkspace::librarySize(10000));
+    BenchWorkspace::backdate(root);
     (void)Defaults::shared().set(QStringLiteral("recordingsFolder"), root);
     MeetingStore::shared().reload();
     MeetingIndex::shared().waitForIdle();
@@ -54,15 +56,23 @@ void record(benchmark::State &state, std::vector<double> &samples)
     }
 }
 
-// A new window with `qml` until its first frame is drawn.
-void firstFrame(benchmark::State &state, const QUrl &source, const QVariantMap &initial)
+// A new window with `qml` until its first frame is drawn; with `complete`, also until a frame
+// shows what `complete` says the window still had to make.
+// With `engine`, every window is made in that one engine, as the application makes its windows
+// (its types loaded once); without, each window has an engine of its own, as at a first opening.
+void firstFrame(benchmark::State &state,
+    const QUrl &source,
+    const QVariantMap &initial,
+    const std::function<bool(QQuickItem *)> &complete = {},
+    QQmlEngine *engine = nullptr)
 {
     library();
     std::vector<double> samples;
+    std::vector<double> whole;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        auto view = std::make_unique<QQuickView>();
+        auto view = engine ? std::make_unique<QQuickView>(engine, nullptr) : std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(900, 660);
@@ -79,10 +89,30 @@ void firstFrame(benchmark::State &state, const QUrl &source, const QVariantMap &
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         samples.push_back(ms);
+        if (complete) {
+            state.PauseTiming();
+            while (!complete(view->rootObject()))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            loop.exec();
+            whole.push_back(double(clock.nsecsElapsed()) / 1e6);
+            state.ResumeTiming();
+        }
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     record(state, samples);
+    std::sort(whole.begin(), whole.end());
+    if (!whole.empty()) {
+        state.counters["page_median_ms"] = whole[whole.size() / 2];
+        state.counters["page_p99_ms"] = whole[std::min(whole.size() - 1, whole.size() * 99 / 100)];
+    }
+}
+
+// The engine the windows of the "inApp" runs share.
+QQmlEngine &sharedEngine()
+{
+    static QQmlEngine engine;
+    return engine;
 }
 
 void emptyWindow(benchmark::State &state)
@@ -94,14 +124,20 @@ void emptyWindow(benchmark::State &state)
         return;
     }
     qml.close();
-    firstFrame(state, QUrl::fromLocalFile(file), {});
+    firstFrame(state, QUrl::fromLocalFile(file), {}, {}, state.range(0) ? &sharedEngine() : nullptr);
 }
 
 void settingsWindow(benchmark::State &state)
 {
-    firstFrame(state,
+    firstFrame(
+        state,
         QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Settings/SettingsView.qml")),
-        {{QStringLiteral("initialSection"), QStringLiteral("profilo")}});
+        {{QStringLiteral("initialSection"), QStringLiteral("profilo")}},
+        [](QQuickItem *root) {
+            auto *pages = root->findChild<QQuickItem *>(QStringLiteral("settingsPage"));
+            return pages && pages->property("item").value<QQuickItem *>() != nullptr;
+        },
+        state.range(0) ? &sharedEngine() : nullptr);
 }
 
 void changeOfSection(benchmark::State &state)
@@ -120,6 +156,11 @@ void changeOfSection(benchmark::State &state)
     QEventLoop loop;
     QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
     view.show();
+    loop.exec();
+    // The first page, made after the first frame, is drawn before the changes are timed.
+    auto *pages = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("settingsPage"));
+    while (pages && !pages->property("item").value<QQuickItem *>())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     loop.exec();
     const QStringList sections = {QStringLiteral("profilo"),
         QStringLiteral("aspetto"),
@@ -142,8 +183,9 @@ void changeOfSection(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(emptyWindow)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(settingsWindow)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Argument 0: a window with an engine of its own; 1: windows of one engine, as in the application.
+BENCHMARK(emptyWindow)->Arg(0)->Arg(1)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(settingsWindow)->Arg(0)->Arg(1)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(changeOfSection)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

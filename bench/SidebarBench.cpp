@@ -1,5 +1,8 @@
-// The sidebar's list over a library of 10,000 meetings in 200 projects: building it from the
-// store, following a reload that changed one meeting, and one keystroke of search.
+// The sidebar's list over a large library (NORVANE_BENCH_MEETINGS, 10,000 by default) in 200
+// projects: building it from the store, following a reload that changed one meeting, one
+// keystroke of search (the first letter from the navigation list, and one more letter), and an
+// action ticked. The search and the tick are timed as the main thread's own work (its CPU time)
+// until the list shows the answer, beside the wall time; the index is asked on another thread.
 #include "Core/base/Defaults.h"
 #include "Core/base/Json.h"
 #include "Core/files/index/MeetingIndex.h"
@@ -12,16 +15,35 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int kMeetings = 10000;
 constexpr int kProjects = 200;
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Until the work started on other threads has come back and been handed over.
+void settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
 
 // One library for the whole run, every project expanded as a new window shows it.
 struct Library {
@@ -36,7 +58,8 @@ struct Library {
         MeetingFixtures::Options options;
         options.projects = kProjects;
         options.projectEvery = 1;
-        ids = MeetingFixtures::generate(root, kMeetings, options);
+        ids = MeetingFixtures::generate(root, BenchWorkspace::librarySize(10000), options);
+        BenchWorkspace::backdate(root);
         Defaults::shared().set(QStringLiteral("recordingsFolder"), root);
         store.reload();
         MeetingIndex::shared().waitForIdle();
@@ -74,7 +97,7 @@ void reloadChangingOneMeeting(benchmark::State &state)
     int changed = 0;
     QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [&] { ++resets; });
     QObject::connect(&model, &QAbstractItemModel::dataChanged, &model, [&] { ++changed; });
-    const QString meta = lib.root + u'/' + lib.ids.at(kMeetings / 2) + QStringLiteral("/meta.json");
+    const QString meta = lib.root + u'/' + lib.ids.at(lib.ids.size() / 2) + QStringLiteral("/meta.json");
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -85,7 +108,7 @@ void reloadChangingOneMeeting(benchmark::State &state)
             object = Json::parseObject(file.readAll()).value_or(QJsonObject());
         file.close();
         object.insert(QStringLiteral("title"), QStringLiteral("Titolo %1").arg(++round));
-        (void)MeetingStore::writeMeta(lib.root + u'/' + lib.ids.at(kMeetings / 2), object);
+        (void)MeetingStore::writeMeta(lib.root + u'/' + lib.ids.at(lib.ids.size() / 2), object);
         lib.store.reload();
         MeetingIndex::shared().waitForIdle();
         state.ResumeTiming();
@@ -96,21 +119,66 @@ void reloadChangingOneMeeting(benchmark::State &state)
     state.counters["changed"] = double(changed) / double(std::max<qint64>(1, state.iterations()));
 }
 
+// One keystroke of search until the list shows its answer: the first letter over the navigation
+// list (0), one letter more over the hits of one less (1), or the last letter taken away, back to
+// the navigation list (2).
 void searchKeystroke(benchmark::State &state)
+{
+    Library &lib = library();
+    const int kind = int(state.range(0));
+    SidebarModel model;
+    model.setView(lib.view.get());
+    std::vector<double> cpu;
+    bool longer = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lib.view->setSearchText(kind == 0 ? QString() : kind == 2 ? QStringLiteral("b") : QStringLiteral("budge"));
+        settle();
+        state.ResumeTiming();
+        const double before = threadCpuMs();
+        if (kind == 0)
+            lib.view->setSearchText(QStringLiteral("b"));
+        else if (kind == 2)
+            lib.view->setSearchText(QString());
+        else
+            lib.view->setSearchText(longer ? QStringLiteral("budget") : QStringLiteral("budgets"));
+        settle();
+        cpu.push_back(threadCpuMs() - before);
+        longer = !longer;
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    std::sort(cpu.begin(), cpu.end());
+    if (!cpu.empty()) {
+        state.counters["main_cpu_median_ms"] = cpu[cpu.size() / 2];
+        state.counters["main_cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
+    }
+    state.counters["rows"] = model.rowCount();
+    lib.view->setSearchText({});
+    settle();
+}
+
+// An action ticked through the store, then the sidebar's follow-up (its badges): only the
+// sidebar's part is timed.
+void actionTick(benchmark::State &state)
 {
     Library &lib = library();
     SidebarModel model;
     model.setView(lib.view.get());
-    lib.view->setSearchText(QStringLiteral("budge"));
-    bool longer = true;
+    settle();
+    std::vector<double> cpu;
     for (auto _ : state) {
-        // One more letter, or one less: each is a keystroke with a different answer.
-        lib.view->setSearchText(longer ? QStringLiteral("budget") : QStringLiteral("budge"));
-        longer = !longer;
+        state.PauseTiming();
+        const ActionItem item = lib.store.actions().at(lib.store.actions().size() / 2);
+        (void)lib.store.toggleAction(item);
+        state.ResumeTiming();
+        const double before = threadCpuMs();
+        QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
+        cpu.push_back(threadCpuMs() - before);
         benchmark::DoNotOptimize(model.rowCount());
     }
-    state.counters["rows"] = model.rowCount();
-    lib.view->setSearchText({});
+    std::sort(cpu.begin(), cpu.end());
+    if (!cpu.empty())
+        state.counters["main_cpu_median_ms"] = cpu[cpu.size() / 2];
 }
 
 } // namespace
@@ -121,7 +189,10 @@ BENCHMARK(reloadChangingOneMeeting)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// Argument 0: the first letter typed over the navigation list; 1: one letter more; 2: the last
+// letter taken away.
+BENCHMARK(searchKeystroke)->Arg(0)->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(actionTick)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -1,8 +1,8 @@
 // Applying a fetched batch of 1,000 new meetings (20 KB notes, 100 KB transcripts) to the storage
-// root, against two floors written with the project's atomic writer: the meeting files alone, and
-// those with the sync stores applying writes beside them (merge bases, cached records); target:
-// under 2 times the floor (the store's reload, once per batch, is not counted). And applying the
-// same batch again, every file already equal; target: under 100 ms.
+// root, against the floor of the meeting files written with the project's atomic writer; target:
+// under 2 times the floor (the store's reload, once per batch, is not counted). Beside it the
+// same files with what the sync store keeps of them (merge bases, cached records) in one
+// transaction. And applying the same batch again, every file already equal; target: under 100 ms.
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
@@ -12,6 +12,7 @@
 #include "Core/sync/SyncEngine.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/SyncTranscriptIndex.h"
 #include "bench/BenchWorkspace.h"
 
@@ -91,10 +92,11 @@ void clean()
     SyncTranscriptIndex::forgetAll();
 }
 
-// What a batch is made of per record, without the reload that closes it.
+// What a batch is made of per record, without the reload that closes it: one transaction of the
+// sync store, as the batch holds it.
 void applyAll(SyncEngine &engine, const QList<SyncRecord> &records)
 {
-    const SyncTranscriptIndex::Batch held;
+    const SyncStore::Batch held;
     for (const SyncRecord &record : records)
         engine.apply(record);
 }
@@ -128,7 +130,7 @@ void floorMeetingFiles(benchmark::State &state)
     }
 }
 
-// The same files and the sync stores applying writes beside them (bases, cached record).
+// The same files and what the sync store keeps of them (bases, cached record), committed once.
 void floorAllFiles(benchmark::State &state)
 {
     const QByteArray notes = notes20k().toUtf8();
@@ -138,10 +140,9 @@ void floorAllFiles(benchmark::State &state)
         state.PauseTiming();
         clean();
         const QString root = Storage::recordingsDirectory();
-        const QString shadow = SyncShadow::directory();
-        const QString cache = SyncRecordCache::directory();
         ++round;
         state.ResumeTiming();
+        const SyncStore::Batch batch;
         for (int i = 0; i < s_meetings; ++i) {
             const QString id = idOf(round, i);
             const QString folder = root + QLatin1Char('/') + id;
@@ -150,11 +151,11 @@ void floorAllFiles(benchmark::State &state)
             (void)FileIO::writeData(folder + QStringLiteral("/mynotes.md"), QByteArray());
             (void)FileIO::writeData(folder + QStringLiteral("/meta.json"), QByteArray(R"({"title":"Riunione"})"));
             (void)FileIO::writeData(folder + QStringLiteral("/transcript.txt"), text);
-            const QString bases = shadow + QLatin1Char('/') + id;
-            QDir().mkpath(bases);
-            (void)FileIO::writeData(bases + QStringLiteral("/notes.md"), notes);
-            (void)FileIO::writeData(bases + QStringLiteral("/meta"), QByteArray(R"({"title":"Riunione"})"));
-            (void)FileIO::writeData(cache + QLatin1Char('/') + id + QStringLiteral(".ckrec"), QByteArray(200, 'r'));
+            SyncShadow::record(notes20k(), id, QStringLiteral("notes.md"));
+            SyncShadow::record(QStringLiteral(R"({"title":"Riunione"})"), id, QStringLiteral("meta"));
+            SyncRecord record(SyncRecordType::meeting, id);
+            record.system().tag = QString::number(i + 1);
+            SyncRecordCache::remember(record);
         }
     }
 }

@@ -20,6 +20,8 @@ QString label(PermissionState state)
         return Texts::tr("Concesso");
     case PermissionState::denied:
         return Texts::tr("Negato");
+    case PermissionState::unavailable:
+        return Texts::tr("Non disponibile");
     case PermissionState::notDetermined:
         break;
     }
@@ -33,6 +35,8 @@ QString calendarLabel(PermissionState state)
         return Texts::tr("Concesso");
     case PermissionState::notDetermined:
         return Texts::tr("Non richiesto");
+    case PermissionState::unavailable:
+        return Texts::tr("Non disponibile");
     case PermissionState::denied:
         break;
     }

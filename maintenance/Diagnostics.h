@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/ai/AIProvider.h"
-#include "app/shell/Permissions.h"
+#include "platform/permissions/Permissions.h"
 
 #include <QString>
 

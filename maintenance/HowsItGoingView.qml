@@ -14,7 +14,8 @@ FocusScope {
 
     signal closeRequested()
 
-    width: 500
+    // Implicit, so that the sheet that loads the view takes its size.
+    implicitWidth: 500
     implicitHeight: content.implicitHeight + 48
 
     HowsItGoingModel {
@@ -27,6 +28,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
+        radius: 12
         color: ThemeManager.background
     }
 

@@ -39,10 +39,10 @@ Column {
         width: page.width
         topPadding: 4
         spacing: 12
-        OnboardingBullet { width: parent.width; symbol: "record.circle"; text: "Premi «Avvia registrazione» nella barra laterale, oppure lascia che parta da sola quando inizia una call" }
-        OnboardingBullet { width: parent.width; symbol: "calendar"; text: "I prossimi incontri col link di call compaiono nella Home" }
-        OnboardingBullet { width: parent.width; symbol: "folder"; text: "Alla cartella pensa Norvane. Le note restano file Markdown leggibili con qualsiasi editor: puoi portarle via quando vuoi da Impostazioni → Archivio" }
-        OnboardingBullet { width: parent.width; symbol: "icloud"; text: "Lavori su più computer? Puoi tenerli allineati da Impostazioni → Sincronizzazione. È spenta: la accendi tu" }
-        OnboardingBullet { width: parent.width; symbol: "gearshape"; text: "Trovi tutte le opzioni in Impostazioni (Ctrl+,)" }
+        OnboardingBullet { width: parent.width; symbol: "record.circle"; text: qsTr("Premi «Nuova registrazione» nella barra laterale, oppure lascia che parta da sola quando inizia una call") }
+        OnboardingBullet { width: parent.width; symbol: "calendar"; text: qsTr("I prossimi incontri col link di call compaiono nella Home") }
+        OnboardingBullet { width: parent.width; symbol: "folder"; text: qsTr("Alla cartella pensa Norvane. Le note restano file Markdown leggibili con qualsiasi editor: puoi portarle via quando vuoi da Impostazioni ▸ Archivio") }
+        OnboardingBullet { width: parent.width; symbol: "icloud"; text: qsTr("Lavori su più computer? Puoi tenerli allineati attraverso un database PostgreSQL tuo: Impostazioni ▸ Sincronizzazione dice come. È spenta: la accendi tu") }
+        OnboardingBullet { width: parent.width; symbol: "gearshape"; text: qsTr("Trovi tutte le opzioni in Impostazioni (Ctrl+,)") }
     }
 }

@@ -50,19 +50,25 @@ void OnboardingModel::setRecordingUse(int use)
     m_ai.setRecordingUse(static_cast<RecordingUse>(use));
 }
 
+bool OnboardingModel::hostedOffered() const
+{
+    return m_ai.serviceAvailable();
+}
+
 bool OnboardingModel::hostedSelected() const
 {
-    return m_ai.provider() == AIProvider::norvane;
+    return hostedOffered() && m_ai.provider() == AIProvider::norvane;
 }
 
 void OnboardingModel::chooseHosted()
 {
-    m_ai.setProvider(AIProvider::norvane);
+    if (hostedOffered())
+        m_ai.setProvider(AIProvider::norvane);
 }
 
 void OnboardingModel::chooseOwnKey()
 {
-    if (m_ai.provider() == AIProvider::norvane)
+    if (hostedOffered() && m_ai.provider() == AIProvider::norvane)
         m_ai.setProvider(AIProvider::anthropic);
 }
 

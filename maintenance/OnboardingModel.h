@@ -20,6 +20,7 @@ class OnboardingModel : public QObject
     Q_PROPERTY(QVariantList capsules READ capsules NOTIFY stepChanged)
     Q_PROPERTY(int recordingUse READ recordingUse WRITE setRecordingUse NOTIFY recordingUseChanged)
     Q_PROPERTY(bool hostedSelected READ hostedSelected NOTIFY providerChanged)
+    Q_PROPERTY(bool hostedOffered READ hostedOffered NOTIFY providerChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY photoChanged)
     Q_PROPERTY(QString photoSource READ photoSource NOTIFY photoChanged)
@@ -39,9 +40,12 @@ public:
     [[nodiscard]] int recordingUse() const;
     void setRecordingUse(int use);
 
+    // The build has the Norvane AI service: only then is it offered, and first.
+    [[nodiscard]] bool hostedOffered() const;
     [[nodiscard]] bool hostedSelected() const;
     Q_INVOKABLE void chooseHosted();
-    // From the hosted provider to Anthropic; a key provider already chosen stays.
+    // From the hosted provider to Anthropic; a key provider already chosen stays. Without the
+    // service nothing is chosen here: the key and its provider are set in the AI settings.
     Q_INVOKABLE void chooseOwnKey();
 
     // The profile's name and photo, stored as they change.

@@ -17,8 +17,8 @@ Column {
     OnboardingHeader {
         width: page.width
         symbol: "person.crop.circle"
-        title: "Come ti chiami?"
-        subtitle: "Serve al saluto e a far sì che l'assistente ti chiami per nome. È facoltativo: puoi saltarlo e farlo dopo dalle Impostazioni."
+        title: qsTr("Come ti chiami?")
+        subtitle: qsTr("Serve al saluto e a far sì che l'assistente ti chiami per nome. È facoltativo: puoi saltarlo e farlo dopo dalle Impostazioni.")
     }
 
     Row {

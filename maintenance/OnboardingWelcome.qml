@@ -39,10 +39,10 @@ Column {
         width: page.width
         topPadding: 4
         spacing: 12
-        OnboardingBullet { width: parent.width; symbol: "waveform"; text: "Registra Zoom, Meet, Teams e incontri dal vivo" }
-        OnboardingBullet { width: parent.width; symbol: "doc.text"; text: "Trascrizione in locale, niente cloud per l'audio" }
-        OnboardingBullet { width: parent.width; symbol: "sparkles"; text: "Note, riepiloghi e to-do generati dall'AI" }
-        OnboardingBullet { width: parent.width; symbol: "lock.shield"; text: "Privacy prima di tutto: niente account, e l'audio resta sul tuo computer" }
+        OnboardingBullet { width: parent.width; symbol: "waveform"; text: qsTr("Registra Zoom, Meet, Teams e incontri dal vivo") }
+        OnboardingBullet { width: parent.width; symbol: "doc.text"; text: qsTr("Trascrizione in locale, niente cloud per l'audio") }
+        OnboardingBullet { width: parent.width; symbol: "sparkles"; text: qsTr("Note, riepiloghi e to-do generati dall'AI") }
+        OnboardingBullet { width: parent.width; symbol: "lock.shield"; text: qsTr("Privacy prima di tutto: niente account, e l'audio resta sul tuo computer") }
     }
     Text {
         topPadding: 4

@@ -12,6 +12,7 @@ Rectangle {
     property string title
     property string detail
     property string permissionState
+    property string missing
     property bool hint
     signal grant
     signal openSettings
@@ -71,35 +72,41 @@ Rectangle {
     Item {
         id: control
         objectName: "permissionControl"
+        readonly property bool settled: row.permissionState === "granted" || row.permissionState === "unavailable"
+        readonly property color tint: row.permissionState === "unavailable" ? Qt.rgba(0.95, 0.55, 0.1, 1)
+                                                                              : Qt.rgba(0.2, 0.7, 0.35, 1)
         property string label: row.permissionState === "granted" ? qsTr("Concesso")
+                             : row.permissionState === "unavailable" ? row.missing
                              : row.permissionState === "denied" ? qsTr("Apri Impostazioni") : qsTr("Consenti")
         anchors.right: parent.right
         anchors.rightMargin: 14
         y: 14
-        width: row.permissionState === "granted" ? granted.implicitWidth : button.implicitWidth
-        height: row.permissionState === "granted" ? granted.implicitHeight : button.implicitHeight
+        width: control.settled ? granted.implicitWidth : button.implicitWidth
+        height: control.settled ? granted.implicitHeight : button.implicitHeight
 
         Row {
             id: granted
-            visible: row.permissionState === "granted"
+            visible: control.settled
             spacing: 5
             IconImage {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 13
                 height: 13
-                name: Icons.name("checkmark.circle.fill")
-                color: Qt.rgba(0.2, 0.7, 0.35, 1)
+                name: Icons.name(row.permissionState === "unavailable" ? "exclamationmark.triangle.fill"
+                                                                       : "checkmark.circle.fill")
+                color: control.tint
             }
             Text {
+                objectName: "permissionState"
                 text: control.label
-                color: Qt.rgba(0.2, 0.7, 0.35, 1)
+                color: control.tint
                 font.pixelSize: Fonts.callout
             }
         }
         SoftButton {
             id: button
             objectName: "permissionButton"
-            visible: row.permissionState !== "granted"
+            visible: !control.settled
             prominent: row.permissionState === "notDetermined"
             text: control.label
             onClicked: row.permissionState === "denied" ? row.openSettings() : row.grant()

@@ -18,7 +18,7 @@ Column {
         width: step.width
         symbol: "lock.shield"
         title: qsTr("Permessi")
-        subtitle: qsTr("Norvane ha bisogno di alcuni permessi per registrare e organizzare i tuoi incontri. Concedi quelli che ti servono — puoi farlo anche dopo.")
+        subtitle: qsTr("Su questo computer Norvane non chiede permessi: registra dal server audio, legge i calendari dalla sua cartella e avvisa con le notifiche del desktop. Qui vedi se ognuno c'è.")
     }
 
     Repeater {
@@ -30,6 +30,7 @@ Column {
             required property string title
             required property string detail
             required property string permissionState
+            required property string missing
             required property bool hint
             width: step.width
             spacing: 18
@@ -40,6 +41,7 @@ Column {
                 title: rowItem.title
                 detail: rowItem.detail
                 permissionState: rowItem.permissionState
+                missing: rowItem.missing
                 hint: rowItem.hint
                 onGrant: step.model.grant(rowItem.key)
                 onOpenSettings: step.model.openSettings(rowItem.key)

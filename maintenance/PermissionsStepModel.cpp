@@ -15,6 +15,8 @@ QString stateName(PermissionsStepModel::State state)
         return u"granted"_qs;
     case PermissionsStepModel::State::denied:
         return u"denied"_qs;
+    case PermissionsStepModel::State::unavailable:
+        return u"unavailable"_qs;
     case PermissionsStepModel::State::notDetermined:
         break;
     }
@@ -85,16 +87,19 @@ void PermissionsStepModel::rebuild()
     QList<Row> rows;
     rows.append({u"microphone"_qs,
         u"mic.fill"_qs,
-        u"Microfono"_qs,
-        u"Per registrare la tua voce durante le call."_qs,
+        tr("Microfono"),
+        m_mic == State::unavailable
+            ? tr("Nessun server audio risponde: avvia PulseAudio o PipeWire (con pipewire-pulse) per registrare.")
+            : tr("Per registrare la tua voce durante le call."),
         m_mic,
         false});
     rows.append({u"screen"_qs,
         u"rectangle.on.rectangle"_qs,
-        tr("Registrazione schermo"),
-        tr("Per catturare l'audio dell'interlocutore (audio di sistema). Senza, registri comunque il tuo microfono."),
+        tr("Audio del sistema"),
+        tr("Per catturare l'audio dell'interlocutore: quello che esce dal computer, preso dal server audio. Senza, "
+           "registri comunque il tuo microfono."),
         m_screen,
-        m_screen != State::granted && m_screenRequested});
+        m_screen != State::granted && m_screen != State::unavailable && m_screenRequested});
     if (m_speech) {
         rows.append({u"speech"_qs,
             u"waveform"_qs,
@@ -105,20 +110,24 @@ void PermissionsStepModel::rebuild()
     }
     rows.append({u"calendar"_qs,
         u"calendar"_qs,
-        u"Calendario"_qs,
-        u"Per mostrare i prossimi incontri e agganciare le note agli eventi."_qs,
+        tr("Calendario"),
+        tr("Per mostrare i prossimi incontri e agganciare le note agli eventi: i file .ics e le cartelle vdir in "
+           "~/.local/share/Norvane/calendars, e i calendari a cui ti abboni."),
         calendarState(),
         false});
     rows.append({u"notifications"_qs,
         u"bell.fill"_qs,
-        u"Notifiche"_qs,
-        u"Per avvisarti mentre registra e quando rileva una call."_qs,
+        tr("Notifiche"),
+        m_notif == State::unavailable ? tr(
+            "Nessun servizio di notifiche risponde su questo desktop: gli avvisi restano nella finestra di Norvane.")
+                                      : tr("Per avvisarti mentre registra e quando rileva una call."),
         m_notif,
         false});
     rows.append({u"reminders"_qs,
         u"checklist"_qs,
-        u"Promemoria"_qs,
-        u"Facoltativo. Per trasformare le azioni con scadenza in promemoria nell'elenco «Norvane» dei promemoria (vdir, sincronizzabile con CalDAV)."_qs,
+        tr("Promemoria"),
+        tr("Facoltativo. Per trasformare le azioni con scadenza in promemoria nell'elenco «Norvane» dei promemoria "
+           "(vdir, sincronizzabile con CalDAV)."),
         m_reminders,
         false});
     beginResetModel();
@@ -146,11 +155,13 @@ QVariant PermissionsStepModel::data(const QModelIndex &index, int role) const
     case DetailRole:
         return row.detail;
     case StateRole:
-        return stateName(row.key == u"screen"_qs && row.state != State::granted
+        return stateName(row.key == u"screen"_qs && row.state != State::granted && row.state != State::unavailable
                 ? (m_screenRequested ? State::denied : State::notDetermined)
                 : row.state);
     case HintRole:
         return row.hint;
+    case MissingRole:
+        return row.key == u"notifications"_qs ? tr("Nessun servizio") : tr("Nessun server audio");
     default:
         return {};
     }
@@ -163,7 +174,8 @@ QHash<int, QByteArray> PermissionsStepModel::roleNames() const
         {TitleRole, "title"},
         {DetailRole, "detail"},
         {StateRole, "permissionState"},
-        {HintRole, "hint"}};
+        {HintRole, "hint"},
+        {MissingRole, "missing"}};
 }
 
 QStringList PermissionsStepModel::keys() const
@@ -190,6 +202,8 @@ QString PermissionsStepModel::control(const QString &key) const
         const QString shown = data(index(static_cast<int>(i)), StateRole).toString();
         if (shown == u"granted"_qs)
             return tr("Concesso");
+        if (shown == u"unavailable"_qs)
+            return data(index(static_cast<int>(i)), MissingRole).toString();
         return shown == u"denied"_qs ? tr("Apri Impostazioni") : tr("Consenti");
     }
     return {};

@@ -21,9 +21,10 @@ class PermissionsStepModel : public QAbstractListModel
     Q_PROPERTY(bool showCalendarPicker READ showCalendarPicker NOTIFY calendarsChanged)
 
 public:
-    enum class State { granted, denied, notDetermined };
+    // unavailable: nothing to grant and nothing there to use (no sound server, no notification service).
+    enum class State { granted, denied, notDetermined, unavailable };
     Q_ENUM(State)
-    enum Role { KeyRole = Qt::UserRole + 1, SymbolRole, TitleRole, DetailRole, StateRole, HintRole };
+    enum Role { KeyRole = Qt::UserRole + 1, SymbolRole, TitleRole, DetailRole, StateRole, HintRole, MissingRole };
 
     // Where the states come from and where requests go; the application installs its own.
     struct Source {
@@ -48,7 +49,7 @@ public:
 
     [[nodiscard]] QStringList keys() const;
     [[nodiscard]] std::optional<State> state(const QString &key) const;
-    // "Concesso", "Apri Impostazioni" or "Consenti".
+    // "Concesso", "Apri Impostazioni", "Consenti", or what is missing when there is nothing to grant.
     [[nodiscard]] QString control(const QString &key) const;
 
     [[nodiscard]] QVariantList calendars() const;

@@ -15,7 +15,8 @@ FocusScope {
 
     signal closeRequested()
 
-    width: 520
+    // Implicit, so that the sheet that loads the view takes its size.
+    implicitWidth: 520
     implicitHeight: content.implicitHeight + 48
 
     ReportProblemModel {
@@ -31,6 +32,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
+        radius: 12
         color: ThemeManager.background
     }
 

@@ -60,7 +60,13 @@ AIManager &AIManager::shared()
 }
 
 AIManager::AIManager(QObject *parent)
+    : AIManager(Options{}, parent)
+{
+}
+
+AIManager::AIManager(Options options, QObject *parent)
     : QObject(parent)
+    , m_serviceAvailable(options.serviceAvailable.value_or(builtInService()))
     , m_provider(initialProvider())
     , m_model(storedModel(m_provider))
     , m_templateID(SettingsKeys::text(SettingsKeys::noteTemplate))
@@ -70,6 +76,33 @@ AIManager::AIManager(QObject *parent)
 }
 
 AIManager::~AIManager() = default;
+
+bool AIManager::builtInService()
+{
+    return !AIEndpoints::baseUrl(AIProvider::norvane).isEmpty();
+}
+
+void AIManager::setServiceAvailable(bool available)
+{
+    if (available == m_serviceAvailable)
+        return;
+    m_serviceAvailable = available;
+    Q_EMIT providerChanged();
+    Q_EMIT changed();
+}
+
+QList<AIProvider> AIManager::offeredProviders() const
+{
+    QList<AIProvider> offered = AIProviders::allCases();
+    if (!m_serviceAvailable)
+        offered.removeAll(AIProvider::norvane);
+    return offered;
+}
+
+bool AIManager::providerChosen() const
+{
+    return m_serviceAvailable || m_provider != AIProvider::norvane;
+}
 
 void AIManager::setProvider(AIProvider provider)
 {
@@ -142,13 +175,13 @@ void AIManager::setRecordingUse(RecordingUse use)
 std::optional<QString> AIManager::keyForCurrentProvider() const
 {
     if (m_provider == AIProvider::norvane)
-        return QString();
+        return m_serviceAvailable ? std::optional(QString()) : std::nullopt;
     return SecretStore::load(AIProviders::keyAccount(m_provider));
 }
 
 bool AIManager::hasKey(AIProvider provider) const
 {
-    return provider == AIProvider::norvane || keyStored(provider);
+    return provider == AIProvider::norvane ? m_serviceAvailable : keyStored(provider);
 }
 
 bool AIManager::saveKey(const QString &key, AIProvider provider)

@@ -36,16 +36,36 @@ class AIManager : public QObject
         RecordingUses::RecordingUse recordingUse READ recordingUse WRITE setRecordingUse NOTIFY templateIDChanged)
     Q_PROPERTY(QHash<QString, QList<AIModel>> fetchedModels READ fetchedModels NOTIFY fetchedModelsChanged)
     Q_PROPERTY(QSet<QString> loadingModels READ loadingModels NOTIFY loadingModelsChanged)
+    Q_PROPERTY(bool serviceAvailable READ serviceAvailable NOTIFY providerChanged)
+    Q_PROPERTY(bool providerChosen READ providerChosen NOTIFY providerChanged)
 
 public:
     static AIManager &shared();
 
+    struct Options {
+        // Whether this build has the Norvane AI service; none: as its service host says.
+        std::optional<bool> serviceAvailable;
+    };
+
     // A fresh instance reading the shared defaults (tests; the application uses shared()).
     explicit AIManager(QObject *parent = nullptr);
+    explicit AIManager(Options options, QObject *parent = nullptr);
     ~AIManager() override;
 
     AIProvider provider() const { return m_provider; }
     void setProvider(AIProvider provider);
+
+    // The build has the Norvane AI service: its host is a real one.
+    [[nodiscard]] static bool builtInService();
+    bool serviceAvailable() const { return m_serviceAvailable; }
+    // Stands a build with or without the service in for the one built (previews and tests).
+    void setServiceAvailable(bool available);
+    // The providers this build can use, in their order: the service only where it exists.
+    Q_INVOKABLE [[nodiscard]] QList<AIProviders::AIProvider> offeredProviders() const;
+    // A provider the build can use is chosen. Without the service, no stored choice (or a
+    // stored "norvane" from a build that had it) and no key stored leave none chosen: every AI
+    // feature then asks for a provider and a key before it sends anything.
+    bool providerChosen() const;
 
     QString model() const { return m_model; }
     // An id that is not a plain token is refused (false) and never stored or sent.
@@ -69,7 +89,7 @@ public:
     QSet<QString> loadingModels() const { return m_loadingModels; }
 
     // The key of the chosen provider, read from the secret store now: empty for `norvane`,
-    // none when no key is stored.
+    // none when no key is stored (and for `norvane` in a build without the service).
     [[nodiscard]] std::optional<QString> keyForCurrentProvider() const;
     Q_INVOKABLE [[nodiscard]] bool hasKey(AIProviders::AIProvider provider) const;
     // Whether the key (trimmed; a blank one is refused) is now stored.
@@ -110,6 +130,7 @@ private:
     static QCoro::Task<QList<AIModel>> fetchOpenAI(QString key);
     static QCoro::Task<QList<AIModel>> fetchGemini(QString key);
 
+    bool m_serviceAvailable = true;
     AIProvider m_provider = AIProvider::norvane;
     QString m_model;
     QString m_templateID;

@@ -36,13 +36,31 @@ AIError failure(Kind kind, QString reason = {})
 }
 
 // A transport failure as one fixed text: Qt's own names the URL.
-AIError transportFailure(const NetworkCall::Result &result)
+AIError transportFailure(const NetworkCall::Result &result, std::chrono::seconds timeout)
 {
+    if (result.cancelled)
+        return failure(Kind::cancelled);
+    AIError error;
     if (result.tooLarge)
-        return failure(Kind::network, NetworkCall::tooLargeText());
-    if (result.error == QNetworkReply::NoError)
-        return failure(Kind::network, Texts::tr("risposta non valida"));
-    return failure(Kind::network, NetworkCall::describe(result.error));
+        error = failure(Kind::network, NetworkCall::tooLargeText());
+    else if (result.error == QNetworkReply::NoError)
+        error = failure(Kind::network, Texts::tr("risposta non valida"));
+    else
+        error = failure(Kind::network, NetworkCall::describe(result.error));
+    // An answer too large was read, then refused: no transport failure.
+    error.transport = result.tooLarge ? QNetworkReply::NoError : result.error;
+    error.timeout = timeout;
+    return error;
+}
+
+// Who failed and with which model: the texts name them.
+AIService::Result stamped(AIService::Result result, AIProvider provider, const QString &model)
+{
+    if (!result) {
+        result.error().provider = provider;
+        result.error().model = model;
+    }
+    return result;
 }
 
 QJsonObject userMessage(const QString &user)
@@ -62,6 +80,24 @@ AIService::AIService(Options options)
 {
 }
 
+AIService::StopHandle AIService::makeStop()
+{
+    return std::make_shared<NetworkCall::Stop>();
+}
+
+void AIService::stop(const StopHandle &handle)
+{
+    if (handle)
+        handle->stop();
+}
+
+AIService AIService::stoppable(StopHandle handle) const
+{
+    Options options = m_options;
+    options.stop = std::move(handle);
+    return AIService(std::move(options));
+}
+
 std::chrono::milliseconds AIService::timeoutFor(std::chrono::seconds asked) const
 {
     return m_options.timeout ? m_options.timeout(asked) : std::chrono::milliseconds(asked);
@@ -79,43 +115,55 @@ QCoro::Task<AIService::Result> AIService::reply(
     AIProvider provider, QString model, QString apiKey, QString system, QString user, AIThinking::Use thinking)
 {
     if (provider != AIProvider::norvane && apiKey.isEmpty())
-        co_return std::unexpected(failure(Kind::noKey));
+        co_return std::unexpected(AIError::noKeyFor(provider));
+    // A build without the service has nothing to send its requests to: no provider is chosen.
+    if (provider == AIProvider::norvane && AIEndpoints::baseUrl(AIProvider::norvane).isEmpty())
+        co_return std::unexpected(AIError::noKeyFor(std::nullopt));
+    const QString asked = model;
+    Result result = std::unexpected(failure(Kind::empty));
     switch (provider) {
     case AIProvider::norvane:
-        co_return co_await norvaneReply(std::move(model), std::move(system), std::move(user));
+        result = co_await norvaneReply(std::move(model), std::move(system), std::move(user));
+        break;
     case AIProvider::anthropic:
-        co_return co_await anthropicReply(std::move(model),
+        result = co_await anthropicReply(std::move(model),
             std::move(apiKey),
             std::move(system),
             std::move(user),
             thinking);
+        break;
     case AIProvider::openai:
-        co_return co_await openaiReply(std::move(model), std::move(apiKey), std::move(system), std::move(user));
+        result = co_await openaiReply(std::move(model), std::move(apiKey), std::move(system), std::move(user));
+        break;
     case AIProvider::gemini:
-        co_return co_await geminiReply(std::move(model), std::move(apiKey), std::move(system), std::move(user));
+        result = co_await geminiReply(std::move(model), std::move(apiKey), std::move(system), std::move(user));
+        break;
     }
-    co_return std::unexpected(failure(Kind::empty));
+    co_return stamped(std::move(result), provider, asked);
 }
 
 QCoro::Task<AIService::Result> AIService::send(
-    AIProvider provider, QJsonObject body, QNetworkRequest request, std::chrono::seconds timeout)
+    AIProvider provider, QString model, QJsonObject body, QNetworkRequest request, std::chrono::seconds timeout)
 {
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    const NetworkCall::Result result = co_await NetworkCall::send(AINetwork::shared(),
+    // The task first, then the wait: GCC 12 destroys a temporary of a co_await expression twice,
+    // and these options hold a shared stop.
+    QCoro::Task<NetworkCall::Result> sending = NetworkCall::send(AINetwork::shared(),
         "POST",
         std::move(request),
         Json::write(body),
-        {.timeout = timeoutFor(timeout)});
+        {.timeout = timeoutFor(timeout), .stop = m_options.stop});
+    const NetworkCall::Result result = co_await std::move(sending);
     if (!result.answered())
-        co_return std::unexpected(transportFailure(result));
-    co_return readReply(provider, *result.status, result.body);
+        co_return stamped(std::unexpected(transportFailure(result, timeout)), provider, model);
+    co_return stamped(readReply(provider, *result.status, result.body), provider, model);
 }
 
 QCoro::Task<AIService::Result> AIService::norvaneReply(QString model, QString system, QString user)
 {
     const QUrl url = AIEndpoints::url(AIProvider::norvane, QStringLiteral("/ai/genera.php"));
-    if (url.isEmpty()) // a build without the service's address
-        co_return std::unexpected(failure(Kind::backend, Texts::tr("servizio non disponibile in questa versione.")));
+    if (url.isEmpty()) // a build without the service's address: no provider is chosen
+        co_return std::unexpected(AIError::noKeyFor(std::nullopt));
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("X-Norvane-Device", NorvaneDevice::token().toUtf8());
@@ -125,16 +173,17 @@ QCoro::Task<AIService::Result> AIService::norvaneReply(QString model, QString sy
         {QStringLiteral("system"), system},
         {QStringLiteral("messages"), QJsonArray{userMessage(user)}},
     };
-    const NetworkCall::Result result = co_await NetworkCall::send(AINetwork::shared(),
+    QCoro::Task<NetworkCall::Result> sending = NetworkCall::send(AINetwork::shared(),
         "POST",
         std::move(request),
         Json::write(body),
-        {.timeout = timeoutFor(s_shortTimeout)});
+        {.timeout = timeoutFor(s_shortTimeout), .stop = m_options.stop});
+    const NetworkCall::Result result = co_await std::move(sending);
     if (!result.answered())
-        co_return std::unexpected(transportFailure(result));
+        co_return stamped(std::unexpected(transportFailure(result, s_shortTimeout)), AIProvider::norvane, model);
 
     // The status is not examined: the body alone decides.
-    co_return readReply(AIProvider::norvane, *result.status, result.body);
+    co_return stamped(readReply(AIProvider::norvane, *result.status, result.body), AIProvider::norvane, model);
 }
 
 QCoro::Task<AIService::Result> AIService::anthropicReply(
@@ -179,7 +228,11 @@ QCoro::Task<AIService::Result> AIService::anthropicCall(
     };
     if (thinking)
         body.insert(QStringLiteral("thinking"), *thinking);
-    co_return co_await send(AIProvider::anthropic, body, std::move(request), thinking ? s_shortTimeout : s_longTimeout);
+    co_return co_await send(AIProvider::anthropic,
+        model,
+        body,
+        std::move(request),
+        thinking ? s_shortTimeout : s_longTimeout);
 }
 
 QCoro::Task<AIService::Result> AIService::openaiReply(QString model, QString key, QString system, QString user)
@@ -194,7 +247,7 @@ QCoro::Task<AIService::Result> AIService::openaiReply(QString model, QString key
                 QJsonObject{{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), system}},
                 userMessage(user)}},
     };
-    co_return co_await send(AIProvider::openai, body, std::move(request), s_shortTimeout);
+    co_return co_await send(AIProvider::openai, model, body, std::move(request), s_shortTimeout);
 }
 
 QCoro::Task<AIService::Result> AIService::geminiReply(QString model, QString key, QString system, QString user)
@@ -205,7 +258,9 @@ QCoro::Task<AIService::Result> AIService::geminiReply(QString model, QString key
         model,
         QStringLiteral(":generateContent"));
     if (url.isEmpty())
-        co_return std::unexpected(failure(Kind::network, Texts::tr("modello non valido")));
+        co_return stamped(std::unexpected(failure(Kind::network, Texts::tr("modello non valido"))),
+            AIProvider::gemini,
+            model);
     QNetworkRequest request(url);
     // In a header, never in the query: a URL ends up in error texts and logs.
     request.setRawHeader("x-goog-api-key", key.toUtf8());
@@ -218,5 +273,5 @@ QCoro::Task<AIService::Result> AIService::geminiReply(QString model, QString key
         {QStringLiteral("contents"), QJsonArray{textPart(user)}},
         {QStringLiteral("generationConfig"), QJsonObject{{QStringLiteral("maxOutputTokens"), limits.maxTokens}}},
     };
-    co_return co_await send(AIProvider::gemini, body, std::move(request), limits.timeout);
+    co_return co_await send(AIProvider::gemini, model, body, std::move(request), limits.timeout);
 }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
 #include <QStringList>
@@ -14,9 +15,13 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ProfileContext;
+namespace NetworkCall {
+class Stop;
+}
 
 // One prompt to one provider: one HTTPS POST of one JSON object, one JSON reply, no streaming.
 // Holds no mutable state; each feature makes its own instance. Also holds the prompt texts and
@@ -29,6 +34,13 @@ public:
         bool truncated = false; // the provider stopped at its output limit
     };
 
+    // What the user can do about a failure, besides reading it.
+    enum class Remedy {
+        none,
+        retry, // the same request may well succeed in a while
+        settings, // the key, the provider or the model must change first (then retry)
+    };
+
     struct AIError {
         enum class Kind {
             http,
@@ -38,13 +50,28 @@ public:
             empty,
             formatTruncated,
             undecodable, // an answer whose bytes are not UTF-8: not empty, unreadable
+            cancelled, // the user stopped the request
         };
         Kind kind = Kind::empty;
         int status = 0; // http
         QString body; // http: at most the first 300 characters of the reply body
         QString reason; // network, backend
+        // Who failed and with which model; none when the failure came before a provider was chosen.
+        std::optional<AIProvider> provider;
+        QString model;
+        // network: what ended the exchange, and the time-out it had.
+        QNetworkReply::NetworkError transport = QNetworkReply::NoError;
+        std::chrono::seconds timeout{0};
+        // http: the error type or status the provider's JSON body names ("authentication_error",
+        // "rate_limit_error", "insufficient_quota", "RESOURCE_EXHAUSTED", …) and its own message.
+        QString code;
+        QString detail;
 
+        // The one text every feature shows for a failure: what happened, in the interface
+        // language, and what to do next.
         [[nodiscard]] QString message() const;
+        [[nodiscard]] Remedy remedy() const;
+        [[nodiscard]] static AIError noKeyFor(std::optional<AIProvider> provider);
     };
 
     using Result = std::expected<Reply, AIError>;
@@ -52,7 +79,17 @@ public:
     struct Options {
         // The time-out a request gets for the time-out its call asks for (tests shorten it).
         std::function<std::chrono::milliseconds(std::chrono::seconds)> timeout;
+        // Ends the requests of this service from outside (the user's "Annulla"); none: they
+        // run until answered or timed out.
+        std::shared_ptr<NetworkCall::Stop> stop;
     };
+
+    // A handle that cancels the requests of the services it is given to.
+    using StopHandle = std::shared_ptr<NetworkCall::Stop>;
+    [[nodiscard]] static StopHandle makeStop();
+    static void stop(const StopHandle &handle);
+    // This service with its requests under `handle`.
+    [[nodiscard]] AIService stoppable(StopHandle handle) const;
 
     AIService();
     explicit AIService(Options options);
@@ -119,7 +156,7 @@ public:
 
 private:
     QCoro::Task<Result> send(
-        AIProvider provider, QJsonObject body, QNetworkRequest request, std::chrono::seconds timeout);
+        AIProvider provider, QString model, QJsonObject body, QNetworkRequest request, std::chrono::seconds timeout);
     QCoro::Task<Result> anthropicCall(
         QString model, QString key, QString system, QString user, std::optional<QJsonObject> thinking, int maxTokens);
     [[nodiscard]] std::chrono::milliseconds timeoutFor(std::chrono::seconds asked) const;

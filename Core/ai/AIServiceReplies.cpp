@@ -48,6 +48,33 @@ QJsonObject firstObject(const QJsonObject &object, const QString &key)
     return Json::array(object, key).value_or(QJsonArray()).first().toObject();
 }
 
+constexpr int s_detailPrefix = 200;
+
+// What a provider's error body names: Anthropic {"type":"error","error":{"type","message"}},
+// OpenAI {"error":{"type","code","message"}}, Gemini {"error":{"status","message","details":
+// [{"reason"}]}}. The most specific name wins: a reason before a code before a type.
+void readErrorBody(const QByteArray &body, AIService::AIError &error)
+{
+    const std::optional<QJsonObject> object = Json::parseForeignObject(body);
+    if (!object)
+        return;
+    const QJsonObject inner = Json::object(*object, QStringLiteral("error")).value_or(QJsonObject());
+    for (const QJsonValue &entry : Json::array(inner, QStringLiteral("details")).value_or(QJsonArray())) {
+        if (const std::optional<QString> reason = Json::string(entry.toObject(), QStringLiteral("reason"))) {
+            error.code = *reason;
+            break;
+        }
+    }
+    for (const char16_t *key : {u"code", u"status", u"type"}) {
+        if (!error.code.isEmpty())
+            break;
+        error.code = Json::string(inner, QString::fromUtf16(key)).value_or(QString());
+    }
+    const QString message
+        = TextKit::trimWhitespaceAndNewlines(Json::string(inner, QStringLiteral("message")).value_or(QString()));
+    error.detail = TextKit::graphemePrefix(message, s_detailPrefix);
+}
+
 // A provider's body as an object: the failure its status names, else what it holds (a body
 // without the expected shape leads to `empty`, never to an error of its own).
 std::expected<QJsonObject, AIService::AIError> replyObject(int status, const QByteArray &body)
@@ -56,6 +83,7 @@ std::expected<QJsonObject, AIService::AIError> replyObject(int status, const QBy
         AIService::AIError error = failure(Kind::http);
         error.status = status;
         error.body = TextKit::graphemePrefix(FileIO::decodeUtf8(body).value_or(QString()), s_bodyPrefix);
+        readErrorBody(body, error);
         return std::unexpected(std::move(error));
     }
     if (!body.isValidUtf8())
@@ -127,30 +155,6 @@ AIService::Result readNorvane(const QByteArray &body)
 }
 
 } // namespace
-
-QString AIService::AIError::message() const
-{
-    switch (kind) {
-    case Kind::http:
-        if (status == 401 || status == 403)
-            return Texts::tr("Chiave API non valida (%1).").arg(status);
-        return Texts::tr("Errore dall'AI") + u" (" + QString::number(status) + u"): " + body;
-    case Kind::network:
-        return Texts::tr("Errore di connessione") + u": " + reason;
-    case Kind::backend:
-        return Texts::tr("Errore Norvane AI") + u": " + reason;
-    case Kind::noKey:
-        return Texts::tr("Chiave API mancante per il provider scelto (Impostazioni).");
-    case Kind::empty:
-        return Texts::tr("L'AI ha restituito una risposta vuota.");
-    case Kind::formatTruncated:
-        return Texts::tr("La formattazione non è stata completata: un tratto della trascrizione usciva incompleto. La "
-                         "trascrizione originale resta intatta.");
-    case Kind::undecodable:
-        return Texts::tr("L'AI ha restituito una risposta illeggibile (non è testo UTF-8).");
-    }
-    return {};
-}
 
 std::expected<QString, AIService::AIError> AIService::requireText(const QString &text)
 {

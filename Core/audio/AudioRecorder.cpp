@@ -117,6 +117,8 @@ std::expected<void, AudioError> AudioRecorder::prepareSession()
     m_systemSeconds = 0;
     m_micDataTime = 0;
     m_systemDataTime = 0;
+    m_micSoundTime = 0;
+    m_systemSoundTime = 0;
     m_micDown = false;
     m_systemDown = false;
     m_hasSystemSource = !m_micOnly;
@@ -302,6 +304,18 @@ double AudioRecorder::systemDataTime() const
     return m_systemDataTime;
 }
 
+double AudioRecorder::micSoundTime() const
+{
+    std::lock_guard lock(m_soundLock);
+    return m_micSoundTime;
+}
+
+double AudioRecorder::systemSoundTime() const
+{
+    std::lock_guard lock(m_soundLock);
+    return m_systemSoundTime;
+}
+
 double AudioRecorder::micSeconds() const
 {
     std::lock_guard lock(m_soundLock);
@@ -338,6 +352,7 @@ void AudioRecorder::writePCM(const PcmBuffer &buffer, bool isMic)
         (isMic ? m_micDataTime : m_systemDataTime) = now;
         if (measured.peak > 0.01f) {
             m_lastSoundTime = now;
+            (isMic ? m_micSoundTime : m_systemSoundTime) = now;
         }
         (isMic ? m_micLevel : m_systemLevel) = measured.level;
     }

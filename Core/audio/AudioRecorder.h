@@ -52,6 +52,10 @@ public:
     [[nodiscard]] double lastSoundTime() const;
     [[nodiscard]] double micDataTime() const; // 0 = no microphone data yet
     [[nodiscard]] double systemDataTime() const;
+    // The last buffer of each track that held sound, not silence (0 = none yet): the capture
+    // here delivers buffers all the time, silent or not.
+    [[nodiscard]] double micSoundTime() const;
+    [[nodiscard]] double systemSoundTime() const;
     [[nodiscard]] double micSeconds() const;
     [[nodiscard]] double systemSeconds() const;
 
@@ -101,6 +105,8 @@ private:
     double m_lastSoundTime = 0;
     double m_micDataTime = 0;
     double m_systemDataTime = 0;
+    double m_micSoundTime = 0;
+    double m_systemSoundTime = 0;
     float m_micLevel = 0;
     float m_systemLevel = 0;
     double m_micSeconds = 0;

@@ -2,6 +2,7 @@
 
 #include "Core/base/Log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -248,6 +250,23 @@ bool removeFile(const QString &path)
     if (path.isEmpty() || !mayWrite(path))
         return false;
     return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+}
+
+std::optional<QString> setAside(const QString &path)
+{
+    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 1; exists(aside); ++n)
+        aside = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!mayWrite(path) || !mayWrite(aside)
+        || ::renameat2(AT_FDCWD,
+               QFile::encodeName(path).constData(),
+               AT_FDCWD,
+               QFile::encodeName(aside).constData(),
+               RENAME_NOREPLACE)
+            != 0)
+        return std::nullopt;
+    return aside;
 }
 
 bool removeTreeUnder(const QString &base, const QString &relative)

@@ -70,6 +70,9 @@ struct DataRead {
 // Removes a file (a link itself, never its target) when the write gate lets it; true when
 // nothing is left at the path.
 bool removeFile(const QString &path);
+// Renames a file that could not be read, so that nothing is written over it, to
+// "<path>.damaged-<seconds>" (a free name beside it); where it went, or none when it stays.
+std::optional<QString> setAside(const QString &path);
 // Removes `relative` (one or more components) below `base`, following no link on the way:
 // each folder is opened from its parent's descriptor with O_NOFOLLOW. `base` is trusted.
 [[nodiscard]] bool removeTreeUnder(const QString &base, const QString &relative);

@@ -28,6 +28,10 @@ QByteArray formatDouble(double value, bool keepFraction)
 {
     if (!std::isfinite(value))
         return QByteArrayLiteral("null");
+    // Qt reads "-0.0" back as the integer 0: zero is written without a sign, so that a file
+    // rewritten after reading stays the same.
+    if (value == 0.0)
+        value = 0.0;
 
     char sci[64];
     const std::to_chars_result result = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);

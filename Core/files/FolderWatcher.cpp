@@ -13,7 +13,7 @@ FolderWatcher::FolderWatcher(std::chrono::milliseconds debounce, std::function<v
     m_thread->setObjectName(QStringLiteral("norvane.folderwatcher"));
     m_worker->moveToThread(m_thread.get());
     // Queued: the report hops to this object's thread, and dies with this object if still queued.
-    connect(m_worker, &FolderWatcherWorker::settled, this, &FolderWatcher::report, Qt::QueuedConnection);
+    connect(m_worker, &FolderWatcherWorker::settledIn, this, &FolderWatcher::report, Qt::QueuedConnection);
     m_thread->start();
 }
 
@@ -40,6 +40,14 @@ void FolderWatcher::start(const QString &folder)
         Qt::BlockingQueuedConnection);
 }
 
+void FolderWatcher::startInBackground(const QString &folder)
+{
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, folder] { worker->watch(folder); },
+        Qt::QueuedConnection);
+}
+
 QStringList FolderWatcher::watchedPaths() const
 {
     QStringList paths;
@@ -50,9 +58,10 @@ QStringList FolderWatcher::watchedPaths() const
     return paths;
 }
 
-void FolderWatcher::report()
+void FolderWatcher::report(const QStringList &folders)
 {
     if (m_onChange)
         m_onChange();
     Q_EMIT changed();
+    Q_EMIT changedIn(folders);
 }

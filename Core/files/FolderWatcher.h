@@ -25,14 +25,18 @@ public:
     // Replaces any running watch with one over `folder`, its subfolders and their files. A folder
     // that cannot be watched leaves the watcher silent. Returns once the watches are in place.
     void start(const QString &folder);
+    // The same without waiting: a large tree takes its watches on the watcher's thread.
+    void startInBackground(const QString &folder);
 
     [[nodiscard]] QStringList watchedPaths() const;
 
 Q_SIGNALS:
     void changed();
+    // Right after changed(): the folders that had events since the last report.
+    void changedIn(const QStringList &folders);
 
 private:
-    void report();
+    void report(const QStringList &folders);
 
     std::function<void()> m_onChange;
     std::unique_ptr<QThread> m_thread;

@@ -1,21 +1,60 @@
 #include "Core/files/FolderWatcherWorker.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 
 namespace {
 
 // The storage root, its meeting folders and their subfolders (such as "attachments").
 constexpr int maxDepth = 2;
 
-QFileInfoList entriesOf(const QString &folder)
+// What a folder's watch reports: entries made, removed or renamed in it, the files in it written,
+// closed after writing or touched, and the folder itself going or moving.
+constexpr uint32_t kMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
+    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+// The subfolders of a folder, links left out, from one read of its entries; none when it is not
+// a folder that opens.
+std::optional<QStringList> subfolders(const QString &folder)
 {
-    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-        QDir::Unsorted);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QStringList out;
+    const QString prefix = folder + QLatin1Char('/');
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {
+            };
+            isDir = ::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isDir)
+            out.append(prefix + QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return out;
 }
 
 } // namespace
@@ -24,6 +63,11 @@ FolderWatcherWorker::FolderWatcherWorker(std::chrono::milliseconds debounce, qsi
     : m_debounce(debounce)
     , m_maxWatches(std::max<qsizetype>(1, maxWatches))
 {
+}
+
+FolderWatcherWorker::~FolderWatcherWorker()
+{
+    stop();
 }
 
 void FolderWatcherWorker::watch(const QString &root)
@@ -39,115 +83,206 @@ void FolderWatcherWorker::watch(const QString &root)
 
     if (!QFileInfo(m_root).isDir())
         return; // nothing to watch: stay silent
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
-        onChanged(path, true);
-    });
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) { onChanged(path, false); });
-    // QFileSystemWatcher has no overflow signal, yet an overflow still gives one report: the
-    // queue overflows only once it is full of events, which Qt delivers. The overflow itself
-    // (descriptor -1) Qt reads as the directory of descriptor 1, the first watch of this fresh
-    // watcher: so the root stays the first path added, and the catch-up after the report finds
-    // the meeting folders made meanwhile. The owner rescans everything; files and subfolders that
-    // appeared inside meeting folders during the overflow get watches when their folder next changes.
-    QSet<QString> watched;
-    QStringList dirs;
-    QStringList files;
-    collect(m_root, 0, watched, dirs, files);
-    addWithinBudget(dirs, files);
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &FolderWatcherWorker::readEvents);
+    QList<std::pair<QString, int>> folders;
+    collect(m_root, 0, folders);
+    addWithinBudget(folders);
 }
 
 void FolderWatcherWorker::stop()
 {
-    delete m_watcher;
-    m_watcher = nullptr;
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd); // every watch goes with it
+    m_fd = -1;
+    m_watches.clear();
+    m_byPath.clear();
+    m_moved.clear();
     delete m_timer;
     m_timer = nullptr;
 }
 
 QStringList FolderWatcherWorker::watchedPaths() const
 {
-    if (!m_watcher)
-        return {};
-    return m_watcher->directories() + m_watcher->files();
+    QList<const Watch *> watches;
+    watches.reserve(m_watches.size());
+    for (const Watch &watch : m_watches)
+        watches.append(&watch);
+    // The root first, then the meeting folders, then theirs.
+    std::stable_sort(watches.begin(), watches.end(), [](const Watch *a, const Watch *b) {
+        return a->depth < b->depth;
+    });
+    QStringList paths;
+    paths.reserve(watches.size());
+    for (const Watch *watch : std::as_const(watches))
+        paths.append(watch->path);
+    return paths;
 }
 
-void FolderWatcherWorker::onChanged(const QString &path, bool isDirectory)
+void FolderWatcherWorker::readEvents()
+{
+    alignas(inotify_event) char buffer[64 * 1024];
+    while (m_fd >= 0) {
+        const ssize_t size = ::read(m_fd, buffer, sizeof buffer);
+        if (size <= 0)
+            break; // drained (EAGAIN), or the descriptor failed
+        for (const char *at = buffer; at < buffer + size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            at += sizeof(inotify_event) + event->len;
+            // The queue overflowed: events were lost, so everything is looked at again; the
+            // catch-up after the report finds the meeting folders made meanwhile.
+            if (event->mask & IN_Q_OVERFLOW) {
+                changed(m_root);
+                continue;
+            }
+            const auto watch = m_watches.constFind(event->wd);
+            if (watch == m_watches.constEnd())
+                continue;
+            if (event->mask & IN_IGNORED) {
+                forget(event->wd);
+                continue;
+            }
+            // A folder moved keeps its watch under its old name: it is looked for again.
+            if (event->mask & IN_MOVE_SELF)
+                m_moved.insert(event->wd);
+            changed(watch->path);
+        }
+    }
+}
+
+void FolderWatcherWorker::changed(const QString &folder)
 {
     // Every delivery re-arms the one pending report; the watches catch up once it is quiet.
-    m_dirty.insert(isDirectory ? path : QFileInfo(path).absolutePath());
-    m_timer->start();
+    m_dirty.insert(folder);
+    if (m_timer)
+        m_timer->start();
 }
 
 void FolderWatcherWorker::onQuiet()
 {
-    // New folders and files get their watches, and so do files replaced by a rename, whose
-    // watch went away with the old inode.
-    if (m_watcher) {
-        const QStringList watchedDirs = m_watcher->directories();
-        const QStringList watchedFiles = m_watcher->files();
-        QSet<QString> watched(watchedDirs.cbegin(), watchedDirs.cend());
-        watched.unite(QSet<QString>(watchedFiles.cbegin(), watchedFiles.cend()));
-        QStringList dirs;
-        QStringList files;
+    if (m_fd >= 0) {
+        // Moved folders and those below them go, and are watched again where they are now: the
+        // folder they went into had an event of its own.
+        if (!m_moved.isEmpty()) {
+            QSet<QString> moved;
+            for (const int wd : std::as_const(m_moved)) {
+                if (const auto watch = m_watches.constFind(wd); watch != m_watches.constEnd())
+                    moved.insert(watch->path);
+            }
+            QList<int> gone(m_moved.cbegin(), m_moved.cend());
+            for (auto it = m_watches.constBegin(); it != m_watches.constEnd(); ++it) {
+                const qsizetype slash = it->path.lastIndexOf(QLatin1Char('/'));
+                if (slash > 0 && moved.contains(it->path.left(slash)))
+                    gone.append(it.key());
+            }
+            for (const int wd : std::as_const(gone)) {
+                if (m_watches.contains(wd)) {
+                    (void)::inotify_rm_watch(m_fd, wd);
+                    forget(wd);
+                }
+            }
+            m_moved.clear();
+        }
+        // New folders get their watches.
+        QList<std::pair<QString, int>> folders;
         for (const QString &folder : std::as_const(m_dirty))
-            collect(folder, depthOf(folder), watched, dirs, files);
-        addWithinBudget(dirs, files);
+            collect(folder, depthOf(folder), folders);
+        addWithinBudget(folders);
     }
+    const QStringList folders(m_dirty.cbegin(), m_dirty.cend());
     m_dirty.clear();
     Q_EMIT settled();
+    Q_EMIT settledIn(folders);
 }
 
-// The folders (breadth first: the root, then meeting folders, then their subfolders) and files
-// below `folder` that are not in `watched` yet. A folder that is watched already reports its own
-// events, so it is not entered again.
-void FolderWatcherWorker::collect(
-    const QString &folder, int depth, QSet<QString> &watched, QStringList &dirs, QStringList &files) const
+// The folders (breadth first: the root, then meeting folders, then their subfolders) at and
+// below `folder` that have no watch yet. A folder that has one reports its own events, so it is
+// not entered again.
+void FolderWatcherWorker::collect(const QString &folder, int depth, QList<std::pair<QString, int>> &found) const
 {
-    if (depth < 0 || depth > maxDepth || !QFileInfo(folder).isDir())
+    if (depth < 0 || depth > maxDepth)
         return;
     QList<std::pair<QString, int>> queue{{folder, depth}};
     for (qsizetype next = 0; next < queue.size(); ++next) {
         const auto [current, level] = queue[next];
-        if (!watched.contains(current)) {
-            watched.insert(current);
-            dirs.append(current);
+        const bool watched = m_byPath.contains(current);
+        if (level == maxDepth) {
+            if (!watched && QFileInfo(current).isDir())
+                found.append({current, level});
+            continue;
         }
-        for (const QFileInfo &entry : entriesOf(current)) {
-            const QString path = entry.absoluteFilePath();
-            if (watched.contains(path))
-                continue;
-            if (entry.isDir()) {
-                if (level < maxDepth)
-                    queue.append({path, level + 1});
-            } else {
-                watched.insert(path);
-                files.append(path);
-            }
+        const std::optional<QStringList> subs = subfolders(current);
+        if (!subs)
+            continue;
+        if (!watched)
+            found.append({current, level});
+        for (const QString &sub : *subs) {
+            if (!m_byPath.contains(sub))
+                queue.append({sub, level + 1});
         }
     }
 }
 
-// Folders first, then files while the budget lasts. A folder's watch sees files appear, go and
-// be replaced in it, so it is worth more than a file's, which adds only in-place writes: when new
-// folders do not fit, watches of files make room.
-void FolderWatcherWorker::addWithinBudget(QStringList dirs, QStringList files)
+// Shallower folders first while the budget lasts. A meeting folder's watch is worth more than
+// one of its subfolders': when a new one does not fit, a watch of a deeper folder makes room.
+void FolderWatcherWorker::addWithinBudget(const QList<std::pair<QString, int>> &folders)
 {
-    if (dirs.isEmpty() && files.isEmpty())
-        return;
-    QStringList watchedFiles = m_watcher->files();
-    qsizetype count = m_watcher->directories().size() + watchedFiles.size();
-    if (const qsizetype over = count + dirs.size() - m_maxWatches; over > 0 && !watchedFiles.isEmpty()) {
-        const qsizetype dropped = std::min(over, watchedFiles.size());
-        m_watcher->removePaths(watchedFiles.sliced(watchedFiles.size() - dropped));
-        count -= dropped;
+    QList<int> deeper[maxDepth + 1];
+    bool sorted = false;
+    for (const auto &[path, depth] : folders) {
+        if (m_byPath.contains(path))
+            continue;
+        if (m_watches.size() >= m_maxWatches) {
+            if (!sorted) {
+                for (auto it = m_watches.constBegin(); it != m_watches.constEnd(); ++it)
+                    deeper[it->depth].append(it.key());
+                sorted = true;
+            }
+            int room = -1;
+            for (int level = maxDepth; level > depth && room < 0; --level) {
+                while (!deeper[level].isEmpty() && room < 0) {
+                    const int wd = deeper[level].takeLast();
+                    if (m_watches.contains(wd))
+                        room = wd;
+                }
+            }
+            if (room < 0)
+                break;
+            (void)::inotify_rm_watch(m_fd, room);
+            forget(room);
+        }
+        if (!add(path, depth) && errno == ENOSPC)
+            break; // the user's limit of watches is reached
     }
-    dirs.resize(std::clamp<qsizetype>(m_maxWatches - count, 0, dirs.size()));
-    count += dirs.size();
-    files.resize(std::clamp<qsizetype>(m_maxWatches - count, 0, files.size()));
-    const QStringList paths = dirs + files;
-    if (!paths.isEmpty())
-        m_watcher->addPaths(paths);
+}
+
+bool FolderWatcherWorker::add(const QString &path, int depth)
+{
+    const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), kMask);
+    if (wd < 0)
+        return false;
+    // The same folder under another name: it moved, and its watch follows it.
+    if (const auto known = m_watches.constFind(wd); known != m_watches.constEnd())
+        m_byPath.remove(known->path);
+    m_watches.insert(wd, Watch{.path = path, .depth = depth});
+    m_byPath.insert(path, wd);
+    return true;
+}
+
+void FolderWatcherWorker::forget(int wd)
+{
+    const auto watch = m_watches.constFind(wd);
+    if (watch == m_watches.constEnd())
+        return;
+    if (m_byPath.value(watch->path, -1) == wd)
+        m_byPath.remove(watch->path);
+    m_watches.erase(watch);
+    m_moved.remove(wd);
 }
 
 int FolderWatcherWorker::depthOf(const QString &folder) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -7,11 +8,16 @@
 
 #include <chrono>
 
-class QFileSystemWatcher;
+class QSocketNotifier;
 class QTimer;
 
 // The thread-side half of FolderWatcher: watches a folder tree and signals once the events
 // have been quiet for the debounce time. Lives and works only on the watcher's own thread.
+//
+// Folders are watched through inotify directly, never their files: a folder's watch also sees
+// the files in it written, closed and touched, so one watch a folder is enough, and the watches
+// are kept in hashes (QFileSystemWatcher looks each new path up in a list of every path it
+// watches, which over tens of thousands of them is quadratic).
 class FolderWatcherWorker : public QObject
 {
     Q_OBJECT
@@ -20,8 +26,9 @@ public:
     // inotify watches are a per-user resource; a huge tree must not exhaust them.
     static constexpr qsizetype defaultMaxWatches = 50'000;
 
-    // `maxWatches` bounds the folders and files watched at once (at least the root).
+    // `maxWatches` bounds the folders watched at once (at least the root).
     explicit FolderWatcherWorker(std::chrono::milliseconds debounce, qsizetype maxWatches = defaultMaxWatches);
+    ~FolderWatcherWorker() override;
 
     void watch(const QString &root); // replaces what was watched; nothing happened before is reported
     void stop(); // drops the watches and any pending report
@@ -29,18 +36,33 @@ public:
 
 Q_SIGNALS:
     void settled();
+    // The same report, with the folders that had events (a file's event names its folder).
+    void settledIn(const QStringList &folders);
 
 private:
-    void onChanged(const QString &path, bool isDirectory);
+    struct Watch {
+        QString path;
+        int depth = 0;
+    };
+
+    void readEvents();
+    void changed(const QString &folder);
     void onQuiet();
-    void collect(const QString &folder, int depth, QSet<QString> &watched, QStringList &dirs, QStringList &files) const;
-    void addWithinBudget(QStringList dirs, QStringList files);
+    // The folders below `folder` (breadth first, itself included) that have no watch yet.
+    void collect(const QString &folder, int depth, QList<std::pair<QString, int>> &found) const;
+    void addWithinBudget(const QList<std::pair<QString, int>> &folders);
+    bool add(const QString &path, int depth);
+    void forget(int wd);
     [[nodiscard]] int depthOf(const QString &folder) const;
 
     std::chrono::milliseconds m_debounce;
     qsizetype m_maxWatches;
     QString m_root;
-    QFileSystemWatcher *m_watcher = nullptr;
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
     QTimer *m_timer = nullptr;
+    QHash<int, Watch> m_watches; // by watch descriptor
+    QHash<QString, int> m_byPath;
+    QSet<int> m_moved; // watches whose folder moved: dropped and looked for again once it is quiet
     QSet<QString> m_dirty; // folders with events since the last report
 };

@@ -2,6 +2,7 @@
 
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
+#include "Core/base/Log.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/Timecode.h"
 #include "Core/files/TranscriptSegmentsStore.h"
@@ -26,30 +27,47 @@ void sortByTime(QList<Moment> &moments)
     std::stable_sort(moments.begin(), moments.end(), [](const Moment &a, const Moment &b) { return a.at < b.at; });
 }
 
-} // namespace
-
-QList<Moment> load(const QString &folder)
+// The moments of the file; none when it is there but does not read.
+std::optional<QList<Moment>> loaded(const QString &path)
 {
-    const FileIO::DataRead read = FileIO::readData(folder + QLatin1Char('/') + s_fileName);
+    const FileIO::DataRead read = FileIO::readData(path);
+    if (read.status == FileIO::ReadStatus::missing)
+        return QList<Moment>();
     if (!read.ok())
-        return {};
+        return std::nullopt;
     const std::optional<QJsonArray> array = Json::parseArray(read.data);
     if (!array)
-        return {};
+        return std::nullopt;
     QList<Moment> moments;
     for (const QJsonValue &element : *array) {
         const QJsonValue at = element.toObject().value(QStringLiteral("at"));
         if (!element.isObject() || !at.isDouble())
-            return {};
+            return std::nullopt;
         moments.append(Moment{at.toDouble()});
     }
     sortByTime(moments);
     return moments;
 }
 
+} // namespace
+
+QList<Moment> load(const QString &folder)
+{
+    return loaded(folder + QLatin1Char('/') + s_fileName).value_or(QList<Moment>());
+}
+
 void save(const QList<Moment> &moments, const QString &folder)
 {
     const QString path = folder + QLatin1Char('/') + s_fileName;
+    // A file that did not read is kept aside, never written over.
+    if (!loaded(path)) {
+        const std::optional<QString> aside = FileIO::setAside(path);
+        Log::line(Log::Area::norvane,
+            aside ? QStringLiteral("moments.json illeggibile: messo da parte come %1").arg(*aside)
+                  : QStringLiteral("moments.json illeggibile e non spostabile: non viene riscritto"));
+        if (!aside)
+            return;
+    }
     if (moments.isEmpty()) {
         (void)FileIO::removeFile(path);
         return;

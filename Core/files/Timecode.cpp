@@ -60,6 +60,12 @@ Split split(const QString &text)
         + double(groupValue(match->group(3)));
     QString rest = text;
     rest.remove(match->start, match->length);
+    // "il **15 gennaio** [0:09];" reads "il **15 gennaio**;": no space is left before the
+    // punctuation that followed the time.
+    static const QString closing = QStringLiteral(",;.:!?)");
+    if (match->start > 0 && match->start < rest.size() && rest.at(match->start - 1) == u' '
+        && closing.contains(rest.at(match->start)))
+        rest.remove(match->start - 1, 1);
     rest.replace(QStringLiteral("  "), QStringLiteral(" "));
     return {TextKit::trimSpacesAndTabs(rest), at};
 }

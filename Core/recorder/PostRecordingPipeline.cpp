@@ -15,6 +15,7 @@
 #include "Core/recorder/FeedbackPrompt.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/recorder/RecorderNotifier.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/CalEvent.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
@@ -57,13 +58,13 @@ PostRecordingPipeline::PostRecordingPipeline(Services services)
 
 QString PostRecordingPipeline::transcribeFailedText()
 {
-    return tr("Trascrizione non riuscita. L'audio è salvato: usa «Completa» sulla registrazione per riprovare.");
+    return tr("Trascrizione non riuscita. L'audio è salvato: premi «Trascrivi l'audio» nella pagina della "
+              "registrazione per riprovare.");
 }
 
 QString PostRecordingPipeline::transcriptUnsavedText()
 {
-    return tr("Non sono riuscito a salvare la trascrizione (disco pieno o cartella non scrivibile). L'audio NON è "
-              "stato toccato: libera spazio e usa «Completa» sulla registrazione interrotta per riprovare.");
+    return TranscriptionFailure::notSaved().message();
 }
 
 QString PostRecordingPipeline::noteUnsavedText()
@@ -147,12 +148,11 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
     *partialsOpen = false;
     const QString meetingID = QFileInfo(folder).fileName();
     if (!result) {
-        QString message = transcribeFailedText() + QStringLiteral(" (") + result.error().message() + QLatin1Char(')');
-        // A missing engine or model says how to put it in place.
-        if (const auto *whisper = std::get_if<WhisperError>(&result.error().error)) {
-            if (const std::optional<QString> fix = WhisperSetup::fix(whisper->kind))
-                message += u' ' + *fix;
-        }
+        // Kept in the meeting's folder: the page says it again after a restart, and the folder
+        // is no interrupted recording to offer.
+        const TranscriptionFailure failure = TranscriptionFailure::from(result.error());
+        (void)TranscriptionFailure::write(folder, failure);
+        const QString message = failure.message();
         model->setStatus(QStringLiteral("⚠️ ") + message);
         m_transcribeFailure = message;
         model->setTranscribeFailure(RecorderModel::TranscribeFailure{meetingID, message});
@@ -164,6 +164,7 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
 
     model->setTranscript(text);
     if (!FileIO::writeText(inFolder(folder, "transcript.txt"), text)) {
+        (void)TranscriptionFailure::write(folder, TranscriptionFailure::notSaved());
         const QString message = transcriptUnsavedText();
         model->setStatus(QStringLiteral("⚠️ ") + message);
         m_transcribeFailure = message;
@@ -172,6 +173,7 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
         m_services.notifier->notify(tr("Norvane · Trascrizione non salvata"), message);
         co_return;
     }
+    TranscriptionFailure::remove(folder);
     model->setStatus(tr("✅ Trascrizione completata."));
 
     const QString mic = inFolder(folder, "mic.wav");
@@ -211,8 +213,9 @@ QCoro::Task<> PostRecordingPipeline::transcribe(QString audioPath)
 
     if (wordCount(text) >= leastWords) {
         if (model->apiKeyConfigured()) {
-            QCoro::Task<> notes = generateNotes(text);
-            co_await std::move(notes);
+            // The note is a request of its own, shown and cancelled on its meeting's page: the
+            // session ends with the transcript, so nothing waits for the provider.
+            (void)generateNotes(text);
         } else {
             model->setStatus(tr("✅ Trascrizione pronta. Aggiungi la chiave API (⚙️) per il riassunto."));
         }
@@ -242,15 +245,22 @@ QCoro::Task<> PostRecordingPipeline::generateNotes(QString transcript)
         co_return;
     NoteWriter::Settings settings
         = m_services.settings ? m_services.settings() : NoteWriter::Settings::from(AIManager::shared());
-    if (!settings.key) {
-        model->setStatus(tr("⚠️ Chiave API mancante (Impostazioni)."));
-        co_return;
-    }
-    model->setIsGeneratingNotes(true);
-    model->setStatus(tr("Genero le note con l'AI…"));
-    const std::optional<QString> personal = personalNotes();
     const std::optional<QString> folder
         = model->lastOutput().isEmpty() ? std::nullopt : std::optional(QFileInfo(model->lastOutput()).absolutePath());
+    const QString meetingID = folder ? QFileInfo(*folder).fileName() : QString();
+    if (!settings.key) {
+        const NoteWriter::ComposeError noKey{AIService::AIError::noKeyFor(settings.provider)};
+        model->setStatus(QStringLiteral("⚠️ ") + noKey.message());
+        model->setNoteFailure(meetingID, RecorderModel::NoteFailure{noKey.message(), noKey.remedy()});
+        co_return;
+    }
+    const std::optional<AIService::StopHandle> stop = model->beginNotes(meetingID);
+    if (!stop)
+        co_return; // this meeting's note is being written already
+    model->setStatus(tr("Genero le note con l'AI…"));
+    const std::optional<QString> personal = personalNotes();
+    AIService::Options options = m_services.ai;
+    options.stop = *stop;
 
     QCoro::Task<std::expected<AIService::Reply, NoteWriter::ComposeError>> composing
         = NoteWriter::compose(*m_services.store,
@@ -261,24 +271,31 @@ QCoro::Task<> PostRecordingPipeline::generateNotes(QString transcript)
             personal,
             std::nullopt,
             std::nullopt,
-            m_services.ai);
+            options);
+    const std::weak_ptr<int> alive = m_alive;
+    const QPointer<RecorderModel> modelAlive(model);
     const std::expected<AIService::Reply, NoteWriter::ComposeError> reply = co_await std::move(composing);
+    // Nobody waits for this request: the pipeline or the controller may be gone by now.
+    if (alive.expired() || !modelAlive)
+        co_return;
     if (!reply) {
-        model->setStatus(QStringLiteral("⚠️ ") + reply.error().message());
-        model->setIsGeneratingNotes(false);
+        model->noteRequestFailed(meetingID, reply.error());
+        model->endNotes(meetingID);
         co_return;
     }
     const QString normalized = MeetingStore::normalizeActionCheckboxes(reply->text);
     if (!folder) {
         model->setStatus(tr("✅ Note pronte."));
         model->setNotes(normalized);
-        model->setIsGeneratingNotes(false);
+        model->endNotes(meetingID);
         co_return;
     }
     const std::expected<QString, NoteWriter::Failure> written
         = NoteWriter::persist(reply->text, *folder, personal, reply->truncated);
     if (!written) {
         noteWriteFailed(NoteWriter::message(written.error()));
+        model->setNoteFailure(meetingID,
+            RecorderModel::NoteFailure{NoteWriter::message(written.error()), AIService::Remedy::retry});
         model->setNotes(normalized);
     } else {
         model->setStatus(tr("✅ Note pronte."));
@@ -296,7 +313,7 @@ QCoro::Task<> PostRecordingPipeline::generateNotes(QString transcript)
             model->setAskHowItsGoing(true);
         model->setNotes(*written);
     }
-    model->setIsGeneratingNotes(false);
+    model->endNotes(meetingID);
 }
 
 void PostRecordingPipeline::noteWriteFailed(const QString &errorDescription)

@@ -60,8 +60,9 @@ public:
     // What the pipeline was given; note regeneration writes with the same settings.
     [[nodiscard]] const Services &services() const { return m_services; }
 
-    // The whole road for one mixed file in its meeting folder. Never fails visibly: outcomes
-    // go to the controller and to transcribeFailure().
+    // The whole road for one mixed file in its meeting folder, up to its transcript; its note
+    // is then asked for on its own, and the road ends without waiting for it. Never fails
+    // visibly: outcomes go to the controller and to transcribeFailure().
     QCoro::Task<> transcribe(QString audioPath);
     // The AI note of `transcript` (the final text of this run, never a late partial one).
     QCoro::Task<> generateNotes(QString transcript);
@@ -88,4 +89,6 @@ private:
 
     Services m_services;
     std::optional<QString> m_transcribeFailure;
+    // Held while the pipeline lives: a note request that outlives it drops its answer.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -38,7 +38,7 @@ QFuture<std::expected<void, AudioError>> mixOffThread(
 
 QCoro::Task<bool> RecorderModel::importAudio(QString path)
 {
-    if (isBusy()) {
+    if (captureBusy()) {
         setImportError(busyImportText());
         co_return false;
     }
@@ -111,7 +111,7 @@ QCoro::Task<bool> RecorderModel::importAudio(QString path)
 
 QCoro::Task<> RecorderModel::importAudioFromLink(QString link)
 {
-    if (isBusy())
+    if (captureBusy())
         co_return;
     const std::optional<QUrl> url = MediaLink::normalized(link);
     if (!url) {
@@ -175,7 +175,7 @@ QCoro::Task<> RecorderModel::importAudioFromLink(QString link)
 
 QCoro::Task<> RecorderModel::recover(QString dir)
 {
-    if (isBusy())
+    if (captureBusy())
         co_return;
     const QPointer<RecorderModel> self(this);
     const QString mix = dir + u'/' + mixName;
@@ -212,7 +212,7 @@ QCoro::Task<> RecorderModel::recover(QString dir)
         co_return;
     const std::optional<QString> failure = m_pipeline ? m_pipeline->transcribeFailure() : std::nullopt;
     if (failure)
-        recoverFailed(*failure, false); // the pipeline has told the user already
+        setStatus(QStringLiteral("⚠️ ") + *failure); // a failed transcription is its page's panel, not an alert
     else if (QFileInfo::exists(dir + QStringLiteral("/transcript.txt")))
         setLastFinalizedID(QFileInfo(dir).fileName());
     else
@@ -241,15 +241,22 @@ QCoro::Task<> RecorderModel::regenerateNotes(QString transcript,
     if (transcript.isEmpty())
         co_return;
     const QPointer<RecorderModel> self(this);
+    const QString meetingID = QFileInfo(folder).fileName();
     const PostRecordingPipeline::Services *services = m_pipeline ? &m_pipeline->services() : nullptr;
     const NoteWriter::Settings settings
         = services && services->settings ? services->settings() : NoteWriter::Settings{};
     if (!services || !services->store || !settings.key) {
-        setStatus(tr("⚠️ Chiave API mancante (Impostazioni)."));
+        const NoteWriter::ComposeError noKey{AIService::AIError::noKeyFor(settings.provider)};
+        setStatus(QStringLiteral("⚠️ ") + noKey.message());
+        setNoteFailure(meetingID, NoteFailure{noKey.message(), noKey.remedy()});
         co_return;
     }
-    setIsGeneratingNotes(true);
+    const std::optional<AIService::StopHandle> stop = beginNotes(meetingID);
+    if (!stop)
+        co_return; // this meeting's note is being written already
     setStatus(tr("Rigenero le note…"));
+    AIService::Options options = services->ai;
+    options.stop = *stop;
     QCoro::Task<std::expected<AIService::Reply, NoteWriter::ComposeError>> composing
         = NoteWriter::compose(*services->store,
             settings,
@@ -259,22 +266,35 @@ QCoro::Task<> RecorderModel::regenerateNotes(QString transcript,
             personalNotes,
             templateID,
             detail,
-            services->ai);
+            options);
     const std::expected<AIService::Reply, NoteWriter::ComposeError> reply = co_await composing;
     if (!self)
         co_return;
     if (!reply) {
-        setStatus(QStringLiteral("⚠️ ") + reply.error().message());
-        setIsGeneratingNotes(false);
+        noteRequestFailed(meetingID, reply.error());
+        endNotes(meetingID);
         co_return;
     }
     const std::expected<QString, NoteWriter::Failure> written
         = NoteWriter::persist(reply->text, folder, personalNotes, reply->truncated);
-    if (!written)
+    if (!written) {
         m_pipeline->noteWriteFailed(NoteWriter::message(written.error()));
-    else
+        setNoteFailure(meetingID, NoteFailure{NoteWriter::message(written.error()), AIService::Remedy::retry});
+    } else {
         setStatus(tr("✅ Note aggiornate."));
-    setIsGeneratingNotes(false);
+    }
+    endNotes(meetingID);
+}
+
+void RecorderModel::noteRequestFailed(const QString &meetingID, const NoteWriter::ComposeError &error)
+{
+    const auto *ai = std::get_if<AIService::AIError>(&error.error);
+    if (ai && ai->kind == AIService::AIError::Kind::cancelled) {
+        setStatus(tr("Riassunto annullato."));
+        return;
+    }
+    setStatus(QStringLiteral("⚠️ ") + error.message());
+    setNoteFailure(meetingID, NoteFailure{error.message(), error.remedy()});
 }
 
 // ---- For the views

@@ -138,9 +138,9 @@ bool RecorderModel::markMoment()
     const std::optional<double> t = secondsSinceStart();
     if (!t)
         return false;
-    if (!m_moments.isEmpty() && *t - m_moments.last().at < 5)
-        return true;
-    m_moments.append(Moment{*t});
+    if (m_moments.isEmpty() || *t - m_moments.last().at >= 5)
+        m_moments.append(Moment{*t});
+    Q_EMIT momentMarked(*t);
     return true;
 }
 

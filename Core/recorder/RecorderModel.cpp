@@ -132,9 +132,75 @@ void RecorderModel::setIsTranscribing(bool value)
 void RecorderModel::setIsGeneratingNotes(bool value)
 {
     const bool busy = isBusy();
-    assign(m_isGeneratingNotes, value, &RecorderModel::isGeneratingNotesChanged);
+    const bool generating = isGeneratingNotes();
+    m_isGeneratingNotes = value;
+    if (isGeneratingNotes() != generating)
+        Q_EMIT isGeneratingNotesChanged();
     if (isBusy() != busy)
         Q_EMIT busyChanged();
+}
+
+QStringList RecorderModel::generatingMeetingIDs() const
+{
+    QStringList ids = m_noteRequests.keys();
+    ids.sort();
+    return ids;
+}
+
+bool RecorderModel::isGeneratingNotesFor(const QString &meetingID) const
+{
+    return m_noteRequests.contains(meetingID);
+}
+
+std::optional<AIService::StopHandle> RecorderModel::beginNotes(const QString &meetingID)
+{
+    if (m_noteRequests.contains(meetingID))
+        return std::nullopt;
+    const bool busy = isBusy();
+    AIService::StopHandle handle = AIService::makeStop();
+    m_noteRequests.insert(meetingID, handle);
+    setNoteFailure(meetingID, std::nullopt);
+    // Also when another meeting's note runs: the list of meetings changed.
+    Q_EMIT isGeneratingNotesChanged();
+    if (isBusy() != busy)
+        Q_EMIT busyChanged();
+    return handle;
+}
+
+void RecorderModel::endNotes(const QString &meetingID)
+{
+    const bool busy = isBusy();
+    if (m_noteRequests.remove(meetingID) == 0)
+        return;
+    Q_EMIT isGeneratingNotesChanged();
+    if (isBusy() != busy)
+        Q_EMIT busyChanged();
+}
+
+bool RecorderModel::cancelNotes(const QString &meetingID)
+{
+    const auto found = m_noteRequests.constFind(meetingID);
+    if (found == m_noteRequests.constEnd())
+        return false;
+    AIService::stop(*found);
+    return true;
+}
+
+std::optional<RecorderModel::NoteFailure> RecorderModel::noteFailure(const QString &meetingID) const
+{
+    const auto found = m_noteFailures.constFind(meetingID);
+    return found == m_noteFailures.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+void RecorderModel::setNoteFailure(const QString &meetingID, const std::optional<NoteFailure> &failure)
+{
+    if (noteFailure(meetingID) == failure)
+        return;
+    if (failure)
+        m_noteFailures.insert(meetingID, *failure);
+    else
+        m_noteFailures.remove(meetingID);
+    Q_EMIT noteFailuresChanged();
 }
 
 void RecorderModel::setAskHowItsGoing(bool value)
@@ -316,7 +382,7 @@ std::optional<double> RecorderModel::secondsSinceStart() const
 
 bool RecorderModel::isBusy() const
 {
-    return m_isRecording || m_isLiveSession || m_isTranscribing || m_isGeneratingNotes;
+    return captureBusy() || isGeneratingNotes();
 }
 
 void RecorderModel::observe(QObject *context, std::function<void()> pictureChanged, std::function<void()> menuChanged)
@@ -335,7 +401,8 @@ void RecorderModel::observe(QObject *context, std::function<void()> pictureChang
 
 bool RecorderModel::mayProceed(Operation operation) const
 {
-    const bool working = m_isRecording || m_isLiveSession || m_isTranscribing || m_isGeneratingNotes;
+    // A note being written holds nothing up: it has its own request, cancelled from its page.
+    const bool working = captureBusy();
     switch (operation) {
     case Operation::toggle:
         return !m_isStarting && !m_isStopping;
@@ -428,8 +495,11 @@ void RecorderModel::sessionTick()
     const double now = referenceNow();
     const double micTime = m_services.recorder->micDataTime();
     const double systemTime = m_services.recorder->systemDataTime();
-    setMicActive(micTime > 0 && now - micTime < activityWindow);
-    setSystemActive(systemTime > 0 && now - systemTime < activityWindow);
+    // A source counts as heard when it brought sound lately: the capture delivers silence too.
+    const double micSound = m_services.recorder->micSoundTime();
+    const double systemSound = m_services.recorder->systemSoundTime();
+    setMicActive(micSound > 0 && now - micSound < activityWindow);
+    setSystemActive(systemSound > 0 && now - systemSound < activityWindow);
 
     if (m_audioAlarmFired)
         return;
@@ -451,6 +521,15 @@ void RecorderModel::sessionTick()
         m_services.notifier->notify(tr("Norvane · L'audio si è fermato"),
             tr("Non arriva più audio. Controlla il microfono."));
     }
+}
+
+bool RecorderModel::liveTranscriptionAvailable() const
+{
+    const QString locale
+        = TranscriptionLanguages::speechLocale(TranscriptionLanguages::current())
+              .value_or(AppLanguages::resolvedCode(AppLanguages::current()) == u"en" ? QStringLiteral("en-US")
+                                                                                     : QStringLiteral("it-IT"));
+    return m_services.speech && m_services.speech->recognizer(locale) != nullptr;
 }
 
 QCoro::Task<> RecorderModel::startLiveTranscription()

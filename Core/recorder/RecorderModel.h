@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/ai/AIService.h"
 #include "Core/ai/SummaryDetail.h"
 #include "Core/audio/AudioRecorder.h"
 #include "Core/audio/LevelMeter.h"
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -31,6 +33,9 @@ class RecorderShell;
 class RunningApps;
 class SystemSpeechBackend;
 struct RecorderRelay;
+namespace NoteWriter {
+struct ComposeError;
+}
 
 // The recording controller's published state: session flags, the status line, warnings and
 // errors, elapsed time, live texts and the recording options (kept in the user defaults), with
@@ -43,6 +48,7 @@ class RecorderModel : public QObject, public RecorderControls
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY isTranscribingChanged)
     Q_PROPERTY(bool isGeneratingNotes READ isGeneratingNotes NOTIFY isGeneratingNotesChanged)
+    Q_PROPERTY(QStringList generatingMeetingIDs READ generatingMeetingIDs NOTIFY isGeneratingNotesChanged)
     Q_PROPERTY(bool askHowItsGoing READ askHowItsGoing WRITE setAskHowItsGoing NOTIFY askHowItsGoingChanged)
     Q_PROPERTY(bool isLiveSession READ isLiveSession NOTIFY isLiveSessionChanged)
     Q_PROPERTY(bool isDownloadingLink READ isDownloadingLink NOTIFY isDownloadingLinkChanged)
@@ -62,6 +68,7 @@ class RecorderModel : public QObject, public RecorderControls
     Q_PROPERTY(QString liveNotes READ liveNotes NOTIFY liveNotesChanged)
     Q_PROPERTY(QString liveTranscript READ liveTranscript NOTIFY liveTranscriptChanged)
     Q_PROPERTY(bool liveTranscription READ liveTranscription WRITE setLiveTranscription NOTIFY liveTranscriptionChanged)
+    Q_PROPERTY(bool liveTranscriptionAvailable READ liveTranscriptionAvailable CONSTANT)
     Q_PROPERTY(bool distinguishSpeakers READ distinguishSpeakers WRITE setDistinguishSpeakers NOTIFY
             distinguishSpeakersChanged)
     Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsedChanged)
@@ -130,7 +137,7 @@ public:
 
     [[nodiscard]] bool isRecording() const override { return m_isRecording; }
     [[nodiscard]] bool isTranscribing() const override { return m_isTranscribing; }
-    [[nodiscard]] bool isGeneratingNotes() const override { return m_isGeneratingNotes; }
+    [[nodiscard]] bool isGeneratingNotes() const override { return m_isGeneratingNotes || !m_noteRequests.isEmpty(); }
     [[nodiscard]] bool askHowItsGoing() const { return m_askHowItsGoing; }
     [[nodiscard]] bool isLiveSession() const { return m_isLiveSession; }
     // A link import is downloading its file: `cancelLinkImport()` can still stop it.
@@ -151,6 +158,9 @@ public:
     [[nodiscard]] QString liveNotes() const override { return m_liveNotes; }
     [[nodiscard]] QString liveTranscript() const { return m_liveTranscript; }
     [[nodiscard]] bool liveTranscription() const { return m_liveTranscription; }
+    // A system speech engine is there to recognise speech as it is recorded (on Linux, only when
+    // one is installed: the switch is offered then alone).
+    [[nodiscard]] bool liveTranscriptionAvailable() const;
     [[nodiscard]] bool distinguishSpeakers() const { return m_distinguishSpeakers; }
     [[nodiscard]] double elapsed() const override { return m_elapsed; }
     [[nodiscard]] bool apiKeyConfigured() const { return m_apiKeyConfigured; }
@@ -179,6 +189,33 @@ public:
     };
     [[nodiscard]] std::optional<TranscribeFailure> transcribeFailure() const { return m_transcribeFailure; }
     void setTranscribeFailure(const std::optional<TranscribeFailure> &value);
+
+    // ---- Note requests, one per meeting at a time: they never hold up a recording or an
+    // import, and each can be cancelled from the page that shows it.
+
+    // The meetings whose note is being written now.
+    [[nodiscard]] QStringList generatingMeetingIDs() const;
+    Q_INVOKABLE [[nodiscard]] bool isGeneratingNotesFor(const QString &meetingID) const;
+    // Starts a note request for the meeting: none while one runs for it already.
+    [[nodiscard]] std::optional<AIService::StopHandle> beginNotes(const QString &meetingID);
+    void endNotes(const QString &meetingID);
+    // "Annulla": the meeting's note request ends at once; false when none runs.
+    Q_INVOKABLE bool cancelNotes(const QString &meetingID);
+
+    // The last note request of a meeting that failed: its text and what the user can do.
+    struct NoteFailure {
+        QString message;
+        AIService::Remedy remedy = AIService::Remedy::none;
+        bool operator==(const NoteFailure &) const = default;
+    };
+    [[nodiscard]] std::optional<NoteFailure> noteFailure(const QString &meetingID) const;
+    void setNoteFailure(const QString &meetingID, const std::optional<NoteFailure> &failure);
+    // A note request that ended without a note: the page's failure, or nothing when cancelled.
+    void noteRequestFailed(const QString &meetingID, const NoteWriter::ComposeError &error);
+    Q_INVOKABLE void dismissNoteFailure(const QString &meetingID) { setNoteFailure(meetingID, std::nullopt); }
+
+    // Recording, in a live session or transcribing: what a new recording or import waits for.
+    [[nodiscard]] bool captureBusy() const { return m_isRecording || m_isLiveSession || m_isTranscribing; }
 
     // Recorded seconds, pauses excluded, on the time line of the mixed file; none unless recording.
     [[nodiscard]] std::optional<double> secondsSinceStart() const override;
@@ -331,6 +368,9 @@ Q_SIGNALS:
     void lastFinalizedIDChanged();
     // Every finalised session, even one of the meeting finalised last.
     void sessionFinalized(const QString &meetingID);
+    // Each mark of a moment while recording, also one that came too soon to be kept; `at` is
+    // the time into the recording, in seconds.
+    void momentMarked(double at);
     void statusChanged();
     void lastOutputChanged();
     void transcriptChanged();
@@ -351,6 +391,7 @@ Q_SIGNALS:
     void isStoppingChanged();
     void isPausedChanged();
     void transcribeFailureChanged();
+    void noteFailuresChanged();
     void busyChanged();
     // A fatal capture trouble during a recording: the lifecycle stops the session.
     void stopRequested();
@@ -416,6 +457,8 @@ private:
     bool m_isStopping = false;
     bool m_isPaused = false;
     std::optional<TranscribeFailure> m_transcribeFailure;
+    QHash<QString, AIService::StopHandle> m_noteRequests;
+    QHash<QString, NoteFailure> m_noteFailures;
 
     std::unique_ptr<LiveTranscriber> m_liveTranscriber;
     std::unique_ptr<TimerSource::Pending> m_meterTimer;

@@ -7,12 +7,15 @@
 #include "Core/files/LocalNotice.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -85,6 +88,7 @@ void CalendarStore::setHidesAllCalendars(bool value)
     if (m_hidesAllCalendars == value)
         return;
     m_hidesAllCalendars = value;
+    ++m_selectionGeneration;
     Q_EMIT hidesAllCalendarsChanged();
 }
 
@@ -93,6 +97,7 @@ void CalendarStore::setSelectedCalendarIDs(const QSet<QString> &ids)
     if (m_selectedCalendarIDs == ids)
         return;
     m_selectedCalendarIDs = ids;
+    ++m_selectionGeneration;
     Q_EMIT selectedCalendarIDsChanged();
 }
 
@@ -322,56 +327,178 @@ void CalendarStore::fetch()
     }
     m_loading = true;
     const QPointer<CalendarStore> self(this);
-    m_backend->loadInBackground(windowStart, windowEnd, [self](const QList<CalendarBackend::Calendar> &loaded) {
-        if (!self)
-            return;
-        self->m_loading = false;
-        self->apply(loaded);
-        if (self && self->m_fetchAgain) {
-            self->m_fetchAgain = false;
-            self->fetch();
-        } else if (self) {
-            Q_EMIT self->loadFinished();
-        }
-    });
+    // A backend that answers within the call loads at once, and its answer is taken at once too.
+    const auto answering = std::make_shared<bool>(true);
+    m_backend->loadInBackground(windowStart,
+        windowEnd,
+        [self, answering](const QList<CalendarBackend::Calendar> &loaded) {
+            if (!self)
+                return;
+            const Selection selection{self->m_selectedCalendarIDs,
+                self->m_hidesAllCalendars,
+                self->m_selectionGeneration};
+            const QDateTime at = self->m_clock.now();
+            if (*answering) {
+                self->finishLoad(loaded, selection, build(loaded, selection, at));
+                return;
+            }
+            // Thousands of events are worked out on a worker from the selection as it is now; the
+            // main thread only takes the result.
+            QThreadPool::globalInstance()->start([self, loaded, selection, at] {
+                Built built = build(loaded, selection, at);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, loaded, selection, built = std::move(built)]() mutable {
+                        if (self)
+                            self->finishLoad(loaded, selection, std::move(built));
+                    },
+                    Qt::QueuedConnection);
+            });
+        });
+    *answering = false;
+}
+
+void CalendarStore::finishLoad(const QList<CalendarBackend::Calendar> &loaded, const Selection &selection, Built built)
+{
+    m_loading = false;
+    // What the last load held goes on a worker too.
+    QList<CalendarBackend::Calendar> previous = std::exchange(m_loaded, loaded);
+    QThreadPool::globalInstance()->start([previous = std::move(previous)] {});
+    // A choice made meanwhile is worked out again over this load.
+    if (selection.generation == m_selectionGeneration)
+        commit(std::move(built));
+    else
+        apply(m_loaded);
+    if (m_fetchAgain) {
+        m_fetchAgain = false;
+        fetch();
+    } else {
+        Q_EMIT loadFinished();
+    }
 }
 
 void CalendarStore::apply(const QList<CalendarBackend::Calendar> &loaded)
 {
     if (&loaded != &m_loaded)
         m_loaded = loaded;
-    const QDateTime now = m_clock.now();
+    commit(build(loaded, Selection{m_selectedCalendarIDs, m_hidesAllCalendars, m_selectionGeneration}, m_clock.now()));
+}
+
+CalendarStore::Built CalendarStore::build(
+    const QList<CalendarBackend::Calendar> &loaded, const Selection &selection, const QDateTime &now)
+{
+    Built built;
     QList<CalInfo> storeOrder;
     storeOrder.reserve(loaded.size());
     for (const CalendarBackend::Calendar &calendar : loaded)
         storeOrder.append(calendar.info);
-    QList<CalInfo> sorted = storeOrder;
+    built.calendars = storeOrder;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(sorted.begin(), sorted.end(), [&collator](const CalInfo &a, const CalInfo &b) {
+    std::stable_sort(built.calendars.begin(), built.calendars.end(), [&collator](const CalInfo &a, const CalInfo &b) {
         return collator.compare(a.title, b.title) < 0;
     });
-    if (sorted != m_calendars) {
-        m_calendars = sorted;
-        Q_EMIT calendarsChanged();
-    }
-    m_cutCalendarIDs.clear();
     for (const CalendarBackend::Calendar &calendar : loaded)
         if (calendar.cut)
-            m_cutCalendarIDs.insert(calendar.info.id);
+            built.cut.insert(calendar.info.id);
 
     QSet<QString> chosen;
     for (const CalInfo &info : storeOrder)
-        if (m_selectedCalendarIDs.contains(info.id))
+        if (selection.ids.contains(info.id))
             chosen.insert(info.id);
+    built.stale = !selection.hidesAll && !selection.ids.isEmpty() && !storeOrder.isEmpty() && chosen.isEmpty();
+    if (selection.hidesAll)
+        return built;
 
-    const bool stale
-        = !m_hidesAllCalendars && !m_selectedCalendarIDs.isEmpty() && !storeOrder.isEmpty() && chosen.isEmpty();
-    if (stale != m_selectionIsStale) {
-        m_selectionIsStale = stale;
+    QSet<QString> searched;
+    if (selection.ids.isEmpty() || built.stale) {
+        for (const CalInfo &info : storeOrder)
+            searched.insert(info.id);
+    } else {
+        searched = chosen;
+    }
+
+    // What every occurrence of one event shares is worked out once.
+    struct Shared {
+        std::optional<MeetingLink> link;
+        QStringList attendees;
+        std::optional<QString> location;
+    };
+    QHash<const CalendarBackend::Details *, Shared> perEvent;
+    // Invitations of one series or one tool repeat their texts: each text is searched once.
+    QHash<QString, std::optional<MeetingLink>> linkOf;
+
+    QList<CalEvent> &events = built.events;
+    for (const CalendarBackend::Calendar &calendar : loaded) {
+        if (!searched.contains(calendar.info.id))
+            continue;
+        events.reserve(events.size() + calendar.occurrences.size());
+        for (const CalendarBackend::Occurrence &occurrence : calendar.occurrences) {
+            if (occurrence.isAllDay || !occurrence.details)
+                continue;
+            if (!occurrence.start.isValid() || !occurrence.end.isValid() || occurrence.end < now)
+                continue;
+            const CalendarBackend::Details &details = *occurrence.details;
+            auto it = perEvent.find(&details);
+            if (it == perEvent.end()) {
+                Shared shared;
+                QStringList parts;
+                for (const std::optional<QString> &part : {details.notes, details.location, details.url})
+                    if (part)
+                        parts.append(*part);
+                const QString text = parts.join(u' ');
+                auto link = linkOf.constFind(text);
+                if (link == linkOf.cend())
+                    link = linkOf.insert(text, meetingLink(text));
+                shared.link = *link;
+                shared.attendees = attendeeNames(details);
+                if (details.location) {
+                    const QString trimmed = TextKit::trimWhitespaceAndNewlines(*details.location);
+                    if (!trimmed.isEmpty())
+                        shared.location = trimmed;
+                }
+                it = perEvent.insert(&details, shared);
+            }
+            CalEvent event;
+            event.id = occurrenceID(details, occurrence.start);
+            event.title = details.title ? *details.title : tr("(senza titolo)");
+            event.start = occurrence.start;
+            event.end = occurrence.end;
+            if (it->link) {
+                event.meetingURL = it->link->url;
+                event.service = it->link->service;
+            }
+            event.attendees = it->attendees;
+            event.location = it->location;
+            events.append(std::move(event));
+        }
+    }
+    // Sorted by instants worked out once each, not by comparing dates in their zones.
+    QList<std::pair<qint64, qsizetype>> order;
+    order.reserve(events.size());
+    for (qsizetype i = 0; i < events.size(); ++i)
+        order.append({events.at(i).start.toMSecsSinceEpoch(), i});
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<CalEvent> sorted;
+    sorted.reserve(events.size());
+    for (const auto &[start, index] : std::as_const(order))
+        sorted.append(std::move(events[index]));
+    events = std::move(sorted);
+    return built;
+}
+
+void CalendarStore::commit(Built built)
+{
+    if (built.calendars != m_calendars) {
+        m_calendars = std::move(built.calendars);
+        Q_EMIT calendarsChanged();
+    }
+    m_cutCalendarIDs = std::move(built.cut);
+    if (built.stale != m_selectionIsStale) {
+        m_selectionIsStale = built.stale;
         Q_EMIT selectionIsStaleChanged();
     }
-    if (stale)
+    if (built.stale)
         warnStaleSelection();
     else
         m_didWarnStaleSelection = false;
@@ -383,70 +510,9 @@ void CalendarStore::apply(const QList<CalendarBackend::Calendar> &loaded)
         }
         return;
     }
-
-    QSet<QString> searched;
-    if (m_selectedCalendarIDs.isEmpty() || stale) {
-        for (const CalInfo &info : storeOrder)
-            searched.insert(info.id);
-    } else {
-        searched = chosen;
-    }
-
-    QList<CalendarBackend::Occurrence> found;
-    for (const CalendarBackend::Calendar &calendar : loaded)
-        if (searched.contains(calendar.info.id))
-            found.append(calendar.occurrences);
-
-    // What every occurrence of one event shares is worked out once.
-    struct Shared {
-        std::optional<MeetingLink> link;
-        QStringList attendees;
-        std::optional<QString> location;
-    };
-    QHash<const CalendarBackend::Details *, Shared> perEvent;
-
-    QList<CalEvent> events;
-    events.reserve(found.size());
-    for (const CalendarBackend::Occurrence &occurrence : found) {
-        if (occurrence.isAllDay || !occurrence.details)
-            continue;
-        if (!occurrence.start.isValid() || !occurrence.end.isValid() || occurrence.end < now)
-            continue;
-        const CalendarBackend::Details &details = *occurrence.details;
-        auto it = perEvent.find(&details);
-        if (it == perEvent.end()) {
-            Shared shared;
-            QStringList parts;
-            for (const std::optional<QString> &part : {details.notes, details.location, details.url})
-                if (part)
-                    parts.append(*part);
-            shared.link = meetingLink(parts.join(u' '));
-            shared.attendees = attendeeNames(details);
-            if (details.location) {
-                const QString trimmed = TextKit::trimWhitespaceAndNewlines(*details.location);
-                if (!trimmed.isEmpty())
-                    shared.location = trimmed;
-            }
-            it = perEvent.insert(&details, shared);
-        }
-        CalEvent event;
-        event.id = occurrenceID(details, occurrence.start);
-        event.title = details.title ? *details.title : tr("(senza titolo)");
-        event.start = occurrence.start;
-        event.end = occurrence.end;
-        if (it->link) {
-            event.meetingURL = it->link->url;
-            event.service = it->link->service;
-        }
-        event.attendees = it->attendees;
-        event.location = it->location;
-        events.append(std::move(event));
-    }
-    std::stable_sort(events.begin(), events.end(), [](const CalEvent &a, const CalEvent &b) {
-        return a.start < b.start;
-    });
-    if (events != m_events) {
-        m_events = std::move(events);
+    if (built.events != m_events) {
+        QList<CalEvent> previous = std::exchange(m_events, std::move(built.events));
         Q_EMIT eventsChanged();
+        QThreadPool::globalInstance()->start([previous = std::move(previous)] {});
     }
 }

@@ -91,7 +91,26 @@ Q_SIGNALS:
     void loadFinished();
 
 private:
+    // The choice of calendars a load was worked out for; a later choice moves the generation on.
+    struct Selection {
+        QSet<QString> ids;
+        bool hidesAll = false;
+        quint64 generation = 0;
+    };
+    // What a load shows.
+    struct Built {
+        QList<CalInfo> calendars; // by title
+        QSet<QString> cut;
+        bool stale = false;
+        QList<CalEvent> events; // by start
+    };
     void fetch();
+    // Any thread: the calendars, events and state a load shows for a selection, at `now`.
+    [[nodiscard]] static Built build(
+        const QList<CalendarBackend::Calendar> &loaded, const Selection &selection, const QDateTime &now);
+    // Shows what was built, announcing each change.
+    void commit(Built built);
+    void finishLoad(const QList<CalendarBackend::Calendar> &loaded, const Selection &selection, Built built);
     void apply(const QList<CalendarBackend::Calendar> &loaded);
     void scheduleCoalescedReload();
     void warnStaleSelection();
@@ -117,4 +136,5 @@ private:
     bool m_fetchAgain = false;
     QSet<QString> m_cutCalendarIDs;
     QList<CalendarBackend::Calendar> m_loaded; // the last load, for a change of the selection
+    quint64 m_selectionGeneration = 0;
 };

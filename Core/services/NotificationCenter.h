@@ -60,6 +60,9 @@ public:
     virtual void add(const NotificationRequest &request) = 0;
     // Takes the shown notice with this identifier away, if there is one.
     virtual void removeDelivered(const QString &identifier) = 0;
+    // Takes every notice of this process away, returning once the server has been told: for
+    // the end of the process, whose notices could no longer be answered.
+    virtual void removeAllDelivered() = 0;
     // `done` runs later on the main thread, unless `context` has gone by then.
     virtual void queryStatus(QObject *context, std::function<void(Status)> done) = 0;
     // Where answers go; they arrive on the main thread.

@@ -125,6 +125,11 @@ void Notifier::recordingStopped()
     m_center.removeDelivered(recordingId);
 }
 
+void Notifier::withdrawAll()
+{
+    m_center.removeAllDelivered();
+}
+
 void Notifier::postAskNotification()
 {
     post(detectedId,

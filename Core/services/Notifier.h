@@ -78,6 +78,8 @@ public:
     void recordingPaused();
     void recordingEnded();
     void recordingStopped(); // takes the recording notice away
+    // At quit: every notice of ours goes, its buttons could no longer be answered.
+    void withdrawAll();
     void postAskNotification();
     void noteReady(const QString &meetingID, const std::optional<QString> &title);
     void notify(const QString &title, const QString &body);

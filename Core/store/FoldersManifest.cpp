@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QTimeZone>
 #include <QVariantMap>
 
@@ -262,14 +263,23 @@ QByteArray FoldersManifest::bytes(const FoldersManifest &manifest)
 
 bool FoldersManifest::write(FoldersManifest manifest)
 {
+    // A project new to the file gets its identity as a matter of course; one the file already
+    // listed without it has lost the one it had, and that is worth a line.
+    std::optional<QSet<QString>> stored;
     for (const QString &name : std::as_const(manifest.folders)) {
         const QString key = ProjectNames::key(name);
         if (manifest.ids.contains(key))
             continue;
         manifest.ids.insert(key, stableProjectID(name));
-        Log::line(Log::Area::sync,
-            QStringLiteral("identità coniata per il progetto «") + name
-                + QStringLiteral("» (se non è nuovo, qualcuno ha perso il suo id)"));
+        if (!stored) {
+            stored.emplace();
+            for (const QString &listed : read().folders)
+                stored->insert(ProjectNames::key(listed));
+        }
+        if (stored->contains(key))
+            Log::line(Log::Area::sync,
+                QStringLiteral("identità coniata per il progetto «") + name
+                    + QStringLiteral("» (se non è nuovo, qualcuno ha perso il suo id)"));
     }
 
     const QByteArray data = bytes(manifest);

@@ -168,6 +168,33 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
     return m_sorted;
 }
 
+std::function<bool()> MeetingLibrary::changeLook(const QString &root) const
+{
+    // Copies of implicitly shared lists: taking them costs nothing on this thread.
+    return [root, loaded = m_root, entries = m_entries, listing = m_listing]() {
+        if (root != loaded)
+            return true;
+        const QStringList names = meetingNames(root);
+        if (names != listing)
+            return true;
+        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+        const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(&ReadingPool::shared(),
+            names,
+            [&prefix](const QString &name) { return MeetingFolder::stamps(prefix + name); });
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const auto found = entries.constFind(names[i]);
+            if (found == entries.cend() || !found->settled || found->stamps != stamps[i])
+                return true;
+        }
+        return false;
+    };
+}
+
+QStringList MeetingLibrary::meetingNames(const QString &directory)
+{
+    return ::meetingNames(directory);
+}
+
 bool MeetingLibrary::forget(const QString &meetingID)
 {
     if (m_entries.remove(meetingID) == 0)

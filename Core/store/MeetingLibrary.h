@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The meetings of the storage root as last read. A load stats every meeting folder and the
 // files it reads, and reads again only the folders whose stamps changed (or were too fresh
 // to trust); the result is what a full read would give, in the same order. One thread at a
@@ -35,6 +37,11 @@ public:
     };
     std::optional<Reread> reread(const QString &root, const QString &name);
 
+    // A look for what a load of `root` would read again, to run on another thread: true when the
+    // listing or a folder's stamps differ from the last load's, a folder was too fresh to trust
+    // then, or the last load was of another root. It holds copies of the last load's picture.
+    [[nodiscard]] std::function<bool()> changeLook(const QString &root) const;
+
     // The meetings as last loaded (or as forget() and adopt() left them), newest first.
     const QList<Meeting> &meetings() const { return m_sorted; }
     // The meetings whose folders the last load read again (changed, new, or too fresh to
@@ -48,6 +55,8 @@ public:
 
     // Every meeting folder of a directory, read in full, in listing order.
     static QList<Meeting> list(const QString &directory);
+    // The names of a directory's meeting folders in listing order, from its listing alone.
+    static QStringList meetingNames(const QString &directory);
     // Newest first; equal dates keep their order.
     static void sortNewestFirst(QList<Meeting> &meetings);
     // The index fingerprint from the times of the three note files.

@@ -9,6 +9,7 @@
 #include "Core/base/SettingsKeys.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
+#include "Core/store/LibraryFolders.h"
 #include "Core/store/LibraryLock.h"
 #include "Core/store/MeetingFolder.h"
 #include "Core/store/MetaFile.h"
@@ -16,6 +17,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -67,8 +72,9 @@ MeetingStore::MeetingStore(QObject *parent)
               = [this](const QString &folder, const QString &id) { m_actionBook.restoreReminders(folder, id); },
               .isListedProject = [this](const QString &project) { return folders().contains(project); },
               .dropProject = [](const QString &folder) { (void)ProjectCatalog::writeFolderKey(folder, std::nullopt); },
-              .movedOut = [this](const QString &id) { rowMovedOut(id); },
-              .movedIn = [this](const QString &id) { rowMovedIn(id); }})
+              // Copied: the id may live in a caller's list that the published change refills.
+              .movedOut = [this](QString id) { rowMovedOut(id); },
+              .movedIn = [this](QString id) { rowMovedIn(id); }})
     , m_notebook(m_clock, [this] { reload(); })
 {
     LibraryLock::setRoot(Storage::recordingsDirectory());
@@ -195,6 +201,7 @@ void MeetingStore::reload()
         setMeetings({});
         reloadActions();
         m_loaded = true;
+        m_shelf.recount(std::nullopt, std::nullopt);
         Q_EMIT meetingsReloaded();
         return;
     }
@@ -217,7 +224,26 @@ void MeetingStore::reload()
         },
         &m_library.lastRead()));
     m_loaded = true;
+    m_shelf.recount(LibraryFolders::trashDir(), LibraryFolders::taccuinoDir());
     Q_EMIT meetingsReloaded();
+}
+
+QCoro::Task<QList<MeetingStore::SearchResult>> MeetingStore::searchResultsOffThread(QString query)
+{
+    const QPointer<MeetingStore> self(this);
+    MeetingIndex *index = &m_noteSearch.index();
+    const std::optional<QList<MeetingIndex::Hit>> hits
+        = co_await QtConcurrent::run([index, query] { return NoteSearch::hitsFor(*index, query); });
+    if (!self)
+        co_return {};
+    co_return m_noteSearch.resultsFor(query, hits);
+}
+
+QFuture<bool> MeetingStore::libraryChangedOffThread() const
+{
+    if (!Storage::libraryAvailable())
+        return QtFuture::makeReadyFuture(true);
+    return QtConcurrent::run(m_library.changeLook(Storage::recordingsDirectory()));
 }
 
 // One meeting gone to the trash: its row, its actions and its index entry go, and nothing
@@ -234,6 +260,7 @@ void MeetingStore::rowMovedOut(const QString &meetingID)
         reload();
         return;
     }
+    m_shelf.moved(1, 0);
     publishMovedRow(RowChanges{.added = {}, .changed = {}, .removed = {meetingID}, .reordered = false});
     m_noteSearch.syncIndexWithout(meetingID);
     const QSet<QString> moved{meetingID};
@@ -258,6 +285,7 @@ void MeetingStore::rowMovedIn(const QString &meetingID)
         reload();
         return;
     }
+    m_shelf.moved(-1, 0);
     publishMovedRow(RowChanges{.added = {meetingID}, .changed = {}, .removed = {}, .reordered = false});
     m_noteSearch.syncIndexWith(*meeting);
     const QSet<QString> moved{meetingID};

@@ -23,6 +23,7 @@
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/ProjectKnowledge.h"
 #include "Core/store/RowChanges.h"
+#include "Core/store/ShelfCounts.h"
 #include "Core/store/StoreError.h"
 #include "Core/store/StoreServices.h"
 #include "Core/store/TrashBin.h"
@@ -57,6 +58,7 @@
 //   ProjectCatalog          the project list, its manifest, adoption and project operations
 //   TrashBin                trash, final deletions, withdrawal of web copies
 //   Notebook                notebook entries
+//   ShelfCounts             how many meetings the trash and the notebook hold
 //   ActionBook              the actions: list, line editors, manual and deleted actions, done marks
 //   PeopleDirectory         name variants ("_people.json"), canonical names
 //   DecisionBook            the decisions list
@@ -134,6 +136,13 @@ public:
     // Whether the library is still on its way in for the first time: a background reload runs
     // and none has been published yet.
     bool isFirstLoadRunning() const { return m_background.running && !m_loaded; }
+
+    // Whether reload() would read anything of the library again (another root, a folder added,
+    // gone or changed, or one too fresh to trust at the last load), looked at on the thread pool;
+    // the root is read here, on the calling thread.
+    [[nodiscard]] QFuture<bool> libraryChangedOffThread() const;
+    // Starts the retry of the queued withdrawals of web copies unless one runs (reload() does too).
+    void retryPendingUnpublish() { m_trashBin.retryPendingUnpublish(); }
 
     // While one lives, the store's own reloads wait and run once when the last one goes: several
     // assign() and trash() calls then cost one reload, with the same files and the same result.
@@ -281,6 +290,10 @@ public:
     // ---- Trash ("_Cestino") and final deletions
 
     QList<Meeting> trashedMeetings() const { return m_trashBin.trashedMeetings(); }
+    // How many meetings the trash and the notebook hold, without listing them (see ShelfCounts);
+    // shelfCountsChanged() tells of a new count.
+    int trashCount() const { return m_shelf.trash(); }
+    int taccuinoCount() const { return m_shelf.notebook(); }
     // Refused for a meeting that is not where it should be, notSaved when a move or delete
     // failed (logged); a meeting that could not be moved keeps its reminders and its web copy.
     [[nodiscard]] StoreResult trash(const Meeting &meeting) { return m_trashBin.trash(meeting); }
@@ -349,6 +362,9 @@ public:
         return m_noteSearch.appendPersonalNote(text, meeting);
     }
     QList<SearchResult> searchResults(const QString &query) const { return m_noteSearch.searchResults(query); }
+    // The same answer with the index asked on the thread pool, so that the main thread does not
+    // wait for it (the sidebar's search field); the results are made on the calling thread.
+    QCoro::Task<QList<SearchResult>> searchResultsOffThread(QString query);
     QList<Meeting> search(const QString &query) const { return m_noteSearch.search(query); }
     static QString fingerprint(const Meeting &meeting) { return NoteSearch::fingerprint(meeting); }
     static MeetingIndexInput indexInput(const Meeting &meeting) { return NoteSearch::indexInput(meeting); }
@@ -501,6 +517,7 @@ Q_SIGNALS:
     // After every recount, whether or not the count changed.
     void dockBadgeChanged();
     void decisionsChanged();
+    void shelfCountsChanged();
     // After every reload(), whether or not the list changed.
     void meetingsReloaded();
     // The note files were scanned for a search the full-text index could not answer: the same
@@ -535,7 +552,6 @@ private:
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases() { m_people.load(); }
     void adoptFoldersFromMeetings() { m_projects.adoptFoldersFromMeetings(); }
-    void retryPendingUnpublish() { m_trashBin.retryPendingUnpublish(); }
     void syncIndex() { m_noteSearch.syncIndex(); }
     // ... and last reloadActions(), which is public: pages call it on their own too.
 
@@ -585,4 +601,5 @@ private:
     // After the services and the clock, which they read at each call.
     TrashBin m_trashBin;
     Notebook m_notebook;
+    ShelfCounts m_shelf{this, [this] { Q_EMIT shelfCountsChanged(); }};
 };

@@ -5,6 +5,7 @@
 #include "Core/base/FileIO.h"
 #include "Core/base/FreeMemory.h"
 #include "Core/files/Storage.h"
+#include "Core/store/LibraryFolders.h"
 #include "Core/store/LibraryLock.h"
 #include "Core/store/RenameJournal.h"
 
@@ -169,6 +170,7 @@ void MeetingStore::publishPrepared(std::shared_ptr<Prepared> shared)
             Q_EMIT decisionRowsChanged(prepared.decisionChanges);
     }
     m_loaded = true;
+    m_shelf.recount(LibraryFolders::trashDir(), LibraryFolders::taccuinoDir());
     Q_EMIT meetingsReloaded();
     if (std::exchange(m_background.again, false))
         startBackgroundReload();

@@ -186,7 +186,9 @@ QStringList scanInterrupted(const QString &root, const QSet<QString> &ignored)
         const auto has = [&](const char16_t *file) {
             return QFile::exists(location + QLatin1Char('/') + QString::fromUtf16(file));
         };
-        if ((has(u"system.wav") || has(u"mic.wav") || has(u"mixed_16k.wav")) && !has(u"transcript.txt"))
+        // A transcription that failed left its reason there: no recording a crash broke off.
+        if ((has(u"system.wav") || has(u"mic.wav") || has(u"mixed_16k.wav")) && !has(u"transcript.txt")
+            && !has(u"transcription-failure.json"))
             sessions.append(location);
     }
     return sessions;

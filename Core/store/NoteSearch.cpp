@@ -209,12 +209,25 @@ QList<NoteSearch::SearchResult> NoteSearch::scanResults(const QString &needle) c
 
 QList<NoteSearch::SearchResult> NoteSearch::searchResults(const QString &query) const
 {
+    return resultsFor(query, hitsFor(m_index(), query));
+}
+
+std::optional<QList<MeetingIndex::Hit>> NoteSearch::hitsFor(MeetingIndex &index, const QString &query)
+{
+    const QString trimmed = TextKit::trimSpacesAndTabs(query);
+    if (trimmed.isEmpty())
+        return QList<MeetingIndex::Hit>();
+    return index.search(trimmed, kSearchLimit);
+}
+
+QList<NoteSearch::SearchResult> NoteSearch::resultsFor(const QString &query,
+    const std::optional<QList<MeetingIndex::Hit>> &hits) const
+{
     const QString trimmed = TextKit::trimSpacesAndTabs(query);
     if (trimmed.isEmpty())
         return {};
 
     QList<SearchResult> results;
-    const std::optional<QList<MeetingIndex::Hit>> hits = m_index().search(trimmed, kSearchLimit);
     if (!hits)
         return scanResults(scanForm(trimmed));
 

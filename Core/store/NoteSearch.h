@@ -47,6 +47,14 @@ public:
     // it is done, and the same query then gives its results.
     QList<SearchResult> searchResults(const QString &query) const;
     void setScanned(QObject *context, std::function<void()> scanned);
+    // The same in two steps, so that the index can be asked on another thread: the index's
+    // hits for the query (any thread; none when it cannot answer), then the results they give
+    // (main thread; the file scan when there are no hits).
+    [[nodiscard]] static std::optional<QList<MeetingIndex::Hit>> hitsFor(MeetingIndex &index, const QString &query);
+    [[nodiscard]] QList<SearchResult> resultsFor(const QString &query,
+        const std::optional<QList<MeetingIndex::Hit>> &hits) const;
+    // The index of the moment, to ask on another thread.
+    [[nodiscard]] MeetingIndex &index() const { return m_index(); }
     // The meetings whose title, AI note or transcript holds the text, in list order.
     QList<Meeting> search(const QString &query) const;
 

@@ -56,22 +56,59 @@ QStringList PeopleDirectory::variants(const QString &name) const
     return QStringList{name} + m_groups.value(name);
 }
 
+std::optional<QString> PeopleDirectory::personKey(const QString &name) const
+{
+    const QString folded = TextKit::fold(name);
+    for (auto it = m_groups.cbegin(); it != m_groups.cend(); ++it)
+        if (TextKit::fold(it.key()) == folded)
+            return it.key();
+    return std::nullopt;
+}
+
+QString PeopleDirectory::personOf(const QString &name) const
+{
+    if (const auto it = m_aliasMap.constFind(TextKit::fold(name)); it != m_aliasMap.cend())
+        return it.value();
+    return personKey(name).value_or(name);
+}
+
 StoreResult PeopleDirectory::merge(const QString &name, const QString &into)
 {
-    const QString target = canonicalName(into);
+    // The folded name decides whose a name is: a person's key in another case joins as that
+    // person, with the variants it has.
+    const QString target = personOf(into);
     if (TextKit::foldedEquals(name, target))
         return std::unexpected(StoreError::refused());
 
+    const std::optional<QString> ownKey = personKey(name);
+    if (!ownKey) {
+        if (const auto owner = m_aliasMap.constFind(TextKit::fold(name)); owner != m_aliasMap.cend()) {
+            // Already a variant of this person: nothing to do. Of another: moving it silently would
+            // leave two people claiming one spelling.
+            if (TextKit::foldedEquals(owner.value(), target))
+                return {};
+            return std::unexpected(StoreError{.kind = StoreError::Kind::refused,
+                .title = {},
+                .body = tr("«%1» è già un altro modo di scrivere «%2»: staccalo prima dalla scheda di «%2».")
+                            .arg(name, owner.value())});
+        }
+    }
+
     Groups groups = m_groups;
     QStringList moving{name};
-    moving += groups.take(name);
+    if (ownKey) {
+        if (*ownKey != name)
+            moving.append(*ownKey);
+        moving += groups.take(*ownKey);
+    }
 
     QStringList variants = groups.value(target);
     for (const QString &candidate : std::as_const(moving)) {
         const QString folded = TextKit::fold(candidate);
-        const bool known = std::any_of(variants.cbegin(), variants.cend(), [&](const QString &variant) {
-            return TextKit::fold(variant) == folded;
-        });
+        const bool known = TextKit::fold(target) == folded
+            || std::any_of(variants.cbegin(), variants.cend(), [&](const QString &variant) {
+                   return TextKit::fold(variant) == folded;
+               });
         if (!known)
             variants.append(candidate);
     }

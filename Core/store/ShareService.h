@@ -35,7 +35,7 @@ inline QString ShareService::ShareError::message() const
         return QCoreApplication::translate("ShareService", "Errore dal server") + u": " + reason;
     case Kind::notConfigured:
         return QCoreApplication::translate("ShareService",
-            "Condivisione non configurata (Impostazioni → Condivisione note).");
+            "Condivisione non configurata: indica il tuo server e il suo token in Impostazioni ▸ Condivisione.");
     case Kind::bad:
         return QCoreApplication::translate("ShareService", "Risposta non valida dal server.");
     case Kind::forbiddenEdit:

@@ -6,10 +6,13 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/sync/SyncAttachmentIndex.h"
+#include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncBases.h"
+#include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
-#include "Core/sync/SyncTranscriptIndex.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/records/SyncRecordName.h"
 
 #include <algorithm>
@@ -78,6 +81,8 @@ void SyncEngine::apply(const SyncRecord &record)
     }
     if (outcome != Applied::writeFailed) {
         removeRecordToRetry(record.name());
+        if (outcome == Applied::applied)
+            dropSettledSave(record);
         return;
     }
     if (type != SyncRecordType::meeting) {
@@ -91,6 +96,51 @@ void SyncEngine::apply(const SyncRecord &record)
         + QStringLiteral(": scrittura locale non riuscita — lo riprendo dal server al prossimo giro"));
 }
 
+void SyncEngine::dropSettledSave(const SyncRecord &record)
+{
+    // A save queued here whose content the server now holds, the record just applied having left
+    // the local side as it came, would only send the same again: as after a process that ended
+    // once the server had taken a save and before its confirmation was kept here.
+    if (!m_engine)
+        return;
+    const QString &name = record.name();
+    bool settled = false;
+    switch (SyncRecordName::kind(name)) {
+    case SyncRecordName::Kind::meeting:
+        if (SyncRecordName::isMeetingID(name)) {
+            const std::optional<QString> folder = existingDir(name);
+            settled = folder && !localDiffers(name, *folder);
+        }
+        break;
+    case SyncRecordName::Kind::attachment:
+        if (const std::optional<SyncAttachmentIndex::Entry> entry = SyncAttachmentIndex::entry(name)) {
+            const std::optional<QString> path = attachmentURL(entry->meeting, entry->name);
+            settled = path && SyncFiles::isRegularFile(*path) && SyncFiles::fingerprint(*path) == entry->fingerprint();
+        }
+        break;
+    case SyncRecordName::Kind::audio:
+        if (const std::optional<SyncAudioIndex::Entry> entry = SyncAudioIndex::entry(name)) {
+            const std::optional<QString> folder = existingDir(entry->meeting);
+            const QString path = folder ? *folder + QStringLiteral("/audio.m4a") : QString();
+            settled = folder && SyncFiles::isRegularFile(path) && SyncFiles::fingerprint(path) == entry->fingerprint();
+        }
+        break;
+    // What the merge of these kept of this computer's own is sent again by the batch.
+    case SyncRecordName::Kind::project:
+        settled = m_applyingBatch && !m_resendProjects.contains(name.mid(SyncRecordName::projectPrefix.size()));
+        break;
+    case SyncRecordName::Kind::person:
+        settled = m_applyingBatch
+            && !m_resendPeople.contains(record.string(QStringLiteral("canonical")).value_or(QString()));
+        break;
+    case SyncRecordName::Kind::settings:
+        settled = m_applyingBatch && !m_resendSettings;
+        break;
+    }
+    if (settled)
+        m_engine->state().remove(QList<PendingRecordZoneChange>{PendingRecordZoneChange::save(record.id())});
+}
+
 void SyncEngine::applyBatch(const QList<SyncRecord> &modifications, const QStringList &deletions)
 {
     m_quietUntil = m_clock.now().addSecs(kQuietSeconds);
@@ -99,14 +149,18 @@ void SyncEngine::applyBatch(const QList<SyncRecord> &modifications, const QStrin
     m_resendPeople.clear();
     m_resendSettings = false;
 
+    // Every base, cached record and index entry the batch leaves is committed at once, before
+    // the batch's token moves: a crash in between fetches the batch again.
+    const SyncStore::Batch batch;
+    m_applyingBatch = true;
     {
-        const SyncTranscriptIndex::Batch transcripts;
         QList<SyncRecord> sorted = modifications;
         std::stable_sort(sorted.begin(), sorted.end(), [](const SyncRecord &a, const SyncRecord &b) {
             return rank(a.type()) < rank(b.type());
         });
         for (const SyncRecord &record : std::as_const(sorted))
             apply(record);
+        m_applyingBatch = false;
 
         m_deletionsInBatch = QSet<QString>(deletions.begin(), deletions.end());
         // Whether each deleted meeting stays is settled before any deletion runs, so that its

@@ -409,7 +409,13 @@ bool SyncEngine::writeMeta(const SyncRecord &record, const QString &folder, cons
     QJsonObject theirs = parsed(record.string(kMetaBase).value_or(QString()));
 
     if (!theirs.contains(QStringLiteral("title"))) {
-        if (const std::optional<QString> title = record.string(QStringLiteral("title")))
+        // A meeting that stores no title shows the one of its note: that same text is not stored
+        // here either, or applying a record would change what it was built from.
+        const std::optional<QString> title = record.string(QStringLiteral("title"));
+        if (title
+            && (mine.contains(QStringLiteral("title"))
+                || *title
+                    != MeetingStore::title(folder, record.date(QStringLiteral("startedAt")).value_or(QDateTime()))))
             theirs.insert(QStringLiteral("title"), *title);
     }
     if (!theirs.contains(QStringLiteral("duration"))) {
@@ -482,8 +488,7 @@ QJsonObject SyncEngine::mergeMeta(
 
 bool SyncEngine::writeAssets(const SyncRecord &record, const QString &folder, const QString &id)
 {
-    SyncTranscriptIndex::Index index = SyncTranscriptIndex::entries();
-    SyncTranscriptIndex::Files files = index.value(id);
+    SyncTranscriptIndex::Files files = SyncTranscriptIndex::filesOf(id);
     bool changed = false;
     bool landed = true;
     bool keptLocal = false;
@@ -538,10 +543,8 @@ bool SyncEngine::writeAssets(const SyncRecord &record, const QString &folder, co
         files.insert(file, SyncTranscriptIndex::entryOf(path, incoming));
         changed = true;
     }
-    if (changed) {
-        index.insert(id, files);
-        SyncTranscriptIndex::write(index);
-    }
+    if (changed)
+        SyncTranscriptIndex::setFiles(id, files);
     if (keptLocal)
         queueSave(id);
     return landed;

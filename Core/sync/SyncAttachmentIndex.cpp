@@ -1,49 +1,50 @@
 #include "Core/sync/SyncAttachmentIndex.h"
 
-#include "Core/base/Json.h"
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncFiles.h"
-#include "Core/sync/SyncIndexFile.h"
+#include "Core/sync/SyncStore.h"
 
-#include <QJsonObject>
+#include <QStringList>
 
 namespace {
 
-const QString kMeeting = QStringLiteral("meeting");
-const QString kName = QStringLiteral("name");
-const QString kSize = QStringLiteral("size");
-const QString kMtime = QStringLiteral("mtime");
-
-// Every entry whole, or nothing: a file that does not read as a whole is an empty index.
-template <typename Entry, typename Parse> QMap<QString, Entry> readAll(const QString &file, Parse parse)
+template <typename Entry> QMap<QString, Entry> sorted(const QHash<QString, Entry> &all)
 {
-    const QJsonObject object = SyncIndexFile::read(file);
     QMap<QString, Entry> index;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!it.value().isObject())
-            return {};
-        std::optional<Entry> entry = parse(it.value().toObject());
-        if (!entry)
-            return {};
-        index.insert(it.key(), *entry);
-    }
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it)
+        index.insert(it.key(), it.value());
     return index;
 }
 
-template <typename Entry>
-void forgetMeeting(const QString &meeting, QMap<QString, Entry> index, void (*write)(const QMap<QString, Entry> &))
+// The store's index becomes `index`: what differs is written, in one transaction.
+template <typename Entry, typename Set, typename Remove>
+void replace(const QHash<QString, Entry> &current, const QMap<QString, Entry> &index, Set set, Remove remove)
 {
-    bool removed = false;
-    for (auto it = index.begin(); it != index.end();) {
-        if (it->meeting == meeting) {
-            it = index.erase(it);
-            removed = true;
-        } else {
-            ++it;
-        }
+    QStringList gone;
+    for (auto it = current.constBegin(); it != current.constEnd(); ++it) {
+        if (!index.contains(it.key()))
+            gone.append(it.key());
     }
-    if (removed)
-        write(index);
+    const SyncStore::Batch batch;
+    for (const QString &name : std::as_const(gone))
+        remove(name);
+    for (auto it = index.constBegin(); it != index.constEnd(); ++it)
+        set(it.key(), it.value());
+}
+
+template <typename Entry, typename Remove>
+void forgetMeeting(const QHash<QString, Entry> &current, const QString &meeting, Remove remove)
+{
+    QStringList gone;
+    for (auto it = current.constBegin(); it != current.constEnd(); ++it) {
+        if (it->meeting == meeting)
+            gone.append(it.key());
+    }
+    if (gone.isEmpty())
+        return;
+    const SyncStore::Batch batch;
+    for (const QString &name : std::as_const(gone))
+        remove(name);
 }
 
 } // namespace
@@ -55,37 +56,52 @@ QString Entry::fingerprint() const
     return SyncFiles::fingerprint(size, mtime);
 }
 
+const QHash<QString, Entry> &all()
+{
+    return SyncStore::current().attachments();
+}
+
+std::optional<Entry> entry(const QString &recordName)
+{
+    const QHash<QString, Entry> &index = all();
+    const auto it = index.constFind(recordName);
+    return it == index.constEnd() ? std::nullopt : std::optional<Entry>(*it);
+}
+
+void set(const QString &recordName, const Entry &entry)
+{
+    SyncStore::current().setAttachment(recordName, entry);
+}
+
+bool remove(const QString &recordName)
+{
+    return SyncStore::current().removeAttachment(recordName);
+}
+
 Index entries()
 {
-    return readAll<Entry>(fileName, [](const QJsonObject &o) -> std::optional<Entry> {
-        const std::optional<QString> meeting = Json::string(o, kMeeting);
-        const std::optional<QString> name = Json::string(o, kName);
-        const std::optional<qint64> size = Json::integer(o, kSize);
-        const std::optional<double> mtime = Json::number(o, kMtime);
-        if (!meeting || !name || !size || !mtime)
-            return std::nullopt;
-        return Entry{.meeting = *meeting, .name = *name, .size = *size, .mtime = *mtime};
-    });
+    return sorted(all());
 }
 
 void write(const Index &index)
 {
-    QJsonObject object;
-    for (auto it = index.constBegin(); it != index.constEnd(); ++it) {
-        object.insert(it.key(),
-            QJsonObject{{kMeeting, it->meeting}, {kName, it->name}, {kSize, it->size}, {kMtime, it->mtime}});
-    }
-    SyncIndexFile::write(fileName, object);
+    SyncStore &store = SyncStore::current();
+    replace(
+        store.attachments(),
+        index,
+        [&](const QString &name, const Entry &entry) { store.setAttachment(name, entry); },
+        [&](const QString &name) { store.removeAttachment(name); });
 }
 
 void forget(const QString &meeting)
 {
-    forgetMeeting<Entry>(meeting, entries(), &write);
+    SyncStore &store = SyncStore::current();
+    forgetMeeting(store.attachments(), meeting, [&](const QString &name) { store.removeAttachment(name); });
 }
 
 void forgetAll()
 {
-    SyncIndexFile::remove(fileName);
+    SyncStore::current().forgetAttachments();
 }
 
 } // namespace SyncAttachmentIndex
@@ -97,34 +113,52 @@ QString Entry::fingerprint() const
     return SyncFiles::fingerprint(size, mtime);
 }
 
+const QHash<QString, Entry> &all()
+{
+    return SyncStore::current().audio();
+}
+
+std::optional<Entry> entry(const QString &recordName)
+{
+    const QHash<QString, Entry> &index = all();
+    const auto it = index.constFind(recordName);
+    return it == index.constEnd() ? std::nullopt : std::optional<Entry>(*it);
+}
+
+void set(const QString &recordName, const Entry &entry)
+{
+    SyncStore::current().setAudio(recordName, entry);
+}
+
+bool remove(const QString &recordName)
+{
+    return SyncStore::current().removeAudio(recordName);
+}
+
 Index entries()
 {
-    return readAll<Entry>(fileName, [](const QJsonObject &o) -> std::optional<Entry> {
-        const std::optional<QString> meeting = Json::string(o, kMeeting);
-        const std::optional<qint64> size = Json::integer(o, kSize);
-        const std::optional<double> mtime = Json::number(o, kMtime);
-        if (!meeting || !size || !mtime)
-            return std::nullopt;
-        return Entry{.meeting = *meeting, .size = *size, .mtime = *mtime};
-    });
+    return sorted(all());
 }
 
 void write(const Index &index)
 {
-    QJsonObject object;
-    for (auto it = index.constBegin(); it != index.constEnd(); ++it)
-        object.insert(it.key(), QJsonObject{{kMeeting, it->meeting}, {kSize, it->size}, {kMtime, it->mtime}});
-    SyncIndexFile::write(fileName, object);
+    SyncStore &store = SyncStore::current();
+    replace(
+        store.audio(),
+        index,
+        [&](const QString &name, const Entry &entry) { store.setAudio(name, entry); },
+        [&](const QString &name) { store.removeAudio(name); });
 }
 
 void forget(const QString &meeting)
 {
-    forgetMeeting<Entry>(meeting, entries(), &write);
+    SyncStore &store = SyncStore::current();
+    forgetMeeting(store.audio(), meeting, [&](const QString &name) { store.removeAudio(name); });
 }
 
 void forgetAll()
 {
-    SyncIndexFile::remove(fileName);
+    SyncStore::current().forgetAudio();
 }
 
 } // namespace SyncAudioIndex

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 
-// "attachments.json": for each attachment record this computer received and wrote, or sent and
-// saw confirmed, the file's size and modification time at that moment. Read whole at every use;
-// a missing file, or one of which any entry lacks a key, reads as empty.
+#include <optional>
+
+// The attachment index: for each attachment record this computer received and wrote, or sent
+// and saw confirmed, the file's size and modification time at that moment. Kept in the sync
+// store (SyncStore), in memory once read; each change is one row, committed with its batch.
 namespace SyncAttachmentIndex {
 
 struct Entry {
@@ -21,11 +24,20 @@ struct Entry {
 
 using Index = QMap<QString, Entry>; // record name to entry
 
+// The file older versions kept the index in, taken into the store once.
 inline const QString fileName = QStringLiteral("attachments.json");
 
+// Every entry, in memory.
+[[nodiscard]] const QHash<QString, Entry> &all();
+[[nodiscard]] std::optional<Entry> entry(const QString &recordName);
+void set(const QString &recordName, const Entry &entry);
+// Whether there was an entry to remove.
+bool remove(const QString &recordName);
+// The whole index, sorted by record name; a copy.
 [[nodiscard]] Index entries();
+// Makes the index this one: entries that differ are written, the others left.
 void write(const Index &index);
-// Drops the meeting's entries; writes only when one went.
+// Drops the meeting's entries.
 void forget(const QString &meeting);
 void forgetAll();
 

@@ -55,24 +55,22 @@ bool moveWithoutReplacing(const QString &from, const QString &to)
         == 0;
 }
 
+// One entry of the index in memory, committed with the batch that placed the file.
 void setIndexEntry(const QString &recordName, const QString &meeting, const QString &name, const QString &path)
 {
-    SyncAttachmentIndex::Index index = SyncAttachmentIndex::entries();
-    index.insert(recordName,
+    SyncAttachmentIndex::set(recordName,
         SyncAttachmentIndex::Entry{.meeting = meeting,
             .name = name,
             .size = SyncFiles::fileSize(path),
             .mtime = SyncFiles::fileMTime(path)});
-    SyncAttachmentIndex::write(index);
 }
 
 std::optional<QString> indexedFingerprint(const QString &recordName)
 {
-    const SyncAttachmentIndex::Index index = SyncAttachmentIndex::entries();
-    const auto it = index.constFind(recordName);
-    if (it == index.constEnd())
+    const std::optional<SyncAttachmentIndex::Entry> entry = SyncAttachmentIndex::entry(recordName);
+    if (!entry)
         return std::nullopt;
-    return it->fingerprint();
+    return entry->fingerprint();
 }
 
 // A meeting id and a file name from the server that may each become one path component.
@@ -332,8 +330,8 @@ QCoro::Task<> SyncEngine::retryFailedDownloads()
         if (fetched) {
             apply(fetched->record);
             const SyncRecordName::Kind kind = SyncRecordName::kind(name);
-            const bool landed = kind == SyncRecordName::Kind::audio ? SyncAudioIndex::entries().contains(name)
-                                                                    : SyncAttachmentIndex::entries().contains(name);
+            const bool landed = kind == SyncRecordName::Kind::audio ? SyncAudioIndex::all().contains(name)
+                                                                    : SyncAttachmentIndex::all().contains(name);
             if (landed)
                 removeAttachmentToRetry(name);
             continue;

@@ -53,10 +53,8 @@ SyncEngine::Applied SyncEngine::applyAudio(const SyncRecord &record)
 
     const QString target = *folder + QLatin1Char('/') + kAudio;
     if (FileIO::exists(target)) {
-        const SyncAudioIndex::Index index = SyncAudioIndex::entries();
-        const auto entry = index.constFind(recordName);
-        const std::optional<QString> indexed
-            = entry == index.constEnd() ? std::nullopt : std::optional<QString>(entry->fingerprint());
+        const std::optional<SyncAudioIndex::Entry> entry = SyncAudioIndex::entry(recordName);
+        const std::optional<QString> indexed = entry ? std::optional<QString>(entry->fingerprint()) : std::nullopt;
         if (!mayReplace(target, file->path, indexed)) {
             // Audio imported or compressed again here since the last sync: it stays (the scan
             // sends it), and the arrived one is kept beside the attachments.
@@ -79,10 +77,8 @@ SyncEngine::Applied SyncEngine::applyAudio(const SyncRecord &record)
         return Applied::writeFailed;
     }
     const qint64 size = SyncFiles::fileSize(target);
-    SyncAudioIndex::Index index = SyncAudioIndex::entries();
-    index.insert(recordName,
+    SyncAudioIndex::set(recordName,
         SyncAudioIndex::Entry{.meeting = *meeting, .size = size, .mtime = SyncFiles::fileMTime(target)});
-    SyncAudioIndex::write(index);
     log(QStringLiteral("audio ricevuto: ") + *meeting + QStringLiteral(" (") + QString::number(size)
         + QStringLiteral(" byte)"));
     return Applied::applied;
@@ -93,12 +89,16 @@ void SyncEngine::holdAudio(const QString &recordName, const QStringList &allMeet
     const auto it = std::find_if(allMeetingIDs.begin(), allMeetingIDs.end(), [&](const QString &id) {
         return SyncAudioID::recordName(id) == recordName;
     });
-    if (it == allMeetingIDs.end())
-        return;
+    if (it != allMeetingIDs.end())
+        holdAudioOf(*it);
+}
+
+void SyncEngine::holdAudioOf(const QString &meeting)
+{
     QSet<QString> held = audioHeld();
-    held.insert(*it);
+    held.insert(meeting);
     setAudioHeld(held);
-    if (const std::optional<QString> folder = existingDir(*it))
+    if (const std::optional<QString> folder = existingDir(meeting))
         (void)MeetingStore::setAudioHeld(true, *folder);
 }
 
@@ -124,10 +124,12 @@ bool SyncEngine::dropQueuedAudio()
     }
     if (audio.isEmpty())
         return false;
-    const QStringList ids = m_store ? SyncRecords::knownMeetingIDs(*m_store) : QStringList();
+    // Each record's meeting from the lookup table of the last scan, not one digest for every
+    // meeting for every record.
     for (const PendingRecordZoneChange &change : std::as_const(audio)) {
         m_failedAudio.insert(change.id.name);
-        holdAudio(change.id.name, ids);
+        if (const std::optional<QString> meeting = m_records ? m_records->audioOwner(change.id.name) : std::nullopt)
+            holdAudioOf(*meeting);
     }
     m_engine->state().remove(audio);
     refreshPendingCount();

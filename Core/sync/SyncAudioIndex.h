@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 
-// "audio-sync.json": the audio index, by the rules of the attachment index.
+#include <optional>
+
+// The audio index, by the rules of the attachment index.
 namespace SyncAudioIndex {
 
 struct Entry {
@@ -19,6 +22,10 @@ using Index = QMap<QString, Entry>; // record name to entry
 
 inline const QString fileName = QStringLiteral("audio-sync.json");
 
+[[nodiscard]] const QHash<QString, Entry> &all();
+[[nodiscard]] std::optional<Entry> entry(const QString &recordName);
+void set(const QString &recordName, const Entry &entry);
+bool remove(const QString &recordName);
 [[nodiscard]] Index entries();
 void write(const Index &index);
 void forget(const QString &meeting);

@@ -25,9 +25,7 @@ const QString kTrash = QStringLiteral("_Cestino");
 
 void dropAttachmentEntry(const QString &recordName)
 {
-    SyncAttachmentIndex::Index index = SyncAttachmentIndex::entries();
-    if (index.remove(recordName) > 0)
-        SyncAttachmentIndex::write(index);
+    SyncAttachmentIndex::remove(recordName);
 }
 
 } // namespace
@@ -105,10 +103,9 @@ void SyncEngine::applyMeetingDeletion(const QString &id)
 
 void SyncEngine::applyAttachmentDeletion(const QString &recordName)
 {
-    const SyncAttachmentIndex::Index index = SyncAttachmentIndex::entries();
-    const auto entry = index.constFind(recordName);
+    const std::optional<SyncAttachmentIndex::Entry> entry = SyncAttachmentIndex::entry(recordName);
     std::optional<std::pair<QString, QString>> target; // meeting, file
-    if (entry != index.constEnd() && SyncRecordName::isFileName(entry->name)) {
+    if (entry && SyncRecordName::isFileName(entry->name)) {
         if (const std::optional<QString> folder = existingDir(entry->meeting))
             target = {entry->meeting, *folder + QStringLiteral("/attachments/") + entry->name};
     }
@@ -132,8 +129,7 @@ void SyncEngine::applyAttachmentDeletion(const QString &recordName)
         }
         // Changed here since it was last synchronised: that change was never sent, so the file
         // stays and goes out again as a new record.
-        if (entry != index.constEnd() && SyncFiles::isRegularFile(path)
-            && SyncFiles::fingerprint(path) != entry->fingerprint()) {
+        if (entry && SyncFiles::isRegularFile(path) && SyncFiles::fingerprint(path) != entry->fingerprint()) {
             spare(QStringLiteral("cancellato sull'altro Mac, ma qui è cambiato dall'ultimo invio — tengo il file e "
                                  "lo ricarico"));
             return;
@@ -152,8 +148,7 @@ void SyncEngine::applyAttachmentDeletion(const QString &recordName)
 
 void SyncEngine::applyAudioDeletion(const QString &recordName)
 {
-    const SyncAudioIndex::Index index = SyncAudioIndex::entries();
-    if (const auto entry = index.constFind(recordName); entry != index.constEnd()) {
+    if (const std::optional<SyncAudioIndex::Entry> entry = SyncAudioIndex::entry(recordName)) {
         const QString meeting = entry->meeting;
         if (const std::optional<QString> folder = existingDir(meeting); folder && !keeps(meeting, *folder)) {
             const QString audio = *folder + QStringLiteral("/audio.m4a");
@@ -163,9 +158,7 @@ void SyncEngine::applyAudioDeletion(const QString &recordName)
             }
         }
     }
-    SyncAudioIndex::Index again = SyncAudioIndex::entries();
-    if (again.remove(recordName) > 0)
-        SyncAudioIndex::write(again);
+    SyncAudioIndex::remove(recordName);
     SyncRecordCache::forget(recordName);
 }
 

@@ -105,9 +105,9 @@ QCoro::Task<> SyncEngine::resetZone(QString identity, Keyring keyring)
     Q_UNUSED(deleted)
     if (!self)
         co_return;
+    // The server's copies and the versions seen of them go together; the merge bases stay
+    // until the pass that finds the zone deleted.
+    forgetServerCopies(false, true);
     FileIO::removeFile(stateFilePath());
-    SyncRecordCache::forgetAll();
-    SyncAttachmentIndex::forgetAll();
-    SyncAudioIndex::forgetAll();
     log(QStringLiteral("zona azzerata: il server è vuoto"));
 }

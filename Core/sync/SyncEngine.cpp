@@ -36,6 +36,8 @@ using namespace std::chrono_literals;
 constexpr auto kBusyDeferral = 30s;
 constexpr auto kAudioRetryAfter = 3600s;
 constexpr int kSendAttempts = 5;
+// The most records one batch carries (the server refuses more).
+constexpr qsizetype kBatchRecords = 200;
 
 const QString kSyncEnabled = QStringLiteral("syncEnabled");
 const QString kSyncAudio = QStringLiteral("syncAudio");
@@ -520,8 +522,13 @@ QCoro::Task<> SyncEngine::runStart(bool again)
 
     std::optional<QByteArray> saved;
     const FileIO::DataRead read = FileIO::readData(stateFilePath(), qint64(256) << 20);
-    if (read.ok() && CloudState::fromSerialization(read.data))
+    if (read.ok() && CloudState::fromSerialization(read.data)) {
         saved = read.data;
+    } else if (read.status != FileIO::ReadStatus::missing) {
+        // The state the next update writes is a new one: the file that did not read is kept.
+        if (const std::optional<QString> aside = FileIO::setAside(stateFilePath()))
+            log(QStringLiteral("⚠️ stato illeggibile: messo da parte come ") + *aside);
+    }
     log(QStringLiteral("stato precedente: ")
         + (saved ? QStringLiteral("presente (fetch incrementale)")
                  : QStringLiteral("NESSUNO (riparto da zero: devo scaricare tutto)")));
@@ -589,15 +596,12 @@ QCoro::Task<> SyncEngine::resyncFromScratch()
     dropEngine();
     // Nothing of the old memory may survive into the new start: it fetches the whole zone and
     // compares the library with empty bases, cache and indexes. The conflict and held sets stay.
+    // The versions seen stay: they only grow.
+    forgetServerCopies(true, false);
     FileIO::removeFile(stateFilePath());
-    SyncShadow::forgetAll();
-    SyncRecordCache::forgetAll();
-    SyncAttachmentIndex::forgetAll();
-    SyncAudioIndex::forgetAll();
     (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), QStringLiteral("pending-attachments"));
     m_oversizeLogged.clear();
     m_deleteLogged.clear();
-    m_localDiffersMemo.clear();
     writeRootMarker();
     setStatus(Status::off);
     co_await start();
@@ -742,10 +746,43 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChan
     }
     if (pending.isEmpty())
         co_return std::nullopt;
+    // The records of the batch are built side by side before the engine asks for them one by
+    // one: those of the saves not yet asked for in this send, as many as a batch takes.
+    const auto notAsked = [&] {
+        QStringList names;
+        for (const PendingRecordZoneChange &change : std::as_const(pending)) {
+            if (names.size() >= kBatchRecords)
+                break;
+            if (change.kind == PendingRecordZoneChange::Kind::saveRecord && !m_askedInSend.contains(change.id.name))
+                names.append(change.id.name);
+        }
+        return names;
+    };
+    if (m_records && !m_recordBuilder) {
+        QPointer<SyncEngine> alive(this);
+        co_await m_records->collectAhead();
+        if (!alive)
+            co_return std::nullopt;
+        const QStringList ahead = notAsked();
+        m_records->prepare(ahead);
+        // Attachment and audio records come from the table of the last scan, made off this
+        // thread once.
+        if (std::any_of(ahead.begin(), ahead.end(), [](const QString &name) {
+                const SyncRecordName::Kind kind = SyncRecordName::kind(name);
+                return kind == SyncRecordName::Kind::attachment || kind == SyncRecordName::Kind::audio;
+            })) {
+            QPointer<SyncEngine> alive(this);
+            co_await m_records->prepareLookups(ahead);
+            if (!alive)
+                co_return std::nullopt;
+        }
+    }
     QPointer<SyncEngine> self(this);
     std::weak_ptr<CloudEngine> asking = engine.weak_from_this();
     CloudEngine::RecordProvider provider
         = [self, asking](const SyncRecordID &id) -> QCoro::Task<std::optional<SyncRecord>> {
+        if (self)
+            self->m_askedInSend.insert(id.name);
         std::optional<SyncRecord> record;
         if (self && self->m_recordBuilder)
             record = self->m_recordBuilder(id);
@@ -758,5 +795,9 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChan
         log(id.name + QStringLiteral(" non esiste più: tolto dalla coda"));
         co_return std::nullopt;
     };
-    co_return co_await engine.makeBatch(pending, provider);
+    std::optional<RecordZoneChangeBatch> batch = co_await engine.makeBatch(pending, provider);
+    // The batch after this one is read while the server writes this one.
+    if (self && m_records && !m_recordBuilder && batch)
+        m_records->prepareAhead(notAsked());
+    co_return batch;
 }

@@ -252,6 +252,8 @@ public:
     // Marks the meeting whose audio record this is as keeping its audio on this computer.
     void holdAudio(const QString &recordName, const QStringList &allMeetingIDs);
     void releaseAudio(const QString &meeting);
+    // Marks one meeting as keeping its audio on this computer.
+    void holdAudioOf(const QString &meeting);
 
     // Writes "sync-state.dat" with what the engine handed over.
     void saveState(const QByteArray &serialization);
@@ -313,6 +315,7 @@ public:
     QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &engine) override;
     QCoro::Task<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext &context,
         CloudEngine &engine) override;
+    bool holdsVersion(const SyncRecordID &id, qint64 seq) override;
 
 Q_SIGNALS:
     void statusChanged();
@@ -396,12 +399,19 @@ private:
     struct ScanMemo;
     std::shared_ptr<ScanMemo> m_scanMemo;
     void forgetServerMemory();
+    // What this computer remembers of the server's copies goes at once: the record cache and the
+    // attachment, audio and transcript indexes, in one commit of the store; with them the merge
+    // bases when `bases`, and the versions seen when `versions`.
+    void forgetServerCopies(bool bases, bool versions);
     void handleAccountChange(const CloudEvent &event);
     void handleZoneDeletion(const CloudEvent &event, CloudEngine &engine);
     // The zone the server lost without a word: made again, and every item of the library sent
     // to it by the next scan ("syncUploadAll" until then).
     void handleLostZone(CloudEngine &engine);
     void handleSentRecords(const CloudEvent &event);
+    // The record names the engine asked for since its send began: a batch built ahead leaves
+    // them out, since the engine does not ask twice in one send.
+    QSet<QString> m_askedInSend;
     void handleRefusedSave(const FailedRecordSave &failure);
     // Rows refused for what they are: an older version or a deletion without proof are answered
     // with this computer's copy, a damaged row is held until the user chooses.
@@ -414,6 +424,9 @@ private:
     bool m_droppedBySignIn = false;
 
     // --- Inbound (SyncApply*.cpp) ---
+    // Drops a queued save of the record when applying it left this computer with what it holds.
+    void dropSettledSave(const SyncRecord &record);
+    bool m_applyingBatch = false;
     Applied finishMeeting(const SyncRecord &record, const QString &folder, const QString &id, bool landed);
     [[nodiscard]] bool applyNote(
         const SyncRecord &record, const QString &folder, const QString &id, const QString &file, const QString &field);

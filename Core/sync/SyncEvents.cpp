@@ -11,6 +11,8 @@
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
+#include "Core/sync/SyncTranscriptIndex.h"
 #include "Core/sync/cloud/RecordVersions.h"
 #include "Core/sync/records/SyncRecordName.h"
 
@@ -62,13 +64,6 @@ QString codeName(int code)
         break;
     }
     return QStringLiteral("unknown");
-}
-
-// Drops the record name's entry of an index; writes only when there was one.
-template <typename Index> void dropEntry(Index index, const QString &recordName, void (*write)(const Index &))
-{
-    if (index.remove(recordName) > 0)
-        write(index);
 }
 
 } // namespace
@@ -147,8 +142,13 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
             clearDamaged(id.name);
         handleRefused(event.refused);
         break;
-    case CloudEvent::Kind::WillFetchChanges:
     case CloudEvent::Kind::WillSendChanges:
+        m_askedInSend.clear();
+        if (m_records)
+            m_records->dropPrepared();
+        setStatus(Status::syncing);
+        break;
+    case CloudEvent::Kind::WillFetchChanges:
         setStatus(Status::syncing);
         break;
     case CloudEvent::Kind::DidFetchChanges:
@@ -207,18 +207,31 @@ void SyncEngine::handleAccountChange(const CloudEvent &event)
     m_droppedBySignIn = true;
 }
 
+void SyncEngine::forgetServerCopies(bool bases, bool versions)
+{
+    {
+        const SyncStore::Batch batch;
+        if (bases)
+            SyncShadow::forgetAll();
+        SyncRecordCache::forgetAll();
+        SyncAttachmentIndex::forgetAll();
+        SyncAudioIndex::forgetAll();
+        SyncTranscriptIndex::forgetAll();
+    }
+    if (versions)
+        this->versions().forgetAll();
+    m_localDiffersMemo.clear();
+}
+
 void SyncEngine::forgetServerMemory()
 {
     stopWatching();
     dropEngine();
     setStatus(Status::off);
+    // Another account's history: no version seen of the old one holds for it. The state file
+    // goes last: until it does, the next start sees the old account and forgets again.
+    forgetServerCopies(true, true);
     (void)FileIO::removeFile(stateFilePath());
-    SyncShadow::forgetAll();
-    SyncRecordCache::forgetAll();
-    SyncAttachmentIndex::forgetAll();
-    SyncAudioIndex::forgetAll();
-    // Another account's history: no version seen of the old one holds for it.
-    versions().forgetAll();
     if (SyncDamaged(m_defaults).clearAll())
         Q_EMIT damagedChanged();
     m_localDiffersMemo.clear();
@@ -231,11 +244,8 @@ void SyncEngine::forgetServerMemory()
 void SyncEngine::handleZoneDeletion(const CloudEvent &, CloudEngine &engine)
 {
     log(QStringLiteral("⚠️ la zona non esiste più sul server: dimentico le ombre e ricarico tutto"));
-    SyncShadow::forgetAll();
-    SyncRecordCache::forgetAll();
-    SyncAttachmentIndex::forgetAll();
-    SyncAudioIndex::forgetAll();
-    m_localDiffersMemo.clear();
+    // The versions seen stay: they only grow, and a zone made again from an old copy is refused.
+    forgetServerCopies(true, false);
     (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), kPendingAttachments);
     engine.state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
 }
@@ -246,10 +256,14 @@ void SyncEngine::handleLostZone(CloudEngine &engine)
         "⚠️ la zona sul server non è più quella sincronizzata (persa, rinominata o tornata indietro): "
         "la rifaccio e ricarico tutto da questo computer"));
     // The server's tags and files are gone with it; the merge bases stay, so that what the other
-    // computers send again is merged against what was last agreed.
-    SyncRecordCache::forgetAll();
-    SyncAttachmentIndex::forgetAll();
-    SyncAudioIndex::forgetAll();
+    // computers send again is merged against what was last agreed, and so does the transcript
+    // index; so do the versions seen, against a zone put back from an old copy.
+    {
+        const SyncStore::Batch batch;
+        SyncRecordCache::forgetAll();
+        SyncAttachmentIndex::forgetAll();
+        SyncAudioIndex::forgetAll();
+    }
     m_localDiffersMemo.clear();
     // Until the scan has queued every item, also across a restart.
     m_defaults.set(kSyncUploadAll, true);
@@ -258,6 +272,8 @@ void SyncEngine::handleLostZone(CloudEngine &engine)
 
 void SyncEngine::handleSentRecords(const CloudEvent &event)
 {
+    // What the server confirmed of one batch becomes durable together: one commit.
+    const SyncStore::Batch batch;
     for (const SyncRecord &record : event.savedRecords) {
         if (m_records)
             m_records->recordShadow(record);
@@ -270,12 +286,37 @@ void SyncEngine::handleSentRecords(const CloudEvent &event)
         SyncRecordCache::forget(name);
         SyncShadow::forget(name);
         SyncShadow::forget(SyncShadow::metaOwner, name);
-        dropEntry(SyncAttachmentIndex::entries(), name, &SyncAttachmentIndex::write);
-        dropEntry(SyncAudioIndex::entries(), name, &SyncAudioIndex::write);
+        SyncAttachmentIndex::remove(name);
+        SyncAudioIndex::remove(name);
         m_deleteLogged.remove(name);
     }
     for (const FailedRecordSave &failure : event.failedRecordSaves)
         handleRefusedSave(failure);
+}
+
+bool SyncEngine::holdsVersion(const SyncRecordID &id, qint64 seq)
+{
+    if (id.zone != kSyncZone || seq <= 0)
+        return false;
+    const QHash<QString, SyncStore::RecordInfo> &cached = SyncStore::current().records();
+    const auto known = cached.constFind(id.name);
+    if (known == cached.constEnd() || !hasApplier(known->type) || known->tag != QString::number(seq))
+        return false;
+    // Held only while what it brought is still here: a meeting whose folder went, or a file whose
+    // entry went, is applied as it comes.
+    switch (SyncRecordName::kind(id.name)) {
+    case SyncRecordName::Kind::meeting:
+        return meetingHere(id.name);
+    case SyncRecordName::Kind::attachment:
+        return SyncAttachmentIndex::all().contains(id.name);
+    case SyncRecordName::Kind::audio:
+        return SyncAudioIndex::all().contains(id.name);
+    case SyncRecordName::Kind::settings:
+    case SyncRecordName::Kind::project:
+    case SyncRecordName::Kind::person:
+        break;
+    }
+    return true;
 }
 
 void SyncEngine::handleRefusedSave(const FailedRecordSave &failure)

@@ -2,31 +2,15 @@
 
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
-#include "Core/files/Storage.h"
 
 namespace SyncIndexFile {
 
-QString path(const QString &fileName)
+std::optional<QJsonObject> read(const QString &path, qint64 limit)
 {
-    return Storage::appSupportDirectory() + QLatin1Char('/') + fileName;
-}
-
-QJsonObject read(const QString &fileName)
-{
-    const FileIO::DataRead data = FileIO::readData(path(fileName), FileIO::jsonLimit);
+    const FileIO::DataRead data = FileIO::readData(path, limit);
     if (!data.ok())
-        return {};
-    return Json::parseObject(data.data).value_or(QJsonObject());
-}
-
-void write(const QString &fileName, const QJsonObject &object)
-{
-    (void)FileIO::writeData(path(fileName), Json::write(object));
-}
-
-void remove(const QString &fileName)
-{
-    (void)FileIO::removeFile(path(fileName));
+        return std::nullopt;
+    return Json::parseObject(data.data);
 }
 
 } // namespace SyncIndexFile

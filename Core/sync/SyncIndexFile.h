@@ -3,15 +3,15 @@
 #include <QJsonObject>
 #include <QString>
 
-// The shared form of the attachment and audio indexes: one JSON object from record name to
-// entry in the application-support folder, read whole and written whole, atomically.
+#include <optional>
+
+// The form older versions kept the attachment, audio and transcript indexes in: one JSON object
+// from record name to entry in the application-support folder. Read once, when the sync store
+// takes them in.
 namespace SyncIndexFile {
 
-[[nodiscard]] QString path(const QString &fileName);
-// The object; empty when missing or not a JSON object.
-[[nodiscard]] QJsonObject read(const QString &fileName);
-// Failures are ignored: the previous file stays.
-void write(const QString &fileName, const QJsonObject &object);
-void remove(const QString &fileName);
+// The object; none when the file is missing, cannot be read under `limit`, or is not one JSON
+// object, so that a file that did not read is never taken for an empty index.
+[[nodiscard]] std::optional<QJsonObject> read(const QString &path, qint64 limit);
 
 } // namespace SyncIndexFile

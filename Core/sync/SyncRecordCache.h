@@ -10,30 +10,27 @@
 #include <optional>
 
 // The records the server is known to hold, system fields only (identity, type, change tag,
-// times), one JSON file each: "records/<file-safe name>.ckrec" in the application-support
-// folder. Outgoing records are built on the cached copy so that they carry the server's tag.
-// Nothing fails; a record whose name has not the exact shape of its kind is never cached.
+// times), kept in the sync store (SyncStore). Outgoing records are built on the cached copy so
+// that they carry the server's tag. Nothing fails; a record whose name has not the exact shape
+// of its kind is never cached.
 namespace SyncRecordCache {
 
-// The record name with every "/" made "_".
+// The record name with every "/" made "_": the name older versions gave its file.
 [[nodiscard]] QString fileSafeName(const QString &recordName);
 
-// None when the file is missing or cannot be decoded.
+// None when there is no entry or it does not decode.
 [[nodiscard]] std::optional<SyncRecord> base(const QString &recordName);
-// The file-safe names of every cached file, in listing order; also those that do not decode.
+// The names of every entry; also those that do not decode.
 [[nodiscard]] QStringList knownRecordNames();
-// The record type of every cached file by its file-safe name, empty for one that does not
-// decode. Kept in memory and in step with remember, forget and forgetAll, so that a scan reads
-// no file; read again whole when the folder changed behind them.
+// The record type of every entry by name, empty for one that does not decode. In memory.
 [[nodiscard]] QHash<QString, QString> recordTypes();
-// The file-safe names of the cached records of one type, from the same index.
+// The names of the cached records of one type.
 [[nodiscard]] QSet<QString> recordNamesOfType(const QString &type);
+// The server's change tag of the cached record; empty without one.
+[[nodiscard]] QString tag(const QString &recordName);
 void forgetAll();
-// Replaces any older entry; atomic.
+// Replaces any older entry.
 void remember(const SyncRecord &record);
 void forget(const QString &recordName);
-
-// "records" in the application-support folder, created on every use.
-[[nodiscard]] QString directory();
 
 } // namespace SyncRecordCache

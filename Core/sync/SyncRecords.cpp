@@ -26,9 +26,15 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -124,24 +130,38 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
     case SyncRecordName::Kind::meeting:
         break;
     }
-    std::optional<Meeting> meeting = meetingNamed(recordName);
     // A folder moved outside the application (a file manager's rename into the trash) is gone
     // from where the library last saw it: the meeting goes from where it is now, read from the
     // disk as the library reads its trash and notebook, or not at all. Never from a folder that
-    // is not there, which would send its notes as empty.
-    if (meeting && !FileIO::isRealFolder(meeting->folder))
-        meeting = movedMeeting(recordName);
-    if (!meeting)
-        return std::nullopt;
-    SyncRecord built = makeRecord(*meeting);
-    if (!FileIO::isRealFolder(meeting->folder)) {
+    // is not there, which would send its notes as empty; nor what was built ahead from one.
+    std::optional<SyncRecord> made;
+    QString folder;
+    if (auto prepared = m_prepared.find(recordName); prepared != m_prepared.end()) {
+        BuiltMeeting built = std::move(*prepared);
+        m_prepared.erase(prepared);
+        if (built.folderWasThere && FileIO::isRealFolder(built.folder)) {
+            folder = built.folder;
+            made = adopt(std::move(built));
+        }
+    }
+    if (!made) {
+        std::optional<Meeting> meeting = meetingNamed(recordName);
+        if (meeting && !FileIO::isRealFolder(meeting->folder))
+            meeting = movedMeeting(recordName);
+        if (!meeting)
+            return std::nullopt;
+        folder = meeting->folder;
+        made = makeRecord(*meeting);
+    }
+    if (!FileIO::isRealFolder(folder)) {
         SyncEngine::log(QStringLiteral("invio di ") + recordName
             + QStringLiteral(" rimandato: la cartella si è spostata mentre la leggevo"));
         return std::nullopt;
     }
+    const SyncRecord &built = *made;
     SyncEngine::log(QStringLiteral("invio ") + recordName + QStringLiteral(" — notes[")
         + SyncEngine::checkedSummary(built.string(QStringLiteral("notes")).value_or(QString())) + QLatin1Char(']'));
-    return built;
+    return made;
 }
 
 std::optional<Meeting> SyncRecords::meetingNamed(const QString &id)
@@ -193,9 +213,24 @@ QString SyncRecords::projectIDOf(const QString &folderName)
     return id;
 }
 
-SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
+SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting)
 {
-    SyncRecord record = startingRecord(SyncRecordType::meeting, meeting.id);
+    return MeetingJob{.meeting = meeting,
+        .start = startingRecord(SyncRecordType::meeting, meeting.id),
+        .parent = meeting.folderName
+            ? std::optional<QString>(SyncRecordName::projectPrefix + projectIDOf(*meeting.folderName))
+            : std::nullopt};
+}
+
+SyncRecords::BuiltMeeting SyncRecords::buildMeeting(MeetingJob job)
+{
+    const Meeting &meeting = job.meeting;
+    BuiltMeeting built{.record = std::move(job.start),
+        .transcripts = {},
+        .chat = std::nullopt,
+        .folder = {},
+        .folderWasThere = false};
+    SyncRecord &record = built.record;
     const QString folder = meeting.folder + QLatin1Char('/');
     const FileIO::TextRead notes = FileIO::readText(folder + kNotes);
     record.setString(QStringLiteral("notes"), notes.ok() ? notes.text : QString());
@@ -230,34 +265,116 @@ SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
     record.setString(QStringLiteral("meta"), metaText(meta));
 
     // Each transcript as it was when built: its confirmation marks that state as synchronised.
-    QHash<QString, Fingerprint> &transcripts = m_sentTranscripts[meeting.id];
-    transcripts.clear();
     for (const auto &[field, file] : kAssets) {
         if (SyncFiles::isRegularFile(folder + file)) {
             record.setAsset(field, SyncAsset{.path = folder + file});
-            transcripts.insert(file, fingerprintOf(folder + file));
+            built.transcripts.insert(file, fingerprintOf(folder + file));
         } else {
             record.remove(field);
         }
     }
-    m_sentChat.remove(meeting.id);
     if (SyncFiles::isRegularFile(folder + kChat)) {
         SyncAsset chat{.path = folder + kChat};
         const FileIO::DataRead bytes = FileIO::readData(chat.path);
         if (bytes.ok()) {
             chat.sha256 = Crypto::sha256(bytes.data);
-            m_sentChat.insert(meeting.id, SentChat{bytes.data, chat.sha256});
+            built.chat = SentChat{bytes.data, chat.sha256};
         }
         record.setAsset(QStringLiteral("chat"), chat);
     } else {
         record.remove(QStringLiteral("chat"));
     }
+    record.setParent(job.parent);
+    // Read after the files: a folder gone meanwhile gave empty texts.
+    built.folder = meeting.folder;
+    built.folderWasThere = FileIO::isRealFolder(meeting.folder);
+    return built;
+}
 
-    if (meeting.folderName)
-        record.setParent(SyncRecordName::projectPrefix + projectIDOf(*meeting.folderName));
+SyncRecord SyncRecords::adopt(BuiltMeeting built)
+{
+    const QString &id = built.record.name();
+    m_sentTranscripts.insert(id, std::move(built.transcripts));
+    if (built.chat)
+        m_sentChat.insert(id, std::move(*built.chat));
     else
-        record.setParent(std::nullopt);
-    return record;
+        m_sentChat.remove(id);
+    return std::move(built.record);
+}
+
+SyncRecord SyncRecords::makeRecord(const Meeting &meeting)
+{
+    return adopt(buildMeeting(meetingJob(meeting)));
+}
+
+void SyncRecords::prepare(const QStringList &recordNames)
+{
+    // What was built ahead for these names stays; the rest of it goes.
+    const QSet<QString> wanted(recordNames.begin(), recordNames.end());
+    for (auto it = m_prepared.begin(); it != m_prepared.end();)
+        it = wanted.contains(it.key()) ? std::next(it) : m_prepared.erase(it);
+    std::vector<MeetingJob> jobs;
+    jobs.reserve(size_t(recordNames.size()));
+    for (const QString &name : recordNames) {
+        if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name)
+            || m_prepared.contains(name))
+            continue;
+        if (const std::optional<Meeting> meeting = meetingNamed(name))
+            jobs.push_back(meetingJob(*meeting));
+    }
+    if (jobs.size() < 2) {
+        for (MeetingJob &job : jobs)
+            m_prepared.insert(job.meeting.id, buildMeeting(std::move(job)));
+        return;
+    }
+    // Only files are read on the workers; what the engine keeps of them is taken on this thread.
+    std::vector<std::optional<BuiltMeeting>> built(jobs.size());
+    QList<qsizetype> order(qsizetype(jobs.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    QtConcurrent::blockingMap(order, [&](qsizetype i) { built[size_t(i)] = buildMeeting(std::move(jobs[size_t(i)])); });
+    for (std::optional<BuiltMeeting> &one : built) {
+        if (one)
+            m_prepared.insert(one->record.name(), std::move(*one));
+    }
+}
+
+void SyncRecords::prepareAhead(const QStringList &recordNames)
+{
+    if (m_ahead.isValid())
+        return;
+    QList<MeetingJob> jobs;
+    for (const QString &name : recordNames) {
+        if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name)
+            || m_prepared.contains(name))
+            continue;
+        if (const std::optional<Meeting> meeting = meetingNamed(name))
+            jobs.append(meetingJob(*meeting));
+    }
+    if (!jobs.isEmpty())
+        m_ahead = QtConcurrent::mapped(std::move(jobs), &SyncRecords::buildMeeting);
+}
+
+QCoro::Task<> SyncRecords::collectAhead()
+{
+    if (!m_ahead.isValid())
+        co_return;
+    const QFuture<BuiltMeeting> ahead = m_ahead;
+    const quint64 round = m_aheadRound;
+    const std::weak_ptr<const int> life = m_life;
+    co_await ahead;
+    // Gone meanwhile, or a send that began meanwhile dropped it.
+    if (life.expired() || m_aheadRound != round)
+        co_return;
+    m_ahead = QFuture<BuiltMeeting>();
+    for (const BuiltMeeting &built : ahead.results())
+        m_prepared.insert(built.record.name(), built);
+}
+
+void SyncRecords::dropPrepared()
+{
+    m_prepared.clear();
+    m_ahead = QFuture<BuiltMeeting>();
+    ++m_aheadRound;
 }
 
 std::optional<SyncRecord> SyncRecords::projectRecord(const QString &recordName)
@@ -333,18 +450,29 @@ SyncRecord SyncRecords::settingsRecord()
 
 std::optional<SyncRecord> SyncRecords::attachmentRecord(const QString &recordName)
 {
-    const std::optional<FoundAttachment> found = findAttachment(recordName);
-    if (!found)
+    // Looked up, never searched for: a name that even a table made again does not know is gone.
+    const auto find = [&]() -> std::optional<FoundAttachment> {
+        const Lookups &table = lookups();
+        const auto it = table.attachments.constFind(recordName);
+        if (it == table.attachments.constEnd() || !SyncFiles::isRegularFile(it->path))
+            return std::nullopt;
+        return *it;
+    };
+    std::optional<FoundAttachment> looked = find();
+    if (!looked && lookAgain())
+        looked = find();
+    if (!looked)
         return std::nullopt;
-    const QString name = QFileInfo(found->path).fileName();
+    const FoundAttachment found = *looked;
+    const QString name = QFileInfo(found.path).fileName();
     SyncRecord record = startingRecord(SyncRecordType::attachment, recordName);
-    record.setString(QStringLiteral("meeting"), found->meeting);
+    record.setString(QStringLiteral("meeting"), found.meeting);
     record.setString(QStringLiteral("name"), name);
-    record.setAsset(QStringLiteral("file"), SyncAsset{.path = found->path});
-    record.setParent(found->meeting);
-    const Fingerprint sent = fingerprintOf(found->path);
+    record.setAsset(QStringLiteral("file"), SyncAsset{.path = found.path});
+    record.setParent(found.meeting);
+    const Fingerprint sent = fingerprintOf(found.path);
     m_sentAttachment.insert(recordName, sent);
-    SyncEngine::log(QStringLiteral("invio allegato ") + found->meeting + QLatin1Char('/') + name + QStringLiteral(" (")
+    SyncEngine::log(QStringLiteral("invio allegato ") + found.meeting + QLatin1Char('/') + name + QStringLiteral(" (")
         + QString::number(sent.size) + QStringLiteral(" byte)"));
     return record;
 }
@@ -353,24 +481,23 @@ std::optional<SyncRecord> SyncRecords::audioRecord(const QString &recordName)
 {
     if (!SyncEngine::syncsAudio(m_defaults))
         return std::nullopt;
-    const std::optional<Meeting> it = findMeeting(m_store,
-        [&](const Meeting &meeting) { return SyncAudioID::recordName(meeting.id) == recordName; });
-    if (!it)
+    const std::optional<QString> meeting = audioOwner(recordName);
+    if (!meeting)
         return std::nullopt;
-    const std::optional<QString> folder = SyncEngine::existingDir(it->id);
+    const std::optional<QString> folder = SyncEngine::existingDir(*meeting);
     if (!folder)
         return std::nullopt;
     const QString path = *folder + QLatin1Char('/') + kAudio;
     if (!SyncFiles::isRegularFile(path))
         return std::nullopt;
     SyncRecord record = startingRecord(SyncRecordType::audio, recordName);
-    record.setString(QStringLiteral("meeting"), it->id);
+    record.setString(QStringLiteral("meeting"), *meeting);
     record.setString(QStringLiteral("name"), kAudio);
     record.setAsset(QStringLiteral("file"), SyncAsset{.path = path});
-    record.setParent(it->id);
+    record.setParent(*meeting);
     const Fingerprint sent = fingerprintOf(path);
     m_sentAudio.insert(recordName, sent);
-    SyncEngine::log(QStringLiteral("invio audio ") + it->id + QStringLiteral(" (") + QString::number(sent.size)
+    SyncEngine::log(QStringLiteral("invio audio ") + *meeting + QStringLiteral(" (") + QString::number(sent.size)
         + QStringLiteral(" byte)"));
     return record;
 }
@@ -426,14 +553,144 @@ QStringList SyncRecords::knownMeetingIDs(const MeetingStore &store)
     return ids;
 }
 
-std::optional<SyncRecords::FoundAttachment> SyncRecords::findAttachment(const QString &recordName) const
+std::optional<SyncRecords::FoundAttachment> SyncRecords::findAttachment(const QString &recordName)
 {
+    // The table first; one that is not made yet, or lacks the name, leaves the search.
+    if (m_lookups && m_lookupsOf == m_scanned) {
+        const auto it = m_lookups->attachments.constFind(recordName);
+        if (it != m_lookups->attachments.constEnd() && SyncFiles::isRegularFile(it->path))
+            return *it;
+    }
     for (const Meeting &meeting : meetingList(m_store)) {
         for (const QString &path : MeetingStore::attachments(meeting)) {
             const QString name = QFileInfo(path).fileName();
             if (SyncAttachmentID::recordName(meeting.id, name) == recordName && SyncFiles::isRegularFile(path))
                 return FoundAttachment{meeting.id, path};
         }
+    }
+    return std::nullopt;
+}
+
+void SyncRecords::setScanned(Scanned scanned)
+{
+    m_scanned = std::move(scanned);
+    m_lookedAgain = false;
+}
+
+SyncRecords::Scanned SyncRecords::scanNow(const QList<Meeting> &library, const QString &root)
+{
+    auto meetings = std::make_shared<QList<ScannedMeeting>>();
+    const auto add = [&](const QList<Meeting> &list) {
+        for (const Meeting &meeting : list) {
+            ScannedMeeting seen{.meeting = meeting.id, .paths = MeetingStore::attachments(meeting), .recordNames = {}};
+            for (const QString &path : std::as_const(seen.paths))
+                seen.recordNames.append(SyncAttachmentID::recordName(meeting.id, QFileInfo(path).fileName()));
+            meetings->append(std::move(seen));
+        }
+    };
+    add(library);
+    add(newestFirst(MeetingStore::list(root + QLatin1Char('/') + kTrash)));
+    add(newestFirst(MeetingStore::list(root + QLatin1Char('/') + kTaccuino)));
+    return meetings;
+}
+
+std::shared_ptr<const SyncRecords::Lookups> SyncRecords::makeLookups(const Scanned &scanned)
+{
+    auto table = std::make_shared<Lookups>();
+    if (!scanned)
+        return table;
+    qsizetype attachments = 0;
+    for (const ScannedMeeting &meeting : *scanned)
+        attachments += meeting.paths.size();
+    table->attachments.reserve(attachments);
+    table->audio.reserve(scanned->size());
+    // The first meeting of a name wins, as the lists go: the library, then the trash and the
+    // notebook.
+    for (const ScannedMeeting &meeting : *scanned) {
+        for (qsizetype i = 0; i < meeting.paths.size() && i < meeting.recordNames.size(); ++i) {
+            if (!table->attachments.contains(meeting.recordNames.at(i)))
+                table->attachments.insert(meeting.recordNames.at(i),
+                    FoundAttachment{meeting.meeting, meeting.paths.at(i)});
+        }
+        const QString audio = SyncAudioID::recordName(meeting.meeting);
+        if (!table->audio.contains(audio))
+            table->audio.insert(audio, meeting.meeting);
+    }
+    return table;
+}
+
+QCoro::Task<> SyncRecords::prepareLookups(QStringList recordNames)
+{
+    if (m_scanned && !(m_lookups && m_lookupsOf == m_scanned)) {
+        const Scanned from = m_scanned;
+        const std::weak_ptr<const int> life = m_life;
+        std::shared_ptr<const Lookups> made = co_await QtConcurrent::run(&SyncRecords::makeLookups, from);
+        // Gone meanwhile, or a scan that came meanwhile makes its own.
+        if (life.expired() || m_scanned != from)
+            co_return;
+        m_lookups = std::move(made);
+        m_lookupsOf = from;
+    }
+    // A name the table lacks (made here since the scan): the folders are listed again, once,
+    // off this thread.
+    const auto lacking = [&](const QString &name) {
+        switch (SyncRecordName::kind(name)) {
+        case SyncRecordName::Kind::attachment:
+            return !m_lookups || !m_lookups->attachments.contains(name);
+        case SyncRecordName::Kind::audio:
+            return !m_lookups || !m_lookups->audio.contains(name);
+        default:
+            return false;
+        }
+    };
+    if (!m_scanned || m_lookedAgain || std::none_of(recordNames.begin(), recordNames.end(), lacking))
+        co_return;
+    const Scanned before = m_scanned;
+    const std::weak_ptr<const int> life = m_life;
+    const Scanned now
+        = co_await QtConcurrent::run(&SyncRecords::scanNow, m_store.meetings(), Storage::recordingsDirectory());
+    if (life.expired() || m_scanned != before)
+        co_return;
+    m_scanned = now;
+    m_lookups = makeLookups(now);
+    m_lookupsOf = now;
+    m_lookedAgain = true;
+}
+
+const SyncRecords::Lookups &SyncRecords::lookups()
+{
+    // Before the first scan the folders are listed at every call, as they are at that moment.
+    if (!m_scanned) {
+        m_lookups = makeLookups(scanNow(m_store.meetings(), Storage::recordingsDirectory()));
+        m_lookupsOf.reset();
+        return *m_lookups;
+    }
+    if (!m_lookups || m_lookupsOf != m_scanned) {
+        m_lookups = makeLookups(m_scanned);
+        m_lookupsOf = m_scanned;
+    }
+    return *m_lookups;
+}
+
+bool SyncRecords::lookAgain()
+{
+    if (!m_scanned || m_lookedAgain)
+        return false;
+    m_scanned = scanNow(m_store.meetings(), Storage::recordingsDirectory());
+    m_lookups = makeLookups(m_scanned);
+    m_lookupsOf = m_scanned;
+    m_lookedAgain = true;
+    return true;
+}
+
+std::optional<QString> SyncRecords::audioOwner(const QString &recordName)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Lookups &table = lookups();
+        if (const auto it = table.audio.constFind(recordName); it != table.audio.constEnd())
+            return *it;
+        if (attempt == 0 && !lookAgain())
+            break;
     }
     return std::nullopt;
 }
@@ -481,26 +738,24 @@ void SyncRecords::rememberMeeting(const SyncRecord &record)
     const QString &owner = record.name();
     if (SyncRecordName::kind(owner) != SyncRecordName::Kind::meeting)
         return;
-    SyncShadow::record(record.string(QStringLiteral("notes")).value_or(QString()), owner, kNotes);
-    SyncShadow::record(record.string(QStringLiteral("mynotes")).value_or(QString()), owner, kMyNotes);
+    SyncStore::MeetingBases bases{.notes = record.string(QStringLiteral("notes")).value_or(QString()),
+        .mynotes = record.string(QStringLiteral("mynotes")).value_or(QString()),
+        .chat = std::nullopt,
+        .meta = record.string(QStringLiteral("meta")).value_or(QString()),
+        .trashed = record.integer(QStringLiteral("trashed")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
+        .taccuino = record.integer(QStringLiteral("taccuino")) == 1 ? QStringLiteral("1") : QStringLiteral("0")};
     // The chat base is the bytes this record carried. Without them (built before a restart, or
     // rebuilt since) the base stays, so the next scan sends the chat again.
     const std::optional<SyncAsset> chat = record.asset(QStringLiteral("chat"));
     if (!chat) {
-        SyncShadow::record(QString(), owner, kChat);
+        bases.chat = QString();
     } else if (const auto sent = m_sentChat.constFind(owner);
                sent != m_sentChat.constEnd() && !chat->sha256.isEmpty() && sent->sha256 == chat->sha256) {
-        SyncShadow::record(FileIO::decodeUtf8(sent->bytes).value_or(QString()), owner, kChat);
+        bases.chat = FileIO::decodeUtf8(sent->bytes).value_or(QString());
         m_sentChat.erase(sent);
     }
-    SyncShadow::record(record.string(QStringLiteral("meta")).value_or(QString()), owner, QStringLiteral("meta"));
+    SyncShadow::recordMeeting(owner, bases);
     rememberTranscripts(record);
-    SyncShadow::record(record.integer(QStringLiteral("trashed")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
-        owner,
-        QStringLiteral("trashed"));
-    SyncShadow::record(record.integer(QStringLiteral("taccuino")) == 1 ? QStringLiteral("1") : QStringLiteral("0"),
-        owner,
-        QStringLiteral("taccuino"));
 }
 
 void SyncRecords::rememberTranscripts(const SyncRecord &record)
@@ -509,8 +764,7 @@ void SyncRecords::rememberTranscripts(const SyncRecord &record)
     const auto sent = m_sentTranscripts.constFind(record.name());
     if (sent == m_sentTranscripts.constEnd())
         return;
-    SyncTranscriptIndex::Index index = SyncTranscriptIndex::entries();
-    SyncTranscriptIndex::Files files = index.value(record.name());
+    SyncTranscriptIndex::Files files = SyncTranscriptIndex::filesOf(record.name());
     for (const auto &[field, file] : kAssets) {
         const std::optional<SyncAsset> asset = record.asset(field);
         const auto built = sent->constFind(file);
@@ -521,13 +775,7 @@ void SyncRecords::rememberTranscripts(const SyncRecord &record)
             files.remove(file);
     }
     m_sentTranscripts.erase(sent);
-    if (files == index.value(record.name()))
-        return;
-    if (files.isEmpty())
-        index.remove(record.name());
-    else
-        index.insert(record.name(), files);
-    SyncTranscriptIndex::write(index);
+    SyncTranscriptIndex::setFiles(record.name(), files);
 }
 
 void SyncRecords::rememberAttachment(const SyncRecord &record)
@@ -542,10 +790,8 @@ void SyncRecords::rememberAttachment(const SyncRecord &record)
         return;
     }
     const Fingerprint sent = m_sentAttachment.take(record.name());
-    SyncAttachmentIndex::Index index = SyncAttachmentIndex::entries();
-    index.insert(record.name(),
+    SyncAttachmentIndex::set(record.name(),
         SyncAttachmentIndex::Entry{.meeting = *meeting, .name = *name, .size = sent.size, .mtime = sent.mtime});
-    SyncAttachmentIndex::write(index);
 }
 
 void SyncRecords::rememberAudio(const SyncRecord &record)
@@ -559,9 +805,8 @@ void SyncRecords::rememberAudio(const SyncRecord &record)
         return;
     }
     const Fingerprint sent = m_sentAudio.take(record.name());
-    SyncAudioIndex::Index index = SyncAudioIndex::entries();
-    index.insert(record.name(), SyncAudioIndex::Entry{.meeting = *meeting, .size = sent.size, .mtime = sent.mtime});
-    SyncAudioIndex::write(index);
+    SyncAudioIndex::set(record.name(),
+        SyncAudioIndex::Entry{.meeting = *meeting, .size = sent.size, .mtime = sent.mtime});
     if (m_releaseAudio)
         m_releaseAudio(*meeting);
 }

@@ -7,13 +7,17 @@
 #include "Core/sync/records/SyncRecord.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -48,6 +52,16 @@ public:
     [[nodiscard]] std::optional<SyncRecord> record(const QString &recordName);
 
     [[nodiscard]] SyncRecord makeRecord(const Meeting &meeting);
+    // Builds the records of these names ahead of the engine asking for them one by one: their
+    // files are read side by side on worker threads, and record() takes what was built. Only
+    // meetings are built ahead; what was built and not asked for by the next call is dropped.
+    void prepare(const QStringList &recordNames);
+    // The same for the batch after this one, on worker threads while the server writes this
+    // one; collectAhead() waits for it and keeps what it built for prepare().
+    void prepareAhead(const QStringList &recordNames);
+    QCoro::Task<> collectAhead();
+    // What was built ahead and not asked for goes (a new send builds on the tags of its start).
+    void dropPrepared();
     [[nodiscard]] std::optional<SyncRecord> projectRecord(const QString &recordName);
     [[nodiscard]] std::optional<SyncRecord> personRecord(const QString &recordName);
     [[nodiscard]] SyncRecord settingsRecord();
@@ -68,8 +82,30 @@ public:
         const std::function<bool(const Meeting &)> &matches);
     [[nodiscard]] static QStringList knownMeetingIDs(const MeetingStore &store);
     [[nodiscard]] QStringList knownMeetingIDs() const { return knownMeetingIDs(m_store); }
-    // The local attachment whose record name this is.
-    [[nodiscard]] std::optional<FoundAttachment> findAttachment(const QString &recordName) const;
+    // The local attachment whose record name this is: from the lookup table when it has it,
+    // else by going through every meeting's attachments.
+    [[nodiscard]] std::optional<FoundAttachment> findAttachment(const QString &recordName);
+
+    // What the scan saw of one meeting's files: its id and its attachments' locations and
+    // record names.
+    struct ScannedMeeting {
+        QString meeting;
+        QStringList paths;
+        QStringList recordNames;
+    };
+    using Scanned = std::shared_ptr<const QList<ScannedMeeting>>;
+    // Every meeting of the library, the trash and the notebook as the last scan saw them: the
+    // attachment and audio records of the sends that follow are looked up from it.
+    void setScanned(Scanned scanned);
+    [[nodiscard]] bool hasScanned() const { return m_scanned != nullptr; }
+    // The lookup table of attachment and audio records by name, made off the main thread from
+    // the last scan when it is not made yet, and made again from the folders as they are now
+    // when it lacks one of these names (an attachment made since the scan); record() makes it
+    // on the spot otherwise.
+    QCoro::Task<> prepareLookups(QStringList recordNames);
+    // The meeting whose audio record this is, among every meeting the last scan saw (the store's
+    // and the trash's and notebook's when there was none); none for another name.
+    [[nodiscard]] std::optional<QString> audioOwner(const QString &recordName);
 
     // After the server confirmed a save of this record.
     void recordShadow(const SyncRecord &record);
@@ -109,6 +145,25 @@ private:
         QHash<QString, qsizetype> byID;
     };
 
+    // What a meeting record is built from, gathered on the main thread.
+    struct MeetingJob {
+        Meeting meeting;
+        SyncRecord start; // the cached system fields, or a fresh record
+        std::optional<QString> parent;
+    };
+    struct BuiltMeeting {
+        SyncRecord record;
+        QHash<QString, Fingerprint> transcripts;
+        std::optional<SentChat> chat;
+        QString folder; // where it was read from
+        bool folderWasThere = false; // once its files were read
+    };
+    [[nodiscard]] MeetingJob meetingJob(const Meeting &meeting);
+    // Reads the meeting's files only: safe on a worker thread.
+    [[nodiscard]] static BuiltMeeting buildMeeting(MeetingJob job);
+    // Keeps what the confirmation will need of a built record, and gives the record.
+    SyncRecord adopt(BuiltMeeting built);
+
     [[nodiscard]] static SyncRecord startingRecord(const QString &type, const QString &name);
     [[nodiscard]] std::optional<Meeting> meetingNamed(const QString &id);
     // The meeting of that id in the trash or the notebook on disk, for one moved there by hand.
@@ -131,4 +186,26 @@ private:
     std::function<void(const QString &)> m_releaseAudio;
     ProjectIDs m_projectIDs;
     MeetingPositions m_positions;
+
+    struct Lookups {
+        QHash<QString, FoundAttachment> attachments; // record name to its file
+        QHash<QString, QString> audio; // record name to its meeting
+    };
+    [[nodiscard]] static std::shared_ptr<const Lookups> makeLookups(const Scanned &scanned);
+    // The table for the last scan, made now when it is not made yet.
+    const Lookups &lookups();
+    // After a name the table lacks: the table made again from the folders as they are now, once
+    // between two scans; whether it was.
+    bool lookAgain();
+    // The meetings as a scan would see them, read now.
+    [[nodiscard]] static Scanned scanNow(const QList<Meeting> &library, const QString &root);
+    Scanned m_scanned;
+    std::shared_ptr<const Lookups> m_lookups;
+    Scanned m_lookupsOf; // the scan the table was made from
+    bool m_lookedAgain = false;
+    QHash<QString, BuiltMeeting> m_prepared; // record name to its record built ahead
+    QFuture<BuiltMeeting> m_ahead; // the next batch's, still being built
+    quint64 m_aheadRound = 0;
+    // Gone with this object: a coroutine that waited for a worker looks before it goes on.
+    std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
 };

@@ -15,11 +15,11 @@
 #include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncDamaged.h"
 #include "Core/sync/SyncFiles.h"
-#include "Core/sync/SyncIndexFile.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncSettings.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/SyncTranscriptIndex.h"
 #include "Core/sync/records/SyncRecordName.h"
 
@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -178,19 +179,15 @@ const QList<QByteArray> &transcriptNames()
     return names;
 }
 
-// The memo key of a meeting: its folder, then the size and time of its four synchronised files,
-// of its merge-base folder, of its transcripts and of the transcript index. Sizes and times
-// only: the texts are read again when one of them moved. `settled` turns false for a stamp
-// taken within the file system's clock tick of a write, which could change again unseen.
-QString differsKey(const QString &folder,
-    const Place &meeting,
-    const Place &shadow,
-    const Place &transcriptIndex,
-    qint64 now,
-    bool &settled)
+// The memo key of a meeting: its folder, then the size and time of its four synchronised files
+// and of its transcripts, and the revision of its merge bases and transcript entries in the sync
+// store. Sizes and times only: the texts are read again when one of them moved. `settled` turns
+// false for a stamp taken within the file system's clock tick of a write, which could change
+// again unseen.
+QString differsKey(const QString &folder, const Place &meeting, quint64 revision, qint64 now, bool &settled)
 {
     QString key = folder;
-    key.reserve(folder.size() + 9 * 2 * 4);
+    key.reserve(folder.size() + 8 * 2 * 4);
     const auto add = [&](const FileStamp &stamp) {
         appendNumber(key, stamp.exists ? stamp.size : 0);
         appendNumber(key, stamp.exists ? stamp.mtimeNs : 0);
@@ -198,18 +195,36 @@ QString differsKey(const QString &folder,
     };
     for (const char *name : {"notes.md", "mynotes.md", "chat.json", "meta.json"})
         add(meeting.stamp(name));
-    add(shadow.stamp());
     for (const QByteArray &name : transcriptNames())
         add(meeting.stamp(name.constData()));
-    add(transcriptIndex.stamp());
+    appendNumber(key, qint64(revision));
     return key;
 }
 
-// The transcript index's path, without making the folder on the way: the key is made for
-// every meeting.
-QString transcriptIndexPath()
+// Whether the meeting's synchronised content differs from what the store remembers of it: its
+// three texts, its metadata, its trash and notebook places and its transcripts. Reads only, so
+// that workers may run it side by side while the main thread waits.
+bool differsOnDisk(const SyncStore &store, const QString &id, const QString &folder)
 {
-    return Storage::appSupportPath().value_or(QString()) + QLatin1Char('/') + SyncTranscriptIndex::fileName;
+    const QHash<QString, QString> bases = store.basesOf(id);
+    const QString prefix = folder + QLatin1Char('/');
+    for (const QString &name : kTexts) {
+        const FileIO::TextRead read = FileIO::readText(prefix + name);
+        if ((read.ok() ? read.text : QString()) != bases.value(name))
+            return true;
+    }
+    if (SyncRecords::metaJSON(folder) != bases.value(QStringLiteral("meta")))
+        return true;
+    const auto flag = [&](bool on, const QString &slot) {
+        const QString base = bases.value(slot);
+        return (on ? QStringLiteral("1") : QStringLiteral("0")) != (base.isEmpty() ? QStringLiteral("0") : base);
+    };
+    if (flag(QFileInfo(folder).dir().dirName() == kTrash, QStringLiteral("trashed")))
+        return true;
+    if (flag(SyncEngine::isTaccuino(folder), QStringLiteral("taccuino")))
+        return true;
+    // A transcript made or changed here since it was last synchronised.
+    return SyncTranscriptIndex::differs(store.transcripts().value(id), folder);
 }
 
 // The whole seconds of a time as the change signature counts them; none for a time that has
@@ -272,9 +287,16 @@ struct Probe {
     bool present = true; // the folder is where the list says: one moved by hand is not
     QString key;
     bool settled = true;
+    std::optional<bool> remembered; // the memo's answer for the key, when it has one
+    std::optional<bool> differs; // read now: the memo did not know the key
     FileStamp attachmentsStamp;
     std::optional<Listing> listed; // read now: the folder changed since its last listing
     QList<Entry> files; // of each attachment, in listing order
+    // The attachments weighed against the index: how many of its entries they match, and those
+    // (by listing position) that are too large or changed since they were synchronised.
+    qsizetype matched = 0;
+    QList<qsizetype> oversize;
+    QList<qsizetype> changed;
     std::optional<QString> audioFolder;
     Entry audio;
 };
@@ -287,8 +309,12 @@ struct Job {
 struct ProbeContext {
     QString root;
     Base rootBase;
-    Base shadow;
-    Place transcriptIndex;
+    const SyncStore *store = nullptr;
+    // The answer the engine's memo of change tests holds for this meeting and key, if any; read
+    // only while the workers run, as are the index and the refused attachments.
+    std::function<std::optional<bool>(const QString &id, const QString &key)> remembered;
+    const QHash<QString, SyncAttachmentIndex::Entry> *attachmentIndex = nullptr;
+    const QSet<QString> *failedAttachments = nullptr;
     qint64 now = 0;
     bool audio = false;
 };
@@ -303,12 +329,10 @@ Probe probeOf(const Job &job, const ProbeContext &context)
         probe.listed = Listing{.folder = meeting.folder, .stamp = {}, .paths = {}, .names = {}, .recordNames = {}};
         return probe;
     }
-    probe.key = differsKey(meeting.folder,
-        folder,
-        context.shadow.place(context.shadow.path + QLatin1Char('/') + meeting.id),
-        context.transcriptIndex,
-        context.now,
-        probe.settled);
+    probe.key = differsKey(meeting.folder, folder, context.store->revision(meeting.id), context.now, probe.settled);
+    probe.remembered = context.remembered(meeting.id, probe.key);
+    if (!probe.remembered)
+        probe.differs = differsOnDisk(*context.store, meeting.id, meeting.folder);
     // A folder whose entries did not change keeps its listing: its stamp moves with every entry
     // made, removed or renamed in it, and the files themselves are looked at one by one below.
     probe.attachmentsStamp = folder.stamp("attachments");
@@ -318,8 +342,27 @@ Probe probeOf(const Job &job, const ProbeContext &context)
         probe.listed = listingOf(meeting, probe.attachmentsStamp);
     const Listing &listing = kept ? *job.previous : *probe.listed;
     probe.files.reserve(listing.names.size());
-    for (const QString &name : listing.names)
-        probe.files.append(folder.entry("attachments/" + QFile::encodeName(name)));
+    for (qsizetype f = 0; f < listing.names.size(); ++f) {
+        const QString &name = listing.names.at(f);
+        const Entry file = folder.entry("attachments/" + QFile::encodeName(name));
+        probe.files.append(file);
+        if (!file.regular)
+            continue;
+        const QString &recordName = listing.recordNames.at(f);
+        const auto indexed = context.attachmentIndex->constFind(recordName);
+        const bool inIndex = indexed != context.attachmentIndex->constEnd();
+        if (inIndex && indexed->meeting == meeting.id && indexed->name == name)
+            ++probe.matched;
+        if (file.size > kAttachmentLimit) {
+            probe.oversize.append(f);
+            continue;
+        }
+        if (context.failedAttachments->contains(recordName))
+            continue;
+        if (inIndex && sameFingerprint(indexed->size, indexed->mtime, file.size, file.mtime))
+            continue;
+        probe.changed.append(f);
+    }
     if (context.audio) {
         probe.audioFolder = existingDirIn(context.root, meeting.id);
         if (probe.audioFolder)
@@ -441,8 +484,7 @@ bool SyncEngine::localDiffers(const QString &id, const QString &folder)
     bool settled = true;
     const QString key = differsKey(folder,
         Place{AT_FDCWD, QFile::encodeName(folder)},
-        Place{AT_FDCWD, QFile::encodeName(SyncShadow::directory() + QLatin1Char('/') + id)},
-        Place{AT_FDCWD, QFile::encodeName(transcriptIndexPath())},
+        SyncStore::current().revision(id),
         FileStamp::fileSystemNow(),
         settled);
     return localDiffers(id, folder, key, settled);
@@ -463,24 +505,7 @@ bool SyncEngine::localDiffers(const QString &id, const QString &folder, const QS
 
 bool SyncEngine::localDiffersOnDisk(const QString &id, const QString &folder) const
 {
-    const QString prefix = folder + QLatin1Char('/');
-    for (const QString &name : kTexts) {
-        const FileIO::TextRead read = FileIO::readText(prefix + name);
-        if ((read.ok() ? read.text : QString()) != SyncShadow::base(id, name))
-            return true;
-    }
-    if (SyncRecords::metaJSON(folder) != SyncShadow::base(id, QStringLiteral("meta")))
-        return true;
-    const auto flag = [&](bool on, const QString &slot) {
-        const QString base = SyncShadow::base(id, slot);
-        return (on ? QStringLiteral("1") : QStringLiteral("0")) != (base.isEmpty() ? QStringLiteral("0") : base);
-    };
-    if (flag(QFileInfo(folder).dir().dirName() == kTrash, QStringLiteral("trashed")))
-        return true;
-    if (flag(isTaccuino(folder), QStringLiteral("taccuino")))
-        return true;
-    // A transcript made or changed here since it was last synchronised.
-    return SyncTranscriptIndex::differs(id, folder);
+    return differsOnDisk(SyncStore::current(), id, folder);
 }
 
 bool SyncEngine::sameContent(const QString &a, const QString &b)
@@ -497,32 +522,9 @@ bool SyncEngine::sameContent(const QString &a, const QString &b)
 // The scan.
 
 struct SyncEngine::ScanMemo {
-    // An index as last read, kept while its file keeps a stamp taken well after it was written.
-    template <typename Entry> struct Index {
-        FileStamp stamp;
-        bool trusted = false;
-        QMap<QString, Entry> entries;
-        QHash<QString, Entry> byName;
-
-        const Index &read(const QString &fileName, QMap<QString, Entry> (*entriesOf)(), qint64 now)
-        {
-            const FileStamp current = FileStamp::of(SyncIndexFile::path(fileName));
-            if (trusted && current == stamp)
-                return *this;
-            stamp = current;
-            trusted = current.settled(now);
-            entries = entriesOf();
-            byName.clear();
-            byName.reserve(entries.size());
-            for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-                byName.insert(it.key(), it.value());
-            return *this;
-        }
-    };
-
     QHash<QString, Listing> listings; // meeting id to its attachments
-    Index<SyncAttachmentIndex::Entry> attachments;
-    Index<SyncAudioIndex::Entry> audio;
+    QStringList ids; // every meeting of the last scan, in the order of its lists
+    QSet<QString> idSet;
 };
 
 QCoro::Task<> SyncEngine::scanLocalChanges()
@@ -548,12 +550,31 @@ void SyncEngine::scan()
     const QList<Meeting> trash = listedNewestFirst(root + QLatin1Char('/') + kTrash);
     const QList<Meeting> notebook = listedNewestFirst(root + QLatin1Char('/') + kTaccuino);
     const std::initializer_list<const QList<Meeting> *> lists{&library, &trash, &notebook};
-    QSet<QString> allIDs;
-    allIDs.reserve(library.size() + trash.size() + notebook.size());
+    if (!m_scanMemo)
+        m_scanMemo = std::make_shared<ScanMemo>();
+    ScanMemo &memo = *m_scanMemo;
+    // The ids of every meeting, as a set made again only when one of them changed since the
+    // last scan: a pass over a library that stayed as it was compares them in order instead.
+    const qsizetype count = library.size() + trash.size() + notebook.size();
+    bool sameMeetings = memo.ids.size() == count;
+    qsizetype k = 0;
     for (const QList<Meeting> *list : lists) {
-        for (const Meeting &meeting : *list)
-            allIDs.insert(meeting.id);
+        for (qsizetype i = 0; sameMeetings && i < list->size(); ++i, ++k)
+            sameMeetings = list->at(i).id == memo.ids.at(k);
     }
+    if (!sameMeetings) {
+        memo.ids.clear();
+        memo.ids.reserve(count);
+        memo.idSet.clear();
+        memo.idSet.reserve(count);
+        for (const QList<Meeting> *list : lists) {
+            for (const Meeting &meeting : *list) {
+                memo.ids.append(meeting.id);
+                memo.idSet.insert(meeting.id);
+            }
+        }
+    }
+    const QSet<QString> &allIDs = memo.idSet;
 
     const QSet<QString> held = audioHeld();
     if (!allIDs.contains(held)) {
@@ -561,11 +582,13 @@ void SyncEngine::scan()
         kept.intersect(allIDs);
         setAudioHeld(kept);
     }
-    for (auto it = m_localDiffersMemo.begin(); it != m_localDiffersMemo.end();)
-        it = allIDs.contains(it.key()) ? std::next(it) : m_localDiffersMemo.erase(it);
-    if (!m_scanMemo)
-        m_scanMemo = std::make_shared<ScanMemo>();
-    ScanMemo &memo = *m_scanMemo;
+    // What the memos hold of meetings gone; with the same meetings as the last scan, none went.
+    if (!sameMeetings) {
+        for (auto it = m_localDiffersMemo.begin(); it != m_localDiffersMemo.end();)
+            it = allIDs.contains(it.key()) ? std::next(it) : m_localDiffersMemo.erase(it);
+        for (auto it = memo.listings.begin(); it != memo.listings.end();)
+            it = allIDs.contains(it.key()) ? std::next(it) : memo.listings.erase(it);
+    }
 
     // Every meeting's files are looked at side by side on the work queue: tens of thousands of
     // stat calls one after the other would hold the pass far longer. The scan waits for them
@@ -573,11 +596,19 @@ void SyncEngine::scan()
     const bool audio = syncsAudio(m_defaults);
     const qint64 now = FileStamp::fileSystemNow();
     const OpenBase rootFolder(root);
-    const OpenBase shadowFolder(SyncShadow::directory());
+    SyncStore &store = SyncStore::current();
+    const QHash<QString, SyncAttachmentIndex::Entry> &attachmentIndex = store.attachments();
     const ProbeContext context{.root = root,
         .rootBase = rootFolder.base(),
-        .shadow = shadowFolder.base(),
-        .transcriptIndex = Place{AT_FDCWD, QFile::encodeName(transcriptIndexPath())},
+        .store = &store,
+        .remembered = [this](const QString &id, const QString &key) -> std::optional<bool> {
+            const auto known = m_localDiffersMemo.constFind(id);
+            if (known == m_localDiffersMemo.constEnd() || known->key != key)
+                return std::nullopt;
+            return known->differs;
+        },
+        .attachmentIndex = &attachmentIndex,
+        .failedAttachments = &m_failedAttachments,
         .now = now,
         .audio = audio};
     QList<Job> jobs;
@@ -609,7 +640,18 @@ void SyncEngine::scan()
         // A folder gone from where the library last saw it is not looked at there: moved by
         // hand, it is found where it is now by the trash or notebook listing, or once the
         // library knows it.
-        if (probe.present && (everything || localDiffers(meeting.id, meeting.folder, probe.key, probe.settled)))
+        bool differs = false;
+        if (probe.present) {
+            // The memo's own answer stands as it is; one read now is remembered.
+            differs = probe.remembered ? *probe.remembered : *probe.differs;
+            if (!probe.remembered) {
+                if (probe.settled)
+                    m_localDiffersMemo.insert(meeting.id, DiffersMemo{.key = probe.key, .differs = differs});
+                else
+                    m_localDiffersMemo.remove(meeting.id);
+            }
+        }
+        if (probe.present && (everything || differs))
             pending.append(save(meeting.id));
         listings.append(probe.listed ? &*probe.listed : jobs.at(i).previous);
     }
@@ -618,8 +660,6 @@ void SyncEngine::scan()
     // hold yet wait for it.
     const QSet<QString> cachedMeetingNames = SyncRecordCache::recordNamesOfType(SyncRecordType::meeting);
     const auto onServer = [&](const QString &meeting) { return cachedMeetingNames.contains(meeting); };
-    const ScanMemo::Index<SyncAttachmentIndex::Entry> &attachmentIndex
-        = memo.attachments.read(SyncAttachmentIndex::fileName, &SyncAttachmentIndex::entries, now);
     // Index entries whose file is here, for the deletions: with every entry matched by a file
     // (and no meeting id twice, which could match one entry twice) none is looked up again.
     qsizetype matched = 0;
@@ -627,42 +667,30 @@ void SyncEngine::scan()
         const Meeting &meeting = *jobs.at(i).meeting;
         const Probe &probe = probes[size_t(i)];
         const Listing &listing = *listings.at(i);
-        for (qsizetype f = 0; f < listing.paths.size(); ++f) {
-            const Entry &file = probe.files.at(f);
-            if (!file.regular)
-                continue;
+        matched += probe.matched;
+        for (const qsizetype f : probe.oversize) {
             const QString &recordName = listing.recordNames.at(f);
-            const QString &name = listing.names.at(f);
-            const auto indexed = attachmentIndex.byName.constFind(recordName);
-            const bool inIndex = indexed != attachmentIndex.byName.constEnd();
-            if (inIndex && indexed->meeting == meeting.id && indexed->name == name)
-                ++matched;
-            if (file.size > kAttachmentLimit) {
-                if (!m_oversizeLogged.contains(recordName)) {
-                    m_oversizeLogged.insert(recordName);
-                    log(QStringLiteral("allegato non sincronizzato, troppo grande (%1 byte): %2/%3")
-                            .arg(file.size)
-                            .arg(meeting.id, name));
-                }
-                continue;
+            if (!m_oversizeLogged.contains(recordName)) {
+                m_oversizeLogged.insert(recordName);
+                log(QStringLiteral("allegato non sincronizzato, troppo grande (%1 byte): %2/%3")
+                        .arg(probe.files.at(f).size)
+                        .arg(meeting.id, listing.names.at(f)));
             }
-            if (m_failedAttachments.contains(recordName))
-                continue;
-            if (inIndex && sameFingerprint(indexed->size, indexed->mtime, file.size, file.mtime))
-                continue;
+        }
+        for (const qsizetype f : probe.changed) {
+            const QString &recordName = listing.recordNames.at(f);
             if (onServer(meeting.id)) {
                 pending.append(save(recordName));
                 state.remove(QList<PendingRecordZoneChange>{remove(recordName)});
                 m_deleteLogged.remove(recordName);
             } else {
                 log(QStringLiteral("allegato %1/%2 rimandato: la sua nota non è ancora sul server")
-                        .arg(meeting.id, name));
+                        .arg(meeting.id, listing.names.at(f)));
             }
         }
     }
 
-    const ScanMemo::Index<SyncAudioIndex::Entry> &audioIndex
-        = memo.audio.read(SyncAudioIndex::fileName, &SyncAudioIndex::entries, now);
+    const QHash<QString, SyncAudioIndex::Entry> &audioIndex = store.audio();
     if (audio) {
         for (qsizetype i = 0; i < jobs.size(); ++i) {
             const Meeting &meeting = *jobs.at(i).meeting;
@@ -681,8 +709,8 @@ void SyncEngine::scan()
             }
             if (m_failedAudio.contains(recordName))
                 continue;
-            const auto indexed = audioIndex.byName.constFind(recordName);
-            if (indexed != audioIndex.byName.constEnd()
+            const auto indexed = audioIndex.constFind(recordName);
+            if (indexed != audioIndex.constEnd()
                 && sameFingerprint(indexed->size, indexed->mtime, probe.audio.size, probe.audio.mtime))
                 continue;
             if (onServer(meeting.id)) {
@@ -771,9 +799,9 @@ void SyncEngine::scan()
         }
         // The files found, by record name: their meeting and name.
         QHash<QString, std::pair<const QString *, const QString *>> attachmentsSeen;
-        const bool allSeen = matched == attachmentIndex.entries.size() && allIDs.size() == jobs.size();
+        const bool allSeen = matched == attachmentIndex.size() && allIDs.size() == jobs.size();
         if (!allSeen) {
-            attachmentsSeen.reserve(attachmentIndex.entries.size());
+            attachmentsSeen.reserve(attachmentIndex.size());
             for (qsizetype i = 0; i < jobs.size(); ++i) {
                 const Listing &listing = *listings.at(i);
                 for (qsizetype f = 0; f < listing.paths.size(); ++f) {
@@ -783,8 +811,14 @@ void SyncEngine::scan()
                 }
             }
         }
-        for (auto it = attachmentIndex.entries.constBegin(); !allSeen && it != attachmentIndex.entries.constEnd();
-             ++it) {
+        // In the order of the record names, as the deletions are queued and logged.
+        QStringList indexed;
+        if (!allSeen) {
+            indexed = QStringList(attachmentIndex.keyBegin(), attachmentIndex.keyEnd());
+            indexed.sort();
+        }
+        for (const QString &name : std::as_const(indexed)) {
+            const auto it = attachmentIndex.constFind(name);
             const SyncAttachmentIndex::Entry &entry = it.value();
             if (const auto seen = attachmentsSeen.constFind(it.key());
                 seen != attachmentsSeen.constEnd() && *seen->first == entry.meeting && *seen->second == entry.name)
@@ -805,7 +839,10 @@ void SyncEngine::scan()
                         .arg(entry.name, entry.meeting));
             }
         }
-        for (auto it = audioIndex.entries.constBegin(); it != audioIndex.entries.constEnd(); ++it) {
+        QStringList audioNames(audioIndex.keyBegin(), audioIndex.keyEnd());
+        audioNames.sort();
+        for (const QString &name : std::as_const(audioNames)) {
+            const auto it = audioIndex.constFind(name);
             const SyncAudioIndex::Entry &entry = it.value();
             if (allIDs.contains(entry.meeting) || existingDirIn(root, entry.meeting))
                 continue;
@@ -833,10 +870,24 @@ void SyncEngine::scan()
         log(QStringLiteral("cancellazione da propagare: il progetto «%1» è stato eliminato qui").arg(base->name));
     }
 
+    // What the sends that follow look their attachment and audio records up in: made again when
+    // a meeting or a listing changed, else the last scan's stands.
+    const bool relisted
+        = std::any_of(probes.begin(), probes.end(), [](const Probe &probe) { return bool(probe.listed); });
+    if (!sameMeetings || relisted || !m_records->hasScanned()) {
+        auto scanned = std::make_shared<QList<SyncRecords::ScannedMeeting>>();
+        scanned->reserve(jobs.size());
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            const Listing &listing = *listings.at(i);
+            scanned->append(SyncRecords::ScannedMeeting{.meeting = jobs.at(i).meeting->id,
+                .paths = listing.paths,
+                .recordNames = listing.recordNames});
+        }
+        m_records->setScanned(std::move(scanned));
+    }
+
     // The listings to keep: those read now once their folder is settled, and the others as they
     // were; a listing taken within the clock tick of a change in its folder is read again.
-    for (auto it = memo.listings.begin(); it != memo.listings.end();)
-        it = allIDs.contains(it.key()) ? std::next(it) : memo.listings.erase(it);
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Probe &probe = probes[size_t(i)];
         if (probe.listed && probe.attachmentsStamp.settled(now))

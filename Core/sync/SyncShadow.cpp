@@ -1,14 +1,8 @@
 #include "Core/sync/SyncShadow.h"
 
-#include "Core/base/FileIO.h"
-#include "Core/files/Storage.h"
 #include "Core/sync/records/SyncRecordName.h"
 
-#include <QDir>
-
 namespace {
-
-const QString kShadow = QStringLiteral("shadow");
 
 bool safe(const QString &meeting, const QString &file)
 {
@@ -19,65 +13,59 @@ bool safe(const QString &meeting, const QString &file)
 
 namespace SyncShadow {
 
-QString directory()
-{
-    return Storage::appSupportDirectory() + QLatin1Char('/') + kShadow;
-}
-
 QString base(const QString &meeting, const QString &file)
 {
     if (!safe(meeting, file))
         return {};
-    const FileIO::TextRead read = FileIO::readText(directory() + QLatin1Char('/') + meeting + QLatin1Char('/') + file);
-    return read.ok() ? read.text : QString();
+    return SyncStore::current().base(meeting, file).value_or(QString());
 }
 
 void record(const QString &text, const QString &meeting, const QString &file)
 {
     if (!safe(meeting, file))
         return;
-    const QString support = Storage::appSupportDirectory();
-    if (!FileIO::realFolderUnder(support, kShadow + QLatin1Char('/') + meeting, true))
+    SyncStore::current().setBase(meeting, file, text);
+}
+
+void recordMeeting(const QString &meeting, const SyncStore::MeetingBases &bases)
+{
+    if (!SyncRecordName::isStoreComponent(meeting) || meeting == metaOwner)
         return;
-    const QString path = support + QLatin1Char('/') + kShadow + QLatin1Char('/') + meeting + QLatin1Char('/') + file;
-    // A base that stays as it was is not written again: every record of a batch confirms one.
-    if (const FileIO::TextRead current = FileIO::readText(path); current.ok() && current.text == text)
-        return;
-    (void)FileIO::writeText(path, text);
+    SyncStore::current().setMeetingBases(meeting, bases);
 }
 
 void forget(const QString &meeting, const QString &file)
 {
     if (!safe(meeting, file))
         return;
-    (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(),
-        kShadow + QLatin1Char('/') + meeting + QLatin1Char('/') + file);
+    SyncStore::current().forgetBase(meeting, file);
 }
 
 void forget(const QString &meeting)
 {
     if (!SyncRecordName::isStoreComponent(meeting))
         return;
-    (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), kShadow + QLatin1Char('/') + meeting);
+    SyncStore::current().forgetOwner(meeting);
 }
 
 void forgetAll()
 {
-    (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), kShadow);
+    SyncStore::current().forgetBases();
 }
 
 void prune(const QSet<QString> &keeping)
 {
-    const QString support = Storage::appSupportDirectory();
-    if (!FileIO::realFolderUnder(support, kShadow, false))
-        return;
-    const QStringList entries
-        = QDir(support + QLatin1Char('/') + kShadow)
-              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString &entry : entries) {
-        if (!keeping.contains(entry))
-            (void)FileIO::removeTreeUnder(support, kShadow + QLatin1Char('/') + entry);
+    SyncStore &store = SyncStore::current();
+    QStringList gone;
+    for (const QString &owner : store.owners()) {
+        if (!keeping.contains(owner))
+            gone.append(owner);
     }
+    if (gone.isEmpty())
+        return;
+    const SyncStore::Batch batch;
+    for (const QString &owner : std::as_const(gone))
+        store.forgetOwner(owner);
 }
 
 } // namespace SyncShadow

@@ -14,14 +14,15 @@
 #include "Core/store/MeetingStore.h"
 #include "app/shell/DayChange.h"
 #include "app/shell/DiagnosticModes.h"
-#include "app/shell/HotKeys.h"
-#include "app/shell/LoginItem.h"
 #include "app/shell/OpenRouter.h"
 #include "app/shell/QuickNote.h"
 #include "app/shell/StatusItem.h"
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
 #include "app/shell/WindowClamp.h"
+#include "platform/autostart/LoginItem.h"
+#include "platform/hotkeys/HotKeys.h"
+#include "platform/portal/ColorSchemeSource.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -208,7 +209,14 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::setupMenuBar()
 {
     m_statusItem = std::make_unique<StatusItem>();
-    connect(m_statusItem.get(), &StatusItem::triggered, this, &AppDelegate::perform);
+    connect(m_statusItem.get(), &StatusItem::triggered, this, [this](StatusMenu::Action action, bool checked) {
+        perform(action, checked);
+    });
+    // The login tick reads the entry when the menu shows and whenever the entry is changed.
+    connect(m_statusItem.get(), &StatusItem::aboutToShow, this, &AppDelegate::rebuildMenu);
+    connect(&LoginItem::shared(), &LoginItem::changed, this, &AppDelegate::rebuildMenu);
+    if (m_parts.colorScheme)
+        connect(m_parts.colorScheme, &ColorSchemeSource::prefersDarkChanged, this, &AppDelegate::refreshMenuBar);
     m_menuTimer = std::make_unique<QTimer>();
     m_menuTimer->setInterval(kMenuRefresh);
     connect(m_menuTimer.get(), &QTimer::timeout, this, &AppDelegate::rebuildMenu);
@@ -224,6 +232,10 @@ void AppDelegate::applicationDidBecomeActive()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // A notice left on the desktop after the process has gone could no longer be answered: the
+    // next start offers what a recording left.
+    if (m_parts.notifier)
+        m_parts.notifier->withdrawAll();
     if (!m_parts.updates->installSkippedOnQuit())
         m_parts.updates->installOnQuit();
 }
@@ -266,8 +278,17 @@ void AppDelegate::refreshMenuBar()
     if (!m_statusItem)
         return;
     const StatusMenu::PictureState state = pictureState();
-    const QColor ink = m_parts.panelInk ? m_parts.panelInk() : QColor(Qt::white);
-    m_statusItem->setPicture(StatusMenu::picture(state, ink), StatusMenu::toolTip(state));
+    m_statusItem->setPicture(StatusMenu::picture(state, panelInk()),
+        StatusMenu::toolTip(state),
+        StatusMenu::iconName(state));
+}
+
+QColor AppDelegate::panelInk() const
+{
+    // A desktop in dark mode has a dark panel, whatever the application's own palette says.
+    if (m_parts.colorScheme && m_parts.colorScheme->prefersDark())
+        return QColor(0xee, 0xee, 0xec);
+    return m_parts.panelInk ? m_parts.panelInk() : QColor(Qt::white);
 }
 
 void AppDelegate::rebuildMenu()
@@ -296,7 +317,7 @@ void AppDelegate::flashMomentMarked()
     }));
 }
 
-void AppDelegate::perform(StatusMenu::Action action)
+void AppDelegate::perform(StatusMenu::Action action, std::optional<bool> checked)
 {
     RecorderControls &model = *m_parts.model;
     switch (action) {
@@ -333,7 +354,9 @@ void AppDelegate::perform(StatusMenu::Action action)
         model.setAutoRecordEnabled(!model.autoRecordEnabled());
         break;
     case StatusMenu::Action::toggleLogin:
-        (void)LoginItem::setEnabled(!LoginItem::isEnabled());
+        // The tick the user set, not a flip of the entry: a menu shown before an outside change
+        // must not undo what the user sees.
+        (void)LoginItem::setEnabled(checked.value_or(!LoginItem::isEnabled()));
         rebuildMenu();
         break;
     case StatusMenu::Action::installUpdateNow:

@@ -17,6 +17,7 @@
 
 class CalendarStore;
 class Clock;
+class ColorSchemeSource;
 class DayChange;
 class DiagnosticModes;
 class HotKeys;
@@ -61,8 +62,10 @@ public:
         // Hands an address to the desktop (the browser, the call's application).
         std::function<void(const QUrl &)> openUrl;
         std::function<void()> quit;
-        // The ink of the status pictures: the colour the panel draws its symbols in.
+        // The ink of the status pictures: the colour the panel draws its symbols in, unless
+        // the desktop prefers dark (then its panel is dark).
         std::function<QColor()> panelInk;
+        ColorSchemeSource *colorScheme = nullptr; // none: panelInk alone
     };
 
     static constexpr std::chrono::seconds updateInterval{7200};
@@ -86,8 +89,8 @@ public:
 
     // The one way to bring the main window forward.
     void openWindow();
-    // The status item's menu action.
-    void perform(StatusMenu::Action action);
+    // The status item's menu action; `checked`, for a toggle, the state its tick asks for.
+    void perform(StatusMenu::Action action, std::optional<bool> checked = std::nullopt);
     // A moment was marked: the bookmark shows for a short while.
     void flashMomentMarked();
 
@@ -113,6 +116,7 @@ private:
     void joinMenuCall();
     void run(const QString &step, const std::function<void()> &body);
     [[nodiscard]] const Clock &clock() const;
+    [[nodiscard]] QColor panelInk() const;
 
     Parts m_parts;
     std::unique_ptr<StatusItem> m_statusItem;

@@ -2,6 +2,7 @@
 
 #include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
+#include "app/shell/StatusMenu.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,9 +96,15 @@ bool pointAt(const QString &installation)
     const auto entry = writeIfDifferent(entryPath(), text->toUtf8());
     if (!entry)
         return fail(entry.error());
-    const FileIO::DataRead icon = FileIO::readData(root.filePath(u"share/"_qs + iconFile));
-    if (icon.ok()) {
-        if (const auto written = writeIfDifferent(data + u'/' + iconFile, icon.data); !written)
+    // The application's icon, and the status item's symbolic ones the panel looks up by name.
+    QStringList icons{iconFile};
+    for (const QString &name : StatusMenu::iconNames())
+        icons.append(u"icons/hicolor/symbolic/apps/"_qs + name + u".svg"_qs);
+    for (const QString &file : std::as_const(icons)) {
+        const FileIO::DataRead icon = FileIO::readData(root.filePath(u"share/"_qs + file));
+        if (!icon.ok())
+            continue;
+        if (const auto written = writeIfDifferent(data + u'/' + file, icon.data); !written)
             return fail(written.error());
     }
     // The desktop finds the scheme's handler through the folder's cache.

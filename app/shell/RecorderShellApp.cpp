@@ -1,14 +1,22 @@
 #include "app/shell/RecorderShellApp.h"
 
 #include "app/shell/OpenRouter.h"
-#include "app/shell/Permissions.h"
+#include "platform/permissions/Permissions.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 void RecorderShellApp::openMeeting(const QString &meetingID)
 {
     OpenRouter::shared().setPendingMeetingID(meetingID);
+    // The meeting comes forward in the main window, shown and raised as "Apri Norvane" does: a
+    // second pass on the next turn brings forward a window made by the first.
+    if (!m_openWindow)
+        return;
+    m_openWindow();
+    QTimer::singleShot(0, QCoreApplication::instance(), m_openWindow);
 }
 
 void RecorderShellApp::warn(const QString &message,

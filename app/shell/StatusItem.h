@@ -10,7 +10,7 @@ class QMenu;
 class QSystemTrayIcon;
 
 // The status-bar item: a tray icon (a StatusNotifierItem where the desktop hosts one) and its
-// menu. The menu is rebuilt whenever its rows may have changed, not when it opens: the
+// menu. The menu is rebuilt whenever its rows may have changed, not only when it opens: the
 // desktop's menu protocol does not announce reliably that a menu is about to show.
 class StatusItem : public QObject
 {
@@ -21,18 +21,24 @@ public:
     ~StatusItem() override;
 
     void setRows(const QList<StatusMenu::Row> &rows);
-    void setPicture(const QImage &image, const QString &toolTip);
+    // The picture as the item's pixmap, under the symbolic icon name a panel can recolour.
+    void setPicture(const QImage &image, const QString &toolTip, const QString &iconName = {});
 
     [[nodiscard]] QMenu *menu() const { return m_menu.get(); }
     [[nodiscard]] QImage picture() const { return m_picture; }
+    [[nodiscard]] QString iconName() const { return m_iconName; }
     [[nodiscard]] const QList<StatusMenu::Row> &rows() const { return m_rows; }
 
 Q_SIGNALS:
-    void triggered(StatusMenu::Action action);
+    // `checked`: the tick of a toggle as the click left it, what the user asked for.
+    void triggered(StatusMenu::Action action, bool checked);
+    // The menu is about to show, where the desktop says so.
+    void aboutToShow();
 
 private:
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon *m_tray = nullptr;
     QList<StatusMenu::Row> m_rows;
     QImage m_picture;
+    QString m_iconName;
 };

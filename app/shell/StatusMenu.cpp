@@ -113,6 +113,28 @@ QImage StatusMenu::picture(const PictureState &state, const QColor &ink, qreal r
     return brandTemplateImage(ink, ratio);
 }
 
+QString StatusMenu::iconName(const PictureState &state)
+{
+    if (state.flashing)
+        return u"norvane-moment-symbolic"_qs;
+    if (state.isRecording && state.isPaused)
+        return u"norvane-paused-symbolic"_qs;
+    if (state.isRecording)
+        return u"norvane-recording-symbolic"_qs;
+    if (state.isTranscribing || state.isGeneratingNotes)
+        return u"norvane-working-symbolic"_qs;
+    return u"norvane-symbolic"_qs;
+}
+
+QStringList StatusMenu::iconNames()
+{
+    return {u"norvane-symbolic"_qs,
+        u"norvane-recording-symbolic"_qs,
+        u"norvane-paused-symbolic"_qs,
+        u"norvane-moment-symbolic"_qs,
+        u"norvane-working-symbolic"_qs};
+}
+
 QString StatusMenu::toolTip(const PictureState &state)
 {
     if (state.isRecording && state.isPaused)

@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -73,6 +74,11 @@ public:
     [[nodiscard]] static QImage picture(const PictureState &state, const QColor &ink, qreal devicePixelRatio = 2);
     // The texts a panel shows beside or instead of the picture.
     [[nodiscard]] static QString toolTip(const PictureState &state);
+    // The symbolic icon of the same state, which a panel recolours for its own background: the
+    // picture is the item's pixmap for panels that take no icon by name.
+    [[nodiscard]] static QString iconName(const PictureState &state);
+    // Every name iconName gives, for the icons installed with the application.
+    [[nodiscard]] static QStringList iconNames();
     // "&" marks a mnemonic in a menu title; a calendar's text shows it as it is.
     [[nodiscard]] static QString escapedTitle(const QString &text);
 };

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QTimeZone>
+#include <QVarLengthArray>
 
 #include <libical/ical.h>
 
@@ -11,7 +12,9 @@
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace IcalReader {
 
@@ -42,28 +45,6 @@ std::optional<QString> text(const char *value)
     if (!value)
         return std::nullopt;
     return QString::fromUtf8(value);
-}
-
-// The zone a TZID parameter names: the calendar's own VTIMEZONE, else the system's zone data.
-icaltimezone *zoneOf(icalproperty *prop, icalcomponent *root)
-{
-    icalparameter *param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER);
-    if (!param)
-        return nullptr;
-    const char *tzid = icalparameter_get_tzid(param);
-    if (!tzid)
-        return nullptr;
-    if (root)
-        if (icaltimezone *zone = icalcomponent_get_timezone(root, tzid))
-            return zone;
-    return icaltimezone_get_builtin_timezone(tzid);
-}
-
-icaltimetype withZone(icaltimetype t, icaltimezone *zone)
-{
-    if (zone && !t.is_date && !icaltime_is_utc(t))
-        t.zone = zone;
-    return t;
 }
 
 // The system's own zone for a TZID text (IANA names, libical's prefixed names, Windows names);
@@ -102,17 +83,66 @@ std::optional<QTimeZone> systemZoneNamed(const QByteArray &tzid)
     return found;
 }
 
-// The system's own zone for a libical zone, so times convert without expanding each file's
-// VTIMEZONE.
-std::optional<QTimeZone> systemZone(const icaltimezone *zone)
-{
-    const char *raw = icaltimezone_get_tzid(const_cast<icaltimezone *>(zone));
-    if (!raw)
-        return std::nullopt;
-    return systemZoneNamed(QByteArray(raw));
-}
+// A TZID as its calendar resolves it: libical's zone for walking rules (the calendar's own
+// VTIMEZONE, else the system's zone file of that name) and the system's zone for converting
+// times without expanding each file's VTIMEZONE.
+struct Zone {
+    icaltimezone *ical = nullptr;
+    std::optional<QTimeZone> system;
+    // Days on which the system zone keeps one offset all day, with that offset: their times
+    // convert without asking the zone again. Days with a change of offset are not kept.
+    mutable QHash<qint64, int> steadyDays;
+};
 
-QDateTime toDateTime(const icaltimetype &t)
+// The zones of one calendar, each TZID resolved once. A TZID the calendar does not define must
+// be a zone name, since libical opens it as a file under the zone folder; one refused, or whose
+// VTIMEZONE was taken out, reads as the system's zone of that name when there is one, else as
+// UTC.
+class Zones
+{
+public:
+    Zones(icalcomponent *calendar, QSet<QByteArray> defined, QSet<QByteArray> dropped)
+        : m_calendar(calendar)
+        , m_defined(std::move(defined))
+        , m_dropped(std::move(dropped))
+    {
+    }
+
+    // The zone of a property's TZID parameter; none without one.
+    const Zone *of(icalproperty *prop)
+    {
+        icalparameter *param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER);
+        const char *raw = param ? icalparameter_get_tzid(param) : nullptr;
+        if (!raw)
+            return nullptr;
+        const QByteArray tzid(raw);
+        if (const auto it = m_known.find(tzid); it != m_known.end())
+            return &it->second;
+        Zone zone;
+        QByteArray name = tzid;
+        if (!m_defined.contains(tzid) && !(isZoneName(tzid) && !m_dropped.contains(tzid))) {
+            name = "UTC";
+            if (const std::optional<QTimeZone> instead = systemZoneNamed(tzid); instead && isZoneName(instead->id()))
+                name = instead->id();
+            // Nothing later reads the refused name, libical least of all.
+            icalparameter_set_tzid(param, name.constData());
+        }
+        zone.ical = m_defined.contains(name) ? icalcomponent_get_timezone(m_calendar, name.constData()) : nullptr;
+        if (!zone.ical)
+            zone.ical = icaltimezone_get_builtin_timezone(name.constData());
+        zone.system = systemZoneNamed(name);
+        return &m_known.emplace(tzid, std::move(zone)).first->second;
+    }
+
+private:
+    icalcomponent *m_calendar;
+    QSet<QByteArray> m_defined;
+    QSet<QByteArray> m_dropped;
+    std::map<QByteArray, Zone> m_known; // its nodes stay put: callers keep pointers to them
+};
+
+// A time as written, in its zone (UTC when it says so, floating without one).
+QDateTime toDateTime(const icaltimetype &t, const Zone *zone)
 {
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
         return {};
@@ -122,26 +152,45 @@ QDateTime toDateTime(const icaltimetype &t)
     if (t.is_date)
         return date.startOfDay();
     const QTime time(t.hour, t.minute, t.second);
-    if (t.zone) {
-        if (icaltime_is_utc(t))
-            return QDateTime(date, time, QTimeZone::utc());
-        if (const std::optional<QTimeZone> zone = systemZone(t.zone))
-            return QDateTime(date, time, *zone);
-        const time_t secs = icaltime_as_timet_with_zone(t, t.zone);
+    if (icaltime_is_utc(t))
+        return QDateTime(date, time, QTimeZone::utc());
+    if (zone && zone->system) {
+        const qint64 day = date.toJulianDay();
+        auto steady = zone->steadyDays.constFind(day);
+        if (steady == zone->steadyDays.cend()) {
+            const int opening = QDateTime(date, QTime(0, 0), *zone->system).offsetFromUtc();
+            const int closing = QDateTime(date.addDays(1), QTime(0, 0), *zone->system).offsetFromUtc();
+            if (opening != closing || zone->steadyDays.size() > 4096)
+                return QDateTime(date, time, *zone->system);
+            steady = zone->steadyDays.insert(day, opening);
+        }
+        return QDateTime(date, time, Qt::OffsetFromUTC, *steady);
+    }
+    if (zone && zone->ical) {
+        const time_t secs = icaltime_as_timet_with_zone(t, zone->ical);
         return QDateTime::fromSecsSinceEpoch(qint64(secs), QTimeZone::utc());
     }
     // Floating: the same wall-clock time wherever the user is.
     return QDateTime(date, time);
 }
 
+// The value of a date or date-time property, in the zone its TZID names; `zone` receives it.
+icaltimetype timeOf(icalproperty *prop, icaltimetype value, Zones &zones, const Zone **zone)
+{
+    *zone = zones.of(prop);
+    if (*zone && (*zone)->ical && !value.is_date && !icaltime_is_utc(value))
+        value.zone = (*zone)->ical;
+    return value;
+}
+
 // The instant `at` written in the zone (or the local wall clock) of `like`.
-icaltimetype toIcal(const QDateTime &at, const icaltimetype &like)
+icaltimetype toIcal(const QDateTime &at, const icaltimetype &like, const Zone *zone)
 {
     QDateTime there;
     if (like.zone && icaltime_is_utc(like))
         there = at.toUTC();
-    else if (const std::optional<QTimeZone> zone = like.zone ? systemZone(like.zone) : std::nullopt)
-        there = at.toTimeZone(*zone);
+    else if (like.zone && zone && zone->system)
+        there = at.toTimeZone(*zone->system);
     else if (like.zone)
         return icaltime_from_timet_with_zone(time_t(at.toSecsSinceEpoch()), 0, like.zone);
     else
@@ -323,23 +372,104 @@ bool overlaps(const QDateTime &start, const QDateTime &end, const QDateTime &fro
     return end > from || (start == end && start >= from);
 }
 
-std::shared_ptr<Details> detailsOf(icalcomponent *event, const QSet<QString> &userAddresses, bool recurring)
+// What one event holds, gathered in one pass over its properties.
+struct EventProps {
+    icalcomponent *event = nullptr;
+    icalproperty *dtstart = nullptr;
+    icalproperty *dtend = nullptr;
+    icalproperty *duration = nullptr;
+    icalproperty *recurrenceId = nullptr;
+    icalproperty *uid = nullptr;
+    icalproperty *summary = nullptr;
+    icalproperty *description = nullptr;
+    icalproperty *location = nullptr;
+    icalproperty *url = nullptr;
+    QVarLengthArray<icalproperty *, 1> rrules;
+    QVarLengthArray<icalproperty *, 1> rdates;
+    QVarLengthArray<icalproperty *, 1> exdates;
+    QVarLengthArray<icalproperty *, 4> attendees;
+
+    explicit EventProps(icalcomponent *component)
+        : event(component)
+    {
+        // The first of a repeated property counts, as libical's getters take it.
+        const auto first = [](icalproperty *&slot, icalproperty *p) {
+            if (!slot)
+                slot = p;
+        };
+        for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
+            switch (icalproperty_isa(p)) {
+            case ICAL_DTSTART_PROPERTY:
+                first(dtstart, p);
+                break;
+            case ICAL_DTEND_PROPERTY:
+                first(dtend, p);
+                break;
+            case ICAL_DURATION_PROPERTY:
+                first(duration, p);
+                break;
+            case ICAL_RECURRENCEID_PROPERTY:
+                first(recurrenceId, p);
+                break;
+            case ICAL_UID_PROPERTY:
+                first(uid, p);
+                break;
+            case ICAL_SUMMARY_PROPERTY:
+                first(summary, p);
+                break;
+            case ICAL_DESCRIPTION_PROPERTY:
+                first(description, p);
+                break;
+            case ICAL_LOCATION_PROPERTY:
+                first(location, p);
+                break;
+            case ICAL_URL_PROPERTY:
+                first(url, p);
+                break;
+            case ICAL_RRULE_PROPERTY:
+                rrules.append(p);
+                break;
+            case ICAL_RDATE_PROPERTY:
+                rdates.append(p);
+                break;
+            case ICAL_EXDATE_PROPERTY:
+                exdates.append(p);
+                break;
+            case ICAL_ATTENDEE_PROPERTY:
+                attendees.append(p);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    [[nodiscard]] bool recurring() const { return !rrules.isEmpty() || !rdates.isEmpty(); }
+    [[nodiscard]] QString uidText() const
+    {
+        return uid ? text(icalproperty_get_uid(uid)).value_or(QString()) : QString();
+    }
+};
+
+std::shared_ptr<Details> detailsOf(const EventProps &props, const QSet<QString> &userAddresses, bool recurring)
 {
     auto details = std::make_shared<Details>();
-    details->identifier = text(icalcomponent_get_uid(event));
+    if (props.uid)
+        details->identifier = text(icalproperty_get_uid(props.uid));
     if (details->identifier && details->identifier->isEmpty())
         details->identifier.reset();
-    if (icalcomponent_get_first_property(event, ICAL_SUMMARY_PROPERTY))
-        details->title = text(icalcomponent_get_summary(event)).value_or(QString());
-    if (icalcomponent_get_first_property(event, ICAL_DESCRIPTION_PROPERTY))
-        details->notes = text(icalcomponent_get_description(event));
-    if (icalcomponent_get_first_property(event, ICAL_LOCATION_PROPERTY))
-        details->location = text(icalcomponent_get_location(event));
-    if (icalproperty *url = icalcomponent_get_first_property(event, ICAL_URL_PROPERTY))
-        details->url = text(icalproperty_get_url(url));
+    if (props.summary)
+        details->title = text(icalproperty_get_summary(props.summary)).value_or(QString());
+    if (props.description)
+        details->notes = text(icalproperty_get_description(props.description));
+    if (props.location)
+        details->location = text(icalproperty_get_location(props.location));
+    if (props.url)
+        details->url = text(icalproperty_get_url(props.url));
     details->hasRecurrenceRules = recurring;
-    for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
+    details->participants.reserve(props.attendees.size());
+    for (icalproperty *p : props.attendees) {
         CalendarBackend::Participant participant;
         participant.url = text(icalproperty_get_attendee(p)).value_or(QString());
         if (icalparameter *cn = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER))
@@ -358,20 +488,35 @@ std::shared_ptr<Details> detailsOf(icalcomponent *event, const QSet<QString> &us
 
 struct Timing {
     icaltimetype start;
+    const Zone *zone = nullptr; // DTSTART's
     QDateTime startAt;
     QDateTime endAt;
     bool isAllDay = false;
 };
 
-Timing timingOf(icalcomponent *event)
+Timing timingOf(const EventProps &props, Zones &zones)
 {
     Timing timing;
-    timing.start = icalcomponent_get_dtstart(event);
+    timing.start = props.dtstart ? timeOf(props.dtstart, icalproperty_get_dtstart(props.dtstart), zones, &timing.zone)
+                                 : icaltime_null_time();
     timing.isAllDay = timing.start.is_date;
-    timing.startAt = toDateTime(timing.start);
-    const icaltimetype end = icalcomponent_get_dtend(event);
+    timing.startAt = toDateTime(timing.start, timing.zone);
+    icaltimetype end = icaltime_null_time();
+    const Zone *endZone = timing.zone;
+    qint64 exactSeconds = 0;
+    if (props.dtend) {
+        end = timeOf(props.dtend, icalproperty_get_dtend(props.dtend), zones, &endZone);
+    } else if (props.duration && !icaltime_is_null_time(timing.start)) {
+        // Days and weeks are nominal (on the calendar), hours and less exact: half an hour from
+        // 01:30 on the night the clocks go back is still half an hour.
+        icaldurationtype nominal = icalproperty_get_duration(props.duration);
+        const int sign = nominal.is_neg ? -1 : 1;
+        exactSeconds = sign * (qint64(nominal.hours) * 3600 + qint64(nominal.minutes) * 60 + nominal.seconds);
+        nominal.hours = nominal.minutes = nominal.seconds = 0;
+        end = icaltime_add(timing.start, nominal);
+    }
     if (!icaltime_is_null_time(end))
-        timing.endAt = toDateTime(end);
+        timing.endAt = toDateTime(end, endZone).addSecs(exactSeconds);
     else if (timing.startAt.isValid())
         timing.endAt = timing.isAllDay ? timing.startAt.addDays(1) : timing.startAt;
     // An end before the start is read as calendar programs show it: no length, at the start.
@@ -382,6 +527,7 @@ Timing timingOf(icalcomponent *event)
 
 struct Reader {
     icalcomponent *root = nullptr;
+    Zones *zones = nullptr;
     QDateTime from;
     QDateTime to;
     const QSet<QString> *userAddresses = nullptr;
@@ -412,11 +558,13 @@ struct Reader {
             keep(Occurrence{details, start, end, allDay});
     }
 
-    // The instants a list of RDATE or EXDATE properties names, in UTC seconds; dates as days.
-    void collectDates(icalcomponent *event, icalproperty_kind kind, QList<QDateTime> &instants, QSet<QDate> &days) const
+    // The instants a list of RDATE or EXDATE properties names; dates as days.
+    void collectDates(const QVarLengthArray<icalproperty *, 1> &props,
+        icalproperty_kind kind,
+        QList<QDateTime> &instants,
+        QSet<QDate> &days) const
     {
-        for (icalproperty *p = icalcomponent_get_first_property(event, kind); p;
-             p = icalcomponent_get_next_property(event, kind)) {
+        for (icalproperty *p : props) {
             icaltimetype t;
             if (kind == ICAL_EXDATE_PROPERTY) {
                 t = icalproperty_get_exdate(p);
@@ -424,17 +572,18 @@ struct Reader {
                 const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
                 t = icaltime_is_null_time(value.time) ? value.period.start : value.time;
             }
-            t = withZone(t, zoneOf(p, root));
+            const Zone *zone = nullptr;
+            t = timeOf(p, t, *zones, &zone);
             if (t.is_date)
                 days.insert(QDate(t.year, t.month, t.day));
-            else if (const QDateTime at = toDateTime(t); at.isValid())
+            else if (const QDateTime at = toDateTime(t, zone); at.isValid())
                 instants.append(at);
         }
     }
 
-    void expand(icalcomponent *master, const QHash<qint64, icalcomponent *> &overrides)
+    void expand(const EventProps &master, const QHash<qint64, icalcomponent *> &overrides)
     {
-        const Timing timing = timingOf(master);
+        const Timing timing = timingOf(master, *zones);
         if (timing.isAllDay || !timing.startAt.isValid()) {
             // All-day series are left out; only one occurrence is reported, and dropped upstream.
             if (timing.isAllDay)
@@ -446,7 +595,7 @@ struct Reader {
 
         QList<QDateTime> excluded;
         QSet<QDate> excludedDays;
-        collectDates(master, ICAL_EXDATE_PROPERTY, excluded, excludedDays);
+        collectDates(master.exdates, ICAL_EXDATE_PROPERTY, excluded, excludedDays);
         QSet<qint64> excludedSecs;
         for (const QDateTime &at : std::as_const(excluded))
             excludedSecs.insert(at.toSecsSinceEpoch());
@@ -472,8 +621,7 @@ struct Reader {
         };
 
         consider(timing.startAt); // DTSTART is always the first occurrence
-        for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p;
-             p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
+        for (icalproperty *p : master.rrules) {
             const icalrecurrencetype rule = icalproperty_get_rrule(p);
             if (cut)
                 break;
@@ -500,7 +648,7 @@ struct Reader {
                         break;
                     next.zone = timing.start.zone;
                     next.is_date = 0;
-                    const QDateTime start = toDateTime(next);
+                    const QDateTime start = toDateTime(next, timing.zone);
                     if (!start.isValid() || start >= to)
                         break;
                     consider(start);
@@ -548,7 +696,10 @@ struct Reader {
                 // A day's margin for the zone's offset; sub-daily rules walk in the zone itself
                 // and need only its changes of offset.
                 const qint64 margin = subDaily ? 3 * 3600 : 86400;
-                walkFrom = rebase(rule, timing.start, toIcal(from.addSecs(-length - margin), timing.start), &skipped);
+                walkFrom = rebase(rule,
+                    timing.start,
+                    toIcal(from.addSecs(-length - margin), timing.start, timing.zone),
+                    &skipped);
                 if (rule.count > 0) {
                     walked.count = rule.count - skipped;
                     if (walked.count <= 0)
@@ -559,73 +710,74 @@ struct Reader {
         }
         QList<QDateTime> extra;
         QSet<QDate> extraDays;
-        collectDates(master, ICAL_RDATE_PROPERTY, extra, extraDays);
+        collectDates(master.rdates, ICAL_RDATE_PROPERTY, extra, extraDays);
         for (const QDateTime &start : std::as_const(extra))
             consider(start);
     }
 
-    void readOverride(icalcomponent *event)
+    void readOverride(const EventProps &props)
     {
-        const Timing timing = timingOf(event);
+        const Timing timing = timingOf(props, *zones);
         if (!timing.startAt.isValid())
             return;
-        emitOne(detailsOf(event, *userAddresses, true), timing.startAt, timing.endAt, timing.isAllDay);
+        emitOne(detailsOf(props, *userAddresses, true), timing.startAt, timing.endAt, timing.isAllDay);
     }
 
     void readCalendar(icalcomponent *calendar)
     {
-        // Overrides first, so the series can leave out the occurrences they replace.
+        // One pass over the events and their properties; the overrides found there, so each
+        // series can leave out the occurrences they replace.
+        std::vector<EventProps> events;
         QHash<QString, QHash<qint64, icalcomponent *>> overrides;
         for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
              c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-            icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
-            if (!rid)
+            EventProps &props = events.emplace_back(c);
+            if (!props.recurrenceId)
                 continue;
-            const QDateTime at = toDateTime(withZone(icalproperty_get_recurrenceid(rid), zoneOf(rid, root)));
+            const Zone *zone = nullptr;
+            const icaltimetype rid
+                = timeOf(props.recurrenceId, icalproperty_get_recurrenceid(props.recurrenceId), *zones, &zone);
+            const QDateTime at = toDateTime(rid, zone);
             if (at.isValid())
-                overrides[text(icalcomponent_get_uid(c)).value_or(QString())].insert(at.toSecsSinceEpoch(), c);
+                overrides[props.uidText()].insert(at.toSecsSinceEpoch(), c);
         }
         static const QHash<qint64, icalcomponent *> none;
-        for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
-             c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        for (const EventProps &props : events) {
             if (cut)
                 return;
-            if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
-                readOverride(c);
+            if (props.recurrenceId) {
+                readOverride(props);
                 continue;
             }
-            const bool recurring = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)
-                || icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY);
-            if (recurring) {
-                const auto found = overrides.isEmpty()
-                    ? overrides.cend()
-                    : overrides.constFind(text(icalcomponent_get_uid(c)).value_or(QString()));
-                expand(c, found == overrides.cend() ? none : *found);
+            if (props.recurring()) {
+                const auto found = overrides.isEmpty() ? overrides.cend() : overrides.constFind(props.uidText());
+                expand(props, found == overrides.cend() ? none : *found);
                 continue;
             }
             // Wall-clock dates as written first, without looking zones up: no zone is more than a
             // day from UTC, so an event two days clear of the window is dropped before conversion.
-            if (icalproperty *startProp = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY)) {
-                const icaltimetype rawStart = icalproperty_get_dtstart(startProp);
+            if (props.dtstart) {
+                const icaltimetype rawStart = icalproperty_get_dtstart(props.dtstart);
                 const QDate startDate(rawStart.year, rawStart.month, rawStart.day);
                 if (startDate.isValid() && startDate > lastDate)
                     continue;
                 icaltimetype rawEnd = rawStart;
-                if (icalproperty *endProp = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY))
-                    rawEnd = icalproperty_get_dtend(endProp);
-                else if (icalproperty *length = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY))
-                    rawEnd = icaltime_add(rawStart, icalproperty_get_duration(length));
+                if (props.dtend)
+                    rawEnd = icalproperty_get_dtend(props.dtend);
+                else if (props.duration)
+                    rawEnd = icaltime_add(rawStart, icalproperty_get_duration(props.duration));
                 const QDate endDate(rawEnd.year, rawEnd.month, rawEnd.day);
                 if (startDate.isValid() && endDate.isValid() && endDate < firstDate)
                     continue;
             }
-            const Timing timing = timingOf(c);
+            const Timing timing = timingOf(props, *zones);
             if (!timing.startAt.isValid()) {
-                keep(Occurrence{detailsOf(c, *userAddresses, false), {}, {}, false});
+                keep(Occurrence{detailsOf(props, *userAddresses, false), {}, {}, false});
                 continue;
             }
             if (overlaps(timing.startAt, timing.endAt, from, to))
-                keep(Occurrence{detailsOf(c, *userAddresses, false), timing.startAt, timing.endAt, timing.isAllDay});
+                keep(
+                    Occurrence{detailsOf(props, *userAddresses, false), timing.startAt, timing.endAt, timing.isAllDay});
         }
     }
 };
@@ -675,19 +827,6 @@ bool isUsableZone(icalcomponent *zone)
     return true;
 }
 
-void collectTzidParameters(icalcomponent *component, QList<icalparameter *> &out)
-{
-    for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
-         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
-        for (icalparameter *param = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER); param;
-             param = icalproperty_get_next_parameter(p, ICAL_TZID_PARAMETER))
-            out.append(param);
-    for (icalcomponent *c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-        if (icalcomponent_isa(c) != ICAL_VTIMEZONE_COMPONENT)
-            collectTzidParameters(c, out);
-}
-
 // A VTIMEZONE belongs directly under its calendar, yet libical looks a TZID up in every
 // component from the property's own up to the calendar: a zone put anywhere else would be
 // expanded unchecked. Such zones are gathered (without recursion: nesting comes from outside).
@@ -707,11 +846,9 @@ QList<icalcomponent *> strayZones(icalcomponent *calendar)
     return found;
 }
 
-// Before libical is asked for any time: a VTIMEZONE it could not expand is taken out, and every
-// TZID the calendar does not define itself must be a zone name, since libical opens it as a file
-// under the zone folder. A zone taken out or a TZID refused reads as the system's zone of that
-// name when there is one, else as UTC.
-void settleZones(icalcomponent *calendar)
+// Before libical is asked for any time: a VTIMEZONE it could not expand, or one put anywhere
+// but under its calendar, is taken out. The calendar's zones, read from then on.
+Zones settleZones(icalcomponent *calendar)
 {
     QSet<QByteArray> defined;
     QSet<QByteArray> dropped;
@@ -739,18 +876,7 @@ void settleZones(icalcomponent *calendar)
         icalcomponent_remove_component(icalcomponent_get_parent(zone), zone);
         icalcomponent_free(zone);
     }
-    QList<icalparameter *> params;
-    collectTzidParameters(calendar, params);
-    for (icalparameter *param : std::as_const(params)) {
-        const char *raw = icalparameter_get_tzid(param);
-        const QByteArray tzid(raw ? raw : "");
-        if (defined.contains(tzid) || (isZoneName(tzid) && !dropped.contains(tzid)))
-            continue;
-        QByteArray instead = "UTC";
-        if (const std::optional<QTimeZone> zone = systemZoneNamed(tzid); zone && isZoneName(zone->id()))
-            instead = zone->id();
-        icalparameter_set_tzid(param, instead.constData());
-    }
+    return Zones(calendar, std::move(defined), std::move(dropped));
 }
 
 } // namespace
@@ -770,7 +896,7 @@ std::optional<Result> read(const QByteArray &data,
     result.longLines = longLines;
     Budget left = budget;
     for (icalcomponent *calendar : calendars) {
-        settleZones(calendar);
+        Zones zones = settleZones(calendar);
         if (!result.calendarName) {
             for (icalproperty *p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
                  p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
@@ -786,6 +912,7 @@ std::optional<Result> read(const QByteArray &data,
         if (result.cut)
             continue;
         Reader reader{calendar,
+            &zones,
             from,
             to,
             &userAddresses,

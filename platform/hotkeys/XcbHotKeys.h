@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/HotKeys.h"
+#include "platform/hotkeys/HotKeys.h"
 
 #include <QByteArray>
 #include <QList>

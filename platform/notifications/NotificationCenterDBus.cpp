@@ -19,6 +19,8 @@ namespace {
 const QString s_service = QStringLiteral("org.freedesktop.Notifications");
 const QString s_path = QStringLiteral("/org/freedesktop/Notifications");
 const QString s_appName = QStringLiteral("Norvane");
+// A server that does not answer holds nothing up for long.
+constexpr int callTimeout = 3000;
 
 } // namespace
 
@@ -32,6 +34,7 @@ public:
 
     void add(const NotificationRequest &request);
     void removeDelivered(const QString &identifier);
+    void removeAll();
     void queryStatus(QObject *context, std::function<void(Status)> done);
 
     QDBusConnection bus;
@@ -56,6 +59,7 @@ private:
     struct InFlight {
         std::optional<NotificationRequest> next;
         bool closeAfter = false;
+        std::optional<QDBusPendingCall> call;
     };
 
     void send(const NotificationRequest &request);
@@ -163,9 +167,10 @@ void NotificationCenterDBus::Private::send(const NotificationRequest &request)
     QDBusMessage call = QDBusMessage::createMethodCall(s_service, s_path, s_service, QStringLiteral("Notify"));
     call << s_appName << m_serverIdOf.value(request.identifier, 0) << QString() << request.title
          << NotificationCenterDBus::escapeBody(request.body) << actions << hints << qint32(-1);
-    m_inFlight.insert(request.identifier, InFlight{});
+    const QDBusPendingCall pending = bus.asyncCall(call, callTimeout);
+    m_inFlight.insert(request.identifier, InFlight{.next = std::nullopt, .closeAfter = false, .call = pending});
     const quint64 sentIn = generation;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(pending, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request, sentIn](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<uint> reply = *w;
@@ -188,6 +193,32 @@ void NotificationCenterDBus::Private::onNotifyReply(
         add(*waiting.next);
     else if (waiting.closeAfter)
         removeDelivered(request.identifier);
+}
+
+void NotificationCenterDBus::Private::removeAll()
+{
+    QList<uint> ids = m_shown.keys();
+    for (InFlight &flying : m_inFlight) {
+        if (!flying.call)
+            continue;
+        flying.call->waitForFinished();
+        const QDBusPendingReply<uint> reply = *flying.call;
+        if (reply.isValid())
+            ids.append(reply.value());
+    }
+    // Replies still to come name notices already closed.
+    ++generation;
+    m_inFlight.clear();
+    m_shown.clear();
+    m_serverIdOf.clear();
+    if (!bus.isConnected())
+        return;
+    for (const uint serverId : std::as_const(ids)) {
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(s_service, s_path, s_service, QStringLiteral("CloseNotification"));
+        call << serverId;
+        bus.call(call, QDBus::Block, callTimeout);
+    }
 }
 
 void NotificationCenterDBus::Private::removeDelivered(const QString &identifier)
@@ -297,6 +328,11 @@ void NotificationCenterDBus::add(const NotificationRequest &request)
 void NotificationCenterDBus::removeDelivered(const QString &identifier)
 {
     d->removeDelivered(identifier);
+}
+
+void NotificationCenterDBus::removeAllDelivered()
+{
+    d->removeAll();
 }
 
 void NotificationCenterDBus::queryStatus(QObject *context, std::function<void(Status)> done)

@@ -20,6 +20,9 @@ public:
     void setCategories(const QList<NotificationCategory> &categories) override;
     void add(const NotificationRequest &request) override;
     void removeDelivered(const QString &identifier) override;
+    // Waits (a few seconds at most) for the ids of notices still on their way, then closes
+    // every one with a call that returns once the server has it.
+    void removeAllDelivered() override;
     // Authorised whenever a server answers: the desktop asks no permission for notices.
     void queryStatus(QObject *context, std::function<void(Status)> done) override;
     void setResponseHandler(std::function<void(const NotificationResponse &)> handler) override;

@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="it_IT">
 <context>
+    <name>AIFailureLine</name>
+    <message>
+        <source>Apri le impostazioni AI</source>
+        <translation>Open AI settings</translation>
+    </message>
+    <message>
+        <source>Riprova</source>
+        <translation>Try again</translation>
+    </message>
+</context>
+<context>
+    <name>AIKeyNeeded</name>
+    <message>
+        <source>Apri le impostazioni AI</source>
+        <translation>Open AI settings</translation>
+    </message>
+</context>
+<context>
     <name>AIModel</name>
     <message>
         <source>Qualità consigliata</source>
@@ -54,6 +72,10 @@
         <source>Genera il riassunto</source>
         <translation>Generate the summary</translation>
     </message>
+    <message>
+        <source>Apri le impostazioni AI</source>
+        <translation>Open AI settings</translation>
+    </message>
 </context>
 <context>
     <name>AINoteBanner</name>
@@ -80,6 +102,10 @@
     <message>
         <source>Aggiorna versione condivisa</source>
         <translation>Update shared version</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -115,6 +141,14 @@
         <source>Ogni provider ha la sua chiave: puoi configurarne più d'uno e scegliere quale usare. Le chiavi sono salvate nel servizio delle password del desktop (Secret Service) quando c'è, altrimenti cifrate in un file sul tuo computer.</source>
         <translation>Each provider has its own key: you can set up more than one and choose which to use. Keys are kept in the desktop's password service (Secret Service) when there is one, otherwise encrypted in a file on your computer.</translation>
     </message>
+    <message>
+        <source>Questa versione di Norvane non include un servizio AI: scegli qui sotto il provider di cui hai una chiave API e incollala, poi le note si scrivono da sole dopo ogni registrazione.</source>
+        <translation>This version of Norvane includes no AI service: choose below the provider you have an API key for and paste it; notes are then written on their own after every recording.</translation>
+    </message>
+    <message>
+        <source>Scegli prima il provider qui sopra</source>
+        <translation>Choose the provider above first</translation>
+    </message>
 </context>
 <context>
     <name>AIService</name>
@@ -123,36 +157,12 @@
         <translation>invalid response</translation>
     </message>
     <message>
-        <source>Chiave API non valida (%1).</source>
-        <translation>Invalid API key (%1).</translation>
-    </message>
-    <message>
-        <source>Errore dall'AI</source>
-        <translation>AI error</translation>
-    </message>
-    <message>
-        <source>Errore di connessione</source>
-        <translation>Connection error</translation>
-    </message>
-    <message>
         <source>Errore Norvane AI</source>
         <translation>Norvane AI error</translation>
     </message>
     <message>
-        <source>Chiave API mancante per il provider scelto (Impostazioni).</source>
-        <translation>No API key for the chosen provider (Settings).</translation>
-    </message>
-    <message>
-        <source>L'AI ha restituito una risposta vuota.</source>
-        <translation>The AI returned an empty response.</translation>
-    </message>
-    <message>
         <source>La formattazione non è stata completata: un tratto della trascrizione usciva incompleto. La trascrizione originale resta intatta.</source>
         <translation>Formatting was not completed: part of the transcript came back incomplete. The original transcript is untouched.</translation>
-    </message>
-    <message>
-        <source>servizio non disponibile in questa versione.</source>
-        <translation>service not available in this version.</translation>
     </message>
     <message>
         <source>risposta non valida dal server.</source>
@@ -170,9 +180,107 @@
         <source>modello non valido</source>
         <translation>invalid model</translation>
     </message>
+    <message numerus="yes">
+        <source>%n minuti</source>
+        <translation>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n secondi</source>
+        <translation>
+            <numerusform>%n second</numerusform>
+            <numerusform>%n seconds</numerusform>
+        </translation>
+    </message>
     <message>
-        <source>L'AI ha restituito una risposta illeggibile (non è testo UTF-8).</source>
-        <translation>The AI returned an unreadable reply (not UTF-8 text).</translation>
+        <source>La chiave di %1 non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale.</source>
+        <translation>The %1 key is not valid: check it in Settings ▸ Artificial Intelligence.</translation>
+    </message>
+    <message>
+        <source>La chiave di %1 non ha il permesso per questa richiesta: controllala in Impostazioni ▸ Intelligenza Artificiale.</source>
+        <translation>The %1 key is not allowed to make this request: check it in Settings ▸ Artificial Intelligence.</translation>
+    </message>
+    <message>
+        <source>%1 non conosce il modello «%2»: scegline un altro in Impostazioni ▸ Intelligenza Artificiale.</source>
+        <translation>%1 does not know the model “%2”: choose another one in Settings ▸ Artificial Intelligence.</translation>
+    </message>
+    <message>
+        <source>Il credito del tuo account %1 è esaurito: ricaricalo sul sito di %1, poi riprova.</source>
+        <translation>Your %1 account has run out of credit: top it up on the %1 site, then try again.</translation>
+    </message>
+    <message>
+        <source>Troppe richieste: %1 chiede di aspettare. Riprova fra un minuto.</source>
+        <translation>Too many requests: %1 asks you to wait. Try again in a minute.</translation>
+    </message>
+    <message>
+        <source>%1 è sovraccarico in questo momento: riprova fra qualche minuto.</source>
+        <translation>%1 is overloaded right now: try again in a few minutes.</translation>
+    </message>
+    <message>
+        <source>%1 ha avuto un problema (errore %2): riprova fra qualche minuto.</source>
+        <translation>%1 had a problem (error %2): try again in a few minutes.</translation>
+    </message>
+    <message>
+        <source>La richiesta è troppo lunga per %1 (errore %2): prova un modello con più contesto.</source>
+        <translation>The request is too long for %1 (error %2): try a model with more context.</translation>
+    </message>
+    <message>
+        <source>%1 ha rifiutato la richiesta (errore %2)</source>
+        <translation>%1 refused the request (error %2)</translation>
+    </message>
+    <message>
+        <source>%1 non ha risposto entro %2: riprova più tardi.</source>
+        <translation>%1 did not answer within %2: try again later.</translation>
+    </message>
+    <message>
+        <source>%1 non ha risposto in tempo: riprova più tardi.</source>
+        <translation>%1 did not answer in time: try again later.</translation>
+    </message>
+    <message>
+        <source>La connessione con %1 si è interrotta prima della risposta: controlla la rete e riprova.</source>
+        <translation>The connection to %1 broke off before the answer: check the network and try again.</translation>
+    </message>
+    <message>
+        <source>Non riesco a raggiungere %1: controlla la connessione a Internet e riprova.</source>
+        <translation>Cannot reach %1: check the internet connection and try again.</translation>
+    </message>
+    <message>
+        <source>La connessione sicura con %1 non è riuscita: controlla la rete (un proxy, la data del computer) e riprova.</source>
+        <translation>The secure connection to %1 failed: check the network (a proxy, the computer's date) and try again.</translation>
+    </message>
+    <message>
+        <source>Il proxy non lascia passare la richiesta a %1: controlla le impostazioni di rete e riprova.</source>
+        <translation>The proxy does not let the request to %1 through: check the network settings and try again.</translation>
+    </message>
+    <message>
+        <source>La risposta di %1 non si può leggere (%2): riprova.</source>
+        <translation>The answer from %1 cannot be read (%2): try again.</translation>
+    </message>
+    <message>
+        <source>Errore di connessione con %1 (%2): riprova.</source>
+        <translation>Connection error with %1 (%2): try again.</translation>
+    </message>
+    <message>
+        <source>Nessun provider AI scelto: scegline uno e aggiungi la sua chiave in Impostazioni ▸ Intelligenza Artificiale.</source>
+        <translation>No AI provider chosen: choose one and add its key in Settings ▸ Artificial Intelligence.</translation>
+    </message>
+    <message>
+        <source>Manca la chiave API di %1: aggiungila in Impostazioni ▸ Intelligenza Artificiale.</source>
+        <translation>The %1 API key is missing: add it in Settings ▸ Artificial Intelligence.</translation>
+    </message>
+    <message>
+        <source>%1 ha restituito una risposta vuota: riprova.</source>
+        <translation>%1 returned an empty answer: try again.</translation>
+    </message>
+    <message>
+        <source>%1 ha restituito una risposta illeggibile (non è testo UTF-8): riprova.</source>
+        <translation>%1 returned an unreadable answer (not UTF-8 text): try again.</translation>
+    </message>
+    <message>
+        <source>Richiesta annullata.</source>
+        <translation>Request cancelled.</translation>
     </message>
 </context>
 <context>
@@ -696,10 +804,6 @@
 <context>
     <name>AskAllModel</name>
     <message>
-        <source>Chiave API mancante (Impostazioni).</source>
-        <translation>API key missing (Settings).</translation>
-    </message>
-    <message>
         <source>Non ho trovato note su cui rispondere.</source>
         <translation>I found no notes to answer from.</translation>
     </message>
@@ -744,6 +848,10 @@
         <source>Esempi: «Quali decisioni abbiamo preso con ACME?», «Tutte le azioni aperte per Ruvero», «Quali sono le mie prossime call?».</source>
         <translation>Examples: “What did we decide with ACME?”, “All open actions for Ruvero”, “What are my next calls?”.</translation>
     </message>
+    <message>
+        <source>Apri le impostazioni AI</source>
+        <translation>Open AI settings</translation>
+    </message>
 </context>
 <context>
     <name>AskInputBar</name>
@@ -754,6 +862,10 @@
     <message>
         <source>Invia</source>
         <translation>Send</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1093,6 +1205,14 @@
         <source>Riprova</source>
         <translation>Try again</translation>
     </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Apri le impostazioni AI</source>
+        <translation>Open AI settings</translation>
+    </message>
 </context>
 <context>
     <name>BriefViewModel</name>
@@ -1103,10 +1223,6 @@
     <message>
         <source>Preparato da: </source>
         <translation>Prepared from: </translation>
-    </message>
-    <message>
-        <source>Configura l'AI nelle Impostazioni per usare il brief.</source>
-        <translation>Set up the AI in Settings to use the brief.</translation>
     </message>
     <message>
         <source>Non sono riuscito a creare la nota dell'incontro.</source>
@@ -1151,8 +1267,15 @@
 <context>
     <name>CalendarSection</name>
     <message>
-        <source>In Home, sotto «Prossimi eventi», vedi i tuoi incontri dal calendario del computer (anche Google): sia le videochiamate sia gli incontri in presenza, che puoi registrare direttamente.</source>
-        <translation>In Home, under “Upcoming events”, you see your meetings from the computer's calendar (Google too): both video calls and in-person meetings, which you can record directly.</translation>
+        <source>In Home, sotto «Prossimi eventi», vedi i tuoi incontri: sia le videochiamate sia gli incontri in presenza, che puoi registrare direttamente. Norvane li legge dai file .ics e dalle cartelle vdir (come le tengono vdirsyncer e khal) in %1, e dai calendari a cui ti abboni qui sotto con il loro indirizzo (anche Google, con l'indirizzo iCal segreto).</source>
+        <translation>In Home, under “Upcoming events”, you see your meetings: video calls and in-person meetings alike, which you can record directly. Norvane reads them from the .ics files and vdir folders (as vdirsyncer and khal keep them) in %1, and from the calendars you subscribe to below by their address (Google too, with its secret iCal address).</translation>
+    </message>
+</context>
+<context>
+    <name>CalendarSectionModel</name>
+    <message>
+        <source>Serve l'indirizzo https di un calendario (per esempio l'indirizzo iCal segreto di Google Calendar).</source>
+        <translation>A calendar's https address is needed (for example the secret iCal address of Google Calendar).</translation>
     </message>
 </context>
 <context>
@@ -1168,6 +1291,29 @@
     <message>
         <source>(senza titolo)</source>
         <translation>(untitled)</translation>
+    </message>
+</context>
+<context>
+    <name>CalendarSubscriptionsBlock</name>
+    <message>
+        <source>Calendari in abbonamento</source>
+        <translation>Subscribed calendars</translation>
+    </message>
+    <message>
+        <source>Rimuovi</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Indirizzo del calendario (https://… o webcal://…)</source>
+        <translation>Calendar address (https://… or webcal://…)</translation>
+    </message>
+    <message>
+        <source>Aggiungi calendario</source>
+        <translation>Add Calendar</translation>
+    </message>
+    <message>
+        <source>Apri la cartella dei calendari</source>
+        <translation>Open the calendars folder</translation>
     </message>
 </context>
 <context>
@@ -1211,6 +1357,10 @@
         <source>Aggiungi la chiave AI dalle Impostazioni per usare questa funzione.</source>
         <translation>Add the AI key in Settings to use this feature.</translation>
     </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>CloseMeetingCard</name>
@@ -1221,6 +1371,10 @@
     <message>
         <source>Trasforma questa nota in qualcosa di operativo: una email, un aiuto a decidere o un controllo di cosa manca.</source>
         <translation>Turn this note into something actionable: an email, help deciding, or a check of what is missing.</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1254,13 +1408,6 @@
     </message>
 </context>
 <context>
-    <name>CompareModel</name>
-    <message>
-        <source>Chiave API mancante (Impostazioni).</source>
-        <translation>API key missing (Settings).</translation>
-    </message>
-</context>
-<context>
     <name>ComparisonControls</name>
     <message>
         <source>Primo incontro</source>
@@ -1277,6 +1424,10 @@
     <message>
         <source>Confronta</source>
         <translation>Compare</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1403,6 +1554,10 @@
     <message>
         <source>Norvane sta rivedendo la tua condotta…</source>
         <translation>Norvane is reviewing your conduct…</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1585,6 +1740,10 @@
         <source>Ultimo stato:</source>
         <translation>Last status:</translation>
     </message>
+    <message>
+        <source>Non disponibile</source>
+        <translation>Not available</translation>
+    </message>
 </context>
 <context>
     <name>DictionarySection</name>
@@ -1764,6 +1923,21 @@
     </message>
 </context>
 <context>
+    <name>FilePanel</name>
+    <message>
+        <source>Scegli</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Salva</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>FilterBar</name>
     <message>
         <source>Raggruppa</source>
@@ -1865,10 +2039,6 @@
 </context>
 <context>
     <name>FolderSummaryViewModel</name>
-    <message>
-        <source>Chiave API mancante (Impostazioni).</source>
-        <translation>API key missing (Settings).</translation>
-    </message>
     <message>
         <source>Non è stato possibile generare la sintesi.</source>
         <translation>The synthesis could not be generated.</translation>
@@ -2314,10 +2484,6 @@
         <translation>Check for updates…</translation>
     </message>
     <message>
-        <source>Gli aggiornamenti si scaricano e si installano da soli: Norvane si chiude e si riapre già aggiornato, senza trascinare nulla.</source>
-        <translation>Updates download and install by themselves: Norvane closes and reopens already updated, with nothing to drag.</translation>
-    </message>
-    <message>
         <source>Sito web</source>
         <translation>Website</translation>
     </message>
@@ -2333,16 +2499,28 @@
         <source>Segnala un problema</source>
         <translation>Report a problem</translation>
     </message>
-    <message>
-        <source>Invia una segnalazione al supporto con un rapporto tecnico allegato (versione, sistema, permessi). Niente contenuti delle note.</source>
-        <translation>Send a report to support with a technical report attached (version, system, permissions). No note content.</translation>
-    </message>
 </context>
 <context>
     <name>InfoSectionModel</name>
     <message>
         <source>Norvane %1</source>
         <translation>Norvane %1</translation>
+    </message>
+    <message>
+        <source>Gli aggiornamenti si scaricano e si installano da soli: Norvane si chiude e si riapre già aggiornato, senza trascinare nulla.</source>
+        <translation>Updates download and install by themselves: Norvane closes and reopens already updated, with nothing to drag.</translation>
+    </message>
+    <message>
+        <source>Questa versione non si aggiorna da sola: per una versione nuova, installa il suo pacchetto (o ricostruisci Norvane dai sorgenti).</source>
+        <translation>This version does not update itself: for a newer version, install its package (or build Norvane again from its sources).</translation>
+    </message>
+    <message>
+        <source>Prepara un rapporto tecnico (versione, sistema, server audio e notifiche) da copiare e allegare dove ti serve: questa versione non ha un indirizzo del supporto. Niente contenuti delle note.</source>
+        <translation>Prepares a technical report (version, system, sound server and notifications) to copy and attach wherever you need it: this version has no support address. No note contents.</translation>
+    </message>
+    <message>
+        <source>Invia una segnalazione al supporto con un rapporto tecnico allegato (versione, sistema, permessi). Niente contenuti delle note.</source>
+        <translation>Send a report to support with a technical report attached (version, system, permissions). No note content.</translation>
     </message>
 </context>
 <context>
@@ -2734,10 +2912,6 @@
         <translation>The recording's audio is saved, but it was not transcribed.</translation>
     </message>
     <message>
-        <source>Chiave API mancante (Impostazioni).</source>
-        <translation>API key missing (Settings).</translation>
-    </message>
-    <message>
         <source>Serve una trascrizione per mettersi in discussione.</source>
         <translation>A transcript is needed to challenge yourself.</translation>
     </message>
@@ -2935,6 +3109,25 @@
     <message>
         <source>Sposta nel cestino</source>
         <translation>Move to Trash</translation>
+    </message>
+    <message>
+        <source>Confronta con…</source>
+        <translation>Compare with…</translation>
+    </message>
+</context>
+<context>
+    <name>MeetingSheets</name>
+    <message>
+        <source>Rigenerare il riassunto?</source>
+        <translation>Regenerate the summary?</translation>
+    </message>
+    <message>
+        <source>Le modifiche fatte a mano al riassunto (testo, scadenze, spunte) andranno perse. Restano in «Versioni precedenti…», da dove puoi ripristinarle.</source>
+        <translation>The changes you made to the summary by hand (text, due dates, ticks) will be lost. They stay in “Earlier versions…”, where you can restore them.</translation>
+    </message>
+    <message>
+        <source>Rigenera</source>
+        <translation>Regenerate</translation>
     </message>
 </context>
 <context>
@@ -3200,6 +3393,13 @@
     </message>
 </context>
 <context>
+    <name>MomentFeedback</name>
+    <message>
+        <source>Momento segnato a %1</source>
+        <translation>Moment marked at %1</translation>
+    </message>
+</context>
+<context>
     <name>MomentsRow</name>
     <message>
         <source>Momenti segnati in call</source>
@@ -3254,6 +3454,10 @@
     <message>
         <source>Allega file…</source>
         <translation>Attach Files…</translation>
+    </message>
+    <message>
+        <source>Confronta con…</source>
+        <translation>Compare with…</translation>
     </message>
 </context>
 <context>
@@ -3431,6 +3635,13 @@
     </message>
 </context>
 <context>
+    <name>NoteExportDialogs</name>
+    <message>
+        <source>Esporta la nota</source>
+        <translation>Export the note</translation>
+    </message>
+</context>
+<context>
     <name>NoteExporter</name>
     <message>
         <source>Esportazione non riuscita</source>
@@ -3447,6 +3658,18 @@
     <message>
         <source>Il PDF da condividere non è stato preparato: disco pieno o cartella temporanea non scrivibile. Riprova.</source>
         <translation>The PDF to share could not be prepared: the disk is full or the temporary folder is not writable. Try again.</translation>
+    </message>
+    <message>
+        <source>La cartella %1 non esiste: scegline un'altra e riprova.</source>
+        <translation>The folder %1 does not exist: choose another one and try again.</translation>
+    </message>
+    <message>
+        <source>%1 non è una cartella: scegline un'altra e riprova.</source>
+        <translation>%1 is not a folder: choose another one and try again.</translation>
+    </message>
+    <message>
+        <source>Non puoi scrivere nella cartella %1: scegline un'altra e riprova.</source>
+        <translation>You cannot write in the folder %1: choose another one and try again.</translation>
     </message>
 </context>
 <context>
@@ -3576,6 +3799,10 @@
         <source>Condividi la nota come file Markdown o PDF, o pubblicala online</source>
         <translation>Share the note as a Markdown or PDF file, or publish it online</translation>
     </message>
+    <message>
+        <source>Annulla il riassunto in corso</source>
+        <translation>Cancel the summary being written</translation>
+    </message>
 </context>
 <context>
     <name>NoteWriter</name>
@@ -3674,8 +3901,44 @@
 <context>
     <name>OnboardingAI</name>
     <message>
-        <source>Potrai cambiare in qualsiasi momento dalle Impostazioni → Intelligenza Artificiale.</source>
-        <translation>You can change this at any time in Settings → Artificial Intelligence.</translation>
+        <source>Come vuoi usare l'AI?</source>
+        <translation>How do you want to use AI?</translation>
+    </message>
+    <message>
+        <source>Le note vengono scritte da un'intelligenza artificiale. Puoi iniziare subito con Norvane AI inclusa, oppure collegare una tua chiave.</source>
+        <translation>Notes are written by an artificial intelligence. You can start right away with the included Norvane AI, or connect a key of your own.</translation>
+    </message>
+    <message>
+        <source>Le note vengono scritte da un'intelligenza artificiale, con la chiave API di un provider che scegli tu.</source>
+        <translation>Notes are written by an artificial intelligence, with the API key of a provider you choose.</translation>
+    </message>
+    <message>
+        <source>Norvane AI (inclusa) · consigliato</source>
+        <translation>Norvane AI (included) · recommended</translation>
+    </message>
+    <message>
+        <source>Funziona subito, senza una chiave tua.</source>
+        <translation>Works right away, without a key of your own.</translation>
+    </message>
+    <message>
+        <source>Usa la tua chiave (Claude, OpenAI, Gemini)</source>
+        <translation>Use your own key (Claude, OpenAI, Gemini)</translation>
+    </message>
+    <message>
+        <source>Per chi ha già una chiave API. La inserirai dalle Impostazioni; paghi i consumi direttamente al provider.</source>
+        <translation>For those who already have an API key. You will enter it in Settings; you pay for usage directly to the provider.</translation>
+    </message>
+    <message>
+        <source>Questa versione non include un servizio AI: senza una chiave le registrazioni vengono trascritte, ma le note non vengono scritte. Paghi i consumi direttamente al provider.</source>
+        <translation>This version includes no AI service: without a key recordings are transcribed, but no notes are written. You pay for usage directly to the provider.</translation>
+    </message>
+    <message>
+        <source>Potrai cambiare in qualsiasi momento dalle Impostazioni ▸ Intelligenza Artificiale.</source>
+        <translation>You can change this at any time in Settings ▸ Artificial Intelligence.</translation>
+    </message>
+    <message>
+        <source>Alla fine della guida apri Impostazioni ▸ Intelligenza Artificiale, scegli il provider e incolla la sua chiave.</source>
+        <translation>At the end of this guide open Settings ▸ Artificial Intelligence, choose the provider and paste its key.</translation>
     </message>
 </context>
 <context>
@@ -3687,6 +3950,26 @@
     <message>
         <source>Norvane è configurato. Ecco come iniziare:</source>
         <translation>Norvane is set up. Here is how to start:</translation>
+    </message>
+    <message>
+        <source>Premi «Nuova registrazione» nella barra laterale, oppure lascia che parta da sola quando inizia una call</source>
+        <translation>Press “New Recording” in the sidebar, or let it start on its own when a call begins</translation>
+    </message>
+    <message>
+        <source>I prossimi incontri col link di call compaiono nella Home</source>
+        <translation>Upcoming meetings with a call link appear in Home</translation>
+    </message>
+    <message>
+        <source>Alla cartella pensa Norvane. Le note restano file Markdown leggibili con qualsiasi editor: puoi portarle via quando vuoi da Impostazioni ▸ Archivio</source>
+        <translation>Norvane takes care of the folder. Notes stay Markdown files readable with any editor: you can take them away whenever you want from Settings ▸ Archive</translation>
+    </message>
+    <message>
+        <source>Lavori su più computer? Puoi tenerli allineati attraverso un database PostgreSQL tuo: Impostazioni ▸ Sincronizzazione dice come. È spenta: la accendi tu</source>
+        <translation>Working on more than one computer? You can keep them in step through a PostgreSQL database of your own: Settings ▸ Sync says how. It is off: you turn it on</translation>
+    </message>
+    <message>
+        <source>Trovi tutte le opzioni in Impostazioni (Ctrl+,)</source>
+        <translation>You find every option in Settings (Ctrl+,)</translation>
     </message>
 </context>
 <context>
@@ -3731,6 +4014,14 @@
         <source>Imposta solo il modello di nota predefinito: puoi cambiarlo quando vuoi dalle Impostazioni, e gli altri modelli restano tutti disponibili.</source>
         <translation>This only sets the default note template: you can change it whenever you like in Settings, and every other template stays available.</translation>
     </message>
+    <message>
+        <source>Come ti chiami?</source>
+        <translation>What is your name?</translation>
+    </message>
+    <message>
+        <source>Serve al saluto e a far sì che l'assistente ti chiami per nome. È facoltativo: puoi saltarlo e farlo dopo dalle Impostazioni.</source>
+        <translation>It is for the greeting and so that the assistant calls you by name. It is optional: you can skip it and do it later in Settings.</translation>
+    </message>
 </context>
 <context>
     <name>OnboardingSheet</name>
@@ -3772,6 +4063,22 @@
         <source>Bastano due minuti per la configurazione iniziale.</source>
         <translation>The initial setup takes just two minutes.</translation>
     </message>
+    <message>
+        <source>Registra Zoom, Meet, Teams e incontri dal vivo</source>
+        <translation>Records Zoom, Meet, Teams and in-person meetings</translation>
+    </message>
+    <message>
+        <source>Trascrizione in locale, niente cloud per l'audio</source>
+        <translation>Local transcription, no cloud for the audio</translation>
+    </message>
+    <message>
+        <source>Note, riepiloghi e to-do generati dall'AI</source>
+        <translation>Notes, summaries and to-dos written by AI</translation>
+    </message>
+    <message>
+        <source>Privacy prima di tutto: niente account, e l'audio resta sul tuo computer</source>
+        <translation>Privacy first: no account, and the audio stays on your computer</translation>
+    </message>
 </context>
 <context>
     <name>OwnerPicker</name>
@@ -3786,6 +4093,25 @@
     <message>
         <source>Togli il responsabile</source>
         <translation>Remove the owner</translation>
+    </message>
+    <message>
+        <source>Scrivi un nome…</source>
+        <translation>Type a name…</translation>
+    </message>
+    <message>
+        <source>Nome del responsabile</source>
+        <translation>Owner's name</translation>
+    </message>
+    <message>
+        <source>Usa «%1»</source>
+        <translation>Use “%1”</translation>
+    </message>
+</context>
+<context>
+    <name>PeopleDirectory</name>
+    <message>
+        <source>«%1» è già un altro modo di scrivere «%2»: staccalo prima dalla scheda di «%2».</source>
+        <translation>“%1” is already another way of writing “%2”: detach it from the card of “%2” first.</translation>
     </message>
 </context>
 <context>
@@ -3850,6 +4176,10 @@
         <source>Consenti</source>
         <translation>Allow</translation>
     </message>
+    <message>
+        <source>Non disponibile</source>
+        <translation>Not available</translation>
+    </message>
 </context>
 <context>
     <name>PermissionRow</name>
@@ -3877,24 +4207,16 @@
         <translation>Permissions</translation>
     </message>
     <message>
-        <source>Norvane ha bisogno di alcuni permessi per registrare e organizzare i tuoi incontri. Concedi quelli che ti servono — puoi farlo anche dopo.</source>
-        <translation>Norvane needs a few permissions to record and organise your meetings. Grant the ones you need — you can also do it later.</translation>
-    </message>
-    <message>
         <source>Quali calendari mostrare</source>
         <translation>Which calendars to show</translation>
+    </message>
+    <message>
+        <source>Su questo computer Norvane non chiede permessi: registra dal server audio, legge i calendari dalla sua cartella e avvisa con le notifiche del desktop. Qui vedi se ognuno c'è.</source>
+        <translation>On this computer Norvane asks for no permissions: it records from the sound server, reads calendars from its folder and alerts you with the desktop's notifications. Here you see whether each one is there.</translation>
     </message>
 </context>
 <context>
     <name>PermissionsStepModel</name>
-    <message>
-        <source>Registrazione schermo</source>
-        <translation>Screen recording</translation>
-    </message>
-    <message>
-        <source>Per catturare l'audio dell'interlocutore (audio di sistema). Senza, registri comunque il tuo microfono.</source>
-        <translation>To capture the other side’s audio (system audio). Without it, you still record your microphone.</translation>
-    </message>
     <message>
         <source>Concesso</source>
         <translation>Granted</translation>
@@ -3906,6 +4228,62 @@
     <message>
         <source>Consenti</source>
         <translation>Allow</translation>
+    </message>
+    <message>
+        <source>Microfono</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>Nessun server audio risponde: avvia PulseAudio o PipeWire (con pipewire-pulse) per registrare.</source>
+        <translation>No sound server answers: start PulseAudio or PipeWire (with pipewire-pulse) to record.</translation>
+    </message>
+    <message>
+        <source>Per registrare la tua voce durante le call.</source>
+        <translation>To record your voice during calls.</translation>
+    </message>
+    <message>
+        <source>Audio del sistema</source>
+        <translation>System Audio</translation>
+    </message>
+    <message>
+        <source>Per catturare l'audio dell'interlocutore: quello che esce dal computer, preso dal server audio. Senza, registri comunque il tuo microfono.</source>
+        <translation>To capture the other side's audio: what comes out of the computer, taken from the sound server. Without it, you still record your microphone.</translation>
+    </message>
+    <message>
+        <source>Calendario</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>Per mostrare i prossimi incontri e agganciare le note agli eventi: i file .ics e le cartelle vdir in ~/.local/share/Norvane/calendars, e i calendari a cui ti abboni.</source>
+        <translation>To show upcoming meetings and tie notes to events: the .ics files and vdir folders in ~/.local/share/Norvane/calendars, and the calendars you subscribe to.</translation>
+    </message>
+    <message>
+        <source>Notifiche</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>Nessun servizio di notifiche risponde su questo desktop: gli avvisi restano nella finestra di Norvane.</source>
+        <translation>No notification service answers on this desktop: alerts stay in Norvane's window.</translation>
+    </message>
+    <message>
+        <source>Per avvisarti mentre registra e quando rileva una call.</source>
+        <translation>To alert you while recording and when a call is detected.</translation>
+    </message>
+    <message>
+        <source>Promemoria</source>
+        <translation>Reminders</translation>
+    </message>
+    <message>
+        <source>Facoltativo. Per trasformare le azioni con scadenza in promemoria nell'elenco «Norvane» dei promemoria (vdir, sincronizzabile con CalDAV).</source>
+        <translation>Optional. To turn actions with a due date into reminders in the “Norvane” reminders list (vdir, which can sync with CalDAV).</translation>
+    </message>
+    <message>
+        <source>Nessun servizio</source>
+        <translation>No service</translation>
+    </message>
+    <message>
+        <source>Nessun server audio</source>
+        <translation>No sound server</translation>
     </message>
 </context>
 <context>
@@ -4048,14 +4426,6 @@
 <context>
     <name>PostRecordingPipeline</name>
     <message>
-        <source>Trascrizione non riuscita. L'audio è salvato: usa «Completa» sulla registrazione per riprovare.</source>
-        <translation>Transcription failed. The audio is saved: use “Complete” on the recording to try again.</translation>
-    </message>
-    <message>
-        <source>Non sono riuscito a salvare la trascrizione (disco pieno o cartella non scrivibile). L'audio NON è stato toccato: libera spazio e usa «Completa» sulla registrazione interrotta per riprovare.</source>
-        <translation>Couldn't save the transcript (disk full or folder not writable). The audio was NOT touched: free up some space and use “Complete” on the interrupted recording to try again.</translation>
-    </message>
-    <message>
         <source>Le note non sono state salvate su disco: probabilmente lo spazio è esaurito. Libera spazio e usa «Rigenera» nella nota per riprovare.</source>
         <translation>The notes were not saved to disk: the disk is probably full. Free up some space and use “Regenerate” in the note to try again.</translation>
     </message>
@@ -4080,10 +4450,6 @@
         <translation>⚠️ Recording too short: not enough content for reliable notes.</translation>
     </message>
     <message>
-        <source>⚠️ Chiave API mancante (Impostazioni).</source>
-        <translation>⚠️ API key missing (Settings).</translation>
-    </message>
-    <message>
         <source>Genero le note con l'AI…</source>
         <translation>Writing the notes with AI…</translation>
     </message>
@@ -4098,6 +4464,10 @@
     <message>
         <source>Il riassunto è stato generato ma non è stato salvato. Apri Norvane per i dettagli.</source>
         <translation>The summary was generated but not saved. Open Norvane for details.</translation>
+    </message>
+    <message>
+        <source>Trascrizione non riuscita. L'audio è salvato: premi «Trascrivi l'audio» nella pagina della registrazione per riprovare.</source>
+        <translation>Transcription failed. The audio is saved: press “Transcribe the audio” on the recording's page to try again.</translation>
     </message>
 </context>
 <context>
@@ -4175,10 +4545,6 @@
 <context>
     <name>ProfilePage</name>
     <message>
-        <source>Norvane ti conosce un po': il tuo nome serve al saluto e a far sì che l'assistente si rivolga a te per nome. Nessun account da creare. Se accendi la sincronizzazione, il profilo ti segue sull'altro computer passando dal tuo iCloud privato.</source>
-        <translation>Norvane gets to know you a little: your name is used for the greeting and so that the assistant addresses you by name. No account to create. If you turn on sync, your profile follows you to the other computer through your private iCloud.</translation>
-    </message>
-    <message>
         <source>Come ti chiami</source>
         <translation>Your name</translation>
     </message>
@@ -4221,6 +4587,10 @@
     <message>
         <source>Separate da virgola. L'AI non le usa nei riassunti, nei brief e nelle risposte.</source>
         <translation>Separated by commas. The AI does not use them in summaries, briefs and answers.</translation>
+    </message>
+    <message>
+        <source>Norvane ti conosce un po': il tuo nome serve al saluto e a far sì che l'assistente si rivolga a te per nome. Nessun account da creare. Se accendi la sincronizzazione, il profilo ti segue sugli altri tuoi computer passando dal tuo database di sincronizzazione, cifrato su questo computer.</source>
+        <translation>Norvane knows you a little: your name is for the greeting and so that the assistant addresses you by name. No account to create. If you turn on sync, your profile follows you to your other computers through your sync database, encrypted on this computer.</translation>
     </message>
 </context>
 <context>
@@ -4453,10 +4823,6 @@
         <translation>Recovering the interrupted recording failed. Open Norvane for details.</translation>
     </message>
     <message>
-        <source>⚠️ Chiave API mancante (Impostazioni).</source>
-        <translation>⚠️ API key missing (Settings).</translation>
-    </message>
-    <message>
         <source>Rigenero le note…</source>
         <translation>Regenerating the notes…</translation>
     </message>
@@ -4528,6 +4894,10 @@
         <source>✅ Audio salvato. Trascrizione in corso…</source>
         <translation>✅ Audio saved. Transcribing…</translation>
     </message>
+    <message>
+        <source>Riassunto annullato.</source>
+        <translation>Summary cancelled.</translation>
+    </message>
 </context>
 <context>
     <name>RecordingOptionsCards</name>
@@ -4591,20 +4961,28 @@
         <translation>To record your voice.</translation>
     </message>
     <message>
-        <source>Registrazione schermo</source>
-        <translation>Screen recording</translation>
-    </message>
-    <message>
-        <source>Per catturare la voce dell'interlocutore (audio di sistema). Senza, registri comunque il tuo microfono.</source>
-        <translation>To capture the other party's voice (system audio). Without it, you still record your microphone.</translation>
-    </message>
-    <message>
         <source>Hai concesso «Registrazione schermo»? Riavvia Norvane una volta per attivarla. Se il permesso non è comparso, aprilo dalle impostazioni del sistema.</source>
         <translation>Did you grant “Screen recording”? Restart Norvane once to turn it on. If the permission did not appear, open it from the system settings.</translation>
     </message>
     <message>
         <source>Quando registrare</source>
         <translation>When to record</translation>
+    </message>
+    <message>
+        <source>Nessun server audio risponde: avvia PulseAudio o PipeWire (con pipewire-pulse), poi riapri questa pagina.</source>
+        <translation>No sound server answers: start PulseAudio or PipeWire (with pipewire-pulse), then open this page again.</translation>
+    </message>
+    <message>
+        <source>Nessun server audio</source>
+        <translation>No sound server</translation>
+    </message>
+    <message>
+        <source>Audio del sistema</source>
+        <translation>System Audio</translation>
+    </message>
+    <message>
+        <source>Per catturare la voce dell'interlocutore: l'audio che esce dal computer, preso dal server audio (PulseAudio o PipeWire). Senza, registri comunque il tuo microfono.</source>
+        <translation>To capture the other side's voice: the audio that comes out of the computer, taken from the sound server (PulseAudio or PipeWire). Without it, you still record your microphone.</translation>
     </message>
 </context>
 <context>
@@ -4819,6 +5197,14 @@
         <source>Esportazione non riuscita</source>
         <translation>Export failed</translation>
     </message>
+    <message>
+        <source>Sposta in</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>Esportazione completata</source>
+        <translation>Export complete</translation>
+    </message>
 </context>
 <context>
     <name>SelectionBarModel</name>
@@ -4865,6 +5251,13 @@
     <message>
         <source>Le note aperte di questi incontri non si possono salvare, quindi restano dove sono: %1. Copia il testo altrove, poi riprova.</source>
         <translation>The open notes of these meetings cannot be saved, so they stay where they are: %1. Copy the text elsewhere, then try again.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n note esportate in %1.</source>
+        <translation>
+            <numerusform>%n note exported to %1.</numerusform>
+            <numerusform>%n notes exported to %1.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -4988,23 +5381,14 @@
     </message>
 </context>
 <context>
-    <name>SettingsView</name>
+    <name>SettingsWindow</name>
     <message>
-        <source>Riavviare Norvane?</source>
-        <translation>Restart Norvane?</translation>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
     </message>
-    <message>
-        <source>La nuova lingua dell'interfaccia sarà attiva dopo il riavvio dell'app. Il riassunto e la trascrizione usano già la lingua scelta.</source>
-        <translation>The new interface language takes effect after the app restarts. The summary and the transcription already use the chosen language.</translation>
-    </message>
-    <message>
-        <source>Riavvia ora</source>
-        <translation>Restart now</translation>
-    </message>
-    <message>
-        <source>Più tardi</source>
-        <translation>Later</translation>
-    </message>
+</context>
+<context>
+    <name>SettingsWindowSheets</name>
     <message>
         <source>Risincronizzare da capo?</source>
         <translation>Resync from scratch?</translation>
@@ -5025,12 +5409,21 @@
         <source>Riavvia Norvane per applicare tema e lingua. Ricorda di riconcedere i permessi (microfono, schermo, calendario) su questo computer.</source>
         <translation>Restart Norvane to apply the theme and language. Remember to grant the permissions (microphone, screen, calendar) again on this computer.</translation>
     </message>
-</context>
-<context>
-    <name>SettingsWindow</name>
     <message>
-        <source>Impostazioni</source>
-        <translation>Settings</translation>
+        <source>Riavvia ora</source>
+        <translation>Restart now</translation>
+    </message>
+    <message>
+        <source>Più tardi</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>Riavviare Norvane?</source>
+        <translation>Restart Norvane?</translation>
+    </message>
+    <message>
+        <source>La nuova lingua dell'interfaccia sarà attiva dopo il riavvio dell'app. Il riassunto e la trascrizione usano già la lingua scelta.</source>
+        <translation>The new interface language takes effect after the app restarts. The summary and the transcription already use the chosen language.</translation>
     </message>
 </context>
 <context>
@@ -5069,6 +5462,14 @@
     <message>
         <source>Crea link web…</source>
         <translation>Create web link…</translation>
+    </message>
+    <message>
+        <source>Questa versione di Norvane non include un servizio per i link web: indica il tuo server e il suo token in Impostazioni ▸ Condivisione.</source>
+        <translation>This version of Norvane includes no service for web links: enter your server and its token in Settings ▸ Sharing.</translation>
+    </message>
+    <message>
+        <source>Apri Impostazioni ▸ Condivisione</source>
+        <translation>Open Settings ▸ Sharing</translation>
     </message>
 </context>
 <context>
@@ -5117,16 +5518,16 @@
         <translation>Server error</translation>
     </message>
     <message>
-        <source>Condivisione non configurata (Impostazioni → Condivisione note).</source>
-        <translation>Sharing is not set up (Settings → Note Sharing).</translation>
-    </message>
-    <message>
         <source>Risposta non valida dal server.</source>
         <translation>Invalid response from the server.</translation>
     </message>
     <message>
         <source>Questa pagina appartiene a un'altra chiave: solo chi ha pubblicato il link può cambiarla o revocarla. Aggiorna Norvane all'ultima versione; se il problema resta, togli la condivisione e ripubblica la nota per ottenere un link nuovo.</source>
         <translation>This page belongs to another key: only whoever published the link can change or revoke it. Update Norvane to the latest version; if the problem persists, stop sharing and publish the note again to get a new link.</translation>
+    </message>
+    <message>
+        <source>Condivisione non configurata: indica il tuo server e il suo token in Impostazioni ▸ Condivisione.</source>
+        <translation>Sharing is not set up: enter your server and its token in Settings ▸ Sharing.</translation>
     </message>
 </context>
 <context>
@@ -5212,10 +5613,6 @@
 <context>
     <name>SharingPage</name>
     <message>
-        <source>La condivisione con link web è già attiva — non devi configurare nulla. Solo se vuoi usare un tuo server, inserisci qui endpoint e token.</source>
-        <translation>Sharing with web links is already on — there is nothing to set up. Only if you want to use your own server, enter its endpoint and token here.</translation>
-    </message>
-    <message>
         <source>Server personalizzato (avanzato)</source>
         <translation>Custom server (advanced)</translation>
     </message>
@@ -5230,6 +5627,33 @@
     <message>
         <source>Salva server personalizzato</source>
         <translation>Save custom server</translation>
+    </message>
+</context>
+<context>
+    <name>SharingPageModel</name>
+    <message>
+        <source>La condivisione con link web è già attiva — non devi configurare nulla. Solo se vuoi usare un tuo server, inserisci qui endpoint e token.</source>
+        <translation>Sharing with web links is already on — there is nothing to set up. Only if you want to use your own server, enter its endpoint and token here.</translation>
+    </message>
+    <message>
+        <source>I link web delle note vengono pubblicati sul tuo server, indicato qui sotto.</source>
+        <translation>The notes' web links are published on your server, named below.</translation>
+    </message>
+    <message>
+        <source>Questa versione di Norvane non include un servizio per i link web: per pubblicare le note come pagine web serve un tuo server. Inserisci qui sotto il suo indirizzo (endpoint) e il token che ti ha dato, poi «Salva server personalizzato».</source>
+        <translation>This version of Norvane includes no service for web links: publishing notes as web pages needs a server of your own. Enter its address (endpoint) below with the token it gave you, then “Save custom server”.</translation>
+    </message>
+    <message>
+        <source>Il token non è stato salvato nel portachiavi: vale fino alla chiusura di Norvane.</source>
+        <translation>The token was not saved in the keyring: it holds until Norvane quits.</translation>
+    </message>
+    <message>
+        <source>Salvato: i link web usano questo server.</source>
+        <translation>Saved: web links use this server.</translation>
+    </message>
+    <message>
+        <source>Salvato. Senza endpoint e token la condivisione con link web resta spenta.</source>
+        <translation>Saved. Without an endpoint and a token, sharing with web links stays off.</translation>
     </message>
 </context>
 <context>
@@ -5639,16 +6063,16 @@
         <translation>Settings backup</translation>
     </message>
     <message>
-        <source>Questo backup riguarda solo le impostazioni di QUESTO computer — tema, lingua, provider AI, app da ignorare — per ritrovarle su un computer nuovo. Le note, le azioni, le decisioni e le sintesi dei progetti vivono nei file delle registrazioni. I permessi del sistema (microfono, schermo, calendario) vanno comunque riconcessi. Se hai acceso la sincronizzazione, profilo e tema viaggiano già da soli fra i tuoi computer: questo backup serve per un computer che non sincronizza.</source>
-        <translation>This backup covers only the settings of THIS computer — theme, language, AI provider, apps to ignore — so you find them again on a new computer. Notes, actions, decisions and project summaries live in the recordings' files. The system permissions (microphone, screen, calendar) must be granted again anyway. If you turned sync on, profile and theme already travel by themselves between your computers: this backup is for a computer that does not sync.</translation>
-    </message>
-    <message>
         <source>Esporta impostazioni…</source>
         <translation>Export Settings…</translation>
     </message>
     <message>
         <source>Importa impostazioni…</source>
         <translation>Import Settings…</translation>
+    </message>
+    <message>
+        <source>Questo backup riguarda solo le impostazioni di QUESTO computer — tema, lingua, provider AI, app da ignorare — per ritrovarle su un computer nuovo. Le note, le azioni, le decisioni e le sintesi dei progetti vivono nei file delle registrazioni. Sul computer nuovo servono solo un server audio (PulseAudio o PipeWire) e, se li usi, i file dei calendari nella loro cartella. Se hai acceso la sincronizzazione, profilo e tema viaggiano già da soli fra i tuoi computer: questo backup serve per un computer che non sincronizza.</source>
+        <translation>This backup covers only the settings of THIS computer — theme, language, AI provider, apps to ignore — to find them again on a new computer. Notes, actions, decisions and project syntheses live in the recordings' files. The new computer needs only a sound server (PulseAudio or PipeWire) and, if you use them, the calendar files in their folder. If you turned on sync, profile and theme already travel on their own between your computers: this backup is for a computer that does not sync.</translation>
     </message>
 </context>
 <context>
@@ -6092,6 +6516,10 @@
         <source>Genera sintesi</source>
         <translation>Generate synthesis</translation>
     </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>SystemSpeechLinux</name>
@@ -6231,10 +6659,6 @@
 <context>
     <name>TranscriptFormatter</name>
     <message>
-        <source>Chiave API mancante (Impostazioni).</source>
-        <translation>API key missing (Settings).</translation>
-    </message>
-    <message>
         <source>La formattazione non ha prodotto testo. Riprovare.</source>
         <translation>Formatting produced no text. Try again.</translation>
     </message>
@@ -6279,6 +6703,10 @@
         <source>Ripulisce e impagina la trascrizione (punteggiatura e paragrafi) senza riassumerla. Ideale per interviste, poi esportabile in Word.</source>
         <translation>Cleans up and lays out the transcript (punctuation and paragraphs) without summarising it. Ideal for interviews, then exportable to Word.</translation>
     </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>TranscriptionEngineChoice</name>
@@ -6304,6 +6732,53 @@
     <message>
         <source>Trascrivi l'audio</source>
         <translation>Transcribe the audio</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptionFailure</name>
+    <message>
+        <source>L'audio è salvato: premi «Trascrivi l'audio» per riprovare.</source>
+        <translation>The audio is saved: press “Transcribe the audio” to try again.</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare la trascrizione (disco pieno o cartella non scrivibile). L'audio è intatto: libera spazio e premi «Trascrivi l'audio» per riprovare.</source>
+        <translation>I could not save the transcript (disk full or folder not writable). The audio is untouched: free up space and press “Transcribe the audio” to try again.</translation>
+    </message>
+    <message>
+        <source>Trascrizione non riuscita (%1).</source>
+        <translation>Transcription failed (%1).</translation>
+    </message>
+    <message>
+        <source>Trascrizione non riuscita: whisper-cli è terminato con un errore (codice %1).</source>
+        <translation>Transcription failed: whisper-cli ended with an error (code %1).</translation>
+    </message>
+    <message>
+        <source>Trascrizione non riuscita.</source>
+        <translation>Transcription failed.</translation>
+    </message>
+    <message>
+        <source>Trascrizione non riuscita: il file del modello non è un modello Whisper valido (forse un download interrotto).</source>
+        <translation>Transcription failed: the model file is not a valid Whisper model (perhaps an interrupted download).</translation>
+    </message>
+    <message>
+        <source>Trascrizione non riuscita: nell'audio non è stato riconosciuto nessun testo.</source>
+        <translation>Transcription failed: no speech was recognized in the audio.</translation>
+    </message>
+    <message>
+        <source>Trascrizione non riuscita: whisper-cli non è partito (%1).</source>
+        <translation>Transcription failed: whisper-cli did not start (%1).</translation>
+    </message>
+    <message>
+        <source>Trascrizione interrotta.</source>
+        <translation>Transcription stopped.</translation>
+    </message>
+    <message>
+        <source>Trascrizione non riuscita: whisper-cli non ha finito in tempo.</source>
+        <translation>Transcription failed: whisper-cli did not finish in time.</translation>
+    </message>
+    <message>
+        <source>Poi premi «Trascrivi l'audio».</source>
+        <translation>Then press “Transcribe the audio”.</translation>
     </message>
 </context>
 <context>
@@ -6568,14 +7043,6 @@ Norvane will restart in a few seconds.</translation>
         <translation>Whisper ended with an error (code %1).</translation>
     </message>
     <message>
-        <source>Motore Whisper non trovato nell'app.</source>
-        <translation>Whisper engine not found in the app.</translation>
-    </message>
-    <message>
-        <source>Modello Whisper non trovato nell'app.</source>
-        <translation>Whisper model not found in the app.</translation>
-    </message>
-    <message>
         <source>Nessun testo riconosciuto nell'audio.</source>
         <translation>No speech recognized in the audio.</translation>
     </message>
@@ -6587,16 +7054,32 @@ Norvane will restart in a few seconds.</translation>
         <source>Whisper non ha terminato in tempo.</source>
         <translation>Whisper did not finish in time.</translation>
     </message>
+    <message>
+        <source>Il programma whisper-cli non è tra i file di Norvane né nel PATH.</source>
+        <translation>The whisper-cli program is neither among Norvane's files nor on the PATH.</translation>
+    </message>
+    <message>
+        <source>Il modello di trascrizione non è tra i file di Norvane né nella cartella dei modelli.</source>
+        <translation>The transcription model is neither among Norvane's files nor in the models folder.</translation>
+    </message>
+    <message>
+        <source>Il file del modello Whisper non è un modello valido (forse un download interrotto).</source>
+        <translation>The Whisper model file is not a valid model (perhaps an interrupted download).</translation>
+    </message>
 </context>
 <context>
     <name>WhisperSetup</name>
     <message>
-        <source>Per installarlo, nella cartella del progetto: bash scripts/setup &amp;&amp; bash scripts/build app</source>
-        <translation>To install it, in the project folder: bash scripts/setup &amp;&amp; bash scripts/build app</translation>
+        <source>Il programma di trascrizione whisper-cli non c'è: reinstalla Norvane dal suo pacchetto, che lo contiene, oppure mettine uno in una cartella del PATH.</source>
+        <translation>The whisper-cli transcription program is missing: reinstall Norvane from its package, which contains it, or put one in a folder on the PATH.</translation>
     </message>
     <message>
-        <source>Per scaricarlo, nella cartella del progetto: bash scripts/fetch-model</source>
-        <translation>To download it, in the project folder: bash scripts/fetch-model</translation>
+        <source>Il modello di trascrizione «%1» non c'è: mettilo nella cartella %2 (il pacchetto completo di Norvane lo contiene).</source>
+        <translation>The transcription model “%1” is missing: put it in the folder %2 (Norvane's full package contains it).</translation>
+    </message>
+    <message>
+        <source>Cancella il file %1 e mettine al suo posto uno scaricato per intero («%2»).</source>
+        <translation>Delete the file %1 and put a completely downloaded one in its place (“%2”).</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,23 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT" sourcelanguage="it_IT">
 <context>
+    <name>AIService</name>
+    <message numerus="yes">
+        <source>%n minuti</source>
+        <translation>
+            <numerusform>%n minuto</numerusform>
+            <numerusform>%n minuti</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n secondi</source>
+        <translation>
+            <numerusform>%n secondo</numerusform>
+            <numerusform>%n secondi</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ActionsViewModel</name>
     <message numerus="yes">
         <source>%n selezionate</source>
@@ -151,6 +168,13 @@
         <translation>
             <numerusform>Spostare %n nota nel cestino?</numerusform>
             <numerusform>Spostare %n note nel cestino?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n note esportate in %1.</source>
+        <translation>
+            <numerusform>%n nota esportata in %1.</numerusform>
+            <numerusform>%n note esportate in %1.</numerusform>
         </translation>
     </message>
 </context>

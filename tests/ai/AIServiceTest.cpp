@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTest>
 
 #include <QCoro/QCoroTask>
 
@@ -115,7 +116,7 @@ TEST_F(AIServiceTest, NorvaneServiceBodyDecidesWhateverTheStatus)
     const Case cases[] = {
         {Reply::json(R"({"ok":true,"testo":"fine","troncato":true})"), u"<success: fine>"_qs, true},
         {Reply::json(R"({"ok":true,"testo":"fine","troncato":"yes"})"), u"<success: fine>"_qs},
-        {Reply::json(R"({"ok":true})"), u"L'AI ha restituito una risposta vuota."_qs},
+        {Reply::json(R"({"ok":true})"), u"Norvane AI ha restituito una risposta vuota: riprova."_qs},
         {Reply::json(R"({"ok":false,"errore":"troppe_richieste"})", 500),
             prefix + u"troppe richieste, riprova tra poco."},
         {Reply::json(R"({"errore":"input_troppo_grande"})", 413), prefix + u"la trascrizione è troppo lunga."},
@@ -144,9 +145,13 @@ TEST_F(AIServiceTest, NorvaneServiceWithoutAnAddressFailsAtOnce)
     if (!AIEndpoints::baseUrl(AIProvider::norvane).isEmpty())
         GTEST_SKIP() << "this build names a service host";
     const auto result = call(AIProvider::norvane, u"norvane-standard"_qs, QString());
+    // No service means no provider chosen: the text says what to set, and where.
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Kind::backend);
-    EXPECT_EQ(result.error().message(), u"Errore Norvane AI: servizio non disponibile in questa versione.");
+    EXPECT_EQ(result.error().kind, Kind::noKey);
+    EXPECT_EQ(result.error().message(),
+        u"Nessun provider AI scelto: scegline uno e aggiungi la sua chiave in Impostazioni ▸ Intelligenza "
+        u"Artificiale.");
+    EXPECT_EQ(result.error().remedy(), AIService::Remedy::settings);
     EXPECT_TRUE(m_asked.isEmpty());
 }
 
@@ -201,7 +206,9 @@ TEST_F(AIServiceTest, AReplyThatIsNotUtf8IsUnreadableNotEmpty)
         const auto result = call(provider, u"gemini-2.5-pro"_qs, provider == AIProvider::norvane ? QString() : s_key);
         ASSERT_FALSE(result) << int(provider);
         EXPECT_EQ(result.error().kind, Kind::undecodable) << int(provider);
-        EXPECT_EQ(result.error().message(), u"L'AI ha restituito una risposta illeggibile (non è testo UTF-8).");
+        EXPECT_TRUE(
+            result.error().message().endsWith(u"ha restituito una risposta illeggibile (non è testo UTF-8): riprova."))
+            << result.error().message().toStdString();
     }
 }
 
@@ -314,7 +321,7 @@ TEST_F(AIServiceTest, OpenAIRequestAndReply)
     EXPECT_EQ(m_asked, QList<std::chrono::seconds>{120s});
 
     m_server.enqueue(Reply::json(R"({"choices":[]})"));
-    EXPECT_EQ(messageOf(call(AIProvider::openai, u"gpt-5"_qs)), u"L'AI ha restituito una risposta vuota.");
+    EXPECT_EQ(messageOf(call(AIProvider::openai, u"gpt-5"_qs)), u"OpenAI ha restituito una risposta vuota: riprova.");
     m_server.enqueue(Reply::json(R"({"choices":[{"message":{"content":"x"},"finish_reason":"stop"}]})"));
     EXPECT_FALSE(call(AIProvider::openai, u"gpt-5"_qs)->truncated);
 }
@@ -367,24 +374,42 @@ TEST_F(AIServiceTest, HttpErrorsCarryTheStatusAndTheStartOfTheBody)
 {
     struct Case {
         Reply reply;
-        QString expected;
+        QString expected; // "%1" is the provider's name
+        QString body; // what the error keeps of the body
     };
     const QByteArray thousand = QByteArray(700, 'a') + QByteArray(300, 'b');
     const Case cases[] = {
-        {Reply::json(R"({"error":"invalid key"})", 401), u"Chiave API non valida (401)."_qs},
-        {Reply::json(R"({"error":"forbidden"})", 403), u"Chiave API non valida (403)."_qs},
-        {Reply::bytes("oops", "text/plain", 500), u"Errore dall'AI (500): oops"_qs},
-        {Reply::bytes(thousand, "text/plain", 500), u"Errore dall'AI (500): "_qs + QString(300, u'a')},
+        {Reply::json(R"({"error":"invalid key"})", 401),
+            u"La chiave di %1 non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale."_qs,
+            u"{\"error\":\"invalid key\"}"_qs},
+        {Reply::json(R"({"error":"forbidden"})", 403),
+            u"La chiave di %1 non ha il permesso per questa richiesta: controllala in Impostazioni ▸ Intelligenza Artificiale."_qs,
+            u"{\"error\":\"forbidden\"}"_qs},
+        {Reply::bytes("oops", "text/plain", 500),
+            u"%1 ha avuto un problema (errore 500): riprova fra qualche minuto."_qs,
+            u"oops"_qs},
+        {Reply::bytes(thousand, "text/plain", 500),
+            u"%1 ha avuto un problema (errore 500): riprova fra qualche minuto."_qs,
+            QString(300, u'a')},
         // Not UTF-8: no body text at all.
-        {Reply::bytes("caf\xe9 \xff\xfe", "text/plain", 502), u"Errore dall'AI (502): "_qs},
+        {Reply::bytes("caf\xe9 \xff\xfe", "text/plain", 502),
+            u"%1 ha avuto un problema (errore 502): riprova fra qualche minuto."_qs,
+            QString()},
         // A 200 that is an HTML page has no text.
-        {Reply::html("<html>captive portal</html>"), u"L'AI ha restituito una risposta vuota."_qs},
+        {Reply::html("<html>captive portal</html>"), u"%1 ha restituito una risposta vuota: riprova."_qs, QString()},
     };
+    const QHash<AIProvider, QString> names{{AIProvider::anthropic, u"Anthropic"_qs},
+        {AIProvider::openai, u"OpenAI"_qs},
+        {AIProvider::gemini, u"Google Gemini"_qs}};
     for (AIProvider provider : {AIProvider::anthropic, AIProvider::openai, AIProvider::gemini}) {
         for (const Case &c : cases) {
             m_server.enqueue(c.reply);
             const auto result = call(provider, u"claude-x"_qs);
-            EXPECT_EQ(messageOf(result), c.expected) << AIProviders::rawValue(provider).toStdString();
+            EXPECT_EQ(messageOf(result), c.expected.arg(names.value(provider)))
+                << AIProviders::rawValue(provider).toStdString();
+            if (!result && result.error().kind == Kind::http) {
+                EXPECT_EQ(result.error().body, c.body);
+            }
         }
     }
     EXPECT_EQ(m_server.requestCount(), 3 * int(std::size(cases)));
@@ -392,20 +417,35 @@ TEST_F(AIServiceTest, HttpErrorsCarryTheStatusAndTheStartOfTheBody)
 
 TEST_F(AIServiceTest, TransportFailuresAreFixedTexts)
 {
-    // Times out: the server holds the answer far longer than the (shortened) time-out.
+    // Times out: the server holds the answer far longer than the (shortened) time-out. The
+    // text names the time-out the request had.
     Reply held = Reply::json(R"({"ok":true,"testo":"tardi"})");
     held.delay = 20s;
     m_timeout = 50ms;
+    const QHash<AIProvider, QString> timedOut{
+        {AIProvider::norvane, u"Norvane AI non ha risposto entro 2 minuti: riprova più tardi."_qs},
+        {AIProvider::anthropic, u"Anthropic non ha risposto entro 10 minuti: riprova più tardi."_qs},
+        {AIProvider::openai, u"OpenAI non ha risposto entro 2 minuti: riprova più tardi."_qs},
+        {AIProvider::gemini, u"Google Gemini non ha risposto entro 10 minuti: riprova più tardi."_qs},
+    };
     for (AIProvider provider : AIProviders::allCases()) {
         m_server.enqueue(held);
-        EXPECT_EQ(messageOf(call(provider, u"gemini-2.5-pro"_qs)), u"Errore di connessione: tempo scaduto")
-            << AIProviders::rawValue(provider).toStdString();
+        const auto result = call(provider, u"gemini-2.5-pro"_qs);
+        EXPECT_EQ(messageOf(result), timedOut.value(provider)) << AIProviders::rawValue(provider).toStdString();
+        EXPECT_EQ(result.error().remedy(), AIService::Remedy::retry);
     }
     m_timeout = 10s;
 
     // Larger than the cap: an error, not an allocation that follows the server.
     m_server.enqueue(Reply::json(QByteArray(9 * 1024 * 1024, ' ') + "{}"));
-    EXPECT_EQ(messageOf(call(AIProvider::openai, u"gpt-5"_qs)), u"Errore di connessione: risposta troppo grande");
+    EXPECT_EQ(messageOf(call(AIProvider::openai, u"gpt-5"_qs)),
+        u"La risposta di OpenAI non si può leggere (risposta troppo grande): riprova.");
+
+    // Dropped before any answer (every time: Qt sends a request again once on a new connection).
+    m_server.setHandler([](const HttpTestServer::Request &) { return Reply::dropped(); });
+    EXPECT_EQ(messageOf(call(AIProvider::anthropic, u"claude-x"_qs)),
+        u"La connessione con Anthropic si è interrotta prima della risposta: controlla la rete e riprova.");
+    m_server.setHandler({});
 
     // Refused: nobody listens on the port.
     QTcpServer closed;
@@ -413,9 +453,8 @@ TEST_F(AIServiceTest, TransportFailuresAreFixedTexts)
     const quint16 port = closed.serverPort();
     closed.close();
     ASSERT_TRUE(AIEndpoints::setBaseUrlForTests(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))));
-    for (AIProvider provider : AIProviders::allCases())
-        EXPECT_EQ(messageOf(call(provider, u"gpt-5"_qs)), u"Errore di connessione: connessione rifiutata dal server")
-            << AIProviders::rawValue(provider).toStdString();
+    EXPECT_EQ(messageOf(call(AIProvider::gemini, u"gpt-5"_qs)),
+        u"Non riesco a raggiungere Google Gemini: controlla la connessione a Internet e riprova.");
 }
 
 TEST_F(AIServiceTest, NoGeminiFailureNamesTheKey)
@@ -451,7 +490,8 @@ TEST_F(AIServiceTest, AKeyedProviderWithoutAKeySendsNothing)
     for (AIProvider provider : {AIProvider::anthropic, AIProvider::openai, AIProvider::gemini}) {
         const auto result = call(provider, u"m"_qs, QString());
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().message(), u"Chiave API mancante per il provider scelto (Impostazioni).");
+        EXPECT_TRUE(result.error().message().startsWith(u"Manca la chiave API di "));
+        EXPECT_EQ(result.error().remedy(), AIService::Remedy::settings);
     }
     EXPECT_EQ(m_server.requestCount(), 0);
     AIService::AIError truncated;
@@ -512,4 +552,117 @@ TEST_F(AIServiceTest, AReplyWithALoneSurrogateBecomesWellFormedText)
     const auto result = call(AIProvider::anthropic, u"claude-sonnet-5"_qs);
     ASSERT_TRUE(result) << messageOf(result).toStdString();
     EXPECT_EQ(result->text, u"Nota \uFFFD"_qs);
+}
+
+// The providers' own error bodies, as they send them, each mapped to what the user reads and can do.
+TEST_F(AIServiceTest, ProviderErrorBodiesBecomeTextsThatSayWhatToDo)
+{
+    using Remedy = AIService::Remedy;
+    struct Case {
+        const char *name;
+        AIProvider provider;
+        Reply reply;
+        QString expected;
+        Remedy remedy;
+    };
+    const QByteArray anthropic401
+        = R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})";
+    const QByteArray anthropic429
+        = R"({"type":"error","error":{"type":"rate_limit_error","message":"Number of request tokens has exceeded your per-minute rate limit"}})";
+    const QByteArray anthropic529 = R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})";
+    const QByteArray anthropicCredit
+        = R"({"type":"error","error":{"type":"invalid_request_error","message":"Your credit balance is too low to access the Anthropic API."}})";
+    const QByteArray anthropic404
+        = R"({"type":"error","error":{"type":"not_found_error","message":"model: claude-x"}})";
+    const QByteArray openaiQuota
+        = R"({"error":{"message":"You exceeded your current quota","type":"insufficient_quota","code":"insufficient_quota"}})";
+    const QByteArray geminiKey
+        = R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT","details":[{"@type":"type.googleapis.com/google.rpc.ErrorInfo","reason":"API_KEY_INVALID"}]}})";
+    const QByteArray geminiExhausted
+        = R"({"error":{"code":429,"message":"Quota exceeded","status":"RESOURCE_EXHAUSTED"}})";
+    const QByteArray refused
+        = R"({"error":{"message":"messages: text content blocks must be non-empty","type":"invalid_request_error"}})";
+    const Case cases[] = {
+        {"anthropic 401",
+            AIProvider::anthropic,
+            Reply::json(anthropic401, 401),
+            u"La chiave di Anthropic non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale."_qs,
+            Remedy::settings},
+        {"anthropic 429",
+            AIProvider::anthropic,
+            Reply::json(anthropic429, 429),
+            u"Troppe richieste: Anthropic chiede di aspettare. Riprova fra un minuto."_qs,
+            Remedy::retry},
+        {"anthropic 529",
+            AIProvider::anthropic,
+            Reply::json(anthropic529, 529),
+            u"Anthropic è sovraccarico in questo momento: riprova fra qualche minuto."_qs,
+            Remedy::retry},
+        {"anthropic credit",
+            AIProvider::anthropic,
+            Reply::json(anthropicCredit, 400),
+            u"Il credito del tuo account Anthropic è esaurito: ricaricalo sul sito di Anthropic, poi riprova."_qs,
+            Remedy::retry},
+        {"anthropic 404",
+            AIProvider::anthropic,
+            Reply::json(anthropic404, 404),
+            u"Anthropic non conosce il modello «claude-x»: scegline un altro in Impostazioni ▸ Intelligenza Artificiale."_qs,
+            Remedy::settings},
+        {"openai quota",
+            AIProvider::openai,
+            Reply::json(openaiQuota, 429),
+            u"Il credito del tuo account OpenAI è esaurito: ricaricalo sul sito di OpenAI, poi riprova."_qs,
+            Remedy::retry},
+        {"openai 400",
+            AIProvider::openai,
+            Reply::json(refused, 400),
+            u"OpenAI ha rifiutato la richiesta (errore 400): messages: text content blocks must be non-empty."_qs,
+            Remedy::retry},
+        {"gemini bad key",
+            AIProvider::gemini,
+            Reply::json(geminiKey, 400),
+            u"La chiave di Google Gemini non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale."_qs,
+            Remedy::settings},
+        {"gemini exhausted",
+            AIProvider::gemini,
+            Reply::json(geminiExhausted, 429),
+            u"Troppe richieste: Google Gemini chiede di aspettare. Riprova fra un minuto."_qs,
+            Remedy::retry},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(c.reply);
+        const auto result = call(c.provider, u"claude-x"_qs);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), c.expected);
+        EXPECT_EQ(result.error().remedy(), c.remedy);
+        EXPECT_EQ(result.error().provider, c.provider);
+    }
+}
+
+// A reply that never comes ends the moment the user cancels, with no text of a failure, and a
+// service whose stop was used sends nothing more.
+TEST_F(AIServiceTest, ARequestThatNeverAnswersIsCancelledAtOnce)
+{
+    Reply never = Reply::json(R"({"content":[{"type":"text","text":"tardi"}]})");
+    never.delay = 600s;
+    m_server.enqueue(never);
+    const AIService::StopHandle stop = AIService::makeStop();
+    AIService ai = service().stoppable(stop);
+    std::optional<AIService::Result> result;
+    [](AIService ai, std::optional<AIService::Result> &out) -> QCoro::Task<> {
+        out = co_await ai.reply(AIProvider::anthropic, u"claude-x"_qs, s_key, u"SYS"_qs, u"USER"_qs);
+    }(ai, result);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requestCount() == 1; }, 10000));
+    EXPECT_FALSE(result.has_value()) << "nothing answered yet";
+    AIService::stop(stop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+    ASSERT_FALSE(*result);
+    EXPECT_EQ(result->error().kind, Kind::cancelled);
+    EXPECT_EQ(result->error().remedy(), AIService::Remedy::none);
+
+    const auto again = QCoro::waitFor(ai.reply(AIProvider::openai, u"gpt-5"_qs, s_key, u"SYS"_qs, u"USER"_qs));
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind, Kind::cancelled);
+    EXPECT_EQ(m_server.requestCount(), 1);
 }

@@ -231,7 +231,8 @@ TEST_F(FormatterTest, OnePieceGoesWithThinkingOffAndNoKeyTest)
     const auto noKey = wait(
         TranscriptFormatter::runFormat(ai, u"uno due"_qs, false, AIProvider::openai, u"gpt-4o"_qs, QString(), {}, 0));
     ASSERT_FALSE(noKey.has_value());
-    EXPECT_EQ(noKey.error().message(), u"Chiave API non valida (401)."_qs);
+    EXPECT_EQ(noKey.error().message(),
+        u"La chiave di OpenAI non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale."_qs);
     EXPECT_EQ(m_server.requestCount(), 2);
 }
 
@@ -381,7 +382,8 @@ TEST_F(FormatterTest, OneJobAtATimeAndEachFailureForItsOwnMeeting)
     m_manager->setProvider(AIProvider::openai);
     m_formatter->format(b, &m_store);
     EXPECT_FALSE(m_formatter->activeMeetingID());
-    EXPECT_EQ(m_formatter->lastError(b.id), u"Chiave API mancante (Impostazioni)."_qs);
+    EXPECT_EQ(m_formatter->lastError(b.id),
+        u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs);
     EXPECT_FALSE(m_formatter->lastError(a.id));
     EXPECT_EQ(m_server.requestCount(), 1);
 }

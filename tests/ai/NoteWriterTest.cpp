@@ -226,12 +226,12 @@ TEST_F(NoteComposeTest, RefusalsComeBeforeAnyRequest)
         {"no key, even without a transcript",
             openai(std::nullopt),
             u" "_qs,
-            u"Manca la chiave AI: aggiungila dalle Impostazioni."_qs},
+            u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs},
         {"no transcript", openai(), u" \n\t"_qs, u"Questa riunione non ha una trascrizione da riassumere."_qs},
         {"a stored but empty key",
             openai(QString()),
             u"testo"_qs,
-            AIService::AIError{.kind = AIService::AIError::Kind::noKey}.message()},
+            AIService::AIError::noKeyFor(AIProvider::openai).message()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,6 +271,7 @@ TEST_F(NoteComposeTest, AnEmptyReplyWritesNothingAndSaysSo)
     m_server.enqueue(answer(u" \n\t "_qs));
     const auto reply = compose(store, openai(), folder, u"testo"_qs);
     ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error().message(), AIService::AIError{.kind = AIService::AIError::Kind::empty}.message());
+    EXPECT_EQ(reply.error().message(), u"OpenAI ha restituito una risposta vuota: riprova."_qs);
+    EXPECT_EQ(reply.error().remedy(), AIService::Remedy::retry);
     EXPECT_EQ(readFile(folder + u"/notes.md"_qs), QByteArray("# Vecchia"));
 }

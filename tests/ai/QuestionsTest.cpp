@@ -230,7 +230,8 @@ TEST_F(QuestionsTest, MissingKeysStopBeforeAnyRequestAndProviderErrorsPassUnchan
     for (const std::optional<AIService::AIError> &error : everyOperation(AIProvider::openai, u"sk-test"_qs)) {
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->kind, Kind::http);
-        EXPECT_EQ(error->message(), u"Errore dall'AI (529): {\"error\":\"busy\"}"_qs);
+        EXPECT_EQ(error->message(), u"OpenAI è sovraccarico in questo momento: riprova fra qualche minuto."_qs);
+        EXPECT_EQ(error->remedy(), AIService::Remedy::retry);
     }
     EXPECT_EQ(m_server.requestCount(), 3) << "nothing is retried";
 }
@@ -414,7 +415,9 @@ TEST_F(AskAllModelTest, NothingIsAskedWithoutAQuestionAKeyOrAnyMaterial)
     m_manager->setProvider(AIProvider::anthropic);
     m_model->setQuestion(u"Budget?"_qs);
     m_model->ask(&m_store);
-    EXPECT_EQ(m_model->error(), u"Chiave API mancante (Impostazioni)."_qs);
+    EXPECT_EQ(m_model->error(),
+        u"Manca la chiave API di Anthropic: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs);
+    EXPECT_EQ(m_model->errorRemedy(), int(AIService::Remedy::settings));
     EXPECT_EQ(m_model->question(), u"Budget?"_qs);
 
     MeetingStore empty;
@@ -508,12 +511,45 @@ TEST_F(AskAllModelTest, AFailedAnswerTakesOnlyItsOwnTurn)
     EXPECT_EQ(m_model->chat().first().question, u"Quanto si spende?"_qs);
     EXPECT_EQ(m_model->chat().first().answer, u"Poco."_qs);
     EXPECT_EQ(m_model->error(), u"Errore Norvane AI: troppe richieste, riprova tra poco."_qs);
-    EXPECT_TRUE(m_model->question().isEmpty()) << "the failed question is not put back";
+    EXPECT_EQ(m_model->question(), u"E il lancio?"_qs) << "the failed question is back, to be sent as it is";
 
     // The next question clears the message.
     m_server.enqueue(norvane(u"Sì."_qs));
     askAndWait(u"Di nuovo?"_qs);
     EXPECT_FALSE(m_model->error().has_value());
+}
+
+// "Riprova" sends the failed question again; a reply that never comes ends at "Annulla" with
+// the question back in the field, its turn gone and no failure to tell.
+TEST_F(AskAllModelTest, AFailedQuestionIsRetriedAndOneThatHangsIsCancelled)
+{
+    addMeetings();
+    m_server.enqueue(Reply::json(R"({"ok":false,"errore":"quota"})"));
+    askAndWait(u"Quanto si spende?"_qs);
+    EXPECT_EQ(m_model->errorRemedy(), int(AIService::Remedy::retry));
+    m_model->setQuestion(QString());
+    m_server.enqueue(norvane(u"Poco."_qs));
+    m_model->retry(&m_store);
+    ASSERT_TRUE(waitUntil([&] { return !m_model->asking(); }));
+    ASSERT_EQ(m_model->chat().size(), 1);
+    EXPECT_EQ(m_model->chat().first().question, u"Quanto si spende?"_qs);
+    EXPECT_EQ(m_model->chat().first().answer, u"Poco."_qs);
+    EXPECT_FALSE(m_model->error().has_value());
+
+    Reply never = norvane(u"Tardi."_qs);
+    never.delay = 600s;
+    m_server.enqueue(never);
+    m_model->setQuestion(u"E il lancio?"_qs);
+    m_model->ask(&m_store);
+    ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == 3; }));
+    EXPECT_EQ(m_model->chat().size(), 2) << "the pending turn shows";
+    EXPECT_TRUE(m_model->cancel());
+    ASSERT_TRUE(waitUntil([&] { return !m_model->asking(); }, 5s));
+    EXPECT_EQ(m_model->chat().size(), 1);
+    EXPECT_EQ(m_model->question(), u"E il lancio?"_qs);
+    EXPECT_FALSE(m_model->error().has_value());
+    EXPECT_EQ(m_model->errorRemedy(), 0);
+    EXPECT_FALSE(m_model->cancel());
 }
 
 TEST_F(AskAllModelTest, AnAnswerWhoseTurnIsGoneIsDropped)

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,7 +60,8 @@ public Q_SLOTS:
     void RegisterStatusNotifierHost(const QString &) { }
 };
 
-// The desktop's notification server as far as the application uses it: it counts the notices.
+// The desktop's notification server as far as the application uses it: it keeps the notices
+// shown, replaced in place or taken away.
 class NotificationServer : public QObject
 {
     Q_OBJECT
@@ -67,11 +69,12 @@ class NotificationServer : public QObject
 
 public:
     QStringList summaries;
+    QHash<uint, QString> shown; // id → summary, while on the desktop
 
 public Q_SLOTS:
     QStringList GetCapabilities() { return {u"actions"_qs, u"body"_qs}; }
     uint Notify(const QString &,
-        uint,
+        uint replaces,
         const QString &,
         const QString &summary,
         const QString &,
@@ -80,15 +83,35 @@ public Q_SLOTS:
         int)
     {
         summaries.append(summary);
-        return uint(summaries.size());
+        const uint id = replaces != 0 && shown.contains(replaces) ? replaces : uint(summaries.size());
+        shown.insert(id, summary);
+        return id;
     }
-    void CloseNotification(uint) { }
+    void CloseNotification(uint id) { shown.remove(id); }
     QString GetServerInformation(QString &vendor, QString &version, QString &spec)
     {
         vendor = u"test"_qs;
         version = u"1"_qs;
         spec = u"1.2"_qs;
         return u"test"_qs;
+    }
+};
+
+// The desktop portal's settings as far as the application reads them: the colour scheme.
+class PortalSettings : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    uint colorScheme = 0; // 0 no preference, 1 dark, 2 light
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString &nameSpace, const QString &key)
+    {
+        const bool known = nameSpace == u"org.freedesktop.appearance" && key == u"color-scheme";
+        // The value comes wrapped in one variant more, as the portal sends it.
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(known ? colorScheme : 0u)));
     }
 };
 
@@ -99,6 +122,8 @@ struct MenuNode {
     QList<MenuNode> children;
 
     [[nodiscard]] QString label() const { return properties.value(u"label"_qs).toString(); }
+    // A toggle's tick: 1 ticked, 0 not, -1 not a toggle.
+    [[nodiscard]] int tick() const { return properties.value(u"toggle-state"_qs, -1).toInt(); }
     [[nodiscard]] bool enabled() const { return properties.value(u"enabled"_qs, true).toBool(); }
     [[nodiscard]] bool visible() const { return properties.value(u"visible"_qs, true).toBool(); }
 };
@@ -173,6 +198,10 @@ protected:
             &notifications,
             QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(connection->registerService(u"org.freedesktop.Notifications"_qs));
+        ASSERT_TRUE(connection->registerObject(u"/org/freedesktop/portal/desktop"_qs,
+            &portal,
+            QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(connection->registerService(u"org.freedesktop.portal.Desktop"_qs));
         qDBusRegisterMetaType<QVariantMap>();
     }
     void TearDown() override
@@ -210,6 +239,8 @@ protected:
         env.remove(u"WAYLAND_DISPLAY"_qs);
         if (pulse)
             env.insert(u"PULSE_SERVER"_qs, *pulse);
+        if (!extraPath.isEmpty())
+            env.insert(u"PATH"_qs, extraPath + u':' + env.value(u"PATH"_qs));
         return env;
     }
     std::unique_ptr<QProcess> start(
@@ -301,6 +332,69 @@ protected:
                     out.append(node.properties.value(u"type"_qs).toString() == u"separator" ? u"—"_qs : node.label());
         return out;
     }
+    // The node of the menu's row with this label.
+    std::optional<MenuNode> row(const QString &label) const
+    {
+        if (const auto root = menu())
+            for (const MenuNode &node : root->children)
+                if (node.label() == label)
+                    return node;
+        return std::nullopt;
+    }
+    // The panel is about to show the menu, as a host says before it draws it.
+    bool aboutToShow() const
+    {
+        if (watcher.registered.isEmpty())
+            return false;
+        QDBusMessage call = QDBusMessage::createMethodCall(watcher.registered.last(),
+            u"/MenuBar"_qs,
+            u"com.canonical.dbusmenu"_qs,
+            u"AboutToShow"_qs);
+        call << 0;
+        return connection->call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    }
+    // A property of the status item, as the panel reads it.
+    QVariant itemProperty(const QString &name) const
+    {
+        if (watcher.registered.isEmpty())
+            return {};
+        QDBusMessage call = QDBusMessage::createMethodCall(watcher.registered.last(),
+            u"/StatusNotifierItem"_qs,
+            u"org.freedesktop.DBus.Properties"_qs,
+            u"Get"_qs);
+        call << u"org.kde.StatusNotifierItem"_qs << name;
+        const QDBusMessage reply = connection->call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().at(0).value<QDBusVariant>().variant();
+    }
+    QString iconName() const { return itemProperty(u"IconName"_qs).toString(); }
+    // The item's largest pixmap as the panel gets it: ARGB32 in network byte order.
+    struct Pixmap {
+        int width = 0;
+        int height = 0;
+        QByteArray argb;
+    };
+    Pixmap iconPixmap() const
+    {
+        const QVariant value = itemProperty(u"IconPixmap"_qs);
+        Pixmap largest;
+        if (!value.canConvert<QDBusArgument>())
+            return largest;
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            Pixmap pixmap;
+            argument.beginStructure();
+            argument >> pixmap.width >> pixmap.height >> pixmap.argb;
+            argument.endStructure();
+            if (pixmap.width > largest.width && pixmap.argb.size() >= qsizetype(pixmap.width) * pixmap.height * 4)
+                largest = pixmap;
+        }
+        argument.endArray();
+        return largest;
+    }
+
     bool click(const QString &label) const
     {
         const auto root = menu();
@@ -327,10 +421,12 @@ protected:
     std::unique_ptr<QDBusConnection> connection;
     StatusNotifierWatcher watcher;
     NotificationServer notifications;
+    PortalSettings portal;
     QString busAddress;
     QString display;
     std::optional<QString> pulse; // none: the recording part is left out
     std::optional<qint64> adopted; // a process started for the test by the application itself
+    QString extraPath; // a folder put first on the application's PATH
     int m_launches = 0;
 };
 
@@ -408,6 +504,113 @@ TEST_F(AppBinaryTest, WindowTraySecondLaunchAndQuit)
     ASSERT_TRUE(app->waitForFinished(30000));
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app->exitCode(), 0);
+}
+
+// The login tick reads the autostart entry when the panel shows the menu, and a click sets what
+// the tick asks for: it never undoes a change made elsewhere (the settings' switch writes the
+// same entry).
+TEST_F(AppBinaryTest, TheLoginTickShowsTheEntryAndAClickSetsWhatItAsks)
+{
+    const QString login = u"Avvia all'accensione del computer"_qs;
+    const QString autostart = configHome() + u"/autostart/norvane.desktop"_qs;
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return row(login).has_value(); }, 60s)) << qPrintable(labels().join(u'|'));
+    EXPECT_EQ(row(login)->tick(), 0);
+
+    // Switched on elsewhere: the menu shows it ticked once the panel opens it.
+    writeFile(autostart, readFile(QStringLiteral(NORVANE_SOURCE_DIR "/resources/norvane.desktop")));
+    ASSERT_TRUE(aboutToShow());
+    ASSERT_TRUE(waitUntil([&] { return row(login) && row(login)->tick() == 1; }, 10s));
+    // A click turns it off, entry and tick alike.
+    ASSERT_TRUE(click(login));
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(autostart); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return row(login)->tick() == 0; }, 10s));
+    // Switched on again elsewhere while the menu still shows it off: a click on the unticked
+    // row asks for on, and on it stays.
+    writeFile(autostart, readFile(QStringLiteral(NORVANE_SOURCE_DIR "/resources/norvane.desktop")));
+    ASSERT_TRUE(click(login));
+    ASSERT_TRUE(waitUntil([&] { return row(login)->tick() == 1; }, 10s));
+    EXPECT_TRUE(QFile::exists(autostart));
+    ASSERT_TRUE(click(login));
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(autostart) && row(login)->tick() == 0; }, 10s));
+
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+}
+
+// A recording seen from the desktop on a dark desktop: the item shows a symbolic icon in every
+// state, its pixmap drawn light; at the end of the call the window comes forward on the meeting;
+// Quit in the middle of the next one leaves no notice of ours behind.
+TEST_F(AppBinaryTest, ARecordingFromTheStatusItemOnADarkDesktop)
+{
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    portal.colorScheme = 1;
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return iconName() == u"norvane-symbolic"; }, 10s)) << qPrintable(iconName());
+    // Drawn in a light ink for the dark panel.
+    const Pixmap idle = iconPixmap();
+    ASSERT_GT(idle.width, 0);
+    int inked = 0;
+    int dark = 0;
+    for (qsizetype at = 0; at + 3 < qsizetype(idle.width) * idle.height * 4; at += 4) {
+        const auto *pixel = reinterpret_cast<const uchar *>(idle.argb.constData()) + at;
+        if (pixel[0] < 128)
+            continue;
+        ++inked;
+        dark += (pixel[1] + pixel[2] + pixel[3]) / 3 < 128 ? 1 : 0;
+    }
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(dark, 0) << "a dark glyph on a dark panel";
+
+    // The window closed to the tray, as during a call.
+    QProcess close;
+    close.setProcessEnvironment(environment());
+    close.start(u"wmctrl"_qs, {u"-c"_qs, u"Norvane"_qs});
+    close.waitForFinished(5000);
+    ASSERT_TRUE(waitUntil([&] { return !windowShown(); }, 20s));
+
+    ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return iconName() == u"norvane-recording-symbolic"; }, 30s)) << qPrintable(iconName());
+    ASSERT_TRUE(click(u"Metti in pausa"_qs));
+    ASSERT_TRUE(waitUntil([&] { return iconName() == u"norvane-paused-symbolic"; }, 10s)) << qPrintable(iconName());
+    ASSERT_TRUE(click(u"Riprendi la registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return iconName() == u"norvane-recording-symbolic"; }, 10s));
+    // The bookmark shows for a moment after a mark.
+    ASSERT_TRUE(click(u"Segna questo momento"_qs));
+    ASSERT_TRUE(waitUntil([&] { return iconName() == u"norvane-moment-symbolic"; }, 10s)) << qPrintable(iconName());
+    ASSERT_TRUE(waitUntil([&] { return iconName() == u"norvane-recording-symbolic"; }, 10s));
+
+    // At the end of the call the window comes forward, in front.
+    ASSERT_TRUE(click(u"Ferma registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 30s)) << "the window stayed hidden";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return xdotool({u"getactivewindow"_qs, u"getwindowname"_qs}) == u"Norvane";
+        },
+        20s))
+        << qPrintable(xdotool({u"getactivewindow"_qs, u"getwindowname"_qs}).value_or(QString()));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Avvia registrazione"_qs); }, 60s));
+
+    // Quit in the middle of a recording: its notice goes with the application.
+    ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+    const auto recordingShown = [&] {
+        return std::any_of(notifications.shown.cbegin(), notifications.shown.cend(), [](const QString &summary) {
+            return summary == u"Norvane · Registrazione in corso";
+        });
+    };
+    ASSERT_TRUE(waitUntil(recordingShown, 30s)) << qPrintable(notifications.summaries.join(u'|'));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(60000));
+    // What the application asked of the server before it went, handed to our slots now.
+    EXPECT_TRUE(waitUntil([&] { return !recordingShown(); }, 10s)) << "the recording's notice stayed on the desktop";
 }
 
 TEST_F(AppBinaryTest, TheQuickNoteKeyOpensThePanelThatSavesIntoTodaysScratchMeeting)
@@ -514,6 +717,67 @@ TEST_F(AppBinaryTest, NotesTypedDuringARecordingSurviveAKill)
     EXPECT_EQ(readFile(folder + u"/mynotes.md"_qs), expected);
     ASSERT_TRUE(click(u"Esci"_qs));
     ASSERT_TRUE(app->waitForFinished(30000));
+}
+
+// The note of an open meeting edited with another editor in the middle of typing: the page
+// takes the edit in, and its next save keeps it instead of writing the old text over.
+TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    const QString id = u"2026-03-02_09-00-00"_qs;
+    const QString folder = makeMeetingFolder(dataHome() + u"/Norvane/Recordings"_qs,
+        id,
+        {{u"meta.json"_qs, R"({"title":"Riunione con Anna"})"},
+            {u"notes.md"_qs, "# Riunione con Anna\n\nIl budget resta quello di marzo.\n"}});
+    const QString notes = folder + u"/notes.md"_qs;
+    // The window opens the meeting the defaults name, on its AI note.
+    (void)Defaults::shared().set(u"openNote"_qs, id);
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    const QSize size = windows().value(u"Norvane"_qs);
+    const auto focused = [&] { return xdotool({u"getactivewindow"_qs, u"getwindowname"_qs}); };
+    const auto clickAt = [&](QPoint at) {
+        (void)xdotool({u"search"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs});
+        return waitUntil([&] { return focused() == u"Norvane"_qs; }, 20s)
+            && xdotool({u"getactivewindow"_qs,
+                u"mousemove"_qs,
+                u"--window"_qs,
+                u"%1"_qs,
+                QString::number(at.x()),
+                QString::number(at.y()),
+                u"click"_qs,
+                u"1"_qs});
+    };
+    // "Modifica" at the end of the note's toolbar row, then the editor in the note's card.
+    const QPoint edit(size.width() - 73, 274);
+    const QPoint editor(285 + (size.width() - 285) / 2, 430);
+    ASSERT_TRUE(clickAt(edit));
+    ASSERT_TRUE(clickAt(editor));
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+End"_qs}));
+    ASSERT_TRUE(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"Prima aggiunta."_qs}));
+    ASSERT_TRUE(waitUntil([&] { return readFile(notes).contains("Prima aggiunta."); }, 20s))
+        << "the typing did not reach the note: " << readFile(notes).toStdString();
+
+    // Another editor writes the file as editors do: a new file renamed over the old one.
+    writeFile(notes + u".tmp"_qs,
+        readFile(notes).replace("# Riunione con Anna\n", "# Riunione con Anna\n\nScritto altrove.\n"));
+    ASSERT_TRUE(QFile::remove(notes));
+    ASSERT_TRUE(QFile::rename(notes + u".tmp"_qs, notes));
+    ASSERT_TRUE(clickAt(editor));
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+End"_qs}));
+    ASSERT_TRUE(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u" Seconda aggiunta."_qs}));
+    ASSERT_TRUE(waitUntil([&] { return readFile(notes).contains("Seconda aggiunta."); }, 20s))
+        << "the second typing was not saved: " << readFile(notes).toStdString();
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+    const QByteArray kept = readFile(notes);
+    EXPECT_TRUE(kept.contains("Scritto altrove.")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("Prima aggiunta.") && kept.contains("Seconda aggiunta.")) << kept.toStdString();
 }
 
 // The desktop entry as scripts/run installs it passes the desktop's own check, and the generic
@@ -846,6 +1110,82 @@ TEST_F(AppBinaryTest, AnInterruptedRecordingIsOfferedAtStartAndEscapeIgnoresIt)
     ASSERT_TRUE(click(u"Esci"_qs));
     ASSERT_TRUE(app->waitForFinished(30000));
     EXPECT_EQ(app->exitCode(), 0);
+}
+
+// A recording whose transcription fails (whisper-cli refuses a model file that is not a model, as a
+// broken download leaves it) is no interrupted recording: after "Ferma registrazione" the offer
+// names only the folder a crash left behind, and the failure's reason stays in the meeting's folder.
+TEST_F(AppBinaryTest, AFailedTranscriptionIsNotOfferedAsAnInterruptedRecording)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    // The stand-in engine on the PATH, answering as whisper-cli does to a model that is not one.
+    extraPath = tempPath(u"engine"_qs);
+    ASSERT_TRUE(QDir().mkpath(extraPath));
+    const QString engine = extraPath + u"/whisper-cli"_qs;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NORVANE_SOURCE_DIR "/tests/audio/fixtures/whisper-cli"), engine));
+    ASSERT_TRUE(QFile::setPermissions(engine, QFile::permissions(engine) | QFile::ExeOwner));
+    writeFile(extraPath + u"/standin"_qs, "code=3\nnoise='whisper_model_load: invalid model data (bad magic)'\n");
+    const QString models = dataHome() + u"/Norvane/models"_qs;
+    ASSERT_TRUE(QDir().mkpath(models));
+    writeFile(models + u"/ggml-large-v3-turbo-q5_0.bin"_qs, "<html>a broken download</html>");
+
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    auto ignored = [&] {
+        return QJsonDocument::fromJson(readFile(defaults)).object().value(u"ignoredInterrupted"_qs).toArray();
+    };
+    const QDir root(dataHome() + u"/Norvane/Recordings"_qs);
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+    // A folder a crash left behind, there before the stop: the look that follows it offers this one.
+    const QString crashed = u"2026-03-01_09-00-00"_qs;
+    makeMeetingFolder(root.path(), crashed, {{u"system.wav"_qs, "RIFF"}});
+    // Some sound on disk first: a stop before the first samples leaves nothing to transcribe.
+    const auto recorded = [&] {
+        for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (id == crashed)
+                continue;
+            for (const QFileInfo &file : QDir(root.filePath(id)).entryInfoList({u"*.wav"_qs}, QDir::Files))
+                if (file.size() > 16000)
+                    return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(recorded, 30s)) << "nothing was recorded";
+    ASSERT_TRUE(click(u"Ferma registrazione"_qs));
+
+    auto failedSession = [&]() -> QString {
+        for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFile::exists(root.filePath(id + u"/transcription-failure.json"_qs)))
+                return id;
+        return {};
+    };
+    ASSERT_TRUE(waitUntil([&] { return !failedSession().isEmpty(); }, 60s)) << "the transcription did not fail";
+    const QJsonObject reason
+        = QJsonDocument::fromJson(readFile(root.filePath(failedSession() + u"/transcription-failure.json"_qs)))
+              .object();
+    EXPECT_EQ(reason.value(u"kind"_qs).toString(), u"modelInvalid"_qs);
+    ASSERT_TRUE(xdotool(
+        {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs, u"--sync"_qs}));
+    // "Ignora" stores every folder the alert offers: the crashed one alone.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            (void)xdotool({u"key"_qs, u"Escape"_qs});
+            return !ignored().isEmpty();
+        },
+        30s))
+        << "no interrupted recording was offered";
+    EXPECT_EQ(ignored(), QJsonArray({crashed}));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
 }
 
 // A person running an unpacked package of this build from ~/.local/opt/Norvane: the background

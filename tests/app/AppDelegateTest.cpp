@@ -15,7 +15,6 @@
 #include "app/AppCommands.h"
 #include "app/quicknote/QuickCapture.h"
 #include "app/shell/DiagnosticModes.h"
-#include "app/shell/HotKeys.h"
 #include "app/shell/OpenRouter.h"
 #include "app/shell/PreCallEvents.h"
 #include "app/shell/QuickNote.h"
@@ -23,6 +22,8 @@
 #include "app/shell/StatusItem.h"
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
+#include "platform/hotkeys/HotKeys.h"
+#include "platform/portal/ColorSchemeSource.h"
 #include "tests/support/CalendarBackendFake.h"
 #include "tests/support/CaptureFake.h"
 #include "tests/support/RecorderControlsFake.h"
@@ -150,6 +151,7 @@ public:
     void setCategories(const QList<NotificationCategory> &) override { m_journal.append(u"center.setCategories"_qs); }
     void add(const NotificationRequest &) override { }
     void removeDelivered(const QString &) override { }
+    void removeAllDelivered() override { m_journal.append(u"center.removeAllDelivered"_qs); }
     void queryStatus(QObject *, std::function<void(Status)> done) override { done({true, true}); }
     void setResponseHandler(std::function<void(const NotificationResponse &)>) override { }
 
@@ -175,6 +177,19 @@ public:
 
 // The delegate over the real meeting store, calendar store and notifier, and a recording
 // controller over the capture's test double; stand-ins only for the pieces still to come.
+// The desktop's light/dark preference, as the portal would answer it.
+class DesktopScheme : public ColorSchemeSource
+{
+public:
+    bool dark = false;
+    bool prefersDark() const override { return dark; }
+    void set(bool value)
+    {
+        dark = value;
+        Q_EMIT prefersDarkChanged();
+    }
+};
+
 class AppDelegateTest : public NorvaneTest
 {
 protected:
@@ -221,6 +236,7 @@ protected:
         parts.openUrl = [this](const QUrl &url) { journal.append(u"openUrl "_qs + url.toString()); };
         parts.quit = [this] { journal.append(u"quit"_qs); };
         parts.panelInk = [] { return QColor(Qt::black); };
+        parts.colorScheme = &scheme;
         delegate = std::make_unique<AppDelegate>(std::move(parts));
         delegate->setStepObserver([this](const QString &step) { journal.append(step); });
     }
@@ -268,6 +284,7 @@ protected:
     std::unique_ptr<Notifier> notifier;
     std::unique_ptr<AudioRecorder> audio;
     std::unique_ptr<RecorderModel> model;
+    DesktopScheme scheme;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -317,9 +334,10 @@ TEST_F(AppDelegateTest, TheStartUpRunsEveryStepOnceInItsOrder)
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(journal.count(u"statusItem"_qs), 1);
 
-    // Quitting installs a staged update; the quit of a relaunch does not.
+    // Quitting withdraws our notices and installs a staged update; the quit of a relaunch does not install.
     delegate->applicationWillTerminate();
     EXPECT_EQ(journal.last(), u"updates.installOnQuit");
+    EXPECT_EQ(journal.count(u"center.removeAllDelivered"_qs), 1);
     const qsizetype before = journal.count(u"updates.installOnQuit"_qs);
     updates.skipInstallOnQuit();
     delegate->applicationWillTerminate();
@@ -343,6 +361,7 @@ TEST_F(AppDelegateTest, TheStatusItemFollowsTheRecorder)
     };
     EXPECT_EQ(titles().first(), u"Apri Norvane");
     EXPECT_TRUE(same(item.picture(), StatusImages::brandTemplateImage(ink)));
+    EXPECT_EQ(item.iconName(), u"norvane-symbolic");
 
     model->setIsRecording(true);
     model->setElapsed(65);
@@ -350,17 +369,26 @@ TEST_F(AppDelegateTest, TheStatusItemFollowsTheRecorder)
     EXPECT_TRUE(titles().contains(u"Registrazione in corso"_qs));
     EXPECT_TRUE(
         same(item.picture(), StatusImages::composeStatusImage(StatusImages::dotImage(9, ink), u"1:05"_qs, ink)));
+    EXPECT_EQ(item.iconName(), u"norvane-recording-symbolic");
+    // A desktop in dark mode has a dark panel: the picture turns light at once.
+    scheme.set(true);
+    const QColor light(0xee, 0xee, 0xec);
+    EXPECT_TRUE(
+        same(item.picture(), StatusImages::composeStatusImage(StatusImages::dotImage(9, light), u"1:05"_qs, light)));
+    scheme.set(false);
 
     model->setIsPaused(true);
     EXPECT_TRUE(titles().contains(u"Riprendi la registrazione"_qs));
     EXPECT_TRUE(
         same(item.picture(), StatusImages::composeStatusImage(StatusImages::pauseImage(10, ink), u"1:05"_qs, ink)));
+    EXPECT_EQ(item.iconName(), u"norvane-paused-symbolic");
 
     model->setIsPaused(false);
     model->setIsRecording(false);
     model->setIsTranscribing(true);
     EXPECT_TRUE(same(item.picture(),
         StatusImages::composeStatusImage(StatusImages::brandTemplateImage(ink), u"Elaboro…"_qs, ink)));
+    EXPECT_EQ(item.iconName(), u"norvane-working-symbolic");
     EXPECT_TRUE(sync.provider && sync.provider());
     model->setIsTranscribing(false);
     EXPECT_FALSE(sync.provider());

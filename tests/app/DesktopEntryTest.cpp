@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ protected:
             writeFile(root + u"/share/applications/norvane.desktop"_qs,
                 readFile(QStringLiteral(NORVANE_SOURCE_DIR "/resources/norvane.desktop")));
         writeFile(root + u"/share/icons/hicolor/scalable/apps/norvane.svg"_qs, "<svg/>");
+        writeFile(root + u"/share/icons/hicolor/symbolic/apps/norvane-recording-symbolic.svg"_qs, "<svg id='r'/>");
         return root;
     }
     QString iconPath() const { return dataHome() + u"/icons/hicolor/scalable/apps/norvane.svg"_qs; }
@@ -50,6 +52,23 @@ TEST_F(DesktopEntryTest, TheExecLineIsTheOneTheScriptWrites)
     EXPECT_FALSE(DesktopEntry::entryText(u"[Desktop Entry]\nName=Norvane\n"_qs, u"/opt/norvane"_qs));
 }
 
+// The entry the desktop lists passes its validator without a word: one main category, so menus
+// list it once.
+TEST_F(DesktopEntryTest, TheEntryValidatesWithoutHints)
+{
+    if (QStandardPaths::findExecutable(u"desktop-file-validate"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "desktop-file-validate is not installed";
+        GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+    }
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(u"desktop-file-validate"_qs, {QStringLiteral(NORVANE_SOURCE_DIR "/resources/norvane.desktop")});
+    ASSERT_TRUE(validate.waitForFinished(10000));
+    EXPECT_EQ(validate.exitCode(), 0);
+    EXPECT_EQ(validate.readAll().trimmed(), QByteArray());
+}
+
 TEST_F(DesktopEntryTest, EachStartPointsTheEntryAndTheIconAtTheInstallation)
 {
     // A build tree's entry, as scripts/run leaves it, goes over to the unpacked package.
@@ -62,6 +81,9 @@ TEST_F(DesktopEntryTest, EachStartPointsTheEntryAndTheIconAtTheInstallation)
         << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nMimeType=x-scheme-handler/norvane;\n"));
     EXPECT_EQ(readFile(iconPath()), "<svg/>");
+    // The status item's symbolic icons go along, for the panel to find by name.
+    EXPECT_EQ(readFile(dataHome() + u"/icons/hicolor/symbolic/apps/norvane-recording-symbolic.svg"_qs),
+        "<svg id='r'/>");
 
     // An unchanged entry is left as it is.
     const QDateTime written = QFileInfo(DesktopEntry::entryPath()).lastModified();

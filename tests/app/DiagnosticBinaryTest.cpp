@@ -83,11 +83,11 @@ TEST_F(DiagnosticBinaryTest, ModesPrintTheirReportAndEndTheProcess)
                 u"  2026-03-01_09-00-00  Debrief"_qs}},
         {{u"-noteDump"_qs, u"budget"_qs},
             1,
-            // The hosted service needs no key; this build has none to reach.
+            // This build has no hosted service: no provider is chosen, and the dump says so.
             {u"════════ NOTA — Budget Q2 ════════"_qs,
                 u"trascrizione: 0 caratteri · materiale di contesto: 42"_qs,
                 u"momenti evidenziati: 0"_qs,
-                u"❌ Errore Norvane AI: servizio non disponibile in questa versione."_qs}},
+                u"AI non configurata."_qs}},
         {{u"-briefDump"_qs, u"nessuna"_qs}, 1, {u"Nessuna nota per «nessuna»."_qs}},
         {{u"-transcribeProbe"_qs, u"~/manca.wav"_qs}, 1, {u"File non trovato: "_qs + home() + u"/manca.wav"_qs}},
         // Several modes: the first in the start-up's order ends the process for all.

@@ -7,12 +7,12 @@
 #include "Core/services/CalendarStore.h"
 #include "Core/store/MeetingStore.h"
 #include "app/shell/DiagnosticModes.h"
-#include "app/shell/HotKeys.h"
 #include "app/shell/QuickNote.h"
 #include "app/shell/StatusItem.h"
 #include "app/shell/StatusMenu.h"
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
+#include "platform/hotkeys/HotKeys.h"
 #include "tests/support/CalendarBackendFake.h"
 #include "tests/support/CaptureFake.h"
 #include "tests/support/ManualTimers.h"
@@ -147,7 +147,8 @@ protected:
         state.elapsed = model->elapsed();
         const QImage expected = StatusMenu::picture(state, QColor(Qt::black));
         return delegate->statusItem()->picture().convertToFormat(QImage::Format_ARGB32)
-            == expected.convertToFormat(QImage::Format_ARGB32);
+            == expected.convertToFormat(QImage::Format_ARGB32)
+            && delegate->statusItem()->iconName() == StatusMenu::iconName(state);
     }
     void advance(std::chrono::milliseconds by)
     {

@@ -1,14 +1,16 @@
 #include "Core/base/Defaults.h"
 #include "app/shell/LaunchOptions.h"
-#include "app/shell/LoginItem.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StatusImages.h"
 #include "app/shell/StatusMenu.h"
 #include "app/shell/WindowClamp.h"
+#include "platform/autostart/LoginItem.h"
+#include "platform/permissions/Permissions.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -327,3 +329,23 @@ TEST(SingleInstanceTest, OnlyAPlainLaunchOrTheExactAddressOpens)
     for (const auto &[request, opens] : cases)
         EXPECT_EQ(SingleInstance::isOpenRequest(QString::fromUtf8(request)), opens) << request;
 }
+
+namespace {
+
+// The microphone and the system's audio need no grant here, only a sound server that answers:
+// the real test server answers, a socket nobody serves does not.
+TEST(PermissionsTest, TheSoundServerDecidesWhetherRecordingIsThere)
+{
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    if (saved.isEmpty())
+        GTEST_SKIP() << "no PulseAudio test server (PULSE_SERVER is not set)";
+    EXPECT_EQ(Permissions::microphone(), PermissionState::granted);
+    EXPECT_EQ(Permissions::screenCapture(), PermissionState::granted);
+    const QTemporaryDir nowhere;
+    qputenv("PULSE_SERVER", "unix:" + nowhere.filePath(QStringLiteral("native")).toUtf8());
+    EXPECT_EQ(Permissions::microphone(), PermissionState::unavailable);
+    EXPECT_EQ(Permissions::screenCapture(), PermissionState::unavailable);
+    qputenv("PULSE_SERVER", saved);
+}
+
+} // namespace

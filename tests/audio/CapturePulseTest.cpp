@@ -15,6 +15,8 @@
 #include <QThread>
 #include <algorithm>
 
+#include <cmath>
+
 #include <mutex>
 
 using namespace AudioTestKit;
@@ -437,5 +439,279 @@ TEST_F(CapturePulseTest, StartFailuresLeaveNoFolderBehind)
         }
         EXPECT_TRUE(QDir(Storage::recordingsDirectory()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)) << c.name;
         EXPECT_FALSE(recorder->stop());
+    }
+}
+
+namespace {
+
+// A 1 kHz tone in 100 ms slots, on or off in a sequence that does not repeat within a recording
+// here: a stretch of a track tells where in the pattern it is, so the tracks can be held against
+// the wall clock of the playback.
+constexpr double patternSlot = 0.1;
+constexpr double patternSeconds = 4.0;
+
+bool patternOn(qint64 slot)
+{
+    quint32 x = 0x9e3779b9u * quint32(slot + 1);
+    x ^= x >> 15;
+    x *= 0x2c1b3c6du;
+    x ^= x >> 12;
+    return (x & 1u) != 0;
+}
+
+// 10 ms windows of a 16 kHz track: whether the tone sounds there.
+std::vector<bool> envelope(const std::vector<float> &samples)
+{
+    std::vector<bool> out;
+    for (std::size_t at = 0; at + 160 <= samples.size(); at += 160) {
+        double energy = 0;
+        for (std::size_t i = 0; i < 160; ++i)
+            energy += double(samples[at + i]) * samples[at + i];
+        out.push_back(std::sqrt(energy / 160) > 0.1);
+    }
+    return out;
+}
+
+// Where a stretch of a track sits in the pattern: the track's time minus the pattern's, and how
+// many of its windows agree with the pattern there.
+struct Placement {
+    double trackAt = 0; // where the stretch begins in the track
+    double lag = 0;
+    double agreement = 0;
+};
+
+// Stretches of 1.2 s every 0.4 s that lie within the pattern as played (`expectedLag` after the
+// track's start), each placed by the lag that fits it best within two seconds either way.
+std::vector<Placement> placements(const std::vector<bool> &windows, double expectedLag)
+{
+    constexpr int stretch = 120;
+    std::vector<Placement> out;
+    for (int from = 0; from + stretch <= int(windows.size()); from += 40) {
+        if ((from + stretch) * 0.01 - expectedLag > patternSeconds - 0.3)
+            break;
+        Placement best;
+        best.trackAt = from * 0.01;
+        best.agreement = -1;
+        for (int lag = int(std::lround(expectedLag * 100)) - 200; lag <= int(std::lround(expectedLag * 100)) + 200;
+             ++lag) {
+            int agree = 0;
+            for (int w = from; w < from + stretch; ++w) {
+                const double at = (w - lag) * 0.01 + 0.005;
+                const bool on = at >= 0 && at < patternSeconds && patternOn(qint64(at / patternSlot));
+                agree += windows[std::size_t(w)] == on ? 1 : 0;
+            }
+            const double agreement = double(agree) / stretch;
+            if (agreement > best.agreement) {
+                best.agreement = agreement;
+                best.lag = lag * 0.01;
+            }
+        }
+        out.push_back(best);
+    }
+    return out;
+}
+
+} // namespace
+
+class CaptureTimingTest : public CapturePulseTest
+{
+protected:
+    QString patternWav()
+    {
+        const QString path = tempPath(QStringLiteral("pattern.wav"));
+        const PcmFormat format = PcmFormat::int16(48000, 2);
+        WavWriter writer;
+        EXPECT_TRUE(writer.open(path, format));
+        const auto frames = qint64(patternSlot * 48000);
+        for (qint64 slot = 0; slot * patternSlot < patternSeconds - 1e-9; ++slot)
+            EXPECT_TRUE(writer.write(tone(format, 1000, patternOn(slot) ? 0.5 : 0.0, frames, slot * frames)));
+        EXPECT_TRUE(writer.close());
+        return path;
+    }
+
+    // The tracks of `folder` against the wall clock: the pattern began `playedAfter` seconds after
+    // the capture did, in both tracks. A late start (unless its players buffer as they like), lost
+    // spans and drift between the tracks fail.
+    static void expectOnTheWallClock(const QString &folder, double playedAfter, bool checkStart = true)
+    {
+        const auto system = placements(envelope(readMono16k(folder + QStringLiteral("/system.wav"))), playedAfter);
+        const auto mic = placements(envelope(readMono16k(folder + QStringLiteral("/mic.wav"))), playedAfter);
+        ASSERT_GE(system.size(), 3u) << "the system track is too short";
+        ASSERT_GE(mic.size(), 3u) << "the microphone track is too short";
+        const auto describe = [](const std::vector<Placement> &track) {
+            std::string out;
+            for (const Placement &p : track)
+                out += QStringLiteral(" %1s:%2(%3)")
+                           .arg(p.trackAt, 0, 'f', 1)
+                           .arg(p.lag, 0, 'f', 2)
+                           .arg(p.agreement, 0, 'f', 2)
+                           .toStdString();
+            return out;
+        };
+        SCOPED_TRACE("system" + describe(system) + "\nmic" + describe(mic));
+        for (const auto *track : {&system, &mic}) {
+            // What was played from the click on is there, at its time.
+            if (checkStart) {
+                EXPECT_NEAR(track->front().lag, playedAfter, 0.5) << "a late start";
+            }
+            for (std::size_t i = 0; i < track->size(); ++i) {
+                EXPECT_GE((*track)[i].agreement, 0.85)
+                    << "a stretch that is not the pattern at " << (*track)[i].trackAt;
+                if (i > 0) {
+                    EXPECT_NEAR((*track)[i].lag, (*track)[i - 1].lag, 0.3)
+                        << "a lost span before " << (*track)[i].trackAt;
+                }
+            }
+        }
+        // Each player's own latency aside, the tracks keep together.
+        for (std::size_t i = 0; i < std::min(system.size(), mic.size()); ++i)
+            EXPECT_NEAR(system[i].lag - system.front().lag, mic[i].lag - mic.front().lag, 0.3)
+                << "the tracks drift apart at " << system[i].trackAt;
+    }
+
+    static double seconds(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e9; }
+};
+
+TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
+{
+    // The other party and the microphone begin a second after the click on outputs left as the
+    // server leaves idle ones (rendering seconds ahead, as nobody asked for less), or a call was
+    // already playing a little before it.
+    for (const double playAt : {1.0, -0.8}) {
+        SCOPED_TRACE(playAt);
+        PulseTestServer::Devices idle(playAt < 0);
+        ASSERT_TRUE(idle.ok());
+        CapturePulse::Options options;
+        options.server = *server;
+        options.systemSource = idle.monitor;
+        options.micSource = idle.micSource;
+        makeRecorder(options);
+        const QString folder = tempPath(QStringLiteral("meeting-%1").arg(playAt));
+        recorder->setTargetDir(folder);
+        const QString pattern = patternWav();
+
+        // The stimulus is scheduled on the clock the tracks are measured against.
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QProcess> other;
+        std::unique_ptr<QProcess> me;
+        double played = 0;
+        const auto play = [&] {
+            other = PulseTestServer::play(idle.sink, pattern, true);
+            me = PulseTestServer::play(idle.micSink, pattern, true);
+            ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
+            played = seconds(clock);
+        };
+        if (playAt < 0) {
+            play();
+            ASSERT_TRUE(waitUntil([&] { return seconds(clock) > -playAt; }));
+        }
+        // The recording begins when the state says so: once the start returns.
+        ASSERT_TRUE(recorder->start(false));
+        const double started = seconds(clock);
+        if (playAt > 0) {
+            ASSERT_TRUE(waitUntil([&] { return seconds(clock) > started + playAt; }));
+            play();
+        }
+        finish(*other);
+        finish(*me);
+        ASSERT_TRUE(waitUntil([&] { return recorder->systemSeconds() > played - started + patternSeconds + 0.3; }));
+        ASSERT_TRUE(recorder->stop());
+        EXPECT_TRUE(troublesSeen().empty());
+        expectOnTheWallClock(folder, played - started);
+    }
+}
+
+TEST_F(CaptureTimingTest, AChangeOfOutputMidStreamLosesNothingAndBothTracksKeepTheWallClock)
+{
+    PulseTestServer::Devices first(false);
+    PulseTestServer::Devices second(false);
+    ASSERT_TRUE(first.ok() && second.ok());
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("set-default-sink"), first.sink}));
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("set-default-source"), first.micSource}));
+    const std::optional<int> secondMonitor = second.sourceIndex(second.monitor);
+    ASSERT_TRUE(secondMonitor);
+    CapturePulse::Options defaults;
+    defaults.server = *server;
+    makeRecorder(defaults);
+    const QString folder = tempPath(QStringLiteral("meeting"));
+    recorder->setTargetDir(folder);
+    const QString pattern = patternWav();
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(recorder->start(false));
+    const double started = seconds(clock);
+    // The other party plays to the default output, which the server moves along, buffering as
+    // most players do.
+    auto other = PulseTestServer::play(QString(), pattern);
+    auto me = PulseTestServer::play(first.micSink, pattern, true);
+    ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
+    const double played = seconds(clock);
+    // Midway through the pattern as recorded.
+    ASSERT_TRUE(waitUntil([&] { return recorder->systemSeconds() > played - started + 1.8; }));
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("set-default-sink"), second.sink}));
+    ASSERT_TRUE(waitUntil([&] { return systemStreamSource() == secondMonitor; }))
+        << "the system track stayed on the old output's monitor";
+    finish(*other);
+    finish(*me);
+    ASSERT_TRUE(waitUntil([&] { return recorder->systemSeconds() > played - started + patternSeconds + 0.3; }));
+    ASSERT_TRUE(recorder->stop());
+    EXPECT_TRUE(troublesSeen().empty());
+    expectOnTheWallClock(folder, played - started, false);
+}
+
+TEST_F(CaptureTimingTest, ASpanTheServerNeverDeliversComesAsSilenceOfItsLength)
+{
+    // It stops an output as PulseAudio does: its monitor delivers nothing and its players wait.
+    if (PulseTestServer::pactl({QStringLiteral("info")}).value_or(QString()).contains(QStringLiteral("on PipeWire")))
+        GTEST_SKIP() << "suspends an output the way PulseAudio does; PipeWire suspends differently";
+    CapturePulse::Options options = ownDevices();
+    makeRecorder(options);
+    const QString folder = tempPath(QStringLiteral("meeting"));
+    recorder->setTargetDir(folder);
+    const QString pattern = patternWav();
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(recorder->start(false));
+    const double started = seconds(clock);
+    auto other = PulseTestServer::play(devices->sink, pattern, true);
+    auto me = PulseTestServer::play(devices->micSink, pattern, true);
+    ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
+    const double played = seconds(clock);
+    ASSERT_TRUE(waitUntil([&] { return recorder->systemSeconds() > played - started + 1.5; }));
+    // The output stops for a second, as a device does that is reset: its monitor delivers
+    // nothing, and what played there waits.
+    const double suspendedAt = seconds(clock);
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("suspend-sink"), devices->sink, QStringLiteral("1")}));
+    ASSERT_TRUE(waitUntil([&] { return seconds(clock) > suspendedAt + 1.0; }));
+    ASSERT_TRUE(PulseTestServer::pactl({QStringLiteral("suspend-sink"), devices->sink, QStringLiteral("0")}));
+    const double suspended = seconds(clock) - suspendedAt;
+    finish(*other);
+    finish(*me);
+    ASSERT_TRUE(
+        waitUntil([&] { return recorder->systemSeconds() > played - started + suspended + patternSeconds + 0.3; }));
+    ASSERT_TRUE(recorder->stop());
+    EXPECT_TRUE(troublesSeen().empty());
+
+    // Both tracks cover the wall clock; after the pause the other party's pattern sits a
+    // pause later, the microphone's where it was.
+    EXPECT_NEAR(recorder->systemSeconds(), recorder->micSeconds(), 0.3);
+    const double lag = played - started;
+    const auto system = placements(envelope(readMono16k(folder + QStringLiteral("/system.wav"))), lag + suspended);
+    const auto mic = placements(envelope(readMono16k(folder + QStringLiteral("/mic.wav"))), lag);
+    ASSERT_FALSE(system.empty());
+    ASSERT_FALSE(mic.empty());
+    const double pauseInTrack = suspendedAt - started;
+    for (const Placement &p : system) {
+        if (p.trackAt + 1.2 < pauseInTrack - 0.1) {
+            EXPECT_NEAR(p.lag, lag, 0.3) << "before the pause, at " << p.trackAt;
+        } else if (p.trackAt > pauseInTrack + suspended + 0.3) {
+            EXPECT_NEAR(p.lag, lag + suspended, 0.3) << "after the pause, at " << p.trackAt;
+        }
+    }
+    for (const Placement &p : mic) {
+        EXPECT_NEAR(p.lag, lag, 0.3) << "the microphone at " << p.trackAt;
     }
 }

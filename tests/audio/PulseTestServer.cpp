@@ -68,7 +68,7 @@ Server &server()
             const Server &own = server();
             if (own.ownServer && own.address) {
                 const QByteArray command = "bash '" + script().toUtf8() + "' stop '" + own.address->toUtf8() + "'";
-                (void)std::system(command.constData());
+                [[maybe_unused]] const int stopped = std::system(command.constData());
             }
         });
         return result;
@@ -102,12 +102,17 @@ std::optional<QString> PulseTestServer::pactl(const QStringList &arguments)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-std::unique_ptr<QProcess> PulseTestServer::play(const QString &sink, const QString &file)
+std::unique_ptr<QProcess> PulseTestServer::play(const QString &sink, const QString &file, bool lowLatency)
 {
     auto p = std::make_unique<QProcess>();
     p->setProcessEnvironment(environment(address().value_or(QString())));
     p->setProcessChannelMode(QProcess::ForwardedChannels);
-    p->start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, file});
+    QStringList arguments{file};
+    if (!sink.isEmpty())
+        arguments.prepend(QStringLiteral("--device=") + sink);
+    if (lowLatency)
+        arguments.prepend(QStringLiteral("--latency-msec=20"));
+    p->start(QStringLiteral("paplay"), arguments);
     return p;
 }
 
@@ -153,7 +158,7 @@ bool PulseTestServer::killSourceOutput(int index)
     return ok;
 }
 
-PulseTestServer::Devices::Devices()
+PulseTestServer::Devices::Devices(bool keepAwake)
 {
     static std::atomic<int> counter{0};
     const QString stem = QStringLiteral("nv%1_%2").arg(QCoreApplication::applicationPid()).arg(counter++);
@@ -185,7 +190,8 @@ PulseTestServer::Devices::Devices()
     // A null sink renders up to two seconds ahead while nobody asks for less, so a client that
     // connects would hear nothing for that long. A low-latency listener on each monitor keeps
     // the sinks rendering in small steps; it is ready once data flows.
-    for (const QString &source : QStringList{monitor, micSink + QStringLiteral(".monitor")}) {
+    const QStringList listened = keepAwake ? QStringList{monitor, micSink + QStringLiteral(".monitor")} : QStringList();
+    for (const QString &source : listened) {
         auto listener = std::make_unique<QProcess>();
         listener->setProcessEnvironment(environment(address().value_or(QString())));
         listener->start(QStringLiteral("parec"),

@@ -84,9 +84,12 @@ TEST_F(WhisperEngineTest, TheRealProgramTakesTheCommandLineAndFailsAtANonModel)
 
     const auto text = QCoro::waitFor(transcriber().transcribe(m_audio, QStringLiteral("it")));
     ASSERT_FALSE(text.has_value());
-    EXPECT_EQ(text.error().kind, Kind::failed);
+    // A file that is not a model is told apart from a missing one, by what whisper says of it.
+    EXPECT_EQ(text.error().kind, Kind::modelInvalid);
     EXPECT_EQ(text.error().status, 3);
-    EXPECT_EQ(text.error().message(), u"Whisper terminato con errore (codice 3).");
+    EXPECT_EQ(text.error().file, model);
+    EXPECT_EQ(text.error().message(),
+        u"Il file del modello Whisper non è un modello valido (forse un download interrotto).");
 
     const QStringList arguments = WhisperTranscriber::arguments(model, QStringLiteral("it"), 2, m_audio);
     ASSERT_EQ(arguments.size(), 13);
@@ -109,14 +112,15 @@ TEST_F(WhisperEngineTest, AMissingModelOrExecutableIsToldBeforeAnythingRuns)
     auto text = QCoro::waitFor(transcriber().transcribe(m_audio, QStringLiteral("it")));
     ASSERT_FALSE(text.has_value());
     EXPECT_EQ(text.error().kind, Kind::modelMissing);
-    EXPECT_EQ(text.error().message(), u"Modello Whisper non trovato nell'app.");
+    EXPECT_EQ(text.error().message(),
+        u"Il modello di trascrizione non è tra i file di Norvane né nella cartella dei modelli.");
 
     ASSERT_TRUE(QFile::remove(m_resources + QStringLiteral("/whisper-cli")));
     writeFile(m_resources + u'/' + kModel, QByteArrayLiteral("model"));
     text = QCoro::waitFor(transcriber().transcribe(m_audio, QStringLiteral("it")));
     ASSERT_FALSE(text.has_value());
     EXPECT_EQ(text.error().kind, Kind::binaryMissing);
-    EXPECT_EQ(text.error().message(), u"Motore Whisper non trovato nell'app.");
+    EXPECT_EQ(text.error().message(), u"Il programma whisper-cli non è tra i file di Norvane né nel PATH.");
 }
 
 // A tiny model of our own: the real loader, encoder and decoder run to the end of the file, and

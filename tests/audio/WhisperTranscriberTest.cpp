@@ -267,16 +267,17 @@ protected:
         installStandIn(m_resources);
         writeFile(m_resources + QStringLiteral("/ggml-large-v3-turbo-q5_0.bin"), QByteArrayLiteral("model"));
     }
-    // The stand-in prints these pieces in order, then sleeps `hold` seconds and exits with `code`.
-    void script(const QList<QByteArray> &pieces, int code = 0, int hold = 0)
+    // The stand-in prints these pieces in order, then sleeps `hold` seconds and exits with `code`;
+    // `noise` goes to its standard error.
+    void script(const QList<QByteArray> &pieces,
+        int code = 0,
+        int hold = 0,
+        const QString &noise = QStringLiteral("[00:00:00.000 --> 00:00:01.000]  rumore"))
     {
         for (qsizetype i = 0; i < pieces.size(); ++i)
             writeFile(m_resources + QStringLiteral("/piece.%1").arg(i, 2, 10, QLatin1Char('0')), pieces.at(i));
         writeFile(m_resources + QStringLiteral("/standin"),
-            QStringLiteral("pause=0.05\nhold=%1\ncode=%2\nnoise='[00:00:00.000 --> 00:00:01.000]  rumore'\n")
-                .arg(hold)
-                .arg(code)
-                .toUtf8());
+            QStringLiteral("pause=0.05\nhold=%1\ncode=%2\nnoise='%3'\n").arg(hold).arg(code).arg(noise).toUtf8());
     }
     WhisperTranscriber transcriber(std::chrono::milliseconds timeout = {},
         TimerSource *timers = nullptr,
@@ -448,6 +449,30 @@ TEST_F(WhisperRunTest, EndsOfARunAndTheirMessages)
     }
 }
 
+// A model file whisper cannot load (a broken download) is told apart from a missing model and
+// from any other failure, by what whisper writes on its standard error before it exits with 3.
+TEST_F(WhisperRunTest, AFileThatIsNotAModelIsToldApartFromOtherFailures)
+{
+    installBoth();
+    const QString model = m_resources + QStringLiteral("/ggml-large-v3-turbo-q5_0.bin");
+    script({},
+        3,
+        0,
+        QStringLiteral(
+            "whisper_model_load: invalid model data (bad magic)\nerror: failed to initialize whisper context"));
+    auto text = QCoro::waitFor(transcriber().transcribe(m_audio, QStringLiteral("it")));
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error().kind, WhisperError::Kind::modelInvalid);
+    EXPECT_EQ(text.error().status, 3);
+    EXPECT_EQ(text.error().file, model);
+
+    script({}, 3, 0, QStringLiteral("something else went wrong"));
+    text = QCoro::waitFor(transcriber().transcribe(m_audio, QStringLiteral("it")));
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error().kind, WhisperError::Kind::failed);
+    EXPECT_EQ(text.error().status, 3);
+}
+
 TEST_F(WhisperRunTest, MissingFilesStartNothing)
 {
     qputenv("PATH", "/nonexistent");
@@ -456,14 +481,15 @@ TEST_F(WhisperRunTest, MissingFilesStartNothing)
     auto text = run();
     ASSERT_FALSE(text.has_value());
     EXPECT_EQ(text.error().kind, Kind::binaryMissing);
-    EXPECT_EQ(text.error().message(), u"Motore Whisper non trovato nell'app.");
+    EXPECT_EQ(text.error().message(), u"Il programma whisper-cli non è tra i file di Norvane né nel PATH.");
     EXPECT_FALSE(transcriber().isAvailable());
 
     installStandIn(m_resources);
     text = run();
     ASSERT_FALSE(text.has_value());
     EXPECT_EQ(text.error().kind, Kind::modelMissing);
-    EXPECT_EQ(text.error().message(), u"Modello Whisper non trovato nell'app.");
+    EXPECT_EQ(text.error().message(),
+        u"Il modello di trascrizione non è tra i file di Norvane né nella cartella dei modelli.");
     EXPECT_FALSE(QFile::exists(m_resources + QStringLiteral("/args")));
 
     // Present but not executable counts as missing.

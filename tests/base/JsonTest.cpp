@@ -33,7 +33,7 @@ TEST_F(JsonTest, NumbersAreShortestAndReadBack)
         {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
         {-2.5, "-2.5", "-2.5"},
         {0.0, "0.0", "0"},
-        {-0.0, "-0.0", "-0"},
+        {-0.0, "0.0", "0"}, // as Qt reads it back
         {0.0001, "0.0001", "0.0001"},
         {1e-7, "1e-07", "1e-07"},
         {1.25e-5, "1.25e-05", "1.25e-05"},
@@ -56,8 +56,13 @@ TEST_F(JsonTest, NumbersAreShortestAndReadBack)
         for (const QString &text : {with, without}) {
             const double back = std::strtod(text.toLatin1().constData(), nullptr);
             EXPECT_EQ(back, c.value) << text.toStdString();
-            EXPECT_EQ(std::signbit(back), std::signbit(c.value)) << text.toStdString();
+            EXPECT_EQ(std::signbit(back), std::signbit(c.value) && c.value != 0) << text.toStdString();
             EXPECT_TRUE(QJsonDocument::fromJson("[" + text.toLatin1() + "]").isArray()) << text.toStdString();
+        }
+        // The value Qt reads from the text is written as the same text again.
+        for (const QString &text : {with, without}) {
+            const QJsonArray back = QJsonDocument::fromJson("[" + text.toLatin1() + "]").array();
+            EXPECT_EQ(Json::number(back.at(0).toDouble(), text == with), text);
         }
     }
 }
@@ -104,8 +109,8 @@ TEST_F(JsonTest, IntegersPrintAsIntegersAndDoublesKeepTheirFraction)
     EXPECT_EQ(Json::writeVariant(map, keep),
         R"({"double":3.0,"empty":{},"float":0.5,"hash":{"a":1.5,"b":2},"int":3,"json":{"k":1},)"
         R"("list":[1,1.0,"a/b",null,false],"long":-9223372036854775808,"names":["x"],"nan":null,)"
-        R"("negativeZero":-0.0,"unsigned":1.8446744073709552e+19})");
-    EXPECT_EQ(Json::writeVariant(QVariantList{3.0, -0.0, 2}), "[3,-0,2]");
+        R"("negativeZero":0.0,"unsigned":1.8446744073709552e+19})");
+    EXPECT_EQ(Json::writeVariant(QVariantList{3.0, -0.0, 2}), "[3,0,2]");
 }
 
 TEST_F(JsonTest, KeysSortByUtf16CodeUnits)

@@ -110,44 +110,70 @@ TEST_F(FolderWatcherTest, anOverflowOfEventsGivesOneReport)
     ASSERT_TRUE(waitUntil([&] { return reports == 2; }));
 }
 
-TEST_F(FolderWatcherTest, watchesEveryFolderOfALibraryLargerThanTheBudget)
+TEST_F(FolderWatcherTest, watchesEveryMeetingFolderOfALibraryLargerThanTheBudget)
 {
-    // 41 meeting folders and 201 files for a budget of 100 paths
+    // The root, 41 meeting folders and their 41 attachment folders for a budget of 50 folders.
     const QMap<QString, QByteArray> files{{QStringLiteral("meta.json"), "{}"},
         {QStringLiteral("notes.md"), "nota"},
-        {QStringLiteral("transcript.txt"), "testo"},
-        {QStringLiteral("chat.json"), "[]"},
-        {QStringLiteral("moments.json"), "[]"}};
+        {QStringLiteral("attachments/a.pdf"), "pdf"}};
     for (int day = 1; day <= 40; ++day)
         makeMeetingFolder(root, QStringLiteral("2025-04-%1_10-00-00").arg(day, 2, 10, QLatin1Char('0')), files);
-    FolderWatcherWorker worker(150ms, 100);
+    QDir().mkpath(meeting + QStringLiteral("/attachments"));
+    FolderWatcherWorker worker(150ms, 50);
     QObject::connect(&worker, &FolderWatcherWorker::settled, [this] { ++reports; });
     worker.watch(root);
 
     QStringList watched = worker.watchedPaths();
-    EXPECT_EQ(watched.size(), 100);
-    EXPECT_TRUE(watched.contains(root));
-    QString unwatchedFiles; // a meeting folder none of whose files got a watch
-    for (const QString &name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString folder = root + QLatin1Char('/') + name;
-        EXPECT_TRUE(watched.contains(folder)) << name.toStdString();
-        if (std::none_of(watched.cbegin(), watched.cend(), [&](const QString &p) {
-                return p.startsWith(folder + u'/');
-            }))
-            unwatchedFiles = folder;
-    }
-    ASSERT_FALSE(unwatchedFiles.isEmpty());
-    writeFile(unwatchedFiles + QStringLiteral("/nuovo.txt"), "x");
+    EXPECT_EQ(watched.size(), 50);
+    EXPECT_EQ(watched.value(0), root);
+    const QStringList meetings = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : meetings)
+        EXPECT_TRUE(watched.contains(root + QLatin1Char('/') + name)) << name.toStdString();
+    // A file written in place in any meeting folder is seen by the folder's own watch.
+    const QString last = root + QLatin1Char('/') + meetings.last();
+    QFile note(last + QStringLiteral("/notes.md"));
+    ASSERT_TRUE(note.open(QIODevice::Append));
+    note.write(" e altro");
+    note.close();
     ASSERT_TRUE(waitUntil([&] { return reports == 1; }));
 
-    // a meeting folder made later gets its watch too, within the budget
+    // A meeting folder made later gets its watch too, within the budget: an attachment folder's
+    // watch makes room for it.
     const QString later = makeMeetingFolder(root, QStringLiteral("2025-05-01_10-00-00"), files);
     ASSERT_TRUE(waitUntil([&] { return reports == 2; }));
     watched = worker.watchedPaths();
     EXPECT_TRUE(watched.contains(later));
-    EXPECT_EQ(watched.size(), 100);
+    EXPECT_EQ(watched.size(), 50);
     writeFile(later + QStringLiteral("/altro.txt"), "x");
     ASSERT_TRUE(waitUntil([&] { return reports == 3; }));
+}
+
+TEST_F(FolderWatcherTest, aFolderMovedIsWatchedWhereItIsNow)
+{
+    QDir().mkpath(meeting + QStringLiteral("/attachments"));
+    QDir().mkpath(root + QStringLiteral("/_Cestino"));
+    auto watcher = makeWatcher();
+    watcher->start(root);
+    const QString trashed = root + QStringLiteral("/_Cestino/2025-03-03_10-00-00");
+    ASSERT_TRUE(QDir().rename(meeting, trashed));
+    ASSERT_TRUE(waitUntil([&] { return reports == 1; }));
+    const QStringList watched = watcher->watchedPaths();
+    EXPECT_TRUE(watched.contains(trashed));
+    EXPECT_FALSE(watched.contains(meeting));
+    EXPECT_FALSE(watched.contains(meeting + QStringLiteral("/attachments")));
+    EXPECT_FALSE(watched.contains(trashed + QStringLiteral("/attachments"))) << "below the depth watched";
+
+    QFile note(trashed + QStringLiteral("/notes.md"));
+    ASSERT_TRUE(note.open(QIODevice::Append));
+    note.write("!");
+    note.close();
+    ASSERT_TRUE(waitUntil([&] { return reports == 2; }));
+
+    // Back where it was, with its subfolder.
+    ASSERT_TRUE(QDir().rename(trashed, meeting));
+    ASSERT_TRUE(waitUntil([&] { return reports == 3; }));
+    EXPECT_TRUE(watcher->watchedPaths().contains(meeting + QStringLiteral("/attachments")));
+    EXPECT_FALSE(watcher->watchedPaths().contains(trashed));
 }
 
 TEST_F(FolderWatcherTest, watchesFoldersMadeAfterTheStart)

@@ -42,6 +42,10 @@ TEST(TimecodeTest, SplitRemovesTheFirstLabel)
         {u"[0:10] uno [0:20] due", u"uno [0:20] due", 10},
         {u"a   [0:01]   b", u"a   b", 1},
         {u"senza etichetta", u"senza etichetta", std::nullopt},
+        // No space is left before the punctuation that followed the time.
+        {u"Il **15 gennaio** [0:09]; Marco conferma.", u"Il **15 gennaio**; Marco conferma.", 9},
+        {u"Firma (entro venerdì [1:30]).", u"Firma (entro venerdì).", 90},
+        {u"Fine [0:05]", u"Fine", 5},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf16(c.text);

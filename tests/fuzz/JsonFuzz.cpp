@@ -3,10 +3,13 @@
 #include "Core/base/Json.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -36,10 +39,26 @@ void check(const QJsonValue &value)
     }
 }
 
+// A number the program holds (a setting, a duration), not one Qt read: the value Qt reads from
+// its text, written again, is the same text (Qt may hold it as an integer meanwhile).
+void checkNumber(double number)
+{
+    const QByteArray written = Json::writeVariant(QVariantList{number});
+    const QByteArray text = written.mid(1, written.size() - 2);
+    const QJsonValue back = readBack(text);
+    if (std::isfinite(number) && Json::number(back.toDouble(), false).toLatin1() != text)
+        Fuzz::fail("json", "a number written reads back as another", QString::fromUtf8(written));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size >= sizeof(double)) {
+        double number;
+        std::memcpy(&number, data, sizeof number);
+        checkNumber(number);
+    }
     const QByteArray bytes = Fuzz::bytes(data, size);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);

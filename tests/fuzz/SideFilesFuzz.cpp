@@ -44,11 +44,24 @@ void transcript(const QByteArray &bytes)
     (void)TranscriptSegmentsStore::timestampedTranscript(segments);
 }
 
+// A file that does not read is set aside whole, never written over: the copy beside it holds the
+// bytes given. Taken away again, so that a run of many inputs does not pile them up.
+void setAsideWhole(const QString &name, const QByteArray &bytes)
+{
+    const QDir folder(s_folder);
+    for (const QString &aside : folder.entryList({name + QStringLiteral(".damaged-*")}, QDir::Files)) {
+        if (FileIO::readData(folder.filePath(aside)).data != bytes)
+            Fuzz::fail("side-files", "a file that did not read was not kept whole", name);
+        (void)FileIO::removeFile(folder.filePath(aside));
+    }
+}
+
 void moments(const QByteArray &bytes)
 {
     put(QStringLiteral("moments.json"), bytes);
     const QList<Moment> marks = MomentsStore::load(s_folder);
     MomentsStore::save(marks, s_folder);
+    setAsideWhole(QStringLiteral("moments.json"), bytes);
     if (MomentsStore::load(s_folder) != marks)
         Fuzz::fail("side-files", "moments.json reads back differently", QString::fromUtf8(bytes));
     (void)MomentsStore::highlightBlock(s_folder);
@@ -63,6 +76,7 @@ void chat(const QByteArray &bytes)
         if (!pair.answer.isEmpty())
             answered.append(pair);
     ChatStore::save(pairs, s_folder);
+    setAsideWhole(QStringLiteral("chat.json"), bytes);
     if (ChatStore::fingerprint(ChatStore::load(s_folder)) != ChatStore::fingerprint(answered))
         Fuzz::fail("side-files", "chat.json reads back differently", QString::fromUtf8(bytes));
 }

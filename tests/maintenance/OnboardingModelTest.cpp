@@ -68,9 +68,11 @@ TEST_F(OnboardingModelTest, TheRecordingUseShowsTheTemplateAndWritesOnlyOnATap)
 
 TEST_F(OnboardingModelTest, TheOwnKeyOptionKeepsAKeyProviderAndLeavesTheHostedOne)
 {
-    AIManager ai;
+    // A build with the Norvane AI service offers it, first.
+    AIManager ai(AIManager::Options{.serviceAvailable = true});
     UserProfile profile(Defaults::shared());
     OnboardingModel model(ai, Defaults::shared(), profile);
+    EXPECT_TRUE(model.hostedOffered());
     ai.setProvider(AIProvider::openai);
     model.chooseOwnKey();
     EXPECT_EQ(ai.provider(), AIProvider::openai);
@@ -79,6 +81,26 @@ TEST_F(OnboardingModelTest, TheOwnKeyOptionKeepsAKeyProviderAndLeavesTheHostedOn
     model.chooseOwnKey();
     EXPECT_EQ(ai.provider(), AIProvider::anthropic);
     EXPECT_FALSE(model.hostedSelected());
+}
+
+TEST_F(OnboardingModelTest, ABuildWithoutTheServiceNeverOffersNorChoosesIt)
+{
+    // Also over a "norvane" stored by a build that had the service.
+    Defaults::shared().set(u"aiProvider"_qs, u"norvane"_qs);
+    AIManager ai(AIManager::Options{.serviceAvailable = false});
+    UserProfile profile(Defaults::shared());
+    OnboardingModel model(ai, Defaults::shared(), profile);
+    EXPECT_FALSE(model.hostedOffered());
+    EXPECT_FALSE(model.hostedSelected());
+    EXPECT_FALSE(ai.providerChosen());
+    model.chooseHosted();
+    model.chooseOwnKey();
+    // Nothing is chosen for the user: the provider and its key are set in the AI settings.
+    EXPECT_FALSE(ai.providerChosen());
+    EXPECT_FALSE(ai.keyForCurrentProvider().has_value());
+    EXPECT_FALSE(ai.hasKey(AIProvider::norvane));
+    EXPECT_EQ(ai.offeredProviders(),
+        (QList<AIProvider>{AIProvider::anthropic, AIProvider::openai, AIProvider::gemini}));
 }
 
 TEST_F(OnboardingModelTest, StepsMoveByOneAndTheCapsulesFollow)

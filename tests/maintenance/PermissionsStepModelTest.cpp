@@ -126,3 +126,31 @@ TEST_F(PermissionsStepModelTest, ThePickerNeedsTwoCalendars)
 }
 
 } // namespace
+
+namespace {
+
+// Nothing to grant on this desktop: without a sound server or a notification service the rows
+// say what is missing, offer no button that does nothing, and say what to start.
+TEST_F(PermissionsStepModelTest, WhatThisDesktopLacksIsToldAndOffersNoButton)
+{
+    mic = State::unavailable;
+    screen = State::unavailable;
+    notif = State::unavailable;
+    auto m = model();
+    EXPECT_EQ(m->control(u"microphone"_qs), u"Nessun server audio"_qs);
+    EXPECT_EQ(m->control(u"screen"_qs), u"Nessun server audio"_qs);
+    EXPECT_EQ(m->control(u"notifications"_qs), u"Nessun servizio"_qs);
+    const auto row = [&](const QString &key) { return m->index(int(m->keys().indexOf(key))); };
+    EXPECT_EQ(m->data(row(u"screen"_qs), PermissionsStepModel::StateRole).toString(), u"unavailable"_qs);
+    EXPECT_TRUE(m->data(row(u"microphone"_qs), PermissionsStepModel::DetailRole).toString().contains(u"PipeWire"));
+    EXPECT_EQ(m->data(row(u"screen"_qs), PermissionsStepModel::TitleRole).toString(), u"Audio del sistema"_qs);
+    EXPECT_TRUE(m->data(row(u"calendar"_qs), PermissionsStepModel::DetailRole)
+                    .toString()
+                    .contains(u"~/.local/share/Norvane/calendars"));
+    // "Consenti" on the screen's audio asks nothing and shows no restart hint.
+    m->grant(u"screen"_qs);
+    EXPECT_FALSE(m->data(row(u"screen"_qs), PermissionsStepModel::HintRole).toBool());
+    EXPECT_EQ(m->control(u"screen"_qs), u"Nessun server audio"_qs);
+}
+
+} // namespace

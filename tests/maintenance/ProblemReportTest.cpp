@@ -483,12 +483,17 @@ TEST_F(SheetsQmlTest, TheInformationPageChecksLinksAndOpensTheReportOverTheSetti
 
     clickOn("checkUpdatesButton");
     EXPECT_EQ(checks, 1);
-    for (const char *link : {"homeLink", "guideLink", "changelogLink"})
-        clickOn(link);
-    EXPECT_EQ(web.opened,
-        (QList<QUrl>{QUrl(u"https://norvane.invalid"_qs),
-            QUrl(u"https://norvane.invalid/guida"_qs),
-            QUrl(u"https://norvane.invalid/changelog"_qs)}));
+    // This build names no web site that exists (".invalid"): no link is offered that leads
+    // nowhere, and the page says how it is updated and what the report does.
+    for (const char *link : {"homeLink", "guideLink", "changelogLink"}) {
+        QQuickItem *shown = anywhere(link);
+        EXPECT_TRUE(!shown || !shown->isVisible()) << link;
+    }
+    EXPECT_TRUE(web.opened.isEmpty());
+    EXPECT_FALSE(InfoSectionModel::hasWebsite());
+    EXPECT_TRUE(InfoSectionModel::hasWebsite(u"https://example.org/"_qs));
+    EXPECT_EQ(anywhere("updatesNote")->property("text").toString(), InfoSectionModel::updatesText(false));
+    EXPECT_TRUE(anywhere("reportNote")->property("text").toString().contains(u"non ha un indirizzo del supporto"));
 
     clickOn("reportProblemButton");
     EXPECT_TRUE(settings->property("showReport").toBool());

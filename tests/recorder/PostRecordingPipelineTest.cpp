@@ -9,6 +9,7 @@
 #include "Core/files/Storage.h"
 #include "Core/files/TranscriptSegmentsStore.h"
 #include "Core/recorder/FeedbackPrompt.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/CalEvent.h"
 #include "Core/store/MeetingStore.h"
 #include "platform/speech/SystemSpeechLinux.h"
@@ -141,6 +142,8 @@ protected:
         };
         QCoro::Task<> task = go();
         ASSERT_TRUE(waitUntil([&] { return done; }, 60s));
+        // The road ends with the transcript; the note it asked for arrives on its own.
+        ASSERT_TRUE(waitUntil([&] { return !model->isGeneratingNotes(); }, 60s));
     }
     // A transcription that returns `text` at once.
     static PostRecordingPipeline::Transcribe saying(QString text, QList<TranscriptSegment> segments = {})
@@ -270,8 +273,8 @@ TEST_F(PostRecordingPipelineTest, AFailureAtAnyStepLeavesTheAudioItsRetryNeeds)
             [&] { installWhisper({whisperLines}, 1); },
             true,
             true,
-            u"⚠️ "_qs + PostRecordingPipeline::transcribeFailedText() + u" ("_qs
-                + WhisperError::make(WhisperError::Kind::failed, 1).message() + u")"_qs},
+            u"⚠️ Trascrizione non riuscita: whisper-cli è terminato con un errore (codice 1). L'audio è salvato: "
+            u"premi «Trascrivi l'audio» per riprovare."_qs},
         {"transcript.txt cannot be written",
             [&] { ASSERT_TRUE(QDir().mkpath(file("transcript.txt") + u"/x"_qs)); },
             true,
@@ -325,21 +328,28 @@ TEST_F(PostRecordingPipelineTest, AMissingModelIsToldWithTheCommandThatFetchesIt
 
     run(pipeline());
 
-    const QString expected = PostRecordingPipeline::transcribeFailedText() + u" ("_qs
-        + WhisperError::make(WhisperError::Kind::modelMissing).message() + u") "_qs
-        + *WhisperSetup::fix(WhisperError::Kind::modelMissing);
+    const QString folder = QFileInfo(mix()).absolutePath();
+    const QString expected = u"Trascrizione non riuscita. "_qs + *WhisperSetup::fix(WhisperError::Kind::modelMissing)
+        + u" Poi premi «Trascrivi l'audio»."_qs;
     EXPECT_EQ(model->status(), u"⚠️ "_qs + expected);
     EXPECT_EQ(m_pipeline->transcribeFailure(), expected);
     ASSERT_TRUE(model->transcribeFailure());
     EXPECT_EQ(model->transcribeFailure()->meetingID, QFileInfo(mix()).dir().dirName());
     EXPECT_EQ(model->transcribeFailure()->message, expected);
-    EXPECT_TRUE(expected.contains(u"bash scripts/fetch-model"_qs));
+    // Where the model goes, in words for a user of the package.
+    EXPECT_TRUE(expected.contains(WhisperTranscriber::modelsFolder().mid(QDir::homePath().size())));
+    EXPECT_FALSE(expected.contains(u"scripts/"_qs));
+    // The reason stays in the folder across restarts, and the folder is no interrupted recording.
+    ASSERT_TRUE(TranscriptionFailure::read(folder));
+    EXPECT_EQ(TranscriptionFailure::read(folder)->message(), expected);
+    EXPECT_FALSE(MeetingStore::interruptedSessions().contains(folder));
 
     installWhisper({whisperLines});
     m_server.enqueue(answer(u"# Nota"_qs));
     run(pipeline());
     EXPECT_FALSE(model->transcribeFailure());
     EXPECT_FALSE(m_pipeline->transcribeFailure());
+    EXPECT_FALSE(TranscriptionFailure::existsIn(folder)) << "a transcription that succeeds clears it";
 }
 
 TEST_F(PostRecordingPipelineTest, ALatePartialTextNeitherReplacesTheTranscriptNorReachesTheNote)
@@ -384,7 +394,11 @@ TEST_F(PostRecordingPipelineTest, TwentyWordsAndAKeyAreNeededForANote)
             0},
         {20, true, u"sk-test"_qs, u"✅ Note pronte."_qs, 1},
         {20, false, u"sk-test"_qs, u"✅ Trascrizione pronta. Aggiungi la chiave API (⚙️) per il riassunto."_qs, 0},
-        {20, true, std::nullopt, u"⚠️ Chiave API mancante (Impostazioni)."_qs, 0},
+        {20,
+            true,
+            std::nullopt,
+            u"⚠️ Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs,
+            0},
     };
     int sent = 0;
     for (const auto &c : cases) {

@@ -3,6 +3,7 @@
 #include "Core/base/FileIO.h"
 
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -33,6 +34,7 @@ protected:
         auto await = [&]() -> QCoro::Task<> { out.emplace(co_await std::move(task)); };
         QCoro::Task<> running = await();
         EXPECT_TRUE(waitUntil([&] { return out.has_value(); }, 60s));
+        EXPECT_TRUE(waitUntil([&] { return !model->isGeneratingNotes(); }, 60s));
         return out.value_or(T{});
     }
     void run(QCoro::Task<> task)
@@ -44,6 +46,8 @@ protected:
         };
         QCoro::Task<> running = await();
         EXPECT_TRUE(waitUntil([&] { return done; }, 60s));
+        // An import ends with its transcript; the note it asked for arrives on its own.
+        EXPECT_TRUE(waitUntil([&] { return !model->isGeneratingNotes(); }, 60s));
     }
 
     // A short film with a tone as its sound track, made by the ffmpeg tool.
@@ -240,8 +244,11 @@ TEST_F(RecorderImportTest, AFailedTranscriptionIsThePipelinesToReport)
     AudioTestKit::writeToneWav(folder + QStringLiteral("/mic.wav"), PcmFormat::float32(48000, 1), 1, 440, 0.5);
     run(model->recover(folder));
     ASSERT_TRUE(pipeline->transcribeFailure().has_value());
-    EXPECT_EQ(model->recoverError(), *pipeline->transcribeFailure());
+    // The meeting's page tells it, once: no window alert titled as a failed recovery.
+    EXPECT_TRUE(model->recoverError().isEmpty());
     EXPECT_EQ(model->status(), u"⚠️ " + *pipeline->transcribeFailure());
+    ASSERT_TRUE(model->transcribeFailure());
+    EXPECT_EQ(model->transcribeFailure()->meetingID, QStringLiteral("2026-03-01_12-00-00"));
     EXPECT_FALSE(titles().contains(QStringLiteral("Norvane · Recupero non riuscito")));
     EXPECT_TRUE(model->lastFinalizedID().isEmpty());
     // Everything stays for the next attempt.
@@ -265,7 +272,12 @@ TEST_F(RecorderImportTest, NotesAreRegeneratedWithTheChosenTemplate)
 
     key.reset();
     run(model->regenerateNotes(transcript, folder, std::nullopt, std::nullopt, std::nullopt));
-    EXPECT_EQ(model->status(), u"⚠️ Chiave API mancante (Impostazioni).");
+    EXPECT_EQ(model->status(),
+        u"⚠️ Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale.");
+    // The page of the meeting says it too, with the way to the settings.
+    const QString id = QFileInfo(folder).fileName();
+    ASSERT_TRUE(model->noteFailure(id).has_value());
+    EXPECT_EQ(model->noteFailure(id)->remedy, AIService::Remedy::settings);
     key = QStringLiteral("sk-test");
 
     provider.enqueue(Reply::json(R"({"error":{"message":"no"}})", 500));
@@ -288,6 +300,81 @@ TEST_F(RecorderImportTest, NotesAreRegeneratedWithTheChosenTemplate)
     EXPECT_EQ(generating, (QStringList{QStringLiteral("on"), QStringLiteral("off")}));
     EXPECT_TRUE(FileIO::readText(folder + QStringLiteral("/notes.md")).text.startsWith(u"# Nuova"));
     EXPECT_TRUE(model->notes().isEmpty()); // regeneration leaves the session's note alone
+}
+
+// "Rigenera il riassunto" against the provider as it fails: each failure is kept for the
+// meeting's page with what to do, the old note stays; a reply that never comes holds up no
+// recording and ends the moment it is cancelled, with no failure to tell.
+TEST_F(RecorderImportTest, ANoteRequestThatFailsIsToldOnItsMeetingAndOneThatHangsIsCancelled)
+{
+    using Remedy = AIService::Remedy;
+    using O = RecorderModel::Operation;
+    const QString folder
+        = makeMeetingFolder(root(), QStringLiteral("2026-03-01_14-00-00"), {{QStringLiteral("notes.md"), "# Vecchia"}});
+    const QString id = QFileInfo(folder).fileName();
+    const QString transcript = QStringLiteral("Buongiorno a tutti, oggi parliamo del budget");
+    struct Case {
+        const char *name;
+        Reply reply;
+        QString message;
+        Remedy remedy;
+    };
+    const Case cases[] = {
+        {"bad key",
+            Reply::json(
+                R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error","code":"invalid_api_key"}})",
+                401),
+            u"La chiave di OpenAI non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale."_qs,
+            Remedy::settings},
+        {"rate limit",
+            Reply::json(R"({"error":{"message":"Rate limit reached","type":"requests","code":"rate_limit_exceeded"}})",
+                429),
+            u"Troppe richieste: OpenAI chiede di aspettare. Riprova fra un minuto."_qs,
+            Remedy::retry},
+        {"overloaded",
+            Reply::json(R"({"error":{"message":"Overloaded"}})", 529),
+            u"OpenAI è sovraccarico in questo momento: riprova fra qualche minuto."_qs,
+            Remedy::retry},
+        {"dropped",
+            Reply::dropped(),
+            u"La connessione con OpenAI si è interrotta prima della risposta: controlla la rete e riprova."_qs,
+            Remedy::retry},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        provider.setHandler([reply = c.reply](const HttpTestServer::Request &) { return reply; });
+        run(model->regenerateNotes(transcript, folder, std::nullopt, std::nullopt, std::nullopt));
+        ASSERT_TRUE(model->noteFailure(id).has_value());
+        EXPECT_EQ(model->noteFailure(id)->message, c.message);
+        EXPECT_EQ(model->noteFailure(id)->remedy, c.remedy);
+        EXPECT_EQ(model->status(), u"⚠️ " + c.message);
+        EXPECT_FALSE(model->isGeneratingNotesFor(id));
+        EXPECT_EQ(FileIO::readData(folder + QStringLiteral("/notes.md")).data, "# Vecchia");
+    }
+
+    // Never answered: recording may start meanwhile; "Annulla" ends it with nothing to tell.
+    Reply never = noteReply(QStringLiteral("# Tardi"));
+    never.delay = 600s;
+    provider.setHandler([never](const HttpTestServer::Request &) { return never; });
+    const int sent = provider.requestCount();
+    bool done = false;
+    auto regenerate = [&]() -> QCoro::Task<> {
+        co_await model->regenerateNotes(transcript, folder, std::nullopt, std::nullopt, std::nullopt);
+        done = true;
+    };
+    QCoro::Task<> running = regenerate();
+    ASSERT_TRUE(waitUntil([&] { return provider.requestCount() == sent + 1; }));
+    EXPECT_TRUE(model->isGeneratingNotesFor(id));
+    EXPECT_FALSE(model->noteFailure(id).has_value()) << "a new request clears the last failure";
+    for (const O operation : {O::toggle, O::startRecording, O::start, O::autoBegin, O::handleCallDetected})
+        EXPECT_TRUE(model->mayProceed(operation)) << QMetaEnum::fromType<O>().valueToKey(int(operation));
+    EXPECT_TRUE(model->cancelNotes(id));
+    ASSERT_TRUE(waitUntil([&] { return done; }, 5s));
+    EXPECT_FALSE(model->isGeneratingNotesFor(id));
+    EXPECT_FALSE(model->noteFailure(id).has_value());
+    EXPECT_FALSE(model->cancelNotes(id)) << "nothing left to cancel";
+    EXPECT_EQ(FileIO::readData(folder + QStringLiteral("/notes.md")).data, "# Vecchia");
+    provider.setHandler({});
 }
 
 } // namespace

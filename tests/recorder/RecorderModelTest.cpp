@@ -259,7 +259,11 @@ TEST_F(RecorderModelTest, EveryEntryPointTestsItsOwnFlags)
             {O::pauseRecording, O::markMoment},
             true},
         {"transcribing after the stop", [](RecorderModel &m) { m.setIsTranscribing(true); }, {O::toggle}, true},
-        {"writing the note", [](RecorderModel &m) { m.setIsGeneratingNotes(true); }, {O::toggle}, true},
+        // A note being written holds up nothing but sync: recording and importing go on.
+        {"writing the note",
+            [](RecorderModel &m) { m.setIsGeneratingNotes(true); },
+            {O::toggle, O::startRecording, O::start, O::autoBegin, O::handleCallDetected},
+            true},
         {"importing", [](RecorderModel &m) { m.setIsLiveSession(true); }, {O::toggle}, true},
     };
     for (const auto &c : cases) {
@@ -357,6 +361,41 @@ TEST_F(RecorderModelTest, PausedAtOnceNoAlarmUntilTheResumeThenCountedFromTheSta
     model->setLastResume(clock.now());
     advance(1s);
     EXPECT_EQ(titles(), QStringList{QStringLiteral("Norvane · Nessun audio rilevato")});
+    end();
+}
+
+// The capture delivers buffers during silence too: a source reads as heard ("rilevato") only
+// while its buffers hold sound, and silence lets it go after the same window.
+TEST_F(RecorderModelTest, ASourceIsHeardOnlyWhileItsBuffersHoldSound)
+{
+    make();
+    begin();
+    const auto deliver = [&](Track track, const PcmBuffer &buffer) {
+        sync();
+        const double before = track == Track::mic ? recorder->micSeconds() : recorder->systemSeconds();
+        control->deliver(track, buffer);
+        ASSERT_TRUE(waitUntil(
+            [&] { return (track == Track::mic ? recorder->micSeconds() : recorder->systemSeconds()) > before; }));
+    };
+    const PcmFormat system = PcmFormat::float32(48000, 2);
+    advance(500ms);
+    deliver(Track::mic, AudioTestKit::tone(mic, 440, 0.0, 4800)); // silence
+    deliver(Track::system, AudioTestKit::tone(system, 440, 0.005, 4800)); // below a peak of 1 %
+    advance(500ms);
+    EXPECT_FALSE(model->micActive());
+    EXPECT_FALSE(model->systemActive());
+    EXPECT_TRUE(model->recordingWarning().isEmpty()) << "data arrives: no alarm of missing audio";
+
+    deliver(Track::mic, AudioTestKit::tone(mic, 440, 0.5, 4800));
+    advance(1s);
+    EXPECT_TRUE(model->micActive());
+    EXPECT_FALSE(model->systemActive());
+    // Silence again: heard until the window passes, though data keeps arriving.
+    for (int second = 0; second < 3; ++second) {
+        deliver(Track::mic, AudioTestKit::tone(mic, 440, 0.0, 4800));
+        advance(1s);
+    }
+    EXPECT_FALSE(model->micActive());
     end();
 }
 

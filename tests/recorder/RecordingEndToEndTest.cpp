@@ -36,6 +36,8 @@ TEST_P(RecordingEndToEndTest, AToneRecordedAndStoppedBecomesTranscriptNoteAndMet
     ASSERT_TRUE(waitUntil([&] { return recorder->micSeconds() >= 2.5 && recorder->systemSeconds() >= 2.5; }, 30s));
     model->toggle();
     ASSERT_TRUE(waitUntil([&] { return !model->isLiveSession() && !model->isStopping(); }, 60s));
+    // The session ends with its transcript; its note is a request of its own.
+    ASSERT_TRUE(waitUntil([&] { return !model->isGeneratingNotes(); }, 60s));
     other->waitForFinished();
     voice->waitForFinished();
 

@@ -97,6 +97,7 @@ public:
     void setCategories(const QList<NotificationCategory> &c) override { categories = c; }
     void add(const NotificationRequest &request) override { added.append(request); }
     void removeDelivered(const QString &identifier) override { removed.append(identifier); }
+    void removeAllDelivered() override { removed.append(u"*"_qs); }
     void queryStatus(QObject *, std::function<void(Status)> done) override { done({true, actions}); }
     void setResponseHandler(std::function<void(const NotificationResponse &)> h) override { handler = std::move(h); }
 

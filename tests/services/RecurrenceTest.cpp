@@ -246,6 +246,51 @@ TEST(RecurrenceTest, timesAndZonesFromOutsideAreReadSafely)
         EXPECT_FALSE(IcalReader::isZoneName(refused)) << refused;
 }
 
+// Times in a zone read as the zone has them on that day, on the days its offset changes too:
+// single events and a daily series across the change, with and without the calendar's own
+// VTIMEZONE, and the same instants whether a day is read first or again.
+TEST(RecurrenceTest, zoneTimesKeepTheirInstantAcrossAChangeOfOffset)
+{
+    const QByteArray romeZone = "BEGIN:VTIMEZONE\nTZID:Europe/Rome\nBEGIN:STANDARD\nDTSTART:19701025T030000\n"
+                                "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0100\n"
+                                "END:STANDARD\nBEGIN:DAYLIGHT\nDTSTART:19700329T020000\n"
+                                "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\n"
+                                "END:DAYLIGHT\nEND:VTIMEZONE\n";
+    const QDateTime from = rome(2026, 10, 23, 0, 0);
+    const QDateTime to = rome(2026, 10, 29, 0, 0);
+    for (const QByteArray &head : {QByteArray(), romeZone}) {
+        SCOPED_TRACE(head.isEmpty() ? "system zone" : "the calendar's own zone");
+        QByteArray body;
+        const QList<QDateTime> singles = {rome(2026, 10, 24, 10, 0),
+            rome(2026, 10, 25, 1, 30),
+            rome(2026, 10, 25, 2, 30),
+            rome(2026, 10, 25, 10, 0),
+            rome(2026, 10, 24, 11, 0)};
+        for (qsizetype i = 0; i < singles.size(); ++i) {
+            const QByteArray at = singles.at(i).toString(u"yyyyMMdd'T'HHmmss"_qs).toLatin1();
+            body += vevent("single-" + QByteArray::number(i), "DTSTART;TZID=Europe/Rome:" + at + "\nDURATION:PT30M\n");
+        }
+        body += vevent("daily",
+            "DTSTART;TZID=Europe/Rome:20261023T090000\nDTEND;TZID=Europe/Rome:20261023T093000\n"
+            "RRULE:FREQ=DAILY;COUNT=5\n");
+        const std::optional<IcalReader::Result> result = IcalReader::read(calendar(body, head), from, to);
+        ASSERT_TRUE(result.has_value());
+        QList<QDateTime> starts;
+        for (const CalendarBackend::Occurrence &o : result->occurrences) {
+            starts.append(o.start);
+            EXPECT_EQ(o.start.secsTo(o.end), 1800) << o.start.toString(Qt::ISODate).toStdString();
+        }
+        QList<QDateTime> expected = singles;
+        for (int day = 23; day <= 27; ++day)
+            expected.append(rome(2026, 10, day, 9, 0));
+        ASSERT_EQ(starts.size(), expected.size());
+        for (qsizetype i = 0; i < starts.size(); ++i)
+            EXPECT_EQ(starts.at(i).toMSecsSinceEpoch(), expected.at(i).toMSecsSinceEpoch())
+                << i << ": " << starts.at(i).toString(Qt::ISODate).toStdString() << " against "
+                << expected.at(i).toString(Qt::ISODate).toStdString();
+    }
+}
+
 // libical stops at a NUL and takes time with the square of one line's length.
 TEST(RecurrenceTest, nulBytesAreStrippedAndHugeLinesLeftOut)
 {

@@ -269,7 +269,9 @@ TEST_F(ShareServiceTest, UnusableSettingsAreNotConfiguredAndSendNothing)
     const auto result = unpublish(u"p"_qs, std::nullopt);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, Kind::notConfigured);
-    EXPECT_EQ(result.error().message(), u"Condivisione non configurata (Impostazioni → Condivisione note).");
+    // The text names the section that exists, and what to set there.
+    EXPECT_EQ(result.error().message(),
+        u"Condivisione non configurata: indica il tuo server e il suo token in Impostazioni ▸ Condivisione.");
     EXPECT_EQ(m_server.requestCount(), 0);
 }
 

@@ -124,6 +124,22 @@ TEST_F(FoldersManifestTest, BareArrayIsTheOlderFormAndGetsIdentifiersOnWrite)
     EXPECT_TRUE(readFile(file()).startsWith('{'));
 }
 
+TEST_F(FoldersManifestTest, ANewProjectGetsItsIdentitySilentlyAndOnlyALostOneIsTold)
+{
+    FoldersManifest manifest;
+    manifest.folders = {QStringLiteral("Nuovo")};
+    FoldersManifest::write(manifest);
+    EXPECT_EQ(FoldersManifest::read().ids.value(QStringLiteral("nuovo")),
+        FoldersManifest::stableProjectID(QStringLiteral("Nuovo")));
+    EXPECT_TRUE(m_syncLines.isEmpty()) << m_syncLines.join(u'\n').toStdString();
+
+    // Listed in the file already, without its identity: it lost the one it had.
+    writeFile(file(), R"({"folders":["Nuovo","Vecchio"],"tombstones":{}})");
+    FoldersManifest::write(FoldersManifest::read());
+    ASSERT_EQ(m_syncLines.size(), 2);
+    EXPECT_TRUE(m_syncLines[0].contains(u"«Nuovo»"_qs));
+}
+
 TEST_F(FoldersManifestTest, FieldOfTheWrongTypeReadsEmptyOnItsOwn)
 {
     struct Case {

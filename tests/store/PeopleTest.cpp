@@ -109,6 +109,26 @@ TEST_F(PeopleTest, MergingAndDetachingFollowTheGroups)
             {{Step::merge, u"Elodie"_qs, u"Élodie Martin"_qs}},
             {{u"Élodie Martin"_qs, {u"Élodie"_qs}}},
             {{u"elodie"_qs, u"Élodie Martin"_qs}}},
+        {"a person's name in another case brings that person whole",
+            {{u"Marco"_qs, {u"Marchino"_qs}}},
+            {{Step::merge, u"marco"_qs, u"Luca"_qs}},
+            {{u"Luca"_qs, {u"marco"_qs, u"Marchino"_qs}}},
+            {{u"Marco"_qs, u"Luca"_qs}, {u"marchino"_qs, u"Luca"_qs}}},
+        {"a target in another case is that person",
+            {{u"Marco"_qs, {u"Marchino"_qs}}},
+            {{Step::merge, u"Luca"_qs, u"MARCO"_qs}},
+            {{u"Marco"_qs, {u"Marchino"_qs, u"Luca"_qs}}},
+            {{u"luca"_qs, u"Marco"_qs}}},
+        {"a name that is another person's variant stays with that person",
+            {{u"Marco"_qs, {u"Marchino"_qs}}, {u"Luca"_qs, {u"Lu"_qs}}},
+            {{Step::merge, u"marchino"_qs, u"Luca"_qs}, {Step::merge, u"MARCHINO"_qs, u"Lu"_qs}},
+            {{u"Marco"_qs, {u"Marchino"_qs}}, {u"Luca"_qs, {u"Lu"_qs}}},
+            {{u"Marchino"_qs, u"Marco"_qs}}},
+        {"a variant merged again into its own person changes nothing",
+            {{u"Marco"_qs, {u"Marchino"_qs}}},
+            {{Step::merge, u"MARCHINO"_qs, u"marco"_qs}},
+            {{u"Marco"_qs, {u"Marchino"_qs}}},
+            {{u"marchino"_qs, u"Marco"_qs}}},
         {"a person is never merged into itself",
             {},
             {{Step::merge, u"didar rossi"_qs, u"Didar Rossi"_qs}},
@@ -175,6 +195,27 @@ TEST_F(PeopleTest, ANoOpMergeSavesNothingWhileAnUnknownDetachRewritesAndNotifies
     (void)store.mergePerson(u"Dida"_qs, u"Didar Rossi"_qs);
     EXPECT_EQ(seen->willChange, 2);
     EXPECT_EQ(seen->groupsChanged, 1);
+}
+
+TEST_F(PeopleTest, ANameThatIsAnotherPersonsIsRefusedWithAReasonAndNothingWritten)
+{
+    writePeople({{u"Marco"_qs, {u"Marchino"_qs}}});
+    MeetingStore store;
+    store.reload();
+    const QByteArray before = readFile(peopleFile());
+    const auto seen = watch(store);
+
+    const StoreResult refused = store.mergePerson(u"marchino"_qs, u"Luca"_qs);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, StoreError::Kind::refused);
+    EXPECT_TRUE(refused.error().title.isEmpty()) << "no desktop notice";
+    EXPECT_TRUE(refused.error().body.contains(u"«marchino»"_qs)) << refused.error().body.toStdString();
+    EXPECT_TRUE(refused.error().body.contains(u"«Marco»"_qs)) << refused.error().body.toStdString();
+    EXPECT_EQ(readFile(peopleFile()), before);
+    EXPECT_EQ(seen->willChange, 0);
+    // Already the target's: done, with nothing written.
+    EXPECT_TRUE(store.mergePerson(u"MARCHINO"_qs, u"Marco"_qs).has_value());
+    EXPECT_EQ(seen->willChange, 0);
 }
 
 TEST_F(PeopleTest, GroupsSurviveTheFileAndVariantsAreAnExactLookup)

@@ -1,6 +1,7 @@
 #include "Core/store/ProjectKnowledge.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/store/ActionBook.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/StoreServices.h"
 #include "tests/store/FakeStoreServices.h"
@@ -59,6 +60,9 @@ TEST_F(ProjectKnowledgeTest, KnownNamesPutTheDictionaryFirstAndStopAtForty)
         notes += ownerLine(QStringLiteral("Persona %1").arg(i), u"compito"_qs);
     meeting(u"2025-03-03_10-00-00"_qs, {{u"meta.json"_qs, R"({"folder":"P"})"}, {u"notes.md"_qs, notes.toUtf8()}});
     meeting(u"2025-03-04_10-00-00"_qs, {{u"notes.md"_qs, ownerLine(u"Fuori"_qs, u"altrove"_qs).toUtf8()}});
+    // The names come from the actions the store parsed, as it publishes them.
+    for (const Meeting &m : MeetingStore::list(root()))
+        m_actions += ActionBook::parse(m);
 
     const ProjectKnowledge project = knowledge();
     EXPECT_EQ(project.autoKnownNames(u"P"_qs).size(), 20) << "no profile name yet";

@@ -8,8 +8,11 @@
 #include "tests/store/FakeStoreServices.h"
 #include "tests/store/StoreFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTimer>
 
@@ -318,6 +321,45 @@ TEST_F(TrashNotebookTest, TheDigestGathersTheProjectsDecisionsAndOpenActions)
             u"\nAzioni ancora aperte:\n- Luca \u2013 Inviare il preventivo\n- tutti \u2013 leggere\n- luca \u2013 ancora\n"_qs)
             .toStdString());
     EXPECT_TRUE(digest.sig.endsWith(u"|d1a3")) << digest.sig.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The trash and the notebook keep counts of their own: counted after each load without
+// listing the meetings, moved at once by the store's moves, and brought back in line with
+// the folders by the next load when something else changed them.
+TEST_F(TrashNotebookTest, TheTrashAndTheNotebookCountWithoutBeingListed)
+{
+    meeting(u"2025-03-01_10-00-00"_qs, {{u"notes.md"_qs, "# Uno"}});
+    meeting(u"2025-03-02_10-00-00"_qs, {{u"notes.md"_qs, "# Due"}});
+    makeMeetingFolder(root() + u"/_Cestino", u"2025-02-01_10-00-00"_qs, {{u"notes.md"_qs, "# Vecchia"}});
+    makeMeetingFolder(root() + u"/_Taccuino", u"2025-02-02_10-00-00"_qs, {{u"notes.md"_qs, "# Appunto"}});
+    QSignalSpy told(m_store.get(), &MeetingStore::shelfCountsChanged);
+    m_store->reload();
+    ASSERT_TRUE(waitUntil([&] { return m_store->trashCount() == 1 && m_store->taccuinoCount() == 1; }));
+    EXPECT_GE(told.count(), 1);
+
+    // The store's own moves count at once.
+    const Meeting first = *find(*m_store, u"2025-03-01_10-00-00"_qs);
+    ASSERT_TRUE(m_store->trash(first).has_value());
+    EXPECT_EQ(m_store->trashCount(), 2);
+    const std::optional<Meeting> trashed = MeetingStore::meeting(trashPath(first.id));
+    ASSERT_TRUE(trashed);
+    ASSERT_TRUE(m_store->restore(*trashed).has_value());
+    EXPECT_EQ(m_store->trashCount(), 1);
+
+    // Folders moved by another hand are counted at the next load; a count that was running
+    // when a move came is taken again.
+    makeMeetingFolder(root() + u"/_Cestino", u"2025-02-03_10-00-00"_qs, {{u"notes.md"_qs, "# Altra"}});
+    m_store->reload();
+    ASSERT_TRUE(m_store->trash(*find(*m_store, u"2025-03-02_10-00-00"_qs)).has_value());
+    ASSERT_TRUE(waitUntil([&] { return m_store->trashCount() == 3; }));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_store->trashCount(), 3);
+    EXPECT_EQ(m_store->taccuinoCount(), 1);
 }
 
 } // namespace

@@ -189,6 +189,99 @@ TEST(CloudStateTest, PendingListRules)
     EXPECT_FALSE(CloudState::fromSerialization("non json"));
 }
 
+TEST(CloudStateTest, TheSerializationKeepsEveryTextAndALargeQueueItsOrder)
+{
+    using P = PendingRecordZoneChange;
+    CloudState state;
+    state.setAccount(u"server/\"conto\"\\1"_qs);
+    state.setZoneToken(kSyncZone, 42);
+    // Names a writer must escape, and some that are not ASCII.
+    const QStringList names{u"con \"virgolette\""_qs, u"barra\\inversa"_qs, u"a capo\n\t"_qs, u"perché è così"_qs};
+    for (const QString &name : names) {
+        state.add(QList<P>{P::save({.name = name})});
+        state.setKnown(name.toUtf8(), CloudState::Known{.zone = kSyncZone, .name = name, .type = u"Meeting"_qs});
+    }
+    // A queue of ten thousand, a batch of it confirmed at once: the rest keeps its order.
+    QList<P> many;
+    for (int i = 0; i < 10'000; ++i)
+        many.append(P::save({.name = u"r%1"_qs.arg(i)}));
+    state.add(many);
+    state.remove(many.mid(100, 200));
+    QList<P> expected;
+    for (const QString &name : names)
+        expected.append(P::save({.name = name}));
+    expected += many.mid(0, 100) + many.mid(300);
+    EXPECT_EQ(state.pendingRecordZoneChanges(), expected);
+
+    const std::optional<CloudState> back = CloudState::fromSerialization(state.serialization());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->account(), state.account());
+    EXPECT_EQ(back->zoneToken(kSyncZone), 42);
+    EXPECT_EQ(back->pendingRecordZoneChanges(), expected);
+    for (const QString &name : names)
+        EXPECT_EQ(back->known(name.toUtf8())->name, name);
+    state.forget(names.first().toUtf8());
+    EXPECT_FALSE(CloudState::fromSerialization(state.serialization())->known(names.first().toUtf8()));
+
+    // A file that lists a record twice, or with both intents, keeps the latest.
+    const QByteArray twice = R"({"version":1,"pending":[["save","NorvaneZone","a"],["delete","NorvaneZone","a"],)"
+                             R"(["save","NorvaneZone","b"],["save","NorvaneZone","b"]]})";
+    EXPECT_EQ(CloudState::fromSerialization(twice)->pendingRecordZoneChanges(),
+        (QList<P>{P::remove({.name = u"a"_qs}), P::save({.name = u"b"_qs})}));
+}
+
+TEST(CloudStateTest, OperationsKeepTheirVersionsAndStatesOfEarlierFormsStillRead)
+{
+    using Op = CloudState::Operation;
+    CloudState state;
+    const QString saved = kSyncZone + u"\na"_qs;
+    const QString deleted = kSyncZone + u"\nb"_qs;
+    state.setOperation(saved, Op{.op = "op-a", .digest = "digest-a", .version = 1'750'000'000'123});
+    state.setOperation(deleted, Op{.op = "op-b", .digest = "delete", .version = 7});
+    state.setKnown("rid-1", CloudState::Known{.zone = kSyncZone, .name = u"a"_qs, .type = u"Meeting"_qs});
+    state.setKnown("rid-2", CloudState::Known{.zone = u"Altra"_qs, .name = u"c"_qs, .type = u"Meeting"_qs});
+    std::optional<CloudState> back = CloudState::fromSerialization(state.serialization());
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->operation(saved));
+    EXPECT_EQ(back->operation(saved)->op, "op-a");
+    EXPECT_EQ(back->operation(saved)->digest, "digest-a");
+    EXPECT_EQ(back->operation(saved)->version, 1'750'000'000'123);
+    EXPECT_EQ(back->operation(deleted)->version, 7);
+
+    // A zone forgotten takes its records' names out of what is written too.
+    state.forgetZone(kSyncZone);
+    back = CloudState::fromSerialization(state.serialization());
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->known("rid-1"));
+    EXPECT_TRUE(back->known("rid-2"));
+
+    // The forms earlier builds wrote: operations without a version, and with one as a text.
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        qint64 version;
+    };
+    for (const Case &c :
+        {Case{"before versions", R"({"version":1,"operations":{"NorvaneZone\na":["6f70","6469"]}})", 0},
+            Case{"with versions",
+                R"({"account":"s/1","databaseToken":"3","known":{"7269":["NorvaneZone","a","Meeting"]},)"
+                R"("operations":{"NorvaneZone\na":["6f70","6469","1750000000123"]},"pending":[],)"
+                R"("pendingDatabase":[],"version":1,"zoneTokens":{"NorvaneZone":"9"}})",
+                1'750'000'000'123}}) {
+        const std::optional<CloudState> read = CloudState::fromSerialization(c.bytes);
+        ASSERT_TRUE(read) << c.what;
+        ASSERT_TRUE(read->operation(saved)) << c.what;
+        EXPECT_EQ(read->operation(saved)->op, "op") << c.what;
+        EXPECT_EQ(read->operation(saved)->digest, "di") << c.what;
+        EXPECT_EQ(read->operation(saved)->version, c.version) << c.what;
+        // Written again by this build, it reads back the same.
+        const std::optional<CloudState> again = CloudState::fromSerialization(read->serialization());
+        ASSERT_TRUE(again) << c.what;
+        EXPECT_EQ(again->operation(saved)->version, c.version) << c.what;
+        EXPECT_EQ(again->known("ri").has_value(), read->known("ri").has_value()) << c.what;
+    }
+}
+
 TEST(RecordSealerTest, SealsOpensAndRefusesAlteredBytes)
 {
     const RecordSealer sealer(Keyring(1, Keyring::newRootKey()), u"server/1"_qs);
@@ -1004,6 +1097,88 @@ TEST_F(CloudEngineTest, RowsOfOlderBuildsOpenUntilANewerVersionOfThemWasSeen)
     EXPECT_TRUE(deletion.first().deletions.isEmpty());
     ASSERT_EQ(deletion.first().refused.size(), 1);
     EXPECT_EQ(deletion.first().refused.first().reason, RefusedRecord::Reason::unprovenDeletion);
+}
+
+TEST_F(CloudEngineTest, AnOwnSaveLeftUnfetchedStillRaisesItsVersionSoAnOlderPayloadPutBackIsRefused)
+{
+    // A delegate that holds what the server confirmed of its saves, as the sync engine does: the
+    // echo of its own save is not fetched back.
+    class Holder final : public CloudEngineDelegate
+    {
+    public:
+        Recorder recorder;
+        QHash<QString, qint64> held;
+
+        QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &engine) override
+        {
+            for (const SyncRecord &record : event.savedRecords)
+                held.insert(record.name(), record.system().tag.toLongLong());
+            co_return co_await recorder.handleEvent(event, engine);
+        }
+        QCoro::Task<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext &context,
+            CloudEngine &engine) override
+        {
+            co_return co_await recorder.nextRecordZoneChangeBatch(context, engine);
+        }
+        bool holdsVersion(const SyncRecordID &id, qint64 seq) override { return held.value(id.name) == seq; }
+    };
+
+    const QTemporaryDir dir;
+    const QString journal = dir.filePath(u"record-versions"_qs);
+    auto db = database(u"a"_qs);
+    Holder holder;
+    std::optional<QByteArray> state;
+    const QStringList identity = run(db->accountStatus())->identity.split(u'/');
+    const RecordSealer sealer(Keyring(1, m_root), identity.mid(0, 2).join(u'/'));
+    const QString rid = QString::fromLatin1(sealer.recordID({.name = u"n"_qs}).toHex());
+    const QString row = accountWhere() + u" AND rid = decode('%1', 'hex')"_qs.arg(rid);
+    QString older;
+    {
+        RecordVersions versions(journal);
+        auto engineA = CloudEngine::make(
+            {.database = db.get(), .delegate = &holder, .keyring = Keyring(1, m_root), .versions = &versions});
+        for (const QString &text : {u"prima"_qs, u"seconda"_qs}) {
+            SyncRecord record = note(u"n"_qs, text);
+            if (holder.held.contains(record.name()))
+                record.system().tag = QString::number(holder.held.value(record.name()));
+            queue(*engineA, holder.recorder, {record});
+            ASSERT_TRUE(run(engineA->sendChanges()));
+            if (older.isEmpty())
+                older = SyncTestServer::shared().adminValue(
+                    u"SELECT encode(payload, 'hex') FROM norvane.records WHERE %1"_qs.arg(row));
+        }
+        ASSERT_FALSE(older.isEmpty());
+        for (const CloudEvent &event : holder.recorder.of(CloudEvent::Kind::StateUpdate))
+            state = event.stateSerialization;
+        ASSERT_TRUE(state);
+    }
+    // The journal holds the version of the confirmed save, with no fetch since.
+    EXPECT_EQ(RecordVersions(journal).size(), 1);
+
+    // After a restart its own saves are not delivered back: their rows are not even opened.
+    RecordVersions versions(journal);
+    holder.recorder.events.clear();
+    auto again = CloudEngine::make({.database = db.get(),
+        .stateSerialization = state,
+        .delegate = &holder,
+        .keyring = Keyring(1, m_root),
+        .versions = &versions});
+    ASSERT_TRUE(run(again->fetchChanges()));
+    EXPECT_TRUE(holder.recorder.of(CloudEvent::Kind::FetchedRecordZoneChanges).isEmpty());
+
+    // The genuine first payload put back under a new change is refused all the same.
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"WITH z AS (UPDATE norvane.zones SET seq = seq + 1 WHERE %1 RETURNING seq) "
+                  u"UPDATE norvane.records SET payload = decode('%2', 'hex'), seq = (SELECT seq FROM z) WHERE %3"_qs
+                      .arg(accountWhere(), older, row)),
+        QString());
+    ASSERT_TRUE(run(again->fetchChanges()));
+    EXPECT_TRUE(holder.recorder.fetched().isEmpty());
+    const auto pages = holder.recorder.of(CloudEvent::Kind::FetchedRecordZoneChanges);
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages.first().refused.size(), 1);
+    EXPECT_EQ(pages.first().refused.first().reason, RefusedRecord::Reason::rollback);
+    EXPECT_LT(pages.first().refused.first().version, pages.first().refused.first().seenVersion);
 }
 
 TEST_F(CloudEngineTest, AZoneGoneBackOrGoneWithoutAWordIsToldLostAndReadFromItsStart)

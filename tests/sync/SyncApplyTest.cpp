@@ -4,6 +4,7 @@
 #include "Core/sync/SyncConflicts.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/SyncTranscriptIndex.h"
 #include "tests/sync/SyncApplyTestSupport.h"
 
@@ -81,8 +82,9 @@ TEST_F(SyncApplyTest, ABatchAppliesByTypeInDeliveredOrderThenReloadsAndPrunes)
     EXPECT_FALSE(QFile::exists(root() + u"/"_qs + unknown.name()));
     // One reload shows both meetings; the bases of a meeting that is nowhere are gone.
     EXPECT_EQ(store().meetings().size(), 2);
-    EXPECT_EQ(QDir(SyncShadow::directory()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
-        (QStringList{a, b, SyncShadow::metaOwner}));
+    QStringList owners(SyncStore::current().owners().begin(), SyncStore::current().owners().end());
+    owners.sort();
+    EXPECT_EQ(owners, (QStringList{a, b, SyncShadow::metaOwner}));
     EXPECT_EQ(SyncShadow::base(SyncShadow::metaOwner, u"order"_qs), u"x"_qs);
 
     // An empty batch still reloads and prunes.
@@ -280,7 +282,7 @@ TEST_F(SyncApplyTest, NamesThatMayNotBeAFolderChangeNothing)
 {
     meeting(kID, {{u"notes.md"_qs, "x"}});
     const auto before = snapshot(root());
-    const auto support = snapshot(SyncShadow::directory());
+    const QSet<QString> owners = SyncStore::current().owners();
     for (const QString &name :
         {u"_Cestino"_qs, u"_Taccuino"_qs, u".nascosta"_qs, u"a/b"_qs, u"../fuori"_qs, QString()}) {
         EXPECT_EQ(engine().applyMeeting(meetingRecord(name, u"intrusa"_qs)), SyncEngine::Applied::refused)
@@ -288,7 +290,8 @@ TEST_F(SyncApplyTest, NamesThatMayNotBeAFolderChangeNothing)
         engine().applyDeletion(name);
     }
     EXPECT_EQ(snapshot(root()), before);
-    EXPECT_EQ(snapshot(SyncShadow::directory()), support);
+    EXPECT_EQ(SyncStore::current().owners(), owners);
+    EXPECT_EQ(SyncStore::current().records().size(), 0);
 }
 
 // Metadata
@@ -419,6 +422,18 @@ TEST_F(SyncApplyTest, MetaTakesTheProjectFromTheParentAndNeverKeepsTrashed)
             {u"duration"_qs, 61.5},
             {u"dateOverride"_qs, 1700000000.0}}));
     EXPECT_EQ(SyncShadow::base(kID, u"meta"_qs), uR"({"keep":1,"x":"y"})"_qs);
+
+    // A meeting that stores no title and shows its note's heading does not store that heading:
+    // applying its own record again leaves it as it was built from.
+    const QString untitled = meeting(u"2026-03-03_09-00-00"_qs, {{u"meta.json"_qs, R"({"keep":1})"}});
+    SyncRecord heading = meetingRecord(u"2026-03-03_09-00-00"_qs, u"# Il titolo della nota\ntesto"_qs, kLate);
+    heading.setString(u"meta"_qs, uR"({"keep":1})"_qs);
+    heading.setString(u"title"_qs, u"Il titolo della nota"_qs);
+    EXPECT_EQ(engine().applyMeeting(heading), SyncEngine::Applied::applied);
+    EXPECT_EQ(meta(untitled), (QJsonObject{{u"keep"_qs, 1}}));
+    heading.setString(u"title"_qs, u"Un altro titolo"_qs);
+    EXPECT_EQ(engine().applyMeeting(heading), SyncEngine::Applied::applied);
+    EXPECT_EQ(meta(untitled), (QJsonObject{{u"keep"_qs, 1}, {u"title"_qs, u"Un altro titolo"_qs}}));
 
     // A damaged "meta.json" is left as it is, and its base stays.
     const QString damaged = meeting(u"2026-03-02_09-00-00"_qs, {{u"meta.json"_qs, "{\"cut"}});

@@ -298,6 +298,40 @@ TEST_F(SyncAttachmentsTest, WhatCannotLandComesAgainAndNothingIsLost)
     }
 }
 
+// An index grown past the size the JSON side files are read to (8 MiB: 100,000 entries): every
+// entry stays when a received attachment adds one. It was once read as empty, and written back
+// with that one entry.
+TEST_F(SyncAttachmentsTest, AnIndexPastTheReadLimitKeepsEveryEntry)
+{
+    constexpr int entries = 100'000;
+    const auto nameOf = [](int i) {
+        return SyncAttachmentID::recordName(u"2024-01-01_00-00-%1"_qs.arg(i % 60, 2, 10, QLatin1Char('0')),
+            u"file-%1.pdf"_qs.arg(i));
+    };
+    QByteArray json = "{";
+    for (int i = 0; i < entries; ++i) {
+        if (i > 0)
+            json += ',';
+        json += '"' + nameOf(i).toUtf8() + R"(":{"meeting":"2024-01-01_00-00-)"
+            + QByteArray::number(i % 60).rightJustified(2, '0') + R"(","name":"file-)" + QByteArray::number(i)
+            + R"(.pdf","size":123456,"mtime":1700000000.123456})";
+    }
+    json += '}';
+    ASSERT_GT(json.size(), FileIO::jsonLimit);
+    writeFile(Storage::appSupportDirectory() + u"/attachments.json"_qs, json);
+    makeMeetingFolder(m_root, kMeeting);
+    m_store->reload();
+
+    const SyncRecord arrived = attachment(kMeeting, u"nuovo.pdf"_qs, QByteArray("pdf"));
+    m_engine->applyBatch({arrived}, {});
+    EXPECT_EQ(readFile(m_root + u'/' + kMeeting + u"/attachments/nuovo.pdf"_qs), "pdf");
+
+    const SyncAttachmentIndex::Index index = SyncAttachmentIndex::entries();
+    EXPECT_EQ(index.size(), entries + 1);
+    EXPECT_EQ(index.value(nameOf(entries - 1)).name, u"file-%1.pdf"_qs.arg(entries - 1));
+    EXPECT_EQ(index.value(arrived.name()).name, u"nuovo.pdf"_qs);
+}
+
 TEST_F(SyncAttachmentsTest, AttachmentsBeforeTheirMeetingWaitAWeek)
 {
     const QString parked = SyncEngine::parkedDirectory();

@@ -35,6 +35,20 @@ public:
     SyncComputer &operator=(const SyncComputer &) = delete;
 
     bool started() { return m_process.waitForStarted(); }
+    // A command written, its answer not waited for.
+    void send(const QString &command) { m_process.write((command + QLatin1Char('\n')).toUtf8()); }
+    // Ends the process at once (SIGKILL), wherever it is, and waits for it to be gone.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(30'000);
+    }
+    // The output so far, read now.
+    QString output()
+    {
+        m_buffer += QString::fromUtf8(m_process.readAllStandardOutput());
+        return m_buffer;
+    }
     // The lines printed for the command, its answer last.
     QStringList run(const QString &command)
     {

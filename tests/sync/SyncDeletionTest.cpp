@@ -168,13 +168,13 @@ TEST_F(SyncDeletionTest, AttachmentsAndAudio)
     const QString indexed = attachment(kID, u"a.pdf"_qs);
     writeFile(root() + u"/"_qs + kID + u"/notes.md"_qs, "cambiata qui");
     const QString record = SyncAttachmentID::recordName(kID, u"a.pdf"_qs);
-    writeFile(SyncIndexFile::path(u"pending-attachments/"_qs + record + u".bin"_qs), "x");
+    writeFile(Storage::appSupportDirectory() + u"/pending-attachments/"_qs + record + u".bin"_qs, "x");
     engine().applyDeletion(record);
     EXPECT_FALSE(FileIO::exists(indexed));
     EXPECT_TRUE(QFile::exists(trashed(u"a.pdf"_qs)));
     EXPECT_FALSE(SyncAttachmentIndex::entries().contains(record));
     EXPECT_FALSE(SyncRecordCache::base(record));
-    EXPECT_FALSE(QFile::exists(SyncIndexFile::path(u"pending-attachments/"_qs + record + u".bin"_qs)));
+    EXPECT_FALSE(QFile::exists(Storage::appSupportDirectory() + u"/pending-attachments/"_qs + record + u".bin"_qs));
     EXPECT_EQ(count(takeLog(), u"allegato rimosso sull'altro Mac: "_qs + kID + u"/a.pdf"_qs), 1);
 
     // Without an index entry it is found by its record name.

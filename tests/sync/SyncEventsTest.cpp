@@ -6,7 +6,9 @@
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncTranscriptIndex.h"
 #include "tests/sync/SyncOutboundFixture.h"
+#include "tests/sync/SyncStoreView.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,18 +71,16 @@ protected:
     {
         const QString support = Storage::appSupportDirectory();
         QStringList out;
-        for (const QString &entry : {u"sync-state.dat"_qs,
-                 u"shadow"_qs,
-                 u"records"_qs,
-                 u"attachments.json"_qs,
-                 u"audio-sync.json"_qs,
-                 u"pending-attachments"_qs}) {
-            const QString path = support + u'/' + entry;
-            if (QFileInfo(path).isDir())
-                out.append(entry + u": "_qs + QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u','));
-            else if (QFile::exists(path))
-                out.append(entry);
-        }
+        if (QFile::exists(support + u"/sync-state.dat"_qs))
+            out.append(u"sync-state.dat"_qs);
+        if (QFile::exists(support + u"/record-versions"_qs))
+            out.append(u"record-versions"_qs);
+        const QMap<QString, QByteArray> store = syncStoreView();
+        out += QStringList(store.keyBegin(), store.keyEnd());
+        const QString parked = support + u"/pending-attachments"_qs;
+        if (QFileInfo(parked).isDir())
+            out.append(u"pending-attachments: "_qs
+                + QDir(parked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u','));
         return out;
     }
     // A library known to the server: a meeting with an attachment, sent and confirmed by a pass,
@@ -89,6 +89,7 @@ protected:
     {
         meeting(kA);
         writeFile(root() + u'/' + kA + u"/attachments/a.txt"_qs, "allegato");
+        writeFile(root() + u'/' + kA + u"/transcript.txt"_qs, "parole");
         m_store->reload();
         run(m_engine->syncNow());
         run(m_engine->syncNow());
@@ -96,11 +97,52 @@ protected:
         ASSERT_TRUE(SyncRecordCache::base(SyncAttachmentID::recordName(kA, u"a.txt"_qs)));
         SyncAudioIndex::write(
             {{SyncAudioID::recordName(kA), SyncAudioIndex::Entry{.meeting = kA, .size = 1, .mtime = 1}}});
+        ASSERT_TRUE(SyncTranscriptIndex::filesOf(kA).contains(u"transcript.txt"_qs));
+        ASSERT_TRUE(QFile::exists(Storage::appSupportDirectory() + u"/record-versions"_qs));
         writeFile(Storage::appSupportDirectory() + u"/pending-attachments/x.bin"_qs, "x");
     }
 };
 
 } // namespace
+
+// What this computer had confirmed is not fetched back and applied; another computer's change
+// to it since is, and so is a version whose meeting went from here.
+TEST_F(SyncEventsTest, OwnConfirmedSavesAreNotFetchedBack)
+{
+    launch();
+    meeting(kA);
+    meeting(kB);
+    writeFile(root() + u'/' + kA + u"/attachments/a.txt"_qs, "allegato");
+    m_store->reload();
+    run(m_engine->syncNow());
+    run(m_engine->syncNow()); // the attachment follows its meeting
+    ASSERT_EQ(m_engine->pendingCount(), 0) << qPrintable(m_log.join(u'\n'));
+    takeLog();
+    run(m_engine->syncNow());
+    EXPECT_EQ(count(takeLog(), u"evento: fetchedRecordZoneChanges"_qs), 0) << "the echo of its own saves";
+
+    // A newer version from elsewhere comes, and is merged here.
+    OtherComputer other(m_account, m_root);
+    SyncRecord theirs = *SyncRecordCache::base(kB);
+    theirs.setString(u"notes"_qs, u"# Riunione\naltrove"_qs);
+    theirs.setString(u"mynotes"_qs, QString());
+    ASSERT_TRUE(other.save(theirs));
+    run(m_engine->syncNow());
+    EXPECT_TRUE(takeLog().contains(u"evento: fetchedRecordZoneChanges modifiche=1 cancellazioni=0"_qs));
+    EXPECT_TRUE(readFile(root() + u'/' + kB + u"/notes.md"_qs).contains("altrove"));
+
+    // A version held here whose meeting went: fetched again (here from a zone read anew) and
+    // applied, not taken as held.
+    ASSERT_TRUE(FileIO::removeTreeUnder(root(), kA));
+    m_store->reload();
+    m_engine->engine()->state().setZoneToken(kSyncZone, 0);
+    takeLog();
+    ASSERT_TRUE(QCoro::waitFor(m_engine->engine()->fetchChanges()));
+    const QStringList refetched = takeLog();
+    EXPECT_TRUE(refetched.contains(u"evento: fetchedRecordZoneChanges modifiche=1 cancellazioni=0"_qs))
+        << qPrintable(refetched.join(u'\n'));
+    EXPECT_TRUE(QFile::exists(root() + u'/' + kA + u"/notes.md"_qs));
+}
 
 TEST_F(SyncEventsTest, ASendSettlesItsSavesThenItsDeletionsThenItsRefusals)
 {
@@ -143,7 +185,7 @@ TEST_F(SyncEventsTest, ASendSettlesItsSavesThenItsDeletionsThenItsRefusals)
     EXPECT_FALSE(c->system().tag.isEmpty());
     EXPECT_EQ(SyncShadow::base(kC, u"notes.md"_qs), u"# Riunione\n"_qs);
     EXPECT_FALSE(SyncRecordCache::base(kA));
-    EXPECT_FALSE(QFile::exists(SyncShadow::directory() + u'/' + kA));
+    EXPECT_FALSE(SyncStore::current().owners().contains(kA));
     EXPECT_EQ(queued(), QStringList{u"save "_qs + kB});
     const QByteArray merged = readFile(root() + u'/' + kB + u"/notes.md"_qs);
     EXPECT_TRUE(merged.contains("scritta qui") && merged.contains("scritta altrove")) << merged.constData();
@@ -296,6 +338,15 @@ TEST_F(SyncEventsTest, OnlyTheLossOfOurZoneForgetsWhatTheServerHeld)
     ASSERT_TRUE(QCoro::waitFor(m_engine->handleEvent(other, *m_engine->engine())));
     EXPECT_EQ(syncMemory(), before);
     EXPECT_EQ(takeLog(), QStringList{u"evento: "_qs + other.describe()});
+
+    // Ours deleted: the bases, the cached records and every index go, the transcripts' too; the
+    // versions seen stay, since they only grow.
+    CloudEvent ours{.kind = CloudEvent::Kind::FetchedDatabaseChanges};
+    ours.deletedZones = {kSyncZone};
+    ASSERT_TRUE(QCoro::waitFor(m_engine->handleEvent(ours, *m_engine->engine())));
+    EXPECT_TRUE(before.contains(u"transcripts.json/"_qs + kA + u"/transcript.txt"_qs))
+        << qPrintable(before.join(u'\n'));
+    EXPECT_EQ(syncMemory(), (QStringList{u"sync-state.dat"_qs, u"record-versions"_qs}));
 }
 
 TEST_F(SyncEventsTest, ASignInKeepsEverySyncFile)
@@ -500,23 +551,25 @@ TEST_F(SyncEventsTest, EditsTrashMovesAndDeletionsReachTheOtherComputer)
     }
 
     // What A keeps of the server: the meeting that stays, nothing of what went.
-    const QString support = tempPath(u"a/home/.local/share/Norvane"_qs);
+    const QStringList memory = ok(a, u"memory"_qs);
+    const auto holds = [&](const QString &key) { return memory.contains(u"memory "_qs + key); };
     const QString project = u"prj-"_qs + MeetingStore::stableProjectID(u"Clienti"_qs);
-    EXPECT_TRUE(QFile::exists(support + u"/records/2026-01-01_10-00-00.ckrec"_qs));
-    EXPECT_TRUE(QFile::exists(support + u"/shadow/2026-01-01_10-00-00/notes.md"_qs));
-    for (const QString &gone : {QString(u"/records/"_qs + id + u".ckrec"_qs),
-             QString(u"/records/"_qs + attachment + u".ckrec"_qs),
-             QString(u"/records/"_qs + project + u".ckrec"_qs),
-             QString(u"/shadow/"_qs + id),
-             QString(u"/shadow/_meta/"_qs + project)})
-        EXPECT_FALSE(QFile::exists(support + gone)) << qPrintable(gone);
-    EXPECT_FALSE(readFile(support + u"/attachments.json"_qs).contains(attachment.toUtf8()));
+    EXPECT_TRUE(holds(u"records/2026-01-01_10-00-00.ckrec"_qs)) << qPrintable(memory.join(u'\n'));
+    EXPECT_TRUE(holds(u"shadow/2026-01-01_10-00-00/notes.md"_qs));
+    for (const QString &gone : {QString(u"records/"_qs + id + u".ckrec"_qs),
+             QString(u"records/"_qs + attachment + u".ckrec"_qs),
+             QString(u"records/"_qs + project + u".ckrec"_qs),
+             QString(u"shadow/"_qs + id + u"/notes.md"_qs),
+             QString(u"shadow/_meta/"_qs + project),
+             QString(u"attachments.json/"_qs + attachment)})
+        EXPECT_FALSE(holds(gone)) << qPrintable(gone);
 }
 
 TEST_F(SyncEventsTest, AHostPointedAtAnotherAccountForgetsTheFirst)
 {
     const QString home = tempPath(u"a"_qs);
-    const QString support = home + u"/home/.local/share/Norvane"_qs;
+    const QString record = u"memory records/2026-03-04_10-00-00.ckrec"_qs;
+    const QString base = u"memory shadow/2026-03-04_10-00-00/notes.md"_qs;
     {
         HostProcess a(home, m_account, u"computer-a"_qs, m_root);
         a.run(u"start still"_qs);
@@ -524,9 +577,9 @@ TEST_F(SyncEventsTest, AHostPointedAtAnotherAccountForgetsTheFirst)
         a.run(u"reload"_qs);
         a.run(u"pass"_qs);
         EXPECT_TRUE(a.run(u"status"_qs).contains(u"status 1 pending 0"_qs)) << qPrintable(a.output());
+        const QStringList memory = a.run(u"memory"_qs);
+        ASSERT_TRUE(memory.contains(record) && memory.contains(base)) << qPrintable(a.output());
     }
-    ASSERT_TRUE(QFile::exists(support + u"/records/2026-03-04_10-00-00.ckrec"_qs));
-    ASSERT_TRUE(QFile::exists(support + u"/shadow/2026-03-04_10-00-00/notes.md"_qs));
 
     const SyncTestServer::Account other = SyncTestServer::shared().newAccount();
     HostProcess a(home, other, u"computer-a"_qs, m_root);
@@ -534,13 +587,16 @@ TEST_F(SyncEventsTest, AHostPointedAtAnotherAccountForgetsTheFirst)
     EXPECT_TRUE(
         started.contains(u"[sync] ⚠️ iCloud: cambio di account — dimentico segnalibro, ombre, buste e indici"_qs))
         << qPrintable(a.output());
-    EXPECT_FALSE(QFile::exists(support + u"/records/2026-03-04_10-00-00.ckrec"_qs));
-    EXPECT_FALSE(QFile::exists(support + u"/shadow"_qs));
+    const QStringList forgotten = a.run(u"memory"_qs);
+    EXPECT_FALSE(forgotten.contains(record));
+    EXPECT_FALSE(std::any_of(forgotten.begin(), forgotten.end(), [](const QString &line) {
+        return line.startsWith(u"memory shadow/"_qs);
+    })) << qPrintable(forgotten.join(u'\n'));
     EXPECT_TRUE(a.run(u"status"_qs).contains(u"status 0 pending 0"_qs));
     // The next pass starts again and sends the library to the new account against empty bases.
     a.run(u"pass"_qs);
     EXPECT_TRUE(a.run(u"status"_qs).contains(u"status 1 pending 0"_qs)) << qPrintable(a.output());
-    EXPECT_TRUE(QFile::exists(support + u"/records/2026-03-04_10-00-00.ckrec"_qs));
+    EXPECT_TRUE(a.run(u"memory"_qs).contains(record));
     // The push channel may report its registration in between.
     EXPECT_TRUE(a.run(u"cat 2026-03-04_10-00-00/notes.md"_qs).contains(u"text nota"_qs));
 }

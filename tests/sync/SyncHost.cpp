@@ -22,6 +22,9 @@
 //   move FROM TO              renames a file or folder
 //   tree                      prints "file <PATH> <size>" for every file under the root, sorted,
 //                             then "end"
+//   memory                    prints "memory <key>" for every entry of the sync store, keyed as
+//                             the files it replaced ("shadow/ID/notes.md", "records/NAME.ckrec",
+//                             "attachments.json/NAME"…), then "end"
 //   reload                    reloads the store
 // The library's own operations, as the application makes them (ID names a meeting of the
 // library, the trash or the notebook; NAME is one file or project name):
@@ -64,6 +67,7 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "tests/support/SyncTestServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/sync/SyncStoreView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -286,6 +290,11 @@ struct Host {
             lines.sort();
             for (const QString &line : std::as_const(lines))
                 reply(line);
+            reply(QStringLiteral("end"));
+        } else if (verb == u"memory") {
+            const QMap<QString, QByteArray> view = syncStoreView();
+            for (auto it = view.constBegin(); it != view.constEnd(); ++it)
+                reply(QStringLiteral("memory ") + it.key());
             reply(QStringLiteral("end"));
         } else if (verb == u"reload") {
             store.reload();

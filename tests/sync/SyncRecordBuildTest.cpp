@@ -2,12 +2,14 @@
 #include "Core/sync/SyncAttachmentID.h"
 #include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncRecordCache.h"
+#include "Core/sync/SyncShadow.h"
 #include "tests/sync/SyncRecordFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,69 @@ TEST_F(SyncRecordBuildTest, MeetingRecordCarriesEveryField)
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->toMSecsSinceEpoch(), QFileInfo(folder + u"/notes.md"_qs).lastModified().toMSecsSinceEpoch());
     EXPECT_EQ(takeLog(), QStringList{u"invio "_qs + kID + u" — notes[Inviare il verbale]"_qs});
+}
+
+// Records built ahead, side by side, are the records built one by one; what the confirmation
+// needs of them (the chat sent, the transcripts as built) is kept all the same.
+TEST_F(SyncRecordBuildTest, RecordsBuiltAheadAreTheRecordsBuiltOneByOne)
+{
+    QStringList ids;
+    for (int i = 0; i < 12; ++i) {
+        ids.append(u"2025-03-04_10-00-%1"_qs.arg(i, 2, 10, QLatin1Char('0')));
+        meeting(ids.last(),
+            {{u"notes.md"_qs, "# Nota " + QByteArray::number(i)},
+                {u"meta.json"_qs, R"({"title":"Riunione"})"},
+                {u"transcript.txt"_qs, "parole"},
+                {u"chat.json"_qs, R"([{"q":"d","a":"r"}])"}});
+    }
+    reload();
+    QList<SyncRecord> oneByOne;
+    for (const QString &id : std::as_const(ids))
+        oneByOne.append(built(id));
+    records().prepare(ids + QStringList{u"settings"_qs, u"2025-01-01_00-00-00"_qs});
+    // A file changed after the records were built ahead is as it was when they were built.
+    writeFile(root() + u'/' + ids.first() + u"/notes.md"_qs, "# Cambiata dopo");
+    takeLog();
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(built(ids.at(i)), oneByOne.at(i)) << qPrintable(ids.at(i));
+    EXPECT_EQ(takeLog().size(), ids.size()) << "each logged as it is asked for";
+    // Asked again, one is built anew.
+    EXPECT_EQ(built(ids.first()).string(u"notes"_qs), u"# Cambiata dopo"_qs);
+
+    // Confirmed: the chat's base is the bytes it carried.
+    SyncRecord confirmed = oneByOne.at(1);
+    confirmed.system().tag = u"3"_qs;
+    records().recordShadow(confirmed);
+    EXPECT_EQ(SyncShadow::base(ids.at(1), u"chat.json"_qs), uR"([{"q":"d","a":"r"}])"_qs);
+}
+
+// A folder moved by hand after its record was built ahead, or before: the record goes from
+// where the meeting is now, or not at all, never with the empty texts of a folder not there.
+TEST_F(SyncRecordBuildTest, ARecordBuiltAheadOfAFolderMovedByHandGoesFromWhereItIsNow)
+{
+    const QStringList ids{u"2025-03-04_10-00-01"_qs, u"2025-03-04_10-00-02"_qs, u"2025-03-04_10-00-03"_qs};
+    for (const QString &id : ids)
+        meeting(id, {{u"notes.md"_qs, "# Da non perdere " + id.toUtf8()}, {u"mynotes.md"_qs, "miei"}});
+    reload();
+    QDir().mkpath(root() + u"/_Cestino"_qs);
+    const auto move = [&](const QString &from, const QString &to) {
+        ASSERT_TRUE(QDir().rename(root() + u'/' + from, to.startsWith(u'/') ? to : root() + u'/' + to));
+    };
+    // Moved before it was built ahead: its files did not read where the library said.
+    move(ids.at(0), u"_Cestino/"_qs + ids.at(0));
+    records().prepare(ids);
+    // Moved after: what was built ahead is not what is there now.
+    move(ids.at(1), u"_Cestino/"_qs + ids.at(1));
+    // Moved out of the library altogether.
+    const QTemporaryDir away;
+    move(ids.at(2), away.filePath(ids.at(2)));
+    for (const QString &id : ids.mid(0, 2)) {
+        const SyncRecord record = built(id);
+        EXPECT_EQ(record.string(u"notes"_qs), u"# Da non perdere "_qs + id) << qPrintable(id);
+        EXPECT_EQ(record.string(u"mynotes"_qs), u"miei"_qs) << qPrintable(id);
+        EXPECT_EQ(record.integer(u"trashed"_qs), 1) << qPrintable(id);
+    }
+    EXPECT_FALSE(records().record(ids.at(2)));
 }
 
 TEST_F(SyncRecordBuildTest, MetaTextDoesNotDependOnKeyOrder)

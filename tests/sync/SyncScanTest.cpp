@@ -482,7 +482,7 @@ TEST_F(SyncScanTest, SameContentReadsBothFilesWhole)
     }
 }
 
-TEST_F(SyncScanTest, TheRecordCacheKnowsItsTypesInStepWithItsFiles)
+TEST_F(SyncScanTest, TheRecordCacheKnowsItsTypesInStepWithItsEntries)
 {
     const auto meetings = [] { return SyncRecordCache::recordNamesOfType(SyncRecordType::meeting); };
     cached(SyncRecordType::meeting, kA);
@@ -496,18 +496,13 @@ TEST_F(SyncScanTest, TheRecordCacheKnowsItsTypesInStepWithItsFiles)
     cached(SyncRecordType::meeting, kC);
     EXPECT_EQ(meetings(), (QSet<QString>{kB, kC}));
 
-    // A change made behind it (the folder as it was long ago, then a file more and one less),
-    // and one that does not decode.
-    const QString folder = SyncRecordCache::directory();
-    const timespec old[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), old, 0), 0);
+    // Read again from the database when the store opens anew (another folder, then this one).
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(tempPath(u"altrove"_qs)));
+    EXPECT_TRUE(meetings().isEmpty());
+    qputenv("XDG_DATA_HOME", data);
     EXPECT_EQ(meetings(), (QSet<QString>{kB, kC}));
-    writeFile(folder + u"/"_qs + kA + u".ckrec"_qs,
-        readFile(folder + u"/"_qs + kB + u".ckrec"_qs).replace(kB.toUtf8(), kA.toUtf8()));
-    ASSERT_TRUE(QFile::remove(folder + u"/"_qs + kC + u".ckrec"_qs));
-    writeFile(folder + u"/rotto.ckrec"_qs, "{");
-    EXPECT_EQ(meetings(), (QSet<QString>{kA, kB}));
-    EXPECT_EQ(SyncRecordCache::recordTypes().value(u"rotto"_qs), QString());
+    EXPECT_EQ(SyncRecordCache::recordTypes().size(), 3);
 
     SyncRecordCache::forgetAll();
     EXPECT_TRUE(meetings().isEmpty());

@@ -1,9 +1,15 @@
 #include "Core/base/FileIO.h"
+#include "Core/base/Json.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
+#include "Core/sync/SyncAttachmentID.h"
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
+#include "Core/sync/SyncTranscriptIndex.h"
+#include "platform/crypto/Crypto.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -24,17 +30,16 @@ class SyncStoresTest : public NorvaneTest
 {
 protected:
     static QString support() { return Storage::appSupportDirectory(); }
-    static QString shadowFile(const QString &owner, const QString &slot)
-    {
-        return support() + u"/shadow/"_qs + owner + u'/' + slot;
-    }
-    // Everything below the application-support folder, as relative paths.
+    // Everything below the application-support folder but the store's own files, as relative
+    // paths.
     static QStringList tree()
     {
         QStringList out;
         QDir dir(support());
         const QFileInfoList all = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo &info : all) {
+            if (info.fileName().startsWith(SyncStore::fileName()))
+                continue;
             out.append(info.fileName());
             if (info.isDir()) {
                 for (const QString &child :
@@ -44,6 +49,20 @@ protected:
         }
         out.sort();
         return out;
+    }
+    // The database and its journal as bytes: what reaches the disk.
+    static QByteArray onDisk()
+    {
+        const QString path = SyncStore::databasePath(support());
+        return readFile(path) + (QFile::exists(path + u"-wal"_qs) ? readFile(path + u"-wal"_qs) : QByteArray());
+    }
+    // The store of another folder and back: what it holds is read again from its database.
+    void reopen()
+    {
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(tempPath(u"altrove"_qs)));
+        (void)SyncStore::current();
+        qputenv("XDG_DATA_HOME", data);
     }
 };
 
@@ -78,26 +97,45 @@ TEST_F(SyncStoresTest, BaseReadsWritesAndForgets)
 {
     EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), QString());
     SyncShadow::record(QString(), kMeeting, u"notes.md"_qs);
-    EXPECT_TRUE(QFileInfo::exists(shadowFile(kMeeting, u"notes.md"_qs)));
+    EXPECT_EQ(SyncStore::current().base(kMeeting, u"notes.md"_qs), QString()) << "written, and empty";
     EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), QString());
 
     SyncShadow::record(u"# Nota\nè così"_qs, kMeeting, u"notes.md"_qs);
     SyncShadow::record(u"1"_qs, kMeeting, u"trashed"_qs);
-    // The file is the text: no header, no final line break.
-    EXPECT_EQ(readFile(shadowFile(kMeeting, u"notes.md"_qs)), QByteArray("# Nota\n\xc3\xa8 cos\xc3\xac"));
+    SyncShadow::record(u"altro"_qs, kMeeting, u"uno-slot-qualsiasi"_qs);
+    SyncShadow::record(u"{}"_qs, SyncShadow::metaOwner, kProject);
+    reopen();
     EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"# Nota\nè così"_qs);
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"uno-slot-qualsiasi"_qs), u"altro"_qs);
+    EXPECT_EQ(SyncShadow::base(SyncShadow::metaOwner, kProject), u"{}"_qs);
 
-    writeFile(shadowFile(kMeeting, u"meta"_qs), QByteArray("\xff\xfe"));
-    EXPECT_EQ(SyncShadow::base(kMeeting, u"meta"_qs), QString()) << "bytes that are not UTF-8 read as empty";
+    // A meeting's six bases at once; a chat left out keeps its base.
+    SyncShadow::record(u"chat di prima"_qs, kMeeting, u"chat.json"_qs);
+    SyncShadow::recordMeeting(kMeeting,
+        {.notes = u"n"_qs,
+            .mynotes = u"m"_qs,
+            .chat = std::nullopt,
+            .meta = u"{}"_qs,
+            .trashed = u"0"_qs,
+            .taccuino = u"1"_qs});
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"n"_qs);
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"chat.json"_qs), u"chat di prima"_qs);
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"taccuino"_qs), u"1"_qs);
 
+    const quint64 before = SyncStore::current().revision(kMeeting);
     SyncShadow::forget(kMeeting, u"notes.md"_qs);
+    EXPECT_NE(SyncStore::current().revision(kMeeting), before) << "the scan's memo sees every change";
     EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), QString());
-    EXPECT_EQ(SyncShadow::base(kMeeting, u"trashed"_qs), u"1"_qs);
+    EXPECT_FALSE(SyncStore::current().base(kMeeting, u"notes.md"_qs));
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"trashed"_qs), u"0"_qs);
     SyncShadow::forget(kMeeting);
-    EXPECT_FALSE(QFileInfo::exists(support() + u"/shadow/"_qs + kMeeting));
+    EXPECT_FALSE(SyncStore::current().owners().contains(kMeeting));
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"uno-slot-qualsiasi"_qs), QString());
     SyncShadow::record(u"x"_qs, SyncShadow::metaOwner, u"order"_qs);
     SyncShadow::forgetAll();
-    EXPECT_FALSE(QFileInfo::exists(support() + u"/shadow"_qs));
+    EXPECT_TRUE(SyncStore::current().owners().isEmpty());
+    reopen();
+    EXPECT_EQ(SyncShadow::base(SyncShadow::metaOwner, u"order"_qs), QString());
 }
 
 TEST_F(SyncStoresTest, UnsafeOwnersAndSlotsAreNeitherWrittenNorRead)
@@ -122,6 +160,7 @@ TEST_F(SyncStoresTest, UnsafeOwnersAndSlotsAreNeitherWrittenNorRead)
         SyncShadow::forget(c.owner, c.slot);
         SyncShadow::forget(c.owner);
     }
+    EXPECT_TRUE(SyncStore::current().owners().isEmpty());
     EXPECT_EQ(readFile(support() + u"/sync-state.dat"_qs), QByteArray("stato"));
     EXPECT_EQ(tree(), QStringList{u"sync-state.dat"_qs}) << "nothing made below the folder";
 }
@@ -130,56 +169,71 @@ TEST_F(SyncStoresTest, PruneKeepsOnlyTheNamedOwners)
 {
     SyncShadow::record(u"a"_qs, kMeeting, u"notes.md"_qs);
     SyncShadow::record(u"b"_qs, u"2025-01-01_09-00-00"_qs, u"notes.md"_qs);
+    SyncShadow::record(u"c"_qs, u"2025-01-02_09-00-00"_qs, u"altro"_qs);
     SyncShadow::record(u"{}"_qs, SyncShadow::metaOwner, kProject);
-    writeFile(support() + u"/shadow/.DS_Store"_qs, "x");
-    writeFile(support() + u"/shadow/stray"_qs, "x");
 
     SyncShadow::prune({kMeeting, SyncShadow::metaOwner});
-    EXPECT_EQ(tree(), (QStringList{u"shadow"_qs, u"shadow/"_qs + kMeeting, u"shadow/_meta"_qs}))
-        << "the other meeting and the stray files, hidden ones too, went";
+    EXPECT_EQ(SyncStore::current().owners(), (QSet<QString>{kMeeting, SyncShadow::metaOwner}));
     EXPECT_EQ(SyncShadow::base(SyncShadow::metaOwner, kProject), u"{}"_qs);
+    reopen();
+    EXPECT_EQ(SyncStore::current().owners(), (QSet<QString>{kMeeting, SyncShadow::metaOwner}));
 
     // Without "_meta" the project, person, order and settings bases go too.
     SyncShadow::prune({kMeeting});
     EXPECT_EQ(SyncShadow::base(SyncShadow::metaOwner, kProject), QString());
     EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"a"_qs);
-
-    SyncShadow::forgetAll();
-    SyncShadow::prune({}); // no folder: nothing to do
-    EXPECT_FALSE(QFileInfo::exists(support() + u"/shadow"_qs));
 }
 
-TEST_F(SyncStoresTest, PruneDoesNotFollowALinkedOwner)
+TEST_F(SyncStoresTest, AFailedWriteKeepsWhatWasThereInMemoryAndOnDisk)
 {
-    const QString outside = tempPath(u"fuori"_qs);
-    writeFile(outside + u"/tenere.txt"_qs, "x");
-    SyncShadow::record(u"a"_qs, kMeeting, u"notes.md"_qs);
-    ASSERT_TRUE(QFile::link(outside, support() + u"/shadow/collegato"_qs));
-    SyncShadow::prune({kMeeting});
-    EXPECT_TRUE(QFileInfo::exists(outside + u"/tenere.txt"_qs));
-    EXPECT_FALSE(QFileInfo(support() + u"/shadow/collegato"_qs).isSymLink());
-}
-
-TEST_F(SyncStoresTest, AFailedWriteKeepsTheOldFile)
-{
+    const QString att = u"per-att-0123456789abcdef0123456789abcdef"_qs;
     SyncShadow::record(u"vecchio"_qs, kMeeting, u"notes.md"_qs);
     SyncRecord record(SyncRecordType::meeting, kMeeting);
     record.system().tag = u"41"_qs;
     SyncRecordCache::remember(record);
-    SyncAttachmentIndex::write({{u"per-att-0123456789abcdef0123456789abcdef"_qs,
-        {.meeting = kMeeting, .name = u"a.pdf"_qs, .size = 1, .mtime = 2}}});
-    const QByteArray cached = readFile(SyncRecordCache::directory() + u'/' + kMeeting + u".ckrec"_qs);
-    const QByteArray index = readFile(support() + u"/attachments.json"_qs);
-    {
-        const FileSizeLimit limit(1);
-        SyncShadow::record(u"un testo nuovo più lungo"_qs, kMeeting, u"notes.md"_qs);
-        record.system().tag = u"4242424242"_qs;
-        SyncRecordCache::remember(record);
-        SyncAttachmentIndex::write({});
+    SyncAttachmentIndex::set(att, {.meeting = kMeeting, .name = u"a.pdf"_qs, .size = 1, .mtime = 2});
+    const auto unchanged = [&] {
+        EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"vecchio"_qs);
+        EXPECT_EQ(SyncRecordCache::tag(kMeeting), u"41"_qs);
+        EXPECT_EQ(SyncAttachmentIndex::entry(att)->size, 1);
+        EXPECT_FALSE(SyncStore::current().owners().contains(u"2026-01-01_09-00-00"_qs));
+    };
+    // One write at a time, and a batch whose commit fails: all of it or nothing.
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "batch" : "single writes");
+        {
+            const FileSizeLimit limit(1);
+            std::optional<SyncStore::Batch> batch;
+            if (batched)
+                batch.emplace();
+            SyncShadow::record(QString(4096, u'n'), kMeeting, u"notes.md"_qs);
+            SyncShadow::record(QString(4096, u'x'), u"2026-01-01_09-00-00"_qs, u"notes.md"_qs);
+            record.system().tag = QString(4096, u'4');
+            SyncRecordCache::remember(record);
+            SyncAttachmentIndex::set(att, {.meeting = kMeeting, .name = u"a.pdf"_qs, .size = 99, .mtime = 2});
+        }
+        unchanged();
+        reopen();
+        unchanged();
     }
-    EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"vecchio"_qs);
-    EXPECT_EQ(readFile(SyncRecordCache::directory() + u'/' + kMeeting + u".ckrec"_qs), cached);
-    EXPECT_EQ(readFile(support() + u"/attachments.json"_qs), index);
+}
+
+TEST_F(SyncStoresTest, ABatchIsCommittedOnceAndReadsItsOwnWrites)
+{
+    {
+        const SyncStore::Batch outer;
+        SyncShadow::record(u"uno"_qs, kMeeting, u"notes.md"_qs);
+        {
+            const SyncStore::Batch inner;
+            SyncShadow::record(u"due"_qs, kMeeting, u"mynotes.md"_qs);
+        }
+        EXPECT_EQ(SyncShadow::base(kMeeting, u"mynotes.md"_qs), u"due"_qs);
+        // Not yet on disk: another connection sees the last commit only.
+        EXPECT_FALSE(onDisk().contains("due"));
+    }
+    EXPECT_TRUE(onDisk().contains("due") && onDisk().contains("uno"));
+    reopen();
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"uno"_qs);
 }
 
 TEST_F(SyncStoresTest, RecordCacheKeepsSystemFieldsOnly)
@@ -192,6 +246,7 @@ TEST_F(SyncStoresTest, RecordCacheKeepsSystemFieldsOnly)
         .modified = QDateTime::fromMSecsSinceEpoch(1'700'000'100'456, Qt::UTC),
         .modifiedBy = u"device-a"_qs};
     SyncRecordCache::remember(record);
+    reopen();
 
     const std::optional<SyncRecord> cached = SyncRecordCache::base(kMeeting);
     ASSERT_TRUE(cached);
@@ -200,27 +255,18 @@ TEST_F(SyncStoresTest, RecordCacheKeepsSystemFieldsOnly)
     EXPECT_EQ(cached->system(), record.system());
     EXPECT_TRUE(cached->fields().isEmpty());
     EXPECT_FALSE(cached->parent());
-    EXPECT_FALSE(readFile(SyncRecordCache::directory() + u'/' + kMeeting + u".ckrec"_qs).contains("segreto"));
+    EXPECT_FALSE(onDisk().contains("segreto"));
+    EXPECT_EQ(SyncRecordCache::tag(kMeeting), u"17"_qs);
+    EXPECT_EQ(SyncRecordCache::recordTypes().value(kMeeting), SyncRecordType::meeting);
 
     EXPECT_FALSE(SyncRecordCache::base(u"2025-01-01_09-00-00"_qs)) << "missing";
-    writeFile(SyncRecordCache::directory() + u"/2025-01-01_09-00-00.ckrec"_qs, "non json");
-    EXPECT_FALSE(SyncRecordCache::base(u"2025-01-01_09-00-00"_qs)) << "undecodable";
-    // A file copied under another name does not lend its tag.
-    writeFile(SyncRecordCache::directory() + u"/2025-02-02_09-00-00.ckrec"_qs,
-        readFile(SyncRecordCache::directory() + u'/' + kMeeting + u".ckrec"_qs));
-    EXPECT_FALSE(SyncRecordCache::base(u"2025-02-02_09-00-00"_qs));
-    writeFile(SyncRecordCache::directory() + u"/altro.txt"_qs, "x");
-    QStringList known = SyncRecordCache::knownRecordNames();
-    known.sort();
-    EXPECT_EQ(known, (QStringList{u"2025-01-01_09-00-00"_qs, u"2025-02-02_09-00-00"_qs, kMeeting}))
-        << "undecodable entries are listed, other files are not";
-
     SyncRecordCache::forget(kMeeting);
     EXPECT_FALSE(SyncRecordCache::base(kMeeting));
+    SyncRecordCache::remember(record);
     SyncRecordCache::forgetAll();
     EXPECT_TRUE(SyncRecordCache::knownRecordNames().isEmpty());
     SyncRecordCache::remember(record);
-    EXPECT_TRUE(SyncRecordCache::base(kMeeting)) << "the folder comes back at the next use";
+    EXPECT_TRUE(SyncRecordCache::base(kMeeting));
 }
 
 TEST_F(SyncStoresTest, RecordCacheRefusesNamesOfTheWrongShape)
@@ -242,7 +288,7 @@ TEST_F(SyncStoresTest, RecordCacheRefusesNamesOfTheWrongShape)
     EXPECT_EQ(readFile(support() + u"/sync-state.dat"_qs), QByteArray("stato"));
 }
 
-TEST_F(SyncStoresTest, IndexesReadWholeOrEmpty)
+TEST_F(SyncStoresTest, IndexesKeepTheirEntriesAndFingerprints)
 {
     const QString att = u"per-att-0123456789abcdef0123456789abcdef"_qs;
     const QString aud = u"per-aud-0123456789abcdef0123456789abcdef"_qs;
@@ -252,33 +298,112 @@ TEST_F(SyncStoresTest, IndexesReadWholeOrEmpty)
         .size = 10,
         .mtime = 1700000000.987654321};
     SyncAttachmentIndex::write({{att, entry}});
+    reopen();
     EXPECT_EQ(SyncAttachmentIndex::entries().value(att), entry) << "the time keeps its fraction";
     EXPECT_EQ(entry.fingerprint(), u"10-1700000000"_qs);
     EXPECT_EQ((SyncAttachmentIndex::Entry{.size = 3, .mtime = -1.5}).fingerprint(), u"3--1"_qs);
     EXPECT_EQ((SyncAttachmentIndex::Entry{.size = 3, .mtime = 1e300}).fingerprint(), u"3-?"_qs);
 
-    writeFile(support() + u"/attachments.json"_qs,
-        R"({"a":{"meeting":"m","name":"n","size":1,"mtime":2},"b":{"meeting":"m","size":1,"mtime":2}})");
-    EXPECT_TRUE(SyncAttachmentIndex::entries().isEmpty()) << "an entry without a key spoils the whole file";
-
     SyncAudioIndex::write({{aud, {.meeting = kMeeting, .size = 5, .mtime = 6.5}}});
     SyncAudioIndex::write(SyncAudioIndex::entries());
     EXPECT_EQ(SyncAudioIndex::entries().value(aud).mtime, 6.5);
-
-    // Forgetting a meeting without entries writes nothing.
-    struct stat before {
-    };
-    ::stat(QFile::encodeName(support() + u"/audio-sync.json"_qs).constData(), &before);
+    const quint64 revision = SyncStore::current().indexRevision();
     SyncAudioIndex::forget(u"2025-01-01_09-00-00"_qs);
-    struct stat after {
-    };
-    ::stat(QFile::encodeName(support() + u"/audio-sync.json"_qs).constData(), &after);
-    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(SyncStore::current().indexRevision(), revision) << "nothing to forget writes nothing";
     SyncAudioIndex::forget(kMeeting);
     EXPECT_TRUE(SyncAudioIndex::entries().isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(support() + u"/audio-sync.json"_qs));
-    SyncAudioIndex::forgetAll();
+
+    SyncTranscriptIndex::setFiles(kMeeting,
+        {{u"transcript.txt"_qs, {.size = 3, .mtime = 4.25, .sha256 = Crypto::sha256("abc")}}});
+    reopen();
+    EXPECT_EQ(SyncTranscriptIndex::filesOf(kMeeting).value(u"transcript.txt"_qs).sha256, Crypto::sha256("abc"));
+    SyncTranscriptIndex::forget(kMeeting);
     SyncAttachmentIndex::forgetAll();
-    EXPECT_FALSE(QFileInfo::exists(support() + u"/audio-sync.json"_qs));
-    EXPECT_FALSE(QFileInfo::exists(support() + u"/attachments.json"_qs));
+    reopen();
+    EXPECT_TRUE(SyncTranscriptIndex::entries().isEmpty());
+    EXPECT_TRUE(SyncAttachmentIndex::entries().isEmpty());
+}
+
+// What older versions kept in files is taken in once, then removed; a file that does not read
+// whole is left where it is and not taken for an empty index.
+TEST_F(SyncStoresTest, TheFilesOfAnOlderVersionAreTakenInOnce)
+{
+    const QString old = tempPath(u"vecchia"_qs);
+    const QString folder = old + u"/Norvane"_qs;
+    writeFile(folder + u"/shadow/"_qs + kMeeting + u"/notes.md"_qs, "# Nota");
+    writeFile(folder + u"/shadow/"_qs + kMeeting + u"/meta"_qs, "\xff\xfe");
+    writeFile(folder + u"/shadow/_meta/order"_qs, R"(["A"])");
+    SyncRecord record(SyncRecordType::meeting, kMeeting);
+    record.system().tag = u"12"_qs;
+    writeFile(folder + u"/records/"_qs + kMeeting + u".ckrec"_qs, Json::write(record.systemJson()));
+    writeFile(folder + u"/records/rotto.ckrec"_qs, "{");
+    // A copy under another name does not lend its tag.
+    writeFile(folder + u"/records/2025-02-02_09-00-00.ckrec"_qs, Json::write(record.systemJson()));
+    const QString att = u"per-att-0123456789abcdef0123456789abcdef"_qs;
+    writeFile(folder + u"/attachments.json"_qs,
+        R"({")" + att.toUtf8() + R"(":{"meeting":"2025-03-04_10-00-00","name":"a.pdf","size":7,"mtime":8.5}})");
+    // An entry without a key: the whole file stays as it is.
+    const QByteArray audio = R"({"a":{"meeting":"m","size":1,"mtime":2},"b":{"meeting":"m","size":1}})";
+    writeFile(folder + u"/audio-sync.json"_qs, audio);
+    writeFile(folder + u"/transcripts.json"_qs,
+        R"({"2025-03-04_10-00-00":{"transcript.txt":{"size":3,"mtime":4,"sha256":")" + Crypto::sha256("abc").toHex()
+            + R"("}}})");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(old));
+
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"# Nota"_qs);
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"meta"_qs), QString()) << "bytes that are not UTF-8 read as empty";
+    EXPECT_EQ(SyncShadow::base(SyncShadow::metaOwner, u"order"_qs), u"[\"A\"]"_qs);
+    EXPECT_EQ(SyncRecordCache::tag(kMeeting), u"12"_qs);
+    EXPECT_FALSE(SyncRecordCache::base(u"2025-02-02_09-00-00"_qs));
+    EXPECT_FALSE(SyncRecordCache::base(u"rotto"_qs));
+    QStringList known = SyncRecordCache::knownRecordNames();
+    known.sort();
+    EXPECT_EQ(known, (QStringList{u"2025-02-02_09-00-00"_qs, kMeeting, u"rotto"_qs}))
+        << "undecodable entries are listed, as their files were";
+    EXPECT_EQ(SyncAttachmentIndex::entry(att)->mtime, 8.5);
+    EXPECT_TRUE(SyncAudioIndex::entries().isEmpty());
+    EXPECT_EQ(SyncTranscriptIndex::filesOf(kMeeting).value(u"transcript.txt"_qs).size, 3);
+
+    EXPECT_FALSE(QFile::exists(folder + u"/shadow"_qs));
+    EXPECT_FALSE(QFile::exists(folder + u"/records"_qs));
+    EXPECT_FALSE(QFile::exists(folder + u"/attachments.json"_qs));
+    EXPECT_FALSE(QFile::exists(folder + u"/transcripts.json"_qs));
+    EXPECT_EQ(readFile(folder + u"/audio-sync.json"_qs), audio) << "not read whole: left where it is";
+
+    // Once: a file that comes back later is not taken in again.
+    writeFile(folder + u"/shadow/"_qs + kMeeting + u"/notes.md"_qs, "# Un'altra");
+    reopen();
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"# Nota"_qs);
+}
+
+TEST_F(SyncStoresTest, ADamagedOrLinkedDatabaseLosesNothing)
+{
+    // Not a database: set aside whole, and a new one made.
+    const QString path = SyncStore::databasePath(support());
+    const QByteArray damaged(8192, 'd');
+    reopen();
+    QFile::remove(path + u"-wal"_qs);
+    QFile::remove(path + u"-shm"_qs);
+    writeFile(path, damaged);
+    (void)SyncStore::current();
+    SyncShadow::record(u"nuova"_qs, kMeeting, u"notes.md"_qs);
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"nuova"_qs);
+    const QStringList aside = QDir(support()).entryList({SyncStore::fileName() + u".damaged-*"_qs});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(support() + u'/' + aside.first()), damaged);
+
+    // A link in its place is not followed: the file it points at stays as it was.
+    const QString outside = tempPath(u"fuori.txt"_qs);
+    writeFile(outside, "da non toccare");
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    const QString other = tempPath(u"collegata"_qs);
+    writeFile(other + u"/Norvane/x"_qs, "");
+    ASSERT_TRUE(QFile::link(outside, SyncStore::databasePath(other + u"/Norvane"_qs)));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(other));
+    Log::setSinkForTests([](Log::Area, const QString &) {});
+    SyncShadow::record(u"testo"_qs, kMeeting, u"notes.md"_qs);
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), QString());
+    Log::setSinkForTests({});
+    qputenv("XDG_DATA_HOME", data);
+    EXPECT_EQ(readFile(outside), "da non toccare");
 }

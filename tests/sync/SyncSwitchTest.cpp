@@ -5,7 +5,10 @@
 #include "Core/sync/SyncConflicts.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncTranscriptIndex.h"
+#include "Core/sync/cloud/RecordVersions.h"
 #include "tests/sync/SyncServerFixture.h"
+#include "tests/sync/SyncStoreView.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -25,14 +28,18 @@ protected:
     }
 
     // What this computer remembers of the server, as files of the application-support folder.
+    // Every file of the application-support folder but the sync store's own, and what the store
+    // holds, keyed as the files it replaced.
     static QMap<QString, QByteArray> memory()
     {
         const QString support = Storage::appSupportDirectory();
-        QMap<QString, QByteArray> files;
+        QMap<QString, QByteArray> files = syncStoreView();
         QDirIterator it(support, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            files.insert(path.mid(support.size() + 1), readFile(path));
+            const QString relative = path.mid(support.size() + 1);
+            if (!relative.startsWith(SyncStore::fileName()))
+                files.insert(relative, readFile(path));
         }
         return files;
     }
@@ -46,6 +53,10 @@ protected:
         SyncAttachmentIndex::write(
             {{SyncAttachmentID::recordName(kHere, u"a.pdf"_qs), {.meeting = kHere, .name = u"a.pdf"_qs, .size = 1}}});
         SyncAudioIndex::write({{SyncAudioID::recordName(kHere), {.meeting = kHere, .size = 2}}});
+        SyncTranscriptIndex::setFiles(kHere, {{u"transcript.txt"_qs, {.size = 3, .mtime = 4, .sha256 = {}}}});
+        RecordVersions versions(RecordVersions::defaultPath());
+        versions.raise(QByteArray(32, 'r'), 5, QByteArray(32, 'd'));
+        versions.flush();
         const QString parked = SyncEngine::parkedDirectory() + u'/' + SyncAttachmentID::recordName(kHere, u"b.pdf"_qs);
         writeFile(parked + u".bin"_qs, "in attesa");
         writeFile(parked + u".json"_qs, R"({"meeting":"2026-03-04_09-00-00","name":"b.pdf"})");
@@ -54,7 +65,7 @@ protected:
     {
         return SyncShadow::base(kHere, u"notes.md"_qs).isEmpty() && !SyncRecordCache::base(kHere)
             && SyncAttachmentIndex::entries().isEmpty() && SyncAudioIndex::entries().isEmpty()
-            && !QFile::exists(SyncEngine::parkedDirectory());
+            && SyncTranscriptIndex::entries().isEmpty() && !QFile::exists(SyncEngine::parkedDirectory());
     }
     QString identity() const
     {
@@ -297,10 +308,10 @@ TEST_F(SyncSwitchTest, TheZoneResetForgetsWhatTheServerHeldEvenWhenItFails)
         // attachments stay.
         const QString parked = u"pending-attachments/"_qs + SyncAttachmentID::recordName(kHere, u"b.pdf"_qs);
         EXPECT_FALSE(reset.contains(u"sync-state.dat"_qs));
-        EXPECT_FALSE(reset.contains(u"attachments.json"_qs));
-        EXPECT_FALSE(reset.contains(u"audio-sync.json"_qs));
         EXPECT_FALSE(std::any_of(reset.keyBegin(), reset.keyEnd(), [](const QString &path) {
-            return path.startsWith(u"records/"_qs);
+            return path.startsWith(u"records/"_qs) || path.startsWith(u"attachments.json/"_qs)
+                || path.startsWith(u"audio-sync.json/"_qs) || path.startsWith(u"transcripts.json/"_qs)
+                || path == u"record-versions"_qs;
         }));
         EXPECT_EQ(reset.value(u"shadow/"_qs + kHere + u"/notes.md"_qs), "base");
         EXPECT_TRUE(reset.contains(parked + u".bin"_qs) && reset.contains(parked + u".json"_qs));

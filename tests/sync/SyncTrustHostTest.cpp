@@ -223,7 +223,7 @@ TEST_F(SyncTrustHostTest, AFolderMovedByHandWhileTheEngineRunsSendsNoEmptyNote)
     a().run(u"write "_qs + kID + u"/mynotes.md appunti\\n"_qs);
     a().run(u"pass"_qs);
     b().run(u"pass"_qs);
-    // A's own records came back to it once: its next fetch brings nothing, and reloads nothing.
+    // A's own records do not come back to it: its next fetches bring nothing, and reload nothing.
     a().run(u"pass"_qs);
     a().run(u"pass"_qs);
     // A file manager moves the folder into the trash with rename(2): the library still lists it
@@ -238,9 +238,10 @@ TEST_F(SyncTrustHostTest, AFolderMovedByHandWhileTheEngineRunsSendsNoEmptyNote)
         EXPECT_EQ(computer->cat(trashed + u"/mynotes.md"_qs), u"appunti\n"_qs);
         EXPECT_FALSE(computer->cat(kID + u"/notes.md"_qs));
     }
-    // Into the notebook and back out, once the library knows where it is.
-    a().run(u"reload"_qs);
+    // Out of the trash by hand, sent once the library knows where it is (its watcher reloads it):
+    // the pass does not fetch this computer's own records back, so nothing else reloads it.
     a().run(u"move "_qs + trashed + u" "_qs + kID);
+    a().run(u"reload"_qs);
     a().run(u"pass"_qs);
     b().run(u"pass"_qs);
     for (SyncComputer *computer : {&a(), &b()})

@@ -208,18 +208,35 @@ TEST_F(NoteExportTest, PdfIsA4WithMarginsAndTheTextInOrder)
     EXPECT_TRUE(fonts.contains(QStringLiteral("DejaVuSans"))) << fonts.toStdString();
 }
 
+// A folder that is not there is told apart from a full disk, in each format.
 TEST_F(NoteExportTest, FailuresGiveTheAlertTexts)
 {
     NoteExporter exporter;
-    const QUrl nowhere = QUrl::fromLocalFile(path(QStringLiteral("missing/dir/n")));
-    EXPECT_TRUE(exporter.exportPdf(QStringLiteral("x"), nowhere).startsWith(NoteExporter::exportFailureBody()));
-    EXPECT_EQ(exporter.exportWord(QStringLiteral("x"), QString(), nowhere), NoteExporter::exportFailureBody());
-    const QString markdown = exporter.exportMarkdown(QStringLiteral("x"), nowhere);
-    EXPECT_TRUE(markdown.startsWith(NoteExporter::exportFailureBody() + QStringLiteral("\n\n")))
-        << markdown.toStdString();
-    EXPECT_GT(markdown.size(), NoteExporter::exportFailureBody().size() + 2);
+    const QString missing = path(QStringLiteral("missing/dir"));
+    const QUrl nowhere = QUrl::fromLocalFile(missing + QStringLiteral("/n"));
+    const QString gone = QStringLiteral("La cartella %1 non esiste: scegline un'altra e riprova.")
+                             .arg(NoteExporter::shownPath(missing));
+    EXPECT_EQ(exporter.exportPdf(QStringLiteral("x"), nowhere), gone);
+    EXPECT_EQ(exporter.exportWord(QStringLiteral("x"), QString(), nowhere), gone);
+    EXPECT_EQ(exporter.exportMarkdown(QStringLiteral("x"), nowhere), gone);
     // A cancelled panel hands no location: nothing is written and nothing is shown.
     EXPECT_TRUE(exporter.exportMarkdown(QStringLiteral("x"), QUrl()).isEmpty());
+
+    // A file-size limit stands for a full disk: the folder is there, the file does not fit.
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const QString full
+        = exporter.exportMarkdown(QString(100000, u'x'), QUrl::fromLocalFile(path(QStringLiteral("big.md"))));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(full, NoteExporter::exportFailureBody());
+
+    // The save panel starts in a folder that is there: Documents, else the home folder.
+    EXPECT_TRUE(QFileInfo(exporter.documentsFolder().toLocalFile()).isDir());
 }
 
 TEST_F(NoteExportTest, MarkdownWriteThatFailsMidwayKeepsTheOldFile)

@@ -153,3 +153,104 @@ Column {
     ASSERT_TRUE(view->rootObject());
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
+
+// The owner picker's field, typed into as a person types: a name no one has yet is picked as
+// typed with Return, and one the list holds is picked under the list's spelling.
+TEST_F(SharedViewsQmlTest, AnOwnerTypedIntoThePickerIsPicked)
+{
+    auto view = show(R"(
+OwnerPicker {
+    property var got: []
+    names: ["Anna Rossi", "Nicolò"]
+    onPicked: name => got = got.concat([name])
+}
+)",
+        QSize(260, 300));
+    ASSERT_TRUE(view->rootObject());
+    view->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return view->isActive(); }));
+    QQuickItem *picker = view->rootObject();
+    QQuickItem *field = picker->findChild<QQuickItem *>(QStringLiteral("ownerNameField"));
+    ASSERT_TRUE(field);
+    click(view.get(), centre(field));
+    ASSERT_TRUE(field->hasActiveFocus());
+    type(view.get(), QStringLiteral("Giulia"));
+    EXPECT_EQ(visibleNamed(picker, QStringLiteral("useTypedOwner")), 1);
+    press(view.get(), Qt::Key_Return);
+    press(view.get(), Qt::Key_A, Qt::ControlModifier);
+    type(view.get(), QStringLiteral("nicolo"));
+    EXPECT_EQ(visibleNamed(picker, QStringLiteral("useTypedOwner")), 0);
+    press(view.get(), Qt::Key_Return);
+    EXPECT_EQ(picker->property("got").toStringList(),
+        (QStringList{QStringLiteral("Giulia"), QStringLiteral("Nicolò")}));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// A tip puts itself away when its host is pressed (what the press opens is not drawn beside a
+// tip left standing), and the host still takes the press; back once the pointer came again.
+TEST_F(SharedViewsQmlTest, ATipGoesAwayWhenItsHostIsPressed)
+{
+    auto view = show(R"(
+Item {
+    property alias help: help
+    property int clicks: 0
+    SoftButton {
+        objectName: "host"
+        x: 100; y: 100
+        text: "Esporta"
+        onClicked: parent.clicks++
+        QuickHelp { id: help; text: "Esporta la nota" }
+    }
+}
+)",
+        QSize(400, 300));
+    ASSERT_TRUE(view->rootObject());
+    QQuickItem *host = view->rootObject()->findChild<QQuickItem *>(QStringLiteral("host"));
+    auto *help = view->rootObject()->property("help").value<QQuickItem *>();
+    ASSERT_TRUE(host && help);
+    const auto moveTo = [&](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(view.get(), &move);
+        settle();
+    };
+    moveTo(centre(host));
+    ASSERT_TRUE(help->property("showing").toBool());
+    click(view.get(), centre(host));
+    settle();
+    EXPECT_EQ(view->rootObject()->property("clicks").toInt(), 1);
+    EXPECT_FALSE(help->property("showing").toBool());
+    moveTo(QPointF(10, 10));
+    moveTo(centre(host));
+    EXPECT_TRUE(help->property("showing").toBool());
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// The theme's menus colour their items, but a disabled one is drawn as disabled ("Sposta su" of
+// the first project), and the marks of a choice keep every item's text in line.
+TEST_F(SharedViewsQmlTest, MenuItemsLookDisabledWhenTheyAre)
+{
+    importModule("QtQuick.Controls.Basic");
+    auto view = show(R"(
+Item {
+    property alias menu: menu
+    property alias down: down
+    property alias up: up
+    ThemedMenu {
+        id: menu
+        MenuItem { id: down; text: "Sposta giù" }
+        MenuItem { id: up; text: "Sposta su"; enabled: false }
+    }
+}
+)",
+        QSize(400, 300));
+    ASSERT_TRUE(view->rootObject());
+    QMetaObject::invokeMethod(view->rootObject()->property("menu").value<QObject *>(), "open");
+    settle();
+    auto colourOf = [&](const char *name) {
+        auto *item = view->rootObject()->property(name).value<QQuickItem *>();
+        return item->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>();
+    };
+    EXPECT_NE(colourOf("down"), colourOf("up"));
+    EXPECT_LT(colourOf("up").alphaF(), 0.5);
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}

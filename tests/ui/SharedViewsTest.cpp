@@ -6,6 +6,8 @@
 
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
+#include "Core/files/Storage.h"
+#include "Core/store/MeetingStore.h"
 
 #include "tests/support/TestEnv.h"
 
@@ -13,6 +15,9 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +118,9 @@ TEST(MeetingCardTest, MarkersComeFromTheFolderAndTheRecord)
     MeetingCardModel card;
     card.setMeeting(meeting);
     EXPECT_EQ(card.title(), QStringLiteral("Riunione budget"));
+    // The files are read off the main thread: the card knows them a moment later.
+    EXPECT_FALSE(card.detailsKnown());
+    ASSERT_TRUE(waitUntil([&] { return card.detailsKnown(); }));
     EXPECT_EQ(card.durationText(), QStringLiteral("4:05"));
     EXPECT_EQ(card.incipitText(), QStringLiteral("Contenuto vero della nota"));
     EXPECT_TRUE(card.hasBrief());
@@ -126,10 +134,69 @@ TEST(MeetingCardTest, MarkersComeFromTheFolderAndTheRecord)
     meeting.publishedURL = std::nullopt;
     meeting.folderName = std::nullopt;
     card.setMeeting(meeting);
-    EXPECT_TRUE(card.hasAttachments());
+    ASSERT_TRUE(waitUntil([&] { return card.hasAttachments(); }));
     EXPECT_TRUE(card.durationText().isEmpty());
     EXPECT_FALSE(card.published());
     EXPECT_TRUE(card.folderName().isEmpty());
+}
+
+// Cards over a store's meetings: each finds its record by id, reads its files once, and after a
+// reload only the card whose meeting changed (its record or its files) is told.
+class MeetingCardsTest : public NorvaneTest
+{
+};
+
+TEST_F(MeetingCardsTest, OnlyTheCardOfAChangedMeetingLooksAgain)
+{
+    const QString root = Storage::recordingsDirectory();
+    const QString a = QStringLiteral("2026-03-01_10-00-00");
+    const QString b = QStringLiteral("2026-03-02_10-00-00");
+    makeMeetingFolder(root,
+        a,
+        {{QStringLiteral("meta.json"), R"({"title":"Uno"})"},
+            {QStringLiteral("notes.md"), "# Uno\nLa prima riga che conta davvero"}});
+    makeMeetingFolder(root,
+        b,
+        {{QStringLiteral("meta.json"), R"({"title":"Due"})"},
+            {QStringLiteral("notes.md"), "# Due\nLa seconda riga che conta davvero"}});
+    MeetingStore store;
+    store.reload();
+
+    MeetingCardModel first;
+    first.setStore(&store);
+    first.setMeetingId(a);
+    MeetingCardModel second;
+    second.setStore(&store);
+    second.setMeetingId(b);
+    MeetingCardModel unknown;
+    unknown.setStore(&store);
+    unknown.setMeetingId(QStringLiteral("2026-01-01_00-00-00"));
+    EXPECT_EQ(first.title(), QStringLiteral("Uno"));
+    EXPECT_TRUE(unknown.detailsKnown()); // nothing to read
+    EXPECT_TRUE(unknown.title().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return first.detailsKnown() && second.detailsKnown(); }));
+    EXPECT_EQ(first.incipitText(), QStringLiteral("La prima riga che conta davvero"));
+    EXPECT_EQ(second.incipitText(), QStringLiteral("La seconda riga che conta davvero"));
+
+    // A note rewritten by another program: the reload makes that one card read again.
+    QSignalSpy firstTold(&first, &MeetingCardModel::changed);
+    QSignalSpy secondTold(&second, &MeetingCardModel::changed);
+    writeFile(root + u'/' + b + QStringLiteral("/notes.md"), "# Due\nScritta altrove, con un editor");
+    store.reload();
+    ASSERT_TRUE(waitUntil([&] { return second.incipitText() == QStringLiteral("Scritta altrove, con un editor"); }));
+    EXPECT_EQ(firstTold.count(), 0);
+
+    // A record changed through the store: its card shows the new title at once.
+    const Meeting record = *std::find_if(store.meetings().cbegin(), store.meetings().cend(), [&](const Meeting &m) {
+        return m.id == a;
+    });
+    ASSERT_TRUE(store.rename(record, QStringLiteral("Uno bis")).has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.title(), QStringLiteral("Uno bis"));
+    secondTold.clear();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(secondTold.count(), 0);
 }
 
 TEST(QuestionBarTest, SendNeedsAnEnabledBarAndTextBeyondSpaces)
@@ -189,6 +256,70 @@ TEST(OwnerPickerTest, RowsKeepTheOrderAndMarkTheUserAndTheCurrentOwner)
     EXPECT_EQ(OwnerPickerModel::avatarLetter(QStringLiteral("\téva")), QStringLiteral("É"));
 }
 
+// A name typed into the picker narrows its rows (case and diacritics aside, names that begin
+// with it first) and, when it is no one's yet, is offered as typed.
+TEST(OwnerPickerTest, ATypedNameNarrowsTheRowsAndIsOfferedWhenItIsNew)
+{
+    OwnerPickerModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many.append(QStringLiteral("Persona %1").arg(i));
+    model.setNames(
+        QStringList{QStringLiteral("Nicolò"), QStringLiteral("Anna Colombo"), QStringLiteral("Colette")} + many);
+    auto rows = [&] {
+        QStringList out;
+        for (int row = 0; row < model.rowCount(); ++row)
+            out.append(model.data(model.index(row), OwnerPickerModel::NameRole).toString());
+        return out;
+    };
+    EXPECT_EQ(model.rowCount(), int(OwnerPickerModel::shownUntyped));
+    EXPECT_FALSE(model.offersTyped());
+    EXPECT_EQ(model.pickedForTyped(), QString());
+
+    struct TypedCase {
+        const char *typed;
+        QStringList rows;
+        bool offered;
+        QString picked;
+    };
+    const QList<TypedCase> cases = {
+        {"co",
+            {QStringLiteral("Colette"), QStringLiteral("Nicolò"), QStringLiteral("Anna Colombo")},
+            true,
+            QStringLiteral("co")},
+        {"  NICOLO ", {QStringLiteral("Nicolò")}, false, QStringLiteral("Nicolò")},
+        {"Giulia", {}, true, QStringLiteral("Giulia")},
+        {"**Giulia**\n", {}, true, QStringLiteral("Giulia")},
+        {"persona 1",
+            {QStringLiteral("Persona 1"),
+                QStringLiteral("Persona 10"),
+                QStringLiteral("Persona 11"),
+                QStringLiteral("Persona 12"),
+                QStringLiteral("Persona 13"),
+                QStringLiteral("Persona 14"),
+                QStringLiteral("Persona 15"),
+                QStringLiteral("Persona 16"),
+                QStringLiteral("Persona 17"),
+                QStringLiteral("Persona 18"),
+                QStringLiteral("Persona 19")},
+            false,
+            QStringLiteral("Persona 1")},
+        {" \t",
+            QStringList{QStringLiteral("Nicolò"), QStringLiteral("Anna Colombo"), QStringLiteral("Colette")}
+                + many.mid(0, 37),
+            false,
+            QString()},
+    };
+    for (const TypedCase &test : cases) {
+        SCOPED_TRACE(test.typed);
+        model.setQuery(QString::fromUtf8(test.typed));
+        EXPECT_EQ(rows(), test.rows);
+        EXPECT_EQ(model.offersTyped(), test.offered);
+        EXPECT_EQ(model.pickedForTyped(), test.picked);
+    }
+}
+
 TEST(NewActionSheetTest, DueLabelsFollowTheInterfaceLanguage)
 {
     const QDateTime date(QDate(2026, 3, 3), QTime(14, 30));
@@ -243,6 +374,22 @@ TEST(NewActionSheetTest, ChoosesTheMeetingAndHandsTheActionToTheStore)
     EXPECT_EQ(sheet.ownerChipText(), QStringLiteral("Assegna"));
     EXPECT_EQ(sheet.due(), QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
     EXPECT_EQ(sheet.ownerNames(), QStringList{QStringLiteral("Bruno")}); // m44 has no project
+
+    // Typing tells of the text and, when it flips, of the add button; nothing else is read again.
+    {
+        QSignalSpy text(&sheet, &NewActionSheetModel::textChanged);
+        QSignalSpy canAdd(&sheet, &NewActionSheetModel::canAddChanged);
+        QSignalSpy target(&sheet, &NewActionSheetModel::targetChanged);
+        QSignalSpy menu(&sheet, &NewActionSheetModel::menuChanged);
+        QSignalSpy owner(&sheet, &NewActionSheetModel::ownerChanged);
+        QSignalSpy due(&sheet, &NewActionSheetModel::dueChanged);
+        for (const QString &typed : {QStringLiteral("M"), QStringLiteral("Ma"), QStringLiteral("Man")})
+            sheet.setText(typed);
+        EXPECT_EQ(text.count(), 3);
+        EXPECT_EQ(canAdd.count(), 1);
+        EXPECT_TRUE(sheet.canAdd());
+        EXPECT_EQ(target.count() + menu.count() + owner.count() + due.count(), 0);
+    }
 
     // Spaces and line breaks only: nothing can be added, and create() does nothing.
     sheet.setText(QStringLiteral(" \n\t "));

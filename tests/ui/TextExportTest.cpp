@@ -106,7 +106,9 @@ TEST_F(TextExportTest, AnUnwritablePlaceGivesTheFailureText)
         const QString alert = ext == u"md"_qs ? exporter.exportMarkdown(document, target)
             : ext == u"pdf"_qs                ? exporter.exportPdf(document, target)
                                               : exporter.exportWord(document, QStringLiteral("T"), target);
-        EXPECT_TRUE(alert.startsWith(NoteExporter::exportFailureBody())) << alert.toStdString();
+        EXPECT_EQ(alert,
+            QStringLiteral("%1 non è una cartella: scegline un'altra e riprova.").arg(NoteExporter::shownPath(blocked)))
+            << alert.toStdString();
     }
     EXPECT_EQ(exporter.exportMarkdown(document, QUrl::fromLocalFile(path(QStringLiteral("ok.md")))), QString());
 }

@@ -342,6 +342,18 @@ TEST(Translations, CountedTextsReadRightInBothLanguages)
                 u"computer's copy again."_qs,
                 u"The server offered 2 changes that none of your computers made: I refused them and sent this "
                 u"computer's copy again."_qs}},
+        {"AIService",
+            "%n minuti",
+            {u"0 minuti"_qs, u"1 minuto"_qs, u"2 minuti"_qs},
+            {u"0 minutes"_qs, u"1 minute"_qs, u"2 minutes"_qs}},
+        {"AIService",
+            "%n secondi",
+            {u"0 secondi"_qs, u"1 secondo"_qs, u"2 secondi"_qs},
+            {u"0 seconds"_qs, u"1 second"_qs, u"2 seconds"_qs}},
+        {"SelectionBarModel",
+            "%n note esportate in %1.",
+            {u"0 note esportate in %1."_qs, u"1 nota esportata in %1."_qs, u"2 note esportate in %1."_qs},
+            {u"0 notes exported to %1."_qs, u"1 note exported to %1."_qs, u"2 notes exported to %1."_qs}},
     };
 
     // The table names every counted text there is.
@@ -385,7 +397,8 @@ TEST(Translations, EnglishTranslatorReachesTheCallSites)
     EXPECT_EQ(SafeFileName::make(QStringLiteral("  "), 40), QStringLiteral("Note"));
     EXPECT_EQ(NetworkCall::describe(QNetworkReply::HostNotFoundError), QStringLiteral("server not found"));
     const AIService::AIError rejected{AIService::AIError::Kind::http, 401};
-    EXPECT_EQ(rejected.message(), QStringLiteral("Invalid API key (401)."));
+    EXPECT_EQ(rejected.message(),
+        QStringLiteral("The AI key is not valid: check it in Settings ▸ Artificial Intelligence."));
     EXPECT_EQ(QCoreApplication::translate("MeetingStore", "Norvane · Modifica non salvata"),
         QStringLiteral("Norvane · Change not saved"));
     EXPECT_EQ(QCoreApplication::translate("MeetingDossier", "%n allegati", nullptr, 1), QStringLiteral("1 attachment"));

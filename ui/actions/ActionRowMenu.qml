@@ -18,22 +18,26 @@ ThemedMenu {
     ThemedMenu {
         title: qsTr("Stato")
 
+        // Each state keeps the mark's room, so that the current one's text lines up.
         MenuItem {
             objectName: "menuState0"
             text: menu.rowModel.stateOptions[0].label
-            icon.name: menu.rowModel.stateOptions[0].current ? Icons.name("checkmark") : ""
+            icon.name: Icons.name("checkmark")
+            icon.color: menu.rowModel.stateOptions[0].current ? palette.windowText : "transparent"
             onTriggered: menu.rowModel.setState(0)
         }
         MenuItem {
             objectName: "menuState1"
             text: menu.rowModel.stateOptions[1].label
-            icon.name: menu.rowModel.stateOptions[1].current ? Icons.name("checkmark") : ""
+            icon.name: Icons.name("checkmark")
+            icon.color: menu.rowModel.stateOptions[1].current ? palette.windowText : "transparent"
             onTriggered: menu.rowModel.setState(1)
         }
         MenuItem {
             objectName: "menuState2"
             text: menu.rowModel.stateOptions[2].label
-            icon.name: menu.rowModel.stateOptions[2].current ? Icons.name("checkmark") : ""
+            icon.name: Icons.name("checkmark")
+            icon.color: menu.rowModel.stateOptions[2].current ? palette.windowText : "transparent"
             onTriggered: menu.rowModel.setState(2)
         }
     }

@@ -5,8 +5,10 @@
 #include "Core/base/TextKit.h"
 #include "Core/base/UiLanguage.h"
 #include "Core/files/MarkdownText.h"
+#include "Core/files/Storage.h"
 #include "Core/services/UserProfile.h"
 #include "Core/store/MeetingStore.h"
+#include "ui/theme/OwnerPickerModel.h"
 #include "ui/theme/ShortDate.h"
 
 ActionRowModel::ActionRowModel(QObject *parent)
@@ -174,7 +176,12 @@ QVariantList ActionRowModel::stateOptions() const
 
 QStringList ActionRowModel::knownNames() const
 {
-    return m_store ? m_store->knownNames(m_item.folderName) : QStringList();
+    if (!m_store)
+        return {};
+    // Meeting folders sit right under the storage root, named after the meeting.
+    return OwnerPickerModel::choices(*m_store,
+        m_item.folderName,
+        Storage::recordingsDirectory() + u'/' + m_item.meetingID);
 }
 
 const ActionItem &ActionRowModel::target(const std::optional<ActionItem> &snapshot) const
@@ -216,8 +223,11 @@ void ActionRowModel::setShowDeleteConfirm(bool show)
 
 void ActionRowModel::toggle()
 {
+    // A copy: the store's reload replaces this row's item, or takes the row away, while it
+    // still reads it.
+    const ActionItem item = m_item;
     if (m_store)
-        (void)m_store->toggleAction(m_item);
+        (void)m_store->toggleAction(item);
 }
 
 void ActionRowModel::pickOwner(const QString &name)
@@ -257,8 +267,9 @@ void ActionRowModel::pickState(int state)
 void ActionRowModel::setState(int state)
 {
     const auto chosen = static_cast<ActionState>(state);
+    const ActionItem item = m_item;
     if (m_store && ActionStates::allCases().contains(chosen))
-        (void)m_store->setActionState(m_item, chosen);
+        (void)m_store->setActionState(item, chosen);
 }
 
 void ActionRowModel::commitDue(const QVariant &date, bool hasTime)

@@ -95,6 +95,8 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // The sheet's field takes the keys, also after one of its menus closed.
+        focus: true
         padding: 0
         visible: model.showNewAction
         onClosed: model.showNewAction = false

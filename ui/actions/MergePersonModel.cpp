@@ -140,6 +140,11 @@ bool MergePersonModel::merge(const QString &name)
         setFailure(tr("Modifica non salvata: il file delle persone non si può scrivere."));
         return false;
     }
+    // A name that is someone else's stays where it is, and the panel says why.
+    if (!result && !result.error().body.isEmpty()) {
+        setFailure(result.error().body);
+        return false;
+    }
     setOpen(false);
     Q_EMIT changed();
     return result.has_value();

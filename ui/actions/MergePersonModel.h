@@ -52,7 +52,7 @@ public:
     QString failure() const { return m_failure; }
 
     // Makes the name a variant of the card's person and closes the panel; when the store could
-    // not save it, the panel stays open with the caption.
+    // not save it, or refused it with a reason, the panel stays open with the caption.
     Q_INVOKABLE bool merge(const QString &name);
 
 Q_SIGNALS:

@@ -14,62 +14,87 @@ Item {
     // 0 the note, 1 no key, 2 no transcript, 3 not generated yet.
     readonly property int empty: model.aiEmptyArea
 
-    NoteCard {
-        id: card
+    // The note: its rows scroll, with the hand-written actions, "Aggiungi azione" and the
+    // closing card after the last one.
+    NoteListCard {
         anchors.fill: parent
-        visible: root.model.aiPreview
+        visible: root.model.aiPreview && root.empty === 0
+        notesName: "aiNotesView"
+        model: root.model
+        file: "notes.md"
+        text: root.model.aiNotesDraft
+        focusLine: root.model.aiFocusLine
+        seekEnabled: root.model.hasAudio
+        onSeekRequested: seconds => root.model.playAt(seconds)
+        below: Column {
+            x: 28
+            width: ListView.view ? ListView.view.width - 56 : 0
+            topPadding: 18
+            bottomPadding: 28
 
-        NoteView {
-            objectName: "aiNotesView"
-            width: parent.width
-            visible: root.empty === 0
-            model: root.model
-            file: "notes.md"
-            text: root.model.aiNotesDraft
-            focusLine: root.model.aiFocusLine
-            flickable: card.flickable
-            seekEnabled: root.model.hasAudio
-            onSeekRequested: seconds => root.model.playAt(seconds)
+            // Made once the note has been drawn: below it, they shift nothing when they come.
+            Loader {
+                width: parent.width
+                active: root.model.shown
+                sourceComponent: Column {
+                    spacing: 18
+
+                    Loader {
+                        width: parent.width
+                        active: root.model.manualActionsText.length > 0
+                        visible: active
+                        sourceComponent: ManualActionsView {
+                            objectName: "manualActionsView"
+                            model: root.model
+                        }
+                    }
+                    AddActionRow {
+                        objectName: "addActionRow"
+                        model: root.model
+                    }
+                    CloseMeetingCard {
+                        objectName: "closeMeetingCard"
+                        width: parent.width
+                        model: root.model
+                        notes: root.model.aiNotesDraft
+                        transcript: root.model.shownTranscript
+                    }
+                }
+            }
         }
-        ManualActionsView {
-            objectName: "manualActionsView"
-            width: parent.width
-            visible: root.empty === 0 && text.length > 0
-            model: root.model
-        }
-        AddActionRow {
-            objectName: "addActionRow"
-            visible: root.empty === 0
-            model: root.model
-        }
-        CloseMeetingCard {
-            objectName: "closeMeetingCard"
-            width: parent.width
-            visible: root.empty === 0
-            model: root.model
-            notes: root.model.aiNotesDraft
-            transcript: root.model.shownTranscript
-        }
-        Text {
-            objectName: "aiEmptyText"
-            visible: root.empty !== 0
-            width: parent.width
-            wrapMode: Text.Wrap
-            font.pixelSize: Fonts.body
-            color: ThemeManager.secondaryLabel
-            text: ["",
-                qsTr("Aggiungi la chiave AI dalle Impostazioni per generare le note."),
-                qsTr("Nessuna trascrizione: registra o importa un audio, poi genera le note."),
-                qsTr("Note non ancora generate.")][root.empty]
-        }
-        Button {
-            objectName: "generateButton"
-            visible: root.empty === 3
-            highlighted: true
-            icon.name: Icons.name("sparkles")
-            text: qsTr("Genera il riassunto")
-            enabled: !root.model.generatingNotes
-            onClicked: root.model.regenerateShown()
+    }
+
+    // What to do when there is no note yet; made only then.
+    Loader {
+        anchors.fill: parent
+        active: root.model.aiPreview && root.empty !== 0
+        sourceComponent: NoteCard {
+            Text {
+                objectName: "aiEmptyText"
+                width: parent.width
+                wrapMode: Text.Wrap
+                font.pixelSize: Fonts.body
+                color: ThemeManager.secondaryLabel
+                text: ["",
+                    qsTr("Aggiungi la chiave AI dalle Impostazioni per generare le note."),
+                    qsTr("Nessuna trascrizione: registra o importa un audio, poi genera le note."),
+                    qsTr("Note non ancora generate.")][root.empty]
+            }
+            SoftButton {
+                objectName: "aiEmptySettings"
+                visible: root.empty === 1
+                text: qsTr("Apri le impostazioni AI")
+                onClicked: SettingsLink.open("ai")
+            }
+            Button {
+                objectName: "generateButton"
+                visible: root.empty === 3
+                highlighted: true
+                icon.name: Icons.name("sparkles")
+                text: qsTr("Genera il riassunto")
+                enabled: !root.model.generatingNotes
+                onClicked: root.model.regenerateShown()
+            }
         }
     }
 

@@ -56,6 +56,12 @@ Rectangle {
                 qsTr("Hai modificato la nota. La versione condivisa online è più vecchia.")
             ][banner.kind]
         }
+        SoftButton {
+            objectName: "aiBannerCancel"
+            visible: banner.progress
+            text: qsTr("Annulla")
+            onClicked: banner.model.cancelNote()
+        }
         Button {
             objectName: "aiBannerButton"
             visible: banner.kind === 2 || banner.kind === 3

@@ -11,10 +11,15 @@ ColumnLayout {
 
     spacing: 18
 
-    AINoteBanner {
-        Layout.fillWidth: progress
+    // Made only while it shows, like the lines below: most notes have neither.
+    Loader {
+        Layout.fillWidth: item ? item.progress : false
         Layout.maximumWidth: root.width
-        model: root.model
+        active: root.model.aiBanner !== 0
+        visible: active
+        sourceComponent: AINoteBanner {
+            model: root.model
+        }
     }
 
     RowLayout {
@@ -54,17 +59,24 @@ ColumnLayout {
         }
     }
 
-    UnreadableNoteLine {
-        objectName: "aiUnreadableLine"
+    Loader {
         Layout.fillWidth: true
-        visible: root.model.aiUnreadable
-        file: "notes.md"
+        active: root.model.aiUnreadable
+        visible: active
+        sourceComponent: UnreadableNoteLine {
+            objectName: "aiUnreadableLine"
+            file: "notes.md"
+        }
     }
 
-    MomentsRow {
+    Loader {
         Layout.fillWidth: true
         Layout.bottomMargin: 2
-        model: root.model
+        active: root.model.moments.length > 0
+        visible: active
+        sourceComponent: MomentsRow {
+            model: root.model
+        }
     }
 
     AINoteArea {

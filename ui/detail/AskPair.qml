@@ -54,6 +54,10 @@ Column {
         visible: !pair.pending
         text: pair.answer
         selectable: true
+        // The answer's times ("[0:09]") are chips that play the meeting there: without one
+        // the renderer takes them out of the text and shows nothing.
+        seekEnabled: true
+        onSeekRequested: seconds => pair.page.playAt(seconds)
     }
 
     Item {

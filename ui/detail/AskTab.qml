@@ -40,14 +40,11 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
 
-        Text {
+        AIKeyNeeded {
             objectName: "askNoKey"
             width: parent.width
             visible: !root.model.apiKeyConfigured
             text: qsTr("Aggiungi la chiave API (⚙️) per usare «Chiedi».")
-            wrapMode: Text.Wrap
-            font.pixelSize: Fonts.body
-            color: ThemeManager.secondaryLabel
         }
         Text {
             objectName: "askExamples"
@@ -107,25 +104,25 @@ ColumnLayout {
         }
     }
 
-    Text {
+    // Under the conversation, beside the field: the failure and its retry stay in view.
+    AIFailureLine {
         objectName: "chatError"
         Layout.fillWidth: true
-        visible: root.model.chatError.length > 0
         text: root.model.chatError
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        font.pixelSize: Fonts.caption
-        color: "#ff3b30"
+        remedy: root.model.chatErrorRemedy
+        onRetry: root.model.retryAsk()
     }
 
     AskInputBar {
         objectName: "askInputBar"
         Layout.fillWidth: true
         text: root.model.chatQuestion
-        onTextChanged: if (root.model.chatQuestion !== text) root.model.chatQuestion = text
+        onEdited: text => root.model.chatQuestion = text
         placeholder: qsTr("Scrivi una domanda…")
         enabled: root.model.apiKeyConfigured
         busy: root.model.asking
+        cancellable: true
+        onCancel: root.model.cancelAsk()
         onSend: root.model.askQuestion()
     }
 }

@@ -35,7 +35,9 @@ ToolButton {
                     required property int index
                     required property string modelData
                     text: modelData
-                    icon.name: index === button.current ? Icons.name("checkmark") : ""
+                    // Every item keeps the mark's room, so that the current one's text lines up.
+                    icon.name: Icons.name("checkmark")
+                    icon.color: index === button.current ? palette.windowText : "transparent"
                     onTriggered: button.chosen(index)
                 }
                 onObjectAdded: (index, object) => choices.insertItem(index, object)

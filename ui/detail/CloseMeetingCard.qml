@@ -52,6 +52,12 @@ Rectangle {
         Flow {
             width: parent.width
             spacing: 10
+            SoftButton {
+                objectName: "followUpCancel"
+                visible: card.model.followupBusy >= 0
+                text: qsTr("Annulla")
+                onClicked: card.model.cancelFollowUp()
+            }
             Repeater {
                 model: card.model.followUpKinds
                 delegate: SoftButton {
@@ -64,26 +70,25 @@ Rectangle {
                     enabled: card.model.followupBusy < 0
                     leftPadding: running ? 34 : 12
                     onClicked: card.model.runFollowUp(modelData.kind, card.notes, card.transcript)
-                    BusyIndicator {
-                        visible: kindButton.running
-                        running: visible
+                    Loader {
+                        active: kindButton.running
                         x: 10
-                        width: 18
-                        height: 18
                         anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: BusyIndicator {
+                            width: 18
+                            height: 18
+                            running: true
+                        }
                     }
                 }
             }
         }
-        Text {
+        AIFailureLine {
             objectName: "followUpError"
             width: parent.width
-            visible: card.model.followupError.length > 0
             text: card.model.followupError
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Fonts.caption
-            color: "#ff3b30"
+            remedy: card.model.followupErrorRemedy
+            onRetry: card.model.retryFollowUp()
         }
     }
 }

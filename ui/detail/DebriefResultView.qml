@@ -80,13 +80,11 @@ FocusScope {
                 sourceSize: Qt.size(14, 14)
                 color: "#ff9500"
             }
-            Text {
+            AIFailureLine {
                 Layout.fillWidth: true
                 text: sheet.model.debriefError
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: Fonts.callout
-                color: "#ff9500"
+                remedy: sheet.model.debriefErrorRemedy
+                onRetry: sheet.model.retryDebrief()
             }
         }
 
@@ -101,6 +99,10 @@ FocusScope {
                 width: sheet.width - 40 - 14
                 text: sheet.showsText ? sheet.model.debriefResult : ""
                 selectable: true
+                // The minutes the review points to are chips that play the meeting there, under
+                // the sheet: without one they would be taken out of the text and lost.
+                seekEnabled: true
+                onSeekRequested: seconds => sheet.model.playAt(seconds)
             }
         }
         RowLayout {
@@ -149,6 +151,16 @@ FocusScope {
                     text: qsTr("Norvane sta rivedendo la tua condotta…")
                     font.pixelSize: Fonts.callout
                     color: ThemeManager.secondaryLabel
+                }
+                SoftButton {
+                    objectName: "debriefCancel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: sheet.model.debriefBusy
+                    text: qsTr("Annulla")
+                    onClicked: {
+                        sheet.model.cancelDebrief()
+                        sheet.closeRequested()
+                    }
                 }
             }
         }

@@ -10,8 +10,18 @@ ThemedMenu {
     required property MeetingDetailViewModel model
     required property NoteExportDialogs exports
 
+    property var afterClosing: null
+
     function withName(name) {
         exports.name = name
+    }
+
+    onClosed: {
+        if (afterClosing) {
+            const run = afterClosing
+            afterClosing = null
+            Qt.callLater(run)
+        }
     }
 
     MenuItem {
@@ -30,10 +40,13 @@ ThemedMenu {
         // Only the Word file of the transcript says so in its name.
         onTriggered: { exportMenu.withName(exportMenu.model.wordExportName); exportMenu.exports.exportWord() }
     }
-    MenuItem {
+    ShortcutMenuItem {
         text: qsTr("Stampa…")
         icon.name: Icons.name("printer")
-        onTriggered: exportMenu.exports.printNote()
+        shortcutHint: "Ctrl+P"
+        // The print dialog runs a loop of its own: the menu goes first, or it stays drawn
+        // behind the dialog.
+        onTriggered: exportMenu.afterClosing = () => exportMenu.exports.printNote()
     }
     MenuSeparator {}
     MenuItem {

@@ -15,7 +15,8 @@ MarkdownNotes {
     todoBadge: qsTr("a mano")
     selectable: true
     highlight: view.model.highlightTerms
-    ownerNames: view.model.ownerNames
+    // Read when a picker opens: the names are not needed to show the note.
+    ownerNames: view.renderModel.ownerPickerLine >= 0 ? view.model.ownerNames : []
     canonicalOwner: name => view.model.canonicalOwner(name)
     toggleEnabled: true
     dueEnabled: true

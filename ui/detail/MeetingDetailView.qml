@@ -22,6 +22,7 @@ Item {
     signal openMeetingRequested(string id)
     signal openProjectRequested(string name)
     signal viewModeEdited(int mode)
+    signal compareRequested(string id)
 
     readonly property MeetingDetailViewModel model: detail
 
@@ -31,6 +32,7 @@ Item {
         highlight: page.searchText
         focusFile: page.focusFile
         focusLine: page.focusLine
+        onCompareRequested: id => page.compareRequested(id)
     }
 
     // Inputs are bound before the first load; the tab is built once the load has chosen it.
@@ -38,6 +40,15 @@ Item {
     Component.onCompleted: {
         detail.appear()
         loaded = true
+    }
+
+    // The page shows the note first: once a frame has drawn it, what follows the note (the
+    // toolbar's buttons, the actions under the note) is made.
+    function markShown() { detail.shown = true }
+    Connections {
+        target: page.Window.window
+        enabled: page.loaded && !detail.shown
+        function onFrameSwapped() { Qt.callLater(page.markShown) }
     }
 
     Rectangle {
@@ -57,35 +68,49 @@ Item {
             onOpenProjectRequested: name => page.openProjectRequested(name)
         }
 
-        ConflictBanner {
-            objectName: "conflictBanner"
+        // The banners, the attachments bar and the dialogs are made only when they show: most
+        // meetings need none of them, and a page is built for every selection.
+        Loader {
             Layout.fillWidth: true
-            visible: detail.showsConflict
-            symbol: "arrow.triangle.branch"
-            title: qsTr("Questa nota è stata modificata su due dispositivi")
-            body: qsTr("Dove non sapevamo quale versione tenere, le abbiamo tenute entrambe: cercale nel testo, sono segnate. Cancella quella che non vuoi.")
-            onAcknowledged: detail.acknowledgeConflict()
+            active: detail.showsConflict
+            visible: active
+            sourceComponent: ConflictBanner {
+                objectName: "conflictBanner"
+                symbol: "arrow.triangle.branch"
+                title: qsTr("Questa nota è stata modificata su due dispositivi")
+                body: qsTr("Dove non sapevamo quale versione tenere, le abbiamo tenute entrambe: cercale nel testo, sono segnate. Cancella quella che non vuoi.")
+                onAcknowledged: detail.acknowledgeConflict()
+            }
         }
-        ConflictBanner {
-            objectName: "attachmentConflictBanner"
+        Loader {
             Layout.fillWidth: true
-            visible: detail.showsAttachmentConflict
-            symbol: "paperclip.badge.ellipsis"
-            title: qsTr("Due allegati con lo stesso nome")
-            body: qsTr("Un file allegato qui e uno allegato sull'altro computer avevano lo stesso nome ma contenuto diverso. Li abbiamo tenuti entrambi: quello di questo computer è stato rinominato. Guardali negli allegati e cancella quello che non ti serve.")
-            onAcknowledged: detail.acknowledgeAttachmentConflict()
+            active: detail.showsAttachmentConflict
+            visible: active
+            sourceComponent: ConflictBanner {
+                objectName: "attachmentConflictBanner"
+                symbol: "paperclip.badge.ellipsis"
+                title: qsTr("Due allegati con lo stesso nome")
+                body: qsTr("Un file allegato qui e uno allegato sull'altro computer avevano lo stesso nome ma contenuto diverso. Li abbiamo tenuti entrambi: quello di questo computer è stato rinominato. Guardali negli allegati e cancella quello che non ti serve.")
+                onAcknowledged: detail.acknowledgeAttachmentConflict()
+            }
         }
 
-        DraftRecordBanner {
+        Loader {
             Layout.fillWidth: true
-            visible: !detail.hasRecording && !detail.interruptedRecording
-            model: detail
-            joiner: page.callJoiner
+            active: !detail.hasRecording && !detail.interruptedRecording
+            visible: active
+            sourceComponent: DraftRecordBanner {
+                model: detail
+                joiner: page.callJoiner
+            }
         }
-        InterruptedRecordingBanner {
+        Loader {
             Layout.fillWidth: true
-            visible: detail.interruptedRecording
-            model: detail
+            active: detail.interruptedRecording
+            visible: active
+            sourceComponent: InterruptedRecordingBanner {
+                model: detail
+            }
         }
 
         // Built once the load has chosen the tab, so the tab row starts on it.
@@ -98,11 +123,23 @@ Item {
             }
         }
 
-        AttachmentsBar {
-            objectName: "attachmentsBar"
+        // The last note request of this meeting that failed, on every tab.
+        AIFailureLine {
+            objectName: "noteFailure"
             Layout.fillWidth: true
-            visible: detail.attachmentChips.length > 0
-            model: detail
+            text: detail.noteFailure
+            remedy: detail.noteFailureRemedy
+            onRetry: detail.retryNote()
+        }
+
+        Loader {
+            Layout.fillWidth: true
+            active: detail.attachmentChips.length > 0
+            visible: active
+            sourceComponent: AttachmentsBar {
+                objectName: "attachmentsBar"
+                model: detail
+            }
         }
 
         NoticeLine {
@@ -121,8 +158,14 @@ Item {
         }
     }
 
-    DisableShareDialog {
-        model: detail
+    Loader {
+        readonly property bool wanted: detail.confirmDisableShare
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: DisableShareDialog {
+            model: detail
+        }
     }
 
     // The files to attach, asked for by the menu or the attachments bar; the dialog is made

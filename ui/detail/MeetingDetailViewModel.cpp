@@ -54,7 +54,9 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
                  &RecorderModel::lastOutputChanged,
                  &RecorderModel::transcribeFailureChanged})
             connect(m_recorder, signal, this, &MeetingDetailViewModel::derivedChanged);
+        connect(m_recorder, &RecorderModel::noteFailuresChanged, this, &MeetingDetailViewModel::noteRequestChanged);
     }
+    connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::noteRequestChanged);
     // The AI-note tab reads all of these.
     for (auto signal : {&MeetingDetailViewModel::derivedChanged,
              &MeetingDetailViewModel::meetingChanged,
@@ -142,6 +144,14 @@ void MeetingDetailViewModel::setFocusLine(int line)
         return;
     m_focusLine = value;
     Q_EMIT focusChanged();
+}
+
+void MeetingDetailViewModel::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    Q_EMIT shownChanged();
 }
 
 void MeetingDetailViewModel::lookUpMeeting()
@@ -364,6 +374,7 @@ void MeetingDetailViewModel::appear()
     // Drafts this meeting's last page could not write come back over what the disk holds.
     restoreCachedDrafts();
     refreshDerived();
+    watchMeetingFiles();
 }
 
 bool MeetingDetailViewModel::containsTerm(const QString &text, const QStringList &terms) const
@@ -432,7 +443,7 @@ QString MeetingDetailViewModel::wordExportName() const
 
 bool MeetingDetailViewModel::showsGeneratingProgress() const
 {
-    return m_recorder && m_recorder->isGeneratingNotes() && m_tab != Tab::ai;
+    return generatingNotes() && m_tab != Tab::ai;
 }
 
 bool MeetingDetailViewModel::offersDebrief() const
@@ -442,13 +453,13 @@ bool MeetingDetailViewModel::offersDebrief() const
 
 bool MeetingDetailViewModel::offersRegenerate() const
 {
-    return offersDebrief() && !m_recorder->isGeneratingNotes();
+    return offersDebrief() && !generatingNotes();
 }
 
 bool MeetingDetailViewModel::recorderBusy() const
 {
-    return m_recorder
-        && (m_recorder->isLiveSession() || m_recorder->isTranscribing() || m_recorder->isGeneratingNotes());
+    // A note being written holds up no transcription: only the capture and the transcriber do.
+    return m_recorder && m_recorder->captureBusy();
 }
 
 bool MeetingDetailViewModel::liveSession() const

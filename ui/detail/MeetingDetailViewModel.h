@@ -58,6 +58,8 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString highlight READ highlight WRITE setHighlight NOTIFY highlightChanged)
     Q_PROPERTY(QString focusFile READ focusFile WRITE setFocusFile NOTIFY focusChanged)
     Q_PROPERTY(int focusLine READ focusLine WRITE setFocusLine NOTIFY focusChanged)
+    // The page has drawn its first frame: what follows the note on screen is made from then on.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     // The meeting and its header.
     Q_PROPERTY(bool found READ found NOTIFY meetingChanged)
     Q_PROPERTY(QString title READ title NOTIFY meetingChanged)
@@ -89,6 +91,7 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(bool showsGeneratingProgress READ showsGeneratingProgress NOTIFY derivedChanged)
     Q_PROPERTY(bool offersDebrief READ offersDebrief NOTIFY derivedChanged)
     Q_PROPERTY(bool offersRegenerate READ offersRegenerate NOTIFY derivedChanged)
+    Q_PROPERTY(bool confirmRegenerate READ confirmRegenerate NOTIFY confirmRegenerateChanged)
     Q_PROPERTY(bool recorderBusy READ recorderBusy NOTIFY derivedChanged)
     Q_PROPERTY(bool liveSession READ liveSession NOTIFY derivedChanged)
     Q_PROPERTY(QString attachToast READ attachToast NOTIFY attachToastChanged)
@@ -185,6 +188,8 @@ public:
     void setFocusFile(const QString &file);
     int focusLine() const { return m_focusLine.value_or(-1); }
     void setFocusLine(int line);
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
 
     bool found() const { return m_meeting.has_value(); }
     const std::optional<Meeting> &meeting() const { return m_meeting; }
@@ -306,6 +311,16 @@ public:
     Q_INVOKABLE bool recoverRecording();
     // The AI note written anew from the transcript, once both drafts are on disk.
     Q_INVOKABLE bool regenerate(const QString &transcript);
+    // The same, asked first (confirmRegenerate) when the AI note was edited by hand since it
+    // was written: the new note replaces those edits. False when nothing started yet.
+    Q_INVOKABLE bool requestRegenerate(const QString &transcript);
+    [[nodiscard]] bool confirmRegenerate() const { return m_pendingRegenerate.has_value(); }
+    // The question's answers.
+    Q_INVOKABLE bool confirmRegeneration();
+    Q_INVOKABLE void cancelRegeneration();
+    // Unsaved edits of the AI note, or a note on disk that is not the text the AI last wrote
+    // (by the hash the writer keeps; for older notes, by the note's history).
+    [[nodiscard]] bool aiNoteEditedSinceGenerated() const;
     // At quit: what cannot be written goes to an emergency copy the user is told of.
     void applicationQuitting();
 
@@ -373,6 +388,8 @@ public:
     // The note written from the transcript the page shows.
     Q_INVOKABLE bool regenerateShown();
     Q_INVOKABLE void checkTranscript();
+    // "Confronta con…": the window opens the comparison with this meeting first.
+    Q_INVOKABLE void requestCompare();
     // Transcribes the recording again, as the completion of an interrupted session.
     Q_INVOKABLE void transcribeAgain();
     Q_INVOKABLE bool trashMeeting();
@@ -383,6 +400,7 @@ Q_SIGNALS:
     void meetingChanged();
     void highlightChanged();
     void focusChanged();
+    void shownChanged();
     void personalNotesChanged();
     void aiNotesDraftChanged();
     void dirtyChanged();
@@ -401,6 +419,8 @@ Q_SIGNALS:
     void chatChanged();
     void aiTabChanged();
     void settingsChanged();
+    void confirmRegenerateChanged();
+    void compareRequested(const QString &meetingID);
     // A draft replaced by the page (load, merge, refresh, restore), not typed: the editor
     // takes the new text.
     void draftReplaced(int note);
@@ -461,6 +481,7 @@ private:
     QString m_highlight;
     std::optional<QString> m_focusFile;
     std::optional<int> m_focusLine;
+    bool m_shown = false;
 
     // The page's stored state, in the order the page declares it.
     QString m_personalNotes;
@@ -478,6 +499,7 @@ private:
     bool m_showHistory = false;
     QString m_templateID = QStringLiteral("generale");
     SummaryDetail m_detailLevel = SummaryDetail::standard;
+    std::optional<QString> m_pendingRegenerate; // the transcript a confirmation waits to write from
     Tab m_tab = Tab::ai;
     bool m_showNewAction = false;
     QString m_cachedTranscript;
@@ -548,6 +570,8 @@ private:
     // merge, since writing the draft meanwhile would replace what the disk brought.
 public:
     [[nodiscard]] bool mergePending() const { return m_merging[0] || m_merging[1]; }
+    // Tests: runs on the worker before each merge there, to hold it while the test types.
+    static void setMergeGateForTests(std::function<void()> gate);
 
 Q_SIGNALS:
     void mergeFinished();
@@ -560,6 +584,12 @@ private:
 
     bool m_merging[2] = {false, false};
     bool m_reconcileAgain = false;
+    // The meeting's files on disk, for edits made beside the page.
+    class MeetingFilesWatcher *m_filesWatcher = nullptr;
+    // An outside change the save is about to write over goes into the draft first; false when
+    // that merge runs in the background and the write waits for it.
+    bool catchUpWithDisk(Note note);
+    void watchMeetingFiles();
 
     // ---- Questions on this meeting, the preparation of a call and the AI actions of the page
     // (MeetingDetailViewModelQuestions.cpp, MeetingDetailViewModelFollowUps.cpp)
@@ -585,6 +615,7 @@ private:
     Q_PROPERTY(QString followupText READ followupText NOTIFY followupChanged)
     Q_PROPERTY(int followupBusy READ followupBusyRaw NOTIFY followupChanged)
     Q_PROPERTY(QString followupError READ followupError NOTIFY followupChanged)
+    Q_PROPERTY(int followupErrorRemedy READ followupErrorRemedy NOTIFY followupChanged)
     Q_PROPERTY(QVariantList followUpKinds READ followUpKinds CONSTANT)
     Q_PROPERTY(bool showDebrief READ showDebrief WRITE setShowDebrief NOTIFY debriefChanged)
     Q_PROPERTY(bool debriefBusy READ debriefBusy NOTIFY debriefChanged)
@@ -592,6 +623,8 @@ private:
     Q_PROPERTY(QString debriefResult READ debriefResultText NOTIFY debriefChanged)
     Q_PROPERTY(bool hasDebriefError READ hasDebriefError NOTIFY debriefChanged)
     Q_PROPERTY(QString debriefError READ debriefErrorText NOTIFY debriefChanged)
+    Q_PROPERTY(int debriefErrorRemedy READ debriefErrorRemedy NOTIFY debriefChanged)
+    Q_PROPERTY(int chatErrorRemedy READ chatErrorRemedy NOTIFY chatErrorChanged)
 
 public:
     // Where the AI settings, the calendar, the profile and the request options come from;
@@ -666,6 +699,7 @@ public:
     const std::optional<FollowUpKind> &followupBusy() const { return m_followupBusy; }
     int followupBusyRaw() const { return m_followupBusy ? int(*m_followupBusy) : -1; }
     QString followupError() const { return m_followupError.value_or(QString()); }
+    int followupErrorRemedy() const { return m_followupError ? m_followupRemedy : 0; }
     // Each kind as {kind, label, symbol, hint}, in the order of the buttons.
     static QVariantList followUpKinds();
     bool showDebrief() const { return m_showDebrief; }
@@ -677,6 +711,17 @@ public:
     QString debriefErrorText() const { return m_debriefError.value_or(QString()); }
     const std::optional<QString> &debriefResult() const { return m_debriefResult; }
     const std::optional<QString> &debriefError() const { return m_debriefError; }
+    int debriefErrorRemedy() const { return m_debriefError ? m_debriefRemedy : 0; }
+    int chatErrorRemedy() const { return m_chatError ? m_chatRemedy : 0; }
+
+    // "Annulla" of a request under way: it ends at once and shows no failure.
+    Q_INVOKABLE bool cancelAsk();
+    Q_INVOKABLE bool cancelFollowUp();
+    Q_INVOKABLE bool cancelDebrief();
+    // "Riprova" of a failure: the same request again (the failed question as it was asked).
+    Q_INVOKABLE void retryAsk();
+    Q_INVOKABLE void retryFollowUp();
+    Q_INVOKABLE void retryDebrief() { runDebrief(); }
 
     // One follow-up at a time, of any kind, over the note and transcript handed in.
     Q_INVOKABLE void runFollowUp(int kind, const QString &notes, const QString &transcript);
@@ -707,13 +752,15 @@ private:
     const ProfileContext &profile() const;
     QList<CalEvent> calendarEvents() const;
     void setAsking(bool on);
-    void setChatError(const std::optional<QString> &error);
+    void setChatError(const std::optional<QString> &error, int remedy = 0);
     void chatUpdated();
     void writeIntent();
     bool manualEdit(int row, const std::function<bool(const QString &, int)> &edit);
-    void setFollowupState(
-        std::optional<FollowUpResult> result, std::optional<FollowUpKind> busy, std::optional<QString> error);
-    void setDebriefState(bool busy, std::optional<QString> result, std::optional<QString> error);
+    void setFollowupState(std::optional<FollowUpResult> result,
+        std::optional<FollowUpKind> busy,
+        std::optional<QString> error,
+        int remedy = 0);
+    void setDebriefState(bool busy, std::optional<QString> result, std::optional<QString> error, int remedy = 0);
     static QCoro::Task<> askInBackground(QPointer<MeetingDetailViewModel> page,
         QPointer<MeetingStore> store,
         QPointer<AIManager> manager,
@@ -755,6 +802,20 @@ private:
     std::unique_ptr<AIService> m_ai;
     ChatListModel *m_chatModel = nullptr;
     QUuid m_pendingPair;
+    // The requests under way, each cancellable, and what a retry sends again.
+    AIService::StopHandle m_askStop;
+    AIService::StopHandle m_followupStop;
+    AIService::StopHandle m_debriefStop;
+    QString m_failedQuestion;
+    struct FollowUpInput {
+        int kind = 0;
+        QString notes;
+        QString transcript;
+    };
+    std::optional<FollowUpInput> m_followupInput;
+    int m_chatRemedy = 0;
+    int m_followupRemedy = 0;
+    int m_debriefRemedy = 0;
 
     // ---- The transcript tab (MeetingDetailViewModelTranscript.cpp)
     Q_PROPERTY(int transcriptView READ transcriptViewRaw NOTIFY transcriptTabChanged)
@@ -803,6 +864,8 @@ public:
 
     // The format button: starts the shared formatter on this meeting, or shows why it refused.
     Q_INVOKABLE void formatTranscript();
+    // "Annulla" of this meeting's formatting; what it saved stays for the next run.
+    Q_INVOKABLE bool cancelFormat();
     // "Trascrivi l'audio": the recorder transcribes the recording; refused (false) while one
     // started here is running.
     Q_INVOKABLE bool runTranscribe();
@@ -823,6 +886,25 @@ private:
     qsizetype m_segmentCount = 0;
     bool m_audioHeldElsewhere = false;
 
+    // ---- This meeting's note request: its failure shown on the page with a retry, and its
+    // cancellation (MeetingDetailViewModelSaving.cpp)
+    Q_PROPERTY(QString noteFailure READ noteFailureText NOTIFY noteRequestChanged)
+    Q_PROPERTY(int noteFailureRemedy READ noteFailureRemedy NOTIFY noteRequestChanged)
+
+public:
+    QString noteFailureText() const;
+    // 0 none, 1 retry, 2 the AI settings first.
+    int noteFailureRemedy() const;
+    // "Riprova": the note written again from the transcript the page shows.
+    Q_INVOKABLE bool retryNote();
+    // "Annulla" of the banner: this meeting's note request ends; false when none runs.
+    Q_INVOKABLE bool cancelNote();
+    Q_INVOKABLE void dismissNoteFailure();
+
+Q_SIGNALS:
+    void noteRequestChanged();
+
+private:
     // ---- The conflict banners (MeetingDetailViewModelBanners.cpp)
     Q_PROPERTY(bool showsConflict READ showsConflict NOTIFY conflictsChanged)
     Q_PROPERTY(bool showsAttachmentConflict READ showsAttachmentConflict NOTIFY conflictsChanged)
@@ -899,6 +981,7 @@ private:
         bool confirmDisableShare READ confirmDisableShare WRITE setConfirmDisableShare NOTIFY sharePopoverChanged)
     Q_PROPERTY(bool offersShareTranscript READ offersShareTranscript NOTIFY sharePopoverChanged)
     Q_PROPERTY(bool shareTranscriptUnknown READ shareTranscriptUnknown NOTIFY sharePopoverChanged)
+    Q_PROPERTY(bool shareConfigured READ shareConfigured NOTIFY sharePopoverChanged)
 
 public:
     bool showShare() const { return m_showShare; }
@@ -913,6 +996,8 @@ public:
     bool offersShareTranscript() const;
     // A page published by an earlier version, not known to carry the transcript or not.
     bool shareTranscriptUnknown() const;
+    // A share server and its token are set (this build has none of its own): read on opening.
+    bool shareConfigured() const;
     // "Disabilita" in the alert.
     Q_INVOKABLE void confirmUnpublish();
 

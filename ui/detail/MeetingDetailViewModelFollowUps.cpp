@@ -49,13 +49,14 @@ QVariantList MeetingDetailViewModel::followUpKinds()
 }
 
 void MeetingDetailViewModel::setFollowupState(
-    std::optional<FollowUpResult> result, std::optional<FollowUpKind> busy, std::optional<QString> error)
+    std::optional<FollowUpResult> result, std::optional<FollowUpKind> busy, std::optional<QString> error, int remedy)
 {
-    if (result == m_followup && busy == m_followupBusy && error == m_followupError)
+    if (result == m_followup && busy == m_followupBusy && error == m_followupError && remedy == m_followupRemedy)
         return;
     m_followup = std::move(result);
     m_followupBusy = busy;
     m_followupError = std::move(error);
+    m_followupRemedy = remedy;
     Q_EMIT followupChanged();
 }
 
@@ -67,16 +68,41 @@ void MeetingDetailViewModel::runFollowUp(int kind, const QString &notes, const Q
     if (kind < 0 || kind >= kinds.size())
         return;
     const FollowUpKind chosen = kinds.at(kind);
+    m_followupInput = FollowUpInput{kind, notes, transcript};
     AIManager &settings = aiManager();
     const AIProvider provider = settings.provider();
     const std::optional<QString> key = settings.keyForCurrentProvider();
     if (!key) {
-        setFollowupState(m_followup, std::nullopt, tr("Chiave API mancante (Impostazioni)."));
+        const AIService::AIError missing = AIService::AIError::noKeyFor(provider);
+        setFollowupState(m_followup, std::nullopt, missing.message(), int(missing.remedy()));
         return;
     }
     setFollowupState(m_followup, chosen, std::nullopt);
-    (void)
-        followUpInBackground(this, &settings, *m_ai, &profile(), *m_meeting, chosen, notes, transcript, provider, *key);
+    m_followupStop = AIService::makeStop();
+    (void)followUpInBackground(this,
+        &settings,
+        m_ai->stoppable(m_followupStop),
+        &profile(),
+        *m_meeting,
+        chosen,
+        notes,
+        transcript,
+        provider,
+        *key);
+}
+
+bool MeetingDetailViewModel::cancelFollowUp()
+{
+    if (!m_followupBusy)
+        return false;
+    AIService::stop(m_followupStop);
+    return true;
+}
+
+void MeetingDetailViewModel::retryFollowUp()
+{
+    if (m_followupInput)
+        runFollowUp(m_followupInput->kind, m_followupInput->notes, m_followupInput->transcript);
 }
 
 QCoro::Task<> MeetingDetailViewModel::followUpInBackground(QPointer<MeetingDetailViewModel> page,
@@ -105,8 +131,10 @@ QCoro::Task<> MeetingDetailViewModel::followUpInBackground(QPointer<MeetingDetai
         co_return;
     if (result)
         page->setFollowupState(*result, std::nullopt, std::nullopt);
+    else if (result.error().kind == AIService::AIError::Kind::cancelled)
+        page->setFollowupState(page->m_followup, std::nullopt, std::nullopt);
     else // the result on show stays
-        page->setFollowupState(page->m_followup, std::nullopt, result.error().message());
+        page->setFollowupState(page->m_followup, std::nullopt, result.error().message(), int(result.error().remedy()));
 }
 
 void MeetingDetailViewModel::regenerateFollowUp()
@@ -131,12 +159,22 @@ void MeetingDetailViewModel::setShowDebrief(bool on)
     Q_EMIT debriefChanged();
 }
 
-void MeetingDetailViewModel::setDebriefState(bool busy, std::optional<QString> result, std::optional<QString> error)
+void MeetingDetailViewModel::setDebriefState(
+    bool busy, std::optional<QString> result, std::optional<QString> error, int remedy)
 {
     m_debriefBusy = busy;
     m_debriefResult = std::move(result);
     m_debriefError = std::move(error);
+    m_debriefRemedy = remedy;
     Q_EMIT debriefChanged();
+}
+
+bool MeetingDetailViewModel::cancelDebrief()
+{
+    if (!m_debriefBusy)
+        return false;
+    AIService::stop(m_debriefStop);
+    return true;
 }
 
 void MeetingDetailViewModel::runDebrief()
@@ -149,7 +187,8 @@ void MeetingDetailViewModel::runDebrief()
     const AIProvider provider = settings.provider();
     const std::optional<QString> key = settings.keyForCurrentProvider();
     if (!key) {
-        setDebriefState(false, std::nullopt, tr("Chiave API mancante (Impostazioni)."));
+        const AIService::AIError missing = AIService::AIError::noKeyFor(provider);
+        setDebriefState(false, std::nullopt, missing.message(), int(missing.remedy()));
         return;
     }
     const QList<TranscriptSegment> segments = TranscriptSegmentsStore::load(m_meeting->folder);
@@ -161,10 +200,11 @@ void MeetingDetailViewModel::runDebrief()
     const bool hasSpeakers
         = std::ranges::any_of(segments, [](const TranscriptSegment &segment) { return segment.speaker.has_value(); });
     setDebriefState(true, std::nullopt, std::nullopt);
+    m_debriefStop = AIService::makeStop();
     (void)debriefInBackground(this,
         m_store,
         &settings,
-        *m_ai,
+        m_ai->stoppable(m_debriefStop),
         &profile(),
         *m_meeting,
         *timed,
@@ -193,8 +233,10 @@ QCoro::Task<> MeetingDetailViewModel::debriefInBackground(QPointer<MeetingDetail
         DebriefRequest::userMessage(timed));
     const MeetingQuestions::Answer answer = co_await std::move(call);
     if (!answer) {
-        if (page)
-            page->setDebriefState(false, std::nullopt, answer.error().message());
+        if (page && answer.error().kind == AIService::AIError::Kind::cancelled)
+            page->setDebriefState(false, std::nullopt, std::nullopt);
+        else if (page)
+            page->setDebriefState(false, std::nullopt, answer.error().message(), int(answer.error().remedy()));
         co_return;
     }
     // Filed whether or not the page is still there; the title is the one of the start.

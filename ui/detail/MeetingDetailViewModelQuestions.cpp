@@ -117,11 +117,12 @@ void MeetingDetailViewModel::setAsking(bool on)
     Q_EMIT askingChanged();
 }
 
-void MeetingDetailViewModel::setChatError(const std::optional<QString> &error)
+void MeetingDetailViewModel::setChatError(const std::optional<QString> &error, int remedy)
 {
-    if (error == m_chatError)
+    if (error == m_chatError && remedy == m_chatRemedy)
         return;
     m_chatError = error;
+    m_chatRemedy = remedy;
     Q_EMIT chatErrorChanged();
 }
 
@@ -134,14 +135,17 @@ void MeetingDetailViewModel::askQuestion()
     const AIProvider provider = settings.provider();
     const std::optional<QString> key = settings.keyForCurrentProvider();
     if (!key) {
-        setChatError(tr("Chiave API mancante (Impostazioni)."));
+        const AIService::AIError missing = AIService::AIError::noKeyFor(provider);
+        setChatError(missing.message(), int(missing.remedy()));
         return;
     }
     // The dossier reads the notes from disk: as they are on screen.
     flushSaves();
     setChatQuestion(QString());
     setChatError(std::nullopt);
+    m_failedQuestion.clear();
     setAsking(true);
+    m_askStop = AIService::makeStop();
     const QList<QAPair> history = m_chat;
     const qsizetype index = m_chat.size();
     QAPair pending;
@@ -152,7 +156,7 @@ void MeetingDetailViewModel::askQuestion()
     (void)askInBackground(this,
         m_store,
         &settings,
-        *m_ai,
+        m_ai->stoppable(m_askStop),
         &profile(),
         *m_meeting,
         question,
@@ -218,16 +222,42 @@ void MeetingDetailViewModel::answered(
             Q_EMIT chatChanged();
         }
     } else {
+        QString question;
         if (pending) {
+            question = m_chat.at(index).question;
             m_chat.removeAt(index);
             Q_EMIT chatChanged();
         }
-        setChatError(answer.error().message());
+        // The question can go again as it was: "Riprova", or Return in the field it is back in.
+        if (m_chatQuestion.isEmpty())
+            setChatQuestion(question);
+        if (answer.error().kind == AIService::AIError::Kind::cancelled) {
+            setChatError(std::nullopt);
+        } else {
+            m_failedQuestion = question;
+            setChatError(answer.error().message(), int(answer.error().remedy()));
+        }
     }
     m_pendingPair = QUuid();
     setAsking(false);
     if (m_meeting)
         ChatStore::save(m_chat, m_meeting->folder);
+}
+
+bool MeetingDetailViewModel::cancelAsk()
+{
+    if (!m_asking)
+        return false;
+    AIService::stop(m_askStop);
+    return true;
+}
+
+void MeetingDetailViewModel::retryAsk()
+{
+    if (m_asking || m_failedQuestion.isEmpty())
+        return;
+    setChatQuestion(m_failedQuestion);
+    askQuestion();
 }
 
 void MeetingDetailViewModel::clearChat()

@@ -3,18 +3,26 @@
 
 #include "ui/detail/MeetingDetailViewModel.h"
 
+#include "Core/ai/writer/NoteWriter.h"
 #include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/ChatStore.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/files/PersonalNotes.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/recorder/TranscriptionFailure.h"
+#include "Core/store/LibraryWatcher.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/MetaFile.h"
 #include "Core/sync/MarkdownMerge.h"
 #include "ui/detail/DraftCache.h"
+#include "ui/detail/MeetingFilesWatcher.h"
 
 #include <QFuture>
 #include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -23,6 +31,12 @@ namespace {
 
 const QString s_personalFile = QStringLiteral("mynotes.md");
 const QString s_aiFile = QStringLiteral("notes.md");
+
+std::function<void()> &mergeGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
 
 const QString &fileOf(MeetingDetailViewModel::Note note)
 {
@@ -40,8 +54,12 @@ QCoro::Task<> regenerateInBackground(QPointer<MeetingDetailViewModel> page,
 {
     QCoro::Task<> writing = recorder->regenerateNotes(transcript, folder, personalNotes, templateID, detail);
     co_await writing;
-    if (store)
+    // The new note's decisions count at once, as after a recording: the reload rebuilds only
+    // the actions.
+    if (store) {
         store->reload();
+        store->reloadDecisions();
+    }
     if (page)
         page->refreshNoteText(s_aiFile);
 }
@@ -175,14 +193,52 @@ void MeetingDetailViewModel::scheduleSave()
     });
 }
 
+void MeetingDetailViewModel::watchMeetingFiles()
+{
+    if (!m_meeting)
+        return;
+    if (!m_filesWatcher)
+        m_filesWatcher = new MeetingFilesWatcher(
+            *m_timers,
+            [this] { reconcileFromDisk(); },
+            this);
+    m_filesWatcher->watch(m_meeting->folder, {s_aiFile, s_personalFile, QStringLiteral("transcript.txt")});
+}
+
+bool MeetingDetailViewModel::catchUpWithDisk(Note note)
+{
+    const FileIO::TextRead read = FileIO::readText(path(fileOf(note)));
+    const QString baseline = note == Note::personal ? m_persBaseline : m_aiBaseline;
+    // Gone or unreadable: the save decides as before. Unchanged: nothing to merge.
+    if (!read.ok() || read.text == baseline)
+        return true;
+    const QString draft = note == Note::personal ? m_personalNotes : m_aiNotesDraft;
+    if (baseline.size() + draft.size() + read.text.size() > s_mergeInPlaceLimit) {
+        m_merging[int(note)] = true;
+        (void)mergeInBackground(this, note, baseline, draft, read.text);
+        return false;
+    }
+    const MarkdownMerge::Result merged = MarkdownMerge::merge(baseline, draft, read.text, true);
+    setBaseline(note, read.text);
+    setDraft(note, merged.text, true);
+    return true;
+}
+
 bool MeetingDetailViewModel::flushSaves()
 {
     m_saveTask.reset();
     if (!m_meeting)
         return !m_personalDirty && !m_aiDirty;
+    // A change made beside the page whose report has not come yet is not written over.
+    for (Note note : {Note::personal, Note::ai}) {
+        const bool dirty = note == Note::personal ? m_personalDirty : m_aiDirty;
+        if (dirty && !m_unreadable[int(note)] && !m_merging[int(note)])
+            (void)catchUpWithDisk(note);
+    }
     if (m_personalDirty && !m_unreadable[int(Note::personal)] && !m_merging[int(Note::personal)]) {
         const QString text = m_personalNotes;
         if (PersonalNotes::save(text, m_meeting->folder, m_meeting->id)) {
+            LibraryWatcher::ownWrite(path(s_personalFile));
             Q_EMIT noteWritten(s_personalFile);
             setBaseline(Note::personal, text);
         }
@@ -193,6 +249,7 @@ bool MeetingDetailViewModel::flushSaves()
         // The disk decides, not the reported result.
         const FileIO::TextRead back = FileIO::readText(path(s_aiFile));
         if (back.ok() && back.text == text) {
+            LibraryWatcher::ownWrite(path(s_aiFile));
             Q_EMIT noteWritten(s_aiFile);
             setBaseline(Note::ai, text);
         }
@@ -252,13 +309,21 @@ void MeetingDetailViewModel::reconcileFromDisk()
     refreshDerived();
 }
 
+void MeetingDetailViewModel::setMergeGateForTests(std::function<void()> gate)
+{
+    mergeGate() = std::move(gate);
+}
+
 QCoro::Task<> MeetingDetailViewModel::mergeInBackground(
     QPointer<MeetingDetailViewModel> page, Note note, QString base, QString mine, QString disk)
 {
     QString theirs = disk;
     for (;;) {
-        QFuture<MarkdownMerge::Result> running
-            = QtConcurrent::run([base, mine, theirs] { return MarkdownMerge::merge(base, mine, theirs, true); });
+        QFuture<MarkdownMerge::Result> running = QtConcurrent::run([base, mine, theirs, gate = mergeGate()] {
+            if (gate)
+                gate();
+            return MarkdownMerge::merge(base, mine, theirs, true);
+        });
         const MarkdownMerge::Result merged = co_await running;
         // A page closed meanwhile kept its draft over the old baseline: the next page merges it.
         if (!page)
@@ -428,6 +493,9 @@ bool MeetingDetailViewModel::interruptedRecording() const
         return false;
     if (m_recorder && m_recorder->isLiveSession() && m_recorder->activeMeetingID() == m_meeting->id)
         return false;
+    // A transcription that failed is its own panel, not a recording a crash broke off.
+    if (TranscriptionFailure::existsIn(m_meeting->folder))
+        return false;
     return FileIO::exists(path(QStringLiteral("system.wav"))) || FileIO::exists(path(QStringLiteral("mic.wav")));
 }
 
@@ -458,6 +526,93 @@ bool MeetingDetailViewModel::regenerate(const QString &transcript)
         m_store->templateID(*m_meeting),
         m_detailLevel);
     return true;
+}
+
+bool MeetingDetailViewModel::aiNoteEditedSinceGenerated() const
+{
+    if (!m_meeting)
+        return false;
+    if (m_aiDirty)
+        return true;
+    const FileIO::TextRead read = FileIO::readText(path(s_aiFile));
+    if (!read.ok() || TextKit::isBlank(read.text))
+        return false;
+    // The writer keeps the hash of what it wrote; any change since (a tick, a date) is an edit.
+    const QJsonValue written = MetaFile::read(m_meeting->folder).value(NoteWriter::aiNoteHashKey);
+    if (written.isString())
+        return MeetingStore::contentHash(read.text) != written.toString();
+    // A note written before the hash was kept: the AI keeps the text it replaces as a version
+    // of its own, so a later version is one an edit (or another computer) kept before writing.
+    const QList<NoteHistory::Version> versions = NoteHistory::versions(m_meeting->id, s_aiFile);
+    return !versions.isEmpty() && versions.first().reason != NoteHistory::Reason::ai;
+}
+
+bool MeetingDetailViewModel::requestRegenerate(const QString &transcript)
+{
+    if (!m_meeting || !m_recorder || !m_store)
+        return false;
+    if (!aiNoteEditedSinceGenerated())
+        return regenerate(transcript);
+    if (!m_pendingRegenerate) {
+        m_pendingRegenerate = transcript;
+        Q_EMIT confirmRegenerateChanged();
+    } else {
+        m_pendingRegenerate = transcript;
+    }
+    return false;
+}
+
+bool MeetingDetailViewModel::confirmRegeneration()
+{
+    if (!m_pendingRegenerate)
+        return false;
+    const QString transcript = *std::exchange(m_pendingRegenerate, std::nullopt);
+    Q_EMIT confirmRegenerateChanged();
+    return regenerate(transcript);
+}
+
+void MeetingDetailViewModel::cancelRegeneration()
+{
+    if (!m_pendingRegenerate)
+        return;
+    m_pendingRegenerate.reset();
+    Q_EMIT confirmRegenerateChanged();
+}
+
+// ---- This meeting's note request
+
+QString MeetingDetailViewModel::noteFailureText() const
+{
+    if (!m_meeting || !m_recorder)
+        return {};
+    const std::optional<RecorderModel::NoteFailure> failure = m_recorder->noteFailure(m_meeting->id);
+    return failure ? failure->message : QString();
+}
+
+int MeetingDetailViewModel::noteFailureRemedy() const
+{
+    if (!m_meeting || !m_recorder)
+        return 0;
+    const std::optional<RecorderModel::NoteFailure> failure = m_recorder->noteFailure(m_meeting->id);
+    return failure ? int(failure->remedy) : 0;
+}
+
+bool MeetingDetailViewModel::retryNote()
+{
+    if (!m_meeting || !m_recorder || generatingNotes())
+        return false;
+    return regenerateShown();
+}
+
+bool MeetingDetailViewModel::cancelNote()
+{
+    return m_meeting && m_recorder && m_recorder->cancelNotes(m_meeting->id);
+}
+
+void MeetingDetailViewModel::dismissNoteFailure()
+{
+    if (m_meeting && m_recorder)
+        m_recorder->dismissNoteFailure(m_meeting->id);
 }
 
 // ---- The application going inactive or quitting

@@ -2,6 +2,7 @@
 
 #include "Core/base/Defaults.h"
 #include "Core/base/SettingsKeys.h"
+#include "Core/services/ShareConfig.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/NoteSharing.h"
 
@@ -48,4 +49,9 @@ void MeetingDetailViewModel::confirmUnpublish()
 {
     setConfirmDisableShare(false);
     (void)unpublish();
+}
+
+bool MeetingDetailViewModel::shareConfigured() const
+{
+    return ShareConfig::configured();
 }

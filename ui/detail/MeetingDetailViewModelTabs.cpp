@@ -8,12 +8,14 @@
 #include "Core/files/PersonalNotes.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/MeetingAudio.h"
 #include "Core/store/MeetingStore.h"
 #include "ui/detail/DraftCache.h"
 #include "ui/detail/MeetingDetailViewModel.h"
 #include "ui/notes/AudioJump.h"
 #include "ui/notes/AudioPlayerController.h"
+#include "ui/theme/OwnerPickerModel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,7 +66,8 @@ int MeetingDetailViewModel::aiFocusLine() const
 
 bool MeetingDetailViewModel::generatingNotes() const
 {
-    return m_recorder && m_recorder->isGeneratingNotes();
+    // Only this meeting's note: another one being written leaves this page as it is.
+    return m_meeting && m_recorder && m_recorder->isGeneratingNotesFor(m_meeting->id);
 }
 
 bool MeetingDetailViewModel::isThisNoteTranscribing() const
@@ -114,11 +117,13 @@ QString MeetingDetailViewModel::transcriptionFailureText() const
         if (const auto failure = m_recorder->transcribeFailure(); failure && failure->meetingID == m_meeting->id)
             return failure->message;
     }
+    // The reason of an earlier run, kept in the folder across restarts.
+    if (const std::optional<TranscriptionFailure> kept = TranscriptionFailure::read(m_meeting->folder))
+        return kept->message();
     QString text = tr("L'audio della registrazione è salvato, ma non è stato trascritto.");
     const WhisperTranscriber fallback;
     if (const std::optional<WhisperError::Kind> missing
         = WhisperSetup::missing(m_services.whisper ? *m_services.whisper : fallback)) {
-        text += u' ' + WhisperError::make(*missing).message();
         if (const std::optional<QString> fix = WhisperSetup::fix(*missing))
             text += u' ' + *fix;
     }
@@ -235,7 +240,7 @@ void MeetingDetailViewModel::chooseTemplate(int index)
     (void)MeetingStore::setTemplate(m_templateID, *m_meeting);
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
-        (void)regenerate(transcript);
+        (void)requestRegenerate(transcript);
 }
 
 void MeetingDetailViewModel::chooseDetail(int index)
@@ -247,7 +252,7 @@ void MeetingDetailViewModel::chooseDetail(int index)
     (void)MeetingStore::setDetail(m_detailLevel, *m_meeting);
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
-        (void)regenerate(transcript);
+        (void)requestRegenerate(transcript);
 }
 
 void MeetingDetailViewModel::playAt(double seconds)
@@ -265,12 +270,18 @@ void MeetingDetailViewModel::playMoment(double at)
 
 bool MeetingDetailViewModel::regenerateShown()
 {
-    return regenerate(shownTranscript());
+    return requestRegenerate(shownTranscript());
 }
 
 void MeetingDetailViewModel::checkTranscript()
 {
     setTab(Tab::transcript);
+}
+
+void MeetingDetailViewModel::requestCompare()
+{
+    if (m_meeting)
+        Q_EMIT compareRequested(m_meeting->id);
 }
 
 void MeetingDetailViewModel::transcribeAgain()
@@ -304,7 +315,8 @@ QStringList MeetingDetailViewModel::highlightTerms() const
 
 QStringList MeetingDetailViewModel::ownerNames() const
 {
-    return m_meeting && m_store ? m_store->knownNames(m_meeting->folderName) : QStringList();
+    return m_meeting && m_store ? OwnerPickerModel::choices(*m_store, m_meeting->folderName, m_meeting->folder)
+                                : QStringList();
 }
 
 QString MeetingDetailViewModel::canonicalOwner(const QString &name) const

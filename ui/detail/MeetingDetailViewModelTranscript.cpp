@@ -114,6 +114,11 @@ QString MeetingDetailViewModel::playerAudioPath() const
     return MeetingAudio::playable(m_meeting->folder).value_or(path(QStringLiteral("mixed_16k.wav")));
 }
 
+bool MeetingDetailViewModel::cancelFormat()
+{
+    return formattingThis() && m_formatter && m_formatter->cancel();
+}
+
 void MeetingDetailViewModel::formatTranscript()
 {
     m_formatError.reset();

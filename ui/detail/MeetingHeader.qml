@@ -84,11 +84,14 @@ RowLayout {
         }
     }
 
-    BusyIndicator {
+    Loader {
         Layout.alignment: Qt.AlignTop
         Layout.preferredWidth: 20
         Layout.preferredHeight: 20
-        visible: header.model.working
-        running: visible
+        active: header.model.working
+        visible: active
+        sourceComponent: BusyIndicator {
+            running: true
+        }
     }
 }

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Norvane.Theme
 import Norvane.Detail
 
-// More actions: regenerate the summary, the self-review, open the folder, earlier versions, text size.
+// More actions: regenerate the summary, the self-review, the comparison with another meeting, open
+// the folder, earlier versions, text size.
 ThemedMenu {
     id: moreMenu
 
@@ -17,7 +18,7 @@ ThemedMenu {
         icon.name: Icons.name("arrow.clockwise")
         visible: moreMenu.model.offersRegenerate
         height: visible ? implicitHeight : 0
-        onTriggered: moreMenu.model.regenerate(moreMenu.model.rawTranscript)
+        onTriggered: moreMenu.model.requestRegenerate(moreMenu.model.rawTranscript)
     }
     MenuItem {
         objectName: "debriefItem"
@@ -27,6 +28,12 @@ ThemedMenu {
         enabled: !moreMenu.model.debriefBusy
         height: visible ? implicitHeight : 0
         onTriggered: moreMenu.model.runDebrief()
+    }
+    MenuItem {
+        objectName: "compareItem"
+        text: qsTr("Confronta con…")
+        icon.name: Icons.name("arrow.left.arrow.right")
+        onTriggered: moreMenu.model.requestCompare()
     }
     MenuItem {
         text: qsTr("Apri cartella")

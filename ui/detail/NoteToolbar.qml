@@ -24,90 +24,120 @@ RowLayout {
 
     Item { Layout.fillWidth: true }
 
-    // A positioner, not a layout: its buttons come and go with the tab and the saved note.
-    Row {
-        spacing: 10
+    // A positioner, not a layout: its buttons come and go with the tab and the saved note. They
+    // are made once the page has drawn its note; the row keeps its height meanwhile.
+    Loader {
+        Layout.preferredHeight: 30
+        active: bar.model.shown
+        sourceComponent: buttons
+    }
 
-        BusyIndicator {
-            objectName: "generatingProgress"
-            anchors.verticalCenter: parent.verticalCenter
-            width: 18
-            height: 18
-            visible: bar.model.showsGeneratingProgress
-            running: visible
-        }
+    Component {
+        id: buttons
 
-        MenuIconButton {
-            objectName: "copySummaryButton"
-            visible: bar.model.savedAINote.length > 0
-            symbol: "doc.on.doc"
-            help: qsTr("Copia il riepilogo negli appunti")
-            onClicked: bar.model.copySummary()
-        }
-
-        MenuIconButton {
-            objectName: "shareMenuButton"
-            visible: bar.model.tabText.length > 0
-            symbol: "square.and.arrow.up"
-            help: qsTr("Condividi la nota come file Markdown o PDF, o pubblicala online")
-            onClicked: {
-                exportDialogs.active = true
-                shareMenu.active = true
-                shareMenu.item.popup(this, 0, height)
-            }
+        Row {
+            spacing: 10
 
             Loader {
-                id: shareMenu
-                active: false
-                sourceComponent: ShareMenu {
-                    model: bar.model
-                    exports: exportDialogs.item
+                anchors.verticalCenter: parent.verticalCenter
+                active: bar.model.showsGeneratingProgress
+                visible: active
+                sourceComponent: BusyIndicator {
+                    objectName: "generatingProgress"
+                    width: 18
+                    height: 18
+                    running: true
                 }
             }
-            SharePopover {
-                objectName: "sharePopover"
-                model: bar.model
-                x: parent.width - width
-                y: parent.height + 4
-            }
-        }
-
-        MenuIconButton {
-            objectName: "exportMenuButton"
-            visible: bar.model.tabText.length > 0
-            symbol: "arrow.down.doc"
-            help: qsTr("Esporta la nota (Markdown, PDF, Word) o copiala")
-            onClicked: {
-                exportDialogs.active = true
-                exportMenu.active = true
-                exportMenu.item.popup(this, 0, height)
+            MenuIconButton {
+                objectName: "cancelGeneratingButton"
+                visible: bar.model.showsGeneratingProgress
+                symbol: "xmark"
+                help: qsTr("Annulla il riassunto in corso")
+                onClicked: bar.model.cancelNote()
             }
 
-            Loader {
-                id: exportMenu
-                active: false
-                sourceComponent: ExportMenu {
-                    model: bar.model
-                    exports: exportDialogs.item
+            MenuIconButton {
+                objectName: "copySummaryButton"
+                visible: bar.model.savedAINote.length > 0
+                symbol: "doc.on.doc"
+                help: qsTr("Copia il riepilogo negli appunti")
+                onClicked: bar.model.copySummary()
+            }
+
+            MenuIconButton {
+                id: shareButton
+                objectName: "shareMenuButton"
+                visible: bar.model.tabText.length > 0
+                symbol: "square.and.arrow.up"
+                help: qsTr("Condividi la nota come file Markdown o PDF, o pubblicala online")
+                onClicked: {
+                    exportDialogs.active = true
+                    shareMenu.active = true
+                    shareMenu.item.popup(this, 0, height)
+                }
+
+                Loader {
+                    id: shareMenu
+                    active: false
+                    sourceComponent: ShareMenu {
+                        model: bar.model
+                        exports: exportDialogs.item
+                    }
+                }
+                // Made the first time it opens, then kept.
+                Loader {
+                    readonly property bool wanted: bar.model.showShare
+                    active: false
+                    onWantedChanged: if (wanted) active = true
+                    Component.onCompleted: if (wanted) active = true
+                    sourceComponent: SharePopover {
+                        objectName: "sharePopover"
+                        model: bar.model
+                        parent: shareButton
+                        x: shareButton.width - width
+                        y: shareButton.height + 4
+                    }
                 }
             }
-        }
 
-        MenuIconButton {
-            objectName: "moreMenuButton"
-            symbol: "ellipsis.circle"
-            help: qsTr("Altre azioni: rigenera il riassunto, apri cartella, versioni precedenti, dimensione testo")
-            onClicked: {
-                moreMenu.active = true
-                moreMenu.item.popup(this, 0, height)
+            MenuIconButton {
+                objectName: "exportMenuButton"
+                visible: bar.model.tabText.length > 0
+                symbol: "arrow.down.doc"
+                help: qsTr("Esporta la nota (Markdown, PDF, Word) o copiala")
+                onClicked: {
+                    exportDialogs.active = true
+                    exportMenu.active = true
+                    exportMenu.item.popup(this, 0, height)
+                }
+
+                Loader {
+                    id: exportMenu
+                    active: false
+                    sourceComponent: ExportMenu {
+                        model: bar.model
+                        exports: exportDialogs.item
+                    }
+                }
             }
 
-            Loader {
-                id: moreMenu
-                active: false
-                sourceComponent: MoreActionsMenu {
-                    model: bar.model
-                    onHistoryRequested: bar.historyRequested()
+            MenuIconButton {
+                objectName: "moreMenuButton"
+                symbol: "ellipsis.circle"
+                help: qsTr("Altre azioni: rigenera il riassunto, apri cartella, versioni precedenti, dimensione testo")
+                onClicked: {
+                    moreMenu.active = true
+                    moreMenu.item.popup(this, 0, height)
+                }
+
+                Loader {
+                    id: moreMenu
+                    active: false
+                    sourceComponent: MoreActionsMenu {
+                        model: bar.model
+                        onHistoryRequested: bar.historyRequested()
+                    }
                 }
             }
         }

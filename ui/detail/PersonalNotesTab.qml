@@ -12,11 +12,14 @@ ColumnLayout {
 
     spacing: 18
 
-    PrepareCard {
-        objectName: "prepareCard"
+    Loader {
         Layout.fillWidth: true
-        visible: root.model.showsPrepareCard
-        model: root.model
+        active: root.model.showsPrepareCard
+        visible: active
+        sourceComponent: PrepareCard {
+            objectName: "prepareCard"
+            model: root.model
+        }
     }
 
     RowLayout {
@@ -43,28 +46,29 @@ ColumnLayout {
         file: "mynotes.md"
     }
 
-    NoteCard {
-        id: card
+    NoteListCard {
         Layout.fillWidth: true
         Layout.fillHeight: true
-        visible: root.model.personalPreview
-
-        NoteView {
-            objectName: "personalNotesView"
-            width: parent.width
-            visible: !root.model.personalPreviewEmpty
-            model: root.model
-            file: "mynotes.md"
-            text: root.model.personalNotes
-            focusLine: root.model.personalFocusLine
-            flickable: card.flickable
-        }
-        Text {
-            objectName: "personalNothing"
-            visible: root.model.personalPreviewEmpty
-            text: qsTr("Niente da mostrare.")
-            font.pixelSize: Fonts.body
-            color: Qt.rgba(ThemeManager.secondaryLabel.r, ThemeManager.secondaryLabel.g, ThemeManager.secondaryLabel.b, 0.7)
+        visible: root.model.personalPreview && !root.model.personalPreviewEmpty
+        notesName: "personalNotesView"
+        model: root.model
+        file: "mynotes.md"
+        text: root.model.personalNotes
+        focusLine: root.model.personalFocusLine
+        below: Item { height: 28 }
+    }
+    Loader {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        active: root.model.personalPreview && root.model.personalPreviewEmpty
+        visible: active
+        sourceComponent: NoteCard {
+            Text {
+                objectName: "personalNothing"
+                text: qsTr("Niente da mostrare.")
+                font.pixelSize: Fonts.body
+                color: Qt.rgba(ThemeManager.secondaryLabel.r, ThemeManager.secondaryLabel.g, ThemeManager.secondaryLabel.b, 0.7)
+            }
         }
     }
 

@@ -113,12 +113,11 @@ Rectangle {
                 }
             }
         }
-        Text {
+        AIKeyNeeded {
             objectName: "prepareNoKey"
+            Layout.fillWidth: true
             visible: !card.model.apiKeyConfigured
             text: qsTr("Aggiungi la chiave API (⚙️) per preparare l'incontro con l'AI.")
-            font.pixelSize: Fonts.caption
-            color: ThemeManager.secondaryLabel
         }
     }
 }

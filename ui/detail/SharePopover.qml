@@ -61,11 +61,25 @@ Popup {
                 text: qsTr("Si condivide il riepilogo dell'incontro: sarà possibile quando la nota AI esiste. I tuoi appunti restano privati.")
                 color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.35)
             }
+            Caption {
+                objectName: "shareNotConfigured"
+                visible: !popover.model.shareConfigured
+                text: qsTr("Questa versione di Norvane non include un servizio per i link web: indica il tuo server e il suo token in Impostazioni ▸ Condivisione.")
+            }
+            SoftButton {
+                objectName: "shareSettingsButton"
+                visible: !popover.model.shareConfigured
+                text: qsTr("Apri Impostazioni ▸ Condivisione")
+                onClicked: {
+                    popover.model.showShare = false
+                    SettingsLink.open("condivisione")
+                }
+            }
             SoftButton {
                 objectName: "createLinkButton"
                 text: qsTr("Crea link web…")
                 prominent: true
-                enabled: popover.noteText.length > 0 && !popover.model.working
+                enabled: popover.noteText.length > 0 && !popover.model.working && popover.model.shareConfigured
                 onClicked: popover.model.publish(popover.noteText)
             }
         }

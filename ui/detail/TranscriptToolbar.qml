@@ -32,6 +32,12 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
         SoftButton {
+            objectName: "formatCancel"
+            visible: bar.model.formattingThis
+            text: qsTr("Annulla")
+            onClicked: bar.model.cancelFormat()
+        }
+        SoftButton {
             objectName: "formatButton"
             visible: bar.model.offersFormat
             enabled: bar.model.formatEnabled

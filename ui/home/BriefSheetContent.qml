@@ -122,6 +122,12 @@ ColumnLayout {
                     font.pixelSize: Fonts.callout
                     color: ThemeManager.secondaryLabel
                 }
+                SoftButton {
+                    objectName: "briefCancel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Annulla")
+                    onClicked: brief.cancel()
+                }
             }
         }
     }
@@ -141,13 +147,23 @@ ColumnLayout {
                 text: brief.message
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: Fonts.caption
-                color: ThemeManager.secondaryLabel
+                font.pixelSize: Fonts.callout
+                color: ThemeManager.ink
             }
-            SoftButton {
-                objectName: "briefRetry"
-                text: qsTr("Riprova")
-                onClicked: brief.retry()
+            RowLayout {
+                spacing: 8
+                SoftButton {
+                    objectName: "briefSettings"
+                    visible: brief.remedy === 2
+                    prominent: true
+                    text: qsTr("Apri le impostazioni AI")
+                    onClicked: SettingsLink.open("ai")
+                }
+                SoftButton {
+                    objectName: "briefRetry"
+                    text: qsTr("Riprova")
+                    onClicked: brief.retry()
+                }
             }
             Item { Layout.fillHeight: true }
         }

@@ -178,13 +178,24 @@ QString BriefViewModel::sourcesLine() const
     return m_sources.isEmpty() ? QString() : tr("Preparato da: ") + m_sources.join(QStringLiteral(" · "));
 }
 
-void BriefViewModel::setPhase(Phase phase, const QString &text)
+void BriefViewModel::setPhase(Phase phase, const QString &text, int remedy)
 {
-    if (m_phase == phase && m_text == text)
+    if (m_phase == phase && m_text == text && m_remedy == remedy)
         return;
     m_phase = phase;
     m_text = text;
+    m_remedy = remedy;
     Q_EMIT phaseChanged();
+}
+
+void BriefViewModel::cancel()
+{
+    if (m_phase != Phase::loading)
+        return;
+    ++m_generation; // whatever still arrives is dropped
+    AIService::stop(m_stop);
+    setPhase(Phase::intent);
+    Q_EMIT settled();
 }
 
 void BriefViewModel::setUseIntent(bool use)
@@ -282,7 +293,9 @@ void BriefViewModel::generate()
 {
     const int generation = ++m_generation;
     setPhase(Phase::loading);
-    [](QPointer<BriefViewModel> self, int generation) -> QCoro::Task<> {
+    AIService::stop(m_stop);
+    m_stop = AIService::makeStop();
+    [](QPointer<BriefViewModel> self, int generation, AIService::StopHandle stop) -> QCoro::Task<> {
         QCoro::Task<MeetingDossier> task = self->dossier(true);
         const MeetingDossier built = co_await std::move(task);
         if (!self || self->m_generation != generation)
@@ -292,7 +305,8 @@ void BriefViewModel::generate()
         AIManager &settings = self->manager();
         const std::optional<QString> key = settings.keyForCurrentProvider();
         if (!key) {
-            self->setPhase(Phase::failed, tr("Configura l'AI nelle Impostazioni per usare il brief."));
+            const AIService::AIError missing = AIService::AIError::noKeyFor(settings.provider());
+            self->setPhase(Phase::failed, missing.message(), int(missing.remedy()));
             Q_EMIT self->settled();
             co_return;
         }
@@ -305,7 +319,7 @@ void BriefViewModel::generate()
             + AIService::aiLanguageDirective() + AIService::aiProfileDirective(profile, true);
         const QString user = QStringLiteral("Dossier della riunione da preparare:\n\n") + built.text();
         // A copy of the service: the request may outlive the sheet.
-        AIService ai = self->m_ai;
+        AIService ai = self->m_ai.stoppable(stop);
         QCoro::Task<AIService::Result> call
             = ai.reply(settings.provider(), settings.model(), *key, system, user, AIThinking::Use::normal);
         const AIService::Result result = co_await std::move(call);
@@ -314,9 +328,9 @@ void BriefViewModel::generate()
         if (result)
             self->setPhase(Phase::ready, result->text);
         else
-            self->setPhase(Phase::failed, result.error().message());
+            self->setPhase(Phase::failed, result.error().message(), int(result.error().remedy()));
         Q_EMIT self->settled();
-    }(QPointer<BriefViewModel>(this), generation);
+    }(QPointer<BriefViewModel>(this), generation, m_stop);
 }
 
 void BriefViewModel::copy()

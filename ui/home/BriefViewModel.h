@@ -39,6 +39,7 @@ class BriefViewModel : public QObject
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
     Q_PROPERTY(QString brief READ brief NOTIFY phaseChanged)
     Q_PROPERTY(QString message READ message NOTIFY phaseChanged)
+    Q_PROPERTY(int remedy READ remedy NOTIFY phaseChanged)
     Q_PROPERTY(QString intent READ intent WRITE setIntent NOTIFY intentChanged)
     Q_PROPERTY(bool canPrepare READ canPrepare NOTIFY intentChanged)
     Q_PROPERTY(bool useIntent READ useIntent NOTIFY useIntentChanged)
@@ -87,6 +88,8 @@ public:
     [[nodiscard]] QString phaseName() const;
     [[nodiscard]] QString brief() const { return m_phase == Phase::ready ? m_text : QString(); }
     [[nodiscard]] QString message() const { return m_phase == Phase::failed ? m_text : QString(); }
+    // What the failure offers: 0 nothing, 1 a retry, 2 the AI settings first.
+    [[nodiscard]] int remedy() const { return m_phase == Phase::failed ? m_remedy : 0; }
     [[nodiscard]] QString intent() const { return m_intent; }
     void setIntent(const QString &intent);
     [[nodiscard]] bool canPrepare() const;
@@ -106,6 +109,8 @@ public:
     Q_INVOKABLE void prepare();
     Q_INVOKABLE void prepareWithout();
     Q_INVOKABLE void retry() { generate(); }
+    // "Annulla" while the brief is being prepared: the request ends and the intent is back.
+    Q_INVOKABLE void cancel();
     Q_INVOKABLE void copy();
     // Saves the brief into the meeting's personal notes; `used` and `closeRequested` follow only
     // a write.
@@ -140,7 +145,7 @@ private:
     void generate();
     QCoro::Task<> run(int generation);
     QCoro::Task<> loadMaterial();
-    void setPhase(Phase phase, const QString &text = {});
+    void setPhase(Phase phase, const QString &text = {}, int remedy = 0);
     void setUseIntent(bool use);
     void setSources(const QStringList &sources);
     void setSaveError(const QString &error);
@@ -159,6 +164,8 @@ private:
     QString m_initialIntent;
 
     Phase m_phase = Phase::intent;
+    int m_remedy = 0;
+    AIService::StopHandle m_stop;
     QString m_text; // the brief or the failure's message
     QString m_intent;
     QStringList m_sources;

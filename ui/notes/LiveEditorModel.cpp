@@ -80,14 +80,37 @@ void LiveEditorModel::replaceDocument()
 {
     m_replacing = true;
     const int caret = m_textArea ? m_textArea->property("cursorPosition").toInt() : 0;
+    const QString before = m_documentText;
     if (m_textArea)
         m_textArea->setProperty("text", m_text);
     else
         m_document->setPlainText(m_text);
     m_documentText = EditorCommands::text(*m_document);
     if (m_textArea)
-        m_textArea->setProperty("cursorPosition", std::min(caret, int(m_documentText.size())));
+        m_textArea->setProperty("cursorPosition", caretAfter(before, m_documentText, caret));
     m_replacing = false;
+}
+
+int LiveEditorModel::caretAfter(const QString &before, const QString &after, int caret)
+{
+    // A change elsewhere (an edit merged in from disk while the user types) leaves the caret
+    // in the same place of the text around it, not at the same index.
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    while (prefix < shorter && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype at = std::clamp<qsizetype>(caret, 0, before.size());
+    qsizetype moved = at;
+    if (at <= prefix)
+        moved = at;
+    else if (at >= before.size() - suffix)
+        moved = at + (after.size() - before.size());
+    else
+        moved = after.size() - suffix; // inside the change: at its end
+    return int(std::clamp<qsizetype>(moved, 0, after.size()));
 }
 
 void LiveEditorModel::documentChanged()

@@ -54,6 +54,8 @@ public:
 
     // The text as a document holds it: CRLF and lone CR as one "\n", paragraph separators as "\n".
     [[nodiscard]] static QString documentForm(const QString &text);
+    // Where the caret goes when the text around it changes from `before` to `after`.
+    [[nodiscard]] static int caretAfter(const QString &before, const QString &after, int caret);
     // `text` after the document's text went from `before` to `after`: the unchanged start and
     // end keep their raw characters, the changed middle is the document's.
     [[nodiscard]] static QString spliced(const QString &text, const QString &before, const QString &after);

@@ -7,6 +7,10 @@ import Norvane.Theme
 // writes: every change on a row goes out as a request with the row's line (0-based, the
 // text split at "\n", blank lines counted), and through `lineActions` into the store when
 // the host gives them. A host without a request leaves its control out (the *Enabled flags).
+//
+// The rows are a ListView over the render model. Set in a host's column, the renderer is as
+// high as its rows; with `scrolls` it is the scroll view itself, fills its place and makes only
+// the rows in view (a long note), with `footer` after the last row.
 Item {
     id: view
 
@@ -20,6 +24,12 @@ Item {
     property Flickable flickable: null
     property NoteLineActions lineActions: null
 
+    // The renderer is its own scroll view; `inset` pads its rows left, right and above, and
+    // `footer` follows the last row.
+    property bool scrolls: false
+    property real inset: 0
+    property Component footer: null
+
     property bool toggleEnabled: lineActions !== null
     property bool dueEnabled: lineActions !== null
     property bool deleteEnabled: lineActions !== null
@@ -29,6 +39,9 @@ Item {
     readonly property real textScale: ThemeManager.textScale
     readonly property real bodyIndent: 22
     readonly property alias renderModel: rows
+    readonly property alias rowList: list
+    // The scroll view that moves the rows: the renderer's own, else the host's.
+    readonly property Flickable scroller: scrolls ? list : flickable
     property real glow: 0
 
     signal toggleTodoRequested(int line)
@@ -57,21 +70,33 @@ Item {
         if (lineActions)
             lineActions.setOwner(line, name)
     }
+    // A popover hangs on a stand-in of its button inside the list's content: it moves with the
+    // rows, and stays when the row itself is scrolled away and its delegate goes.
+    function popoverAnchor(button) {
+        const at = button.mapToItem(list.contentItem, 0, 0)
+        anchorBox.x = at.x
+        anchorBox.y = at.y
+        anchorBox.width = button.width
+        anchorBox.height = button.height
+        return anchorBox
+    }
     function openOwnerPicker(line, button, owner) {
         rows.openOwnerPicker(line)
         popovers.active = true
-        popovers.item.openOwner(line, button, owner)
+        popovers.item.openOwner(line, popoverAnchor(button), owner)
     }
     function openDatePicker(line, button, date, hasTime) {
         rows.openDatePicker(line)
         popovers.active = true
-        popovers.item.openDate(line, button, date, hasTime)
+        popovers.item.openDate(line, popoverAnchor(button), date, hasTime)
     }
     function openRowMenu(line) {
         rowMenu.active = true
         rowMenu.item.line = line
         rowMenu.item.popup()
     }
+    // The row item of a render-model row, when it is made.
+    function rowItem(row) { return row >= 0 ? list.itemAtIndex(row) : null }
 
     // The one row under the pointer, found from where the pointer is: rows rebuilt under a
     // still pointer (a tick, a deletion) or moved by a scroll follow at once, and no row keeps
@@ -81,20 +106,23 @@ Item {
             rows.enterRow(-1)
             return
         }
-        const at = column.mapFromItem(null, rowHover.point.scenePosition.x, rowHover.point.scenePosition.y)
-        const row = column.childAt(at.x, at.y)
+        const at = list.mapFromItem(null, rowHover.point.scenePosition.x, rowHover.point.scenePosition.y)
+        const row = at.y >= 0 && at.y < list.height ? list.itemAt(at.x + list.contentX, at.y + list.contentY) : null
         rows.enterRow(row && row.kind === "todo" ? row.line : -1)
     }
 
-    implicitHeight: column.implicitHeight
+    implicitHeight: scrolls ? 0 : list.height
 
+    // Hover reaches the renderer through its rows only while no item on the way keeps it: the
+    // rows' texts and controls let it through (HoverPassThrough, hoverEnabled false).
     HoverHandler {
         id: rowHover
         onHoveredChanged: view.trackHover()
         onPointChanged: view.trackHover()
     }
+
     Connections {
-        target: view.flickable
+        target: view.scroller
         function onContentYChanged() { view.trackHover() }
     }
     Connections {
@@ -116,18 +144,42 @@ Item {
         }
     }
 
-    Column {
-        id: column
+    ListView {
+        id: list
+        objectName: "noteRows"
         width: view.width
+        // In a host's column: as high as every row, so the host scrolls them.
+        height: view.scrolls ? view.height : contentHeight
+        interactive: false
+        boundsBehavior: Flickable.StopAtBounds
         spacing: 18
+        model: rows
+        header: Item { height: view.inset }
+        footer: view.footer
+        delegate: NoteRowDelegate {
+            notes: view
+            x: view.inset
+            width: list.width - 2 * view.inset
+        }
 
-        Repeater {
-            id: rowRepeater
-            model: rows
-            delegate: NoteRowDelegate {
-                notes: view
-                width: column.width
-            }
+        // Where a popover opened from a row hangs (popoverAnchor()).
+        Item {
+            id: anchorBox
+            parent: list.contentItem
+        }
+    }
+
+    // A note long enough to scroll has a wheel and a bar of its own.
+    DesktopWheel {
+        enabled: view.scrolls
+        flickable: list
+    }
+    Loader {
+        anchors.fill: list
+        active: view.scrolls
+        sourceComponent: ThemedScrollBar {
+            anchors.fill: undefined
+            flickable: list
         }
     }
 
@@ -169,7 +221,7 @@ Item {
     NoteFocusPulse {
         id: pulse
         notes: view
-        repeater: rowRepeater
+        list: list
     }
 
     Component.onCompleted: if (focusLine >= 0) pulse.start()

@@ -17,6 +17,8 @@ AbstractButton {
     readonly property color tint: overdue ? Qt.rgba(0.86, 0.52, 0.09, 1) : accent
 
     enabled: interactive
+    // Hover goes on to the row: the renderer follows the pointer (HoverPassThrough).
+    hoverEnabled: false
     leftPadding: 6
     rightPadding: 6
     topPadding: 2

@@ -1,17 +1,17 @@
 import QtQuick
 
-// Once per appearance: the focus row scrolled to the middle of the host's scroll view, then
-// its background pulsed four times and eased back.
+// Once per appearance: the focus row scrolled to the middle of the scroll view it sits in,
+// then its background pulsed four times and eased back.
 SequentialAnimation {
     id: pulse
 
     required property Item notes
-    required property Repeater repeater
+    required property ListView list
 
-    // The scroll view the renderer sits in: the host's, else the nearest one around it.
+    // The scroll view the renderer sits in: its own, the host's, else the nearest around it.
     function scrollView() {
-        if (notes.flickable)
-            return notes.flickable
+        if (notes.scroller)
+            return notes.scroller
         for (let p = notes.parent; p; p = p.parent) {
             if (p.contentY !== undefined && p.contentHeight !== undefined && p.flick !== undefined)
                 return p
@@ -20,12 +20,24 @@ SequentialAnimation {
     }
 
     function scrollToFocus() {
+        const row = notes.renderModel.rowOfLine(notes.focusLine)
         const view = scrollView()
-        const item = repeater.itemAt(notes.renderModel.rowOfLine(notes.focusLine))
-        if (!view || !item)
+        if (!view || row < 0)
             return
-        const at = item.mapToItem(view.contentItem, 0, item.height / 2).y
-        const top = Math.max(0, Math.min(at - view.height / 2, view.contentHeight - view.height))
+        let top = 0
+        if (view === list) {
+            // Only the rows in view are made: the list finds where the row lands, then eases there.
+            const from = list.contentY
+            list.positionViewAtIndex(row, ListView.Center)
+            top = list.contentY
+            list.contentY = from
+        } else {
+            const item = list.itemAtIndex(row)
+            if (!item)
+                return
+            const at = item.mapToItem(view.contentItem, 0, item.height / 2).y
+            top = Math.max(0, Math.min(at - view.height / 2, view.contentHeight - view.height))
+        }
         scroll.target = view
         scroll.to = top
         scroll.start()

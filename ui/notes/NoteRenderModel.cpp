@@ -46,12 +46,24 @@ NoteRenderModel::NoteRenderModel(QObject *parent)
 {
 }
 
+void NoteRenderModel::classBegin()
+{
+    m_building = true;
+}
+
+void NoteRenderModel::componentComplete()
+{
+    m_building = false;
+    rebuild();
+}
+
 void NoteRenderModel::setText(const QString &text)
 {
     if (m_text == text)
         return;
     m_text = text;
-    rebuild();
+    if (!m_building)
+        rebuild();
     Q_EMIT textChanged();
 }
 
@@ -60,10 +72,19 @@ void NoteRenderModel::setHighlight(const QStringList &terms)
     if (m_highlight == terms)
         return;
     m_highlight = terms;
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rows[i].styled = StyledLine::make(m_rows[i].shown, m_highlight);
-    if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {StyledRole});
+    if (m_building) {
+        Q_EMIT highlightChanged();
+        return;
+    }
+    // Only the marks change: the rows keep their parsed runs, and only those whose marks moved
+    // are announced.
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        StyledLine styled = m_rows[i].styled.marked(m_highlight);
+        if (styled == m_rows[i].styled)
+            continue;
+        m_rows[i].styled = std::move(styled);
+        Q_EMIT dataChanged(index(int(i)), index(int(i)), {StyledRole});
+    }
     Q_EMIT highlightChanged();
 }
 

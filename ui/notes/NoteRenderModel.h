@@ -3,15 +3,17 @@
 #include "ui/notes/NoteRow.h"
 
 #include <QAbstractListModel>
+#include <QQmlParserStatus>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 // The rows of the note renderer and its view state: which to-do the pointer is over, which
 // one has the owner or the date popover open, which one awaits the delete confirmation.
 // Lines are the 0-based positions in the text split at "\n"; -1 stands for none.
-class NoteRenderModel : public QAbstractListModel
+class NoteRenderModel : public QAbstractListModel, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QStringList highlight READ highlight WRITE setHighlight NOTIFY highlightChanged)
@@ -78,6 +80,10 @@ public:
     // "hourglass" or "arrowshape.turn.up.right"; empty for no state.
     [[nodiscard]] static QString stateSymbol(ActionState state);
 
+    // Made in QML, the rows are built once the text and the terms are both set.
+    void classBegin() override;
+    void componentComplete() override;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -98,6 +104,7 @@ private:
 
     QString m_text;
     QStringList m_highlight;
+    bool m_building = false;
     QList<NoteRow> m_rows;
     int m_hoveredLine = -1;
     int m_ownerPickerLine = -1;

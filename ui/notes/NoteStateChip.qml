@@ -13,6 +13,7 @@ Control {
 
     readonly property color foreground: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.55)
 
+    hoverEnabled: false
     leftPadding: 6
     rightPadding: 6
     topPadding: 2

@@ -30,8 +30,14 @@ TextEdit {
 
     onLinkActivated: (link) => formatter.openLink(link)
 
+    // The text lets hover through to the row and the renderer around it, which follow the
+    // pointer; the link under the pointer is looked up from where the pointer is.
+    HoverPassThrough {
+        target: edit
+    }
     HoverHandler {
-        cursorShape: edit.hoveredLink.length > 0 ? Qt.PointingHandCursor
-                                                 : edit.selectByMouse ? Qt.IBeamCursor : Qt.ArrowCursor
+        id: hover
+        cursorShape: hovered && edit.linkAt(point.position.x, point.position.y).length > 0 ? Qt.PointingHandCursor
+                     : edit.selectByMouse ? Qt.IBeamCursor : Qt.ArrowCursor
     }
 }

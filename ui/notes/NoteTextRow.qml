@@ -10,7 +10,7 @@ Item {
     required property Item row
     property bool bullet: false
 
-    implicitHeight: Math.max(body.height, chip.visible ? chip.y + chip.height : 0)
+    implicitHeight: Math.max(body.height, chip.item ? chip.y + chip.height : 0)
 
     Text {
         id: dot
@@ -26,7 +26,7 @@ Item {
         id: body
         objectName: "rowText"
         x: box.notes.bodyIndent + (box.bullet ? dot.width + 8 : 0)
-        width: Math.min(implicitWidth, box.width - x - (chip.visible ? chip.width + 8 : 0))
+        width: Math.min(implicitWidth, box.width - x - (chip.item ? chip.item.implicitWidth + 8 : 0))
         styled: box.row.styled
         selectByMouse: box.notes.selectable
         font.pixelSize: 14 * box.notes.textScale
@@ -34,14 +34,17 @@ Item {
         lineGap: box.bullet ? 0 : 5 * box.notes.textScale
     }
 
-    NoteTimeChip {
+    // Made only where the host plays recordings.
+    Loader {
         id: chip
-        objectName: "timeChip"
-        visible: box.row.hasTime && box.notes.seekEnabled
+        active: box.row.hasTime && box.notes.seekEnabled
         x: body.x + body.width + 8
-        y: body.baselineOffset - baselineOffset
-        textScale: box.notes.textScale
-        label: box.row.timeLabel
-        onClicked: box.notes.seekRequested(box.row.time)
+        y: body.baselineOffset - (item ? item.baselineOffset : 0)
+        sourceComponent: NoteTimeChip {
+            objectName: "timeChip"
+            textScale: box.notes.textScale
+            label: box.row.timeLabel
+            onClicked: box.notes.seekRequested(box.row.time)
+        }
     }
 }

@@ -11,6 +11,8 @@ AbstractButton {
 
     readonly property color accent: ThemeManager.accent
 
+    // Hover goes on to the row: the renderer follows the pointer (HoverPassThrough).
+    hoverEnabled: false
     leftPadding: 5
     rightPadding: 5
     topPadding: 1

@@ -21,34 +21,42 @@ Item {
         id: strip
         spacing: 8
 
-        Control {
-            objectName: "todoBadge"
-            visible: controls.notes.todoBadge.length > 0
-            y: controls.textBaseline - baselineOffset
-            leftPadding: 6
-            rightPadding: 6
-            topPadding: 1
-            bottomPadding: 1
-            contentItem: Text {
-                text: controls.notes.todoBadge
-                textFormat: Text.PlainText
-                font.pixelSize: 10 * controls.textScale
-                font.weight: Font.Medium
-                color: controls.notes.accentAt(0.85)
-            }
-            background: Rectangle {
-                radius: height / 2
-                color: controls.notes.accentAt(0.12)
+        // The badge, the state and the time are made only on the rows that show them.
+        Loader {
+            active: controls.notes.todoBadge.length > 0
+            visible: active
+            y: controls.textBaseline - (item ? item.baselineOffset : 0)
+            sourceComponent: Control {
+                objectName: "todoBadge"
+                hoverEnabled: false
+                leftPadding: 6
+                rightPadding: 6
+                topPadding: 1
+                bottomPadding: 1
+                contentItem: Text {
+                    text: controls.notes.todoBadge
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10 * controls.textScale
+                    font.weight: Font.Medium
+                    color: controls.notes.accentAt(0.85)
+                }
+                background: Rectangle {
+                    radius: height / 2
+                    color: controls.notes.accentAt(0.12)
+                }
             }
         }
 
-        NoteStateChip {
-            objectName: "stateChip"
-            visible: controls.row.stateLabel.length > 0
-            y: controls.textBaseline - baselineOffset
-            textScale: controls.textScale
-            symbol: controls.row.stateSymbol
-            label: controls.row.stateLabel
+        Loader {
+            active: controls.row.stateLabel.length > 0
+            visible: active
+            y: controls.textBaseline - (item ? item.baselineOffset : 0)
+            sourceComponent: NoteStateChip {
+                objectName: "stateChip"
+                textScale: controls.textScale
+                symbol: controls.row.stateSymbol
+                label: controls.row.stateLabel
+            }
         }
 
         NoteHoverButton {
@@ -88,13 +96,16 @@ Item {
             onClicked: controls.notes.openDatePicker(controls.line, addDue, null, false)
         }
 
-        NoteTimeChip {
-            objectName: "timeChip"
-            visible: controls.row.hasTime && controls.notes.seekEnabled
-            y: controls.textBaseline - baselineOffset
-            textScale: controls.textScale
-            label: controls.row.timeLabel
-            onClicked: controls.notes.seekRequested(controls.row.time)
+        Loader {
+            active: controls.row.hasTime && controls.notes.seekEnabled
+            visible: active
+            y: controls.textBaseline - (item ? item.baselineOffset : 0)
+            sourceComponent: NoteTimeChip {
+                objectName: "timeChip"
+                textScale: controls.textScale
+                label: controls.row.timeLabel
+                onClicked: controls.notes.seekRequested(controls.row.time)
+            }
         }
 
         NoteHoverButton {

@@ -30,6 +30,8 @@ Item {
         x: box.notes.bodyIndent
         y: box.textBaseline - height / 2 - 4.5 * box.textScale
         enabled: box.notes.toggleEnabled
+        // Hover goes on to the row: the renderer follows the pointer (HoverPassThrough).
+        hoverEnabled: false
         padding: 0
         Accessible.role: Accessible.CheckBox
         Accessible.checked: box.row.done

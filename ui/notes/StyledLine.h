@@ -23,6 +23,8 @@ public:
 
     // The line's text parsed for inline styles, with the terms' places marked.
     [[nodiscard]] static StyledLine make(const QString &markdown, const QStringList &terms);
+    // The same runs with other terms marked.
+    [[nodiscard]] StyledLine marked(const QStringList &terms) const;
 
     [[nodiscard]] const InlineRuns &runs() const { return m_runs; }
     [[nodiscard]] const QList<SearchHighlight::Range> &marks() const { return m_marks; }

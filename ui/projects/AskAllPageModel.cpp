@@ -160,6 +160,18 @@ void AskAllPageModel::send()
         m_model->ask(m_store);
 }
 
+void AskAllPageModel::retry()
+{
+    if (m_model)
+        m_model->retry(m_store);
+}
+
+void AskAllPageModel::cancel()
+{
+    if (m_model)
+        (void)m_model->cancel();
+}
+
 void AskAllPageModel::clear()
 {
     if (!m_model)

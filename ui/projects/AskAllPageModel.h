@@ -66,6 +66,9 @@ public:
     Q_INVOKABLE void appeared();
     // The question bar's send.
     Q_INVOKABLE void send();
+    // The failure's "Riprova" (the failed question again) and the bar's "Annulla".
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void cancel();
     // "Pulisci": the conversation and its error go; the question, the pending flag and what
     // was saved stay.
     Q_INVOKABLE void clear();

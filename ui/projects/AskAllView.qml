@@ -65,14 +65,25 @@ Item {
             }
         }
 
+        // The failure beside the field, in view whatever the conversation's length.
+        AIFailureLine {
+            objectName: "askError"
+            Layout.fillWidth: true
+            text: page.model ? page.model.error : ""
+            remedy: page.model ? page.model.errorRemedy : 0
+            onRetry: turns.retry()
+        }
+
         AskInputBar {
             objectName: "askBar"
             Layout.fillWidth: true
             placeholder: qsTr("Scrivi una domanda…")
             enabled: turns.canAsk
             busy: page.model ? page.model.asking : false
+            cancellable: true
             text: page.model ? page.model.question : ""
-            onTextChanged: if (page.model && page.model.question !== text) page.model.question = text
+            onEdited: text => { if (page.model) page.model.question = text }
+            onCancel: turns.cancel()
             onSend: turns.send()
         }
     }

@@ -3,7 +3,7 @@ import Norvane.Theme
 import Norvane.Projects
 
 // The conversation box's list: the hints in the order of their tests above, the turns as lazy
-// rows, the error below. A long conversation makes the turns in view.
+// rows. A long conversation makes the turns in view; a failure shows by the question bar.
 Item {
     id: box
 
@@ -27,24 +27,37 @@ Item {
         header: Item {
             x: 24
             width: conversation.width - 48
-            height: hint.visible ? hint.implicitHeight + conversation.spacing : 0
+            height: hints.visible ? hints.implicitHeight + conversation.spacing : 0
 
-            Text {
-                id: hint
-                objectName: "askHint"
+            Column {
+                id: hints
                 width: parent.width
-                visible: text.length > 0
-                topPadding: 8
-                wrapMode: Text.Wrap
-                color: ThemeManager.secondaryLabel
-                opacity: 0.7
-                text: !conversation.turns.hasKey
-                    ? qsTr("Aggiungi la chiave API (⚙️) per usare «Chiedi a Norvane».")
-                    : !conversation.turns.hasNotes
-                        ? qsTr("Non hai ancora note: registra o importa un audio, poi torna qui.")
-                        : conversation.turns.count === 0
-                            ? qsTr("Esempi: «Quali decisioni abbiamo preso con ACME?», «Tutte le azioni aperte per Ruvero», «Quali sono le mie prossime call?».")
-                            : ""
+                visible: hint.text.length > 0
+                spacing: 8
+
+                Text {
+                    id: hint
+                    objectName: "askHint"
+                    width: parent.width
+                    visible: text.length > 0
+                    topPadding: 8
+                    wrapMode: Text.Wrap
+                    color: ThemeManager.secondaryLabel
+                    opacity: 0.7
+                    text: !conversation.turns.hasKey
+                        ? qsTr("Aggiungi la chiave API (⚙️) per usare «Chiedi a Norvane».")
+                        : !conversation.turns.hasNotes
+                            ? qsTr("Non hai ancora note: registra o importa un audio, poi torna qui.")
+                            : conversation.turns.count === 0
+                                ? qsTr("Esempi: «Quali decisioni abbiamo preso con ACME?», «Tutte le azioni aperte per Ruvero», «Quali sono le mie prossime call?».")
+                                : ""
+                }
+                SoftButton {
+                    objectName: "askKeySettings"
+                    visible: !conversation.turns.hasKey
+                    text: qsTr("Apri le impostazioni AI")
+                    onClicked: SettingsLink.open("ai")
+                }
             }
         }
 
@@ -54,21 +67,7 @@ Item {
             pageModel: conversation.turns
             flickable: conversation
         }
-
-        footer: Text {
-            objectName: "askError"
-            x: 24
-            width: conversation.width - 48
-            visible: text.length > 0
-            topPadding: visible ? conversation.spacing : 0
-            text: conversation.turns.model ? conversation.turns.model.error : ""
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Fonts.caption
-            color: ThemeManager.systemRed
-        }
-
-        }
+    }
 
     DesktopWheel {
         flickable: conversation

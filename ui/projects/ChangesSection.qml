@@ -64,6 +64,12 @@ Column {
                     width: 16
                     height: 16
                 }
+                SoftButton {
+                    objectName: "cancelChangesAgain"
+                    visible: section.model.changesLoading
+                    text: qsTr("Annulla")
+                    onClicked: section.model.cancelChanges()
+                }
             }
 
             Text {
@@ -102,25 +108,24 @@ Column {
                     width: 16
                     height: 16
                 }
+                SoftButton {
+                    objectName: "cancelChanges"
+                    visible: section.model.changesLoading
+                    text: qsTr("Annulla")
+                    onClicked: section.model.cancelChanges()
+                }
             }
-            Text {
+            AIKeyNeeded {
                 visible: !section.model.hasChanges && !section.model.hasKey
                 width: parent.width
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                font.pixelSize: Fonts.caption
-                color: ThemeManager.secondaryLabel
                 text: qsTr("Aggiungi la chiave AI dalle Impostazioni per usare questa funzione.")
             }
-            Text {
+            AIFailureLine {
                 objectName: "changesError"
-                visible: section.model.changesError.length > 0
                 width: parent.width
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                font.pixelSize: Fonts.caption
-                color: ThemeManager.systemRed
                 text: section.model.changesError
+                remedy: section.model.changesErrorRemedy
+                onRetry: section.model.runChanges()
             }
         }
     }

@@ -66,17 +66,20 @@ ColumnLayout {
             implicitWidth: 18
             implicitHeight: 18
         }
+        SoftButton {
+            objectName: "compareCancel"
+            visible: controls.model && controls.model.comparing
+            text: qsTr("Annulla")
+            onClicked: controls.model.cancel()
+        }
     }
 
-    Text {
+    AIFailureLine {
         objectName: "compareError"
         Layout.fillWidth: true
-        visible: text.length > 0
         text: controls.model ? controls.model.error : ""
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        font.pixelSize: Fonts.caption
-        color: ThemeManager.systemRed
+        remedy: controls.model ? controls.model.errorRemedy : 0
+        onRetry: controls.pageModel.compare()
     }
 
     Rectangle {

@@ -31,6 +31,12 @@ Item {
         cacheBuffer: 400
         model: page.model.rows
 
+        // A list leaves its rows where they are when its header grows (a synthesis, its failure,
+        // the changes): at the top of the page, the page stays at its top.
+        property bool atTop: true
+        onContentYChanged: atTop = contentY - originY + topMargin < 1
+        onOriginYChanged: if (atTop) contentY = originY - topMargin
+
         header: ProjectPageHeader {
             x: page.columnX
             width: page.columnWidth

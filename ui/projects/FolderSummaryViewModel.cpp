@@ -31,11 +31,6 @@ public:
     QString aiContext(bool addressByName) const override { return UserProfile::aiContext(addressByName); }
 };
 
-QString missingKey()
-{
-    return QCoreApplication::translate("FolderSummaryViewModel", "Chiave API mancante (Impostazioni).");
-}
-
 } // namespace
 
 // The AI requests outlive the page: the store and the settings are the application's, and the
@@ -59,11 +54,12 @@ struct FolderSummaryTasks {
                 page->m_synthesis = text;
                 page->m_synthesisStale = false;
             }
-        } else if (page) {
+        } else if (page && result.error().kind != AIService::AIError::Kind::cancelled) {
             const QString message = result.error().message();
             page->m_synthError = message.isEmpty()
                 ? FolderSummaryViewModel::tr("Non è stato possibile generare la sintesi.")
                 : message;
+            page->m_synthRemedy = int(result.error().remedy());
         }
         if (page) {
             page->m_generating = false;
@@ -82,10 +78,12 @@ struct FolderSummaryTasks {
         const AIService::Result result = co_await service.reply(provider, model, key, system, user);
         if (!page)
             co_return;
-        if (result)
+        if (result) {
             page->m_changes = result->text;
-        else
+        } else if (result.error().kind != AIService::AIError::Kind::cancelled) {
             page->m_changesError = result.error().message();
+            page->m_changesRemedy = int(result.error().remedy());
+        }
         page->m_changesLoading = false;
         Q_EMIT page->changesChanged();
     }
@@ -470,7 +468,9 @@ void FolderSummaryViewModel::generateSynthesis()
     AIManager &settings = ai();
     const std::optional<QString> key = settings.keyForCurrentProvider();
     if (!settings.hasKey(settings.provider()) || !key) {
-        m_synthError = missingKey();
+        const AIService::AIError missing = AIService::AIError::noKeyFor(settings.provider());
+        m_synthError = missing.message();
+        m_synthRemedy = int(missing.remedy());
         Q_EMIT synthesisChanged();
         return;
     }
@@ -481,8 +481,9 @@ void FolderSummaryViewModel::generateSynthesis()
     Q_EMIT synthesisChanged();
     const QString system = AIService::projectSynthesisPrompt() + AIService::aiLanguageDirective() + profileDirective();
     const QString user = QStringLiteral("PROGETTO: ") + m_folder + QStringLiteral("\n\n") + digest.context;
+    m_synthStop = AIService::makeStop();
     (void)FolderSummaryTasks::synthesis(QPointer<FolderSummaryViewModel>(this),
-        AIService(m_services.aiOptions),
+        AIService(m_services.aiOptions).stoppable(m_synthStop),
         settings.provider(),
         settings.model(),
         *key,
@@ -525,7 +526,9 @@ void FolderSummaryViewModel::runChanges()
     AIManager &settings = ai();
     const std::optional<QString> key = settings.keyForCurrentProvider();
     if (!key) {
-        m_changesError = missingKey();
+        const AIService::AIError missing = AIService::AIError::noKeyFor(settings.provider());
+        m_changesError = missing.message();
+        m_changesRemedy = int(missing.remedy());
         Q_EMIT changesChanged();
         return;
     }
@@ -534,13 +537,30 @@ void FolderSummaryViewModel::runChanges()
     Q_EMIT changesChanged();
     const QString user = changesRequest(m_meetings.at(0), m_meetings.at(1));
     const QString system = AIService::comparePrompt() + AIService::aiLanguageDirective();
+    m_changesStop = AIService::makeStop();
     (void)FolderSummaryTasks::changes(QPointer<FolderSummaryViewModel>(this),
-        AIService(m_services.aiOptions),
+        AIService(m_services.aiOptions).stoppable(m_changesStop),
         settings.provider(),
         settings.model(),
         *key,
         system,
         user);
+}
+
+bool FolderSummaryViewModel::cancelSynthesis()
+{
+    if (!m_generating)
+        return false;
+    AIService::stop(m_synthStop);
+    return true;
+}
+
+bool FolderSummaryViewModel::cancelChanges()
+{
+    if (!m_changesLoading)
+        return false;
+    AIService::stop(m_changesStop);
+    return true;
 }
 
 void FolderSummaryViewModel::copyChanges()

@@ -47,11 +47,13 @@ class FolderSummaryViewModel : public QObject
     Q_PROPERTY(bool synthesisStale READ synthesisStale NOTIFY synthesisChanged)
     Q_PROPERTY(bool generating READ generating NOTIFY synthesisChanged)
     Q_PROPERTY(QString synthError READ synthError NOTIFY synthesisChanged)
+    Q_PROPERTY(int synthErrorRemedy READ synthErrorRemedy NOTIFY synthesisChanged)
 
     Q_PROPERTY(bool hasChanges READ hasChanges NOTIFY changesChanged)
     Q_PROPERTY(QString changes READ changesText NOTIFY changesChanged)
     Q_PROPERTY(bool changesLoading READ changesLoading NOTIFY changesChanged)
     Q_PROPERTY(QString changesError READ changesError NOTIFY changesChanged)
+    Q_PROPERTY(int changesErrorRemedy READ changesErrorRemedy NOTIFY changesChanged)
     Q_PROPERTY(bool changesCopied READ changesCopied NOTIFY changesChanged)
     Q_PROPERTY(bool hasKey READ hasKey NOTIFY changesChanged)
 
@@ -107,6 +109,10 @@ public:
     [[nodiscard]] bool synthesisStale() const { return m_synthesisStale; }
     [[nodiscard]] bool generating() const { return m_generating; }
     [[nodiscard]] QString synthError() const { return m_synthError.value_or(QString()); }
+    // What a failure offers: 0 nothing, 1 a retry, 2 the AI settings first.
+    [[nodiscard]] int synthErrorRemedy() const { return m_synthError ? m_synthRemedy : 0; }
+    // "Annulla" of the request under way; its failure is not shown.
+    Q_INVOKABLE bool cancelSynthesis();
 
     // Changes between the last two meetings.
     Q_INVOKABLE void runChanges();
@@ -115,6 +121,8 @@ public:
     [[nodiscard]] QString changesText() const { return m_changes.value_or(QString()); }
     [[nodiscard]] bool changesLoading() const { return m_changesLoading; }
     [[nodiscard]] QString changesError() const { return m_changesError.value_or(QString()); }
+    [[nodiscard]] int changesErrorRemedy() const { return m_changesError ? m_changesRemedy : 0; }
+    Q_INVOKABLE bool cancelChanges();
     [[nodiscard]] bool changesCopied() const { return m_changesCopied; }
     [[nodiscard]] bool hasKey() const;
     // A meeting's text for the comparison: "notes.md" unless unreadable or blank, else
@@ -186,10 +194,14 @@ private:
     bool m_synthesisStale = false;
     bool m_generating = false;
     std::optional<QString> m_synthError;
+    int m_synthRemedy = 0;
+    AIService::StopHandle m_synthStop;
 
     std::optional<QString> m_changes;
     bool m_changesLoading = false;
     std::optional<QString> m_changesError;
+    int m_changesRemedy = 0;
+    AIService::StopHandle m_changesStop;
     bool m_changesCopied = false;
     std::vector<std::unique_ptr<TimerSource::Pending>> m_copyWaits;
 

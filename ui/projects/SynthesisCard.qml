@@ -105,6 +105,12 @@ Rectangle {
             color: ThemeManager.secondaryLabel
             text: qsTr("Sto leggendo gli incontri del progetto…")
         }
+        SoftButton {
+            objectName: "cancelSynthesis"
+            visible: card.model.generating
+            text: qsTr("Annulla")
+            onClicked: card.model.cancelSynthesis()
+        }
         Text {
             visible: !card.model.hasSynthesis && !card.model.generating
             width: parent.width
@@ -121,15 +127,12 @@ Rectangle {
             text: qsTr("Genera sintesi")
             onClicked: card.model.generateSynthesis()
         }
-        Text {
+        AIFailureLine {
             objectName: "synthesisError"
-            visible: card.model.synthError.length > 0
             width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            font.pixelSize: Fonts.caption
-            color: ThemeManager.systemRed
             text: card.model.synthError
+            remedy: card.model.synthErrorRemedy
+            onRetry: card.model.generateSynthesis()
         }
     }
 }

@@ -140,7 +140,9 @@ void TaccuinoViewModel::moveToProject(int row, const QString &project)
 {
     if (row < 0 || row >= m_cards.size())
         return;
-    (void)m_store.promoteFromTaccuino(m_cards.at(row).entry, project);
+    // A copy: the store's signals rebuild the cards while it still reads the entry.
+    const Meeting entry = m_cards.at(row).entry;
+    (void)m_store.promoteFromTaccuino(entry, project);
     raiseRefresh();
 }
 
@@ -148,7 +150,8 @@ void TaccuinoViewModel::moveToArchive(int row)
 {
     if (row < 0 || row >= m_cards.size())
         return;
-    (void)m_store.promoteFromTaccuino(m_cards.at(row).entry, std::nullopt);
+    const Meeting entry = m_cards.at(row).entry;
+    (void)m_store.promoteFromTaccuino(entry, std::nullopt);
     raiseRefresh();
 }
 
@@ -156,6 +159,7 @@ void TaccuinoViewModel::moveToTrash(int row)
 {
     if (row < 0 || row >= m_cards.size())
         return;
-    (void)m_store.trash(m_cards.at(row).entry);
+    const Meeting entry = m_cards.at(row).entry;
+    (void)m_store.trash(entry);
     raiseRefresh();
 }

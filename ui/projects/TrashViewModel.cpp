@@ -104,12 +104,16 @@ void TrashViewModel::restore(int row)
     if (row < 0 || row >= m_rows.size())
         return;
     const Row entry = m_rows.at(row);
-    if (entry.kind == QLatin1StringView("note"))
-        (void)m_store.restore(m_notes.at(entry.index));
-    else if (entry.kind == QLatin1StringView("todo"))
-        (void)m_store.restoreTodo(m_todos.at(entry.index));
-    else
+    // Copies: the store's signals rebuild these lists while it still reads what it was given.
+    if (entry.kind == QLatin1StringView("note")) {
+        const Meeting note = m_notes.at(entry.index);
+        (void)m_store.restore(note);
+    } else if (entry.kind == QLatin1StringView("todo")) {
+        const DeletedTodo todo = m_todos.at(entry.index);
+        (void)m_store.restoreTodo(todo);
+    } else {
         return;
+    }
     raiseRefresh();
 }
 

@@ -101,6 +101,32 @@ QStringList AISectionModel::providerLabels()
     return labels;
 }
 
+QList<AIProvider> AISectionModel::offered() const
+{
+    return m_manager ? m_manager->offeredProviders() : AIProviders::allCases();
+}
+
+QStringList AISectionModel::offeredLabels() const
+{
+    QStringList labels;
+    for (AIProvider provider : offered())
+        labels.append(providerLabel(provider));
+    return labels;
+}
+
+bool AISectionModel::providerChosen() const
+{
+    return m_manager && m_manager->providerChosen();
+}
+
+QString AISectionModel::choiceNote() const
+{
+    if (providerChosen() || !m_manager)
+        return {};
+    return tr("Questa versione di Norvane non include un servizio AI: scegli qui sotto il provider di cui hai una "
+              "chiave API e incollala, poi le note si scrivono da sole dopo ogni registrazione.");
+}
+
 QString AISectionModel::providerLabel(AIProvider provider)
 {
     switch (provider) {
@@ -133,12 +159,13 @@ QUrl AISectionModel::keyPage(AIProvider provider)
 
 int AISectionModel::providerIndex() const
 {
-    return int(AIProviders::allCases().indexOf(provider()));
+    // Nothing is selected while no provider the build can use is chosen.
+    return providerChosen() ? int(offered().indexOf(provider())) : -1;
 }
 
 void AISectionModel::setProviderIndex(int index)
 {
-    const QList<AIProvider> all = AIProviders::allCases();
+    const QList<AIProvider> all = offered();
     if (!m_manager || index < 0 || index >= all.size())
         return;
     m_manager->setProvider(all.at(index));
@@ -151,12 +178,13 @@ QString AISectionModel::providerLabel() const
 
 bool AISectionModel::needsKey() const
 {
-    return provider() != AIProvider::norvane;
+    // With no provider chosen the key field is in view all the same: a key is what is missing.
+    return provider() != AIProvider::norvane || !providerChosen();
 }
 
 bool AISectionModel::hasKey() const
 {
-    return m_manager && m_manager->hasKey(provider());
+    return m_manager && providerChosen() && m_manager->hasKey(provider());
 }
 
 bool AISectionModel::loadingModels() const
@@ -253,11 +281,13 @@ void AISectionModel::setKeyInput(const QString &text)
 
 bool AISectionModel::canSaveKey() const
 {
-    return !TextKit::trimSpacesAndTabs(m_keyInput).isEmpty();
+    return providerChosen() && !TextKit::trimSpacesAndTabs(m_keyInput).isEmpty();
 }
 
 QString AISectionModel::keyPlaceholder() const
 {
+    if (!providerChosen())
+        return tr("Scegli prima il provider qui sopra");
     return tr("Chiave API di %1").arg(providerLabel());
 }
 
@@ -286,7 +316,8 @@ void AISectionModel::syncKeyState()
 
 void AISectionModel::saveKey()
 {
-    if (!m_manager)
+    // No provider chosen: the key would belong to none.
+    if (!m_manager || !providerChosen())
         return;
     const AIProvider selected = m_manager->provider();
     // The manager trims line breaks too and stores nothing that ends up empty; a failure to

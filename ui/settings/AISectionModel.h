@@ -26,7 +26,9 @@ class AISectionModel : public QObject
     Q_PROPERTY(RecorderModel *recorder READ recorder WRITE setRecorder NOTIFY recorderChanged)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
-    Q_PROPERTY(QStringList providerLabels READ providerLabels CONSTANT)
+    Q_PROPERTY(QStringList providerLabels READ offeredLabels NOTIFY stateChanged)
+    Q_PROPERTY(bool providerChosen READ providerChosen NOTIFY stateChanged)
+    Q_PROPERTY(QString choiceNote READ choiceNote NOTIFY stateChanged)
     Q_PROPERTY(int providerIndex READ providerIndex WRITE setProviderIndex NOTIFY stateChanged)
     Q_PROPERTY(QString providerLabel READ providerLabel NOTIFY stateChanged)
     Q_PROPERTY(bool needsKey READ needsKey NOTIFY stateChanged)
@@ -64,6 +66,12 @@ public:
     void setShown(bool shown);
 
     static QStringList providerLabels();
+    // The labels of the providers this build offers, in the picker's order.
+    QStringList offeredLabels() const;
+    // A provider this build can use is chosen (without the service, none is at first).
+    bool providerChosen() const;
+    // What the page says above the picker: without a built-in service, that a key is needed.
+    QString choiceNote() const;
     [[nodiscard]] static QString providerLabel(AIProvider provider);
     // The provider's public page for API keys; empty for the hosted provider.
     [[nodiscard]] static QUrl keyPage(AIProvider provider);
@@ -119,6 +127,7 @@ private:
     void connectManager();
     void syncKeyState();
     AIProvider provider() const;
+    QList<AIProvider> offered() const;
 
     QPointer<AIManager> m_manager;
     QPointer<RecorderModel> m_recorder;

@@ -39,6 +39,7 @@ Column {
         objectName: "aiKeyField"
         width: block.width - block.leftPadding - block.rightPadding
         echoMode: TextInput.Password
+        enabled: block.model.providerChosen
         placeholderText: block.model.keyPlaceholder
         value: block.model.keyInput
         onEdited: text => block.model.keyInput = text
@@ -72,6 +73,7 @@ Column {
         }
         Text {
             objectName: "aiKeyLink"
+            visible: block.model.providerChosen
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Ottieni la chiave →")

@@ -23,6 +23,11 @@ Column {
     SettingsNote {
         text: qsTr("L'AI scrive le note dalle tue registrazioni. Scegli il provider; le funzioni dell'app sono identiche.")
     }
+    SettingsNote {
+        objectName: "aiChoiceNote"
+        visible: text.length > 0
+        text: page.model.choiceNote
+    }
 
     Item {
         width: page.width
@@ -43,7 +48,7 @@ Column {
 
         SettingRow {
             objectName: "aiModelRow"
-            visible: page.model.needsKey
+            visible: page.model.needsKey && page.model.providerChosen
             title: qsTr("Modello")
             note: page.model.hasKey ? "" : qsTr("Inserisci la tua chiave qui sotto per vedere i modelli disponibili.")
 
@@ -70,7 +75,7 @@ Column {
             }
         }
         RowDivider {
-            visible: page.model.needsKey
+            visible: page.model.needsKey && page.model.providerChosen
         }
         SettingRow {
             title: qsTr("Modello di note predefinito")

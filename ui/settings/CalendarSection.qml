@@ -15,10 +15,15 @@ Column {
     Component.onDestruction: model.shown = false
 
     SettingsNote {
-        text: qsTr("In Home, sotto «Prossimi eventi», vedi i tuoi incontri dal calendario del computer (anche Google): sia le videochiamate sia gli incontri in presenza, che puoi registrare direttamente.")
+        text: qsTr("In Home, sotto «Prossimi eventi», vedi i tuoi incontri: sia le videochiamate sia gli incontri in presenza, che puoi registrare direttamente. Norvane li legge dai file .ics e dalle cartelle vdir (come le tengono vdirsyncer e khal) in %1, e dai calendari a cui ti abboni qui sotto con il loro indirizzo (anche Google, con l'indirizzo iCal segreto).").arg(page.model.calendarsFolder)
     }
 
     CalendarAccessBlock {
+        width: page.width
+        model: page.model
+    }
+
+    CalendarSubscriptionsBlock {
         width: page.width
         model: page.model
     }

@@ -1,10 +1,12 @@
 #include "ui/settings/CalendarSectionModel.h"
 
+#include "Core/base/Defaults.h"
 #include "Core/files/Storage.h"
 #include "Core/services/CalendarStore.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QHostAddress>
 
 namespace {
 
@@ -148,4 +150,62 @@ void CalendarSectionModel::setRemindersState(PermissionState state)
         return;
     m_remindersState = state;
     Q_EMIT remindersStateChanged();
+}
+
+// ---- Subscribed calendars
+
+namespace {
+
+const QString s_subscriptionsKey = QStringLiteral("calendarSubscriptions");
+
+bool subscribable(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    if (url.scheme() == u"https")
+        return true;
+    const QHostAddress host(url.host());
+    return url.scheme() == u"http" && (url.host() == u"localhost" || (!host.isNull() && host.isLoopback()));
+}
+
+} // namespace
+
+QStringList CalendarSectionModel::subscriptions() const
+{
+    return Defaults::shared().stringArray(s_subscriptionsKey).value_or(QStringList());
+}
+
+bool CalendarSectionModel::addSubscription(const QString &address)
+{
+    QString text = address.trimmed();
+    // Calendar apps hand out webcal:// addresses for the same https feed.
+    if (text.startsWith(u"webcal://", Qt::CaseInsensitive))
+        text = u"https://" + text.mid(9);
+    const QUrl url(text, QUrl::StrictMode);
+    if (!subscribable(url)) {
+        m_subscriptionError = tr("Serve l'indirizzo https di un calendario (per esempio l'indirizzo iCal segreto di "
+                                 "Google Calendar).");
+        Q_EMIT subscriptionsChanged();
+        return false;
+    }
+    QStringList list = subscriptions();
+    if (!list.contains(url.toString()))
+        list.append(url.toString());
+    (void)Defaults::shared().set(s_subscriptionsKey, list);
+    m_subscriptionError.clear();
+    Q_EMIT subscriptionsChanged();
+    if (m_store)
+        m_store->loadIfAuthorized();
+    return true;
+}
+
+void CalendarSectionModel::removeSubscription(const QString &address)
+{
+    QStringList list = subscriptions();
+    if (list.removeAll(address) == 0)
+        return;
+    (void)Defaults::shared().set(s_subscriptionsKey, list);
+    Q_EMIT subscriptionsChanged();
+    if (m_store)
+        m_store->loadIfAuthorized();
 }

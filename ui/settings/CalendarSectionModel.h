@@ -26,6 +26,8 @@ class CalendarSectionModel : public QObject
     Q_PROPERTY(QString remindersState READ remindersState NOTIFY remindersStateChanged)
     Q_PROPERTY(QString calendarsFolder READ calendarsFolder CONSTANT)
     Q_PROPERTY(QString remindersFolder READ remindersFolder CONSTANT)
+    Q_PROPERTY(QStringList subscriptions READ subscriptions NOTIFY subscriptionsChanged)
+    Q_PROPERTY(QString subscriptionError READ subscriptionError NOTIFY subscriptionsChanged)
 
 public:
     // Over the shared store until another is handed in.
@@ -61,7 +63,16 @@ public:
     Q_INVOKABLE void openRemindersSettings();
     Q_INVOKABLE void refreshReminders();
 
+    // The calendar addresses subscribed to ("calendarSubscriptions"), in the order added.
+    QStringList subscriptions() const;
+    QString subscriptionError() const { return m_subscriptionError; }
+    // Adds an https address (plain http only on this computer's loopback); false, and a reason
+    // in subscriptionError, when it is not one. The calendars are fetched at once.
+    Q_INVOKABLE bool addSubscription(const QString &address);
+    Q_INVOKABLE void removeSubscription(const QString &address);
+
 Q_SIGNALS:
+    void subscriptionsChanged();
     void storeChanged();
     void shownChanged();
     void calendarStateChanged();
@@ -76,4 +87,5 @@ private:
     bool m_shown = false;
     PermissionState m_remindersState = PermissionState::notDetermined;
     CalendarChoicesModel m_calendars;
+    QString m_subscriptionError;
 };

@@ -3,44 +3,13 @@
 #include "Core/base/FileIO.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 namespace {
 
 // Desktop entries are a few kilobytes; anything far larger is not one.
 constexpr qint64 entryLimit = qint64(1) << 20;
-
-// The escapes of a string value: \s, \n, \t, \r and \\.
-QString unescapeValue(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != u'\\' || i + 1 == value.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case u's':
-            out += u' ';
-            break;
-        case u'n':
-            out += u'\n';
-            break;
-        case u't':
-            out += u'\t';
-            break;
-        case u'r':
-            out += u'\r';
-            break;
-        default:
-            out += next;
-        }
-    }
-    return out;
-}
 
 // The arguments of an Exec value: split at unquoted white space; inside double quotes a
 // backslash keeps the next character as it is.
@@ -80,23 +49,194 @@ QStringList execArguments(const QString &exec)
     return arguments;
 }
 
+// A name shown on one row: line breaks and other control characters read as spaces.
+QString oneLine(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    return out.simplified();
+}
+
 QString lastComponent(const QString &path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+// A launcher's arguments up to the program it starts: the index of that program's argument,
+// or of the first argument past the end when there is none.
+using Skip = qsizetype (*)(const QStringList &arguments, qsizetype index);
+
+// Options, some of which take the next argument, then the program. `--` ends the options.
+qsizetype skipOptions(const QStringList &arguments, qsizetype index, const QStringList &withValue)
+{
+    while (index < arguments.size()) {
+        const QString &argument = arguments.at(index);
+        if (argument == u"--")
+            return index + 1;
+        if (!argument.startsWith(u'-') || argument == u"-")
+            return index;
+        ++index;
+        if (withValue.contains(argument))
+            ++index;
+    }
+    return index;
+}
+
+qsizetype skipEnv(const QStringList &arguments, qsizetype index)
+{
+    while (index < arguments.size()) {
+        const QString &argument = arguments.at(index);
+        if (argument == u"--")
+            ++index;
+        else if (argument == u"-u" || argument == u"--unset" || argument == u"-C" || argument == u"--chdir")
+            index += 2;
+        else if (argument.startsWith(u'-') || (argument.contains(u'=') && !argument.startsWith(u'=')))
+            ++index; // -i, -0, -uNAME, --unset=NAME, a NAME=value assignment
+        else
+            return index;
+    }
+    return index;
+}
+
+qsizetype skipNice(const QStringList &arguments, qsizetype index)
+{
+    return skipOptions(arguments, index, {u"-n"_qs, u"--adjustment"_qs});
+}
+
+qsizetype skipIonice(const QStringList &arguments, qsizetype index)
+{
+    return skipOptions(arguments, index, {u"-c"_qs, u"-n"_qs, u"--class"_qs, u"--classdata"_qs});
+}
+
+qsizetype skipPlain(const QStringList &arguments, qsizetype index)
+{
+    return skipOptions(arguments, index, {});
+}
+
+// Its options, then the mask (or with -c the list), then the program.
+qsizetype skipTaskset(const QStringList &arguments, qsizetype index)
+{
+    return skipPlain(arguments, index) + 1;
+}
+
+qsizetype skipFirejail(const QStringList &arguments, qsizetype index)
+{
+    // Every option of firejail is one argument (--name=value).
+    return skipPlain(arguments, index);
+}
+
+QString programAt(const QStringList &arguments, qsizetype index, int depth);
+
+// `sh -c 'command'`: the program of the command's last step ("cd /opt/x && ./run" runs "run").
+QString shellProgram(const QStringList &arguments, qsizetype index, int depth)
+{
+    while (index < arguments.size() && arguments.at(index).startsWith(u'-') && arguments.at(index) != u"-c")
+        ++index;
+    if (index + 1 >= arguments.size() || arguments.at(index) != u"-c")
+        return {};
+    QString script = arguments.at(index + 1);
+    for (const QString &separator : {u"&&"_qs, u"||"_qs, u";"_qs, u"\n"_qs}) {
+        const qsizetype at = script.lastIndexOf(separator);
+        if (at >= 0)
+            script = script.mid(at + separator.size());
+    }
+    QStringList words = execArguments(script);
+    if (!words.isEmpty() && words.constFirst() == u"exec")
+        words.removeFirst();
+    return programAt(words, 0, depth + 1);
+}
+
+// `flatpak run … APP`: the command it names, else the last part of the application's id.
+QString flatpakProgram(const QStringList &arguments, qsizetype index)
+{
+    if (index >= arguments.size() || arguments.at(index) != u"run")
+        return {};
+    for (++index; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (argument.startsWith(u"--command="))
+            return lastComponent(argument.mid(10));
+        if (!argument.startsWith(u'-')) {
+            const QString id = lastComponent(argument);
+            return id.mid(id.lastIndexOf(u'.') + 1);
+        }
+    }
+    return {};
+}
+
+QString programAt(const QStringList &arguments, qsizetype index, int depth)
+{
+    static const QHash<QString, Skip> launchers = {
+        {u"env"_qs, &skipEnv},
+        {u"nice"_qs, &skipNice},
+        {u"ionice"_qs, &skipIonice},
+        {u"nohup"_qs, &skipPlain},
+        {u"setsid"_qs, &skipPlain},
+        {u"taskset"_qs, &skipTaskset},
+        {u"firejail"_qs, &skipFirejail},
+        {u"gamemoderun"_qs, &skipPlain},
+        {u"prime-run"_qs, &skipPlain},
+        {u"optirun"_qs, &skipPlain},
+        {u"primusrun"_qs, &skipPlain},
+    };
+    static const QStringList shells = {u"sh"_qs, u"bash"_qs, u"dash"_qs, u"zsh"_qs};
+    // Launchers of launchers end somewhere: a line that never does has no program.
+    for (int step = 0; step < 16 && depth < 4 && index < arguments.size(); ++step) {
+        const QString program = lastComponent(arguments.at(index));
+        if (shells.contains(program))
+            return shellProgram(arguments, index + 1, depth);
+        if (program == u"flatpak")
+            return flatpakProgram(arguments, index + 1);
+        const auto launcher = launchers.constFind(program);
+        if (launcher == launchers.cend())
+            return program;
+        index = launcher.value()(arguments, index + 1);
+    }
+    return {};
+}
+
 } // namespace
+
+QString DesktopAppEntry::unescaped(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != u'\\' || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        switch (value.at(i + 1).unicode()) {
+        case u's':
+            out += u' ';
+            break;
+        case u'n':
+            out += u'\n';
+            break;
+        case u't':
+            out += u'\t';
+            break;
+        case u'r':
+            out += u'\r';
+            break;
+        case u'\\':
+            out += u'\\';
+            break;
+        default:
+            // Not an escape of the format: the backslash is the text's own.
+            out += c;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
 
 QString DesktopAppEntry::programOf(const QString &exec)
 {
-    const QStringList arguments = execArguments(exec);
-    qsizetype index = 0;
-    if (index < arguments.size() && lastComponent(arguments.at(index)) == u"env") {
-        ++index;
-        while (index < arguments.size() && (arguments.at(index).contains(u'=') || arguments.at(index).startsWith(u'-')))
-            ++index;
-    }
-    return index < arguments.size() ? lastComponent(arguments.at(index)) : QString();
+    return programAt(execArguments(exec), 0, 0);
 }
 
 DesktopAppEntry DesktopAppEntry::read(const QString &path)
@@ -127,16 +267,16 @@ DesktopAppEntry DesktopAppEntry::read(const QString &path)
         if (equals <= 0)
             continue;
         const QString key = line.left(equals).trimmed();
-        const QString value = unescapeValue(line.mid(equals + 1).trimmed());
+        const QString value = unescaped(line.mid(equals + 1).trimmed());
         // The first of a repeated key counts; localised names (Name[it]) are other keys.
         if (key == u"Name" && name.isEmpty())
-            name = value;
+            name = oneLine(value);
         else if (key == u"Exec" && exec.isEmpty())
             exec = value;
     }
     DesktopAppEntry entry;
     entry.name = name.isEmpty() ? baseName : name;
     const QString program = programOf(exec);
-    entry.id = program.isEmpty() ? entry.name : program;
+    entry.id = program.isEmpty() ? baseName : program;
     return entry;
 }

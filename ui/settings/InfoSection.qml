@@ -37,7 +37,8 @@ Column {
         }
     }
     SettingsNote {
-        text: qsTr("Gli aggiornamenti si scaricano e si installano da soli: Norvane si chiude e si riapre già aggiornato, senza trascinare nulla.")
+        objectName: "updatesNote"
+        text: info.updatesText
     }
     Item {
         width: page.width
@@ -50,7 +51,9 @@ Column {
             color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.1)
         }
     }
+    // The maker's pages only where the build names a site that exists.
     Row {
+        visible: info.hasWebsite
         spacing: 16
 
         Repeater {
@@ -96,6 +99,7 @@ Column {
         onClicked: page.settings.showReport = true
     }
     SettingsNote {
-        text: qsTr("Invia una segnalazione al supporto con un rapporto tecnico allegato (versione, sistema, permessi). Niente contenuti delle note.")
+        objectName: "reportNote"
+        text: info.reportText
     }
 }

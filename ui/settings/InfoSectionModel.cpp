@@ -2,6 +2,8 @@
 
 #include "Core/ai/AppLanguage.h"
 #include "Core/ai/AppVersion.h"
+#include "maintenance/MailtoLink.h"
+#include "maintenance/UpdateChecker.h"
 
 #include <QDesktopServices>
 
@@ -18,6 +20,49 @@ std::function<void()> &updateCheckHandler()
 InfoSectionModel::InfoSectionModel(QObject *parent)
     : QObject(parent)
 {
+}
+
+bool InfoSectionModel::hasWebsite(const QString &base)
+{
+    const QUrl url(base);
+    return url.isValid() && !url.host().isEmpty() && !url.host().endsWith(QLatin1String(".invalid"));
+}
+
+bool InfoSectionModel::hasWebsite()
+{
+    return hasWebsite(QStringLiteral(NORVANE_WEBSITE_URL));
+}
+
+QString InfoSectionModel::updatesText(bool installs)
+{
+    if (installs)
+        return tr(
+            "Gli aggiornamenti si scaricano e si installano da soli: Norvane si chiude e si riapre già aggiornato, "
+            "senza trascinare nulla.");
+    return tr(
+        "Questa versione non si aggiorna da sola: per una versione nuova, installa il suo pacchetto (o ricostruisci "
+        "Norvane dai sorgenti).");
+}
+
+QString InfoSectionModel::updatesText()
+{
+    return updatesText(!UpdateChecker::publicKey().isEmpty());
+}
+
+QString InfoSectionModel::reportText(const QString &supportAddress)
+{
+    if (supportAddress.isEmpty() || supportAddress.endsWith(QLatin1String(".invalid")))
+        return tr(
+            "Prepara un rapporto tecnico (versione, sistema, server audio e notifiche) da copiare e allegare dove "
+            "ti serve: questa versione non ha un indirizzo del supporto. Niente contenuti delle note.");
+    return tr(
+        "Invia una segnalazione al supporto con un rapporto tecnico allegato (versione, sistema, permessi). Niente "
+        "contenuti delle note.");
+}
+
+QString InfoSectionModel::reportText()
+{
+    return reportText(MailtoLink::supportAddress());
 }
 
 QString InfoSectionModel::versionLine()

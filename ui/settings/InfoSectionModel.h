@@ -13,6 +13,9 @@ class InfoSectionModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(bool hasWebsite READ hasWebsite CONSTANT)
+    Q_PROPERTY(QString updatesText READ updatesText CONSTANT)
+    Q_PROPERTY(QString reportText READ reportText CONSTANT)
 
 public:
     enum class Page { home, guide, changelog };
@@ -32,4 +35,16 @@ public:
     // one (tests, previews) nothing happens.
     Q_INVOKABLE static void checkForUpdates();
     static void setUpdateCheckHandler(std::function<void()> handler);
+
+    // The build names a real web site: a reserved ".invalid" address is no link to offer.
+    [[nodiscard]] static bool hasWebsite();
+    [[nodiscard]] static bool hasWebsite(const QString &base);
+    // How this build is updated: by itself when it carries the key its updates are signed
+    // with (a package), else by installing a newer package.
+    [[nodiscard]] static QString updatesText();
+    [[nodiscard]] static QString updatesText(bool installs);
+    // What the problem report does: sent to the support address, or only copied where the
+    // build names none that exists.
+    [[nodiscard]] static QString reportText();
+    [[nodiscard]] static QString reportText(const QString &supportAddress);
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/Permissions.h"
+#include "platform/permissions/Permissions.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@ struct PermissionProbes {
     std::function<PermissionState()> reminders = &Permissions::reminders;
     std::function<void(const QString &pane)> openSystemSettings = &Permissions::openSystemSettings;
 
-    // "granted", "denied" or "notDetermined": what the pages' views branch on.
+    // "granted", "denied", "notDetermined" or "unavailable": what the pages' views branch on.
     [[nodiscard]] static QString name(PermissionState state)
     {
         switch (state) {
@@ -24,6 +24,8 @@ struct PermissionProbes {
             return QStringLiteral("denied");
         case PermissionState::notDetermined:
             return QStringLiteral("notDetermined");
+        case PermissionState::unavailable:
+            return QStringLiteral("unavailable");
         }
         return QStringLiteral("notDetermined");
     }

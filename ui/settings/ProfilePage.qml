@@ -14,7 +14,7 @@ Column {
     spacing: 10
 
     SettingsNote {
-        text: qsTr("Norvane ti conosce un po': il tuo nome serve al saluto e a far sì che l'assistente si rivolga a te per nome. Nessun account da creare. Se accendi la sincronizzazione, il profilo ti segue sull'altro computer passando dal tuo iCloud privato.")
+        text: qsTr("Norvane ti conosce un po': il tuo nome serve al saluto e a far sì che l'assistente si rivolga a te per nome. Nessun account da creare. Se accendi la sincronizzazione, il profilo ti segue sugli altri tuoi computer passando dal tuo database di sincronizzazione, cifrato su questo computer.")
     }
 
     ProfilePhotoRow {

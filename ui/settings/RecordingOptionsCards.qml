@@ -19,8 +19,10 @@ Column {
     SettingsCard {
         width: cards.width
 
+        // Offered only where a system speech engine is installed: without one there is nothing live to show.
         ToggleRow {
             objectName: "liveTranscriptionToggle"
+            visible: cards.recorder ? cards.recorder.liveTranscriptionAvailable : false
             title: qsTr("Mostra la trascrizione in tempo reale durante la registrazione")
             note: qsTr("Anteprima dal vivo di ciò che viene detto, in locale con il riconoscimento vocale del sistema, quando ce n'è uno installato. Consuma un po' di CPU, perciò è disattivata di default: attivala solo se ti serve. La trascrizione definitiva resta comunque quella accurata che Norvane fa a fine call.")
             isOn: cards.recorder ? cards.recorder.liveTranscription : false
@@ -29,7 +31,9 @@ Column {
                 isOn = Qt.binding(() => cards.recorder ? cards.recorder.liveTranscription : false)
             }
         }
-        RowDivider {}
+        RowDivider {
+            visible: cards.recorder ? cards.recorder.liveTranscriptionAvailable : false
+        }
         ToggleRow {
             objectName: "speakersToggle"
             title: qsTr("Distingui chi parla (Tu / Interlocutore)")

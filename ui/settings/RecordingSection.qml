@@ -25,24 +25,29 @@ Column {
 
         SettingRow {
             title: qsTr("Microfono")
-            note: qsTr("Per registrare la tua voce.")
+            note: page.model.micState === "unavailable"
+                  ? qsTr("Nessun server audio risponde: avvia PulseAudio o PipeWire (con pipewire-pulse), poi riapri questa pagina.")
+                  : qsTr("Per registrare la tua voce.")
 
             PermissionControl {
                 buttonName: "micPermissionButton"
                 state: page.model.micState
+                unavailableText: qsTr("Nessun server audio")
                 onGrant: page.model.grantMicrophone()
                 onOpen: page.model.openMicrophoneSettings()
             }
         }
         RowDivider {}
         SettingRow {
-            title: qsTr("Registrazione schermo")
-            note: qsTr("Per catturare la voce dell'interlocutore (audio di sistema). Senza, registri comunque il tuo microfono.")
+            title: qsTr("Audio del sistema")
+            note: qsTr("Per catturare la voce dell'interlocutore: l'audio che esce dal computer, preso dal server audio (PulseAudio o PipeWire). Senza, registri comunque il tuo microfono.")
 
             PermissionControl {
                 buttonName: "screenPermissionButton"
-                state: page.model.screenState === "granted" ? "granted"
-                                                            : (page.model.screenRequested ? "denied" : "notDetermined")
+                unavailableText: qsTr("Nessun server audio")
+                state: page.model.screenState === "granted" || page.model.screenState === "unavailable"
+                       ? page.model.screenState
+                       : (page.model.screenRequested ? "denied" : "notDetermined")
                 onGrant: page.model.grantScreen()
                 onOpen: page.model.openScreenSettings()
             }

@@ -6,7 +6,7 @@
 #include "Core/base/SettingsKeys.h"
 #include "Core/recorder/AppExclusions.h"
 #include "Core/recorder/RecorderModel.h"
-#include "app/shell/LoginItem.h"
+#include "platform/autostart/LoginItem.h"
 #include "ui/settings/DesktopAppEntry.h"
 
 #include <QDir>
@@ -51,10 +51,14 @@ RecordingSectionModel::RecordingSectionModel(QObject *parent)
         if (key == updatesKey)
             Q_EMIT autoInstallUpdatesChanged();
     });
+    // The status menu changes the same entry.
+    connect(&LoginItem::shared(), &LoginItem::changed, this, [this] { refreshLoginOn(); });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (m_shown && state == Qt::ApplicationActive)
+            if (m_shown && state == Qt::ApplicationActive) {
                 refreshPermissions();
+                refreshLoginOn();
+            }
         });
     }
 }
@@ -95,8 +99,10 @@ void RecordingSectionModel::setShown(bool shown)
         return;
     m_shown = shown;
     Q_EMIT shownChanged();
-    if (m_shown)
+    if (m_shown) {
         refreshPermissions();
+        refreshLoginOn();
+    }
 }
 
 bool RecordingSectionModel::showsRestartHint() const
@@ -127,10 +133,19 @@ void RecordingSectionModel::setLanguageIndex(int index)
 
 void RecordingSectionModel::setLoginOn(bool on)
 {
-    if (on != m_loginOn)
-        (void)LoginItem::setEnabled(on); // a failure is logged there and shows as the state below
+    // A failure is logged there and shows as the state read back.
+    (void)LoginItem::setEnabled(on);
     m_loginOn = LoginItem::isEnabled();
     // Announced also when unchanged: a switch the user moved returns to the actual state.
+    Q_EMIT loginOnChanged();
+}
+
+void RecordingSectionModel::refreshLoginOn()
+{
+    const bool on = LoginItem::isEnabled();
+    if (on == m_loginOn)
+        return;
+    m_loginOn = on;
     Q_EMIT loginOnChanged();
 }
 
@@ -160,9 +175,11 @@ QUrl RecordingSectionModel::applicationsFolder()
 void RecordingSectionModel::refreshPermissions()
 {
     const PermissionState mic = m_probes.microphone ? m_probes.microphone() : PermissionState::notDetermined;
-    // Only granted or not determined: the screen check answers yes or no.
-    const PermissionState screen = m_probes.screenCapture && m_probes.screenCapture() == PermissionState::granted
-        ? PermissionState::granted
+    // Granted, not there at all (no sound server), else not determined: the screen check
+    // answers yes or no.
+    const PermissionState asked = m_probes.screenCapture ? m_probes.screenCapture() : PermissionState::notDetermined;
+    const PermissionState screen = asked == PermissionState::granted || asked == PermissionState::unavailable
+        ? asked
         : PermissionState::notDetermined;
     if (mic == m_micState && screen == m_screenState)
         return;

@@ -42,7 +42,8 @@ class RecordingSectionModel : public QObject
 
 public:
     // Over the shared recorder and AI settings until others are handed in. The login state and
-    // the excluded applications are read now; the permissions when the page is shown.
+    // the excluded applications are read now, the login state again when the page is shown or
+    // the entry is changed elsewhere; the permissions when the page is shown.
     explicit RecordingSectionModel(QObject *parent = nullptr);
     ~RecordingSectionModel() override;
 
@@ -53,7 +54,7 @@ public:
     void setProbes(PermissionProbes probes) { m_probes = std::move(probes); }
 
     // Coming into view, and every activation of the application while shown, reads the
-    // permissions again.
+    // permissions and the autostart entry again.
     bool shown() const { return m_shown; }
     void setShown(bool shown);
 
@@ -104,6 +105,7 @@ Q_SIGNALS:
 
 private:
     void connectManager();
+    void refreshLoginOn();
 
     QPointer<RecorderModel> m_recorder;
     QPointer<AIManager> m_manager;

@@ -73,7 +73,9 @@ Button {
                     required property var modelData
                     objectName: "choice_" + modelData.value
                     text: modelData.label
-                    icon.name: modelData.value === picker.selection ? Icons.name("checkmark") : ""
+                    // Every choice keeps the mark's room, so that the current one's text lines up.
+                    icon.name: Icons.name("checkmark")
+                    icon.color: modelData.value === picker.selection ? palette.windowText : "transparent"
                     onTriggered: picker.chosen(modelData.value)
                 }
                 onObjectAdded: (index, object) => choices.insertItem(index, object)

@@ -29,6 +29,16 @@ Rectangle {
 
     Component.onCompleted: viewModel.appeared()
 
+    // The first frame holds the window's frame and its sidebar; the page area is made from the
+    // turn after it, and the alerts and sheets when one is first wanted.
+    property bool shown: false
+    function markShown() { shown = true }
+    Connections {
+        target: root.Window.window
+        enabled: !root.shown
+        function onFrameSwapped() { Qt.callLater(root.markShown) }
+    }
+
     SettingsSidebar {
         id: sidebar
         anchors.top: parent.top
@@ -47,35 +57,39 @@ Rectangle {
         color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.1)
     }
 
-    ThemedScrollView {
-        id: scroller
-        objectName: "settingsScroller"
+    // The page area: its title and the section's page, made from the turn after the first frame.
+    Loader {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.left: divider.right
         anchors.right: parent.right
+        active: root.shown
+        sourceComponent: ThemedScrollView {
+            id: scroller
+            objectName: "settingsScroller"
 
-        Column {
-            x: 36
-            y: 36
-            width: scroller.contentWidth - 72
-            spacing: 24
-            bottomPadding: 36
+            Column {
+                x: 36
+                y: 36
+                width: scroller.contentWidth - 72
+                spacing: 24
+                bottomPadding: 36
 
-            Text {
-                objectName: "settingsPageTitle"
-                width: parent.width
-                text: viewModel.sectionTitle
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: Fonts.title
-                font.weight: Font.Bold
-                color: ThemeManager.ink
-            }
+                Text {
+                    objectName: "settingsPageTitle"
+                    width: parent.width
+                    text: viewModel.sectionTitle
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Fonts.title
+                    font.weight: Font.Bold
+                    color: ThemeManager.ink
+                }
 
-            SettingsPages {
-                width: parent.width
-                settings: viewModel
+                SettingsPages {
+                    width: parent.width
+                    settings: viewModel
+                }
             }
         }
     }
@@ -94,58 +108,17 @@ Rectangle {
         onActivated: root.closeRequested()
     }
 
-    ReportProblemSheet {
-        wanted: viewModel.showReport
-        onDismissed: viewModel.showReport = false
-    }
-
-    MigrateFolderPopup {
-        wanted: viewModel.showMigrate
-        plan: viewModel.migratePlan
-        onDismissed: {
-            viewModel.showMigrate = false
-            viewModel.migrateSheetClosed()
+    // The window's alerts and sheets come with their file, loaded the first time one of them is
+    // wanted and then kept: neither they nor what they are made of are loaded with the window.
+    Loader {
+        readonly property bool wanted: viewModel.showReport || viewModel.showMigrate || viewModel.showResyncAlert
+                                       || viewModel.showExportPrefs || viewModel.showImportDone
+                                       || viewModel.showRestartAlert
+        function load() {
+            if (wanted && status === Loader.Null)
+                setSource(Qt.resolvedUrl("SettingsWindowSheets.qml"), { "settings": viewModel })
         }
-    }
-
-    SettingsAlert {
-        objectName: "resyncAlert"
-        wanted: viewModel.showResyncAlert
-        title: qsTr("Risincronizzare da capo?")
-        message: qsTr("Questo computer dimenticherà quello che credeva di sapere circa %1 e riscaricherà tutto. Le tue note restano dove sono: non si perde niente.").arg(viewModel.syncPage.serviceName)
-        actionText: qsTr("Risincronizza")
-        onConfirmed: viewModel.resync()
-        onDismissed: viewModel.showResyncAlert = false
-    }
-
-    BackupQuestion {
-        objectName: "exportPrefsQuestion"
-        wanted: viewModel.showExportPrefs
-        onChosen: withKeys => viewModel.storage.exportPrefs(withKeys)
-        onDismissed: viewModel.showExportPrefs = false
-    }
-
-    SettingsAlert {
-        objectName: "importDoneAlert"
-        wanted: viewModel.showImportDone
-        title: qsTr("Impostazioni importate")
-        // What the file carried and was not taken comes after.
-        message: qsTr("Riavvia Norvane per applicare tema e lingua. Ricorda di riconcedere i permessi (microfono, schermo, calendario) su questo computer.")
-            + (viewModel.storage.importNote.length > 0 ? "\n\n" + viewModel.storage.importNote : "")
-        actionText: qsTr("Riavvia ora")
-        cancelText: qsTr("Più tardi")
-        onConfirmed: viewModel.relaunch()
-        onDismissed: viewModel.showImportDone = false
-    }
-
-    SettingsAlert {
-        objectName: "restartAlert"
-        wanted: viewModel.showRestartAlert
-        title: qsTr("Riavviare Norvane?")
-        message: qsTr("La nuova lingua dell'interfaccia sarà attiva dopo il riavvio dell'app. Il riassunto e la trascrizione usano già la lingua scelta.")
-        actionText: qsTr("Riavvia ora")
-        cancelText: qsTr("Più tardi")
-        onConfirmed: viewModel.relaunch()
-        onDismissed: viewModel.showRestartAlert = false
+        onWantedChanged: load()
+        Component.onCompleted: load()
     }
 }

@@ -24,19 +24,8 @@ std::function<void()> &relaunchHandler()
 
 SettingsViewModel::SettingsViewModel(QObject *parent)
     : QObject(parent)
-    , m_profile(new ProfilePageModel(this))
-    , m_appearance(new AppearancePageModel(this))
-    , m_sharing(new SharingPageModel(this))
-    , m_ai(new AISectionModel(this))
-    , m_recording(new RecordingSectionModel(this))
-    , m_calendar(new CalendarSectionModel(this))
-    , m_storage(new StorageSectionModel(this))
-    , m_audio(new AudioSpaceModel(this))
-    , m_syncPage(new SyncSectionModel(this))
     , m_storagePath(homeAsTilde(Storage::recordingsDirectory()))
 {
-    connect(m_appearance, &AppearancePageModel::languageChosen, this, [this] { setShowRestartAlert(true); });
-    m_syncPage->setAudioSpace(m_audio);
     if (RecorderModel *recorder = RecorderModel::shared()) {
         for (auto changed : {&RecorderModel::isRecordingChanged,
                  &RecorderModel::isTranscribingChanged,
@@ -46,6 +35,71 @@ SettingsViewModel::SettingsViewModel(QObject *parent)
 }
 
 SettingsViewModel::~SettingsViewModel() = default;
+
+// A page's model costs what its page reads (the library's audio, the calendars, the sync state):
+// each is made when something first asks for it, so the window opens on its frame alone.
+namespace {
+
+template <typename Model> Model *made(Model *&field, SettingsViewModel *owner)
+{
+    if (!field)
+        field = new Model(owner);
+    return field;
+}
+
+} // namespace
+
+ProfilePageModel *SettingsViewModel::profile()
+{
+    return made(m_profile, this);
+}
+
+AppearancePageModel *SettingsViewModel::appearance()
+{
+    if (!m_appearance) {
+        connect(made(m_appearance, this), &AppearancePageModel::languageChosen, this, [this] {
+            setShowRestartAlert(true);
+        });
+    }
+    return m_appearance;
+}
+
+SharingPageModel *SettingsViewModel::sharing()
+{
+    return made(m_sharing, this);
+}
+
+AISectionModel *SettingsViewModel::ai()
+{
+    return made(m_ai, this);
+}
+
+RecordingSectionModel *SettingsViewModel::recording()
+{
+    return made(m_recording, this);
+}
+
+CalendarSectionModel *SettingsViewModel::calendar()
+{
+    return made(m_calendar, this);
+}
+
+StorageSectionModel *SettingsViewModel::storage()
+{
+    return made(m_storage, this);
+}
+
+AudioSpaceModel *SettingsViewModel::audio()
+{
+    return made(m_audio, this);
+}
+
+SyncSectionModel *SettingsViewModel::syncPage()
+{
+    if (!m_syncPage)
+        made(m_syncPage, this)->setAudioSpace(audio());
+    return m_syncPage;
+}
 
 void SettingsViewModel::setInitialSection(const QString &raw)
 {
@@ -156,10 +210,11 @@ void SettingsViewModel::migrateSheetClosed()
         m_storagePath = path;
         Q_EMIT storagePathChanged();
     }
-    m_storage->refresh();
+    if (m_storage)
+        m_storage->refresh();
 }
 
 void SettingsViewModel::resync()
 {
-    (void)m_syncPage->engine()->resyncFromScratch();
+    (void)syncPage()->engine()->resyncFromScratch();
 }

@@ -41,7 +41,8 @@ class SettingsViewModel : public QObject
     Q_PROPERTY(bool showExportPrefs MEMBER m_showExportPrefs NOTIFY showExportPrefsChanged)
     Q_PROPERTY(bool showImportDone MEMBER m_showImportDone NOTIFY showImportDoneChanged)
 
-    // The pages' own state, made with the window's.
+    // The pages' own state, each made the first time its page (or an alert) reads it, then kept
+    // with the window's.
     Q_PROPERTY(ProfilePageModel *profile READ profile CONSTANT)
     Q_PROPERTY(AppearancePageModel *appearance READ appearance CONSTANT)
     Q_PROPERTY(SharingPageModel *sharing READ sharing CONSTANT)
@@ -76,15 +77,15 @@ public:
     [[nodiscard]] bool showRestartAlert() const { return m_showRestartAlert; }
     void setShowRestartAlert(bool show);
 
-    [[nodiscard]] ProfilePageModel *profile() const { return m_profile; }
-    [[nodiscard]] AppearancePageModel *appearance() const { return m_appearance; }
-    [[nodiscard]] SharingPageModel *sharing() const { return m_sharing; }
-    [[nodiscard]] AISectionModel *ai() const { return m_ai; }
-    [[nodiscard]] RecordingSectionModel *recording() const { return m_recording; }
-    [[nodiscard]] CalendarSectionModel *calendar() const { return m_calendar; }
-    [[nodiscard]] StorageSectionModel *storage() const { return m_storage; }
-    [[nodiscard]] AudioSpaceModel *audio() const { return m_audio; }
-    [[nodiscard]] SyncSectionModel *syncPage() const { return m_syncPage; }
+    [[nodiscard]] ProfilePageModel *profile();
+    [[nodiscard]] AppearancePageModel *appearance();
+    [[nodiscard]] SharingPageModel *sharing();
+    [[nodiscard]] AISectionModel *ai();
+    [[nodiscard]] RecordingSectionModel *recording();
+    [[nodiscard]] CalendarSectionModel *calendar();
+    [[nodiscard]] StorageSectionModel *storage();
+    [[nodiscard]] AudioSpaceModel *audio();
+    [[nodiscard]] SyncSectionModel *syncPage();
 
     [[nodiscard]] QString storagePath() const { return m_storagePath; }
     [[nodiscard]] static QString homeAsTilde(const QString &path);
@@ -130,6 +131,7 @@ private:
     bool m_showExportPrefs = false;
     bool m_showImportDone = false;
 
+    // Made on first use by the getters; the view reads them as constants.
     ProfilePageModel *m_profile = nullptr;
     AppearancePageModel *m_appearance = nullptr;
     SharingPageModel *m_sharing = nullptr;

@@ -13,7 +13,8 @@ Column {
     spacing: 10
 
     SettingsNote {
-        text: qsTr("La condivisione con link web è già attiva — non devi configurare nulla. Solo se vuoi usare un tuo server, inserisci qui endpoint e token.")
+        objectName: "sharingNote"
+        text: page.model.note
     }
     SettingsHeading {
         topPadding: 6
@@ -38,5 +39,10 @@ Column {
         objectName: "saveShareButton"
         text: qsTr("Salva server personalizzato")
         onClicked: page.model.save()
+    }
+    SettingsNote {
+        objectName: "sharingSaved"
+        visible: text.length > 0
+        text: page.model.savedText
     }
 }

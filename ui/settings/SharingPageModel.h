@@ -13,6 +13,8 @@ class SharingPageModel : public QObject
     QML_UNCREATABLE("made by SettingsViewModel")
     Q_PROPERTY(QString endpoint READ endpoint WRITE setEndpoint NOTIFY endpointChanged)
     Q_PROPERTY(QString token READ token WRITE setToken NOTIFY tokenChanged)
+    Q_PROPERTY(QString note READ note NOTIFY savedChanged)
+    Q_PROPERTY(QString savedText READ savedText NOTIFY savedChanged)
 
 public:
     explicit SharingPageModel(QObject *parent = nullptr);
@@ -25,11 +27,19 @@ public:
     // Stores both as typed (the share settings trim them); the fields keep their text.
     Q_INVOKABLE void save();
 
+    // What the page says of sharing in this build: a built-in service that needs nothing, a
+    // server of the user's own in use, or none yet and how to set one.
+    [[nodiscard]] QString note() const;
+    // The outcome of the last save; empty before one.
+    [[nodiscard]] QString savedText() const { return m_saved; }
+
 Q_SIGNALS:
     void endpointChanged();
     void tokenChanged();
+    void savedChanged();
 
 private:
     QString m_endpoint;
     QString m_token;
+    QString m_saved;
 };

@@ -103,7 +103,7 @@ Column {
         text: qsTr("Backup impostazioni")
     }
     SettingsNote {
-        text: qsTr("Questo backup riguarda solo le impostazioni di QUESTO computer — tema, lingua, provider AI, app da ignorare — per ritrovarle su un computer nuovo. Le note, le azioni, le decisioni e le sintesi dei progetti vivono nei file delle registrazioni. I permessi del sistema (microfono, schermo, calendario) vanno comunque riconcessi. Se hai acceso la sincronizzazione, profilo e tema viaggiano già da soli fra i tuoi computer: questo backup serve per un computer che non sincronizza.")
+        text: qsTr("Questo backup riguarda solo le impostazioni di QUESTO computer — tema, lingua, provider AI, app da ignorare — per ritrovarle su un computer nuovo. Le note, le azioni, le decisioni e le sintesi dei progetti vivono nei file delle registrazioni. Sul computer nuovo servono solo un server audio (PulseAudio o PipeWire) e, se li usi, i file dei calendari nella loro cartella. Se hai acceso la sincronizzazione, profilo e tema viaggiano già da soli fra i tuoi computer: questo backup serve per un computer che non sincronizza.")
     }
     Row {
         spacing: 8

@@ -5,7 +5,9 @@ import QtQuick.Shapes
 import Norvane.Theme
 
 // The box in which the user writes a question for the AI. The page owns the text and the
-// question logic; the bar edits the text and calls send().
+// question logic; the bar shows the page's text, tells each edit with edited() and never
+// writes its own `text`, so the page's binding holds: when the page empties the question on
+// send, the field empties too. While busy and cancellable, "Annulla" stops the request.
 Item {
     id: bar
 
@@ -13,16 +15,23 @@ Item {
     property string placeholder: qsTr("Scrivi una domanda…")
     property bool enabled: true
     property bool busy: false
+    property bool cancellable: false
     readonly property bool canSend: rules.canSend
 
     signal send()
+    signal edited(string text)
+    signal cancel()
+
+    // The page's text reaches the field whenever it changes, typed or not.
+    onTextChanged: if (field.text !== text) field.text = text
+    Component.onCompleted: field.text = text
 
     implicitWidth: 560
     implicitHeight: Math.max(field.implicitHeight, 150) + 24
 
     AskInputBarModel {
         id: rules
-        text: bar.text
+        text: field.text
         enabled: bar.enabled
     }
 
@@ -50,7 +59,6 @@ Item {
         TextArea {
             id: field
             objectName: "questionField"
-            text: bar.text
             placeholderText: bar.placeholder
             placeholderTextColor: ThemeManager.secondaryLabel
             textFormat: TextEdit.PlainText
@@ -61,15 +69,16 @@ Item {
             enabled: bar.enabled && !bar.busy
             background: null
             padding: 0
-            onTextChanged: if (bar.text !== text) bar.text = text
+            onTextChanged: if (bar.text !== text) bar.edited(text)
             Keys.onReturnPressed: (event) => {
                 if (event.modifiers & Qt.ShiftModifier) {
                     event.accepted = false
                     return
                 }
-                bar.send()
+                if (bar.canSend)
+                    bar.send()
             }
-            Keys.onEnterPressed: bar.send()
+            Keys.onEnterPressed: if (bar.canSend) bar.send()
         }
     }
 
@@ -86,6 +95,16 @@ Item {
         anchors.bottomMargin: 14
         width: 30
         height: 30
+
+        SoftButton {
+            objectName: "cancelAskButton"
+            anchors.right: parent.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            visible: bar.busy && bar.cancellable
+            text: qsTr("Annulla")
+            onClicked: bar.cancel()
+        }
 
         // A small spinner: three quarters of a ring, turning.
         Shape {

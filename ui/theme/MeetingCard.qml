@@ -71,8 +71,9 @@ Item {
                 }
             }
 
+            // Its room is kept while the files are read, so that the card does not grow then.
             Text {
-                visible: card.showIncipit && model.incipit.length > 0
+                visible: card.showIncipit && (model.incipit.length > 0 || !model.detailsKnown)
                 width: parent.width
                 text: model.incipit
                 textFormat: Text.PlainText

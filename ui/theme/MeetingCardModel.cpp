@@ -4,7 +4,6 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
 #include "Core/store/MeetingStore.h"
-#include "ui/theme/ClockText.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -14,12 +13,18 @@ MeetingCardModel::MeetingCardModel(QObject *parent)
 {
 }
 
+MeetingCardModel::~MeetingCardModel()
+{
+    if (m_cards)
+        m_cards->unwatch(m_id, this);
+}
+
 void MeetingCardModel::setStore(MeetingStore *store)
 {
     if (m_store == store)
         return;
-    QObject::disconnect(m_storeConnection);
     m_store = store;
+    follow(m_id);
     refresh();
 }
 
@@ -28,49 +33,44 @@ MeetingStore *MeetingCardModel::store() const
     return m_store ? m_store.data() : &MeetingStore::shared();
 }
 
+MeetingCards &MeetingCardModel::cards() const
+{
+    return MeetingCards::of(*store());
+}
+
+void MeetingCardModel::follow(const QString &id)
+{
+    if (m_cards)
+        m_cards->unwatch(m_id, this);
+    m_id = id;
+    m_cards = id.isEmpty() ? nullptr : &cards();
+    if (m_cards)
+        m_cards->watch(id, this, [this] { refresh(); });
+}
+
 void MeetingCardModel::setMeeting(const Meeting &meeting)
 {
-    m_id = meeting.id;
-    m_meeting = meeting;
+    m_given = meeting;
+    if (meeting.id != m_id || !m_cards)
+        follow(meeting.id);
     refresh();
 }
 
 void MeetingCardModel::setMeetingId(const QString &id)
 {
-    if (id == m_id && m_meeting)
+    if (id == m_id && !m_given && m_cards)
         return;
-    m_id = id;
-    m_meeting.reset();
+    m_given.reset();
+    follow(id);
     refresh();
 }
 
 void MeetingCardModel::refresh()
 {
-    MeetingStore *source = store();
-    if (!m_storeConnection)
-        m_storeConnection = connect(source, &MeetingStore::meetingsChanged, this, [this] {
-            m_meeting.reset();
-            refresh();
-        });
-    if (!m_meeting && !m_id.isEmpty()) {
-        for (const Meeting &meeting : source->meetings()) {
-            if (meeting.id == m_id) {
-                m_meeting = meeting;
-                break;
-            }
-        }
-    }
-    if (m_meeting) {
-        m_incipit = incipit(*m_meeting);
-        const auto seconds = MeetingStore::duration(*m_meeting);
-        m_duration = seconds ? ClockText::clockString(*seconds) : QString();
-        m_brief = MeetingStore::hasBrief(*m_meeting);
-        m_attachments = MeetingStore::hasAttachments(*m_meeting);
-    } else {
-        m_incipit.reset();
-        m_duration.clear();
-        m_brief = m_attachments = false;
-    }
+    m_meeting = m_given ? m_given : (m_cards ? m_cards->meeting(m_id) : std::nullopt);
+    const MeetingCards::Details *details = m_meeting && m_cards ? m_cards->details(*m_meeting) : nullptr;
+    m_details = details ? *details : MeetingCards::Details();
+    m_known = details != nullptr || !m_meeting;
     Q_EMIT changed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/store/Meeting.h"
+#include "ui/theme/MeetingCards.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +13,8 @@
 class MeetingStore;
 
 // What the meeting card shows for one meeting: title, date, the note's opening line and the
-// markers. Everything is read again from disk whenever the store publishes.
+// markers. The record comes from the store's list through MeetingCards, which reads the rest
+// from the meeting's files off the main thread and tells this card when its meeting changed.
 class MeetingCardModel : public QObject
 {
     Q_OBJECT
@@ -26,26 +28,30 @@ class MeetingCardModel : public QObject
     Q_PROPERTY(bool hasAttachments READ hasAttachments NOTIFY changed)
     Q_PROPERTY(bool published READ published NOTIFY changed)
     Q_PROPERTY(QString folderName READ folderName NOTIFY changed)
+    // What is read of the files has come (until then the card keeps room for the opening line).
+    Q_PROPERTY(bool detailsKnown READ detailsKnown NOTIFY changed)
 
 public:
     explicit MeetingCardModel(QObject *parent = nullptr);
+    ~MeetingCardModel() override;
 
     // The store the id is looked up in; by default the shared one.
     void setStore(MeetingStore *store);
     // Shows a meeting record directly (lists that hold it already).
     void setMeeting(const Meeting &meeting);
 
-    QString meetingId() const { return m_meeting ? m_meeting->id : m_id; }
+    QString meetingId() const { return m_id; }
     void setMeetingId(const QString &id);
 
     QString title() const;
     QString dateText() const;
-    QString incipitText() const { return m_incipit.value_or(QString()); }
-    QString durationText() const { return m_duration; }
-    bool hasBrief() const { return m_brief; }
-    bool hasAttachments() const { return m_attachments; }
+    QString incipitText() const { return m_details.incipit.value_or(QString()); }
+    QString durationText() const { return m_details.duration; }
+    bool hasBrief() const { return m_details.brief; }
+    bool hasAttachments() const { return m_details.attachments; }
     bool published() const;
     QString folderName() const;
+    bool detailsKnown() const { return m_known; }
 
     // The first line of the AI note that reads like content, at most 160 characters.
     [[nodiscard]] static std::optional<QString> incipit(const Meeting &meeting);
@@ -56,14 +62,16 @@ Q_SIGNALS:
 
 private:
     MeetingStore *store() const;
+    MeetingCards &cards() const;
+    // Watches the id in the store's cards (and no other).
+    void follow(const QString &id);
     void refresh();
 
     QPointer<MeetingStore> m_store;
+    QPointer<MeetingCards> m_cards; // the cards the id is watched in
     QString m_id;
+    std::optional<Meeting> m_given; // a record handed in, shown as it is
     std::optional<Meeting> m_meeting;
-    std::optional<QString> m_incipit;
-    QString m_duration;
-    bool m_brief = false;
-    bool m_attachments = false;
-    QMetaObject::Connection m_storeConnection;
+    MeetingCards::Details m_details;
+    bool m_known = false;
 };

@@ -49,13 +49,22 @@ void NewActionSheetModel::setStore(std::shared_ptr<ManualActionStore> store)
 {
     disconnect(&MeetingStore::shared(), nullptr, this, nullptr);
     m_store = std::move(store);
-    Q_EMIT changed();
+    reload();
+}
+
+void NewActionSheetModel::reload()
+{
+    Q_EMIT targetChanged();
+    Q_EMIT menuChanged();
+    updateCanAdd();
 }
 
 void NewActionSheetModel::setFixedMeeting(const std::optional<Meeting> &meeting)
 {
     m_fixed = meeting;
-    Q_EMIT changed();
+    Q_EMIT fixedMeetingChanged();
+    Q_EMIT targetChanged();
+    updateCanAdd();
 }
 
 void NewActionSheetModel::setText(const QString &text)
@@ -63,13 +72,17 @@ void NewActionSheetModel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    Q_EMIT changed();
+    Q_EMIT textChanged();
+    updateCanAdd();
 }
 
 void NewActionSheetModel::setSuggestedFolder(const QString &folder)
 {
-    m_suggestedFolder = folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
-    Q_EMIT changed();
+    const std::optional<QString> value = folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+    if (value == m_suggestedFolder)
+        return;
+    m_suggestedFolder = value;
+    Q_EMIT suggestedFolderChanged();
 }
 
 void NewActionSheetModel::setFixedMeetingId(const QString &id)
@@ -86,28 +99,38 @@ void NewActionSheetModel::setFixedMeetingId(const QString &id)
     }
 }
 
-QList<Meeting> NewActionSheetModel::pickable() const
+const QList<Meeting> &NewActionSheetModel::pickable() const
 {
-    QList<Meeting> meetings = m_store->meetings();
-    std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting &a, const Meeting &b) {
-        return a.date > b.date;
-    });
-    return meetings;
+    const QList<Meeting> meetings = m_store->meetings();
+    if (meetings.size() == m_sortedOf.size() && meetings.constData() == m_sortedOf.constData())
+        return m_sorted;
+    // The store keeps its list newest first already: most lists need no sort at all.
+    const auto newer = [](const Meeting &a, const Meeting &b) { return a.date > b.date; };
+    m_sortedOf = meetings;
+    m_sorted = meetings;
+    if (!std::is_sorted(m_sorted.cbegin(), m_sorted.cend(), newer))
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), newer);
+    return m_sorted;
 }
 
 std::optional<Meeting> NewActionSheetModel::target() const
 {
     if (m_fixed)
         return m_fixed;
-    const QList<Meeting> meetings = m_store->meetings();
-    for (const Meeting &meeting : meetings) {
-        if (meeting.id == m_targetID)
-            return meeting;
+    const QList<Meeting> &sorted = pickable();
+    // Looked up once for each choice and list: the add button asks at every keystroke.
+    if (m_targetFor == m_targetID && sorted.constData() == m_targetIn.constData() && sorted.size() == m_targetIn.size())
+        return m_target;
+    m_targetFor = m_targetID;
+    m_targetIn = sorted;
+    m_target = sorted.isEmpty() ? std::nullopt : std::optional(sorted.first());
+    for (const Meeting &meeting : sorted) {
+        if (meeting.id == m_targetID) {
+            m_target = meeting;
+            break;
+        }
     }
-    const QList<Meeting> sorted = pickable();
-    if (sorted.isEmpty())
-        return std::nullopt;
-    return sorted.first();
+    return m_target;
 }
 
 QString NewActionSheetModel::targetTitle() const
@@ -120,7 +143,7 @@ QStringList NewActionSheetModel::menuLabels() const
 {
     QStringList labels;
     const QLocale locale = interfaceLocale();
-    const QList<Meeting> sorted = pickable();
+    const QList<Meeting> &sorted = pickable();
     for (qsizetype i = 0; i < std::min<qsizetype>(sorted.size(), menuLimit); ++i)
         labels.append(
             sorted.at(i).title + QStringLiteral(" · ") + locale.toString(sorted.at(i).date, QStringLiteral("d MMM")));
@@ -150,7 +173,7 @@ QString NewActionSheetModel::dueChipText() const
 
 bool NewActionSheetModel::canAdd() const
 {
-    return hasTarget() && !TextKit::trimWhitespaceAndNewlines(m_text).isEmpty();
+    return !TextKit::trimWhitespaceAndNewlines(m_text).isEmpty() && hasTarget();
 }
 
 QString NewActionSheetModel::dueLabel(const QDateTime &date, bool hasTime)
@@ -160,56 +183,77 @@ QString NewActionSheetModel::dueLabel(const QDateTime &date, bool hasTime)
 
 void NewActionSheetModel::appear()
 {
-    const QList<Meeting> sorted = pickable();
-    m_targetID.clear();
+    const QList<Meeting> &sorted = pickable();
+    QString id;
     if (m_suggestedFolder) {
         for (const Meeting &meeting : sorted) {
             if (meeting.folderName == m_suggestedFolder) {
-                m_targetID = meeting.id;
+                id = meeting.id;
                 break;
             }
         }
     }
-    if (m_targetID.isEmpty() && !sorted.isEmpty())
-        m_targetID = sorted.first().id;
-    Q_EMIT changed();
+    if (id.isEmpty() && !sorted.isEmpty())
+        id = sorted.first().id;
+    m_targetID = id;
+    // Told whatever it was: the meetings may have changed since the sheet was last shown.
+    reload();
+}
+
+void NewActionSheetModel::setTargetID(const QString &id)
+{
+    if (id == m_targetID)
+        return;
+    m_targetID = id;
+    Q_EMIT targetChanged();
+    updateCanAdd();
+}
+
+void NewActionSheetModel::updateCanAdd()
+{
+    const bool can = canAdd();
+    if (can == m_canAdd)
+        return;
+    m_canAdd = can;
+    Q_EMIT canAddChanged();
 }
 
 void NewActionSheetModel::chooseMeeting(int menuIndex)
 {
-    const QList<Meeting> sorted = pickable();
+    const QList<Meeting> &sorted = pickable();
     if (menuIndex < 0 || menuIndex >= std::min<qsizetype>(sorted.size(), menuLimit))
         return;
-    m_targetID = sorted.at(menuIndex).id;
+    const QString id = sorted.at(menuIndex).id;
     // The names offered depend on the meeting's project.
     m_owner.reset();
-    Q_EMIT changed();
+    Q_EMIT ownerChanged();
+    setTargetID(id);
 }
 
 void NewActionSheetModel::pickOwner(const QString &name)
 {
     m_owner = name;
-    Q_EMIT changed();
+    Q_EMIT ownerChanged();
 }
 
 void NewActionSheetModel::clearOwner()
 {
     m_owner.reset();
-    Q_EMIT changed();
+    Q_EMIT ownerChanged();
 }
 
 void NewActionSheetModel::commitDue(const QDate &day, int hour, int minute, bool withTime)
 {
     m_due = QDateTime(day, withTime ? QTime(hour, minute) : QTime(0, 0));
     m_hasTime = withTime;
-    Q_EMIT changed();
+    Q_EMIT dueChanged();
 }
 
 void NewActionSheetModel::removeDue()
 {
     m_due.reset();
     m_hasTime = false;
-    Q_EMIT changed();
+    Q_EMIT dueChanged();
 }
 
 bool NewActionSheetModel::create()

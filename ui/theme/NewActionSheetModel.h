@@ -11,28 +11,30 @@
 #include <memory>
 #include <optional>
 
-// The state and rules of the sheet in which the user adds an action by hand.
+// The state and rules of the sheet in which the user adds an action by hand. Each property
+// tells of its own changes, so that a keystroke re-evaluates the text and the add button alone;
+// the meetings to choose from are sorted once for each list the store publishes.
 class NewActionSheetModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
-    Q_PROPERTY(QString suggestedFolder READ suggestedFolder WRITE setSuggestedFolder NOTIFY changed)
-    Q_PROPERTY(QString fixedMeetingId READ fixedMeetingId WRITE setFixedMeetingId NOTIFY changed)
-    Q_PROPERTY(bool hasFixedMeeting READ hasFixedMeeting NOTIFY changed)
-    Q_PROPERTY(QString targetID READ targetID NOTIFY changed)
-    Q_PROPERTY(bool hasTarget READ hasTarget NOTIFY changed)
-    Q_PROPERTY(QString targetTitle READ targetTitle NOTIFY changed)
-    Q_PROPERTY(QStringList menuLabels READ menuLabels NOTIFY changed)
-    Q_PROPERTY(bool hasOwner READ hasOwner NOTIFY changed)
-    Q_PROPERTY(QString owner READ owner NOTIFY changed)
-    Q_PROPERTY(QString ownerChipText READ ownerChipText NOTIFY changed)
-    Q_PROPERTY(QStringList ownerNames READ ownerNames NOTIFY changed)
-    Q_PROPERTY(bool hasDue READ hasDue NOTIFY changed)
-    Q_PROPERTY(QDateTime due READ dueOrToday NOTIFY changed)
-    Q_PROPERTY(bool hasTime READ hasTime NOTIFY changed)
-    Q_PROPERTY(QString dueChipText READ dueChipText NOTIFY changed)
-    Q_PROPERTY(bool canAdd READ canAdd NOTIFY changed)
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QString suggestedFolder READ suggestedFolder WRITE setSuggestedFolder NOTIFY suggestedFolderChanged)
+    Q_PROPERTY(QString fixedMeetingId READ fixedMeetingId WRITE setFixedMeetingId NOTIFY fixedMeetingChanged)
+    Q_PROPERTY(bool hasFixedMeeting READ hasFixedMeeting NOTIFY fixedMeetingChanged)
+    Q_PROPERTY(QString targetID READ targetID NOTIFY targetChanged)
+    Q_PROPERTY(bool hasTarget READ hasTarget NOTIFY targetChanged)
+    Q_PROPERTY(QString targetTitle READ targetTitle NOTIFY targetChanged)
+    Q_PROPERTY(QStringList menuLabels READ menuLabels NOTIFY menuChanged)
+    Q_PROPERTY(bool hasOwner READ hasOwner NOTIFY ownerChanged)
+    Q_PROPERTY(QString owner READ owner NOTIFY ownerChanged)
+    Q_PROPERTY(QString ownerChipText READ ownerChipText NOTIFY ownerChanged)
+    Q_PROPERTY(QStringList ownerNames READ ownerNames NOTIFY targetChanged)
+    Q_PROPERTY(bool hasDue READ hasDue NOTIFY dueChanged)
+    Q_PROPERTY(QDateTime due READ dueOrToday NOTIFY dueChanged)
+    Q_PROPERTY(bool hasTime READ hasTime NOTIFY dueChanged)
+    Q_PROPERTY(QString dueChipText READ dueChipText NOTIFY dueChanged)
+    Q_PROPERTY(bool canAdd READ canAdd NOTIFY canAddChanged)
 
 public:
     static constexpr int menuLimit = 40;
@@ -53,7 +55,7 @@ public:
     QString targetID() const { return m_targetID; }
 
     // Meetings newest first; equal dates keep the store's order.
-    QList<Meeting> pickable() const;
+    const QList<Meeting> &pickable() const;
     std::optional<Meeting> target() const;
     bool hasTarget() const { return target().has_value(); }
     QString targetTitle() const;
@@ -85,13 +87,34 @@ public:
     Q_INVOKABLE void removeDue();
     // True when the action was written and the sheet may close; false keeps it open.
     Q_INVOKABLE bool create();
-    Q_INVOKABLE void reload() { Q_EMIT changed(); }
+    // The store's meetings read again (every property that follows them is told).
+    Q_INVOKABLE void reload();
 
 Q_SIGNALS:
-    void changed();
+    void textChanged();
+    void suggestedFolderChanged();
+    void fixedMeetingChanged();
+    void targetChanged();
+    void menuChanged();
+    void ownerChanged();
+    void dueChanged();
+    void canAddChanged();
     void created();
 
 private:
+    // Tells of a new target and of the add button when it changed.
+    void setTargetID(const QString &id);
+    void updateCanAdd();
+
+    // The sorted list, made again only for another list of the store.
+    mutable QList<Meeting> m_sortedOf;
+    mutable QList<Meeting> m_sorted;
+    // target() for the choice and the sorted list it was looked up in.
+    mutable QString m_targetFor;
+    mutable QList<Meeting> m_targetIn;
+    mutable std::optional<Meeting> m_target;
+    bool m_canAdd = false;
+
     std::shared_ptr<ManualActionStore> m_store;
     std::optional<Meeting> m_fixed;
     std::optional<QString> m_suggestedFolder;

@@ -27,29 +27,29 @@ Item {
 
     NoteExporter { id: exporter }
 
-    FileDialog {
+    FilePanel {
         id: savePanel
 
         property string kind: "md"
 
         function ask(k) {
             kind = k
-            // The proposed name, in the documents folder until the user moves on.
-            currentFolder = exporter.documentsFolder
-            selectedFile = currentFolder + "/" + encodeURIComponent(root.name + "." + k)
-            visible = true
+            // The proposed name, in the documents folder (else the home folder).
+            folder = exporter.documentsFolder
+            fileName = root.name + "." + k
+            open()
         }
 
-        fileMode: FileDialog.SaveFile
+        title: qsTr("Esporta la nota")
         defaultSuffix: kind
         nameFilters: kind === "pdf" ? ["PDF (*.pdf)"] : kind === "rtf" ? ["RTF (*.rtf)"] : ["Markdown (*.md)"]
-        onAccepted: {
+        onAccepted: location => {
             if (kind === "md")
-                root.report(exporter.exportMarkdown(root.markdown, selectedFile))
+                root.report(exporter.exportMarkdown(root.markdown, location))
             else if (kind === "pdf")
-                root.report(exporter.exportPdf(root.markdown, selectedFile))
+                root.report(exporter.exportPdf(root.markdown, location))
             else
-                root.report(exporter.exportWord(root.markdown, root.title, selectedFile))
+                root.report(exporter.exportWord(root.markdown, root.title, location))
         }
     }
 

@@ -3,6 +3,7 @@
 #include "ui/theme/NoteExport.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -28,7 +29,32 @@ QString NoteExporter::exportFailureBody()
 
 QUrl NoteExporter::documentsFolder()
 {
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // A fresh home has no Documents folder: the panel opens in one that is there.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return QUrl::fromLocalFile(documents);
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
+QString NoteExporter::failureFor(const QString &path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.exists())
+        return tr("La cartella %1 non esiste: scegline un'altra e riprova.").arg(shownPath(folder.filePath()));
+    if (!folder.isDir())
+        return tr("%1 non è una cartella: scegline un'altra e riprova.").arg(shownPath(folder.filePath()));
+    if (!folder.isWritable())
+        return tr("Non puoi scrivere nella cartella %1: scegline un'altra e riprova.")
+            .arg(shownPath(folder.filePath()));
+    return exportFailureBody();
+}
+
+QString NoteExporter::shownPath(const QString &path)
+{
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && (path == home || path.startsWith(home + u'/')))
+        return u'~' + path.mid(home.size());
+    return path;
 }
 
 namespace {
@@ -45,14 +71,14 @@ QString NoteExporter::exportMarkdown(const QString &text, const QUrl &location)
     if (!location.isLocalFile())
         return {};
     auto written = NoteExport::writeMarkdown(text, location.toLocalFile());
-    return written ? QString() : withError(exportFailureBody(), written.error());
+    return written ? QString() : failureFor(location.toLocalFile());
 }
 
 QString NoteExporter::exportPdf(const QString &markdown, const QUrl &location)
 {
     if (!location.isLocalFile())
         return {};
-    return NoteExport::writePdf(markdown, location.toLocalFile()) ? QString() : exportFailureBody();
+    return NoteExport::writePdf(markdown, location.toLocalFile()) ? QString() : failureFor(location.toLocalFile());
 }
 
 QString NoteExporter::exportWord(const QString &markdown, const QString &title, const QUrl &location)
@@ -60,7 +86,7 @@ QString NoteExporter::exportWord(const QString &markdown, const QString &title, 
     if (!location.isLocalFile())
         return {};
     const QString path = location.toLocalFile();
-    return NoteExport::writeWord(markdown, title, path) && QFileInfo(path).isFile() ? QString() : exportFailureBody();
+    return NoteExport::writeWord(markdown, title, path) && QFileInfo(path).isFile() ? QString() : failureFor(path);
 }
 
 QString NoteExporter::shareText(const QString &text, const QString &name)

@@ -23,7 +23,12 @@ public:
 
     static QString failureTitle();
     static QString exportFailureBody();
-    // Where the save panels start.
+    // Why a file could not be written at `path`: a folder that is not there, one that takes no
+    // writing, else a full disk.
+    [[nodiscard]] static QString failureFor(const QString &path);
+    // "~/…" under the home folder.
+    [[nodiscard]] static QString shownPath(const QString &path);
+    // Where the save panels start: the documents folder, else the home folder.
     static QUrl documentsFolder();
 
     Q_INVOKABLE QString exportMarkdown(const QString &text, const QUrl &location);

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import Norvane.Theme
 
-// The list from which the user picks who takes care of an action. It never closes itself:
-// the popover's owner closes it from picked() and cleared().
+// The list from which the user picks who takes care of an action, with a field to type a name:
+// it narrows the list, and a name no one has yet can be picked as typed. It never closes
+// itself: the popover's owner closes it from picked() and cleared().
 Column {
     id: picker
 
@@ -25,6 +26,13 @@ Column {
         names: picker.names
         current: picker.current
         hasCurrent: picker.hasCurrent
+        query: nameField.text
+    }
+
+    function pickTyped() {
+        const name = rows.pickedForTyped()
+        if (name.length > 0)
+            picker.picked(name)
     }
 
     Text {
@@ -37,8 +45,29 @@ Column {
         color: ThemeManager.secondaryLabel
     }
 
+    TextField {
+        id: nameField
+        objectName: "ownerNameField"
+        width: Math.max(174, picker.width - 2 * picker.padding)
+        placeholderText: qsTr("Scrivi un nome…")
+        font.pixelSize: Fonts.callout
+        color: ThemeManager.ink
+        placeholderTextColor: ThemeManager.secondaryLabel
+        selectByMouse: true
+        Accessible.name: qsTr("Nome del responsabile")
+        onAccepted: picker.pickTyped()
+        background: Rectangle {
+            radius: 6
+            color: ThemeManager.background
+            border.width: 1
+            border.color: nameField.activeFocus
+                          ? ThemeManager.accent
+                          : Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.2)
+        }
+    }
+
     Text {
-        visible: rows.count === 0
+        visible: rows.count === 0 && !rows.offersTyped
         width: 216
         leftPadding: 8
         rightPadding: 8
@@ -56,6 +85,19 @@ Column {
             width: Math.max(implicitWidth, picker.width - 2 * picker.padding)
             onClicked: picker.picked(name)
         }
+    }
+
+    // A name none of the rows is: picked as typed.
+    OwnerPickerRow {
+        objectName: "useTypedOwner"
+        visible: rows.offersTyped
+        width: Math.max(implicitWidth, picker.width - 2 * picker.padding)
+        name: rows.typedName
+        letter: rows.typedLetter
+        isMe: false
+        isCurrent: false
+        label: qsTr("Usa «%1»").arg(rows.typedName)
+        onClicked: picker.picked(rows.typedName)
     }
 
     Item {

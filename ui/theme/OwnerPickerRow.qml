@@ -11,6 +11,8 @@ AbstractButton {
     required property string letter
     required property bool isMe
     required property bool isCurrent
+    // What the row reads; the name unless told otherwise.
+    property string label: name
 
     leftPadding: 8
     rightPadding: 8
@@ -46,7 +48,7 @@ AbstractButton {
             anchors.left: avatar.right
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: row.name
+            text: row.label
             textFormat: Text.PlainText
             font.pixelSize: Fonts.body
             color: ThemeManager.ink

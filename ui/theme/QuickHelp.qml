@@ -11,7 +11,10 @@ Item {
     property bool leading: false
     property bool trailing: false
     property bool wide: false
-    property bool showing: hover.hovered
+    // A press on the host puts the tip away until the pointer leaves: what the press opens (a
+    // menu, a sheet, the print dialog) is not drawn under a tip left standing beside it.
+    property bool pressedAway: false
+    property bool showing: hover.hovered && !pressedAway
 
     readonly property Item host: parent
     property real iconCenterX: 0
@@ -30,6 +33,12 @@ Item {
 
     HoverHandler {
         id: hover
+        onHoveredChanged: if (!hovered) help.pressedAway = false
+    }
+    // Passive: the host still takes the press.
+    PointHandler {
+        acceptedButtons: Qt.AllButtons
+        onActiveChanged: if (active) help.pressedAway = true
     }
 
     // The tip is built the first time it shows: most hosts are never hovered.
@@ -47,6 +56,7 @@ Item {
 
         Item {
             id: tip
+            objectName: "quickHelpTip"
 
             readonly property real windowWidth: help.Window.window ? help.Window.window.width : 0
             // Shown only once built, so that the first showing fades in like the later ones.

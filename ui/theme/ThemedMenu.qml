@@ -3,10 +3,13 @@ import QtQuick.Controls.Basic
 import Norvane.Theme
 
 // A menu in the theme's colours: the stock one keeps the style's light palette in a dark
-// appearance, whatever its window says.
+// appearance, whatever its window says. The text colour is set per state: one colour for all
+// of them would draw a disabled item as an enabled one.
 Menu {
     palette.window: ThemeManager.card
-    palette.windowText: ThemeManager.ink
+    palette.active.windowText: ThemeManager.ink
+    palette.inactive.windowText: ThemeManager.ink
+    palette.disabled.windowText: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.35)
     palette.dark: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.18)
     palette.mid: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.14)
     palette.light: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.16)

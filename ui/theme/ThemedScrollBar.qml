@@ -28,8 +28,12 @@ Item {
     }
     Component.onCompleted: update()
 
+    // The pointer over the view, seen from the flickable itself: a handler on this overlay would
+    // be the first item hover reaches, and Qt Quick then hands it to nothing below, so the
+    // content's buttons, tips and pointers would never see the pointer.
     HoverHandler {
         id: hover
+        parent: bar.flickable
     }
 
     Rectangle {

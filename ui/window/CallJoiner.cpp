@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 
+#include <utility>
+
 namespace {
 
 CallJoiner::Action wrap(QJSValue function)
@@ -29,12 +31,13 @@ void CallJoiner::joinCall(const QUrl &url, bool autoRecord, Action record, Actio
 {
     if (!isCallLink(url))
         return;
-    m_opener(url);
     if (!autoRecord) {
+        m_opener(url);
         if (openNote)
             openNote();
         return;
     }
+    m_url = url;
     m_record = std::move(record);
     m_openNote = std::move(openNote);
     if (!m_asking) {
@@ -50,29 +53,34 @@ void CallJoiner::join(const QString &url, bool autoRecord, const QJSValue &recor
 
 void CallJoiner::recordToo()
 {
-    finish(m_record);
+    finish(true, m_record);
 }
 
 void CallJoiner::joinOnly()
 {
-    finish(m_openNote);
+    finish(true, m_openNote);
 }
 
 void CallJoiner::cancel()
 {
-    finish({});
+    finish(false, {});
 }
 
-void CallJoiner::finish(const Action &action)
+void CallJoiner::finish(bool enter, const Action &action)
 {
     if (!m_asking)
         return;
-    // The alert closes before the action runs: the action may open pages or another call.
+    // The alert closes before the link opens and the action runs: the action may open pages
+    // or another call.
     const Action chosen = action;
+    const QUrl url = std::exchange(m_url, QUrl());
     m_record = {};
     m_openNote = {};
     m_asking = false;
     Q_EMIT askingChanged();
+    if (!enter)
+        return;
+    m_opener(url);
     if (chosen)
         chosen();
 }

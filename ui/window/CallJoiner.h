@@ -7,9 +7,10 @@
 
 #include <functional>
 
-// Joins a call: opens its link at once and, with automatic recording on, then asks whether to
-// record it. The question is a published flag the window shows as a non-modal alert, so
-// nothing waits in a nested event loop and the call is never held up by it.
+// Joins a call: without automatic recording opens its link at once; with it, asks first
+// whether to record too, and opens the link only on an answer that enters the call ("Annulla"
+// opens nothing). The question is a published flag the window shows as an alert, so nothing
+// waits in a nested event loop.
 class CallJoiner : public QObject
 {
     Q_OBJECT
@@ -31,14 +32,15 @@ public:
     // handler the desktop knows (a local file, a script).
     [[nodiscard]] static bool isCallLink(const QUrl &url);
 
-    // Opens `url` (a refused link opens nothing and asks nothing); without automatic recording
-    // then runs `openNote`, with it asks first. A new call replaces a question still open.
+    // A refused link opens nothing and asks nothing. Without automatic recording opens `url`,
+    // then runs `openNote`; with it asks first. A new call replaces a question still open.
     void joinCall(const QUrl &url, bool autoRecord, Action record, Action openNote = {});
     // The same from QML, with functions as the actions (openNote may be undefined).
     Q_INVOKABLE void join(const QString &url, bool autoRecord, const QJSValue &record, const QJSValue &openNote);
 
     [[nodiscard]] bool asking() const { return m_asking; }
-    // The alert's three answers: "Entra e registra", "Entra senza registrare", "Annulla".
+    // The alert's three answers: "Entra e registra" and "Entra senza registrare" open the link,
+    // then run their action; "Annulla" does nothing.
     Q_INVOKABLE void recordToo();
     Q_INVOKABLE void joinOnly();
     Q_INVOKABLE void cancel();
@@ -50,10 +52,11 @@ Q_SIGNALS:
     void askingChanged();
 
 private:
-    void finish(const Action &action);
+    void finish(bool enter, const Action &action);
 
     Opener m_opener;
     bool m_asking = false;
+    QUrl m_url;
     Action m_record;
     Action m_openNote;
 };

@@ -86,6 +86,13 @@ Item {
             anchors.right: parent.right
             view: contentModel
         }
+
+        MomentToast {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            z: 2
+        }
     }
 
     WindowSheets {

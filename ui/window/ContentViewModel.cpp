@@ -3,13 +3,14 @@
 #include "Core/ai/questions/AskAllModel.h"
 #include "Core/ai/questions/CompareModel.h"
 #include "Core/base/Defaults.h"
+#include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
 #include "Core/store/CalEvent.h"
-#include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
 #include "maintenance/WhatsNew.h"
+#include "ui/theme/SettingsLink.h"
 #include "ui/window/CallJoiner.h"
 #include "ui/window/SelectionBarModel.h"
 #include "ui/window/WindowKeys.h"
@@ -79,12 +80,17 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     m_askAllModel->setProfile(s_questionProfile);
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::route);
     connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
+    // A new storage root (the notes moved, another folder chosen) holds recordings of its own.
+    connect(m_store, &MeetingStore::meetingsReloaded, this, &ContentViewModel::refreshInterruptedIfRootChanged);
     // The counts of the sections whose pages are still to come.
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::countSection);
     connect(m_store, &MeetingStore::actionsChanged, this, &ContentViewModel::countSection);
     connect(m_store, &MeetingStore::decisionsChanged, this, &ContentViewModel::countSection);
     connect(m_store, &MeetingStore::deletedTodosChanged, this, &ContentViewModel::countSection);
+    connect(m_store, &MeetingStore::shelfCountsChanged, this, &ContentViewModel::countSection);
     connect(this, &ContentViewModel::pageChanged, this, &ContentViewModel::countSection);
+    // A failure that a key or a provider must mend offers its section from any page.
+    connect(&SettingsLink::shared(), &SettingsLink::openRequested, this, &ContentViewModel::setSettingsSheet);
     setRecorder(recorder);
     route();
 }
@@ -251,6 +257,17 @@ void ContentViewModel::openAtPlace(const QString &meetingID, const QString &file
     openMeeting(meetingID);
 }
 
+void ContentViewModel::compareWith(const QString &meetingID)
+{
+    if (!findMeeting(meetingID))
+        return;
+    m_compareModel->setIdA(meetingID);
+    // The same meeting twice compares nothing: the second is chosen on the page.
+    if (m_compareModel->idB() == meetingID)
+        m_compareModel->setIdB(std::nullopt);
+    openSection(Selection::Kind::compare);
+}
+
 // ---- Window events
 
 void ContentViewModel::reloadStore()
@@ -298,10 +315,29 @@ void ContentViewModel::becameActive()
 {
     if (m_calendar)
         m_calendar->loadIfAuthorized();
-    // What changed outside while the window was away comes in without holding the window up.
-    m_store->reloadInBackground(true);
+    (void)reloadIfChanged();
     requestSyncPass();
-    refreshInterrupted();
+    refreshInterruptedIfRootChanged();
+}
+
+QCoro::Task<void> ContentViewModel::reloadIfChanged()
+{
+    // A reload of an unchanged library reads nothing again but still stats every folder: the
+    // look runs on the thread pool, and what changed outside while the window was away comes in
+    // through a reload on a worker, without holding the window up. The withdrawals of web copies
+    // a reload would retry are retried either way.
+    const QPointer<ContentViewModel> self(this);
+    const QPointer<MeetingStore> store(m_store);
+    m_store->retryPendingUnpublish();
+    const bool changed = co_await m_store->libraryChangedOffThread();
+    if (self && store && changed)
+        store->reloadInBackground(true);
+}
+
+void ContentViewModel::refreshInterruptedIfRootChanged()
+{
+    if (Storage::recordingsDirectory() != m_interruptedRoot)
+        refreshInterrupted();
 }
 
 SyncEngine *ContentViewModel::syncEngine() const
@@ -382,6 +418,11 @@ void ContentViewModel::onLiveSessionChanged()
 
 void ContentViewModel::refreshInterrupted()
 {
+    // Several asks in one turn (the appearance's reload and the appearance itself) look once.
+    m_interruptedRoot = Storage::recordingsDirectory();
+    if (m_interruptedQueued)
+        return;
+    m_interruptedQueued = true;
     QTimer::singleShot(0, this, &ContentViewModel::checkInterrupted);
 }
 
@@ -399,6 +440,7 @@ bool ContentViewModel::mayOfferInterrupted() const
 
 void ContentViewModel::checkInterrupted()
 {
+    m_interruptedQueued = false;
     if (mayOfferInterrupted())
         (void)scanInterrupted(++m_interruptedScan);
 }
@@ -824,8 +866,7 @@ void ContentViewModel::countSection()
     int count = 0;
     switch (m_page) {
     case Page::taccuino:
-        if (const auto dir = LibraryFolders::taccuinoDir())
-            count = int(MeetingStore::list(*dir).size());
+        count = m_store->taccuinoCount();
         break;
     case Page::actions:
         count = int(std::count_if(m_store->actions().cbegin(), m_store->actions().cend(), [](const auto &action) {
@@ -844,9 +885,7 @@ void ContentViewModel::countSection()
         }));
         break;
     case Page::trash:
-        if (const auto dir = LibraryFolders::trashDir())
-            count = int(MeetingStore::list(*dir).size());
-        count += int(m_store->deletedTodos().size());
+        count = m_store->trashCount() + int(m_store->deletedTodos().size());
         break;
     case Page::folder:
         count = int(m_store->meetingsIn(m_sel.payload()).size());

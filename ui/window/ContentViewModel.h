@@ -236,11 +236,15 @@ public:
     Q_INVOKABLE void recordEvent(const QString &title, const QString &eventID, const QString &meetingURL);
     // Opens a meeting at a note file and line; without both it opens the meeting without one.
     Q_INVOKABLE void openAtPlace(const QString &meetingID, const QString &file, int line);
+    // "Confronta con…": the comparison page, with this meeting as the first of the two.
+    Q_INVOKABLE void compareWith(const QString &meetingID);
 
     // ---- Window events
     // The window's view is shown: reload, the "openNote" default, projects, first-run sheets.
     Q_INVOKABLE void appeared();
-    // The application became active.
+    // The application became active: the store reloads when the library changed on disk (looked
+    // at off the main thread), and interrupted recordings are looked for only when the storage
+    // root is another than at the last look (they are at the appearance and after a recording).
     Q_INVOKABLE void becameActive();
     // The search command: the sidebar's search field takes the keyboard focus.
     Q_INVOKABLE void focusSearch() { setSearchFocused(true); }
@@ -489,7 +493,10 @@ private:
     void onLiveSessionChanged();
     void expandFolders();
     void reloadStore();
+    QCoro::Task<void> reloadIfChanged();
     void checkInterrupted();
+    // Looks for interrupted recordings when the storage root is not the one looked through last.
+    void refreshInterruptedIfRootChanged();
     [[nodiscard]] bool mayOfferInterrupted() const;
     QCoro::Task<void> scanInterrupted(quint64 ticket);
     void changeColumns(ColumnVisibility visibility, bool animated);
@@ -546,6 +553,9 @@ private:
     bool m_recovering = false;
     // The latest look for interrupted recordings; an older one's answer is dropped.
     quint64 m_interruptedScan = 0;
+    // The storage root the last look was asked for, and whether one waits for the next turn.
+    QString m_interruptedRoot;
+    bool m_interruptedQueued = false;
     ColumnVisibility m_columnVisibility = ColumnVisibility::all;
     bool m_focusCollapsed = false;
     bool m_windowNarrow = false;

@@ -10,6 +10,7 @@
 #include "ui/window/WindowKeys.h"
 
 #include <QCoro/QCoroTask>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QMimeDatabase>
 #include <QUrl>
@@ -36,11 +37,20 @@ QCoro::Task<void> importPath(QPointer<RecorderModel> recorder, QString path)
 
 QCoro::Task<void> recoverAll(QPointer<ContentViewModel> view, QPointer<RecorderModel> recorder, QStringList folders)
 {
+    std::optional<QString> failed;
     for (const QString &folder : folders) {
         if (!recorder)
             break;
         co_await recorder->recover(folder);
+        // A transcription that failed is told on its meeting's page: that page opens.
+        const QString id = QFileInfo(folder).fileName();
+        if (recorder) {
+            if (const auto failure = recorder->transcribeFailure(); failure && failure->meetingID == id)
+                failed = id;
+        }
     }
+    if (view && failed)
+        view->openMeeting(*failed);
     if (view) {
         view->setRecovering(false);
         view->refreshInterrupted();

@@ -75,6 +75,7 @@ Item {
             viewMode: router.view.viewMode
             onOpenMeetingRequested: id => router.view.openMeeting(id)
             onOpenProjectRequested: name => router.view.openProject(name)
+            onCompareRequested: id => router.view.compareWith(id)
             callJoiner: router.view.callJoiner
             onViewModeEdited: mode => router.view.viewMode = mode
         }

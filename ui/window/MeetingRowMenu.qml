@@ -8,6 +8,7 @@ ThemedMenu {
     id: rowMenu
 
     property SidebarModel sidebar
+    property ContentViewModel view
     property string meetingID
     property bool published: false
 
@@ -45,6 +46,12 @@ ThemedMenu {
             text: qsTr("Nessun progetto")
             onTriggered: rowMenu.sidebar.moveMeeting(rowMenu.meetingID, "")
         }
+    }
+
+    SidebarMenuItem {
+        objectName: "compareMeeting"
+        text: qsTr("Confronta con…")
+        onTriggered: rowMenu.view.compareWith(rowMenu.meetingID)
     }
 
     MenuSeparator {

@@ -23,6 +23,12 @@ Dialog {
     padding: 0
     header: null
     footer: null
+    background: Rectangle {
+        radius: 12
+        color: ThemeManager.background
+        border.width: 1
+        border.color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.1)
+    }
 
     function tellHosted() {
         if (view)

@@ -18,6 +18,18 @@ Rectangle {
     height: visible ? stack.implicitHeight : 0
     color: ThemeManager.sidebar
 
+    // Moving and exporting show their symbols alone when the three labels do not fit: a narrow
+    // sidebar or a large text size would cut "Elimina" at the edge.
+    readonly property bool compact: {
+        const labels = moveLabel.advanceWidth + exportLabel.advanceWidth + trashLabel.advanceWidth
+        const chrome = 3 * (14 + 5 + 4) + 3 * 8 + 8
+        return labels + chrome > bar.width - 24
+    }
+
+    TextMetrics { id: moveLabel; font.pixelSize: Fonts.body; text: qsTr("Sposta in") }
+    TextMetrics { id: exportLabel; font.pixelSize: Fonts.body; text: qsTr("Esporta") }
+    TextMetrics { id: trashLabel; font.pixelSize: Fonts.body; text: qsTr("Elimina") }
+
     Rectangle {
         anchors.top: parent.top
         width: parent.width
@@ -37,14 +49,17 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 8
 
+            // The count gives way first: the buttons stay whole however narrow the sidebar.
             Text {
                 objectName: "selectedCount"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
                 text: bar.model ? bar.model.countText : ""
                 textFormat: Text.PlainText
+                elide: Text.ElideRight
                 font.pixelSize: Fonts.subheadline
                 color: ThemeManager.secondaryLabel
             }
-            Item { Layout.fillWidth: true }
             SidebarTextButton {
                 objectName: "selectAllButton"
                 text: bar.model && bar.model.allSelected ? qsTr("Deseleziona tutte") : qsTr("Seleziona tutte")
@@ -66,15 +81,16 @@ Rectangle {
             spacing: 8
 
             SelectionMoveMenu {
-                Layout.preferredWidth: 110
                 model: bar.model
                 enabled: bar.any
+                display: bar.compact ? AbstractButton.IconOnly : AbstractButton.TextBesideIcon
             }
             SidebarTextButton {
                 objectName: "exportButton"
                 text: qsTr("Esporta")
                 symbol: "square.and.arrow.up"
                 enabled: bar.any
+                display: bar.compact ? AbstractButton.IconOnly : AbstractButton.TextBesideIcon
                 onClicked: exportPanel.open()
             }
             Item { Layout.fillWidth: true }
@@ -99,17 +115,19 @@ Rectangle {
         onActivated: bar.model.toggleAll()
     }
 
-    FolderDialog {
+    FilePanel {
         id: exportPanel
         objectName: "exportPanel"
+        chooseFolder: true
         title: bar.model ? bar.model.exportPrompt : ""
         acceptLabel: qsTr("Esporta qui")
-        onAccepted: {
-            const body = bar.model.exportTo(selectedFolder)
-            if (body.length > 0) {
-                failure.text = body
+        // The panel has closed by now; the outcome says how many went where, or why not.
+        onAccepted: location => {
+            const body = bar.model.exportTo(location)
+            failure.title = body.length > 0 ? qsTr("Esportazione non riuscita") : qsTr("Esportazione completata")
+            failure.text = body.length > 0 ? body : bar.model.exportResult
+            if (failure.text.length > 0)
                 failure.open()
-            }
         }
     }
 

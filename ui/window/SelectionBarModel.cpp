@@ -197,6 +197,18 @@ QString SelectionBarModel::failureBody(const ExportCounts &counts)
               "solo quelle riuscite: libera spazio o scegli un'altra cartella e riprova.");
 }
 
+QString SelectionBarModel::failureBody(const ExportCounts &counts, const QString &folder)
+{
+    if (counts.failed > 0 && counts.written == 0)
+        return NoteExporter::failureFor(folder + QStringLiteral("/x.md"));
+    return failureBody(counts);
+}
+
+QString SelectionBarModel::resultText(int written, const QString &folder)
+{
+    return tr("%n note esportate in %1.", nullptr, written).arg(NoteExporter::shownPath(folder));
+}
+
 QString SelectionBarModel::exportTo(const QUrl &folder)
 {
     // A panel that gave no folder keeps the mode and the selection.
@@ -209,8 +221,13 @@ QString SelectionBarModel::exportTo(const QUrl &folder)
             m_revealer = std::make_shared<FileManagerDBus>();
         m_revealer->reveal(path);
     }
+    const QString result = counts.written > 0 ? resultText(counts.written, path) : QString();
+    if (result != m_exportResult) {
+        m_exportResult = result;
+        Q_EMIT exportResultChanged();
+    }
     end();
-    return failureBody(counts);
+    return failureBody(counts, path);
 }
 
 void SelectionBarModel::askToTrash()

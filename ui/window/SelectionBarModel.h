@@ -30,6 +30,7 @@ class SelectionBarModel : public QObject
     Q_PROPERTY(bool canSelectAll READ canSelectAll NOTIFY changed)
     Q_PROPERTY(QStringList projects READ projects NOTIFY projectsChanged)
     Q_PROPERTY(QString exportPrompt READ exportPrompt CONSTANT)
+    Q_PROPERTY(QString exportResult READ exportResult NOTIFY exportResultChanged)
 
 public:
     struct ExportCounts {
@@ -69,6 +70,12 @@ public:
     // selection mode ended; the failure alert's text, or empty when nothing failed.
     Q_INVOKABLE QString exportTo(const QUrl &folder);
     [[nodiscard]] static QString failureBody(const ExportCounts &counts);
+    // Why nothing could be written into `folder`: a folder that is not there, else a full disk.
+    [[nodiscard]] static QString failureBody(const ExportCounts &counts, const QString &folder);
+    // What the last export wrote and where ("3 note esportate in ~/Documenti."); empty before one,
+    // and after one that wrote nothing.
+    [[nodiscard]] QString exportResult() const { return m_exportResult; }
+    [[nodiscard]] static QString resultText(int written, const QString &folder);
     // "Elimina": asks for the confirmation.
     Q_INVOKABLE void askToTrash();
     // The confirmation's "Sposta nel cestino". A meeting whose open page cannot write its drafts
@@ -78,6 +85,7 @@ public:
 Q_SIGNALS:
     void changed();
     void projectsChanged();
+    void exportResultChanged();
 
 private:
     void invalidate();
@@ -89,4 +97,5 @@ private:
     QPointer<DraftCache> m_drafts;
     std::shared_ptr<FolderRevealer> m_revealer;
     mutable std::optional<QStringList> m_selectable;
+    QString m_exportResult;
 };

@@ -63,16 +63,17 @@ QString SidebarHeaderModel::recordSymbol() const
     return recording() ? QStringLiteral("stop.fill") : QStringLiteral("record.circle");
 }
 
+// A note being written holds up neither: it is its own request, cancelled from its page.
 bool SidebarHeaderModel::recordEnabled() const
 {
     const State now = state();
-    return !now.transcribing && !now.generatingNotes;
+    return !now.transcribing;
 }
 
 bool SidebarHeaderModel::newNoteEnabled() const
 {
     const State now = state();
-    return !now.liveSession && !now.transcribing && !now.generatingNotes;
+    return !now.liveSession && !now.transcribing;
 }
 
 QString SidebarHeaderModel::pillStatus(const State &state)

@@ -78,6 +78,7 @@ Item {
     MeetingRowMenu {
         id: meetingPopup
         sidebar: frame.model
+        view: frame.view
     }
 
     ProjectRowMenu {

@@ -9,5 +9,9 @@ MenuItem {
     property bool destructive: false
 
     height: visible ? implicitHeight : 0
-    palette.windowText: destructive ? ThemeManager.systemRed : ThemeManager.ink
+    // Set per state: one colour for all of them would draw a disabled entry ("Sposta su" of the
+    // first project) as an enabled one.
+    palette.active.windowText: destructive ? ThemeManager.systemRed : ThemeManager.ink
+    palette.inactive.windowText: destructive ? ThemeManager.systemRed : ThemeManager.ink
+    palette.disabled.windowText: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.35)
 }

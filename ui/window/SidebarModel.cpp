@@ -6,7 +6,6 @@
 #include "Core/files/LocalNotice.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
-#include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/NoteSharing.h"
 #include "Core/store/ShareService.h"
@@ -151,8 +150,11 @@ void SidebarModel::setView(ContentViewModel *view)
     }
     m_view = view;
     if (m_view) {
-        const auto structural = [this] { refresh(); };
-        connect(m_view, &ContentViewModel::searchTextChanged, this, structural);
+        const auto structural = [this] {
+            m_navKept = false;
+            refresh();
+        };
+        connect(m_view, &ContentViewModel::searchTextChanged, this, &SidebarModel::onSearchTextChanged);
         connect(m_view, &ContentViewModel::expandedFoldersChanged, this, structural);
         connect(m_view, &ContentViewModel::showAllFoldersChanged, this, structural);
         connect(m_view, &ContentViewModel::selChanged, this, &SidebarModel::onSelectionChanged);
@@ -175,6 +177,7 @@ void SidebarModel::setView(ContentViewModel *view)
         const auto later = [this] { scheduleRefresh(); };
         const auto rebuild = [this] {
             m_rebuildQueued = true;
+            m_navKept = false;
             scheduleRefresh();
         };
         connect(library, &MeetingStore::meetingsChanged, this, &SidebarModel::onMeetingsChanged);
@@ -184,8 +187,14 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(library, &MeetingStore::folderColorsChanged, this, rebuild);
         connect(library, &MeetingStore::decisionsChanged, this, later);
         connect(library, &MeetingStore::deletedTodosChanged, this, later);
-        // The results of a search the full-text index could not answer come in late.
-        connect(library, &MeetingStore::searchResultsChanged, this, rebuild);
+        // The results of a search the full-text index could not answer come in late: the
+        // search is asked again, and the scan that finished answers it.
+        connect(library, &MeetingStore::searchResultsChanged, this, [this, rebuild] {
+            m_hitsFor.clear();
+            m_askedFor.clear();
+            rebuild();
+        });
+        connect(library, &MeetingStore::shelfCountsChanged, this, later);
         const auto people = [this] {
             m_peopleDirty = true;
             scheduleRefresh();
@@ -368,6 +377,12 @@ void SidebarModel::scheduleRefresh()
             if (!m_refreshQueued)
                 return;
             recount();
+            // The hits may have changed with the library: the search is asked again.
+            if (m_view && !m_view->searchText().isEmpty()) {
+                m_refreshQueued = false;
+                search();
+                return;
+            }
             if (!patchMeetings())
                 refresh();
         },
@@ -376,6 +391,7 @@ void SidebarModel::scheduleRefresh()
 
 void SidebarModel::onMeetingsChanged()
 {
+    m_navKept = false;
     // The store pairs each new list with its row changes at once: a list that came without
     // them was edited in a way the changes cannot tell.
     if (m_awaitingRows)
@@ -398,11 +414,9 @@ void SidebarModel::recount()
         m_counts = {};
         return;
     }
-    // The notebook and the trash are listed again each time: they live on disk only.
-    const std::optional<QString> notebook = LibraryFolders::taccuinoDir();
-    m_counts.taccuino = notebook ? int(MeetingStore::list(*notebook).size()) : 0;
-    const std::optional<QString> trash = LibraryFolders::trashDir();
-    m_counts.trash = (trash ? int(MeetingStore::list(*trash).size()) : 0) + int(library->deletedTodos().size());
+    // The notebook and the trash keep their own counts: they are never listed here.
+    m_counts.taccuino = library->taccuinoCount();
+    m_counts.trash = library->trashCount() + int(library->deletedTodos().size());
     m_counts.openActions
         = int(std::count_if(library->actions().cbegin(), library->actions().cend(), [](const ActionItem &item) {
               return !item.done;
@@ -417,9 +431,93 @@ void SidebarModel::recount()
     }
 }
 
+void SidebarModel::onSearchTextChanged()
+{
+    if (m_view && !m_view->searchText().isEmpty()) {
+        // A long navigation list is kept while searching: when the search ends with nothing
+        // changed meanwhile, it comes back whole instead of being built again.
+        if (m_askedFor.isEmpty() && m_rows.size() > wholeReplacement) {
+            m_navRows = m_rows;
+            m_navIndex = m_index;
+            m_navPlacements = m_placements;
+            m_navPatchable = m_patchable && !m_rebuildQueued && !m_awaitingRows && m_pendingRows.isEmpty();
+            m_navKept = true;
+        }
+        updateListState();
+        search();
+        return;
+    }
+    // Back to the navigation list: an answer still on its way is dropped.
+    ++m_searchTicket;
+    m_hits.clear();
+    m_hitsFor.clear();
+    m_askedFor.clear();
+    if (m_navKept && m_navPatchable) {
+        restoreNavigation();
+        return;
+    }
+    m_navKept = false;
+    refresh();
+}
+
+void SidebarModel::restoreNavigation()
+{
+    m_navKept = false;
+    m_refreshQueued = false;
+    beginResetModel();
+    m_rows = std::move(m_navRows);
+    endResetModel();
+    m_index = std::move(m_navIndex);
+    m_placements = std::move(m_navPlacements);
+    m_patchable = true;
+    m_navRows = {};
+    m_navIndex = {};
+    m_navPlacements = {};
+    // The badges may have moved while searching.
+    QList<SidebarRow> sections = sectionRows();
+    for (qsizetype i = 0; i < sections.size() && i < m_rows.size(); ++i) {
+        if (m_rows.at(i).key == sections.at(i).key && !(m_rows.at(i) == sections.at(i))) {
+            m_rows[i] = std::move(sections[i]);
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+    updateListState();
+}
+
+void SidebarModel::search()
+{
+    MeetingStore *library = store();
+    if (!library || !m_view)
+        return;
+    m_askedFor = m_view->searchText();
+    (void)runSearch(++m_searchTicket, m_askedFor);
+}
+
+QCoro::Task<void> SidebarModel::runSearch(quint64 ticket, QString text)
+{
+    // The index is asked off the main thread; the list keeps what it shows until the hits come,
+    // and only the latest search's hits are shown.
+    const QPointer<SidebarModel> self(this);
+    const QPointer<MeetingStore> library(store());
+    QList<NoteSearch::SearchResult> results = co_await library->searchResultsOffThread(text);
+    if (!self || !library || ticket != m_searchTicket || !m_view || m_view->searchText() != text)
+        co_return;
+    m_hits = std::move(results);
+    m_hitsFor = text;
+    refresh();
+}
+
 void SidebarModel::refresh()
 {
     m_refreshQueued = false;
+    // Searching, and the hits of the text not come yet: the rows stay as they are meanwhile.
+    if (m_view && !m_view->searchText().isEmpty() && m_hitsFor != m_view->searchText()) {
+        m_patchable = false;
+        updateListState();
+        if (m_askedFor != m_view->searchText())
+            search();
+        return;
+    }
     std::optional<QList<QString>> placements;
     apply(buildRows(&placements));
 
@@ -527,9 +625,8 @@ QList<SidebarRow> SidebarModel::searchRows() const
     header.key = QStringLiteral("results");
     rows.append(header);
 
-    const QList<MeetingStore::SearchResult> results = store()->searchResults(m_view->searchText());
     QSet<QString> seen;
-    for (const MeetingStore::SearchResult &result : results) {
+    for (const MeetingStore::SearchResult &result : m_hits) {
         if (seen.contains(result.meeting.id))
             continue;
         seen.insert(result.meeting.id);
@@ -692,6 +789,21 @@ void SidebarModel::apply(QList<SidebarRow> next)
     wanted.reserve(next.size());
     for (const SidebarRow &row : std::as_const(next))
         wanted.insert(row.key);
+
+    // Most of a long list going or coming at once (a search begun or ended over the navigation
+    // list): the rows are replaced whole, which costs the view only the rows in sight, where
+    // taking out or putting in the runs between the kept ones moves the long list once per run.
+    const qsizetype kept
+        = std::ranges::count_if(m_rows, [&wanted](const SidebarRow &row) { return wanted.contains(row.key); });
+    const bool mostGo = m_rows.size() - kept > wholeReplacement && kept < m_rows.size() / 2;
+    const bool mostCome = next.size() - kept > wholeReplacement && kept < next.size() / 2;
+    if (mostGo || mostCome) {
+        beginResetModel();
+        m_rows = std::move(next);
+        endResetModel();
+        reindex();
+        return;
+    }
 
     // Rows that go, in runs, from the bottom up.
     for (qsizetype i = m_rows.size() - 1; i >= 0;) {

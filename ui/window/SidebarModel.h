@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/store/NoteSearch.h"
 #include "Core/store/RowChanges.h"
 #include "ui/window/SidebarRow.h"
 
@@ -10,6 +11,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -66,6 +69,9 @@ public:
     // A list shows at most this many projects while it is collapsed and holds more than `manyProjects`.
     static constexpr int collapsedProjects = 5;
     static constexpr int manyProjects = 7;
+    // apply() replaces the rows whole when more than this many go (or come) and fewer than half
+    // of the old (or new) rows are kept.
+    static constexpr qsizetype wholeReplacement = 2000;
 
     explicit SidebarModel(QObject *parent = nullptr);
     ~SidebarModel() override;
@@ -177,6 +183,12 @@ private:
     void onMeetingsChanged();
     void onMeetingRowsChanged(const RowChanges &changes);
     [[nodiscard]] QList<SidebarRow> searchRows() const;
+    void onSearchTextChanged();
+    // The navigation list kept when the search began, back as it was.
+    void restoreNavigation();
+    // Asks the store for the hits of the search text; they come back to refresh().
+    void search();
+    QCoro::Task<void> runSearch(quint64 ticket, QString text);
     // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
     void apply(QList<SidebarRow> next);
     void reindex();
@@ -205,6 +217,18 @@ private:
     RowChanges m_pendingRows;
     bool m_hasMeetings = false;
     bool m_searching = false;
+    // The hits of the last search that came back, for the text they were asked for; the text and
+    // the ticket of the latest search asked.
+    QList<NoteSearch::SearchResult> m_hits;
+    QString m_hitsFor;
+    QString m_askedFor;
+    quint64 m_searchTicket = 0;
+    // The navigation list as the search found it (a long one only), while nothing changed it.
+    QList<SidebarRow> m_navRows;
+    QHash<QString, int> m_navIndex;
+    QList<QString> m_navPlacements;
+    bool m_navPatchable = false;
+    bool m_navKept = false;
     QStringList m_projects;
 
     // Badges: counted when the store publishes what they count.

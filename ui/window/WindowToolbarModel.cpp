@@ -138,8 +138,8 @@ bool WindowToolbarModel::importEnabled() const
 {
     if (!m_recorder)
         return true;
-    return !(m_recorder->isRecording() || m_recorder->isLiveSession() || m_recorder->isTranscribing()
-        || m_recorder->isGeneratingNotes());
+    // A note being written holds up no import.
+    return !m_recorder->captureBusy();
 }
 
 QString WindowToolbarModel::importHelp()

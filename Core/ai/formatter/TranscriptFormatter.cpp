@@ -192,7 +192,7 @@ void TranscriptFormatter::format(const Meeting &meeting, MeetingStore *store)
     const AIProvider provider = settings.provider();
     const std::optional<QString> key = settings.keyForCurrentProvider();
     if (!key) {
-        setLastError(tr("Chiave API mancante (Impostazioni)."), meeting.id);
+        setLastError(AIService::AIError::noKeyFor(provider).message(), meeting.id);
         return;
     }
     setLastError(std::nullopt, std::nullopt);
@@ -209,7 +209,16 @@ void TranscriptFormatter::format(const Meeting &meeting, MeetingStore *store)
     setProgress(job.start, 0);
     setActive(meeting.id);
     job.knownNames = store->knownNames(MeetingStore::folderName(meeting.folder));
-    run(QPointer<TranscriptFormatter>(this), m_ai, std::move(job));
+    m_stop = AIService::makeStop();
+    run(QPointer<TranscriptFormatter>(this), m_ai.stoppable(m_stop), std::move(job));
+}
+
+bool TranscriptFormatter::cancel()
+{
+    if (!m_activeMeetingID)
+        return false;
+    AIService::stop(m_stop);
+    return true;
 }
 
 std::pair<int, QString> TranscriptFormatter::resumePoint(const Meeting &meeting, qint64 rawLen, const QString &rawHash)
@@ -260,7 +269,7 @@ QCoro::Task<> TranscriptFormatter::run(QPointer<TranscriptFormatter> self, AISer
 {
     const QString model = self->manager().model();
     if (job.provider != AIProvider::norvane && job.apiKey.isEmpty()) {
-        self->fail(failure(AIError::Kind::noKey).message(), job.meeting.id);
+        self->fail(AIError::noKeyFor(job.provider).message(), job.meeting.id);
         co_return;
     }
     const QStringList pieces = splitForFormatting(job.raw, s_pieceWords);
@@ -273,7 +282,7 @@ QCoro::Task<> TranscriptFormatter::run(QPointer<TranscriptFormatter> self, AISer
         if (!self)
             co_return;
         if (!result) {
-            self->fail(result.error().message(), job.meeting.id);
+            self->failed(result.error(), job.meeting.id);
             co_return;
         }
         saveProgress(job, *result, 1, 1);
@@ -294,7 +303,7 @@ QCoro::Task<> TranscriptFormatter::run(QPointer<TranscriptFormatter> self, AISer
             co_return;
         if (!result) {
             // What was saved stays: the next run of the same transcript resumes at this piece.
-            self->fail(result.error().message(), job.meeting.id);
+            self->failed(result.error(), job.meeting.id);
             co_return;
         }
         soFar = soFar.isEmpty() ? *result : soFar + u"\n\n" + *result;
@@ -318,6 +327,15 @@ void TranscriptFormatter::finish(const QString &text, const Meeting &meeting)
     setLastError(tr("Trascrizione formattata non salvata (disco pieno o cartella non scrivibile). Liberare spazio e "
                     "riprovare: la trascrizione grezza non è stata toccata."),
         meeting.id);
+}
+
+void TranscriptFormatter::failed(const AIError &error, const QString &meetingID)
+{
+    // A run the user stopped is no failure.
+    if (error.kind == AIError::Kind::cancelled)
+        setActive(std::nullopt);
+    else
+        fail(error.message(), meetingID);
 }
 
 void TranscriptFormatter::fail(const QString &message, const QString &meetingID)

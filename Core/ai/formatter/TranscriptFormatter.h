@@ -56,6 +56,8 @@ public:
 
     // Starts formatting the meeting's transcript and returns; ignored while a job runs.
     Q_INVOKABLE void format(const Meeting &meeting, MeetingStore *store);
+    // "Annulla": the run under way stops after what it saved; the next run resumes there.
+    Q_INVOKABLE bool cancel();
 
     // Pieces of at most `maxWords` words, each but the last ending at the last sentence end
     // among its last 250 words when there is one. A text that fits comes back unchanged.
@@ -102,6 +104,7 @@ private:
     static void clearProgress(const Meeting &meeting);
 
     void finish(const QString &text, const Meeting &meeting);
+    void failed(const AIService::AIError &error, const QString &meetingID);
     void fail(const QString &message, const QString &meetingID);
     void setProgress(int done, int total);
     void setActive(const std::optional<QString> &meetingID);
@@ -115,5 +118,6 @@ private:
     std::optional<QString> m_lastErrorMeetingID;
 
     AIService m_ai;
+    AIService::StopHandle m_stop;
     QPointer<AIManager> m_manager;
 };

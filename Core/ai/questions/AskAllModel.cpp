@@ -62,12 +62,29 @@ void AskAllModel::setAsking(bool asking)
     Q_EMIT askingChanged();
 }
 
-void AskAllModel::setError(const std::optional<QString> &error)
+void AskAllModel::setError(const std::optional<QString> &error, int remedy)
 {
-    if (m_error == error)
+    if (m_error == error && m_remedy == remedy)
         return;
     m_error = error;
+    m_remedy = remedy;
     Q_EMIT errorChanged();
+}
+
+bool AskAllModel::cancel()
+{
+    if (!m_asking)
+        return false;
+    AIService::stop(m_stop);
+    return true;
+}
+
+void AskAllModel::retry(MeetingStore *store)
+{
+    if (m_asking || m_failedQuestion.isEmpty())
+        return;
+    setQuestion(m_failedQuestion);
+    ask(store);
 }
 
 void AskAllModel::setManager(AIManager *manager)
@@ -100,7 +117,8 @@ void AskAllModel::ask(MeetingStore *store)
     const std::optional<QString> key
         = settings.hasKey(settings.provider()) ? settings.keyForCurrentProvider() : std::nullopt;
     if (!key) {
-        setError(QCoreApplication::translate("AskAllModel", "Chiave API mancante (Impostazioni)."));
+        const AIService::AIError missing = AIService::AIError::noKeyFor(settings.provider());
+        setError(missing.message(), int(missing.remedy()));
         return;
     }
     const AskAllContext::Context context
@@ -112,7 +130,9 @@ void AskAllModel::ask(MeetingStore *store)
 
     setQuestion(QString());
     setError(std::nullopt);
+    m_failedQuestion.clear();
     setAsking(true);
+    m_stop = AIService::makeStop();
 
     ChatHistory history;
     history.reserve(m_chat.size());
@@ -124,7 +144,7 @@ void AskAllModel::ask(MeetingStore *store)
     Q_EMIT chatChanged();
 
     static const NoProfile s_noProfile;
-    QCoro::Task<MeetingQuestions::Answer> call = MeetingQuestions::askAllNotes(m_ai,
+    QCoro::Task<MeetingQuestions::Answer> call = MeetingQuestions::askAllNotes(m_ai.stoppable(m_stop),
         trimmed,
         context.text,
         history,
@@ -153,11 +173,21 @@ void AskAllModel::answered(qsizetype index, const QUuid &id, const MeetingQuesti
             Q_EMIT chatChanged();
         }
     } else {
+        QString question;
         if (pending) {
+            question = m_chat.at(index).question;
             m_chat.removeAt(index);
             Q_EMIT chatChanged();
         }
-        setError(answer.error().message());
+        // The question can go again as it was: "Riprova", or Return in the field it is back in.
+        if (m_question.isEmpty())
+            setQuestion(question);
+        if (answer.error().kind == AIService::AIError::Kind::cancelled) {
+            setError(std::nullopt);
+        } else {
+            m_failedQuestion = question;
+            setError(answer.error().message(), int(answer.error().remedy()));
+        }
     }
     setAsking(false);
 }

@@ -27,6 +27,7 @@ class AskAllModel : public QObject
     Q_PROPERTY(QString question READ question WRITE setQuestion NOTIFY questionChanged)
     Q_PROPERTY(bool asking READ asking NOTIFY askingChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(int errorRemedy READ errorRemedy NOTIFY errorChanged)
     Q_PROPERTY(bool autorun READ autorun WRITE setAutorun NOTIFY autorunChanged)
 
 public:
@@ -44,6 +45,8 @@ public:
     bool asking() const { return m_asking; }
     const std::optional<QString> &error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
+    // 0 nothing, 1 a retry, 2 the AI settings first.
+    int errorRemedy() const { return m_error ? m_remedy : 0; }
     bool autorun() const { return m_autorun; }
     void setAutorun(bool autorun);
 
@@ -57,8 +60,12 @@ public:
     // Starts answering the current question; returns at once. A blank question, or one
     // asked while another is being answered, does nothing.
     Q_INVOKABLE void ask(MeetingStore *store);
+    // "Annulla": the question under way ends; it goes back into the field.
+    Q_INVOKABLE bool cancel();
+    // "Riprova": the question that failed, asked again as it was.
+    Q_INVOKABLE void retry(MeetingStore *store);
     // The page's "Pulisci" clears it along with the chat.
-    void setError(const std::optional<QString> &error);
+    void setError(const std::optional<QString> &error, int remedy = 0);
 
 Q_SIGNALS:
     void chatChanged();
@@ -77,6 +84,9 @@ private:
     QString m_question;
     bool m_asking = false;
     std::optional<QString> m_error;
+    int m_remedy = 0;
+    QString m_failedQuestion;
+    AIService::StopHandle m_stop;
     bool m_autorun = false;
 
     AIService m_ai;

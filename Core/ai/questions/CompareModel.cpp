@@ -46,12 +46,21 @@ void CompareModel::setComparing(bool comparing)
     Q_EMIT comparingChanged();
 }
 
-void CompareModel::setError(const std::optional<QString> &error)
+void CompareModel::setError(const std::optional<QString> &error, int remedy)
 {
-    if (m_error == error)
+    if (m_error == error && m_remedy == remedy)
         return;
     m_error = error;
+    m_remedy = remedy;
     Q_EMIT errorChanged();
+}
+
+bool CompareModel::cancel()
+{
+    if (!m_comparing)
+        return false;
+    AIService::stop(m_stop);
+    return true;
 }
 
 AIManager &CompareModel::manager() const
@@ -98,12 +107,14 @@ void CompareModel::compare(const std::optional<Meeting> &a, const std::optional<
     const std::optional<QString> key
         = settings.hasKey(settings.provider()) ? settings.keyForCurrentProvider() : std::nullopt;
     if (!key) {
-        setError(QCoreApplication::translate("CompareModel", "Chiave API mancante (Impostazioni)."));
+        const AIService::AIError missing = AIService::AIError::noKeyFor(settings.provider());
+        setError(missing.message(), int(missing.remedy()));
         return;
     }
     setError(std::nullopt);
     setResult(QString());
     setComparing(true);
+    m_stop = AIService::makeStop();
 
     // The task outlives a destroyed model only to drop its answer.
     [](QPointer<CompareModel> self, AIService ai, Meeting a, Meeting b, QString key) -> QCoro::Task<> {
@@ -116,8 +127,8 @@ void CompareModel::compare(const std::optional<Meeting> &a, const std::optional<
             co_return;
         if (reply)
             self->setResult(reply->text);
-        else
-            self->setError(reply.error().message());
+        else if (reply.error().kind != AIService::AIError::Kind::cancelled)
+            self->setError(reply.error().message(), int(reply.error().remedy()));
         self->setComparing(false);
-    }(QPointer<CompareModel>(this), std::move(ai), *a, *b, *key);
+    }(QPointer<CompareModel>(this), ai.stoppable(m_stop), *a, *b, *key);
 }

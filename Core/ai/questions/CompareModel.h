@@ -21,6 +21,7 @@ class CompareModel : public QObject
     Q_PROPERTY(QString result READ result NOTIFY resultChanged)
     Q_PROPERTY(bool comparing READ comparing NOTIFY comparingChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(int errorRemedy READ errorRemedy NOTIFY errorChanged)
 
 public:
     // What each meeting gives the request, and how much of it.
@@ -42,6 +43,10 @@ public:
     [[nodiscard]] bool comparing() const { return m_comparing; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
     [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
+    // 0 nothing, 1 a retry, 2 the AI settings first.
+    [[nodiscard]] int errorRemedy() const { return m_error ? m_remedy : 0; }
+    // "Annulla" of the comparison under way; false when none runs.
+    Q_INVOKABLE bool cancel();
 
     // Where the provider, the model and the key are read (by default AIManager::shared()).
     void setManager(AIManager *manager) { m_manager = manager; }
@@ -70,7 +75,7 @@ Q_SIGNALS:
 private:
     void setResult(const QString &result);
     void setComparing(bool comparing);
-    void setError(const std::optional<QString> &error);
+    void setError(const std::optional<QString> &error, int remedy = 0);
     AIManager &manager() const;
 
     std::optional<QString> m_idA;
@@ -78,5 +83,7 @@ private:
     QString m_result;
     bool m_comparing = false;
     std::optional<QString> m_error;
+    int m_remedy = 0;
+    AIService::StopHandle m_stop;
     QPointer<AIManager> m_manager;
 };

@@ -18,13 +18,6 @@ QString withQuestion(const QString &message, const QString &question)
     return message + u"\n\n---\nNuova domanda dell'utente:\n" + question;
 }
 
-AIService::AIError noKey()
-{
-    AIService::AIError error;
-    error.kind = AIService::AIError::Kind::noKey;
-    return error;
-}
-
 bool lacksKey(AIProvider provider, const QString &apiKey)
 {
     return provider != AIProvider::norvane && apiKey.isEmpty();
@@ -108,7 +101,9 @@ QCoro::Task<Answer> ask(AIService ai,
     const ProfileContext &profile)
 {
     if (lacksKey(provider, apiKey))
-        return []() -> QCoro::Task<Answer> { co_return std::unexpected(noKey()); }();
+        return [](AIProvider chosen) -> QCoro::Task<Answer> {
+            co_return std::unexpected(AIService::AIError::noKeyFor(chosen));
+        }(provider);
     return send(std::move(ai), provider, model, apiKey, askSystem(profile), askMessage(question, dossier, history));
 }
 
@@ -122,7 +117,9 @@ QCoro::Task<Answer> askAllNotes(AIService ai,
     const ProfileContext &profile)
 {
     if (lacksKey(provider, apiKey))
-        return []() -> QCoro::Task<Answer> { co_return std::unexpected(noKey()); }();
+        return [](AIProvider chosen) -> QCoro::Task<Answer> {
+            co_return std::unexpected(AIService::AIError::noKeyFor(chosen));
+        }(provider);
     return send(std::move(ai),
         provider,
         model,

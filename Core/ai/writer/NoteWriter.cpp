@@ -11,6 +11,7 @@
 #include "Core/files/LocalNotice.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/MetaFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -51,6 +52,22 @@ QString ComposeError::message() const
     return std::get<AIService::AIError>(error).message();
 }
 
+AIService::Remedy ComposeError::remedy() const
+{
+    if (const auto *failure = std::get_if<Failure>(&error)) {
+        switch (*failure) {
+        case Failure::noKey:
+            return AIService::Remedy::settings;
+        case Failure::noTranscript:
+            return AIService::Remedy::none;
+        case Failure::notWritten:
+            return AIService::Remedy::retry;
+        }
+        return AIService::Remedy::none;
+    }
+    return std::get<AIService::AIError>(error).remedy();
+}
+
 Settings Settings::from(const AIManager &ai)
 {
     return {ai.keyForCurrentProvider(), ai.provider(), ai.model(), ai.templateID(), ai.summaryDetail()};
@@ -69,7 +86,7 @@ QCoro::Task<std::expected<AIService::Reply, ComposeError>> compose(const Meeting
     using Out = std::expected<AIService::Reply, ComposeError>;
     // The key comes first: without one, nothing else matters.
     if (!settings.key)
-        co_return Out(std::unexpect, ComposeError{Failure::noKey});
+        co_return Out(std::unexpect, ComposeError{AIService::AIError::noKeyFor(settings.provider)});
     if (TextKit::trimWhitespaceAndNewlines(transcript).isEmpty())
         co_return Out(std::unexpect, ComposeError{Failure::noTranscript});
 
@@ -81,7 +98,7 @@ QCoro::Task<std::expected<AIService::Reply, ComposeError>> compose(const Meeting
     const NoteTemplate &chosen = templateWithID(templateID.value_or(settings.templateID));
     const SummaryDetail level = detail.value_or(settings.detail);
     if (settings.provider != AIProvider::norvane && settings.key->isEmpty())
-        co_return Out(std::unexpect, ComposeError{AIService::AIError{.kind = AIService::AIError::Kind::noKey}});
+        co_return Out(std::unexpect, ComposeError{AIService::AIError::noKeyFor(settings.provider)});
 
     const NoProfile noProfile;
     const QString highlights = nonBlank(brief.highlights);
@@ -157,6 +174,13 @@ std::expected<QString, Failure> persist(
         return refuse();
     }
     (void)MeetingStore::setSummaryTruncated(truncated, folder);
+    // The AI's own text, by its hash: a later regeneration tells hand edits from it.
+    (void)MetaFile::update(folder, [hash = MeetingStore::contentHash(merged)](QJsonObject &meta) {
+        if (meta.value(aiNoteHashKey).toString() == hash)
+            return false;
+        meta.insert(aiNoteHashKey, hash);
+        return true;
+    });
     // Only a marker of what the note already took in: a failure here is not worth a word.
     (void)FileIO::writeText(folder + u"/mynotes-synced.md"_qs, personalNotes.value_or(QString()));
     return merged;

@@ -32,6 +32,7 @@ struct ComposeError {
     std::variant<Failure, AIService::AIError> error;
 
     [[nodiscard]] QString message() const;
+    [[nodiscard]] AIService::Remedy remedy() const;
 };
 
 // The AI settings a note is written with, read on the main thread.
@@ -57,9 +58,13 @@ struct Settings {
     std::optional<SummaryDetail> detail,
     AIService::Options options = {});
 
+// The "meta.json" key holding the content hash of "notes.md" as the AI last wrote it.
+inline const QString aiNoteHashKey = QStringLiteral("aiNoteHash");
+
 // Writes the note: a history version of the old one, action bullets normalised, the done marks
-// of the old note carried over, an atomic write, the truncated flag in "meta.json" and the
-// personal notes the note took into account in "mynotes-synced.md". Returns the text written.
+// of the old note carried over, an atomic write, the truncated flag and the hash of the text
+// written in "meta.json", and the personal notes the note took into account in
+// "mynotes-synced.md". Returns the text written.
 // A "notes.md" that exists but cannot be read is never written over.
 [[nodiscard]] std::expected<QString, Failure> persist(
     const QString &text, const QString &folder, const std::optional<QString> &personalNotes, bool truncated);

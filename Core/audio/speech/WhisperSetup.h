@@ -9,15 +9,17 @@
 
 class WhisperTranscriber;
 
-// What a user does when whisper's executable or model is missing: the one command of the
-// project's README that puts it in place.
+// What a user does when whisper's executable or model is missing or broken: where the file
+// goes, in words a user of the package can act on.
 class WhisperSetup
 {
     Q_DECLARE_TR_FUNCTIONS(WhisperSetup)
 
 public:
-    // The command for a missing executable or model; none for any other failure.
+    // What to do about a missing executable, a missing model or a model file that is not one;
+    // none for any other failure.
     [[nodiscard]] static std::optional<QString> fix(WhisperError::Kind kind);
+    [[nodiscard]] static std::optional<QString> fix(const WhisperError &error);
     // Which of the two files `whisper` finds missing now (the executable first); none when both are there.
     [[nodiscard]] static std::optional<WhisperError::Kind> missing(const WhisperTranscriber &whisper);
 };

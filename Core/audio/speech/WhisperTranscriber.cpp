@@ -128,8 +128,26 @@ QString WhisperTranscriber::modelPath() const
         if (QString found = modelIn(resources); !found.isEmpty())
             return found;
     }
+    const QString models = modelsFolder();
+    return models.isEmpty() ? QString() : modelIn(models);
+}
+
+QString WhisperTranscriber::modelsFolder()
+{
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.isEmpty() ? QString() : modelIn(data + QStringLiteral("/Norvane/models"));
+    return data.isEmpty() ? QString() : data + QStringLiteral("/Norvane/models");
+}
+
+bool WhisperTranscriber::saysModelInvalid(const QByteArray &standardError)
+{
+    // whisper.cpp: "invalid model data (bad magic)", "failed to load model", "failed to
+    // initialize whisper context" (then it exits with status 3).
+    const QByteArray lower = standardError.toLower();
+    for (const char *mark :
+        {"bad magic", "invalid model", "failed to load model", "failed to initialize whisper context"})
+        if (lower.contains(mark))
+            return true;
+    return false;
 }
 
 bool WhisperTranscriber::isAvailable() const
@@ -200,7 +218,6 @@ QCoro::Task<std::expected<QString, WhisperError>> WhisperTranscriber::transcribe
     process->setProgram(program);
     process->setArguments(arguments(model, language, threadCount(QThread::idealThreadCount()), audioPath));
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
     const pid_t parent = ::getpid();
     process->setChildProcessModifier([parent] {
         // Its own process group, so that a stop reaches whatever it starts; background priority.
@@ -219,6 +236,16 @@ QCoro::Task<std::expected<QString, WhisperError>> WhisperTranscriber::transcribe
             onPartial(*text);
     };
     QObject::connect(process.get(), &QProcess::readyReadStandardOutput, &guard, take);
+    // Its standard error is read as it comes (a full pipe would stall it); only the end is kept,
+    // to tell a model it cannot load from other failures.
+    QByteArray errors;
+    constexpr qsizetype errorTail = 16 * 1024;
+    auto takeErrors = [&] {
+        errors += process->readAllStandardError();
+        if (errors.size() > errorTail)
+            errors = errors.right(errorTail);
+    };
+    QObject::connect(process.get(), &QProcess::readyReadStandardError, &guard, takeErrors);
 
     enum class Stopped { no, cancelled, timedOut };
     Stopped stopped = Stopped::no;
@@ -255,11 +282,14 @@ QCoro::Task<std::expected<QString, WhisperError>> WhisperTranscriber::transcribe
 
     // Output still in the pipe is taken in before the end is judged.
     take();
+    takeErrors();
     const QString text = stream.finalText();
     if (stopped == Stopped::cancelled)
         co_return std::unexpected(WhisperError::make(Kind::cancelled));
     if (stopped == Stopped::timedOut)
         co_return std::unexpected(WhisperError::make(Kind::timedOut));
+    if (process->exitStatus() == QProcess::NormalExit && process->exitCode() != 0 && saysModelInvalid(errors))
+        co_return std::unexpected(WhisperError::make(Kind::modelInvalid, process->exitCode(), {}, model));
     if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
         co_return std::unexpected(WhisperError::make(Kind::failed, process->exitCode()));
     if (text.isEmpty())

@@ -50,6 +50,10 @@ public:
     [[nodiscard]] QString executablePath() const;
     // The model: in the resources folder, else in "$XDG_DATA_HOME/Norvane/models". Empty when there is none.
     [[nodiscard]] QString modelPath() const;
+    // Where a user puts the model: "$XDG_DATA_HOME/Norvane/models" (normally ~/.local/share/Norvane/models).
+    [[nodiscard]] static QString modelsFolder();
+    // What whisper writes on standard error when the model file is not a model it can load.
+    [[nodiscard]] static bool saysModelInvalid(const QByteArray &standardError);
     [[nodiscard]] bool isAvailable() const;
 
     // 2 below four cores, half the cores up to eleven, 6 from twelve.

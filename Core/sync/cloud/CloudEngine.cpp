@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -533,6 +534,11 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
                 tombstones.append(row.rid);
                 continue;
             }
+            // The echo of this computer's own confirmed save, unchanged since: its version was
+            // raised and made lasting when the save was confirmed.
+            if (known && m_delegate
+                && m_delegate->holdsVersion(SyncRecordID{.zone = known->zone, .name = known->name}, row.seq))
+                continue;
             std::expected<RecordSealer::Opened, CloudError> opened = openRow(seal, zone, row);
             if (!opened) {
                 ++event.unreadable;
@@ -567,6 +573,9 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
             m_state.setKnown(row.rid, CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
             event.modifications.append(std::move(record));
         }
+        // The versions of the page last before the delegate takes it in: a record it then holds
+        // is not opened again when the page is read again, so its version is never raised later.
+        m_versions->flush();
         if (!event.modifications.isEmpty() || !event.deletions.isEmpty() || event.unreadable > 0
             || !event.refused.isEmpty()) {
             if (auto delivered = co_await deliver(std::move(event)); !delivered) {
@@ -574,8 +583,6 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
                 break;
             }
         }
-        // The versions of the page last before its token moves past it.
-        m_versions->flush();
         for (const QByteArray &rid : tombstones)
             m_state.forget(rid);
         token = page->rows.last().seq;
@@ -728,27 +735,38 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
         if (auto error = stopped())
             co_return std::unexpected(*error);
     }
+    // While the server writes one batch, the previous one's event is delivered and the next one
+    // made: the delegate's calls still come one at a time, and a batch's confirmations cost no
+    // time of their own.
+    std::optional<CloudEvent> previous;
     while (!failure && batch && !batch->isEmpty()) {
-        // The next batch is made while the server writes this one; this one's event follows
-        // once both are done, so the delegate's calls still come one at a time.
         CloudEvent event{.kind = CloudEvent::Kind::SentRecordZoneChanges};
         QCoro::Task<std::expected<void, CloudError>> sending = sendBatch(*batch, failed, event);
-        std::optional<RecordZoneChangeBatch> next = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
+        std::expected<void, CloudError> delivered;
+        if (previous) {
+            delivered = co_await deliver(std::move(*previous));
+            previous.reset();
+        }
+        std::optional<RecordZoneChangeBatch> next;
+        if (delivered)
+            next = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
         const std::expected<void, CloudError> sent = co_await std::move(sending);
         if (auto error = stopped())
             co_return std::unexpected(*error);
-        if (!sent) {
-            failure = sent.error();
-            break;
-        }
-        // The versions the server confirmed, lasting once their event is handled.
-        auto delivered = co_await deliver(std::move(event));
-        m_versions->flush();
         if (!delivered) {
             failure = delivered.error();
             break;
         }
+        if (!sent) {
+            failure = sent.error();
+            break;
+        }
+        previous = std::move(event);
         batch = std::move(next);
+    }
+    if (previous) {
+        if (auto delivered = co_await deliver(std::move(*previous)); !delivered && !failure)
+            failure = delivered.error();
     }
     m_attempted.clear();
     m_sealedInBatch.clear();
@@ -929,6 +947,10 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             co_return std::unexpected(*error);
         if (!results)
             co_return std::unexpected(results.error());
+        // Taken out of the queue together once the answers are read: one walk of the queue.
+        QList<PendingRecordZoneChange> done;
+        done.reserve(results->size());
+        const auto settle = qScopeGuard([&] { m_state.remove(done); });
         for (qsizetype i = 0; i < results->size(); ++i) {
             const CloudDatabase::ItemResult &item = results->at(i);
             const bool isSave = i < prepared.saves.size();
@@ -943,7 +965,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                     const PendingRecordZoneChange change = PendingRecordZoneChange::save(record.id());
                     m_state.setKnown(prepared.saves.at(i).rid,
                         CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
-                    m_state.remove(QList<PendingRecordZoneChange>{change});
+                    done.append(change);
                     event.savedRecords.append(record);
                     continue;
                 }
@@ -990,7 +1012,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                     m_versions->raise(prepared.deletes.at(i - prepared.saves.size()).rid,
                         sealedWith.version,
                         sealedWith.digest);
-                    m_state.remove(QList<PendingRecordZoneChange>{PendingRecordZoneChange::remove(id)});
+                    done.append(PendingRecordZoneChange::remove(id));
                     m_state.forget(prepared.deletes.at(i - prepared.saves.size()).rid);
                     event.deletedRecordIDs.append(id);
                     continue;
@@ -1001,6 +1023,9 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 event.failedRecordDeletes.append({id, error});
             }
         }
+        // The versions the server confirmed last before the delegate takes the batch in: a save
+        // it then holds is not fetched back, so its version is never raised later.
+        m_versions->flush();
     }
     co_return {};
 }

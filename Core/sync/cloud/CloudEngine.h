@@ -174,6 +174,15 @@ public:
     virtual QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &engine) = 0;
     virtual QCoro::Task<std::optional<RecordZoneChangeBatch>>
     nextRecordZoneChangeBatch(const SendChangesContext &context, CloudEngine &engine) = 0;
+    // Whether this computer already holds this version of the record: the server's change
+    // counter is the one it last saw confirmed or applied here. A fetched row so held is the echo
+    // of this computer's own save, unchanged since, and is neither opened nor delivered.
+    virtual bool holdsVersion(const SyncRecordID &id, qint64 seq)
+    {
+        Q_UNUSED(id)
+        Q_UNUSED(seq)
+        return false;
+    }
 };
 
 // The sync engine over the backend: its state with the pending changes, fetching and sending

@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+
+#include <utility>
 
 namespace {
 
@@ -28,19 +31,48 @@ void CloudState::changed()
         m_onChange();
 }
 
+bool CloudState::isPending(const PendingRecordZoneChange &change) const
+{
+    const auto kind = m_pendingKinds.constFind(key(change));
+    return kind != m_pendingKinds.constEnd() && *kind == change.kind;
+}
+
+void CloudState::reindex()
+{
+    // One change a record, the latest: a file written by an older version may list a record
+    // twice or with both intents.
+    m_pendingKinds.clear();
+    m_pendingKinds.reserve(m_pending.size());
+    QList<PendingRecordZoneChange> kept;
+    kept.reserve(m_pending.size());
+    for (auto it = m_pending.crbegin(); it != m_pending.crend(); ++it) {
+        const QString changeKey = key(*it);
+        if (m_pendingKinds.contains(changeKey))
+            continue;
+        m_pendingKinds.insert(changeKey, it->kind);
+        kept.prepend(*it);
+    }
+    m_pending = std::move(kept);
+}
+
 void CloudState::add(const QList<PendingRecordZoneChange> &changes)
 {
     bool any = false;
     for (const PendingRecordZoneChange &change : changes) {
-        if (m_pending.contains(change))
+        if (isPending(change))
             continue;
-        const PendingRecordZoneChange opposite{change.kind == PendingRecordZoneChange::Kind::saveRecord
-                ? PendingRecordZoneChange::Kind::deleteRecord
-                : PendingRecordZoneChange::Kind::saveRecord,
-            change.id};
-        m_pending.removeAll(opposite);
-        m_operations.remove(key(change));
+        const QString changeKey = key(change);
+        if (m_pendingKinds.contains(changeKey)) {
+            // The opposite intent is queued: it goes, the latest wins.
+            const PendingRecordZoneChange opposite{change.kind == PendingRecordZoneChange::Kind::saveRecord
+                    ? PendingRecordZoneChange::Kind::deleteRecord
+                    : PendingRecordZoneChange::Kind::saveRecord,
+                change.id};
+            m_pending.removeAll(opposite);
+        }
+        m_operations.remove(changeKey);
         m_pending.append(change);
+        m_pendingKinds.insert(changeKey, change.kind);
         any = true;
     }
     if (any)
@@ -49,15 +81,24 @@ void CloudState::add(const QList<PendingRecordZoneChange> &changes)
 
 void CloudState::remove(const QList<PendingRecordZoneChange> &changes)
 {
-    bool any = false;
+    // One walk of the queue for all of them: a batch confirms hundreds at once.
+    QSet<QString> gone;
+    QSet<QString> names;
     for (const PendingRecordZoneChange &change : changes) {
-        if (m_pending.removeAll(change) > 0) {
-            m_operations.remove(key(change));
-            any = true;
-        }
+        if (!isPending(change))
+            continue;
+        const QString changeKey = key(change);
+        gone.insert(changeKey);
+        names.insert(change.id.name);
+        m_pendingKinds.remove(changeKey);
+        m_operations.remove(changeKey);
     }
-    if (any)
-        changed();
+    if (gone.isEmpty())
+        return;
+    m_pending.removeIf([&](const PendingRecordZoneChange &change) {
+        return names.contains(change.id.name) && gone.contains(key(change));
+    });
+    changed();
 }
 
 void CloudState::add(const QList<PendingDatabaseChange> &changes)
@@ -124,6 +165,7 @@ void CloudState::forgetZone(const QString &zone)
     bool changedAny = m_zoneTokens.remove(zone) > 0;
     for (auto it = m_known.begin(); it != m_known.end();) {
         if (it->zone == zone) {
+            m_knownText.remove(it.key());
             it = m_known.erase(it);
             changedAny = true;
         } else {
@@ -158,11 +200,13 @@ void CloudState::setKnown(const QByteArray &rid, const Known &known)
     if (it != m_known.constEnd() && it->zone == known.zone && it->name == known.name && it->type == known.type)
         return;
     m_known.insert(rid, known);
+    m_knownText.insert(rid, knownText(rid, known));
     changed();
 }
 
 void CloudState::forget(const QByteArray &rid)
 {
+    m_knownText.remove(rid);
     if (m_known.remove(rid) > 0)
         changed();
 }
@@ -174,40 +218,129 @@ void CloudState::resetForAccount(const QString &account)
     m_zoneTokens.clear();
     m_operations.clear();
     m_known.clear();
+    m_knownText.clear();
     changed();
 }
 
+namespace {
+
+// The state is written after every batch and holds every record of the zone: built by hand,
+// not through QJsonDocument, which costs many times more for the same bytes.
+void appendString(QByteArray &out, const QString &text)
+{
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (plain) {
+        out.append(utf8);
+    } else {
+        for (const char c : utf8) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out.append('\\');
+                out.append(c);
+            } else if (byte < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out.append("\\u00");
+                out.append(hex[byte >> 4]);
+                out.append(hex[byte & 0xf]);
+            } else {
+                out.append(c);
+            }
+        }
+    }
+    out.append('"');
+}
+
+void appendHex(QByteArray &out, const QByteArray &bytes)
+{
+    out.append('"');
+    out.append(bytes.toHex());
+    out.append('"');
+}
+
+} // namespace
+
 QByteArray CloudState::serialization() const
 {
-    QJsonObject tokens;
-    for (auto it = m_zoneTokens.constBegin(); it != m_zoneTokens.constEnd(); ++it)
-        tokens.insert(it.key(), QString::number(it.value()));
-    QJsonArray pending;
-    for (const PendingRecordZoneChange &change : m_pending)
-        pending.append(QJsonArray{kindText(change.kind), change.id.zone, change.id.name});
-    QJsonArray pendingDatabase;
-    for (const PendingDatabaseChange &change : m_pendingDatabase)
-        pendingDatabase.append(QJsonArray{
-            change.kind == PendingDatabaseChange::Kind::saveZone ? QStringLiteral("save") : QStringLiteral("delete"),
-            change.zone});
-    QJsonObject operations;
-    for (auto it = m_operations.constBegin(); it != m_operations.constEnd(); ++it)
-        operations.insert(it.key(),
-            QJsonArray{QString::fromLatin1(it->op.toHex()),
-                QString::fromLatin1(it->digest.toHex()),
-                QString::number(it->version)});
-    QJsonObject known;
-    for (auto it = m_known.constBegin(); it != m_known.constEnd(); ++it)
-        known.insert(QString::fromLatin1(it.key().toHex()), QJsonArray{it->zone, it->name, it->type});
-    const QJsonObject object{{QStringLiteral("version"), kVersion},
-        {QStringLiteral("account"), m_account},
-        {QStringLiteral("databaseToken"), QString::number(m_databaseToken)},
-        {QStringLiteral("zoneTokens"), tokens},
-        {QStringLiteral("pending"), pending},
-        {QStringLiteral("pendingDatabase"), pendingDatabase},
-        {QStringLiteral("operations"), operations},
-        {QStringLiteral("known"), known}};
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray out;
+    out.reserve(256 + m_pending.size() * 64 + m_operations.size() * 128 + m_known.size() * 128);
+    out.append("{\"version\":");
+    out.append(QByteArray::number(kVersion));
+    out.append(",\"account\":");
+    appendString(out, m_account);
+    out.append(",\"databaseToken\":");
+    appendString(out, QString::number(m_databaseToken));
+    out.append(",\"zoneTokens\":{");
+    bool first = true;
+    for (auto it = m_zoneTokens.constBegin(); it != m_zoneTokens.constEnd(); ++it) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        appendString(out, it.key());
+        out.append(':');
+        appendString(out, QString::number(it.value()));
+    }
+    out.append("},\"pending\":[");
+    first = true;
+    for (const PendingRecordZoneChange &change : m_pending) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        out.append('[');
+        appendString(out, kindText(change.kind));
+        out.append(',');
+        appendString(out, change.id.zone);
+        out.append(',');
+        appendString(out, change.id.name);
+        out.append(']');
+    }
+    out.append("],\"pendingDatabase\":[");
+    first = true;
+    for (const PendingDatabaseChange &change : m_pendingDatabase) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        out.append(change.kind == PendingDatabaseChange::Kind::saveZone ? "[\"save\"," : "[\"delete\",");
+        appendString(out, change.zone);
+        out.append(']');
+    }
+    out.append("],\"operations\":{");
+    first = true;
+    for (auto it = m_operations.constBegin(); it != m_operations.constEnd(); ++it) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        appendString(out, it.key());
+        out.append(":[");
+        appendHex(out, it->op);
+        out.append(',');
+        appendHex(out, it->digest);
+        out.append(',');
+        appendString(out, QString::number(it->version));
+        out.append(']');
+    }
+    out.append("},\"known\":{");
+    first = true;
+    for (auto it = m_knownText.constBegin(); it != m_knownText.constEnd(); ++it) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        out.append(it.value());
+    }
+    out.append("}}");
+    return out;
+}
+
+QByteArray CloudState::knownText(const QByteArray &rid, const Known &known)
+{
+    QByteArray out;
+    appendHex(out, rid);
+    out.append(":[");
+    appendString(out, known.zone);
+    out.append(',');
+    appendString(out, known.name);
+    out.append(',');
+    appendString(out, known.type);
+    out.append(']');
+    return out;
 }
 
 std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
@@ -244,6 +377,7 @@ std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
                                                                           : PendingDatabaseChange::Kind::deleteZone,
             entry.at(1).toString()});
     }
+    state.reindex();
     const QJsonObject operations = object.value(QStringLiteral("operations")).toObject();
     for (auto it = operations.constBegin(); it != operations.constEnd(); ++it) {
         const QJsonArray entry = it.value().toArray();
@@ -255,8 +389,12 @@ std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
     const QJsonObject known = object.value(QStringLiteral("known")).toObject();
     for (auto it = known.constBegin(); it != known.constEnd(); ++it) {
         const QJsonArray entry = it.value().toArray();
-        state.m_known.insert(QByteArray::fromHex(it.key().toLatin1()),
-            Known{.zone = entry.at(0).toString(), .name = entry.at(1).toString(), .type = entry.at(2).toString()});
+        const QByteArray rid = QByteArray::fromHex(it.key().toLatin1());
+        const Known known{.zone = entry.at(0).toString(),
+            .name = entry.at(1).toString(),
+            .type = entry.at(2).toString()};
+        state.m_known.insert(rid, known);
+        state.m_knownText.insert(rid, knownText(rid, known));
     }
     return state;
 }

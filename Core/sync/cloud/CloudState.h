@@ -88,13 +88,22 @@ public:
 
 private:
     void changed();
+    void reindex();
+    [[nodiscard]] static QByteArray knownText(const QByteArray &rid, const Known &known);
+    [[nodiscard]] bool isPending(const PendingRecordZoneChange &change) const;
 
     QString m_account;
     qint64 m_databaseToken = 0;
     QHash<QString, qint64> m_zoneTokens;
     QList<PendingRecordZoneChange> m_pending;
+    // The kind of the pending change of each record, by key: the queue holds one per record, and
+    // a queue of tens of thousands is looked up without a walk.
+    QHash<QString, PendingRecordZoneChange::Kind> m_pendingKinds;
     QList<PendingDatabaseChange> m_pendingDatabase;
     QHash<QString, Operation> m_operations;
     QHash<QByteArray, Known> m_known;
+    // Each known record as the serialization writes it, made once: the state is written after
+    // every batch and names every record of the zone.
+    QHash<QByteArray, QByteArray> m_knownText;
     std::function<void()> m_onChange;
 };

@@ -128,8 +128,8 @@ TEST_F(ActionsQmlTest, EachFilterRowSetsItsValueAndClosesItsPopover)
     clickItem(popupItem("stateWaiting"));
     EXPECT_EQ(page->stateFilter(), ActionState::waiting);
     EXPECT_FALSE(page->showStateMenu());
-    EXPECT_TRUE(row(QStringLiteral("Quattro")));
-    EXPECT_TRUE(waitUntil([&] { return !row(QStringLiteral("Uno")); }));
+    // The list lays its rows out on the next frame, and the old ones fade out.
+    EXPECT_TRUE(waitUntil([&] { return row(QStringLiteral("Quattro")) && !row(QStringLiteral("Uno")); }));
 
     QQuickItem *group = item("groupPill");
     ASSERT_TRUE(group);

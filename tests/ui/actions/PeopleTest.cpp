@@ -225,6 +225,24 @@ TEST_F(PeopleTest, AMergeThatCouldNotBeSavedKeepsThePanelWithTheCaption)
     EXPECT_FALSE(vm.unmerge(QStringLiteral("Bob")));
 }
 
+TEST_F(PeopleTest, ANameThatIsAnotherPersonsStaysThereAndThePanelSaysWhy)
+{
+    writePeople(R"({"Bob":["Bobby"]})");
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        QStringLiteral("Budget"),
+        QStringLiteral("- [ ] **Robert** — Uno\n- [ ] **Bob** — Due\n"));
+    reload();
+    makePeople();
+    MergePersonModel merge(store.get());
+    merge.setPerson(QStringLiteral("Robert"));
+    merge.setOpen(true);
+    EXPECT_FALSE(merge.merge(QStringLiteral("bobby")));
+    EXPECT_TRUE(merge.isOpen());
+    EXPECT_TRUE(merge.failure().contains(QStringLiteral("«Bob»"))) << merge.failure().toStdString();
+    EXPECT_EQ(readFile(root + QStringLiteral("/_people.json")), QByteArray(R"({"Bob":["Bobby"]})"));
+    EXPECT_TRUE(names().contains(QStringLiteral("Bob")));
+}
+
 TEST_F(PeopleTest, OpensOnlyMeetingsTheStoreStillLists)
 {
     meeting(QStringLiteral("2026-03-01_09-00-00"), QStringLiteral("Budget"), QStringLiteral("- [ ] **Anna** — Uno\n"));

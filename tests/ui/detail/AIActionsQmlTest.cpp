@@ -74,7 +74,11 @@ protected:
             QSize(900, 800),
             {{QStringLiteral("meetingID"), kId}},
             QQuickView::SizeViewToRootObject);
-        return page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        auto *model = page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        // What follows the note is made after the first frame.
+        EXPECT_TRUE(model && waitUntil([&] { return model->shown(); }));
+        settle();
+        return model;
     }
     QQuickItem *anywhere(const char *name) const { return itemNamed(m_view->contentItem(), QString::fromLatin1(name)); }
     void press(QQuickItem *button) const
@@ -126,12 +130,14 @@ TEST_F(AIActionsQmlTest, TheQuestionsTabSavesAnswersClearsAndAsks)
 
     // A question typed in the bar and sent with its button.
     m_server.enqueue(norvane(QStringLiteral("Sì, a marzo.")));
-    QQuickItem *bar = item("askInputBar");
-    ASSERT_TRUE(bar);
-    bar->setProperty("text", QStringLiteral("Si parte a marzo?"));
+    QQuickItem *field = item("questionField");
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral("Si parte a marzo?"));
     EXPECT_EQ(model->chatQuestion(), QStringLiteral("Si parte a marzo?"));
     press(item("sendButton"));
     EXPECT_TRUE(model->asking());
+    // The field empties on send, as the page's question does.
+    EXPECT_EQ(field->property("text").toString(), QString());
     ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
     settle();
     ASSERT_EQ(model->chat().size(), 1);

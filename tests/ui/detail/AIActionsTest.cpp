@@ -1,6 +1,8 @@
 #include "tests/ui/detail/AIPageFixture.h"
 
 #include "Core/ai/questions/DebriefRequest.h"
+#include "Core/ai/writer/NoteWriter.h"
+#include "Core/recorder/PostRecordingPipeline.h"
 #include "ui/detail/ManualActions.h"
 
 #include <QClipboard>
@@ -105,7 +107,10 @@ TEST_F(AIActionsTest, ASelfReviewThatCannotStartOpensOnItsReason)
         QString error;
     };
     const QList<Case> cases{
-        {"no key", kSpeakers, AIProvider::anthropic, QStringLiteral("Chiave API mancante (Impostazioni).")},
+        {"no key",
+            kSpeakers,
+            AIProvider::anthropic,
+            QStringLiteral("Manca la chiave API di Anthropic: aggiungila in Impostazioni ▸ Intelligenza Artificiale.")},
         {"no transcript",
             {},
             AIProvider::norvane,
@@ -174,7 +179,9 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
     // Without a key nothing is sent.
     m_manager->setProvider(AIProvider::gemini);
     page->runFollowUp(int(FollowUpKind::missing), QStringLiteral("Nota"), QString());
-    EXPECT_EQ(page->followupError(), QStringLiteral("Chiave API mancante (Impostazioni)."));
+    EXPECT_EQ(page->followupError(),
+        QStringLiteral("Manca la chiave API di Google Gemini: aggiungila in Impostazioni ▸ Intelligenza Artificiale."));
+    EXPECT_EQ(page->followupErrorRemedy(), int(AIService::Remedy::settings));
     EXPECT_EQ(page->followupBusyRaw(), -1);
     EXPECT_EQ(m_server.requestCount(), 3);
 }
@@ -291,4 +298,161 @@ TEST_F(AIActionsTest, TheNewActionSheetOpensOnlyOnceThePersonalNotesAreOnDisk)
     EXPECT_TRUE(page->personalNotes().contains(QStringLiteral("- [ ] Chiamare Marco")));
     EXPECT_FALSE(page->personalDirty());
     EXPECT_TRUE(page->manualActionsText().contains(QStringLiteral("Chiamare Marco")));
+}
+
+// The first note of a meeting written from its page ("Genera il riassunto" once a key is set):
+// its decisions count at once, as its actions do, without a restart.
+TEST_F(AIActionsTest, ANoteWrittenFromThePageBringsItsDecisionsAtOnce)
+{
+    meeting(kId, {{"meta.json", R"({"title":"Budget"})"}, {"transcript.txt", "Partiamo dal budget. Va bene.\n"}});
+    store.reloadDecisions();
+    ASSERT_TRUE(store.decisions().isEmpty());
+    PostRecordingPipeline::Services services;
+    services.model = recorder;
+    services.notifier = &m_recorder->notifier;
+    services.store = &store;
+    services.settings = [] {
+        return NoteWriter::Settings{QStringLiteral("k"),
+            AIProvider::openai,
+            QStringLiteral("gpt-test"),
+            QStringLiteral("generale"),
+            SummaryDetail::standard};
+    };
+    services.ai.timeout = [](std::chrono::seconds) { return std::chrono::milliseconds(10000); };
+    // Nothing is transcribed here: the note is written from the transcript on disk.
+    services.transcribe
+        = [](QString, TranscriptionEngineChoice::PartialHandler) -> QCoro::Task<PostRecordingPipeline::Transcription> {
+        co_return TranscriptionEngineChoice::Result{};
+    };
+    PostRecordingPipeline pipeline(std::move(services));
+    recorder->setPipeline(&pipeline);
+    m_server.enqueue(HttpTestServer::Reply::json(Json::write(QJsonObject{{QStringLiteral("choices"),
+        QJsonArray{QJsonObject{{QStringLiteral("message"),
+                                   QJsonObject{{QStringLiteral("content"),
+                                       QStringLiteral("# Budget\n\n## Decisioni\n- Budget confermato\n\n## Azioni\n"
+                                                      "- [ ] **Anna** – mandare il verbale\n")}}},
+            {QStringLiteral("finish_reason"), QStringLiteral("stop")}}}}})));
+
+    auto page = openAI(kId);
+    EXPECT_TRUE(page->regenerateShown());
+    ASSERT_TRUE(waitUntil([&] { return page->aiNotesDraft().contains(u"Budget confermato"); }));
+    EXPECT_EQ(store.actions().size(), 1);
+    ASSERT_EQ(store.decisions().size(), 1);
+    EXPECT_EQ(store.decisions().first().text, QStringLiteral("Budget confermato"));
+    recorder->setPipeline(nullptr);
+}
+
+// Each request the page makes, against Anthropic as it fails: the text it shows says what
+// happened and what to do (the settings for a bad key, a retry for the rest), "Riprova" sends
+// the same request again, and a reply that never comes ends at "Annulla" with nothing to tell.
+TEST_F(AIActionsTest, EveryRequestOfThePageTellsTheProvidersFailureAndCanBeCancelled)
+{
+    using Remedy = AIService::Remedy;
+    recorded(kSpeakers);
+    storeKey(AIProvider::anthropic, QStringLiteral("sk-ant-test"));
+    m_manager->setProvider(AIProvider::anthropic);
+    auto page = openAI(kId);
+    const auto anthropicError = [](const char *type, int status) {
+        return Reply::json(QByteArray(R"({"type":"error","error":{"type":")") + type + R"(","message":"x"}})", status);
+    };
+    const Reply answer = Reply::json(R"({"content":[{"type":"text","text":"Fatto."}],"stop_reason":"end_turn"})");
+    struct Request {
+        const char *name;
+        std::function<void()> start;
+        std::function<bool()> busy;
+        std::function<bool()> cancel;
+        std::function<void()> retry;
+        std::function<QString()> error;
+        std::function<int()> remedy;
+        std::function<bool()> answered;
+    };
+    MeetingDetailViewModel &p = *page;
+    const Request requests[] = {
+        {"questions",
+            [&] {
+                p.setChatQuestion(QStringLiteral("Chi firma?"));
+                p.askQuestion();
+            },
+            [&] { return p.asking(); },
+            [&] { return p.cancelAsk(); },
+            [&] { p.retryAsk(); },
+            [&] { return p.chatError(); },
+            [&] { return p.chatErrorRemedy(); },
+            [&] { return !p.chat().isEmpty() && p.chat().last().answer == QStringLiteral("Fatto."); }},
+        {"follow-up",
+            [&] { p.runFollowUp(int(FollowUpKind::email), QStringLiteral("Nota"), QString()); },
+            [&] { return p.followupBusyRaw() >= 0; },
+            [&] { return p.cancelFollowUp(); },
+            [&] { p.retryFollowUp(); },
+            [&] { return p.followupError(); },
+            [&] { return p.followupErrorRemedy(); },
+            [&] { return p.followupText() == QStringLiteral("Fatto."); }},
+        {"self-review",
+            [&] { p.runDebrief(); },
+            [&] { return p.debriefBusy(); },
+            [&] { return p.cancelDebrief(); },
+            [&] { p.retryDebrief(); },
+            [&] { return p.debriefErrorText(); },
+            [&] { return p.debriefErrorRemedy(); },
+            [&] { return p.debriefResultText() == QStringLiteral("Fatto."); }},
+    };
+    struct Failure {
+        const char *name;
+        Reply reply;
+        QString message;
+        Remedy remedy;
+    };
+    const Failure failures[] = {
+        {"401",
+            anthropicError("authentication_error", 401),
+            QStringLiteral(
+                "La chiave di Anthropic non è valida: controllala in Impostazioni ▸ Intelligenza Artificiale."),
+            Remedy::settings},
+        {"429",
+            anthropicError("rate_limit_error", 429),
+            QStringLiteral("Troppe richieste: Anthropic chiede di aspettare. Riprova fra un minuto."),
+            Remedy::retry},
+        {"529",
+            anthropicError("overloaded_error", 529),
+            QStringLiteral("Anthropic è sovraccarico in questo momento: riprova fra qualche minuto."),
+            Remedy::retry},
+        {"dropped",
+            Reply::dropped(),
+            QStringLiteral(
+                "La connessione con Anthropic si è interrotta prima della risposta: controlla la rete e riprova."),
+            Remedy::retry},
+    };
+    for (const Request &request : requests) {
+        SCOPED_TRACE(request.name);
+        for (const Failure &failure : failures) {
+            SCOPED_TRACE(failure.name);
+            m_server.setHandler([reply = failure.reply](const HttpTestServer::Request &) { return reply; });
+            request.start();
+            ASSERT_TRUE(waitUntil([&] { return !request.busy(); }));
+            EXPECT_EQ(request.error(), failure.message);
+            EXPECT_EQ(request.remedy(), int(failure.remedy));
+        }
+        // "Riprova" asks again, and the answer takes the failure's place.
+        m_server.setHandler([answer](const HttpTestServer::Request &) { return answer; });
+        const int sent = m_server.requestCount();
+        request.retry();
+        ASSERT_TRUE(waitUntil([&] { return !request.busy(); }));
+        EXPECT_EQ(m_server.requestCount(), sent + 1);
+        EXPECT_TRUE(request.error().isEmpty());
+        EXPECT_TRUE(request.answered());
+
+        // Never answered: cancelled at once, with no failure shown.
+        Reply never = answer;
+        never.delay = 600s;
+        m_server.setHandler([never](const HttpTestServer::Request &) { return never; });
+        request.start();
+        ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == sent + 2; }));
+        EXPECT_TRUE(request.busy());
+        EXPECT_TRUE(request.cancel());
+        ASSERT_TRUE(waitUntil([&] { return !request.busy(); }, 5s));
+        EXPECT_TRUE(request.error().isEmpty());
+        EXPECT_EQ(request.remedy(), 0);
+        EXPECT_FALSE(request.cancel()) << "nothing left to cancel";
+    }
+    m_server.setHandler({});
 }

@@ -1,17 +1,23 @@
 #include "tests/ui/detail/PageFixture.h"
 
 #include "Core/files/NoteHistory.h"
+#include "ui/detail/MeetingFilesWatcher.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 using Tab = MeetingDetailViewModel::Tab;
@@ -176,6 +182,66 @@ TEST_F(PageTest, DiskChangesReachCleanDraftsAndMergeIntoDirtyOnes)
     EXPECT_EQ(disk(kId, QStringLiteral("mynotes.md")), QStringLiteral("loro\nriga uno\nriga due\nriga tre\nmia\n"));
 }
 
+// Another editor writes the note files while the page is open, with no reload of the store:
+// the page sees the change itself, shows it, and the next save keeps it.
+TEST_F(PageTest, EditsMadeBesideThePageAreShownAndKeptByTheNextSave)
+{
+    meeting(kId, {{"notes.md", "# Nota\n- Budget\n"}, {"mynotes.md", "riga uno\nriga due\n"}});
+    auto page = open(kId);
+    // The watcher's quiet time runs on the page's timers: they move while the test waits.
+    const auto until = [&](const std::function<bool()> &done) {
+        return waitUntil([&] {
+            timers.advance(MeetingFilesWatcher::quiet);
+            return done();
+        });
+    };
+
+    // A clean draft follows an edit written in place.
+    writeFile(folder(kId) + QStringLiteral("/notes.md"), "# Nota\n- Budget\n- Aggiunta da un altro editor\n");
+    ASSERT_TRUE(until([&] { return page->aiNotesDraft().contains(u"Aggiunta da un altro editor"); }));
+    EXPECT_FALSE(page->aiDirty());
+
+    // A dirty draft takes an edit saved the way editors save (a new file renamed over the old).
+    page->setPersonalNotes(QStringLiteral("riga uno\nriga due\nmia\n"));
+    const QString replacement = folder(kId) + QStringLiteral("/.mynotes.md.swp");
+    writeFile(replacement, "loro\nriga uno\nriga due\n");
+    ASSERT_TRUE(QFile::remove(folder(kId) + QStringLiteral("/mynotes.md")));
+    ASSERT_TRUE(QFile::rename(replacement, folder(kId) + QStringLiteral("/mynotes.md")));
+    ASSERT_TRUE(until([&] { return page->personalNotes().startsWith(u"loro\n"); }));
+    EXPECT_EQ(page->personalNotes(), QStringLiteral("loro\nriga uno\nriga due\nmia\n"));
+    timers.advance(700ms);
+    EXPECT_EQ(disk(kId, QStringLiteral("mynotes.md")), QStringLiteral("loro\nriga uno\nriga due\nmia\n"));
+
+    // Still watched after the rename: a second edit in place arrives too, and a save due at the
+    // same moment merges it before writing instead of writing over it.
+    page->setPersonalNotes(QStringLiteral("loro\nriga uno\nriga due\nmia\nancora mia\n"));
+    writeFile(folder(kId) + QStringLiteral("/mynotes.md"), "loro\nriga uno\nriga due\nmia\ndi nuovo loro\n");
+    EXPECT_TRUE(page->flushSaves());
+    const QString kept = disk(kId, QStringLiteral("mynotes.md"));
+    EXPECT_TRUE(kept.contains(u"di nuovo loro")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(u"ancora mia")) << kept.toStdString();
+    ASSERT_TRUE(until([&] { return page->personalNotes() == kept; }));
+    EXPECT_FALSE(page->personalDirty());
+}
+
+// The owner picker of a note's to-dos offers the owners this very note names and the people
+// of the people page, also for a meeting of no project, after the project's known names.
+TEST_F(PageTest, TheOwnerPickerOffersTheNotesOwnersAndThePeople)
+{
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        {{"notes.md", "# Altra\n\n## Azioni\n- [ ] **Luca** – preventivo\n"}});
+    meeting(kId,
+        {{"notes.md", "# Nota\n\n## Azioni\n- [ ] **Marta** – verbale\n"}, {"mynotes.md", "- [ ] **Anna** – sala\n"}});
+    store.reloadActions();
+    auto page = open(kId);
+    const QStringList names = page->ownerNames();
+    for (const char *name : {"Marta", "Anna", "Luca"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << " in " << names.join(u',').toStdString();
+    EXPECT_EQ(names.count(QStringLiteral("Marta")), 1);
+    // This note's owners before the others of the people page.
+    EXPECT_LT(names.indexOf(QStringLiteral("Marta")), names.indexOf(QStringLiteral("Luca")));
+}
+
 TEST_F(PageTest, ALongMergeRunsAsideWithTheSavesHeldAndKeepsTheTypingOfMeanwhile)
 {
     // Past the in-place size: some 330,000 characters a side.
@@ -185,6 +251,14 @@ TEST_F(PageTest, ALongMergeRunsAsideWithTheSavesHeldAndKeepsTheTypingOfMeanwhile
             += QStringLiteral("riga %1 di un appunto lungo, scritto per riempire lo spazio di una nota vera\n").arg(i);
     meeting(kId, {{"notes.md", "# Nota\n"}, {"mynotes.md", lines.toUtf8()}});
 
+    // The merge waits on its worker until the test has typed and looked: however fast it is, it
+    // is still running then.
+    QSemaphore held;
+    MeetingDetailViewModel::setMergeGateForTests([&held] { held.acquire(); });
+    const auto releaseMerges = qScopeGuard([&held] {
+        held.release(1000);
+        MeetingDetailViewModel::setMergeGateForTests({});
+    });
     for (const bool closeMeanwhile : {false, true}) {
         SCOPED_TRACE(closeMeanwhile ? "page closed during the merge" : "page kept open");
         writeFile(folder(kId) + QStringLiteral("/mynotes.md"), lines.toUtf8());
@@ -204,6 +278,8 @@ TEST_F(PageTest, ALongMergeRunsAsideWithTheSavesHeldAndKeepsTheTypingOfMeanwhile
         EXPECT_EQ(disk(kId, QStringLiteral("mynotes.md")), QStringLiteral("loro\n") + lines);
 
         const QString merged = QStringLiteral("loro\n") + lines + QStringLiteral("mia\nancora\n");
+        // Typed during the merge: a second merge puts those edits on top, so two may run.
+        held.release(2);
         if (closeMeanwhile) {
             // The page keeps its draft over the old baseline; the next one merges it.
             page.reset();

@@ -7,10 +7,15 @@
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/QmlTestKit.h"
 #include "ui/detail/MeetingDetailViewModel.h"
+#include "ui/notes/NoteRenderModel.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
+
+// The mouse helpers for windows, not widgets: this program runs a QGuiApplication.
+#undef QT_WIDGETS_LIB
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -51,10 +56,15 @@ protected:
     // The page sizes itself; the window around it is larger.
     QQuickItem *show(const QVariantMap &properties)
     {
-        return showFile(QStringLiteral("Norvane/Detail/MeetingDetailView.qml"),
+        QQuickItem *page = showFile(QStringLiteral("Norvane/Detail/MeetingDetailView.qml"),
             QSize(900, 700),
             properties,
             QQuickView::SizeViewToRootObject);
+        // What follows the note is made after the first frame.
+        auto *model = page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        EXPECT_TRUE(model && waitUntil([&] { return model->shown(); }));
+        settle();
+        return page;
     }
 
     QString m_folder;
@@ -168,6 +178,67 @@ TEST_F(MeetingDetailViewQmlTest, TabsPillsAndMenusFollowTheModel)
     ASSERT_TRUE(save);
     QMetaObject::invokeMethod(save, "clicked");
     EXPECT_FALSE(model->showDatePicker());
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// On the page, as in the real window: the note's own scroll view, its scroll bar and the actions
+// under it take no hover from the rows. The pointer over each to-do's text shows that row's
+// controls and no other, and a tip goes with its row.
+TEST_F(MeetingDetailViewQmlTest, TheNotesToDoRowsShowTheirControlsUnderThePointer)
+{
+    QByteArray note = "# Riunione budget Q2\n## Azioni\n";
+    for (int i = 0; i < 5; ++i)
+        note += "- [ ] **Anna** – Compito " + QByteArray::number(i) + " da chiudere con il fornitore\n";
+    writeFile(m_folder + QStringLiteral("/notes.md"), note);
+    // The page fills the window, as the router lays it out.
+    QQuickItem *page = showFile(QStringLiteral("Norvane/Detail/MeetingDetailView.qml"),
+        QSize(900, 800),
+        {{QStringLiteral("meetingID"), kId}},
+        QQuickView::SizeRootObjectToView);
+    ASSERT_TRUE(page);
+    auto *model = page->property("model").value<MeetingDetailViewModel *>();
+    ASSERT_TRUE(model && waitUntil([&] { return model->shown(); }));
+    settle();
+    QQuickItem *notes = child("aiNotesView");
+    ASSERT_TRUE(notes);
+    auto *rows = notes->property("renderModel").value<NoteRenderModel *>();
+    ASSERT_TRUE(rows);
+    // The rows the note's scroll view shows (it makes only those in view, and a few more).
+    auto *list = notes->property("rowList").value<QQuickItem *>();
+    ASSERT_TRUE(list);
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    QList<QQuickItem *> todos;
+    for (QQuickItem *row : itemsNamed(notes, QStringLiteral("noteRow"))) {
+        if (row->property("kind").toString() == u"todo" && shown.contains(centre(row)))
+            todos.append(row);
+    }
+    ASSERT_GE(todos.size(), 3);
+    for (QQuickItem *row : todos) {
+        QQuickItem *text = itemNamed(row, QStringLiteral("rowText"));
+        ASSERT_TRUE(text);
+        QTest::mouseMove(m_view.get(), centre(text).toPoint());
+        const int line = row->property("line").toInt();
+        ASSERT_TRUE(waitUntil([&] { return rows->hoveredLine() == line; })) << line << " " << rows->hoveredLine();
+        for (QQuickItem *other : todos) {
+            QQuickItem *owner = itemNamed(other, QStringLiteral("ownerButton"));
+            EXPECT_EQ(owner->opacity() > 0, other == row) << other->property("line").toInt();
+        }
+    }
+    QTest::mouseMove(m_view.get(), centre(itemNamed(todos.last(), QStringLiteral("deleteButton"))).toPoint());
+    QQuickItem *tip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QQuickItem *item : itemsNamed(m_view->contentItem(), QStringLiteral("quickHelpTip")))
+            tip = item->isVisible() ? item : tip;
+        return tip != nullptr;
+    }));
+    QTest::mouseMove(m_view.get(), centre(itemNamed(todos.first(), QStringLiteral("rowText"))).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return rows->hoveredLine() == todos.first()->property("line").toInt(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        for (QQuickItem *item : itemsNamed(m_view->contentItem(), QStringLiteral("quickHelpTip")))
+            if (item->isVisible())
+                return false;
+        return true;
+    }));
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 

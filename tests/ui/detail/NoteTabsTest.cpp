@@ -105,9 +105,16 @@ TEST_F(NoteTabsTest, TheTooShortPanelTakesTheTabBelowTwentyWordsWithoutANote)
     meeting(kId, {{"mixed_16k.wav", kWav}, {"transcript.txt", words(19)}});
     const auto page = open(kId);
     EXPECT_EQ(page->aiContent(), AIContent::insufficient);
-    recorder->setIsGeneratingNotes(true);
+    // Another meeting's note being written leaves this page as it is.
+    ASSERT_TRUE(recorder->beginNotes(kOther));
+    EXPECT_EQ(page->aiContent(), AIContent::insufficient);
+    EXPECT_EQ(page->aiBanner(), AIBanner::none);
+    ASSERT_TRUE(recorder->beginNotes(kId));
+    EXPECT_FALSE(recorder->beginNotes(kId)) << "one request per meeting";
     EXPECT_EQ(page->aiContent(), AIContent::note);
     EXPECT_EQ(page->aiBanner(), AIBanner::generating);
+    recorder->endNotes(kId);
+    recorder->endNotes(kOther);
 }
 
 TEST_F(NoteTabsTest, TranscribingThisMeetingComesFirstAndOtherMeetingsLeaveThePageAlone)
@@ -165,13 +172,16 @@ TEST_F(NoteTabsTest, AFailedTranscriptionIsToldAsSuchAndARealShortTranscriptKeep
 
     // The pipeline's message where it has one; else what is missing and the command that fixes it.
     EXPECT_EQ(second->transcriptionFailureText(), message);
-    EXPECT_TRUE(first->transcriptionFailureText().contains(u"Motore Whisper non trovato nell'app."));
-    EXPECT_TRUE(first->transcriptionFailureText().contains(u"bash scripts/setup && bash scripts/build app"));
+    // Words a user of the package can act on: no project folder, no script.
+    EXPECT_TRUE(first->transcriptionFailureText().contains(u"whisper-cli non c'è"));
+    EXPECT_FALSE(first->transcriptionFailureText().contains(u"scripts/"));
     const QString cli = resources + QStringLiteral("/whisper-cli");
     writeFile(cli, QByteArrayLiteral("#!/bin/sh\n"));
     ASSERT_TRUE(QFile::setPermissions(cli, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    EXPECT_TRUE(first->transcriptionFailureText().contains(u"Modello Whisper non trovato nell'app."));
-    EXPECT_TRUE(first->transcriptionFailureText().contains(u"bash scripts/fetch-model"));
+    EXPECT_TRUE(first->transcriptionFailureText().contains(u"«ggml-large-v3-turbo-q5_0.bin» non c'è"));
+    EXPECT_TRUE(first->transcriptionFailureText().contains(u"~/.local/share/Norvane/models"))
+        << first->transcriptionFailureText().toStdString();
+    EXPECT_FALSE(first->transcriptionFailureText().contains(u"scripts/"));
     writeFile(resources + QStringLiteral("/ggml-large-v3-turbo-q5_0.bin"), QByteArrayLiteral("model"));
     EXPECT_EQ(first->transcriptionFailureText(), u"L'audio della registrazione è salvato, ma non è stato trascritto.");
 
@@ -235,11 +245,11 @@ TEST_F(NoteTabsTest, TheEmptyNoteAreaSaysWhatIsMissingAndOnlyOneBannerShows)
     writeFile(folder(kOther) + QStringLiteral("/mynotes.md"), "nuove");
     page = open(kOther);
     EXPECT_EQ(page->aiBanner(), AIBanner::notesChanged);
-    recorder->setIsGeneratingNotes(true);
+    ASSERT_TRUE(recorder->beginNotes(kOther));
     EXPECT_EQ(page->aiBanner(), AIBanner::generating);
     // The editor of the AI note takes no typing while the note is rewritten.
     EXPECT_TRUE(page->property("aiReadOnly").toBool());
-    recorder->setIsGeneratingNotes(false);
+    recorder->endNotes(kOther);
     EXPECT_FALSE(page->property("aiReadOnly").toBool());
 
     writeFile(folder(kOther) + QStringLiteral("/mynotes.md"), QByteArray());

@@ -306,7 +306,11 @@ protected:
             QSize(900, 700),
             properties,
             QQuickView::SizeViewToRootObject);
-        return root ? root->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        auto *model = root ? root->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        // What follows the note is made after the first frame.
+        EXPECT_TRUE(model && waitUntil([&] { return model->shown(); }));
+        settle();
+        return model;
     }
 
     template <typename T = QQuickItem> T *child(const char *name) const

@@ -132,7 +132,7 @@ TEST_F(QuestionsTabTest, QuestionsThatCannotBeSentChangeNothing)
             QStringLiteral("Chi decide?"),
             AIProvider::openai,
             false,
-            QStringLiteral("Chiave API mancante (Impostazioni)."),
+            QStringLiteral("Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."),
             QStringLiteral("Chi decide?")},
         {"busy", QStringLiteral("E poi?"), AIProvider::norvane, true, {}, QStringLiteral("E poi?")},
     };
@@ -174,7 +174,8 @@ TEST_F(QuestionsTabTest, AFailureTakesOnlyThePendingPairAndTheNorvaneServiceNeed
     EXPECT_EQ(m_server.requestCount(), 1);
     EXPECT_EQ(pairsOf(page->chat()), pairsOf(before));
     EXPECT_EQ(page->chatError(), QStringLiteral("Errore Norvane AI: quota"));
-    EXPECT_TRUE(page->chatQuestion().isEmpty()) << "the question is not put back";
+    EXPECT_EQ(page->chatErrorRemedy(), int(AIService::Remedy::retry));
+    EXPECT_EQ(page->chatQuestion(), QStringLiteral("Chi paga?")) << "the question is back, to be sent as it is";
     EXPECT_EQ(pairsOf(ChatStore::load(folder(kId))), pairsOf(before));
 
     // The next question clears the error.

@@ -452,3 +452,24 @@ TEST_F(ShareTasksTest, CancellingTheAlertSendsNothingAndAFailedWithdrawalKeepsTh
     EXPECT_EQ(page->publishedURL(), kPages + u"page7#"_qs + kOldKey);
     EXPECT_EQ(page->shareError(), u"Errore dal server: servizio fermo"_qs);
 }
+
+namespace {
+
+// A build without a share service of its own: the popover says so before anything is pressed
+// and names the section where a server is set; a publish tried all the same says the same.
+TEST_F(ShareTasksTest, WithoutAServerThePopoverNamesTheSectionThatSetsOne)
+{
+    meeting(kId, {{"notes.md", kNote}});
+    auto page = open(kId);
+    EXPECT_TRUE(page->shareConfigured());
+
+    m_tokens->token.reset();
+    EXPECT_FALSE(page->shareConfigured());
+    ASSERT_TRUE(page->publish(QStringLiteral("# Nota\n")));
+    ASSERT_TRUE(settle(*page));
+    EXPECT_EQ(page->shareError(),
+        u"Condivisione non configurata: indica il tuo server e il suo token in Impostazioni ▸ Condivisione.");
+    EXPECT_EQ(m_server.requestCount(), 0);
+}
+
+} // namespace

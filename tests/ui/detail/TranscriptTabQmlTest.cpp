@@ -3,15 +3,19 @@
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncConflicts.h"
+#include "tests/audio/PulseTestServer.h"
 #include "tests/support/FakeRecorder.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/QmlTestKit.h"
 #include "ui/detail/MeetingDetailViewModel.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
@@ -20,6 +24,19 @@ namespace {
 
 const QString kId = QStringLiteral("2026-03-09_10-00-00");
 
+// The page's player reaches a sound server through Qt Multimedia, which looks for one once per
+// process: the test's own server (scripts/pulse-test-server, or a private one started here) is
+// named before any test runs.
+std::optional<QString> s_soundServer;
+QString s_noSoundServer;
+
+class SoundServer : public testing::Environment
+{
+public:
+    void SetUp() override { s_soundServer = PulseTestServer::address(&s_noSoundServer); }
+};
+const testing::Environment *const s_soundServerEnvironment = testing::AddGlobalTestEnvironment(new SoundServer);
+
 // The meeting page of a recording with timed segments and a formatted transcript.
 class TranscriptTabQmlTest : public QmlTest<>
 {
@@ -27,6 +44,11 @@ protected:
     void SetUp() override
     {
         QmlTest::SetUp();
+        if (!s_soundServer) {
+            if (!qEnvironmentVariableIsEmpty("CI"))
+                FAIL() << "no sound server for the page's player: " << s_noSoundServer.toStdString();
+            GTEST_SKIP() << "no sound server for the page's player: " << s_noSoundServer.toStdString();
+        }
         failOnWarnings();
         DateText::setLocaleForTests(QStringLiteral("it_IT"));
         makeMeetingFolder(Storage::recordingsDirectory(),
@@ -62,7 +84,11 @@ protected:
         QQuickItem *page = showFile(u"Norvane/Detail/MeetingDetailView.qml"_qs,
             QSize(900, 700),
             {{u"meetingID"_qs, kId}, {u"searchText"_qs, u"budget"_qs}});
-        return page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        auto *model = page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
+        // What follows the note is made after the first frame.
+        EXPECT_TRUE(model && waitUntil([&] { return model->shown(); }));
+        settle();
+        return model;
     }
     void press(QQuickItem *item)
     {
@@ -132,7 +158,8 @@ TEST_F(TranscriptTabQmlTest, TheFormsSwitchBetweenProseUnderTheBarAndTheSyncedPl
     press(format);
     QQuickItem *error = named(u"formatError"_qs);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->property("text").toString(), u"Chiave API mancante (Impostazioni)."_qs);
+    EXPECT_EQ(error->property("text").toString(),
+        u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs);
 }
 
 TEST_F(TranscriptTabQmlTest, ARecordingWithoutTranscriptOffersToTranscribeIt)
@@ -179,8 +206,9 @@ TEST_F(TranscriptTabQmlTest, BothConflictBannersShowAndEachAcknowledgesItsOwn)
     MeetingDetailViewModel *model = show();
     ASSERT_TRUE(model);
     settle();
-    QQuickItem *note = visibleChild(m_view->rootObject(), u"conflictBanner"_qs);
-    QQuickItem *attachment = visibleChild(m_view->rootObject(), u"attachmentConflictBanner"_qs);
+    // A banner is made while it shows and goes with its acknowledgement.
+    QPointer<QQuickItem> note = visibleChild(m_view->rootObject(), u"conflictBanner"_qs);
+    QPointer<QQuickItem> attachment = visibleChild(m_view->rootObject(), u"attachmentConflictBanner"_qs);
     ASSERT_TRUE(note);
     ASSERT_TRUE(attachment);
     EXPECT_LT(note->mapToScene({}).y(), attachment->mapToScene({}).y());
@@ -188,11 +216,12 @@ TEST_F(TranscriptTabQmlTest, BothConflictBannersShowAndEachAcknowledgesItsOwn)
     click(m_view.get(), centre(itemNamed(note, u"acknowledgeButton"_qs)));
     settle();
     EXPECT_FALSE(model->showsConflict());
-    EXPECT_FALSE(note->isVisible());
+    EXPECT_FALSE(visibleChild(m_view->rootObject(), u"conflictBanner"_qs));
+    ASSERT_TRUE(attachment);
     EXPECT_TRUE(attachment->isVisible());
     click(m_view.get(), centre(itemNamed(attachment, u"acknowledgeButton"_qs)));
     settle();
-    EXPECT_FALSE(attachment->isVisible());
+    EXPECT_FALSE(visibleChild(m_view->rootObject(), u"attachmentConflictBanner"_qs));
     EXPECT_TRUE(SyncConflicts::shared().attachmentConflicted().isEmpty());
 }
 

@@ -134,7 +134,8 @@ TEST_F(TranscriptTabTest, WithoutAKeyTheFormatterRefusesAndTheTabSaysWhy)
     EXPECT_TRUE(page->formatEnabled());
     page->formatTranscript();
     EXPECT_FALSE(formatter.activeMeetingID());
-    EXPECT_EQ(page->formatError(), u"Chiave API mancante (Impostazioni)."_qs);
+    EXPECT_EQ(page->formatError(),
+        u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs);
     EXPECT_FALSE(page->offersFormat()); // no recorder with a usable provider: no button at all
 }
 

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 class FixedProfile final : public ProfileContext
@@ -251,7 +253,8 @@ TEST_F(BriefViewModelTest, NoKeyNoRequest)
         m_manager->setProvider(provider);
         generateAndSettle(*model, &BriefViewModel::prepareWithout);
         EXPECT_EQ(model->phase(), BriefViewModel::Phase::failed);
-        EXPECT_EQ(model->message(), u"Configura l'AI nelle Impostazioni per usare il brief."_qs);
+        EXPECT_EQ(model->message(), AIService::AIError::noKeyFor(provider).message());
+        EXPECT_EQ(model->remedy(), int(AIService::Remedy::settings));
     }
     EXPECT_EQ(m_server.requestCount(), 0);
 
@@ -262,6 +265,32 @@ TEST_F(BriefViewModelTest, NoKeyNoRequest)
     EXPECT_EQ(model->phase(), BriefViewModel::Phase::failed);
     EXPECT_FALSE(model->message().isEmpty());
     EXPECT_EQ(m_server.requestCount(), 1);
+}
+
+// A brief whose reply never comes ends at "Annulla": back on the intent pane, no failure, and a
+// late reply dropped; "Prepara" works again at once.
+TEST_F(BriefViewModelTest, ABriefThatNeverAnswersIsCancelled)
+{
+    meeting(u"2026-12-01_10-00-00"_qs, {{u"meta.json"_qs, R"({"title":"Colloquio"})"}, {u"mynotes.md"_qs, "abc"}});
+    m_store.reload();
+    std::unique_ptr<BriefViewModel> model = sheet();
+    model->setSource(BriefSource{stored(u"2026-12-01_10-00-00"_qs)});
+    openAndSettle(*model);
+    HttpTestServer::Reply never = norvane(u"Tardi."_qs);
+    never.delay = 600s;
+    m_server.enqueue(never);
+    model->prepareWithout();
+    ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == 1; }));
+    EXPECT_EQ(model->phase(), BriefViewModel::Phase::loading);
+    generateAndSettle(*model, &BriefViewModel::cancel);
+    EXPECT_EQ(model->phase(), BriefViewModel::Phase::intent);
+    EXPECT_TRUE(model->message().isEmpty());
+    EXPECT_EQ(model->remedy(), 0);
+
+    m_server.enqueue(norvane(u"Brief."_qs));
+    generateAndSettle(*model, &BriefViewModel::prepareWithout);
+    EXPECT_EQ(model->phase(), BriefViewModel::Phase::ready);
+    EXPECT_EQ(model->brief(), u"Brief."_qs);
 }
 
 // Two copies, at 0 and 1.0 s: "Copia" again at 1.5 s, after the first one's single shot.

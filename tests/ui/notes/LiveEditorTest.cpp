@@ -75,6 +75,27 @@ TEST(LiveEditorModelTest, SplicesTheEditIntoTheRawText)
         EXPECT_EQ(LiveEditorModel::spliced(c.raw, c.before, c.after), c.expected) << c.raw.toStdString();
 }
 
+// A text replaced from outside while the user types (an edit merged in from disk): the caret
+// stays by the text around it, not at its old index.
+TEST(LiveEditorModelTest, AReplacementKeepsTheCaretByItsText)
+{
+    struct Case {
+        const char *name;
+        QString before, after;
+        int caret, expected;
+    };
+    const QString typed = QStringLiteral("# Nota\n\nPrima aggiunta.");
+    const std::vector<Case> cases = {
+        {"lines added above", typed, QStringLiteral("# Nota\n\nScritto altrove.\n\nPrima aggiunta."), 23, 41},
+        {"lines added below", typed, typed + QStringLiteral("\nDopo."), 23, 23},
+        {"the caret inside the change", QStringLiteral("abcXYZdef"), QStringLiteral("abc12345def"), 4, 8},
+        {"at the very start", typed, QStringLiteral("Sopra\n") + typed, 0, 0},
+        {"past the end", QStringLiteral("abc"), QStringLiteral("ab"), 9, 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LiveEditorModel::caretAfter(c.before, c.after, c.caret), c.expected) << c.name;
+}
+
 // The note module's views; any warning fails the test.
 class LiveEditorQmlTest : public QmlTest<>
 {

@@ -294,3 +294,111 @@ TEST_F(MarkdownNotesQmlTest, TheDuePickerOpensWhereItFitsAndEscapeClosesIt)
     EXPECT_EQ(dues.count(), 0);
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
+
+// The pointer moved over the note as a hand moves it, a few pixels at a time over texts, chips
+// and buttons: at every step the controls shown are those of the to-do under the pointer and
+// no other, and a tooltip shown on one row is gone once the pointer is on another. In a host's
+// column and as its own scroll view.
+TEST_F(MarkdownNotesQmlTest, HoverControlsAndTipsFollowThePointerStepByStep)
+{
+    QByteArray note = "# Riunione\n## Azioni\n";
+    for (int i = 0; i < 8; ++i)
+        note += "- [ ] **Persona " + QByteArray::number(i) + "** – Compito numero " + QByteArray::number(i)
+            + " da chiudere entro la settimana con il fornitore 📅 2025-03-1" + QByteArray::number(i) + "\n";
+    for (const bool scrolls : {false, true}) {
+        SCOPED_TRACE(scrolls ? "scrolls" : "in a column");
+        m_view = textView(QByteArray("import QtQuick\nimport Norvane.Notes\nItem {\n property alias text: inner.text\n"
+                                     " MarkdownNotes {\n id: inner\n objectName: \"notes\"\n width: 700\n")
+                + (scrolls ? " height: 420\n scrolls: true\n inset: 20\n" : "")
+                + " toggleEnabled: true; dueEnabled: true; deleteEnabled: true; ownerEnabled: true\n }\n}",
+            QSize(720, 900),
+            {{QStringLiteral("text"), QString::fromUtf8(note)}});
+        ASSERT_TRUE(m_view->rootObject());
+        ASSERT_TRUE(showAndWait(*m_view));
+        QQuickItem *notes = m_view->rootObject()->findChild<QQuickItem *>(QStringLiteral("notes"));
+        ASSERT_TRUE(notes);
+        auto *model = notes->property("renderModel").value<NoteRenderModel *>();
+        ASSERT_TRUE(model);
+
+        // The to-do row whose box holds the point, or -1; and the rows whose controls show.
+        const auto todoAt = [&](QPointF point) {
+            for (QQuickItem *row : itemsNamed(notes, QStringLiteral("noteRow"))) {
+                if (!row->isVisible() || row->property("kind").toString() != u"todo")
+                    continue;
+                // Half-open, as the list finds its rows: the pixel below a row is the gap after it.
+                const QRectF box = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+                if (point.x() >= box.left() && point.x() < box.right() && point.y() >= box.top()
+                    && point.y() < box.bottom())
+                    return row->property("line").toInt();
+            }
+            return -1;
+        };
+        const auto showing = [&] {
+            QList<int> lines;
+            for (QQuickItem *row : itemsNamed(notes, QStringLiteral("noteRow"))) {
+                QQuickItem *owner = named(row, "ownerButton");
+                if (owner && owner->isVisible() && owner->opacity() > 0 && owner->isEnabled())
+                    lines << row->property("line").toInt();
+            }
+            return lines;
+        };
+        const auto tipsShown = [&] {
+            int shown = 0;
+            for (QQuickItem *item : itemsNamed(m_view->contentItem(), QStringLiteral("quickHelpTip")))
+                shown += item->isVisible() ? 1 : 0;
+            return shown;
+        };
+
+        QSet<int> seen;
+        const QRectF area = notes->mapRectToScene(QRectF(0, 0, notes->width(), std::min(notes->height(), 420.0)));
+        // Over the text, then over the trailing controls of the rows.
+        for (const qreal x : {120.0, 0.0}) {
+            for (qreal y = area.top() + 2; y < area.bottom() - 2; y += 3) {
+                QPointF at(x, y);
+                if (x == 0.0) {
+                    // Just right of the row's text, where its controls are.
+                    const int line = todoAt(QPointF(120, y));
+                    QQuickItem *row = nullptr;
+                    for (QQuickItem *r : itemsNamed(notes, QStringLiteral("noteRow")))
+                        row = r->property("line").toInt() == line ? r : row;
+                    QQuickItem *owner = row ? named(row, "ownerButton") : nullptr;
+                    if (!owner)
+                        continue;
+                    at = QPointF(centre(owner).x(), y);
+                }
+                QTest::mouseMove(m_view.get(), at.toPoint());
+                const int under = todoAt(at);
+                ASSERT_TRUE(waitUntil([&] { return model->hoveredLine() == under; }))
+                    << "at " << at.y() << ": hovered " << model->hoveredLine() << ", under the pointer " << under;
+                const QList<int> expected = under >= 0 ? QList<int>{under} : QList<int>{};
+                ASSERT_EQ(showing(), expected) << "at " << at.y();
+                EXPECT_LE(tipsShown(), 1) << "at " << at.y();
+                if (under >= 0)
+                    seen.insert(under);
+            }
+        }
+        EXPECT_GE(seen.size(), scrolls ? 4 : 8);
+
+        // A tip shown on the delete button of one row goes when the pointer moves to another row.
+        QQuickItem *first = nullptr;
+        QQuickItem *second = nullptr;
+        for (QQuickItem *row : itemsNamed(notes, QStringLiteral("noteRow"))) {
+            if (row->property("line").toInt() == 2)
+                first = row;
+            if (row->property("line").toInt() == 3)
+                second = row;
+        }
+        ASSERT_TRUE(first && second);
+        QTest::mouseMove(m_view.get(), centre(first).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return model->hoveredLine() == 2; }));
+        QQuickItem *remove = named(first, "deleteButton");
+        ASSERT_TRUE(remove);
+        QTest::mouseMove(m_view.get(), centre(remove).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return tipsShown() == 1; }));
+        QTest::mouseMove(m_view.get(), QPoint(120, int(centre(second).y())));
+        ASSERT_TRUE(waitUntil([&] { return model->hoveredLine() == 3; }));
+        EXPECT_TRUE(waitUntil([&] { return tipsShown() == 0; }));
+        EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+        m_view.reset();
+    }
+}

@@ -279,3 +279,27 @@ TEST_F(NoteRenderModelTest, OnlyTheConfirmationAsksForTheDeletionOfItsLine)
     EXPECT_EQ(deletes[0][0].toInt(), 7);
     EXPECT_EQ(model.deleteConfirmLine(), -1);
 }
+
+// Terms given after the text mark what a build with them marks, and only the rows whose marks
+// changed are announced; the same again changes nothing.
+TEST_F(NoteRenderModelTest, NewTermsMarkTheRowsAsABuildWithThemWould)
+{
+    const QString text = QStringLiteral("# Budget\n\nNiente qui\n- [ ] **Anna** – Rivedere il budget 📅 2025-03-14\n"
+                                        "- Straße\n- [x] fatto");
+    const QStringList terms{QStringLiteral("budget"), QStringLiteral("strasse")};
+    NoteRenderModel model;
+    model.setText(text);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setHighlight(terms);
+    const QList<NoteRow> built = NoteRow::build(text, terms);
+    ASSERT_EQ(model.rows().size(), built.size());
+    for (qsizetype i = 0; i < built.size(); ++i)
+        EXPECT_EQ(model.rows()[i].styled, built[i].styled) << i;
+    EXPECT_EQ(changed.count(), 3); // the title, the to-do and "Straße"
+    changed.clear();
+    model.setHighlight(terms);
+    model.setHighlight({});
+    EXPECT_EQ(changed.count(), 3);
+    for (const NoteRow &row : model.rows())
+        EXPECT_TRUE(row.styled.marks().isEmpty());
+}

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QSignalSpy>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 class CompareModelTest : public LoopbackAITest
@@ -118,7 +120,9 @@ TEST_F(CompareModelTest, TheGuards)
     m_manager->setProvider(AIProvider::openai);
     EXPECT_FALSE(m_page.hasKey());
     m_model.compare(a, b, AIService(shortTimeouts()));
-    EXPECT_EQ(m_model.errorText(), u"Chiave API mancante (Impostazioni)."_qs);
+    EXPECT_EQ(m_model.errorText(),
+        u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs);
+    EXPECT_EQ(m_model.errorRemedy(), int(AIService::Remedy::settings));
     EXPECT_FALSE(m_model.comparing());
 
     m_manager->setProvider(AIProvider::norvane);
@@ -136,6 +140,27 @@ TEST_F(CompareModelTest, TheGuards)
     ASSERT_TRUE(waitUntil([&] { return !m_model.comparing(); }));
     EXPECT_FALSE(m_model.errorText().isEmpty());
     EXPECT_TRUE(m_model.result().isEmpty());
+}
+
+// A comparison whose reply never comes ends at "Annulla" with no failure to tell.
+TEST_F(CompareModelTest, AComparisonThatNeverAnswersIsCancelled)
+{
+    twoMeetings({{u"notes.md"_qs, "A"}}, {{u"notes.md"_qs, "B"}});
+    HttpTestServer::Reply never = norvane(u"Tardi."_qs);
+    never.delay = 600s;
+    m_server.enqueue(never);
+    m_page.chooseA(u"2026-03-01_10-00-00"_qs);
+    m_page.chooseB(u"2026-04-02_10-00-00"_qs);
+    m_page.compare();
+    ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == 1; }));
+    EXPECT_TRUE(m_model.comparing());
+    EXPECT_TRUE(m_model.cancel());
+    ASSERT_TRUE(waitUntil([&] { return !m_model.comparing(); }, 5s));
+    EXPECT_TRUE(m_model.errorText().isEmpty());
+    EXPECT_EQ(m_model.errorRemedy(), 0);
+    EXPECT_TRUE(m_model.result().isEmpty());
+    EXPECT_FALSE(m_model.cancel());
+    EXPECT_TRUE(m_page.canCompare()) << "it can be asked again";
 }
 
 // "Pulisci" while awaiting clears at once; the reply still fills the result afterwards.

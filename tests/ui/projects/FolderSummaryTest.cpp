@@ -407,3 +407,44 @@ TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
             int(std::ranges::count(model.rows()->rows(), ProjectPageRow::Kind::action, &ProjectPageRow::kind)));
     }
 }
+
+// The synthesis and "Cosa è cambiato" each say why they failed, with a retry, and a reply that
+// never comes ends at "Annulla" with nothing to tell and what was shown kept.
+TEST_F(FolderSummaryTest, SynthesisAndChangesTellAFailureAndEndWhenCancelled)
+{
+    acme();
+    FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
+    answer = QStringLiteral("Dove siamo.");
+    model.generateSynthesis();
+    model.runChanges();
+    ASSERT_TRUE(settled(model));
+    const int sent = m_server.requestCount();
+
+    failing = true;
+    model.generateSynthesis();
+    model.runChanges();
+    ASSERT_TRUE(settled(model));
+    EXPECT_EQ(model.synthError(), QStringLiteral("Errore Norvane AI: giù"));
+    EXPECT_EQ(model.synthErrorRemedy(), int(AIService::Remedy::retry));
+    EXPECT_EQ(model.changesError(), QStringLiteral("Errore Norvane AI: giù"));
+    EXPECT_EQ(model.changesErrorRemedy(), int(AIService::Remedy::retry));
+    failing = false;
+
+    delay = 600s;
+    model.generateSynthesis();
+    model.runChanges();
+    ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == sent + 4; }));
+    EXPECT_TRUE(model.synthError().isEmpty()) << "a new request clears the last failure";
+    EXPECT_TRUE(model.generating());
+    EXPECT_TRUE(model.changesLoading());
+    EXPECT_TRUE(model.cancelSynthesis());
+    EXPECT_TRUE(model.cancelChanges());
+    ASSERT_TRUE(waitUntil([&] { return !model.generating() && !model.changesLoading(); }, 5s));
+    EXPECT_TRUE(model.synthError().isEmpty());
+    EXPECT_EQ(model.synthErrorRemedy(), 0);
+    EXPECT_TRUE(model.changesError().isEmpty());
+    EXPECT_EQ(model.synthesisText(), QStringLiteral("Dove siamo."));
+    EXPECT_EQ(model.changesText(), QStringLiteral("Dove siamo."));
+    EXPECT_FALSE(model.cancelSynthesis());
+    EXPECT_FALSE(model.cancelChanges());
+}

@@ -138,6 +138,35 @@ TEST_F(NotebookAndTrashTest, MovesOutOfTheNotebookAndBackFromTheTrash)
     EXPECT_TRUE(again.hasSelfReviews());
 }
 
+// A meeting of the library back from the trash: the store publishes its row while it still
+// reads the id it was given, and the page refills its list on that signal.
+TEST_F(NotebookAndTrashTest, RestoresALibraryMeetingWithItsActions)
+{
+    folder({},
+        QStringLiteral("2026-02-10_09-00-00"),
+        QStringLiteral("Riunione con Anna"),
+        "# Riunione con Anna\n\n## Azioni\n- [ ] **Anna** – inviare l'offerta\n");
+    store->reload();
+    ASSERT_EQ(store->actions().size(), 1);
+    std::optional<Meeting> meeting;
+    for (const Meeting &m : store->meetings()) {
+        if (m.id == QStringLiteral("2026-02-10_09-00-00"))
+            meeting = m;
+    }
+    ASSERT_TRUE(meeting);
+    ASSERT_TRUE(store->trash(*meeting));
+    EXPECT_TRUE(store->actions().isEmpty());
+
+    TrashViewModel trash(*store);
+    QAbstractItemModelTester tester(&trash, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(keys(trash), QStringList{QStringLiteral("note:2026-02-10_09-00-00")});
+    trash.restore(0);
+    EXPECT_TRUE(trash.empty());
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/2026-02-10_09-00-00/notes.md")));
+    ASSERT_EQ(store->actions().size(), 1);
+    EXPECT_EQ(store->actions().first().meetingID, QStringLiteral("2026-02-10_09-00-00"));
+}
+
 TEST_F(NotebookAndTrashTest, TrashListsConfirmsAndEmpties)
 {
     folder(QStringLiteral("_Cestino"), QStringLiteral("2026-02-01_09-00-00"), QStringLiteral("Vecchia riunione"));

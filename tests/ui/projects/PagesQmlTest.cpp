@@ -21,10 +21,11 @@ protected:
         QmlTest<PagesFixture>::SetUp();
         failOnWarnings();
     }
-    template <typename Model> Model *page(const char *file, const QVariantMap &initial = {})
+    template <typename Model>
+    Model *page(const char *file, const QVariantMap &initial = {}, QSize size = QSize(900, 1200))
     {
         MeetingStore::shared().reload();
-        QQuickItem *root = showFile(QString::fromLatin1(file), QSize(900, 1200), initial);
+        QQuickItem *root = showFile(QString::fromLatin1(file), size, initial);
         return root ? root->property("model").value<Model *>() : nullptr;
     }
     void clickNamed(const char *name)
@@ -103,4 +104,43 @@ TEST_F(PagesQmlTest, ProjectPageShowsItsSections)
     clickNamed("addTerm");
     EXPECT_EQ(model->terms(), QStringList{QStringLiteral("Verona")});
     EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("termChip")).size(), 1);
+}
+
+TEST_F(PagesQmlTest, TheProjectPageStaysAtItsTopWhenItsHeaderGrows)
+{
+    for (int day = 1; day <= 12; ++day)
+        makeMeetingFolder(root,
+            QStringLiteral("2026-03-%1_09-00-00").arg(day, 2, 10, QLatin1Char('0')),
+            {{QStringLiteral("meta.json"), R"({"title":"Incontro","folder":"Acme"})"},
+                {QStringLiteral("notes.md"), "# Incontro\n\n## Decisioni\n- Sì\n"}});
+    auto *model = page<FolderSummaryViewModel>("Norvane/Projects/FolderSummaryView.qml",
+        {{QStringLiteral("folder"), QStringLiteral("Acme")}},
+        QSize(900, 700));
+    ASSERT_TRUE(model);
+    settle();
+    QQuickItem *list = named("projectList");
+    ASSERT_TRUE(list);
+    const auto fromTop = [list] {
+        return list->property("contentY").toReal() - list->property("originY").toReal()
+            + list->property("topMargin").toReal();
+    };
+    const auto headerHeight = [list] { return list->property("headerItem").value<QQuickItem *>()->height(); };
+    ASSERT_GT(list->property("contentHeight").toReal(), list->height());
+    EXPECT_EQ(fromTop(), 0);
+
+    // A header that grows (a synthesis, its failure, a new term) leaves the page at its top...
+    const qreal before = headerHeight();
+    model->setNewTerm(QStringLiteral("Verona"));
+    settle();
+    clickNamed("addTerm");
+    ASSERT_GT(headerHeight(), before);
+    EXPECT_EQ(fromTop(), 0);
+
+    // ...and a page scrolled down where it was.
+    list->setProperty("contentY", list->property("contentY").toReal() + 300);
+    settle();
+    model->setNewTerm(QStringLiteral("Padova"));
+    settle();
+    clickNamed("addTerm");
+    EXPECT_EQ(fromTop(), 300);
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -65,6 +67,178 @@ void settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+qreal effectiveOpacity(const QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+bool inPopup(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem"))
+            return true;
+    }
+    return false;
+}
+
+// Qt's own save and open panel, not a view of ours (a desktop with a file dialog service shows
+// its own instead): offscreen, its file name field lies under its filter menu.
+bool inQtFileDialog(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem") && item->parent() && item->parent()->inherits("QQuickFileDialogImpl"))
+            return true;
+    }
+    return false;
+}
+
+// The part of the item a person sees: inside the window and every clipping ancestor.
+QRectF shownRect(const QQuickItem *item, const QQuickWindow &window)
+{
+    QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    shown &= QRectF(QPointF(0, 0), QSizeF(window.size()));
+    for (const QQuickItem *above = item->parentItem(); above && !shown.isEmpty(); above = above->parentItem()) {
+        if (above->clip())
+            shown &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+    }
+    return shown;
+}
+
+bool isTextField(const QQuickItem *item)
+{
+    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && item->isEnabled()
+        && !item->property("readOnly").toBool() && item->width() > 0 && item->height() > 0
+        && effectiveOpacity(item) > 0.01;
+}
+
+void collectFields(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible())
+        return;
+    if (isTextField(item))
+        out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectFields(child, out);
+}
+
+QString fieldLabel(const QQuickItem *field)
+{
+    for (const char *name : {"placeholderText", "Accessible.name"}) {
+        const QString text = field->property(name).toString();
+        if (!text.isEmpty())
+            return text;
+    }
+    // A bare TextInput or TextEdit: the control around it may carry the placeholder.
+    if (const QQuickItem *around = field->parentItem()) {
+        const QString text = around->property("placeholderText").toString();
+        if (!text.isEmpty())
+            return text;
+    }
+    if (!field->objectName().isEmpty())
+        return field->objectName();
+    return QString::fromLatin1(field->metaObject()->className());
+}
+
+// The item of the modal popup on top of the others, when one is open: nothing below it takes
+// a click.
+QQuickItem *topModal(QQuickItem *content)
+{
+    QQuickItem *top = nullptr;
+    for (QObject *object : content->findChildren<QObject *>()) {
+        if (!object->inherits("QQuickPopup") || !object->property("visible").toBool()
+            || !object->property("modal").toBool())
+            continue;
+        auto *inside = object->property("contentItem").value<QQuickItem *>();
+        QQuickItem *item = inside ? inside->parentItem() : nullptr;
+        if (!item || !item->parentItem())
+            continue;
+        const auto place
+            = [](QQuickItem *popup) { return std::pair(popup->z(), popup->parentItem()->childItems().indexOf(popup)); };
+        if (!top || place(item) > place(top))
+            top = item;
+    }
+    return top;
+}
+
+bool isInside(const QQuickItem *item, const QQuickItem *ancestor)
+{
+    for (; item; item = item->parentItem()) {
+        if (item == ancestor)
+            return true;
+    }
+    return false;
+}
+
+void key(QQuickWindow &window, int code, const QString &text)
+{
+    QKeyEvent down(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&window, &down);
+    QKeyEvent up(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&window, &up);
+}
+
+// The controls shown outside popups that the pointer could bring up, with where they show.
+using Shown = QList<std::pair<QPointer<QQuickItem>, QRectF>>;
+
+void collectShown(QQuickItem *item, const QQuickWindow &window, Shown &out)
+{
+    if (!item->isVisible() || item->inherits("QQuickPopupItem"))
+        return;
+    if (isControl(item) && effectiveOpacity(item) > 0.5) {
+        const QRectF shown = shownRect(item, window);
+        if (!shown.isEmpty())
+            out.append({item, shown});
+    }
+    for (QQuickItem *child : item->childItems())
+        collectShown(child, window, out);
+}
+
+// The lists of the view: list views, and the rows a repeater makes in a column.
+void collectLists(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible() && !item->inherits("QQuickRepeater"))
+        return;
+    if (item->inherits("QQuickListView") || (item->inherits("QQuickRepeater") && item->property("count").toInt() > 1))
+        out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectLists(child, out);
+}
+
+QList<QQuickItem *> rowsOf(QQuickItem *list)
+{
+    QList<QQuickItem *> rows;
+    if (list->inherits("QQuickRepeater")) {
+        const int count = list->property("count").toInt();
+        for (int index = 0; index < count; ++index) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+            if (row)
+                rows.append(row);
+        }
+    } else if (auto *content = list->property("contentItem").value<QQuickItem *>()) {
+        rows = content->childItems();
+    }
+    return rows;
+}
+
+// The rows a list shows now, top to bottom, and each one's place.
+QList<std::pair<QPointer<QQuickItem>, QRectF>> shownRows(QQuickItem *list, const QQuickWindow &window)
+{
+    QList<std::pair<QPointer<QQuickItem>, QRectF>> rows;
+    for (QQuickItem *row : rowsOf(list)) {
+        if (!row->isVisible() || row->height() < 4 || effectiveOpacity(row) <= 0.01)
+            continue;
+        const QRectF shown = shownRect(row, window);
+        if (shown.height() >= std::min<qreal>(row->height(), 12))
+            rows.append({row, shown});
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.second.top() < b.second.top(); });
+    return rows;
 }
 
 } // namespace
@@ -210,6 +384,153 @@ void ControlPresser::closeAll()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+void ControlPresser::movePointer(QPointF at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, m_window.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&m_window, &move);
+    settle();
+}
+
+void ControlPresser::typeInto(QQuickItem *item, const QString &where)
+{
+    const QPointer<QQuickItem> field(item);
+    const QRectF shown = shownRect(field, m_window);
+    const QString name = fieldLabel(field);
+    // A popup made anew for every press brings the same field again: it is typed into once
+    // after each depth of presses (the sheet, then the sheet after a choice in its menu).
+    const QString identity
+        = name + QStringLiteral("@%1,%2|%3").arg(qRound(shown.x())).arg(qRound(shown.y())).arg(where.count(u'›'));
+    if (m_typedPlaces.contains(identity))
+        return;
+    m_typedPlaces.insert(identity);
+    m_typed.append(field);
+    if (shown.width() < 2 || shown.height() < 2)
+        return;
+    const QString place
+        = where.isEmpty() ? QStringLiteral("«%1»").arg(name) : where + QStringLiteral(" › «%1»").arg(name);
+    const QString before = field->property("text").toString();
+    // Clicked where it shows, as a person reaches it.
+    const QPointF at = shown.center();
+    const QPointF global = m_window.mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&m_window, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&m_window, &up);
+    settle();
+    if (!field)
+        return;
+    if (!field->hasActiveFocus()) {
+        m_problems.append(place + QStringLiteral(": a click gives it no focus, so it takes no typing"));
+        return;
+    }
+    // Letters and a digit: a field that takes only digits still shows the digit.
+    const QString typing = QStringLiteral("Ab1");
+    for (const QChar c : typing)
+        key(m_window, c.toUpper().unicode(), QString(c));
+    settle();
+    if (!field)
+        return;
+    const QString after = field->property("text").toString();
+    if (after != before) {
+        for (qsizetype erase = after.size() - before.size(); erase > 0; --erase)
+            key(m_window, Qt::Key_Backspace, QString());
+        settle();
+        return;
+    }
+    // A full field that takes digits only (an hour of "09"): as a person would, what is there
+    // is selected and typed over, then the edit undone.
+    QMetaObject::invokeMethod(field, "selectAll");
+    key(m_window, Qt::Key_1, QStringLiteral("1"));
+    settle();
+    if (!field)
+        return;
+    if (field->property("text").toString() == before) {
+        if (!m_problems.contains(place + QStringLiteral(": the typed text does not arrive")))
+            m_problems.append(place + QStringLiteral(": the typed text does not arrive"));
+        return;
+    }
+    QMetaObject::invokeMethod(field, "undo");
+    settle();
+}
+
+void ControlPresser::typeIntoNewFields(const QString &where)
+{
+    // Another window of the application in front (the first-run guide) holds the keys.
+    if (QWindow *front = QGuiApplication::focusWindow(); front && front != &m_window) {
+        const QString problem
+            = QStringLiteral("the window «%1» is in front: nothing here takes typing").arg(front->title());
+        if (!m_problems.contains(problem))
+            m_problems.append(problem);
+        return;
+    }
+    QList<QQuickItem *> fields;
+    collectFields(m_window.contentItem(), fields);
+    // Those of a popup first: a click elsewhere would close it.
+    std::stable_partition(fields.begin(), fields.end(), [](const QQuickItem *field) { return inPopup(field); });
+    const QList<QPointer<QQuickItem>> open(fields.cbegin(), fields.cend());
+    for (const QPointer<QQuickItem> &field : open) {
+        if (!field || !field->isVisible() || m_typed.contains(field) || inQtFileDialog(field))
+            continue;
+        // An earlier field's click may have closed the popup of this one; a person reaches
+        // no field under another modal sheet.
+        if (inPopup(field) && popupControls().isEmpty())
+            continue;
+        if (QQuickItem *modal = topModal(m_window.contentItem()); modal && !isInside(field, modal))
+            continue;
+        typeInto(field, where);
+    }
+}
+
+int ControlPresser::hoverRows()
+{
+    closeAll();
+    QList<QQuickItem *> found;
+    collectLists(m_window.contentItem(), found);
+    const QList<QPointer<QQuickItem>> lists(found.cbegin(), found.cend());
+    const QPointF away(-10, -10);
+    int hovered = 0;
+    for (const QPointer<QQuickItem> &list : lists) {
+        // A repeater draws nothing itself: its rows lie in the item that holds them.
+        QQuickItem *holder = list && list->inherits("QQuickRepeater") ? list->parentItem() : list.data();
+        if (!holder || !holder->isVisible())
+            continue;
+        const QRectF area = shownRect(holder, m_window);
+        if (area.isEmpty())
+            continue;
+        const QString listName = list->objectName().isEmpty() ? QStringLiteral("a list") : list->objectName();
+        movePointer(away);
+        Shown baseline;
+        collectShown(m_window.contentItem(), m_window, baseline);
+        QList<QQuickItem *> before;
+        for (const auto &[item, rect] : std::as_const(baseline))
+            before.append(item);
+        const auto rows = shownRows(list, m_window);
+        for (qsizetype index = 0; index < rows.size() && index < 12; ++index) {
+            const auto &[row, rect] = rows.at(index);
+            if (!row)
+                continue;
+            const QRectF band = rect & area;
+            if (band.isEmpty())
+                continue;
+            movePointer(band.center());
+            ++hovered;
+            Shown now;
+            collectShown(m_window.contentItem(), m_window, now);
+            for (const auto &[item, place] : std::as_const(now)) {
+                if (!item || before.contains(item.data()) || !area.contains(place.center()))
+                    continue;
+                if (place.center().y() < band.top() || place.center().y() > band.bottom())
+                    m_problems.append(QStringLiteral("%1: the pointer on row %2 shows «%3» on another row")
+                                          .arg(listName)
+                                          .arg(index + 1)
+                                          .arg(labelOf(item)));
+            }
+        }
+        movePointer(away);
+    }
+    return hovered;
+}
+
 bool ControlPresser::replay(const Chain &chain, QList<QQuickItem *> &beforeLast)
 {
     QQuickItem *first = m_base.value(chain.first());
@@ -247,6 +568,8 @@ void ControlPresser::explore(const Chain &chain, const QString &label, int depth
             labels.append(labelOf(now.at(at)));
         }
     }
+    // A field it brought up (a sheet's, or a tab's) takes typing.
+    typeIntoNewFields(label);
     closeAll();
     if (depth >= 3)
         return;
@@ -255,19 +578,24 @@ void ControlPresser::explore(const Chain &chain, const QString &label, int depth
         explore(Chain(chain) << opened.at(k), label + QStringLiteral(" › ") + labels.at(k), depth + 1);
 }
 
-int ControlPresser::pressAll(bool backwards)
+int ControlPresser::pressAll(bool backwards, const QSet<int> &done)
 {
+    closeAll();
+    typeIntoNewFields(QString());
     closeAll();
     m_base.clear();
     for (QQuickItem *item : baseControls())
         m_base.append(item);
     for (qsizetype step = 0; step < m_base.size(); ++step) {
         const qsizetype at = backwards ? m_base.size() - 1 - step : step;
+        if (done.contains(int(at)))
+            continue;
         QQuickItem *control = m_base.at(at);
         if (!control || !control->isVisible() || !control->isEnabled()) {
             ++m_skipped;
             continue;
         }
+        m_pressedPlaces.insert(int(at));
         explore(Chain{int(at)}, labelOf(control), 0);
     }
     closeAll();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -14,6 +15,9 @@ class QQuickWindow;
 // before each item. A row that offers a context menu (its openMenu()) has it opened and its
 // items pressed the same way. Between presses the popups and dialogs it opened are closed, a
 // modal widget dialog (print) is dismissed, and the desktop opens no address.
+// Each text field the view shows, or a press brings up, is clicked and typed into, and must
+// take the text (then it is erased again); the pointer goes over each row of each list, and the
+// controls that hovering shows must lie on that row. What does not is told by problems().
 class ControlPresser : public QObject
 {
     Q_OBJECT
@@ -22,14 +26,23 @@ public:
     explicit ControlPresser(QQuickWindow &window, QObject *parent = nullptr);
     ~ControlPresser() override;
 
-    // Presses everything under the window's content, in the order of the tree or backwards;
-    // returns how many presses were made. skipped() counts the controls an earlier press hid
-    // (another tab chosen): a second, backward pass over a fresh view reaches them first.
-    int pressAll(bool backwards = false);
+    // Presses everything under the window's content, in the order of the tree or backwards,
+    // but the controls at the places in `done` (their index among the view's controls, which a
+    // fresh view of the same fixture repeats); returns how many presses were made. skipped()
+    // counts the controls an earlier press hid or took away (another tab chosen, the trash
+    // emptied): a further pass over a fresh view reaches them.
+    int pressAll(bool backwards = false, const QSet<int> &done = {});
     [[nodiscard]] int skipped() const { return m_skipped; }
+    // The places of the controls pressed.
+    [[nodiscard]] const QSet<int> &pressedPlaces() const { return m_pressedPlaces; }
     // What was pressed, in order ("label" or "menu › item"), and what the desktop was asked to open.
     [[nodiscard]] const QStringList &pressed() const { return m_pressed; }
     [[nodiscard]] const QList<QUrl> &opened() const { return m_opened; }
+    // Moves the pointer over each row shown of each list of the view; returns the rows hovered.
+    int hoverRows();
+    // The text fields and rows that did not behave, one line each.
+    [[nodiscard]] const QStringList &problems() const { return m_problems; }
+    [[nodiscard]] int typed() const { return int(m_typedPlaces.size()); }
 
 public Q_SLOTS:
     // The desktop's URL handler while pressing: noted, never opened.
@@ -45,12 +58,20 @@ private:
     bool replay(const Chain &chain, QList<QQuickItem *> &beforeLast);
     void press(QQuickItem *control);
     void closeAll();
+    // Every text field shown that was not typed into yet: clicked, typed into, then erased.
+    void typeIntoNewFields(const QString &where);
+    void typeInto(QQuickItem *field, const QString &where);
+    void movePointer(QPointF at);
     [[nodiscard]] static QString labelOf(const QQuickItem *control);
 
     QQuickWindow &m_window;
     QList<QPointer<QQuickItem>> m_base;
     QStringList m_pressed;
     QList<QUrl> m_opened;
+    QStringList m_problems;
+    QList<QPointer<QQuickItem>> m_typed;
+    QSet<QString> m_typedPlaces;
     int m_skipped = 0;
+    QSet<int> m_pressedPlaces;
     int m_limit = 600; // presses per view: a view that keeps opening new things stops here
 };

@@ -18,6 +18,14 @@ struct ScreenView {
     std::function<void()> prepare = {};
     QList<TextSize> textSizes = {}; // small and extra large unless given
     QVariantMap properties = {};
+    // What the pressing harness finds shown once the view has settled: the item of that object
+    // name, visible, its property holding the text.
+    struct Shown {
+        QString objectName;
+        QString property;
+        QString contains;
+    };
+    QList<Shown> expect = {};
 };
 
 // Every registered view; Views.cpp holds the list.

@@ -1,5 +1,6 @@
 #include "tests/ui/screens/SidebarScreens.h"
 
+#include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
 #include "Core/files/index/MeetingIndex.h"
@@ -47,8 +48,17 @@ Recorder &recorder()
 
 void sheets(const QString &error)
 {
+    // A returning user: the first-run guide would stand in front of the window.
+    (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
     library(false);
     recorder().fake.model->setImportError(error);
+    recorder().fake.model->setAskHowItsGoing(false);
+}
+
+void feedback()
+{
+    sheets({});
+    recorder().fake.model->setAskHowItsGoing(true);
 }
 
 void library(bool recording)

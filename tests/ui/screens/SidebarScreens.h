@@ -10,5 +10,7 @@ void library(bool recording);
 // The same library for the window's sheets, with the recorder's import error set to `error`
 // (empty: none), which the error alert shows.
 void sheets(const QString &error);
+// The same library with the feedback question asked.
+void feedback();
 
 } // namespace SidebarScreens

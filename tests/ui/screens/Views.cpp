@@ -20,6 +20,7 @@
 #include "tests/support/ManualTimers.h"
 #include "tests/ui/notes/gallery/NotesFixtures.h"
 #include "tests/ui/screens/AcrossScreens.h"
+#include "tests/ui/screens/FailureScreens.h"
 #include "tests/ui/screens/LiveRecorderScript.h"
 #include "tests/ui/screens/MaintenanceScreens.h"
 #include "tests/ui/screens/SidebarScreens.h"
@@ -422,8 +423,9 @@ struct AIPagesWorld {
                 return held;
             }
             if (user.startsWith(u"Trascrizione della conversazione"_qs))
-                return text(u"## Cosa hai fatto bene\n\nHai aperto con l'agenda e lasciato parlare Anna.\n\n"
-                            "## Dove puoi crescere\n\n- Chiudi con un riepilogo delle azioni.\n- Chiedi chi firma."_qs);
+                return text(
+                    u"## Cosa hai fatto bene\n\n[0:02] Hai aperto con l'agenda e lasciato parlare Anna.\n\n"
+                    "## Dove puoi crescere\n\n- [0:07] Chiudi con un riepilogo delle azioni.\n- Chiedi chi firma."_qs);
             if (user.startsWith(u"Note della riunione"_qs))
                 return text(u"Oggetto: verbale della revisione\n\nCiao Anna,\n\nti mando i punti decisi oggi:\n"
                             "- rinnovo a 24 mesi\n- consegne il martedì\n\nA presto"_qs);
@@ -460,7 +462,8 @@ struct AIPagesWorld {
         write(review,
             u"chat.json"_qs,
             uR"([{"q":"Chi firma il contratto?","a":"Marco, entro venerdì."},)"
-            R"({"q":"Cosa resta aperto?","a":"- Lo **sconto** sui trasporti\n- Le penali"}])"_qs);
+            R"({"q":"Cosa resta aperto?","a":"- Lo **sconto** sui trasporti\n- Le penali"},)"
+            R"({"q":"Quando si firma?","a":"Il **15 gennaio** [0:09]; Marco conferma."}])"_qs);
         const QString prepared = u"2026-03-11_10-00-00"_qs;
         write(prepared,
             u"meta.json"_qs,
@@ -612,6 +615,11 @@ const QList<ScreenView> &screenViews()
             {},
             {TextSize::Small},
             {{QStringLiteral("initialSection"), QStringLiteral("condivisione")}}},
+        {QStringLiteral("settings-report-problem"),
+            QStringLiteral("qrc:/across-screens/SettingsReportScreen.qml"),
+            QSize(900, 660),
+            {},
+            {TextSize::Small}},
         {QStringLiteral("report-problem"),
             QStringLiteral("qrc:/qt/qml/Norvane/Maintenance/ReportProblemView.qml"),
             QSize(520, 470)},
@@ -779,6 +787,18 @@ const QList<ScreenView> &screenViews()
             [] { SidebarScreens::sheets({}); },
             {TextSize::Medium},
             {{QStringLiteral("sheet"), QStringLiteral("interrupted")}}},
+        {QStringLiteral("window-sheet-feedback"),
+            windowSheet,
+            QSize(900, 640),
+            [] { SidebarScreens::feedback(); },
+            {TextSize::Medium},
+            {{QStringLiteral("sheet"), QStringLiteral("")}}},
+        {QStringLiteral("window-selecting"),
+            windowSheet,
+            QSize(900, 640),
+            [] { SidebarScreens::sheets({}); },
+            {TextSize::Medium, TextSize::XLarge},
+            {{QStringLiteral("sheet"), QStringLiteral("selecting")}}},
         {QStringLiteral("selection-bar-none"),
             QStringLiteral("qrc:/sidebar-screens/SelectionBarScreen.qml"),
             QSize(300, 760),
@@ -1097,6 +1117,8 @@ const QList<ScreenView> &screenViews()
             {TextSize::Small}},
     };
     // The home screen and the pages across meetings come before the settings' own calendar.
-    static const QList<ScreenView> views = AcrossScreens::insertBefore(listed, QStringLiteral("settings-ai"));
+    static const QList<ScreenView> views
+        = FailureScreens::insertBefore(AcrossScreens::insertBefore(listed, QStringLiteral("settings-ai")),
+            QStringLiteral("settings-storage-cloud"));
     return views;
 }

@@ -1,17 +1,20 @@
 // Draws every registered view offscreen in light and dark, at two text sizes, and writes one
 // PNG of each into the folder given (build/screens by default). It compares no pixels.
 
+#include "Core/ai/AIManager.h"
 #include "Core/ai/AINetwork.h"
 #include "app/shell/StatusMenu.h"
 #include "tests/support/TestEnv.h"
 #include "tests/ui/screens/ControlPresser.h"
 #include "tests/ui/screens/ScreenView.h"
+#include "ui/theme/FilePanel.h"
 #include "ui/theme/IconTable.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -21,7 +24,9 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -36,7 +41,8 @@ Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 
 namespace {
 
-// Draws until two grabs in a row agree (animations and deferred work done), for at most 5 s.
+// Draws until two grabs in a row agree (animations and deferred work done) with nothing left
+// on the thread pool (views read files there), for at most 5 s.
 QImage settled(QQuickView &view)
 {
     QImage last = view.grabWindow();
@@ -44,12 +50,56 @@ QImage settled(QQuickView &view)
     QElapsedTimer clock;
     clock.start();
     while (same < 2 && clock.elapsed() < 5000) {
+        const bool idle = QThreadPool::globalInstance()->waitForDone(50);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const QImage next = view.grabWindow();
-        same = next == last ? same + 1 : 0;
+        same = next == last && idle ? same + 1 : 0;
         last = next;
     }
     return last;
+}
+
+// The visible item of that object name under `root`, popups included.
+QQuickItem *shownItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = shownItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// Whether every text the view names is shown, waiting for the replies it asked for; each one
+// missing is reported.
+int checkShown(QQuickView &view, const ScreenView &screen)
+{
+    int missing = 0;
+    for (const ScreenView::Shown &shown : screen.expect) {
+        QString text;
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            if (QQuickItem *item = shownItem(view.contentItem(), shown.objectName))
+                text = item->property(qPrintable(shown.property)).toString();
+            if (text.contains(shown.contains) || clock.elapsed() > 10000)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        if (!text.contains(shown.contains)) {
+            std::fprintf(stderr,
+                "screens: %s shows no «%s» in %s.%s (it shows «%s»)\n",
+                qPrintable(screen.name),
+                qPrintable(shown.contains),
+                qPrintable(shown.objectName),
+                qPrintable(shown.property),
+                qPrintable(text));
+            ++missing;
+        }
+    }
+    return missing;
 }
 
 // The stock controls' colours the main window gives its contents, so that menus and popups
@@ -134,6 +184,19 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 // device: scripts/test runs the tests with the private PulseAudio server.
 // "--press NAME[,NAME…]" presses those views alone; "--press I/N" every N-th view from the
 // I-th, so CTest can run the views in parallel shards.
+// File dialogs open in a folder of this run's own, never one another program changes meanwhile
+// (a shared temporary folder whose entries come and go).
+void pinDialogs(QObject *root)
+{
+    if (!root)
+        return;
+    const QUrl own = QUrl::fromLocalFile(QDir::tempPath());
+    for (QObject *object : root->findChildren<QObject *>()) {
+        if (object->inherits("QQuickFileDialog") || object->inherits("QQuickFolderDialog"))
+            object->setProperty("currentFolder", own);
+    }
+}
+
 int pressViews(const QString &only)
 {
     int shard = -1;
@@ -178,36 +241,66 @@ int pressViews(const QString &only)
             continue;
         }
         applyWindowPalette(view.rootObject(), theme);
+        pinDialogs(view.rootObject());
         view.show();
+        // Typing reaches only the active window's focus item; the window stays active from view
+        // to view, so each new content takes the focus as a window's first content does.
+        view.requestActivate();
+        view.contentItem()->forceActiveFocus();
         (void)settled(view);
+        // A failure view shows the text it names before anything is pressed.
+        failures += checkShown(view, screen);
         int pressed = 0;
         QStringList what;
+        QStringList problems;
         int skipped = 0;
+        int hovered = 0;
+        int typed = 0;
+        QSet<int> done;
         {
             ControlPresser presser(view);
+            hovered = presser.hoverRows();
             pressed = presser.pressAll();
             what = presser.pressed();
             skipped = presser.skipped();
+            done = presser.pressedPlaces();
+            problems = presser.problems();
+            typed = presser.typed();
         }
-        // Controls an earlier press hid (a tab chosen): the view again, pressed backwards.
-        if (skipped > 0) {
+        // Controls an earlier press hid or took away (a tab chosen, the trash emptied): the view
+        // again, first pressed backwards, then forwards from the first one still not pressed,
+        // until each was pressed once or the passes run out.
+        for (int pass = 0; skipped > 0 && pass < 6; ++pass) {
             view.setSource(QUrl());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (screen.prepare)
                 screen.prepare();
             view.setInitialProperties(screen.properties);
             view.setSource(QUrl(screen.url));
-            if (view.status() == QQuickView::Ready) {
-                applyWindowPalette(view.rootObject(), theme);
-                (void)settled(view);
-                ControlPresser presser(view);
-                pressed += presser.pressAll(true);
-                what += presser.pressed();
+            pinDialogs(view.rootObject());
+            if (view.status() != QQuickView::Ready)
+                break;
+            applyWindowPalette(view.rootObject(), theme);
+            view.contentItem()->forceActiveFocus();
+            (void)settled(view);
+            ControlPresser presser(view);
+            const int more = presser.pressAll(pass == 0, done);
+            pressed += more;
+            what += presser.pressed();
+            done.unite(presser.pressedPlaces());
+            skipped = more > 0 ? presser.skipped() : 0;
+            for (const QString &problem : presser.problems()) {
+                if (!problems.contains(problem))
+                    problems.append(problem);
             }
         }
         view.setSource(QUrl());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::printf("press: %s: %d presses\n", qPrintable(screen.name), pressed);
+        std::printf("press: %s: %d presses, %d fields typed into, %d rows hovered\n",
+            qPrintable(screen.name),
+            pressed,
+            typed,
+            hovered);
         if (qEnvironmentVariableIsSet("NORVANE_PRESS_VERBOSE")) {
             for (const QString &line : std::as_const(what))
                 std::printf("    %s\n", qPrintable(line));
@@ -218,6 +311,12 @@ int pressViews(const QString &only)
         if (!s_logged.isEmpty()) {
             std::fprintf(stderr, "press: %s logged:\n", qPrintable(screen.name));
             for (const QString &line : std::as_const(s_logged))
+                std::fprintf(stderr, "    %s\n", qPrintable(line));
+            ++failures;
+        }
+        if (!problems.isEmpty()) {
+            std::fprintf(stderr, "press: %s misbehaves:\n", qPrintable(screen.name));
+            for (const QString &line : std::as_const(problems))
                 std::fprintf(stderr, "    %s\n", qPrintable(line));
             ++failures;
         }
@@ -248,6 +347,11 @@ int main(int argc, char **argv)
     if (!home.isValid())
         return 1;
     isolateEnvironment(home.path());
+    // Temporary files and every dialog's folder are this run's own too.
+    const QString own = home.path() + QStringLiteral("/tmp");
+    if (!QDir().mkpath(own))
+        return 1;
+    qputenv("TMPDIR", QFile::encodeName(own));
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Pressing reaches the print dialog, a widget.
@@ -259,6 +363,14 @@ int main(int argc, char **argv)
         app = std::make_unique<QGuiApplication>(argc, argv);
     IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // A save or folder panel pressed open is cancelled at once, as a person might.
+    FilePanel::setAnswerForTests([](const FilePanel &) { return std::optional<QString>(); });
+    // The views show a build with the Norvane AI service, whatever host this one was given;
+    // the views of a build without it say so themselves.
+    AIManager::shared().setServiceAvailable(true);
+    // A dialog with no folder of its own opens in the working folder.
+    if (press && !QDir::setCurrent(own))
+        return 1;
     if (press)
         return pressViews(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 
@@ -314,6 +426,8 @@ int main(int argc, char **argv)
                 }
                 applyWindowPalette(view.rootObject(), theme);
                 view.show();
+                // A failure view is drawn once its reply has come and its text is shown.
+                failures += checkShown(view, screen);
                 const QString file
                     = QDir(out).filePath(QStringLiteral("%1-%2-%3.png").arg(screen.name, appearanceName, sizeName));
                 if (!settled(view).save(file)) {

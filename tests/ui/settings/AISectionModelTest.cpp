@@ -41,7 +41,7 @@ protected:
         SectionFixture::TearDown();
     }
 
-    void select(AIProvider provider) { section->setProviderIndex(int(AIProviders::allCases().indexOf(provider))); }
+    void select(AIProvider provider) { section->setProviderIndex(int(manager().offeredProviders().indexOf(provider))); }
     bool fetchEnded()
     {
         return waitUntil([&] { return manager().loadingModels().isEmpty(); });
@@ -184,6 +184,7 @@ TEST_F(AISectionModelTest, PickersWriteThroughTheManagerAndTheLinkOpensTheKeyPag
 {
     EXPECT_EQ(AISectionModel::providerLabels(),
         (QStringList{u"Norvane AI (incluso)"_qs, u"Claude (Anthropic)"_qs, u"OpenAI"_qs, u"Google Gemini"_qs}));
+    EXPECT_EQ(section->offeredLabels(), AISectionModel::providerLabels()) << "a build with the service offers it";
     EXPECT_EQ(AISectionModel::templateNames(),
         (QStringList{u"Generale"_qs,
             u"Riunione interna"_qs,
@@ -213,3 +214,41 @@ TEST_F(AISectionModelTest, PickersWriteThroughTheManagerAndTheLinkOpensTheKeyPag
 }
 
 } // namespace
+
+// A build without the Norvane AI service does not offer it: no provider is chosen at first (nor
+// from a "norvane" stored by a build that had it), the key field is in view and saves nothing
+// until a provider is picked; a build with the service keeps it first.
+TEST_F(AISectionModelTest, WithoutTheBuiltInServiceNoProviderIsChosenAndTheKeyFieldIsInView)
+{
+    Defaults::shared().set(u"aiProvider"_qs, u"norvane"_qs);
+    AIManager without(AIManager::Options{.serviceAvailable = false});
+    section->setManager(&without);
+    EXPECT_EQ(section->offeredLabels(), (QStringList{u"Claude (Anthropic)"_qs, u"OpenAI"_qs, u"Google Gemini"_qs}));
+    EXPECT_FALSE(section->providerChosen());
+    EXPECT_EQ(section->providerIndex(), -1);
+    EXPECT_TRUE(section->needsKey());
+    EXPECT_FALSE(section->hasKey());
+    EXPECT_FALSE(section->choiceNote().isEmpty());
+    EXPECT_EQ(section->keyPlaceholder(), u"Scegli prima il provider qui sopra"_qs);
+    section->setKeyInput(u"sk-for-nobody"_qs);
+    EXPECT_FALSE(section->canSaveKey());
+    section->saveKey();
+    for (AIProvider provider : AIProviders::allCases())
+        EXPECT_FALSE(without.hasKey(provider));
+
+    section->setProviderIndex(1);
+    EXPECT_EQ(without.provider(), AIProvider::openai);
+    EXPECT_TRUE(section->providerChosen());
+    EXPECT_EQ(section->providerIndex(), 1);
+    EXPECT_TRUE(section->choiceNote().isEmpty());
+    EXPECT_TRUE(section->canSaveKey());
+
+    AIManager with(AIManager::Options{.serviceAvailable = true});
+    with.setProvider(AIProvider::norvane);
+    section->setManager(&with);
+    EXPECT_EQ(section->offeredLabels().first(), u"Norvane AI (incluso)"_qs);
+    EXPECT_TRUE(section->providerChosen());
+    EXPECT_EQ(section->providerIndex(), 0);
+    EXPECT_FALSE(section->needsKey());
+    section->setManager(&manager());
+}

@@ -162,4 +162,32 @@ TEST_F(CalendarSectionModelTest, NoCalendarsAndTheRemindersAccess)
     EXPECT_EQ(other->remindersState(), u"granted"_qs);
 }
 
+// "Aggiungi calendario": an https feed (or its webcal:// form) is kept once, in the setting the
+// calendar reader takes its subscriptions from; anything else is refused with what is wanted.
+TEST_F(CalendarSectionModelTest, SubscriptionsTakeAnHttpsFeedAndRefuseTheRest)
+{
+    open();
+    const QString feed = u"https://calendar.example.com/ical/secret/basic.ics"_qs;
+    EXPECT_TRUE(section->addSubscription(u"  webcal://calendar.example.com/ical/secret/basic.ics "_qs));
+    EXPECT_TRUE(section->addSubscription(feed));
+    EXPECT_EQ(section->subscriptions(), QStringList{feed});
+    EXPECT_EQ(Defaults::shared().stringArray(u"calendarSubscriptions"_qs), QStringList{feed});
+    EXPECT_TRUE(section->subscriptionError().isEmpty());
+
+    for (const QString &refused : {u"calendario"_qs,
+             u"ftp://example.com/a.ics"_qs,
+             u"http://example.com/a.ics"_qs,
+             u"https://anna:segreta@example.com/a.ics"_qs,
+             QString()}) {
+        SCOPED_TRACE(refused.toStdString());
+        EXPECT_FALSE(section->addSubscription(refused));
+        EXPECT_TRUE(section->subscriptionError().startsWith(u"Serve l'indirizzo https di un calendario"_qs));
+        EXPECT_EQ(section->subscriptions(), QStringList{feed});
+    }
+
+    section->removeSubscription(feed);
+    EXPECT_TRUE(section->subscriptions().isEmpty());
+    EXPECT_EQ(Defaults::shared().stringArray(u"calendarSubscriptions"_qs), QStringList());
+}
+
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "Core/base/Defaults.h"
 #include "Core/recorder/AppExclusions.h"
-#include "app/shell/LoginItem.h"
+#include "platform/autostart/LoginItem.h"
 #include "tests/ui/settings/SectionFixture.h"
 #include "ui/settings/DesktopAppEntry.h"
 
@@ -170,17 +170,45 @@ TEST(DesktopAppEntryTest, TheProgramIsTheFirstArgumentOfExec)
         {u"\"/opt/My App/run\" --flag"_qs, u"run"_qs},
         {u"\"/opt/a\\\"b/prog\""_qs, u"prog"_qs},
         {u"env LANG=C TZ=UTC /usr/bin/zoom --x"_qs, u"zoom"_qs},
+        // env's options, with and without their values, are not the program.
+        {u"env -u WAYLAND_DISPLAY firefox"_qs, u"firefox"_qs},
+        {u"env -i --unset=DISPLAY -uXDG_SESSION_TYPE -C /tmp LANG=C -- obs --x"_qs, u"obs"_qs},
+        // Launchers that start another program.
+        {u"nice -n 10 nohup setsid /opt/zoom/zoom %U"_qs, u"zoom"_qs},
+        {u"ionice -c 3 taskset -c 0,1 gamemoderun prime-run obs"_qs, u"obs"_qs},
+        {u"sh -c \"cd /opt/Studio && exec ./studio --gpu\""_qs, u"studio"_qs},
+        {u"/usr/bin/flatpak run --branch=stable --arch=x86_64 --command=zoom --file-forwarding us.zoom.Zoom @@u %U @@"_qs,
+            u"zoom"_qs},
+        {u"flatpak run com.obsproject.Studio"_qs, u"Studio"_qs},
         {u"/usr/bin/env"_qs, QString()},
+        {u"env -u"_qs, QString()},
+        {u"env env env env env env env env env env env env env env env env env env x"_qs, QString()},
         {u"   "_qs, QString()},
     };
     for (const auto &[exec, program] : cases)
         EXPECT_EQ(DesktopAppEntry::programOf(exec), program) << exec.toStdString();
 }
 
-TEST_F(RecordingSectionModelTest, AnEntryWithoutProgramOrThatCannotBeReadGoesUnderItsName)
+TEST(DesktopAppEntryTest, StringValuesFollowTheFormatsEscapes)
 {
+    const QList<std::pair<QString, QString>> cases = {
+        {u"A\\sB"_qs, u"A B"_qs},
+        {u"a\\sb\\tc"_qs, u"a b\tc"_qs},
+        {u"one\\ntwo\\r"_qs, u"one\ntwo\r"_qs},
+        {u"back\\\\slash \\; \\x"_qs, u"back\\slash \\; \\x"_qs},
+        {u"trailing\\"_qs, u"trailing\\"_qs},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(DesktopAppEntry::unescaped(value), text) << value.toStdString();
+}
+
+TEST_F(RecordingSectionModelTest, AnEntryWithoutProgramOrThatCannotBeReadGoesUnderItsFileName)
+{
+    // The file's base name is the identifier; its Name, on one line, the name shown.
     const QUrl noExec = desktopFile(u"studio.desktop"_qs, "[Desktop Entry]\nName=Screen Studio\n");
-    EXPECT_EQ(DesktopAppEntry::read(noExec.toLocalFile()), (DesktopAppEntry{u"Screen Studio"_qs, u"Screen Studio"_qs}));
+    EXPECT_EQ(DesktopAppEntry::read(noExec.toLocalFile()), (DesktopAppEntry{u"studio"_qs, u"Screen Studio"_qs}));
+    const QUrl noProgram = desktopFile(u"cam.desktop"_qs, "[Desktop Entry]\nName=Cam\\nRecorder\\t 2\nExec=env\n");
+    EXPECT_EQ(DesktopAppEntry::read(noProgram.toLocalFile()), (DesktopAppEntry{u"cam"_qs, u"Cam Recorder 2"_qs}));
     const QString invalid = dataHome() + u"/applications/broken.desktop"_qs;
     writeFile(invalid, "\xff\xfe[Desktop Entry]\nName=X\nExec=x\n");
     EXPECT_EQ(DesktopAppEntry::read(invalid), (DesktopAppEntry{u"broken"_qs, u"broken"_qs}));
@@ -207,7 +235,52 @@ TEST_F(RecordingSectionModelTest, TheLoginSwitchWritesTheEntryAndShowsTheActualS
     changes.clear();
     section->setLoginOn(true);
     EXPECT_FALSE(section->loginOn());
+    EXPECT_GE(changes.count(), 1);
+}
+
+TEST_F(RecordingSectionModelTest, TheLoginSwitchFollowsTheEntryChangedElsewhere)
+{
+    const QString entry = LoginItem::entryPath();
+    QSignalSpy changes(section.get(), &RecordingSectionModel::loginOnChanged);
+    // The status menu's tick writes through the same place: the switch follows at once.
+    ASSERT_TRUE(LoginItem::setEnabled(true));
+    EXPECT_TRUE(section->loginOn());
     EXPECT_EQ(changes.count(), 1);
+    ASSERT_TRUE(LoginItem::setEnabled(false));
+    EXPECT_FALSE(section->loginOn());
+
+    // An entry made or removed by hand is read when the page comes into view.
+    writeFile(entry, LoginItem::entryText(u"/usr/bin/norvane"_qs).toUtf8());
+    EXPECT_FALSE(section->loginOn());
+    section->setShown(true);
+    EXPECT_TRUE(section->loginOn());
+    section->setShown(false);
+    ASSERT_TRUE(QFile::remove(entry));
+    section->setShown(true);
+    EXPECT_FALSE(section->loginOn());
+    // A switch that showed on while the entry had gone asks for off, and gets it.
+    writeFile(entry, LoginItem::entryText(u"/usr/bin/norvane"_qs).toUtf8());
+    section->setLoginOn(false);
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(section->loginOn());
+}
+
+} // namespace
+
+namespace {
+
+// Without a sound server the two rows are "unavailable", not a grant that waits for a press.
+TEST_F(RecordingSectionModelTest, WithoutASoundServerBothRowsSayWhatIsMissing)
+{
+    RecordingSectionModel model;
+    model.setProbes(PermissionProbes{.microphone = [] { return PermissionState::unavailable; },
+        .screenCapture = [] { return PermissionState::unavailable; },
+        .reminders = [] { return PermissionState::granted; },
+        .openSystemSettings = [](const QString &) {}});
+    model.setShown(true);
+    EXPECT_EQ(model.micState(), u"unavailable"_qs);
+    EXPECT_EQ(model.screenState(), u"unavailable"_qs);
+    EXPECT_FALSE(model.showsRestartHint());
 }
 
 } // namespace

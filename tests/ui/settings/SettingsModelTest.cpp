@@ -171,9 +171,13 @@ TEST_F(SettingsModelTest, SharingSavesOnlyOnTheButtonTrimmingSpacesAndTabs)
 {
     // Typing without saving changes nothing.
     {
+        // This build has no share service of its own: the field shows no address that serves
+        // nothing, and the page says what to set.
         SettingsViewModel settings;
-        EXPECT_EQ(settings.sharing()->endpoint(), u"https://share.norvane.app/api.php");
+        EXPECT_EQ(settings.sharing()->endpoint(), QString());
         EXPECT_EQ(settings.sharing()->token(), QString());
+        EXPECT_TRUE(settings.sharing()->note().startsWith(u"Questa versione di Norvane non include un servizio"))
+            << settings.sharing()->note().toStdString();
         settings.sharing()->setEndpoint(u"https://typed.example/api"_qs);
         settings.sharing()->setToken(u"typed"_qs);
     }
@@ -187,6 +191,9 @@ TEST_F(SettingsModelTest, SharingSavesOnlyOnTheButtonTrimmingSpacesAndTabs)
     EXPECT_EQ(Defaults::shared().string(u"shareEndpoint"_qs), u"https://mine.example/api"_qs);
     EXPECT_EQ(tokens->token, u"tok-1"_qs);
     EXPECT_EQ(settings.sharing()->endpoint(), u" \thttps://mine.example/api\t "); // the field keeps its text
+    EXPECT_EQ(settings.sharing()->savedText(), u"Salvato: i link web usano questo server."_qs);
+    EXPECT_EQ(settings.sharing()->note(),
+        u"I link web delle note vengono pubblicati sul tuo server, indicato qui sotto."_qs);
 
     // Reopened: the saved values; a custom host that only begins with the bare domain stays.
     (void)Defaults::shared().set(u"shareEndpoint"_qs, u"https://norvane.app.example.com/api"_qs);
@@ -202,7 +209,9 @@ TEST_F(SettingsModelTest, SharingSavesOnlyOnTheButtonTrimmingSpacesAndTabs)
     reopened.sharing()->save();
     EXPECT_EQ(Defaults::shared().string(u"shareEndpoint"_qs), QString());
     EXPECT_EQ(tokens->token, std::nullopt);
-    EXPECT_EQ(SettingsViewModel().sharing()->endpoint(), u"https://share.norvane.app/api.php");
+    EXPECT_EQ(SettingsViewModel().sharing()->endpoint(), QString());
+    EXPECT_EQ(reopened.sharing()->savedText(),
+        u"Salvato. Senza endpoint e token la condivisione con link web resta spenta."_qs);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/recorder/AppExclusions.h"
 #include "Core/services/CalendarStore.h"
-#include "app/shell/LoginItem.h"
+#include "platform/autostart/LoginItem.h"
 #include "tests/support/CalendarBackendFake.h"
 #include "tests/ui/QmlTestKit.h"
 #include "tests/ui/settings/SectionFixture.h"
@@ -55,6 +55,11 @@ protected:
             QQuickView::SizeRootObjectToView,
             true);
         SettingsViewModel *settings = root ? root->property("settings").value<SettingsViewModel *>() : nullptr;
+        // The page area is made after the first frame.
+        EXPECT_TRUE(root && waitUntil([root] {
+            auto *pages = root->findChild<QQuickItem *>(u"settingsPage"_qs);
+            return pages && pages->property("item").value<QQuickItem *>();
+        }));
         if (settings) {
             settings->ai()->setManager(&manager());
             settings->ai()->setOpener([this](const QUrl &url) { opened.append(url); });
@@ -216,12 +221,14 @@ TEST_F(SettingsPagesQmlTest, TheRecordingPageSwitchesPermissionsLoginAndIgnoredA
     EXPECT_TRUE(named("autoRecordToggle")->property("isOn").toBool());
     EXPECT_TRUE(named("askBeforeToggle")->isEnabled());
 
-    for (const char *name : {"preCallToggle", "openNoteToggle", "liveTranscriptionToggle", "speakersToggle"})
+    for (const char *name : {"preCallToggle", "openNoteToggle", "speakersToggle"})
         clickOn(name);
     EXPECT_FALSE(recorder().preCallReminder());
     EXPECT_FALSE(recorder().openNoteAfterCall());
-    EXPECT_TRUE(recorder().liveTranscription());
     EXPECT_FALSE(recorder().distinguishSpeakers());
+    // No system speech engine here: live transcription is not offered at all.
+    EXPECT_FALSE(recorder().liveTranscriptionAvailable());
+    EXPECT_FALSE(isShown("liveTranscriptionToggle"));
     choose("transcriptionLanguagePicker", 1);
     EXPECT_EQ(Defaults::shared().string(u"transcriptionLanguage"_qs), u"it"_qs);
     clickOn("autoUpdateToggle");

@@ -59,6 +59,9 @@ protected:
             {{u"initialSection"_qs, section}},
             QQuickView::SizeRootObjectToView,
             true);
+        // The page area is made after the first frame.
+        EXPECT_TRUE(root && waitUntil([this] { return page() != nullptr; }));
+        settle();
         return root ? root->property("settings").value<SettingsViewModel *>() : nullptr;
     }
     // Popups (menus, alerts) live in the window's overlay, outside the root item.
@@ -257,7 +260,9 @@ TEST_F(SettingsViewQmlTest, TheSharingPageSavesOnlyFromItsButton)
     ASSERT_TRUE(open(u"condivisione"_qs));
     QQuickItem *endpoint = named("endpointField");
     ASSERT_TRUE(endpoint);
-    EXPECT_EQ(endpoint->property("text").toString(), u"https://share.norvane.app/api.php");
+    // No share service in this build: no address is offered that serves nothing.
+    EXPECT_EQ(endpoint->property("text").toString(), QString());
+    EXPECT_TRUE(named("sharingNote")->property("text").toString().startsWith(u"Questa versione di Norvane"));
     EXPECT_EQ(named("tokenField")->property("echoMode").toInt(), 2); // TextInput.Password
     clickOn("endpointField");
     press(m_view.get(), Qt::Key_End);
@@ -273,6 +278,8 @@ TEST_F(SettingsViewQmlTest, TheSharingPageSavesOnlyFromItsButton)
     EXPECT_EQ(Defaults::shared().string(u"shareEndpoint"_qs), u"https://mine.example/api"_qs);
     EXPECT_EQ(tokens->token, u"tok"_qs);
     EXPECT_EQ(endpoint->property("text").toString(), u"  https://mine.example/api  ");
+    // The page says what the save did.
+    EXPECT_EQ(named("sharingSaved")->property("text").toString(), u"Salvato: i link web usano questo server."_qs);
 }
 
 } // namespace

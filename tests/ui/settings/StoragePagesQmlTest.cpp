@@ -65,6 +65,11 @@ protected:
             {{u"initialSection"_qs, section}},
             QQuickView::SizeRootObjectToView,
             true);
+        // The page area is made after the first frame.
+        EXPECT_TRUE(root && waitUntil([root] {
+            auto *pages = root->findChild<QQuickItem *>(u"settingsPage"_qs);
+            return pages && pages->property("item").value<QQuickItem *>();
+        }));
         settle();
         return root ? root->property("settings").value<SettingsViewModel *>() : nullptr;
     }

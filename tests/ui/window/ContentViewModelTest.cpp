@@ -4,13 +4,19 @@
 #include "Core/ai/AIManager.h"
 #include "Core/ai/ProfileContext.h"
 #include "Core/ai/questions/AskAllModel.h"
+#include "Core/ai/questions/CompareModel.h"
 #include "Core/base/Defaults.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/ui/window/WindowFixture.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <variant>
 
@@ -365,6 +371,29 @@ TEST_F(ContentViewModelTest, AskingAcrossAllMeetingsHandsOnlyATextOn)
     EXPECT_TRUE(view->askAllModel()->autorun());
 }
 
+// "Confronta con…" of a meeting opens the comparison with that meeting first; the same
+// meeting as the second choice is let go, and a meeting the library does not list opens nothing.
+TEST_F(ContentViewModelTest, CompareWithOpensTheComparisonWithTheMeetingFirst)
+{
+    CompareModel &compare = *view->compareModel();
+    compare.setIdB(QStringLiteral("2026-03-01_09-00-00"));
+    view->compareWith(QStringLiteral("2026-03-03_10-00-00"));
+    EXPECT_EQ(view->sel(), Selection::section(Kind::compare));
+    EXPECT_EQ(view->page(), ContentViewModel::Page::compare);
+    EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-03_10-00-00"));
+    EXPECT_EQ(compare.idB(), QStringLiteral("2026-03-01_09-00-00"));
+
+    view->goHome();
+    view->compareWith(QStringLiteral("2026-03-01_09-00-00"));
+    EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-01_09-00-00"));
+    EXPECT_EQ(compare.idB(), std::nullopt);
+
+    view->goHome();
+    view->compareWith(QStringLiteral("2020-01-01_00-00-00"));
+    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-01_09-00-00"));
+}
+
 TEST_F(ContentViewModelTest, RecordingAnEventSelectsItsMeetingEvenWhenTheRecorderIsBusy)
 {
     model->setIsRecording(true); // busy: the start is refused
@@ -508,6 +537,66 @@ TEST_F(ContentViewModelTest, InterruptedRecordingsAreLookedForOnTheNextTurnUnles
     EXPECT_TRUE(view->recoverable().isEmpty());
     model->setIsLiveSession(false);
     EXPECT_TRUE(waitUntil([&] { return view->recoverable() == interrupted; }));
+}
+
+// Every file of the library written a day ago: a load trusts what it read.
+void backdate(const QString &root)
+{
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
+    const timespec times[2] = {{dayAgo, 0}, {dayAgo, 0}};
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ::utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), times, 0);
+    ::utimensat(AT_FDCWD, QFile::encodeName(root).constData(), times, 0);
+}
+
+// Everything the activation started on other threads has come back.
+void settleThreads()
+{
+    for (int round = 0; round < 3; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// An activation reloads the store only when the library changed on disk, and looks for
+// interrupted recordings only in a storage root it has not looked through yet.
+TEST_F(ContentViewModelTest, ActivationReloadsWhatChangedAndLooksForRecordingsInANewRoot)
+{
+    makeMeetingFolder(root, QStringLiteral("2026-03-06_08-00-00"), {{QStringLiteral("mic.wav"), "RIFF"}});
+    backdate(root);
+    MeetingStore::shared().reload();
+    view->refreshInterrupted();
+    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 1; }));
+    view->setRecoverable({}); // a look in this root would offer it again
+    QSignalSpy reloads(&MeetingStore::shared(), &MeetingStore::meetingsReloaded);
+
+    view->becameActive();
+    settleThreads();
+    EXPECT_EQ(reloads.count(), 0) << "nothing changed on disk";
+    EXPECT_TRUE(view->recoverable().isEmpty()) << "the root was looked through at the appearance";
+
+    // Edited by another program.
+    writeFile(root + QStringLiteral("/2026-03-02_15-30-00/notes.md"), "# Cambiato fuori\n");
+    view->becameActive();
+    ASSERT_TRUE(waitUntil([&] { return reloads.count() == 1; }));
+    settleThreads();
+    EXPECT_TRUE(view->recoverable().isEmpty());
+    backdate(root);
+    MeetingStore::shared().reload();
+    reloads.clear();
+
+    // Another root: it is read, and its interrupted recordings are offered.
+    const QString other = dataHome() + QStringLiteral("/Altrove");
+    makeMeetingFolder(other, QStringLiteral("2026-04-01_08-00-00"), {{QStringLiteral("system.wav"), "RIFF"}});
+    Defaults::shared().set(QStringLiteral("recordingsFolder"), other);
+    view->becameActive();
+    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 1; }));
+    EXPECT_TRUE(view->recoverable().first().endsWith(u"2026-04-01_08-00-00"));
+    // The look for recordings and the reload run side by side: either may end first.
+    ASSERT_TRUE(waitUntil([&] { return reloads.count() >= 1; }));
+    EXPECT_EQ(MeetingStore::shared().meetings().size(), 1);
 }
 
 TEST_F(ContentViewModelTest, FocusSearchAndTheSheetsAreFieldsOfTheWindow)

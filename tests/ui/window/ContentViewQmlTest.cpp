@@ -132,11 +132,11 @@ TEST_F(ContentViewQmlTest, ToolbarButtonsFollowTheWindowAndTheJoinAlertShowsItsQ
     QStringList opened;
     view->callJoiner()->setOpener([&](const QUrl &url) { opened.append(url.toString()); });
     view->callJoiner()->joinCall(QUrl(QStringLiteral("https://meet.example/x")), true, [] {});
-    EXPECT_EQ(opened.size(), 1);
     auto *alert = m_view->rootObject()->findChild<QObject *>(QStringLiteral("joinCallAlert"));
     ASSERT_TRUE(alert);
     EXPECT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
     view->callJoiner()->cancel();
     EXPECT_TRUE(waitUntil([&] { return !alert->property("visible").toBool(); }));
+    EXPECT_TRUE(opened.isEmpty()); // "Annulla" keeps the user out of the call
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }

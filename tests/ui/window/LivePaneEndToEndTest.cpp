@@ -90,6 +90,8 @@ TEST_F(LivePaneEndToEndTest, RecordWriteNotesStopAndSeeTheNote)
     ASSERT_TRUE(stop && stop->isVisible() && stop->isEnabled());
     QMetaObject::invokeMethod(stop, "clicked");
     ASSERT_TRUE(waitUntil([&] { return !model->isLiveSession() && !model->isStopping(); }, 60s));
+    // The session ends with its transcript; its note is a request of its own.
+    ASSERT_TRUE(waitUntil([&] { return !model->isGeneratingNotes(); }, 60s));
     other->waitForFinished();
     voice->waitForFinished();
 

@@ -1,6 +1,7 @@
 #include "ui/window/LivePaneModel.h"
 #include "tests/ui/window/WindowFixture.h"
 #include "ui/theme/ThemeManager.h"
+#include "ui/window/MomentFeedback.h"
 
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
@@ -295,3 +296,33 @@ TEST_F(LivePaneModelTest, NotesFontFollowsTheTextSize)
 }
 
 } // namespace
+
+// A marked moment is told in the window for a moment and a half, whatever page shows; a mark
+// that comes too soon to be kept is told all the same, and nothing is told while no recording
+// runs.
+TEST(MomentFeedbackTest, AMarkIsToldInTheWindowForAMomentAndAHalf)
+{
+    using namespace std::chrono_literals;
+    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    ManualTimers timers{clock};
+    FakeRecorder fake(clock, timers);
+    RecorderModel *model = fake.model.get();
+    MomentFeedback feedback(model, timers);
+
+    EXPECT_FALSE(model->markMoment());
+    EXPECT_FALSE(feedback.shown());
+
+    model->setIsRecording(true);
+    model->setStartDate(clock.now());
+    EXPECT_TRUE(model->markMoment());
+    EXPECT_TRUE(feedback.shown());
+    EXPECT_EQ(feedback.text(), QStringLiteral("Momento segnato a 0:00"));
+    timers.advance(1000ms);
+    EXPECT_TRUE(model->markMoment()); // too soon to keep: told all the same, for its own time
+    EXPECT_EQ(model->moments().size(), 1);
+    timers.advance(1000ms);
+    EXPECT_TRUE(feedback.shown());
+    timers.advance(500ms);
+    EXPECT_FALSE(feedback.shown());
+    EXPECT_EQ(feedback.text(), QStringLiteral("Momento segnato a 0:00")); // kept while it fades
+}

@@ -216,6 +216,29 @@ TEST_F(SelectionBarTest, AFailedWriteGivesThePartialTextAndTheFolderIsShown)
     EXPECT_EQ(readFile(out + u'/' + kB + QStringLiteral(" Seconda.md")), "due");
     EXPECT_EQ(SelectionBarModel::failureBody({.written = 0, .failed = 2}), NoteExporter::exportFailureBody());
     EXPECT_TRUE(SelectionBarModel::failureBody({.written = 2, .failed = 0}).isEmpty());
+    // What was written, and where.
+    EXPECT_EQ(bar->exportResult(), SelectionBarModel::resultText(1, out));
+    EXPECT_TRUE(bar->exportResult().endsWith(NoteExporter::shownPath(out) + u'.'));
+}
+
+TEST_F(SelectionBarTest, AFolderThatIsNotThereIsToldApartFromAFullDisk)
+{
+    meeting(kA, meta(QStringLiteral("Nota")), "uno");
+    meeting(kB, meta(QStringLiteral("Seconda")), "due");
+    reload();
+    select({kA, kB});
+    const QString gone = tempPath(QStringLiteral("gone"));
+    EXPECT_EQ(bar->exportTo(QUrl::fromLocalFile(gone)),
+        QStringLiteral("La cartella %1 non esiste: scegline un'altra e riprova.").arg(NoteExporter::shownPath(gone)));
+    EXPECT_TRUE(bar->exportResult().isEmpty());
+    EXPECT_TRUE(revealer->shown.isEmpty());
+
+    const QString out = tempPath(QStringLiteral("export"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    select({kA, kB});
+    EXPECT_TRUE(bar->exportTo(QUrl::fromLocalFile(out)).isEmpty());
+    EXPECT_EQ(bar->exportResult(), QStringLiteral("2 note esportate in %1.").arg(NoteExporter::shownPath(out)));
+    EXPECT_EQ(bar->exportResult(), SelectionBarModel::resultText(2, out));
 }
 
 TEST_F(SelectionBarTest, AnExportOfNothingOrACancelledPanelShowsNothing)

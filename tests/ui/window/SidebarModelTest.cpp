@@ -48,6 +48,11 @@ TEST_F(SidebarModelTest, SectionsComeFirstWithTheirCountsAndTargets)
     reload();
     store->reloadDecisions();
     settle();
+    // The notebook and the trash are counted off the main thread, after the reload.
+    ASSERT_TRUE(waitUntil([&] {
+        return role(QStringLiteral("section:taccuino"), Role::CountRole).toInt() == 2
+            && role(QStringLiteral("section:trash"), Role::CountRole).toInt() == 1;
+    }));
 
     struct Section {
         const char *key;
@@ -226,7 +231,8 @@ TEST_F(SidebarModelTest, SearchShowsOnlyResultsWithEscapedSnippets)
         SCOPED_TRACE(c.text.toStdString());
         view->setSearchText(c.text);
         EXPECT_TRUE(sidebar->searching());
-        EXPECT_EQ(keys(), c.keys);
+        // The index is asked off the main thread: the hits come a moment later.
+        EXPECT_TRUE(waitUntil([&] { return keys() == c.keys; })) << keys().join(u' ').toStdString();
     }
     EXPECT_EQ(role(QStringLiteral("results"), Role::TitleRole).toString(), QStringLiteral("Risultati"));
     EXPECT_EQ(role(QStringLiteral("meeting:") + day(1), Role::TitleRole).toString(),
@@ -394,12 +400,14 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
         QSignalSpy moved(sidebar.get(), &QAbstractItemModel::rowsMoved);
         c.edit();
         settle();
+        SidebarModel fresh;
+        fresh.setView(view.get());
+        // While searching, both wait for the hits of the index.
+        EXPECT_TRUE(waitUntil([&] { return sidebar->rows() == fresh.rows(); }));
         EXPECT_EQ(resets.count(), 0);
         if (c.inPlace) {
             EXPECT_EQ(inserted.count() + removed.count() + moved.count(), 0);
         }
-        SidebarModel fresh;
-        fresh.setView(view.get());
         ASSERT_EQ(sidebar->rows(), fresh.rows());
     }
     EXPECT_EQ(role(QStringLiteral("section:shared"), Role::CountRole).toInt(), 1);
@@ -447,11 +455,13 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
                 random.bounded(2) ? std::optional<QString>(QStringLiteral("verde")) : std::nullopt);
             break;
         }
-        // The index settles first, so both models search the same index.
+        // The index settles first, so both models search the same index; the hits of a search
+        // come a moment later.
         MeetingIndex::shared().waitForIdle();
         settle();
         SidebarModel fresh;
         fresh.setView(view.get());
+        EXPECT_TRUE(waitUntil([&] { return sidebar->rows() == fresh.rows(); })) << "step " << step;
         ASSERT_EQ(sidebar->rows(), fresh.rows()) << "step " << step;
     }
 }
@@ -516,6 +526,65 @@ TEST_F(SidebarModelTest, RowStateFollowsTheWindowsPointerAndDragFields)
     view->setSelecting(false);
     sidebar->activate(row);
     EXPECT_EQ(view->sel(), Selection::meeting(day(1)));
+}
+
+} // namespace
+
+namespace {
+
+// Over a long navigation list the search replaces the rows whole and, when it ends with nothing
+// changed, brings the list back as it was; with a change meanwhile it builds it again. Either way
+// the rows end as a model built afresh holds them.
+TEST_F(SidebarModelTest, ALongListIsReplacedWholeBySearchingAndComesBackAfter)
+{
+    const QDateTime first(QDate(2020, 1, 1), QTime(9, 0));
+    QStringList ids;
+    for (int i = 0; i < int(SidebarModel::wholeReplacement) + 50; ++i) {
+        const QString id = first.addSecs(qint64(i) * 3600).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        ids.append(id);
+        QJsonObject data;
+        data.insert(QStringLiteral("title"),
+            i % 500 == 0 ? QStringLiteral("Budget %1").arg(i) : QStringLiteral("Incontro %1").arg(i));
+        meeting(id,
+            data,
+            i % 500 == 0 ? QByteArray("# Budget\nIl budget del mese\n") : QByteArray("# Incontro\nNiente\n"));
+    }
+    reload();
+    MeetingIndex::shared().waitForIdle();
+    const auto fresh = [&] {
+        SidebarModel model;
+        model.setView(view.get());
+        waitUntil([&] { return model.rows() == sidebar->rows(); });
+        return model.rows();
+    };
+    const QList<SidebarRow> navigation = sidebar->rows();
+    ASSERT_GT(navigation.size(), SidebarModel::wholeReplacement);
+    QSignalSpy resets(sidebar.get(), &QAbstractItemModel::modelReset);
+
+    view->setSearchText(QStringLiteral("budget"));
+    ASSERT_TRUE(waitUntil([&] { return sidebar->rowCount() == 1 + 5; })) << sidebar->rowCount();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(sidebar->rows(), fresh());
+
+    // Nothing changed: the same list comes back.
+    view->setSearchText({});
+    EXPECT_EQ(sidebar->rows(), navigation);
+    EXPECT_EQ(sidebar->rowOf(QStringLiteral("meeting:") + ids.first()), navigation.size() - 1);
+    EXPECT_EQ(sidebar->rows(), fresh());
+
+    // A meeting retitled while searching: the list is built again with it.
+    view->setSearchText(QStringLiteral("budget"));
+    ASSERT_TRUE(waitUntil([&] { return sidebar->rowCount() == 1 + 5; }));
+    const Meeting last = *std::find_if(store->meetings().cbegin(), store->meetings().cend(), [&](const Meeting &m) {
+        return m.id == ids.last();
+    });
+    ASSERT_TRUE(store->rename(last, QStringLiteral("Rinominato")).has_value());
+    MeetingIndex::shared().waitForIdle();
+    settle();
+    view->setSearchText({});
+    settle();
+    EXPECT_EQ(role(QStringLiteral("meeting:") + ids.last(), Role::TitleRole).toString(), QStringLiteral("Rinominato"));
+    EXPECT_EQ(sidebar->rows(), fresh());
 }
 
 } // namespace

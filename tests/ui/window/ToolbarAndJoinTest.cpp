@@ -168,7 +168,7 @@ protected:
     QStringList log;
 };
 
-TEST_F(JoinTest, TheLinkOpensBeforeTheQuestionAndEachAnswerRunsItsAction)
+TEST_F(JoinTest, TheLinkOpensOnlyOnAnAnswerThatEntersTheCall)
 {
     const QString link = QStringLiteral("https://meet.example/abc");
     struct AnswerCase {
@@ -179,13 +179,13 @@ TEST_F(JoinTest, TheLinkOpensBeforeTheQuestionAndEachAnswerRunsItsAction)
     const QList<AnswerCase> cases = {
         {"join and record", &CallJoiner::recordToo, {QStringLiteral("open ") + link, QStringLiteral("record")}},
         {"join only", &CallJoiner::joinOnly, {QStringLiteral("open ") + link, QStringLiteral("note")}},
-        {"cancel", &CallJoiner::cancel, {QStringLiteral("open ") + link}},
+        {"cancel", &CallJoiner::cancel, {}},
     };
     for (const AnswerCase &test : cases) {
         SCOPED_TRACE(test.name);
         log.clear();
         joiner.joinCall(QUrl(link), true, note("record"), note("note"));
-        EXPECT_EQ(log, QStringList{QStringLiteral("open ") + link}); // opened at once
+        EXPECT_TRUE(log.isEmpty()); // nothing opens while the question is asked
         EXPECT_TRUE(joiner.asking());
         (joiner.*test.answer)();
         EXPECT_FALSE(joiner.asking());
@@ -223,10 +223,7 @@ TEST_F(JoinTest, ANewCallReplacesAQuestionStillOpen)
     joiner.joinCall(QUrl(QStringLiteral("https://a.example/1")), true, note("record first"), note("note first"));
     joiner.joinCall(QUrl(QStringLiteral("https://b.example/2")), true, note("record second"), {});
     joiner.recordToo();
-    EXPECT_EQ(log,
-        (QStringList{QStringLiteral("open https://a.example/1"),
-            QStringLiteral("open https://b.example/2"),
-            QStringLiteral("record second")}));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("open https://b.example/2"), QStringLiteral("record second")}));
 }
 
 } // namespace

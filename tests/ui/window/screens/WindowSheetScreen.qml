@@ -43,6 +43,12 @@ ContentView {
             case "interrupted":
                 view.recoverable = ["/tmp/2026-03-01_09-00-00"]
                 break
+            case "selecting":
+                // The sidebar as wide as the window opens it, in selection mode, one meeting ticked.
+                view.expandedFolders = view.store.folders
+                view.selecting = true
+                view.setChosen("2026-03-16_09-30-00", true)
+                break
             }
         })
 }

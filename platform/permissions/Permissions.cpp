@@ -1,7 +1,8 @@
-#include "app/shell/Permissions.h"
+#include "platform/permissions/Permissions.h"
 
 #include "Core/base/Log.h"
 #include "Core/services/NotificationCenter.h"
+#include "platform/audio/SoundServerPulse.h"
 
 namespace Permissions {
 
@@ -14,12 +15,13 @@ void notifications(NotificationCenter &center, QObject *context, std::function<v
 
 PermissionState microphone()
 {
-    return PermissionState::granted;
+    return SoundServerPulse::reachable() ? PermissionState::granted : PermissionState::unavailable;
 }
 
 PermissionState screenCapture()
 {
-    return PermissionState::granted;
+    // The other side's voice is the monitor of the sound server's output.
+    return microphone();
 }
 
 PermissionState calendars()

@@ -11,11 +11,12 @@ enum class PermissionState {
     granted,
     denied,
     notDetermined,
+    unavailable, // nothing to grant, and nothing there to use: no sound server, no notification service
 };
 
 // The privacy permissions as Linux grants them: notices are allowed when a notification server
-// answers on the session bus; the microphone, the screen's audio, calendars and reminders need
-// no grant. There are no settings panes to open.
+// answers on the session bus; the microphone and the screen's audio need no grant, only a sound
+// server that answers; calendars and reminders need nothing. There are no settings panes to open.
 namespace Permissions {
 
 // `done` runs later on the main thread, unless `context` has gone by then.

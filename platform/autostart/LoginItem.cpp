@@ -1,4 +1,4 @@
-#include "app/shell/LoginItem.h"
+#include "platform/autostart/LoginItem.h"
 
 #include "Core/base/FileIO.h"
 #include "Core/base/Log.h"
@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-namespace LoginItem {
 
 namespace {
 
@@ -31,12 +29,18 @@ QString execArgument(const QString &argument)
 
 } // namespace
 
-QString entryPath()
+LoginItem &LoginItem::shared()
+{
+    static LoginItem item;
+    return item;
+}
+
+QString LoginItem::entryPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/autostart/norvane.desktop"_qs;
 }
 
-QString entryText(const QString &executable)
+QString LoginItem::entryText(const QString &executable)
 {
     QString name = executable;
     name.remove(u'\n').remove(u'\r');
@@ -44,7 +48,7 @@ QString entryText(const QString &executable)
         + u"\nIcon=norvane\nTerminal=false\nX-GNOME-Autostart-enabled=true\n"_qs;
 }
 
-bool isEnabled()
+bool LoginItem::isEnabled()
 {
     const std::optional<QString> text = FileIO::textOrNone(entryPath());
     if (!text)
@@ -53,7 +57,14 @@ bool isEnabled()
     return !lines.contains(u"Hidden=true"_qs) && !lines.contains(u"X-GNOME-Autostart-enabled=false"_qs);
 }
 
-bool setEnabled(bool enabled)
+bool LoginItem::setEnabled(bool enabled)
+{
+    const bool written = write(enabled);
+    Q_EMIT shared().changed(isEnabled());
+    return written;
+}
+
+bool LoginItem::write(bool enabled)
 {
     const QString path = entryPath();
     if (enabled) {
@@ -79,5 +90,3 @@ bool setEnabled(bool enabled)
     }
     return true;
 }
-
-} // namespace LoginItem
