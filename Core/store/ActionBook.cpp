@@ -146,20 +146,27 @@ QStringList ActionBook::owners(const CanonicalName &canonical) const
     return names;
 }
 
-QList<ActionItem> ActionBook::todayActions() const
+QList<ActionItem> ActionBook::todayActions(qsizetype most, qsizetype *count) const
 {
     const qint64 limit = startOfTomorrow().toMSecsSinceEpoch();
     const QList<ActionItem> &all = items();
-    // Sorted by instant, equal ones in list order, then copied once.
+    // Sorted by instant, equal ones in list order (the index breaks ties), and only the rows
+    // asked for copied: a large library has tens of thousands overdue, the home shows four.
     std::vector<std::pair<qint64, qsizetype>> due;
     for (qsizetype i = 0; i < all.size(); ++i)
         if (isOpenAndDueBefore(all[i], limit))
             due.emplace_back(all[i].sortKeys().dueMSecs, i);
-    std::stable_sort(due.begin(), due.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (count)
+        *count = qsizetype(due.size());
+    const auto taken = std::min(due.size(), size_t(std::max<qsizetype>(most, 0)));
+    if (taken == due.size())
+        std::sort(due.begin(), due.end());
+    else
+        std::partial_sort(due.begin(), due.begin() + qsizetype(taken), due.end());
     QList<ActionItem> today;
-    today.reserve(qsizetype(due.size()));
-    for (const auto &[instant, i] : due)
-        today.append(all[i]);
+    today.reserve(qsizetype(taken));
+    for (size_t k = 0; k < taken; ++k)
+        today.append(all[due[k].second]);
     return today;
 }
 

@@ -384,9 +384,10 @@ void HomeViewModel::recomputeToday()
     QList<HomeRows::Row> rows;
     int more = 0;
     if (m_store) {
-        const QList<MeetingStore::ActionItem> today = m_store->todayActions();
+        qsizetype count = 0;
+        const QList<MeetingStore::ActionItem> today = m_store->todayActions(shownActions, &count);
         const QDateTime moment = now();
-        for (const MeetingStore::ActionItem &item : today.mid(0, shownActions)) {
+        for (const MeetingStore::ActionItem &item : today) {
             rows.append({item.id,
                 MarkdownText::plain(item.body()),
                 item.meetingTitle,
@@ -395,7 +396,7 @@ void HomeViewModel::recomputeToday()
                 item.due ? dueLabel(*item.due, item.hasTime, moment) : QString(),
                 item.due && dueIsLate(*item.due, moment)});
         }
-        more = today.size() > shownActions ? static_cast<int>(today.size()) - shownActions : 0;
+        more = count > shownActions ? static_cast<int>(count) - shownActions : 0;
     }
     m_todayRows->setRows(rows);
     if (m_moreToday != more) {
