@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int meetingCount = 10000;
+const int meetingCount = BenchWorkspace::librarySize(10000);
 
 MeetingFixtures::Options libraryOptions()
 {

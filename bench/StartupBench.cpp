@@ -8,6 +8,9 @@
 //
 // The application reads its settings from its own home: they are written there, and a launch
 // that names another storage root than the library's is an error, not a figure.
+//
+// NORVANE_BENCH_LIBRARY names a folder that keeps the generated library between runs (made again
+// when it does not hold the size asked for), for profiling the application over it by hand.
 #include "Core/base/Defaults.h"
 #include "Core/files/index/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
@@ -15,6 +18,7 @@
 #include "tests/support/AppLaunch.h"
 #include "tests/support/MeetingFixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -36,11 +40,16 @@ const QByteArray kReportVariable = QByteArrayLiteral("NORVANE_REPORT_FIRST_FRAME
 QString library()
 {
     static const QString root = [] {
-        const QString path = BenchWorkspace::folder().path() + QStringLiteral("/library");
+        const QString kept = qEnvironmentVariable("NORVANE_BENCH_LIBRARY");
+        const QString path = kept.isEmpty() ? BenchWorkspace::folder().path() + QStringLiteral("/library") : kept;
+        const int size = BenchWorkspace::librarySize(10000);
+        if (QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == size)
+            return path;
+        QDir(path).removeRecursively();
         MeetingFixtures::Options options;
         options.projects = 10;
         options.ownerPeople = 20;
-        MeetingFixtures::generate(path, BenchWorkspace::librarySize(10000), options);
+        MeetingFixtures::generate(path, size, options);
         BenchWorkspace::backdate(path);
         return path;
     }();

@@ -17,4 +17,7 @@ public:
     virtual void deleteDomain(const QString &domain, std::function<void(bool ok)> done) = 0;
     // Adds the items, replacing those with the same identifier.
     virtual void indexItems(const QList<SearchItem> &items, std::function<void(bool ok)> done) = 0;
+    // Whether both may be called from any thread, their completions running before they return;
+    // otherwise they are called from the main thread only.
+    [[nodiscard]] virtual bool safeOnAnyThread() const { return false; }
 };

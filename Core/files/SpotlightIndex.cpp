@@ -1,6 +1,7 @@
 #include "Core/files/SpotlightIndex.h"
 
 #include "Core/base/FileIO.h"
+#include "Core/base/FreeMemory.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/SearchIndexBackend.h"
 
@@ -92,13 +93,27 @@ void reindexAll(const QList<MeetingRef> &meetings)
             items.append(searchableItem(meeting.id, meeting.title, meeting.folder));
         if (!guard)
             return;
+        if (SearchIndexBackend &index = backend(); index.safeOnAnyThread()) {
+            // A library's worth of items is no work for the main thread.
+            index.deleteDomain(domain(), [&index, &items](bool ok) {
+                if (ok)
+                    index.indexItems(items, [](bool) {});
+            });
+            items = {};
+            FreeMemory::giveBack();
+            return;
+        }
         QMetaObject::invokeMethod(
             guard.data(),
-            [items = std::move(items)] {
+            [items = std::move(items)]() mutable {
                 backend().deleteDomain(domain(), [items](bool ok) {
                     if (ok)
                         backend().indexItems(items, [](bool) {});
                 });
+                // The snippets were read among the note texts of a whole library: what the index
+                // did not keep goes back to the system.
+                items = {};
+                FreeMemory::giveBackSoon();
             },
             Qt::QueuedConnection);
     });

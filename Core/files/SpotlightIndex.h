@@ -12,8 +12,8 @@ namespace SpotlightIndex {
 
 [[nodiscard]] QString domain(); // "norvane.notes"
 
-// Builds all items on the thread pool, then (on a later turn of the event loop) replaces the
-// whole domain.
+// Builds all items on the thread pool, then replaces the whole domain: there too when the index
+// may be used from any thread, else on a later turn of the event loop.
 void reindexAll(const QList<MeetingRef> &meetings);
 // Builds one item and hands it over, replacing the item with the same identifier.
 void index(const QString &id, const QString &title, const QString &folder);

@@ -4,11 +4,14 @@
 #include "Core/base/FileIO.h"
 #include "Core/base/TextKit.h"
 #include "Core/store/ActionLine.h"
+#include "Core/store/KeptText.h"
 #include "Core/store/MeetingFolder.h"
 
 #include <QCollator>
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -40,6 +43,23 @@ private:
     QHash<QString, QList<QDateTime>> m_dues;
 };
 
+// The same few people own most actions of a library: each list of owners is held once, however
+// many actions name it. Any thread.
+QStringList sharedOwners(QStringList owners)
+{
+    if (owners.isEmpty())
+        return owners;
+    static constexpr qsizetype kept = 4096;
+    static QMutex mutex;
+    static QSet<QStringList> known;
+    const QMutexLocker lock(&mutex);
+    if (const auto found = known.constFind(owners); found != known.cend())
+        return *found;
+    if (known.size() < kept)
+        known.insert(owners);
+    return owners;
+}
+
 // Today's actions are the open ones due before the start of tomorrow, overdue ones included,
 // compared on the instants the store took when it read them: no zone look-up per action.
 qint64 startOfTomorrow()
@@ -58,7 +78,7 @@ ActionBook::ActionBook(const QList<Meeting> &meetings, const StoreServices &serv
     : m_meetings(meetings)
     , m_services(services)
     , m_indexNote(std::move(indexNote))
-    , m_cache(&ActionBook::parse)
+    , m_cache(&ActionBook::parse, &ActionBook::keep)
     , m_deletedTodos(deletedTodosAtLaunch())
 {
 }
@@ -125,20 +145,28 @@ QStringList ActionBook::owners(const CanonicalName &canonical) const
     return names;
 }
 
-QList<ActionItem> ActionBook::todayActions() const
+QList<ActionItem> ActionBook::todayActions(qsizetype most, qsizetype *count) const
 {
     const qint64 limit = startOfTomorrow();
-    std::vector<std::pair<qint64, qsizetype>> today;
-    for (qsizetype i = 0; i < items().size(); ++i)
-        if (isOpenAndDueBefore(items().at(i), limit))
-            today.emplace_back(items().at(i).sortKeys().dueMSecs, i);
-    // Earliest first; equal instants in the list's order.
-    std::sort(today.begin(), today.end());
-    QList<ActionItem> out;
-    out.reserve(qsizetype(today.size()));
-    for (const auto &[due, at] : today)
-        out.append(items().at(at));
-    return out;
+    const QList<ActionItem> &all = items();
+    // Sorted by instant, equal ones in list order (the index breaks ties), and only the rows
+    // asked for copied: a large library has tens of thousands overdue, the home shows four.
+    std::vector<std::pair<qint64, qsizetype>> due;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (isOpenAndDueBefore(all[i], limit))
+            due.emplace_back(all[i].sortKeys().dueMSecs, i);
+    if (count)
+        *count = qsizetype(due.size());
+    const auto taken = std::min(due.size(), size_t(std::max<qsizetype>(most, 0)));
+    if (taken == due.size())
+        std::sort(due.begin(), due.end());
+    else
+        std::partial_sort(due.begin(), due.begin() + qsizetype(taken), due.end());
+    QList<ActionItem> today;
+    today.reserve(qsizetype(taken));
+    for (size_t k = 0; k < taken; ++k)
+        today.append(all[due[k].second]);
+    return today;
 }
 
 void ActionBook::recountBadge()
@@ -152,6 +180,7 @@ ActionBook::Badge ActionBook::countBadge(const QList<ActionItem> &items)
     // so that an edit of one note counts that note alone.
     Badge badge;
     badge.limit = startOfTomorrow();
+    const qint64 limit = badge.limit;
     // A meeting's rows stand together: each run of them is counted, then noted once.
     const QString *meeting = nullptr;
     int share = 0;
@@ -161,7 +190,7 @@ ActionBook::Badge ActionBook::countBadge(const QList<ActionItem> &items)
         share = 0;
     };
     for (const ActionItem &item : items) {
-        if (!isOpenAndDueBefore(item, badge.limit))
+        if (!isOpenAndDueBefore(item, limit))
             continue;
         ++badge.count;
         if (!meeting || item.meetingID != *meeting) {
@@ -194,17 +223,26 @@ void ActionBook::recountBadge(const QSet<QString> &meetingIDs)
         recountBadge();
         return;
     }
+    const qint64 limitMSecs = limit;
     for (const QString &id : meetingIDs) {
         m_badgeCount -= m_badgeByMeeting.take(id);
         int share = 0;
-        if (const QList<ActionItem> *rows = m_cache.itemsOf(id))
-            for (const ActionItem &item : *rows)
-                if (isOpenAndDueBefore(item, limit))
-                    ++share;
+        for (const ActionItem &item : m_cache.itemsOf(id))
+            if (isOpenAndDueBefore(item, limitMSecs))
+                ++share;
         if (share > 0)
             m_badgeByMeeting.insert(id, share);
         m_badgeCount += share;
     }
+}
+
+void ActionBook::keep(ActionItem &item, const Meeting &meeting)
+{
+    item.meetingID = meeting.id;
+    item.meetingTitle = meeting.title;
+    item.folderName = meeting.folderName;
+    KeptText::keep(item.id);
+    KeptText::keep(item.text);
 }
 
 QList<ActionItem> ActionBook::parse(const Meeting &meeting)
@@ -213,9 +251,9 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
     // within a meeting.
     QList<ActionItem> items;
     SeenActions seen;
-    for (const QStringView fileName : {MeetingFolder::notesFile, MeetingFolder::myNotesFile}) {
-        const QString file = fileName.toString();
-        const std::optional<QString> text = FileIO::textOrNone(MeetingFolder::path(meeting.folder, fileName));
+    // Literals: every item of the library shares their text.
+    for (const QString &file : {QStringLiteral("notes.md"), QStringLiteral("mynotes.md")}) {
+        const std::optional<QString> text = FileIO::textOrNone(MeetingFolder::path(meeting.folder, file));
         if (!text)
             continue;
         const QStringList lines = text->split(u'\n');
@@ -234,7 +272,7 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
             item.folderName = meeting.folderName;
             item.file = file;
             item.line = int(i);
-            item.owners = ActionLine::owners(todo->text);
+            item.owners = sharedOwners(ActionLine::owners(todo->text));
             item.text = std::move(todo->text);
             item.done = todo->done;
             item.due = todo->due;

@@ -17,6 +17,7 @@
 
 #include <expected>
 #include <functional>
+#include <limits>
 #include <optional>
 
 struct StoreServices;
@@ -75,8 +76,10 @@ public:
     void swapCache(Cache &cache) { std::swap(m_cache, cache); }
     // Every distinct owner under its canonical name, sorted.
     QStringList owners(const CanonicalName &canonical) const;
-    // Open actions due before tomorrow, earliest first.
-    QList<ActionItem> todayActions() const;
+    // Open actions due before tomorrow, earliest first; with `most`, only the first so many are
+    // copied, and `count` (when given) gets how many there are in all.
+    QList<ActionItem> todayActions(qsizetype most = std::numeric_limits<qsizetype>::max(),
+        qsizetype *count = nullptr) const;
     // The count of todayActions() as of the last recount.
     int badgeCount() const { return m_badgeCount; }
     void recountBadge();
@@ -97,6 +100,8 @@ public:
 
     // The actions of one meeting's notes, as they stand on disk.
     static QList<ActionItem> parse(const Meeting &meeting);
+    // An item parsed on the thread pool made the list's own (see MeetingItemCache::Keep).
+    static void keep(ActionItem &item, const Meeting &meeting);
     // Stats both note files of a meeting.
     static MeetingFolder::NoteStamps noteStamps(const Meeting &meeting);
 

@@ -4,6 +4,7 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
 #include "Core/store/ActionBook.h"
+#include "Core/store/KeptText.h"
 #include "Core/store/MeetingFolder.h"
 
 #include <QStringList>
@@ -29,7 +30,7 @@ bool newerFirst(const DecisionItem &a, const DecisionItem &b)
 } // namespace
 
 DecisionBook::DecisionBook()
-    : m_cache(&DecisionBook::parse)
+    : m_cache(&DecisionBook::parse, &DecisionBook::keep)
 {
 }
 
@@ -68,6 +69,15 @@ RowChanges DecisionBook::sortFromCache(RowChanges changes)
         changes.reordered = true;
     m_sorted = std::move(sorted);
     return changes;
+}
+
+void DecisionBook::keep(DecisionItem &item, const Meeting &meeting)
+{
+    item.meetingID = meeting.id;
+    item.meetingTitle = meeting.title;
+    item.folderName = meeting.folderName;
+    KeptText::keep(item.id);
+    KeptText::keep(item.text);
 }
 
 QList<DecisionItem> DecisionBook::parse(const Meeting &meeting)

@@ -23,6 +23,8 @@ public:
 
     // The decisions of one meeting's "notes.md".
     static QList<DecisionItem> parse(const Meeting &meeting);
+    // An item parsed on the thread pool made the list's own (see MeetingItemCache::Keep).
+    static void keep(DecisionItem &item, const Meeting &meeting);
 
 private:
     // The list in date order from the cache's, with the changes of the rebuild.

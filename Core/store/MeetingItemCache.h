@@ -3,6 +3,7 @@
 #include "Core/store/FileStamp.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingFolder.h"
+#include "Core/store/ReadingPool.h"
 #include "Core/store/RowChanges.h"
 
 #include <QHash>
@@ -14,12 +15,15 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <span>
 #include <type_traits>
 
-// Items read from the two note files of every meeting (actions, decisions), kept per meeting
-// with the stamps of the files they came from. A rebuild parses again only the meetings whose
-// notes or fields changed; the list is the one a full parse would give, in meeting order.
-// One thread at a time: a copy may be rebuilt on a worker thread and moved back.
+// Items read from the two note files of every meeting (actions, decisions), with the stamps of
+// the files each meeting's items came from. A rebuild parses again only the meetings whose notes
+// or fields changed; the list is the one a full parse would give, in meeting order. The items are
+// held once, in that list: a meeting knows how many of its rows stand there, and where they start
+// is worked out when an edit needs it. One thread at a time: a copy may be rebuilt on a worker
+// thread and moved back.
 template <typename Item> class MeetingItemCache
 {
 public:
@@ -29,8 +33,13 @@ public:
     // The stamps of a meeting's notes now; runs on the thread pool.
     using StampsOf = std::function<NoteStamps(const Meeting &)>;
 
-    explicit MeetingItemCache(Parse parse)
+    // Makes an item read on the thread pool the list's own: its meeting's texts taken from the
+    // meeting the list holds, its other texts copied on the thread that keeps them (KeptText).
+    using Keep = std::function<void(Item &, const Meeting &)>;
+
+    explicit MeetingItemCache(Parse parse, Keep keep = {})
         : m_parse(std::move(parse))
+        , m_keep(std::move(keep))
     {
     }
 
@@ -51,7 +60,7 @@ public:
         for (qsizetype i = 0; i < meetings.size(); ++i) {
             const Meeting &meeting = meetings[i];
             const auto found = m_entries.constFind(meeting.id);
-            const bool known = found != m_entries.cend() && found->meeting == meeting;
+            const bool known = found != m_entries.cend() && found->source == Source::of(meeting);
             if (!known || !only || only->contains(meeting.id))
                 toStamp.append(i);
         }
@@ -62,65 +71,92 @@ public:
         for (qsizetype k = 0; k < toStamp.size(); ++k) {
             const Meeting &meeting = meetings[toStamp[k]];
             const auto found = m_entries.constFind(meeting.id);
-            if (found != m_entries.cend() && found->meeting == meeting && found->settled && found->stamps == stamps[k])
+            if (found != m_entries.cend() && found->source == Source::of(meeting) && found->settled
+                && found->stamps == stamps[k])
                 continue;
             toParse.append(toStamp[k]);
             parseStamps.append(stamps[k]);
         }
         const QList<QList<Item>> parsed = mapped(toParse, [&](qsizetype i) { return m_parse(meetings[i]); });
 
-        RowChanges changes;
-        for (qsizetype k = 0; k < toParse.size(); ++k) {
-            const Meeting &meeting = meetings[toParse[k]];
-            Entry &entry = m_entries[meeting.id];
-            changes.append(RowChanges::between(entry.items, parsed[k], [](const Item &item) { return item.id; }));
-            entry.meeting = meeting;
-            entry.stamps = parseStamps[k];
-            entry.settled = parseStamps[k].notes.settled(readAt) && parseStamps[k].myNotes.settled(readAt);
-            entry.items = parsed[k];
-        }
-
         const bool sameOrder = meetings.size() == m_order.size()
             && std::equal(meetings.cbegin(),
                 meetings.cend(),
                 m_order.cbegin(),
                 [](const Meeting &meeting, const QString &id) { return meeting.id == id; });
+        if (toParse.isEmpty() && sameOrder) {
+            m_seen = meetings;
+            return {};
+        }
+        // Where each meeting's rows stand in the list as it is, before anything changes.
+        layOut();
+        QHash<QString, qsizetype> parsedOf;
+        parsedOf.reserve(toParse.size());
+        for (qsizetype k = 0; k < toParse.size(); ++k)
+            parsedOf.insert(meetings[toParse[k]].id, k);
+
+        // The new list from the rows just read, made the list's own, and the rows kept, taken
+        // from the list as it is.
+        qsizetype total = 0;
+        for (const Meeting &meeting : meetings) {
+            if (const auto k = parsedOf.constFind(meeting.id); k != parsedOf.cend())
+                total += parsed[*k].size();
+            else
+                total += qsizetype(rowsOf(meeting.id).size());
+        }
+        QList<Item> items;
+        items.reserve(total);
+        QList<qsizetype> startOf(toParse.size(), 0); // where the rows just read stand in it
+        for (const Meeting &meeting : meetings) {
+            if (const auto k = parsedOf.constFind(meeting.id); k != parsedOf.cend()) {
+                startOf[*k] = items.size();
+                for (const Item &item : parsed[*k]) {
+                    items.append(item);
+                    if (m_keep)
+                        m_keep(items.last(), meeting);
+                }
+            } else {
+                for (const Item &item : rowsOf(meeting.id))
+                    items.append(item);
+            }
+        }
+
+        // The changes name the rows by the ids the list keeps: views hold on to them.
+        RowChanges changes;
+        for (qsizetype k = 0; k < toParse.size(); ++k) {
+            const std::span<const Item> now(items.constData() + startOf[k], size_t(parsed[k].size()));
+            changes.append(
+                RowChanges::between(rowsOf(meetings[toParse[k]].id), now, [](const Item &item) { return item.id; }));
+        }
+        QStringList order;
+        QSet<QString> gone;
         if (!sameOrder) {
-            QStringList order;
             order.reserve(meetings.size());
             for (const Meeting &meeting : meetings)
                 order.append(meeting.id);
             const QSet<QString> listed(order.cbegin(), order.cend());
-            for (auto it = m_entries.begin(); it != m_entries.end();) {
-                if (listed.contains(it.key())) {
-                    ++it;
+            for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+                if (listed.contains(it.key()))
                     continue;
-                }
-                for (const Item &item : std::as_const(it->items))
+                for (const Item &item : rowsOf(it.key()))
                     changes.removed.append(item.id);
-                it = m_entries.erase(it);
+                gone.insert(it.key());
             }
             changes.reordered = changes.reordered || keptOrderChanged(m_order, order, listed);
-            m_order = std::move(order);
         }
-
-        if (!toParse.isEmpty() || !changes.isEmpty()) {
-            // Found once per meeting; a lookup by value would copy every entry.
-            QList<const QList<Item> *> lists;
-            lists.reserve(m_order.size());
-            qsizetype total = 0;
-            for (const QString &id : std::as_const(m_order)) {
-                const auto found = m_entries.constFind(id);
-                if (found == m_entries.cend() || found->items.isEmpty())
-                    continue;
-                lists.append(&found->items);
-                total += found->items.size();
-            }
-            QList<Item> items;
-            items.reserve(total);
-            for (const QList<Item> *list : std::as_const(lists))
-                items.append(*list);
-            m_items = std::move(items);
+        m_items = std::move(items);
+        for (qsizetype k = 0; k < toParse.size(); ++k) {
+            const Meeting &meeting = meetings[toParse[k]];
+            Entry &entry = m_entries[meeting.id];
+            entry.source = Source::of(meeting);
+            entry.stamps = parseStamps[k];
+            entry.settled = parseStamps[k].notes.settled(readAt) && parseStamps[k].myNotes.settled(readAt);
+            entry.count = parsed[k].size();
+        }
+        if (!sameOrder) {
+            for (const QString &id : std::as_const(gone))
+                m_entries.remove(id);
+            m_order = std::move(order);
         }
         // Held so that a later refresh can tell the same list by its data; a changed list has
         // been detached from this one.
@@ -148,27 +184,13 @@ public:
         const NoteStamps stamps = stampsOf(meeting);
         if (entry.settled && entry.stamps == stamps)
             return {};
-        QList<Item> parsed = m_parse(meeting);
-        RowChanges changes = RowChanges::between(entry.items, parsed, [](const Item &item) { return item.id; });
-
-        // The meeting's rows are replaced in place: the other rows are neither copied nor moved
-        // unless the count changed.
-        const qsizetype start = m_offsets[index];
-        const qsizetype before = entry.items.size();
-        const qsizetype after = parsed.size();
-        if (after > before)
-            m_items.insert(start + before, after - before, Item());
-        else if (after < before)
-            m_items.remove(start + after, before - after);
-        for (qsizetype k = 0; k < after; ++k)
-            m_items[start + k] = parsed[k];
-        if (after != before)
-            for (qsizetype i = index + 1; i < m_offsets.size(); ++i)
-                m_offsets[i] += after - before;
-
+        const QList<Item> parsed = m_parse(meeting);
+        const RowChanges changes
+            = RowChanges::between(rowsOf(meetingID), parsed, [](const Item &item) { return item.id; });
+        replaceRows(index, entry.count, parsed);
         entry.stamps = stamps;
         entry.settled = stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt);
-        entry.items = std::move(parsed);
+        entry.count = parsed.size();
         return changes;
     }
 
@@ -197,22 +219,13 @@ public:
         const Meeting &meeting = meetings[newAt];
         const qint64 readAt = FileStamp::fileSystemNow();
         const NoteStamps stamps = stampsOf(meeting);
-        QList<Item> parsed = m_parse(meeting);
-        RowChanges changes = RowChanges::between(entry->items, parsed, [](const Item &item) { return item.id; });
-        const qsizetype before = entry->items.size();
+        const QList<Item> parsed = m_parse(meeting);
+        RowChanges changes = RowChanges::between(rowsOf(meetingID), parsed, [](const Item &item) { return item.id; });
+        const qsizetype before = entry->count;
         const qsizetype after = parsed.size();
         if (newAt == oldAt) {
             // In place, as an edit of its notes is.
-            const qsizetype start = m_offsets[oldAt];
-            if (after > before)
-                m_items.insert(start + before, after - before, Item());
-            else if (after < before)
-                m_items.remove(start + after, before - after);
-            for (qsizetype k = 0; k < after; ++k)
-                m_items[start + k] = parsed[k];
-            if (after != before)
-                for (qsizetype i = oldAt + 1; i < m_offsets.size(); ++i)
-                    m_offsets[i] += after - before;
+            replaceRows(oldAt, before, parsed);
         } else {
             // Its rows leave their place and go where the meeting now stands.
             m_items.remove(m_offsets[oldAt], before);
@@ -227,10 +240,10 @@ public:
             if (before > 0 || after > 0)
                 changes.reordered = true;
         }
-        entry->meeting = meeting;
+        entry->source = Source::of(meeting);
         entry->stamps = stamps;
         entry->settled = stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt);
-        entry->items = std::move(parsed);
+        entry->count = after;
         m_seen = meetings;
         return changes;
     }
@@ -246,11 +259,11 @@ public:
         }
         RowChanges changes;
         if (const auto found = m_entries.constFind(meetingID); found != m_entries.cend()) {
-            if (!found->items.isEmpty()) {
+            if (found->count > 0) {
                 const qsizetype start = offsetBefore(at);
-                m_items.remove(start, found->items.size());
-                for (const Item &item : found->items)
-                    changes.removed.append(item.id);
+                for (qsizetype k = 0; k < found->count; ++k)
+                    changes.removed.append(m_items.at(start + k).id);
+                m_items.remove(start, found->count);
             }
             m_entries.erase(found);
         }
@@ -276,9 +289,9 @@ public:
         const Meeting &meeting = meetings[at];
         const qint64 readAt = FileStamp::fileSystemNow();
         const NoteStamps stamps = stampsOf(meeting);
-        QList<Item> parsed = m_parse(meeting);
+        const QList<Item> parsed = m_parse(meeting);
         RowChanges changes;
-        for (const Item &item : std::as_const(parsed))
+        for (const Item &item : parsed)
             changes.added.append(item.id);
         const qsizetype start = offsetBefore(at);
         m_items.insert(start, parsed.size(), Item());
@@ -286,7 +299,10 @@ public:
             m_items[start + k] = parsed[k];
         m_order.insert(at, meetingID);
         m_entries.insert(meetingID,
-            Entry{meeting, stamps, stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt), std::move(parsed)});
+            Entry{Source::of(meeting),
+                stamps,
+                stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt),
+                parsed.size()});
         m_seen = meetings;
         m_offsets.clear();
         m_positions.clear();
@@ -294,11 +310,12 @@ public:
     }
 
     const QList<Item> &items() const { return m_items; }
-    // The rows of one meeting (none when it has none or is not listed).
-    const QList<Item> *itemsOf(const QString &meetingID) const
+    // The rows of one meeting (none when it has none or is not listed), valid until the next
+    // change.
+    std::span<const Item> itemsOf(const QString &meetingID)
     {
-        const auto found = m_entries.constFind(meetingID);
-        return found == m_entries.cend() ? nullptr : &found->items;
+        layOut();
+        return rowsOf(meetingID);
     }
     // Lets go of the copy of the meeting list it holds, so that the owner can edit that list in
     // place; meetingChanged() takes the new one.
@@ -317,11 +334,26 @@ public:
 private:
     static constexpr qsizetype parallelFrom = 32;
 
+    // The fields of a meeting its items are made from: a change of any other field (a web copy,
+    // a duration) leaves them as they are.
+    struct Source {
+        QString folder;
+        QString title;
+        QDateTime date;
+        std::optional<QString> folderName;
+
+        static Source of(const Meeting &meeting)
+        {
+            return {meeting.folder, meeting.title, meeting.date, meeting.folderName};
+        }
+        friend bool operator==(const Source &, const Source &) = default;
+    };
+
     struct Entry {
-        Meeting meeting;
+        Source source;
         NoteStamps stamps;
         bool settled = false;
-        QList<Item> items;
+        qsizetype count = 0; // its rows in the list
     };
 
     // Side by side on the thread pool, but a few on this thread: one edited note is not worth
@@ -330,7 +362,7 @@ private:
     {
         using Result = std::invoke_result_t<F, qsizetype>;
         if (indexes.size() >= parallelFrom)
-            return QtConcurrent::blockingMapped<QList<Result>>(indexes, f);
+            return QtConcurrent::blockingMapped<QList<Result>>(&ReadingPool::shared(), indexes, f);
         QList<Result> results;
         results.reserve(indexes.size());
         for (const qsizetype i : indexes)
@@ -361,7 +393,7 @@ private:
         qsizetype offset = 0;
         for (qsizetype i = 0; i < at; ++i)
             if (const auto found = m_entries.constFind(m_order[i]); found != m_entries.cend())
-                offset += found->items.size();
+                offset += found->count;
         return offset;
     }
 
@@ -371,25 +403,59 @@ private:
             && m_order.size() == meetings.size();
     }
 
-    // The meeting's position in the order, with the offsets of every meeting's rows made on
-    // the first refresh after a rebuild; -1 when it is not listed.
+    // The offsets of every meeting's rows and each meeting's position in the order, made when
+    // first needed after a change of the order.
+    void layOut()
+    {
+        if (!m_offsets.isEmpty() || m_order.isEmpty())
+            return;
+        m_offsets.reserve(m_order.size());
+        m_positions.reserve(m_order.size());
+        qsizetype offset = 0;
+        for (qsizetype i = 0; i < m_order.size(); ++i) {
+            m_offsets.append(offset);
+            m_positions.insert(m_order[i], i);
+            const auto found = m_entries.constFind(m_order[i]);
+            offset += found == m_entries.cend() ? 0 : found->count;
+        }
+    }
+
+    // The meeting's position in the order; -1 when it is not listed.
     qsizetype positionOf(const QString &meetingID)
     {
-        if (m_offsets.isEmpty() && !m_order.isEmpty()) {
-            m_offsets.reserve(m_order.size());
-            m_positions.reserve(m_order.size());
-            qsizetype offset = 0;
-            for (qsizetype i = 0; i < m_order.size(); ++i) {
-                m_offsets.append(offset);
-                m_positions.insert(m_order[i], i);
-                const auto found = m_entries.constFind(m_order[i]);
-                offset += found == m_entries.cend() ? 0 : found->items.size();
-            }
-        }
+        layOut();
         return m_positions.value(meetingID, -1);
     }
 
+    // The rows of a listed meeting in the list as laid out last.
+    std::span<const Item> rowsOf(const QString &meetingID) const
+    {
+        const auto position = m_positions.constFind(meetingID);
+        const auto entry = m_entries.constFind(meetingID);
+        if (position == m_positions.cend() || entry == m_entries.cend() || entry->count == 0)
+            return {};
+        return std::span<const Item>(m_items.constData() + m_offsets[*position], size_t(entry->count));
+    }
+
+    // The `before` rows of the meeting at position `index` become `rows`, in place: the other
+    // rows are neither copied nor moved unless the count changed.
+    void replaceRows(qsizetype index, qsizetype before, const QList<Item> &rows)
+    {
+        const qsizetype start = m_offsets[index];
+        const qsizetype after = rows.size();
+        if (after > before)
+            m_items.insert(start + before, after - before, Item());
+        else if (after < before)
+            m_items.remove(start + after, before - after);
+        for (qsizetype k = 0; k < after; ++k)
+            m_items[start + k] = rows[k];
+        if (after != before)
+            for (qsizetype i = index + 1; i < m_offsets.size(); ++i)
+                m_offsets[i] += after - before;
+    }
+
     Parse m_parse;
+    Keep m_keep;
     QHash<QString, Entry> m_entries;
     QStringList m_order;
     QList<Item> m_items;

@@ -3,6 +3,8 @@
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
+#include "Core/store/KeptText.h"
+#include "Core/store/ReadingPool.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -94,7 +96,8 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
 
     // Taken before the stamps: a file written after this moment is never trusted as unchanged.
     const qint64 readAt = FileStamp::fileSystemNow();
-    const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(names,
+    const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(&ReadingPool::shared(),
+        names,
         [&prefix](const QString &name) { return MeetingFolder::stamps(prefix + name); });
 
     QList<qsizetype> stale;
@@ -108,14 +111,24 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
     m_lastRead.clear();
     for (const qsizetype i : std::as_const(stale))
         m_lastRead.insert(names[i]);
-    const QList<Entry> read = QtConcurrent::blockingMapped(stale, [&](qsizetype i) {
+    struct Read {
+        Meeting meeting;
+        QString fingerprint;
+    };
+    QList<Read> read = QtConcurrent::blockingMapped(&ReadingPool::shared(), stale, [&](qsizetype i) {
         Meeting meeting = MeetingFolder::read(prefix + names[i], names[i]);
         MeetingFolder::fillFallbackTitle(meeting);
         QString print = fingerprint(meeting, stamps[i]);
-        return Entry{stamps[i], std::move(meeting), stamps[i].settled(readAt), std::move(print)};
+        return Read{std::move(meeting), std::move(print)};
     });
-    for (qsizetype k = 0; k < stale.size(); ++k)
-        m_entries.insert(names[stale[k]], read[k]);
+    for (qsizetype k = 0; k < stale.size(); ++k) {
+        const qsizetype i = stale[k];
+        Read &one = read[k];
+        KeptText::keep(one.meeting, names[i]);
+        KeptText::keep(one.fingerprint);
+        m_entries.insert(names[i],
+            Entry{stamps[i], stamps[i].settled(readAt), one.fingerprint, one.meeting.title, one.meeting.folderName});
+    }
 
     if (stale.isEmpty() && names == m_listing)
         return m_sorted;
@@ -124,10 +137,31 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
         const QSet<QString> listed(names.cbegin(), names.cend());
         m_entries.removeIf([&listed](const auto &entry) { return !listed.contains(entry.key()); });
     }
+    // The meetings just read, and the others as the last load left them.
+    QList<qsizetype> readOf(names.size(), -1);
+    for (qsizetype k = 0; k < stale.size(); ++k)
+        readOf[stale[k]] = k;
+    QHash<QString, qsizetype> before;
+    if (stale.size() < names.size()) {
+        before.reserve(m_sorted.size());
+        for (qsizetype i = 0; i < m_sorted.size(); ++i)
+            before.insert(m_sorted[i].id, i);
+    }
     QList<Meeting> meetings;
     meetings.reserve(names.size());
-    for (const QString &name : names)
-        meetings.append(m_entries.value(name).meeting);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (readOf[i] >= 0) {
+            meetings.append(std::move(read[readOf[i]].meeting));
+        } else if (const auto at = before.constFind(names[i]); at != before.cend()) {
+            meetings.append(m_sorted.at(*at));
+        } else {
+            Meeting meeting = MeetingFolder::read(prefix + names[i], names[i]);
+            MeetingFolder::fillFallbackTitle(meeting);
+            meetings.append(std::move(meeting));
+        }
+    }
+    before = {};
+    read = {};
     sortNewestFirst(meetings);
     m_listing = names;
     m_sorted = std::move(meetings);
@@ -144,7 +178,8 @@ std::function<bool()> MeetingLibrary::changeLook(const QString &root) const
         if (names != listing)
             return true;
         const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-        const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(names,
+        const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(&ReadingPool::shared(),
+            names,
             [&prefix](const QString &name) { return MeetingFolder::stamps(prefix + name); });
         for (qsizetype i = 0; i < names.size(); ++i) {
             const auto found = entries.constFind(names[i]);
@@ -182,7 +217,8 @@ std::optional<Meeting> MeetingLibrary::adopt(const QString &root, const QString 
     const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
     Meeting meeting = MeetingFolder::read(folder, name);
     MeetingFolder::fillFallbackTitle(meeting);
-    m_entries.insert(name, Entry{stamps, meeting, stamps.settled(readAt), fingerprint(meeting, stamps)});
+    m_entries.insert(name,
+        Entry{stamps, stamps.settled(readAt), fingerprint(meeting, stamps), meeting.title, meeting.folderName});
     m_listing.append(name);
     m_sorted.insert(sortedPlace(meeting), meeting);
     m_lastRead = {name};
@@ -208,7 +244,7 @@ std::optional<MeetingLibrary::Reread> MeetingLibrary::reread(const QString &root
     const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
     Meeting meeting = MeetingFolder::read(folder, name);
     MeetingFolder::fillFallbackTitle(meeting);
-    *entry = Entry{stamps, meeting, stamps.settled(readAt), fingerprint(meeting, stamps)};
+    *entry = Entry{stamps, stamps.settled(readAt), fingerprint(meeting, stamps), meeting.title, meeting.folderName};
     m_lastRead = {name};
     if (meeting.date == m_sorted.at(oldPlace).date) {
         m_sorted[oldPlace] = meeting;
@@ -255,8 +291,11 @@ const MeetingFolder::Stamps *MeetingLibrary::stamps(const QString &meetingID) co
 QString MeetingLibrary::indexFingerprint(const Meeting &meeting) const
 {
     const auto found = m_entries.constFind(meeting.id);
-    if (found == m_entries.cend() || found->meeting != meeting)
+    if (found == m_entries.cend())
         return {};
+    // The stamps are the folder's as read; the meeting's own fields may have been edited since.
+    if (found->title != meeting.title || found->folderName != meeting.folderName)
+        return fingerprint(meeting, found->stamps);
     return found->fingerprint;
 }
 

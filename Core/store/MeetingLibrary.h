@@ -49,8 +49,8 @@ public:
     const QSet<QString> &lastRead() const { return m_lastRead; }
     // The stamps the last load took of a meeting it listed; null for any other.
     const MeetingFolder::Stamps *stamps(const QString &meetingID) const;
-    // The full-text index's fingerprint of a listed meeting as the last load saw it; null
-    // when the meeting was not listed or has changed since.
+    // The full-text index's fingerprint of a listed meeting from the stamps the last load took
+    // of its files; null when the meeting was not listed.
     QString indexFingerprint(const Meeting &meeting) const;
 
     // Every meeting folder of a directory, read in full, in listing order.
@@ -65,11 +65,14 @@ public:
 private:
     qsizetype sortedPlace(const Meeting &meeting) const;
 
+    // The meeting itself is in m_sorted: each is held once.
     struct Entry {
         MeetingFolder::Stamps stamps;
-        Meeting meeting;
         bool settled = false;
         QString fingerprint; // the index's, made when the folder was read
+        // What the fingerprint was made from beside the stamps.
+        QString title;
+        std::optional<QString> folderName;
     };
 
     QString m_root;

@@ -44,6 +44,7 @@
 
 #include <expected>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -391,8 +392,10 @@ public:
     void reloadActions();
     // Every distinct owner under its canonical name, sorted.
     QStringList actionOwners() const;
-    // Open actions due before tomorrow, earliest first.
-    QList<ActionItem> todayActions() const;
+    // Open actions due before tomorrow, earliest first; with `most`, only the first so many are
+    // copied, and `count` (when given) gets how many there are in all.
+    QList<ActionItem> todayActions(qsizetype most = std::numeric_limits<qsizetype>::max(),
+        qsizetype *count = nullptr) const;
     // The count the application icon shows (today's actions).
     int dockBadgeCount() const { return m_actionBook.badgeCount(); }
     // Recounts today's actions for the application icon; also at every change of day.

@@ -51,9 +51,9 @@ QStringList MeetingStore::actionOwners() const
     return m_actionBook.owners([this](const QString &owner) { return canonicalPersonName(owner); });
 }
 
-QList<MeetingStore::ActionItem> MeetingStore::todayActions() const
+QList<MeetingStore::ActionItem> MeetingStore::todayActions(qsizetype most, qsizetype *count) const
 {
-    return m_actionBook.todayActions();
+    return m_actionBook.todayActions(most, count);
 }
 
 void MeetingStore::updateDockBadge()

@@ -3,13 +3,13 @@
 #include "Core/store/MeetingStore.h"
 
 #include "Core/base/FileIO.h"
+#include "Core/base/FreeMemory.h"
 #include "Core/files/Storage.h"
+#include "Core/store/LibraryFolders.h"
 #include "Core/store/LibraryLock.h"
 #include "Core/store/RenameJournal.h"
 
 #include <QScopeGuard>
-
-#include <malloc.h>
 
 struct MeetingStore::Prepared {
     quint64 generation = 0;
@@ -101,8 +101,13 @@ void MeetingStore::publishPrepared(std::shared_ptr<Prepared> shared)
 {
     Prepared &prepared = *shared;
     // What is left in it goes on the worker thread, whichever way this ends.
-    const auto dispose
-        = qScopeGuard([this, &shared] { m_reloadPool->start([old = std::move(shared)] { Q_UNUSED(old); }); });
+    const auto dispose = qScopeGuard([this, &shared] {
+        m_reloadPool->start([old = std::move(shared)]() mutable {
+            old.reset();
+            // A read of the library frees as much as it leaves.
+            FreeMemory::giveBack();
+        });
+    });
     m_background.running = false;
     const bool decisions = prepared.decisions.has_value();
     if (prepared.generation != m_generation || prepared.root != Storage::recordingsDirectory() || m_batchDepth > 0) {

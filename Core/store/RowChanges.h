@@ -17,19 +17,19 @@ struct RowChanges {
 
     bool isEmpty() const { return added.isEmpty() && changed.isEmpty() && removed.isEmpty() && !reordered; }
 
-    // The changes from one list to another; ids are unique within each list.
-    template <typename T, typename IdOf>
-    static RowChanges between(const QList<T> &before, const QList<T> &after, IdOf idOf)
+    // The changes from one list (or span of a list) to another; ids are unique within each.
+    template <typename Before, typename After, typename IdOf>
+    static RowChanges between(const Before &before, const After &after, IdOf idOf)
     {
         RowChanges changes;
         QHash<QString, qsizetype> old;
-        old.reserve(before.size());
-        for (qsizetype i = 0; i < before.size(); ++i)
+        old.reserve(qsizetype(before.size()));
+        for (qsizetype i = 0; i < qsizetype(before.size()); ++i)
             old.insert(idOf(before[i]), i);
         QSet<QString> seen;
-        seen.reserve(after.size());
+        seen.reserve(qsizetype(after.size()));
         qsizetype lastKept = -1;
-        for (const T &item : after) {
+        for (const auto &item : after) {
             const QString id = idOf(item);
             seen.insert(id);
             const auto found = old.constFind(id);
@@ -43,7 +43,7 @@ struct RowChanges {
             if (!(before[*found] == item))
                 changes.changed.append(id);
         }
-        for (const T &item : before) {
+        for (const auto &item : before) {
             const QString id = idOf(item);
             if (!seen.contains(id))
                 changes.removed.append(id);

@@ -2,6 +2,27 @@
 
 #include <QMutexLocker>
 
+SearchIndexLocal::Kept SearchIndexLocal::Kept::of(const SearchItem &item)
+{
+    Kept kept{item.uniqueIdentifier, item.domainIdentifier, item.contentType, item.title, {}, {}};
+    if (QStringView(item.description).isValidUtf16()) {
+        // The conversion leaves room for three bytes a character: the kept copy has none spare.
+        const QByteArray utf8 = item.description.toUtf8();
+        kept.utf8 = QByteArray(utf8.constData(), utf8.size());
+    } else
+        kept.description = item.description;
+    return kept;
+}
+
+SearchItem SearchIndexLocal::Kept::item() const
+{
+    return SearchItem{uniqueIdentifier,
+        domainIdentifier,
+        contentType,
+        title,
+        description.isNull() ? QString::fromUtf8(utf8) : description};
+}
+
 SearchIndexLocal &SearchIndexLocal::shared()
 {
     static SearchIndexLocal index;
@@ -12,7 +33,7 @@ void SearchIndexLocal::deleteDomain(const QString &domain, std::function<void(bo
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (m_items.removeIf([&](const SearchItem &item) { return item.domainIdentifier == domain; }) > 0) {
+        if (m_items.removeIf([&](const Kept &item) { return item.domainIdentifier == domain; }) > 0) {
             m_positions.clear();
             m_positions.reserve(m_items.size());
             for (qsizetype i = 0; i < m_items.size(); ++i)
@@ -26,19 +47,24 @@ void SearchIndexLocal::deleteDomain(const QString &domain, std::function<void(bo
 void SearchIndexLocal::indexItems(const QList<SearchItem> &items, std::function<void(bool ok)> done)
 {
     {
+        // Made before the lock: a library's worth of descriptions takes a while to convert.
+        QList<Kept> kept;
+        kept.reserve(items.size());
+        for (const SearchItem &item : items)
+            kept.append(Kept::of(item));
         QMutexLocker lock(&m_mutex);
         // An item at a time grows as usual; a reserve per call would copy the list each time.
         if (items.size() > 1) {
             m_items.reserve(m_items.size() + items.size());
             m_positions.reserve(m_items.size() + items.size());
         }
-        for (const SearchItem &item : items) {
+        for (Kept &item : kept) {
             const auto found = m_positions.constFind(item.uniqueIdentifier);
             if (found != m_positions.cend()) {
-                m_items[found.value()] = item;
+                m_items[found.value()] = std::move(item);
             } else {
                 m_positions.insert(item.uniqueIdentifier, m_items.size());
-                m_items.append(item);
+                m_items.append(std::move(item));
             }
         }
     }
@@ -49,7 +75,11 @@ void SearchIndexLocal::indexItems(const QList<SearchItem> &items, std::function<
 QList<SearchItem> SearchIndexLocal::items() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_items;
+    QList<SearchItem> items;
+    items.reserve(m_items.size());
+    for (const Kept &kept : m_items)
+        items.append(kept.item());
+    return items;
 }
 
 std::optional<SearchItem> SearchIndexLocal::item(const QString &uniqueIdentifier) const
@@ -58,5 +88,5 @@ std::optional<SearchItem> SearchIndexLocal::item(const QString &uniqueIdentifier
     const auto found = m_positions.constFind(uniqueIdentifier);
     if (found == m_positions.cend())
         return std::nullopt;
-    return m_items.at(found.value());
+    return m_items.at(found.value()).item();
 }

@@ -2,6 +2,7 @@
 
 #include "Core/files/SearchIndexBackend.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -17,13 +18,28 @@ public:
 
     void deleteDomain(const QString &domain, std::function<void(bool ok)> done) override;
     void indexItems(const QList<SearchItem> &items, std::function<void(bool ok)> done) override;
+    [[nodiscard]] bool safeOnAnyThread() const override { return true; }
 
     [[nodiscard]] QList<SearchItem> items() const; // in the order they were first added
     [[nodiscard]] std::optional<SearchItem> item(const QString &uniqueIdentifier) const;
 
 private:
+    // An item as kept: a library's worth of descriptions (300 characters each) takes half the
+    // memory in UTF-8, into which a well-formed text goes and comes back unchanged.
+    struct Kept {
+        QString uniqueIdentifier;
+        QString domainIdentifier;
+        QString contentType;
+        QString title;
+        QByteArray utf8; // the description, when it is well-formed
+        QString description; // otherwise
+
+        static Kept of(const SearchItem &item);
+        [[nodiscard]] SearchItem item() const;
+    };
+
     mutable QMutex m_mutex;
-    QList<SearchItem> m_items;
+    QList<Kept> m_items;
     // Where each identifier stands in m_items: a library's worth of items is added in one go.
     QHash<QString, qsizetype> m_positions;
 };

@@ -177,4 +177,34 @@ TEST_F(SpotlightIndexTest, localIndexTakesALargeLibraryInLinearTime)
     EXPECT_EQ(local.items().size(), 2);
 }
 
+// The index keeps its descriptions in a compact form: each comes back exactly as it was given,
+// whatever it holds, a text that is not well-formed included.
+TEST_F(SpotlightIndexTest, localIndexGivesBackEveryDescriptionAsGiven)
+{
+    const QList<QString> descriptions = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("perché così"),
+        QStringLiteral("Riunione \U0001F44D\U0001F3FD con \u2068Marco\u2069\r\n\u00A0fine"),
+        QString(QChar(0xD800)) + QStringLiteral(" mezza coppia"),
+        QStringLiteral("fine") + QChar(0xDC00),
+    };
+    SearchIndexLocal local;
+    QList<SearchItem> items;
+    for (qsizetype i = 0; i < descriptions.size(); ++i)
+        items.append(SearchItem{QString::number(i),
+            QStringLiteral("norvane.notes"),
+            QStringLiteral("public.plain-text"),
+            QStringLiteral("Titolo"),
+            descriptions[i]});
+    local.indexItems(items, {});
+    const QList<SearchItem> kept = local.items();
+    ASSERT_EQ(kept.size(), descriptions.size());
+    for (qsizetype i = 0; i < descriptions.size(); ++i) {
+        EXPECT_EQ(kept[i], items[i]) << i;
+        EXPECT_EQ(kept[i].description.size(), descriptions[i].size()) << i;
+        EXPECT_EQ(local.item(QString::number(i))->description, descriptions[i]) << i;
+    }
+}
+
 } // namespace

@@ -193,6 +193,13 @@ TEST_F(ActionEditorsTest, OwnersTodayAndBadge)
     for (const ActionItem &a : store().todayActions())
         today_.append(a.text);
     EXPECT_EQ(today_, QStringList({u"Ieri"_qs, u"Oggi"_qs}));
+    // The first of them alone, with the count of all.
+    qsizetype todayCount = 0;
+    const QList<ActionItem> first = store().todayActions(1, &todayCount);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].text, u"Ieri"_qs);
+    EXPECT_EQ(todayCount, 2);
+    EXPECT_TRUE(store().todayActions(0).isEmpty());
     EXPECT_EQ(store().dockBadgeCount(), 2);
 
     // An edit counts its own note again, and the count is the one a full count gives.

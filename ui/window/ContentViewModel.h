@@ -333,6 +333,7 @@ public:
     void setSelecting(bool value);
     // A set of meeting ids, listed sorted.
     [[nodiscard]] QStringList selectedIDs() const;
+    [[nodiscard]] qsizetype selectedCount() const { return m_selectedIDs.size(); }
     void setSelectedIDs(const QStringList &ids);
     Q_INVOKABLE [[nodiscard]] bool isChosen(const QString &meetingID) const
     {

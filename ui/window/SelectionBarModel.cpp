@@ -67,17 +67,27 @@ const QStringList &SelectionBarModel::selectableIDs() const
 {
     // Asked for on every change of the selection: the search runs once per search text.
     if (!m_selectable) {
+        const QList<Meeting> meetings = selectableMeetings();
         QStringList ids;
-        for (const Meeting &meeting : selectableMeetings())
+        ids.reserve(meetings.size());
+        for (const Meeting &meeting : meetings)
             ids.append(meeting.id);
         m_selectable = std::move(ids);
     }
     return *m_selectable;
 }
 
+qsizetype SelectionBarModel::selectableCount() const
+{
+    // Without a search every meeting can be chosen: the library need not be listed for a count.
+    if (m_view.searchText().isEmpty())
+        return m_view.store()->meetings().size();
+    return selectableIDs().size();
+}
+
 int SelectionBarModel::count() const
 {
-    return int(m_view.selectedIDs().size());
+    return int(m_view.selectedCount());
 }
 
 QString SelectionBarModel::countText() const
@@ -95,15 +105,18 @@ QString SelectionBarModel::trashTitle() const
 
 bool SelectionBarModel::allSelected() const
 {
-    const QStringList &ids = selectableIDs();
-    if (ids.isEmpty())
+    // Read at every change of the library: fewer chosen than there are to choose is an answer
+    // without a look at each.
+    const qsizetype selectable = selectableCount();
+    if (selectable == 0 || m_view.selectedCount() < selectable)
         return false;
+    const QStringList &ids = selectableIDs();
     return std::all_of(ids.cbegin(), ids.cend(), [this](const QString &id) { return m_view.isChosen(id); });
 }
 
 bool SelectionBarModel::canSelectAll() const
 {
-    return !selectableIDs().isEmpty();
+    return selectableCount() > 0;
 }
 
 QStringList SelectionBarModel::projects() const

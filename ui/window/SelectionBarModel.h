@@ -90,6 +90,7 @@ Q_SIGNALS:
 private:
     void invalidate();
     [[nodiscard]] const QStringList &selectableIDs() const;
+    [[nodiscard]] qsizetype selectableCount() const;
     void end();
 
     ContentViewModel &m_view;

@@ -400,16 +400,21 @@ void MeetingIndex::setUserVersion(int version)
     exec(m_db, sql.constData(), writing(&m_damaged));
 }
 
-QHash<QString, QString> MeetingIndex::loadFingerprints()
+quint64 MeetingIndex::digest(const QString &fingerprint)
 {
-    QHash<QString, QString> stored;
+    return quint64(qHash(QStringView(fingerprint), size_t(0x9e3779b97f4a7c15ULL)));
+}
+
+QHash<QString, MeetingIndex::Stored> MeetingIndex::loadFingerprints()
+{
+    QHash<QString, Stored> stored;
     Statement statement(m_db, "SELECT id, fingerprint FROM docs;", writing(&m_damaged));
     if (!statement)
         return stored;
     while (statement.step() == SQLITE_ROW) {
         if (statement.isNull(0) || statement.isNull(1))
             continue;
-        stored.insert(statement.text(0), statement.text(1));
+        stored.insert(statement.text(0), Stored{digest(statement.text(1)), 0});
     }
     return stored;
 }
@@ -451,21 +456,15 @@ void MeetingIndex::upsert(const QString &id, const QString &title, const QString
     insert.bind(1, id);
     insert.bind(2, fingerprint);
     if (insert.step() == SQLITE_DONE && !m_damaged && kept) {
-        kept->insert(id, Stored{fingerprint, 0});
+        kept->insert(id, Stored{digest(fingerprint), 0});
         m_stored = std::move(kept);
     }
 }
 
 QHash<QString, MeetingIndex::Stored> &MeetingIndex::storedFingerprints()
 {
-    if (!m_stored) {
-        const QHash<QString, QString> read = loadFingerprints();
-        QHash<QString, Stored> stored;
-        stored.reserve(read.size());
-        for (auto it = read.cbegin(); it != read.cend(); ++it)
-            stored.insert(it.key(), Stored{it.value(), 0});
-        m_stored = std::move(stored);
-    }
+    if (!m_stored)
+        m_stored = loadFingerprints();
     return *m_stored;
 }
 
@@ -507,7 +506,7 @@ bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
             found->pass = pass;
             ++marked;
         }
-        if (found->fingerprint != input.fingerprint)
+        if (found->fingerprint != digest(input.fingerprint))
             changed.append(&input);
     }
     QStringList gone;
@@ -595,7 +594,7 @@ bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
         if (it.value().isNull())
             stored.remove(it.key());
         else
-            stored.insert(it.key(), Stored{it.value(), pass});
+            stored.insert(it.key(), Stored{digest(it.value()), pass});
     }
     if (!cut) {
         for (const QString &id : std::as_const(gone))

@@ -74,13 +74,15 @@ private:
     // Write thread.
     void openAndPrepare();
     void setUserVersion(int version);
-    QHash<QString, QString> loadFingerprints();
     // The fingerprints the file holds, read once and then kept in step with every write: a
-    // sync that finds nothing changed compares in memory and touches no table.
+    // sync that finds nothing changed compares in memory and touches no table. Each is kept as
+    // a digest of its text: a library's worth of texts would take megabytes.
     struct Stored {
-        QString fingerprint;
+        quint64 fingerprint = 0;
         quint64 pass = 0; // the last pass that listed the meeting
     };
+    static quint64 digest(const QString &fingerprint);
+    QHash<QString, Stored> loadFingerprints();
     QHash<QString, Stored> &storedFingerprints();
     void forgetStored() { m_stored.reset(); }
     // Rowids of the text table by meeting id. Its id column cannot be indexed, so a delete by
