@@ -505,6 +505,16 @@ int ControlPresser::hoverRows()
         for (const auto &[item, rect] : std::as_const(baseline))
             before.append(item);
         const auto rows = shownRows(list, m_window);
+        const QList<QQuickItem *> madeBefore = rowsOf(list);
+        // A row the list makes meanwhile (a list that follows playback scrolls) is not a control
+        // the pointer revealed.
+        const auto inNewRow = [&](QQuickItem *item) {
+            const QList<QQuickItem *> now = list ? rowsOf(list) : QList<QQuickItem *>();
+            for (QQuickItem *up = item; up; up = up->parentItem())
+                if (now.contains(up))
+                    return !madeBefore.contains(up);
+            return false;
+        };
         for (qsizetype index = 0; index < rows.size() && index < 12; ++index) {
             const auto &[row, rect] = rows.at(index);
             if (!row)
@@ -512,12 +522,17 @@ int ControlPresser::hoverRows()
             const QRectF band = rect & area;
             if (band.isEmpty())
                 continue;
+            const QVariant scrolledBefore = list ? list->property("contentY") : QVariant();
             movePointer(band.center());
             ++hovered;
+            // The list moved on its own meanwhile (one that follows playback): what it brought
+            // into view was not revealed by the pointer.
+            if (list && list->property("contentY") != scrolledBefore)
+                continue;
             Shown now;
             collectShown(m_window.contentItem(), m_window, now);
             for (const auto &[item, place] : std::as_const(now)) {
-                if (!item || before.contains(item.data()) || !area.contains(place.center()))
+                if (!item || before.contains(item.data()) || !area.contains(place.center()) || inNewRow(item))
                     continue;
                 if (place.center().y() < band.top() || place.center().y() > band.bottom())
                     m_problems.append(QStringLiteral("%1: the pointer on row %2 shows «%3» on another row")
