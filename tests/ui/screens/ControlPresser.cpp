@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -412,11 +413,24 @@ void ControlPresser::typeInto(QQuickItem *item, const QString &where)
     // Clicked where it shows, as a person reaches it.
     const QPointF at = shown.center();
     const QPointF global = m_window.mapToGlobal(at);
-    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(&m_window, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
-    QCoreApplication::sendEvent(&m_window, &up);
-    settle();
+    const auto click = [&] {
+        QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&m_window, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(&m_window, &up);
+        settle();
+    };
+    click();
+    if (!field)
+        return;
+    if (!field->hasActiveFocus()) {
+        // A view still taking what its workers made may move focus once meanwhile: once they
+        // are done, a second click tells a field that never takes focus from one that did.
+        QThreadPool::globalInstance()->waitForDone(2000);
+        settle();
+        if (field)
+            click();
+    }
     if (!field)
         return;
     if (!field->hasActiveFocus()) {
