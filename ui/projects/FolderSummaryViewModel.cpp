@@ -554,14 +554,12 @@ void FolderSummaryViewModel::generateSynthesis()
     Q_EMIT synthesisChanged();
     const QString system = AIService::projectSynthesisPrompt() + AIService::aiLanguageDirective() + profileDirective();
     m_synthStop = AIService::makeStop();
-    (void)FolderSummaryTasks::synthesis(QPointer<FolderSummaryViewModel>(this),
-        AIService(m_services.aiOptions).stoppable(m_synthStop),
-        settings.provider(),
-        settings.model(),
-        *key,
-        system,
-        digestLater(),
-        m_folder);
+    // Named arguments only: GCC 12 destroys a temporary passed by value to a coroutine twice.
+    const QPointer<FolderSummaryViewModel> page(this);
+    const AIService service = AIService(m_services.aiOptions).stoppable(m_synthStop);
+    const QString model = settings.model();
+    const QFuture<MeetingStore::ProjectDigest> digest = digestLater();
+    (void)FolderSummaryTasks::synthesis(page, service, settings.provider(), model, *key, system, digest, m_folder);
 }
 
 // ---- Changes
@@ -609,13 +607,11 @@ void FolderSummaryViewModel::runChanges()
     const QString user = changesRequest(m_meetings.at(0), m_meetings.at(1));
     const QString system = AIService::comparePrompt() + AIService::aiLanguageDirective();
     m_changesStop = AIService::makeStop();
-    (void)FolderSummaryTasks::changes(QPointer<FolderSummaryViewModel>(this),
-        AIService(m_services.aiOptions).stoppable(m_changesStop),
-        settings.provider(),
-        settings.model(),
-        *key,
-        system,
-        user);
+    // Named arguments only: GCC 12 destroys a temporary passed by value to a coroutine twice.
+    const QPointer<FolderSummaryViewModel> page(this);
+    const AIService service = AIService(m_services.aiOptions).stoppable(m_changesStop);
+    const QString model = settings.model();
+    (void)FolderSummaryTasks::changes(page, service, settings.provider(), model, *key, system, user);
 }
 
 bool FolderSummaryViewModel::cancelSynthesis()
