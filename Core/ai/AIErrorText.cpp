@@ -200,7 +200,6 @@ AIService::Remedy AIService::AIError::remedy() const
             return Remedy::retry;
         }
     case Kind::network:
-        return Remedy::retry;
     case Kind::backend:
     case Kind::empty:
     case Kind::formatTruncated:

@@ -73,8 +73,8 @@ MeetingStore::MeetingStore(QObject *parent)
               .isListedProject = [this](const QString &project) { return folders().contains(project); },
               .dropProject = [](const QString &folder) { (void)ProjectCatalog::writeFolderKey(folder, std::nullopt); },
               // Copied: the id may live in a caller's list that the published change refills.
-              .movedOut = [this](QString id) { rowMovedOut(id); },
-              .movedIn = [this](QString id) { rowMovedIn(id); }})
+              .movedOut = [this](QString id) { rowMovedOut(id); }, // NOLINT(performance-unnecessary-value-param)
+              .movedIn = [this](QString id) { rowMovedIn(id); }}) // NOLINT(performance-unnecessary-value-param)
     , m_notebook(m_clock, [this] { reload(); })
 {
     LibraryLock::setRoot(Storage::recordingsDirectory());

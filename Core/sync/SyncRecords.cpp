@@ -323,8 +323,11 @@ void SyncRecords::prepare(const QStringList &recordNames)
             jobs.push_back(meetingJob(*meeting));
     }
     if (jobs.size() < 2) {
-        for (MeetingJob &job : jobs)
-            m_prepared.insert(job.meeting.id, buildMeeting(std::move(job)));
+        for (MeetingJob &job : jobs) {
+            // The id first: the arguments' order of evaluation is not fixed.
+            const QString id = job.meeting.id;
+            m_prepared.insert(id, buildMeeting(std::move(job)));
+        }
         return;
     }
     // Only files are read on the workers; what the engine keeps of them is taken on this thread.

@@ -247,7 +247,7 @@ void CapturePulse::firstData(Stream &slot)
     const int frameBytes = slot.format.bytesPerFrame();
     const qint64 lateUsec = other.stream && other.delivered ? slot.firstDataAt - other.firstDataAt : 0;
     if (lateUsec > gapLimitUsec / 2 && frameBytes > 0 && m_handlers.buffer) {
-        qint64 frames = lateUsec * slot.format.sampleRate / qint64(PA_USEC_PER_SEC);
+        auto frames = qint64(double(lateUsec) * slot.format.sampleRate / double(PA_USEC_PER_SEC));
         while (frames > 0) {
             PcmBuffer silence;
             silence.format = slot.format;
@@ -325,8 +325,8 @@ void CapturePulse::timingUpdated(pa_stream *stream, int success, void *userdata)
     // reads meanwhile: what it wrote short of the time that passed never came. A server that
     // fell behind and catches up, or a clock a little off, is not a gap: the mark moves on while
     // the count is close, and a shortfall counts once it has lasted.
-    const qint64 writtenUsec
-        = (written - slot->timingWritten) / frameBytes * qint64(PA_USEC_PER_SEC) / slot->format.sampleRate;
+    const qint64 writtenFrames = (written - slot->timingWritten) / frameBytes;
+    const auto writtenUsec = qint64(double(writtenFrames) * double(PA_USEC_PER_SEC) / slot->format.sampleRate);
     const qint64 shortUsec = (now - slot->timingAt) - writtenUsec - slot->silencedUsec;
     if (shortUsec < gapLimitUsec / 5) {
         anchor();
@@ -349,7 +349,7 @@ void CapturePulse::timingUpdated(pa_stream *stream, int success, void *userdata)
         QStringLiteral("%1: %2 s non consegnati dal server, sostituiti da silenzio")
             .arg(slot->track == Track::mic ? QStringLiteral("microfono") : QStringLiteral("audio di sistema"))
             .arg(double(shortUsec) / double(PA_USEC_PER_SEC), 0, 'f', 2));
-    for (qint64 frames = shortUsec * slot->format.sampleRate / qint64(PA_USEC_PER_SEC); frames > 0;) {
+    for (auto frames = qint64(double(shortUsec) * slot->format.sampleRate / double(PA_USEC_PER_SEC)); frames > 0;) {
         PcmBuffer silence;
         silence.format = slot->format;
         silence.frameLength = std::min(frames, silencePiece);

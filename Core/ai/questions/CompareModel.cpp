@@ -99,7 +99,7 @@ QString CompareModel::systemText()
     return AIService::comparePrompt() + AIService::aiLanguageDirective();
 }
 
-void CompareModel::compare(const std::optional<Meeting> &a, const std::optional<Meeting> &b, AIService ai)
+void CompareModel::compare(const std::optional<Meeting> &a, const std::optional<Meeting> &b, const AIService &ai)
 {
     if (!a || !b || a->id == b->id || m_comparing)
         return;

@@ -53,7 +53,7 @@ public:
 
     // Starts comparing; returns at once. Missing meetings, the same one twice, or a comparison
     // under way do nothing; without a usable key only the error is set.
-    void compare(const std::optional<Meeting> &a, const std::optional<Meeting> &b, AIService ai);
+    void compare(const std::optional<Meeting> &a, const std::optional<Meeting> &b, const AIService &ai);
     // The result, the error and both choices; a comparison under way goes on.
     Q_INVOKABLE void clear();
 

@@ -133,6 +133,7 @@ public:
 
     // The listening connection on the zone's channel, which reports other computers' saves as
     // they happen and comes back by itself after a loss. A layer without one reports nothing.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the layers that listen keep both.
     virtual void startListening(QByteArray zone, QString channel)
     {
         Q_UNUSED(zone)
