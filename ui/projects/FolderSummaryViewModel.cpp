@@ -104,6 +104,13 @@ QStringView meetingOf(const QString &rowID)
     return MeetingRuns<ActionItem>::meetingOf(rowID);
 }
 
+// Whether two of the store's texts are the same: mostly one shared text, told by its address
+// without reading it; `byAddress` takes no other as the same.
+bool sameText(const QString &a, const QString &b, bool byAddress = false)
+{
+    return a.constData() == b.constData() || (!byAddress && a == b);
+}
+
 // The due order of the open actions: earliest first, undated last, ties in the store's order.
 std::pair<qint64, qint64> dueKey(const QList<ActionItem> &all, qint32 at)
 {
@@ -139,6 +146,19 @@ MeetingStore &FolderSummaryViewModel::store() const
     return m_services.store ? *m_services.store : MeetingStore::shared();
 }
 
+const QSet<QString> &FolderSummaryViewModel::ids() const
+{
+    // Made when a change of the store first asks, not while the page opens.
+    if (!m_ids) {
+        QSet<QString> ids;
+        ids.reserve(m_meetings.size());
+        for (const Meeting &meeting : m_meetings)
+            ids.insert(meeting.id);
+        m_ids = std::move(ids);
+    }
+    return *m_ids;
+}
+
 AIManager &FolderSummaryViewModel::ai() const
 {
     return m_services.ai ? *m_services.ai : AIManager::shared();
@@ -166,8 +186,18 @@ void FolderSummaryViewModel::appear()
     loadTerms();
 }
 
+void FolderSummaryViewModel::ensureRuns()
+{
+    if (m_runsBuilt)
+        return;
+    m_actionRuns.build(store().actions());
+    m_runsBuilt = true;
+}
+
 void FolderSummaryViewModel::reloadNotes()
 {
+    // What the reread changes is placed from where the actions stood before it.
+    ensureRuns();
     store().reloadActions();
     store().reloadDecisions();
 }
@@ -203,22 +233,75 @@ void FolderSummaryViewModel::recomputeTint()
 
 bool FolderSummaryViewModel::recomputeMeetings(QList<ProjectPageRow> &rows)
 {
-    // The store lists its meetings newest first.
-    m_meetings = m_folder.isEmpty() ? QList<Meeting>() : store().meetingsIn(m_folder);
-    QSet<QString> ids;
-    ids.reserve(m_meetings.size());
-    rows.reserve(m_meetings.size());
-    for (const Meeting &meeting : std::as_const(m_meetings)) {
-        ids.insert(meeting.id);
-        ProjectPageRow row;
-        row.kind = ProjectPageRow::Kind::meeting;
-        row.section = ProjectPageRow::Section::meetings;
-        row.key = meeting.id;
-        rows.append(std::move(row));
+    // The store lists its meetings newest first; the project's keep that order.
+    QList<Meeting> meetings;
+    if (!m_folder.isEmpty()) {
+        for (const Meeting &meeting : store().meetings()) {
+            if (meeting.folderName != m_folder)
+                continue;
+            meetings.append(meeting);
+            ProjectPageRow row;
+            row.kind = ProjectPageRow::Kind::meeting;
+            row.section = ProjectPageRow::Section::meetings;
+            row.key = meeting.id;
+            rows.append(std::move(row));
+        }
     }
-    const bool changed = ids != m_ids;
-    m_ids = std::move(ids);
+    // The same meetings in the same order, or the actions are placed again.
+    const bool changed = !std::equal(meetings.cbegin(),
+        meetings.cend(),
+        m_meetings.cbegin(),
+        m_meetings.cend(),
+        [](const Meeting &a, const Meeting &b) { return sameText(a.id, b.id); });
+    m_meetings = std::move(meetings);
+    m_ids.reset();
     return changed;
+}
+
+std::vector<qint32> FolderSummaryViewModel::projectPlaces(bool byAddress) const
+{
+    // Both lists run in the store's order: one walk, no look-ups. Another order gives nothing.
+    const QList<Meeting> &all = store().meetings();
+    std::vector<qint32> places(size_t(all.size()), -1);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < all.size() && next < m_meetings.size(); ++i) {
+        if (sameText(all.at(i).id, m_meetings.at(next).id, byAddress)) {
+            places[size_t(i)] = qint32(next);
+            ++next;
+        }
+    }
+    if (next != m_meetings.size())
+        return {};
+    return places;
+}
+
+template <typename Item, typename OnRun>
+bool FolderSummaryViewModel::forProjectRuns(const QList<Item> &items, OnRun onRun, bool byAddress) const
+{
+    // The store's items run meeting by meeting in the order of its meetings: a cursor over
+    // those finds each run's meeting. Items in another order leave it to the caller.
+    if (m_meetings.isEmpty())
+        return true;
+    const std::vector<qint32> places = projectPlaces(byAddress);
+    if (places.empty())
+        return false;
+    const QList<Meeting> &all = store().meetings();
+    qsizetype cursor = -1;
+    for (qsizetype i = 0; i < items.size();) {
+        const QString &meeting = items.at(i).meetingID;
+        do
+            ++cursor;
+        while (cursor < all.size() && !sameText(all.at(cursor).id, meeting, byAddress));
+        if (cursor >= all.size())
+            return false;
+        qsizetype end = i + 1;
+        while (end < items.size() && sameText(items.at(end).meetingID, all.at(cursor).id, byAddress))
+            ++end;
+        if (const qint32 place = places[size_t(cursor)]; place >= 0)
+            onRun(i, end, place);
+        i = end;
+    }
+    return true;
 }
 
 bool FolderSummaryViewModel::refreshMeetings()
@@ -243,19 +326,37 @@ ProjectPageRow FolderSummaryViewModel::actionRow(const ActionItem &action, qint3
 void FolderSummaryViewModel::recomputeActions(QList<ProjectPageRow> &rows)
 {
     const QList<ActionItem> &all = store().actions();
-    m_actionRuns.build(all);
+    // Where each meeting's actions stand is needed by the first change, not by the page.
+    m_runsBuilt = false;
     std::vector<ActionGrouping::SortKey> open;
-    // The store's list runs meeting by meeting: one look-up per run.
-    const QString *lastMeeting = nullptr;
-    bool inProject = false;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const ActionItem &action = all.at(i);
-        if (!lastMeeting || action.meetingID.constData() != lastMeeting->constData()) {
-            lastMeeting = &action.meetingID;
-            inProject = m_ids.contains(action.meetingID);
+    const auto take = [&](qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i)
+            if (!all.at(i).done)
+                open.push_back({all.at(i).sortKeys().dueMSecs, 0, i});
+    };
+    bool walked = false;
+    for (const bool byAddress : {true, false}) {
+        walked = forProjectRuns(
+            all,
+            [&](qsizetype first, qsizetype end, qint32) { take(first, end); },
+            byAddress);
+        if (walked)
+            break;
+        open.clear();
+    }
+    if (!walked) {
+        // The store's list runs meeting by meeting: one look-up per run.
+        const QString *lastMeeting = nullptr;
+        bool inProject = false;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const ActionItem &action = all.at(i);
+            if (!lastMeeting || action.meetingID.constData() != lastMeeting->constData()) {
+                lastMeeting = &action.meetingID;
+                inProject = ids().contains(action.meetingID);
+            }
+            if (inProject)
+                take(i, i + 1);
         }
-        if (inProject && !action.done)
-            open.push_back({action.sortKeys().dueMSecs, 0, i});
     }
     // Undated actions carry the distant future as their key, so they come last.
     ActionGrouping::sortKeys(open);
@@ -272,22 +373,48 @@ void FolderSummaryViewModel::refreshActions()
 {
     QList<ProjectPageRow> rows;
     recomputeActions(rows);
+    // A change of the store's list: the next may well be another.
+    ensureRuns();
     m_rows.setSection(ProjectPageRow::Section::actions, std::move(rows));
     Q_EMIT listsChanged();
 }
 
 void FolderSummaryViewModel::recomputeDecisions(QList<ProjectPageRow> &rows)
 {
-    // The cards show the meetings as the store lists them now.
+    // The cards show the meetings as the store lists them now, one card a meeting.
+    const QList<DecisionItem> &all = store().decisions();
+    m_decisionCount = 0;
+    const auto card = [&](const Meeting &meeting, const DecisionItem &first, qsizetype count) {
+        ProjectPageRow row;
+        row.kind = ProjectPageRow::Kind::decisions;
+        row.section = ProjectPageRow::Section::decisions;
+        row.key = meeting.id;
+        row.group = ProjectDecisionGroup{meeting.id, meeting.title, meeting.date, {}};
+        row.group.texts.reserve(count);
+        row.group.texts.append(first.text);
+        rows.append(std::move(row));
+    };
+    const auto group = [&](qsizetype first, qsizetype end, qint32 place) {
+        card(m_meetings.at(place), all.at(first), end - first);
+        QStringList &texts = rows.last().group.texts;
+        for (qsizetype i = first + 1; i < end; ++i)
+            texts.append(all.at(i).text);
+        m_decisionCount += int(end - first);
+    };
+    for (const bool byAddress : {true, false}) {
+        if (forProjectRuns(all, group, byAddress))
+            return;
+        rows.clear();
+        m_decisionCount = 0;
+    }
     QHash<QString, const Meeting *> meetingOfID;
     meetingOfID.reserve(m_meetings.size());
     for (const Meeting &meeting : std::as_const(m_meetings))
         meetingOfID.insert(meeting.id, &meeting);
-    m_decisionCount = 0;
     QHash<QString, qsizetype> rowOf;
     const QString *lastMeeting = nullptr;
     const Meeting *meeting = nullptr;
-    for (const DecisionItem &decision : store().decisions()) {
+    for (const DecisionItem &decision : all) {
         if (!lastMeeting || decision.meetingID.constData() != lastMeeting->constData()) {
             lastMeeting = &decision.meetingID;
             meeting = meetingOfID.value(decision.meetingID);
@@ -301,12 +428,7 @@ void FolderSummaryViewModel::recomputeDecisions(QList<ProjectPageRow> &rows)
             continue;
         }
         rowOf.insert(decision.meetingID, rows.size());
-        ProjectPageRow row;
-        row.kind = ProjectPageRow::Kind::decisions;
-        row.section = ProjectPageRow::Section::decisions;
-        row.key = meeting->id;
-        row.group = ProjectDecisionGroup{meeting->id, meeting->title, meeting->date, {decision.text}};
-        rows.append(std::move(row));
+        card(*meeting, decision, 1);
     }
 }
 
@@ -320,9 +442,10 @@ void FolderSummaryViewModel::refreshDecisions()
 
 bool FolderSummaryViewModel::touchesProject(const RowChanges &changes) const
 {
-    for (const QStringList *ids : {&changes.added, &changes.changed, &changes.removed}) {
-        for (const QString &id : *ids) {
-            if (m_ids.contains(meetingOf(id).toString()))
+    const QSet<QString> &project = ids();
+    for (const QStringList *named : {&changes.added, &changes.changed, &changes.removed}) {
+        for (const QString &id : *named) {
+            if (project.contains(meetingOf(id).toString()))
                 return true;
         }
     }
@@ -368,7 +491,13 @@ void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
         return;
     }
     if (!changes.added.isEmpty() || !changes.removed.isEmpty() || changes.reordered) {
-        // Rows came or went, here or elsewhere: the positions held move with them.
+        // Rows came or went, here or elsewhere: the positions held move with them, when it is
+        // known where they stood.
+        if (!m_runsBuilt) {
+            refreshActions();
+            loadAutoNames();
+            return;
+        }
         const auto remap = m_actionRuns.update(all, MeetingRuns<ActionItem>::meetingsOf(changes));
         if (!remap.ok) {
             refreshActions();
@@ -384,7 +513,7 @@ void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
         m_rows.remapActions(remap.to);
         bool touched = false;
         for (const qint32 at : remap.fresh) {
-            if (m_ids.contains(all.at(at).meetingID)) {
+            if (ids().contains(all.at(at).meetingID)) {
                 patchAction(at);
                 touched = true;
             }
@@ -397,8 +526,10 @@ void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
     if (!touchesProject(changes))
         return;
     for (const QString &id : changes.changed) {
-        if (!m_ids.contains(meetingOf(id).toString()))
+        if (!ids().contains(meetingOf(id).toString()))
             continue;
+        // No row came or went: the list is the one the positions were taken from.
+        ensureRuns();
         const qsizetype at = m_actionRuns.find(all, id);
         if (at < 0) {
             refreshActions();
@@ -427,7 +558,7 @@ void FolderSummaryViewModel::patchAction(qint32 at)
     if (was >= 0)
         m_open.erase(found);
     qsizetype place = -1;
-    if (!item.done && m_ids.contains(item.meetingID)) {
+    if (!item.done && ids().contains(item.meetingID)) {
         const auto key = dueKey(all, at);
         // The first action that goes after this one.
         const auto after = std::partition_point(m_open.cbegin(), m_open.cend(), [&](qint32 other) {
@@ -663,7 +794,11 @@ void FolderSummaryViewModel::loadAutoNames()
     const std::shared_ptr<ProfileView> profile = store().services().profile;
     offThread(
         this,
-        [ids = m_ids, actions = store().actions(), me = profile ? profile->name() : QString()] {
+        [meetings = m_meetings, actions = store().actions(), me = profile ? profile->name() : QString()] {
+            QSet<QString> ids;
+            ids.reserve(meetings.size());
+            for (const Meeting &meeting : meetings)
+                ids.insert(meeting.id);
             QStringList owners;
             QSet<QString> seen;
             const QString *lastMeeting = nullptr;

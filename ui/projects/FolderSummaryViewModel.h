@@ -179,6 +179,15 @@ private:
     void onMeetingRows(const RowChanges &changes);
     void onActionRows(const RowChanges &changes);
     void onDecisionRows(const RowChanges &changes);
+    // For each of the store's meetings, its place among the project's; empty when the two
+    // lists do not run in the same order.
+    // With `byAddress`, a meeting is told by the address of its id's text alone.
+    [[nodiscard]] std::vector<qint32> projectPlaces(bool byAddress) const;
+    // Calls onRun(first, end, place) for each run [first, end) of the items of one of the
+    // project's meetings, in the list's order; false when the list does not run in the order
+    // of the store's meetings (nothing or part of it was walked).
+    template <typename Item, typename OnRun>
+    bool forProjectRuns(const QList<Item> &items, OnRun onRun, bool byAddress) const;
     // Whether a row id of the store ("meeting id|…") belongs to one of the project's meetings.
     [[nodiscard]] bool touchesProject(const RowChanges &changes) const;
     // Whether a change of the store's meetings can change what the page lists.
@@ -187,6 +196,8 @@ private:
     void patchAction(qint32 at);
     [[nodiscard]] static ProjectPageRow actionRow(const ActionItem &action, qint32 at);
     void loadAutoNames();
+    // The runs of the store's actions as the list is now.
+    void ensureRuns();
     // The project's digest (what a synthesis is written from, and its signature), made on a
     // worker thread from the store's lists.
     [[nodiscard]] QFuture<MeetingStore::ProjectDigest> digestLater() const;
@@ -200,10 +211,13 @@ private:
     QString m_folder;
     QColor m_tint;
     QList<Meeting> m_meetings;
-    QSet<QString> m_ids;
+    // The project's meeting ids, made when first asked.
+    [[nodiscard]] const QSet<QString> &ids() const;
+    mutable std::optional<QSet<QString>> m_ids;
     // The open actions, as positions in the store's list, in the due order.
     std::vector<qint32> m_open;
     MeetingRuns<ActionItem> m_actionRuns;
+    bool m_runsBuilt = false; // the runs follow the store's list
     int m_decisionCount = 0;
     ProjectPageRows m_rows;
 

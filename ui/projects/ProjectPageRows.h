@@ -37,6 +37,8 @@ public:
 };
 
 Q_DECLARE_METATYPE(ProjectDecisionGroup)
+// Qt values all: a list of them shifts by memmove.
+Q_DECLARE_TYPEINFO(ProjectDecisionGroup, Q_RELOCATABLE_TYPE);
 
 // One row of the project page's list below its header: a meeting card, an open action, one
 // meeting's decisions, or the line of a section that has none. The section names the heading
@@ -54,6 +56,9 @@ struct ProjectPageRow {
 
     friend bool operator==(const ProjectPageRow &, const ProjectPageRow &) = default;
 };
+
+// A row that comes or goes in a list of thousands moves the rest as bytes.
+Q_DECLARE_TYPEINFO(ProjectPageRow, Q_RELOCATABLE_TYPE);
 
 // The project page's rows for one lazy ListView, its sections in the page's order: meetings,
 // open actions, decisions. Each section is patched on its own.

@@ -888,9 +888,14 @@ void ContentViewModel::countSection()
     case Page::trash:
         count = m_store->trashCount() + int(m_store->deletedTodos().size());
         break;
-    case Page::folder:
-        count = int(m_store->meetingsIn(m_sel.payload()).size());
+    case Page::folder: {
+        // Counted where they stand: a copy of a large project's meetings on every change costs a frame.
+        const QString project = m_sel.payload();
+        count = int(std::count_if(m_store->meetings().cbegin(), m_store->meetings().cend(), [&](const Meeting &m) {
+            return m.folderName == project;
+        }));
         break;
+    }
     default:
         break;
     }

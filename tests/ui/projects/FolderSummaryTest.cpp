@@ -14,7 +14,11 @@
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonDocument>
+
+#include <algorithm>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -366,6 +370,50 @@ TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
         other.setFolder(QStringLiteral("Acme"));
         return other.rows()->rows();
     };
+    // The rows by their definition, from the store's lists alone: the project's meetings in the
+    // store's order, its open actions by due date (ties in the store's order), one card of
+    // decisions a meeting.
+    const auto defined = [&] {
+        QHash<QString, const Meeting *> project;
+        QList<ProjectPageRow> meetings;
+        for (const Meeting &meeting : store->meetings()) {
+            if (meeting.folderName != QStringLiteral("Acme"))
+                continue;
+            project.insert(meeting.id, &meeting);
+            meetings.append({ProjectPageRow::Kind::meeting, ProjectPageRow::Section::meetings, meeting.id});
+        }
+        std::vector<qint32> open;
+        for (qint32 i = 0; i < store->actions().size(); ++i)
+            if (!store->actions().at(i).done && project.contains(store->actions().at(i).meetingID))
+                open.push_back(i);
+        std::ranges::stable_sort(open, {}, [&](qint32 i) { return store->actions().at(i).sortKeys().dueMSecs; });
+        QList<ProjectPageRow> actions;
+        for (const qint32 i : open)
+            actions.append(
+                {ProjectPageRow::Kind::action, ProjectPageRow::Section::actions, store->actions().at(i).id, i});
+        QList<ProjectPageRow> decisions;
+        for (const DecisionItem &decision : store->decisions()) {
+            const Meeting *meeting = project.value(decision.meetingID);
+            if (!meeting)
+                continue;
+            const auto card = std::ranges::find(decisions, meeting->id, &ProjectPageRow::key);
+            if (card != decisions.end()) {
+                card->group.texts.append(decision.text);
+                continue;
+            }
+            decisions.append({ProjectPageRow::Kind::decisions,
+                ProjectPageRow::Section::decisions,
+                meeting->id,
+                -1,
+                {meeting->id, meeting->title, meeting->date, {decision.text}}});
+        }
+        QList<ProjectPageRow> rows;
+        for (auto [section, list] : {std::pair{ProjectPageRow::Section::meetings, &meetings},
+                 {ProjectPageRow::Section::actions, &actions},
+                 {ProjectPageRow::Section::decisions, &decisions}})
+            rows.append(list->isEmpty() ? QList<ProjectPageRow>{ProjectPageRows::emptyRow(section)} : *list);
+        return rows;
+    };
     const auto find = [&](const QString &id) {
         for (const Meeting &meeting : store->meetings())
             if (meeting.id == id)
@@ -382,6 +430,7 @@ TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
     const QString revisione = QStringLiteral("2026-03-03_09-00-00");
     const QString altro = QStringLiteral("2026-03-04_09-00-00");
     ASSERT_EQ(model.rows()->rows(), fresh());
+    ASSERT_EQ(model.rows()->rows(), defined());
 
     const std::pair<const char *, std::function<void()>> changes[] = {
         {"tick", [&] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Offerta")))); }},
@@ -400,6 +449,7 @@ TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
                     "- [ ] Nuova 📅 2026-02-01\n");
                 store->reload();
             }},
+        {"reload", [&] { store->reload(); }},
         {"rename", [&] { ASSERT_TRUE(store->rename(find(kickoff), QStringLiteral("Avvio"))); }},
         {"move in", [&] { ASSERT_TRUE(store->assign(find(altro), QStringLiteral("Acme"))); }},
         {"move out", [&] { ASSERT_TRUE(store->assign(find(altro), QStringLiteral("Beta"))); }},
@@ -415,6 +465,7 @@ TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
         SCOPED_TRACE(name);
         change();
         EXPECT_EQ(model.rows()->rows(), fresh());
+        EXPECT_EQ(model.rows()->rows(), defined());
         for (const ModelMirror *mirror : {&keys, &actions, &groups})
             EXPECT_EQ(mirror->rows(), mirror->actual());
         EXPECT_EQ(model.openCount(),
