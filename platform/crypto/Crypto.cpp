@@ -147,22 +147,41 @@ QByteArray Sha256::result()
 
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &data)
 {
-    const EVP_MAC_CTX *prototype = hmacSha256Prototype();
-    if (!prototype)
-        return {};
-    const MacCtx ctx(EVP_MAC_CTX_dup(prototype));
-    if (!ctx)
-        return {};
-    // A null key means "keep the previous key" to OpenSSL and fails on a fresh context: pass a real pointer.
-    static const unsigned char emptyKey = 0;
-    const unsigned char *keyBytes = key.isEmpty() ? &emptyKey : bytes(key);
-    if (EVP_MAC_init(ctx.get(), keyBytes, static_cast<size_t>(key.size()), nullptr) != 1)
-        return {};
-    if (EVP_MAC_update(ctx.get(), bytes(data), static_cast<size_t>(data.size())) != 1)
+    // One key MACs many ids in a row: each thread keeps its last keyed context and starts it
+    // again under the same key, without copying a context or deriving the pads each time.
+    struct Keyed {
+        QByteArray key;
+        MacCtx ctx;
+    };
+    thread_local Keyed keyed;
+    if (keyed.ctx && !key.isEmpty() && keyed.key == key) {
+        if (EVP_MAC_init(keyed.ctx.get(), nullptr, 0, nullptr) != 1) {
+            keyed.ctx.reset();
+            return {};
+        }
+    } else {
+        const EVP_MAC_CTX *prototype = hmacSha256Prototype();
+        if (!prototype)
+            return {};
+        keyed.key.clear();
+        keyed.ctx.reset(EVP_MAC_CTX_dup(prototype));
+        if (!keyed.ctx)
+            return {};
+        // A null key means "keep the previous key" to OpenSSL and fails on a fresh context: pass a real pointer.
+        static const unsigned char emptyKey = 0;
+        const unsigned char *keyBytes = key.isEmpty() ? &emptyKey : bytes(key);
+        if (EVP_MAC_init(keyed.ctx.get(), keyBytes, static_cast<size_t>(key.size()), nullptr) != 1) {
+            keyed.ctx.reset();
+            return {};
+        }
+        keyed.key = key;
+    }
+    EVP_MAC_CTX *const ctx = keyed.ctx.get();
+    if (EVP_MAC_update(ctx, bytes(data), static_cast<size_t>(data.size())) != 1)
         return {};
     QByteArray out(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     size_t length = 0;
-    if (EVP_MAC_final(ctx.get(), bytes(out), &length, static_cast<size_t>(out.size())) != 1)
+    if (EVP_MAC_final(ctx, bytes(out), &length, static_cast<size_t>(out.size())) != 1)
         return {};
     out.resize(static_cast<qsizetype>(length));
     return out;

@@ -176,6 +176,7 @@ void CloudState::forgetZone(const QString &zone)
     for (auto it = m_known.begin(); it != m_known.end();) {
         if (it->zone == zone) {
             m_knownText.remove(it.key());
+            m_knownJoinedValid = false;
             it = m_known.erase(it);
             changedAny = true;
         } else {
@@ -209,16 +210,27 @@ void CloudState::setKnown(const QByteArray &rid, const Known &known)
     const auto it = m_known.constFind(rid);
     if (it != m_known.constEnd() && it->zone == known.zone && it->name == known.name && it->type == known.type)
         return;
+    const bool added = it == m_known.constEnd();
     m_known.insert(rid, known);
-    m_knownText.insert(rid, knownText(rid, known));
+    const QByteArray text = knownText(rid, known);
+    m_knownText.insert(rid, text);
+    if (added && m_knownJoinedValid) {
+        if (!m_knownJoined.isEmpty())
+            m_knownJoined.append(',');
+        m_knownJoined.append(text);
+    } else {
+        m_knownJoinedValid = false;
+    }
     changed();
 }
 
 void CloudState::forget(const QByteArray &rid)
 {
     m_knownText.remove(rid);
-    if (m_known.remove(rid) > 0)
+    if (m_known.remove(rid) > 0) {
+        m_knownJoinedValid = false;
         changed();
+    }
 }
 
 void CloudState::resetForAccount(const QString &account)
@@ -229,6 +241,7 @@ void CloudState::resetForAccount(const QString &account)
     m_operations.clear();
     m_known.clear();
     m_knownText.clear();
+    m_knownJoinedValid = false;
     changed();
 }
 
@@ -302,7 +315,7 @@ void appendHex(QByteArray &out, const QByteArray &bytes)
 QByteArray CloudState::serialization() const
 {
     QByteArray out;
-    out.reserve(256 + m_pending.size() * 64 + m_operations.size() * 128 + m_known.size() * 128);
+    out.reserve(256 + m_pending.size() * 96 + m_operations.size() * 160 + m_known.size() * 160);
     out.append("{\"version\":");
     out.append(QByteArray::number(kVersion));
     out.append(",\"account\":");
@@ -353,12 +366,18 @@ QByteArray CloudState::serialization() const
         out.append(']');
     }
     out.append("},\"known\":{");
-    first = true;
-    for (auto it = m_knownText.constBegin(); it != m_knownText.constEnd(); ++it) {
-        if (!std::exchange(first, false))
-            out.append(',');
-        out.append(it.value());
+    if (!m_knownJoinedValid) {
+        m_knownJoined.clear();
+        m_knownJoined.reserve(m_knownText.size() * 160);
+        first = true;
+        for (auto it = m_knownText.constBegin(); it != m_knownText.constEnd(); ++it) {
+            if (!std::exchange(first, false))
+                m_knownJoined.append(',');
+            m_knownJoined.append(it.value());
+        }
+        m_knownJoinedValid = true;
     }
+    out.append(m_knownJoined);
     out.append("}}");
     return out;
 }
