@@ -739,10 +739,22 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
 QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChangeBatch(
     const SendChangesContext &context, CloudEngine &engine)
 {
+    // Of a long queue only its head: the saves not yet asked for in this send, as many as this
+    // batch and the one read ahead take, and every deletion and asked save before them. A copy
+    // of the whole queue for each batch would make a first sync quadratic.
     QList<PendingRecordZoneChange> pending;
+    bool cut = false;
+    qsizetype unasked = 0;
     for (const PendingRecordZoneChange &change : engine.state().pendingRecordZoneChanges()) {
-        if (context.options.scope.contains(change))
-            pending.append(change);
+        if (!context.options.scope.contains(change))
+            continue;
+        if (unasked >= 2 * kBatchRecords) {
+            cut = true;
+            break;
+        }
+        pending.append(change);
+        if (change.kind == PendingRecordZoneChange::Kind::saveRecord && !m_askedInSend.contains(change.id.name))
+            ++unasked;
     }
     if (pending.isEmpty())
         co_return std::nullopt;
@@ -796,6 +808,11 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> SyncEngine::nextRecordZoneChan
         co_return std::nullopt;
     };
     std::optional<RecordZoneChangeBatch> batch = co_await engine.makeBatch(pending, provider);
+    // Every save of the head was gone, and left the queue: the batch comes from what follows.
+    if (!batch && cut && self) {
+        if (const std::shared_ptr<CloudEngine> still = asking.lock(); still && !still->isInvalidated())
+            co_return co_await nextRecordZoneChangeBatch(context, *still);
+    }
     // The batch after this one is read while the server writes this one.
     if (self && m_records && !m_recordBuilder && batch)
         m_records->prepareAhead(notAsked());

@@ -136,11 +136,13 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
     // is not there, which would send its notes as empty; nor what was built ahead from one.
     std::optional<SyncRecord> made;
     QString folder;
+    QString summary;
     if (auto prepared = m_prepared.find(recordName); prepared != m_prepared.end()) {
         BuiltMeeting built = std::move(*prepared);
         m_prepared.erase(prepared);
         if (built.folderWasThere && FileIO::isRealFolder(built.folder)) {
             folder = built.folder;
+            summary = std::move(built.notesSummary);
             made = adopt(std::move(built));
         }
     }
@@ -151,16 +153,16 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
         if (!meeting)
             return std::nullopt;
         folder = meeting->folder;
-        made = makeRecord(*meeting);
+        BuiltMeeting built = buildMeeting(meetingJob(*meeting));
+        summary = std::move(built.notesSummary);
+        made = adopt(std::move(built));
     }
     if (!FileIO::isRealFolder(folder)) {
         SyncEngine::log(QStringLiteral("invio di ") + recordName
             + QStringLiteral(" rimandato: la cartella si è spostata mentre la leggevo"));
         return std::nullopt;
     }
-    const SyncRecord &built = *made;
-    SyncEngine::log(QStringLiteral("invio ") + recordName + QStringLiteral(" — notes[")
-        + SyncEngine::checkedSummary(built.string(QStringLiteral("notes")).value_or(QString())) + QLatin1Char(']'));
+    SyncEngine::log(QStringLiteral("invio ") + recordName + QStringLiteral(" — notes[") + summary + QLatin1Char(']'));
     return made;
 }
 
@@ -229,11 +231,13 @@ SyncRecords::BuiltMeeting SyncRecords::buildMeeting(MeetingJob job)
         .transcripts = {},
         .chat = std::nullopt,
         .folder = {},
-        .folderWasThere = false};
+        .folderWasThere = false,
+        .notesSummary = {}};
     SyncRecord &record = built.record;
     const QString folder = meeting.folder + QLatin1Char('/');
     const FileIO::TextRead notes = FileIO::readText(folder + kNotes);
     record.setString(QStringLiteral("notes"), notes.ok() ? notes.text : QString());
+    built.notesSummary = SyncEngine::checkedSummary(notes.ok() ? notes.text : QString());
     record.setString(QStringLiteral("mynotes"), textOf(folder + kMyNotes));
     // The time of the bytes read, from the same open file; a note that did not read is dated
     // by its path.

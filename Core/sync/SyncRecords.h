@@ -157,6 +157,7 @@ private:
         std::optional<SentChat> chat;
         QString folder; // where it was read from
         bool folderWasThere = false; // once its files were read
+        QString notesSummary; // what the log of its sending shows of the notes, made on the worker
     };
     [[nodiscard]] MeetingJob meetingJob(const Meeting &meeting);
     // Reads the meeting's files only: safe on a worker thread.

@@ -18,14 +18,10 @@ constexpr int aesKeySize = 32;
 struct CipherCtxFree {
     void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
-struct MacFree {
-    void operator()(EVP_MAC *mac) const { EVP_MAC_free(mac); }
-};
 struct MacCtxFree {
     void operator()(EVP_MAC_CTX *ctx) const { EVP_MAC_CTX_free(ctx); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
-using Mac = std::unique_ptr<EVP_MAC, MacFree>;
 using MacCtx = std::unique_ptr<EVP_MAC_CTX, MacCtxFree>;
 
 const unsigned char *bytes(const QByteArray &data)
@@ -68,13 +64,52 @@ bool gcmUpdate(EVP_CIPHER_CTX *ctx, bool encrypt, const QByteArray &aad, const Q
     });
 }
 
+// OpenSSL looks an algorithm up by name under a lock at every implicit use: each is fetched once
+// and kept for the process (shared by threads, never freed, so no exit order to mind).
+const EVP_MD *sha256Digest()
+{
+    static EVP_MD *const digest = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return digest;
+}
+
+const EVP_CIPHER *aes256Gcm()
+{
+    static EVP_CIPHER *const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return cipher;
+}
+
+// An HMAC context with its digest chosen, keyed once so that it copies whole: each MAC starts
+// from a copy of it under its own key.
+const EVP_MAC_CTX *hmacSha256Prototype()
+{
+    static EVP_MAC_CTX *const prototype = [] {
+        EVP_MAC *mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        if (!mac)
+            return static_cast<EVP_MAC_CTX *>(nullptr);
+        EVP_MAC_CTX *ctx = EVP_MAC_CTX_new(mac);
+        EVP_MAC_free(mac);
+        char digestName[] = "SHA256";
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+            OSSL_PARAM_construct_end(),
+        };
+        const unsigned char placeholder[32] = {};
+        if (ctx && EVP_MAC_init(ctx, placeholder, sizeof placeholder, params) != 1) {
+            EVP_MAC_CTX_free(ctx);
+            ctx = nullptr;
+        }
+        return ctx;
+    }();
+    return prototype;
+}
+
 } // namespace
 
 QByteArray sha256(const QByteArray &data)
 {
     QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
-    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), bytes(digest), &length, EVP_sha256(), nullptr)
+    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), bytes(digest), &length, sha256Digest(), nullptr)
         != 1)
         return {};
     digest.resize(static_cast<qsizetype>(length));
@@ -84,7 +119,7 @@ QByteArray sha256(const QByteArray &data)
 Sha256::Sha256()
     : m_ctx(EVP_MD_CTX_new())
 {
-    m_failed = !m_ctx || EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) != 1;
+    m_failed = !m_ctx || EVP_DigestInit_ex(m_ctx, sha256Digest(), nullptr) != 1;
 }
 
 Sha256::~Sha256()
@@ -112,27 +147,41 @@ QByteArray Sha256::result()
 
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &data)
 {
-    const Mac mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
-    if (!mac)
-        return {};
-    const MacCtx ctx(EVP_MAC_CTX_new(mac.get()));
-    if (!ctx)
-        return {};
-    char digestName[] = "SHA256";
-    const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
-        OSSL_PARAM_construct_end(),
+    // One key MACs many ids in a row: each thread keeps its last keyed context and starts it
+    // again under the same key, without copying a context or deriving the pads each time.
+    struct Keyed {
+        QByteArray key;
+        MacCtx ctx;
     };
-    // A null key means "keep the previous key" to OpenSSL and fails on a fresh context: pass a real pointer.
-    static const unsigned char emptyKey = 0;
-    const unsigned char *keyBytes = key.isEmpty() ? &emptyKey : bytes(key);
-    if (EVP_MAC_init(ctx.get(), keyBytes, static_cast<size_t>(key.size()), params) != 1)
-        return {};
-    if (EVP_MAC_update(ctx.get(), bytes(data), static_cast<size_t>(data.size())) != 1)
+    thread_local Keyed keyed;
+    if (keyed.ctx && !key.isEmpty() && keyed.key == key) {
+        if (EVP_MAC_init(keyed.ctx.get(), nullptr, 0, nullptr) != 1) {
+            keyed.ctx.reset();
+            return {};
+        }
+    } else {
+        const EVP_MAC_CTX *prototype = hmacSha256Prototype();
+        if (!prototype)
+            return {};
+        keyed.key.clear();
+        keyed.ctx.reset(EVP_MAC_CTX_dup(prototype));
+        if (!keyed.ctx)
+            return {};
+        // A null key means "keep the previous key" to OpenSSL and fails on a fresh context: pass a real pointer.
+        static const unsigned char emptyKey = 0;
+        const unsigned char *keyBytes = key.isEmpty() ? &emptyKey : bytes(key);
+        if (EVP_MAC_init(keyed.ctx.get(), keyBytes, static_cast<size_t>(key.size()), nullptr) != 1) {
+            keyed.ctx.reset();
+            return {};
+        }
+        keyed.key = key;
+    }
+    EVP_MAC_CTX *const ctx = keyed.ctx.get();
+    if (EVP_MAC_update(ctx, bytes(data), static_cast<size_t>(data.size())) != 1)
         return {};
     QByteArray out(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     size_t length = 0;
-    if (EVP_MAC_final(ctx.get(), bytes(out), &length, static_cast<size_t>(out.size())) != 1)
+    if (EVP_MAC_final(ctx, bytes(out), &length, static_cast<size_t>(out.size())) != 1)
         return {};
     out.resize(static_cast<qsizetype>(length));
     return out;
@@ -176,7 +225,7 @@ std::optional<SealedBox> aesGcmSeal(
     if (!ctx)
         return std::nullopt;
     // The default GCM IV length is 12 bytes, which is the nonce size.
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(box.nonce)) != 1)
+    if (EVP_EncryptInit_ex(ctx.get(), aes256Gcm(), nullptr, bytes(key), bytes(box.nonce)) != 1)
         return std::nullopt;
     if (!gcmUpdate(ctx.get(), true, aad, plaintext, box.ciphertext))
         return std::nullopt;
@@ -198,7 +247,7 @@ std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const SealedBox &box
     const CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx)
         return std::nullopt;
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(box.nonce)) != 1)
+    if (EVP_DecryptInit_ex(ctx.get(), aes256Gcm(), nullptr, bytes(key), bytes(box.nonce)) != 1)
         return std::nullopt;
     QByteArray plaintext;
     if (!gcmUpdate(ctx.get(), false, aad, box.ciphertext, plaintext))

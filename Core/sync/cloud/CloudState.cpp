@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kVersion = 1;
 
-QString kindText(PendingRecordZoneChange::Kind kind)
-{
-    return kind == PendingRecordZoneChange::Kind::saveRecord ? QStringLiteral("save") : QStringLiteral("delete");
-}
-
 } // namespace
 
 QString CloudState::key(const PendingRecordZoneChange &change)
@@ -95,9 +90,24 @@ void CloudState::remove(const QList<PendingRecordZoneChange> &changes)
     }
     if (gone.isEmpty())
         return;
-    m_pending.removeIf([&](const PendingRecordZoneChange &change) {
-        return names.contains(change.id.name) && gone.contains(key(change));
-    });
+    // The queue holds each record once, and a batch is taken from its front: the walk ends at
+    // the last of them, not at the end of the queue.
+    qsizetype left = gone.size();
+    auto to = m_pending.begin();
+    auto from = to;
+    for (; from != m_pending.end() && left > 0; ++from) {
+        if (names.contains(from->id.name) && gone.contains(key(*from))) {
+            --left;
+            continue;
+        }
+        if (to != from)
+            *to = std::move(*from);
+        ++to;
+    }
+    if (to != from) {
+        to = std::move(from, m_pending.end(), to);
+        m_pending.erase(to, m_pending.end());
+    }
     changed();
 }
 
@@ -166,6 +176,7 @@ void CloudState::forgetZone(const QString &zone)
     for (auto it = m_known.begin(); it != m_known.end();) {
         if (it->zone == zone) {
             m_knownText.remove(it.key());
+            m_knownJoinedValid = false;
             it = m_known.erase(it);
             changedAny = true;
         } else {
@@ -199,16 +210,27 @@ void CloudState::setKnown(const QByteArray &rid, const Known &known)
     const auto it = m_known.constFind(rid);
     if (it != m_known.constEnd() && it->zone == known.zone && it->name == known.name && it->type == known.type)
         return;
+    const bool added = it == m_known.constEnd();
     m_known.insert(rid, known);
-    m_knownText.insert(rid, knownText(rid, known));
+    const QByteArray text = knownText(rid, known);
+    m_knownText.insert(rid, text);
+    if (added && m_knownJoinedValid) {
+        if (!m_knownJoined.isEmpty())
+            m_knownJoined.append(',');
+        m_knownJoined.append(text);
+    } else {
+        m_knownJoinedValid = false;
+    }
     changed();
 }
 
 void CloudState::forget(const QByteArray &rid)
 {
     m_knownText.remove(rid);
-    if (m_known.remove(rid) > 0)
+    if (m_known.remove(rid) > 0) {
+        m_knownJoinedValid = false;
         changed();
+    }
 }
 
 void CloudState::resetForAccount(const QString &account)
@@ -219,6 +241,7 @@ void CloudState::resetForAccount(const QString &account)
     m_operations.clear();
     m_known.clear();
     m_knownText.clear();
+    m_knownJoinedValid = false;
     changed();
 }
 
@@ -226,39 +249,65 @@ namespace {
 
 // The state is written after every batch and holds every record of the zone: built by hand,
 // not through QJsonDocument, which costs many times more for the same bytes.
-void appendString(QByteArray &out, const QString &text)
+void appendEscaped(QByteArray &out, const QByteArray &utf8)
 {
-    out.append('"');
-    const QByteArray utf8 = text.toUtf8();
-    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
-        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-    });
-    if (plain) {
-        out.append(utf8);
-    } else {
-        for (const char c : utf8) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                out.append('\\');
-                out.append(c);
-            } else if (byte < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out.append("\\u00");
-                out.append(hex[byte >> 4]);
-                out.append(hex[byte & 0xf]);
-            } else {
-                out.append(c);
-            }
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.append('\\');
+            out.append(c);
+        } else if (byte < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out.append("\\u00");
+            out.append(hex[byte >> 4]);
+            out.append(hex[byte & 0xf]);
+        } else {
+            out.append(c);
         }
     }
+}
+
+void appendString(QByteArray &out, QStringView text)
+{
+    // Names and ids are plain ASCII: copied straight in, without a UTF-8 copy of each.
+    const qsizetype start = out.size();
+    out.resize(start + text.size() + 2);
+    char *to = out.data() + start;
+    *to++ = '"';
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80 || unit < 0x20 || unit == u'"' || unit == u'\\') {
+            out.resize(start);
+            out.append('"');
+            appendEscaped(out, text.toUtf8());
+            out.append('"');
+            return;
+        }
+        *to++ = char(unit);
+    }
+    *to = '"';
+}
+
+void appendNumber(QByteArray &out, qint64 value)
+{
+    out.append('"');
+    out.append(QByteArray::number(value));
     out.append('"');
 }
 
 void appendHex(QByteArray &out, const QByteArray &bytes)
 {
-    out.append('"');
-    out.append(bytes.toHex());
-    out.append('"');
+    static const char digits[] = "0123456789abcdef";
+    const qsizetype start = out.size();
+    out.resize(start + bytes.size() * 2 + 2);
+    char *to = out.data() + start;
+    *to++ = '"';
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *to++ = digits[byte >> 4];
+        *to++ = digits[byte & 0xf];
+    }
+    *to = '"';
 }
 
 } // namespace
@@ -266,13 +315,13 @@ void appendHex(QByteArray &out, const QByteArray &bytes)
 QByteArray CloudState::serialization() const
 {
     QByteArray out;
-    out.reserve(256 + m_pending.size() * 64 + m_operations.size() * 128 + m_known.size() * 128);
+    out.reserve(256 + m_pending.size() * 96 + m_operations.size() * 160 + m_known.size() * 160);
     out.append("{\"version\":");
     out.append(QByteArray::number(kVersion));
     out.append(",\"account\":");
     appendString(out, m_account);
     out.append(",\"databaseToken\":");
-    appendString(out, QString::number(m_databaseToken));
+    appendNumber(out, m_databaseToken);
     out.append(",\"zoneTokens\":{");
     bool first = true;
     for (auto it = m_zoneTokens.constBegin(); it != m_zoneTokens.constEnd(); ++it) {
@@ -280,16 +329,14 @@ QByteArray CloudState::serialization() const
             out.append(',');
         appendString(out, it.key());
         out.append(':');
-        appendString(out, QString::number(it.value()));
+        appendNumber(out, it.value());
     }
     out.append("},\"pending\":[");
     first = true;
     for (const PendingRecordZoneChange &change : m_pending) {
         if (!std::exchange(first, false))
             out.append(',');
-        out.append('[');
-        appendString(out, kindText(change.kind));
-        out.append(',');
+        out.append(change.kind == PendingRecordZoneChange::Kind::saveRecord ? "[\"save\"," : "[\"delete\",");
         appendString(out, change.id.zone);
         out.append(',');
         appendString(out, change.id.name);
@@ -315,16 +362,22 @@ QByteArray CloudState::serialization() const
         out.append(',');
         appendHex(out, it->digest);
         out.append(',');
-        appendString(out, QString::number(it->version));
+        appendNumber(out, it->version);
         out.append(']');
     }
     out.append("},\"known\":{");
-    first = true;
-    for (auto it = m_knownText.constBegin(); it != m_knownText.constEnd(); ++it) {
-        if (!std::exchange(first, false))
-            out.append(',');
-        out.append(it.value());
+    if (!m_knownJoinedValid) {
+        m_knownJoined.clear();
+        m_knownJoined.reserve(m_knownText.size() * 160);
+        first = true;
+        for (auto it = m_knownText.constBegin(); it != m_knownText.constEnd(); ++it) {
+            if (!std::exchange(first, false))
+                m_knownJoined.append(',');
+            m_knownJoined.append(it.value());
+        }
+        m_knownJoinedValid = true;
     }
+    out.append(m_knownJoined);
     out.append("}}");
     return out;
 }

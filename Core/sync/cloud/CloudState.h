@@ -105,5 +105,9 @@ private:
     // Each known record as the serialization writes it, made once: the state is written after
     // every batch and names every record of the zone.
     QHash<QByteArray, QByteArray> m_knownText;
+    // All of them joined, as the serialization writes them: a first sync only adds to it, batch
+    // by batch; made again from the entries after anything else.
+    mutable QByteArray m_knownJoined;
+    mutable bool m_knownJoinedValid = false;
     std::function<void()> m_onChange;
 };
