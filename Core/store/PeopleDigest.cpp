@@ -5,12 +5,15 @@
 #include "Core/store/ProjectNames.h"
 
 #include <QHash>
-#include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,22 @@ Sources::Sources(QList<ActionItem> actions, QList<DecisionItem> decisions, QList
     , m_decisions(std::move(decisions))
     , m_meetings(std::move(meetings))
 {
+    // Three independent passes over large lists: the decisions' texts and the meetings' ids
+    // are read on other threads while this one folds the owners.
+    QFuture<QStringList> foldedDecisions = QtConcurrent::run([decisions = m_decisions] {
+        QStringList out;
+        out.reserve(decisions.size());
+        for (const DecisionItem &decision : decisions)
+            out.append(foldedText(decision.text));
+        return out;
+    });
+    QFuture<MeetingPositions> meetingPositions = QtConcurrent::run([meetings = m_meetings] {
+        MeetingPositions out;
+        out.reserve(meetings.size());
+        for (qsizetype m = 0; m < meetings.size(); ++m)
+            out[meetings.at(m).id].append(m);
+        return out;
+    });
     // The same few owner lists stand on many actions: each is folded once, and its folded
     // list shared by all of them.
     QHash<QStringList, QStringList> foldedOwners;
@@ -62,10 +81,8 @@ Sources::Sources(QList<ActionItem> actions, QList<DecisionItem> decisions, QList
             found = foldedOwners.insert(action.owners, folded(action.owners));
         m_foldedOwners.append(*found);
     }
-    m_foldedDecisions.reserve(m_decisions.size());
-    // Read through a const view: a shared list must not be copied to be read.
-    for (const DecisionItem &decision : std::as_const(m_decisions))
-        m_foldedDecisions.append(foldedText(decision.text));
+    m_foldedDecisions = foldedDecisions.result();
+    m_meetingPositions = meetingPositions.result();
 }
 
 PersonSummary summary(const QString &person,
@@ -82,6 +99,11 @@ PersonSummary summary(
     const QString &person, const QStringList &variants, const QStringList &aliases, const Sources &sources)
 {
     return summaries({Person{person, variants, aliases}}, sources).constFirst();
+}
+
+qint64 openKey(const ActionItem &action)
+{
+    return action.due && action.due->isValid() ? action.sortKeys().dueMSecs : std::numeric_limits<qint64>::max();
 }
 
 QList<Positions> positions(const QList<Person> &people, const Sources &sources)
@@ -143,37 +165,45 @@ QList<Positions> positions(const QList<Person> &people, const Sources &sources)
         }
     }
 
-    // Ids are nearly always unique: one position is kept without an allocation of its own.
-    QHash<QString, QVarLengthArray<qsizetype, 1>> meetingsByID;
-    if (!people.isEmpty()) {
-        meetingsByID.reserve(sources.meetings().size());
-        for (qsizetype m = 0; m < sources.meetings().size(); ++m)
-            meetingsByID[sources.meetings().at(m).id].append(m);
-    }
-    // The positions of the meetings with an id, appended to `positions`.
-    const auto meetingsWithID = [&meetingsByID](const QString &id, QList<qsizetype> &positions) {
-        if (const auto found = meetingsByID.constFind(id); found != meetingsByID.constEnd())
-            for (qsizetype m : *found)
-                positions.append(m);
+    const Sources::MeetingPositions &meetingsByID = sources.meetingPositions();
+    // Each meeting's instant, converted once for all the people it is in.
+    std::vector<std::optional<qint64>> meetingEpoch(size_t(sources.meetings().size()));
+    DigestText::EpochMSecs epoch;
+    const auto epochOf = [&](qsizetype m) {
+        std::optional<qint64> &at = meetingEpoch[size_t(m)];
+        if (!at)
+            at = epoch(sources.meetings().at(m).date);
+        return *at;
     };
+    // The person each meeting was last taken for: each position once, without a sort.
+    std::vector<qsizetype> takenFor(size_t(sources.meetings().size()), -1);
 
     QList<Positions> out;
     out.reserve(people.size());
-    DigestText::EpochMSecs epoch;
     for (qsizetype p = 0; p < people.size(); ++p) {
         Positions found;
-        // The meetings of the person's actions and decisions, each position once.
-        QList<qsizetype> positions;
+        // The meetings of the person's actions and decisions, each position once, with its instant.
+        QList<std::pair<qint64, qsizetype>> dated;
+        const QString *lastID = nullptr;
+        // The positions of the meetings with an id; an item of the same meeting as the one before
+        // (items run meeting by meeting) adds none.
+        const auto meetingsWithID = [&](const QString &id) {
+            if (lastID && *lastID == id)
+                return;
+            lastID = &id;
+            if (const auto hit = meetingsByID.constFind(id); hit != meetingsByID.constEnd())
+                for (qsizetype m : *hit)
+                    if (std::exchange(takenFor[size_t(m)], p) != p)
+                        dated.append({epochOf(m), m});
+        };
         // Undated actions count as the far future.
         QList<std::pair<qint64, qsizetype>> open;
         for (qsizetype i : std::as_const(actionsOf.at(p))) {
             const ActionItem &action = sources.actions().at(i);
-            meetingsWithID(action.meetingID, positions);
+            meetingsWithID(action.meetingID);
             // The keys the store took when it read the action: no zone look-up per action.
             if (!action.done)
-                open.append({action.due && action.due->isValid() ? action.sortKeys().dueMSecs
-                                                                 : std::numeric_limits<qint64>::max(),
-                    i});
+                open.append({openKey(action), i});
         }
         std::stable_sort(open.begin(), open.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         found.open.reserve(open.size());
@@ -181,16 +211,11 @@ QList<Positions> positions(const QList<Person> &people, const Sources &sources)
             found.open.append(entry.second);
 
         found.decisions = decisionsOf.at(p);
+        lastID = nullptr;
         for (qsizetype d : std::as_const(found.decisions))
-            meetingsWithID(sources.decisions().at(d).meetingID, positions);
-        std::sort(positions.begin(), positions.end());
-        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+            meetingsWithID(sources.decisions().at(d).meetingID);
 
         // Newest first, equal dates in the input order.
-        QList<std::pair<qint64, qsizetype>> dated;
-        dated.reserve(positions.size());
-        for (qsizetype m : std::as_const(positions))
-            dated.append({epoch(sources.meetings().at(m).date), m});
         std::sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) {
             return a.first != b.first ? a.first > b.first : a.second < b.second;
         });
