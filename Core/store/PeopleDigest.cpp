@@ -5,11 +5,13 @@
 #include "Core/store/ProjectNames.h"
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -64,13 +66,18 @@ Sources::Sources(QList<ActionItem> actions, QList<DecisionItem> decisions, QList
             out.append(foldedText(decision.text));
         return out;
     });
-    QFuture<MeetingPositions> meetingPositions = QtConcurrent::run([meetings = m_meetings] {
-        MeetingPositions out;
-        out.reserve(meetings.size());
-        for (qsizetype m = 0; m < meetings.size(); ++m)
-            out[meetings.at(m).id].append(m);
-        return out;
-    });
+    QFuture<std::pair<MeetingPositions, std::vector<qint64>>> meetingPositions
+        = QtConcurrent::run([meetings = m_meetings] {
+              std::pair<MeetingPositions, std::vector<qint64>> out;
+              out.first.reserve(meetings.size());
+              out.second.reserve(size_t(meetings.size()));
+              DigestText::EpochMSecs epoch;
+              for (qsizetype m = 0; m < meetings.size(); ++m) {
+                  out.first[meetings.at(m).id].append(m);
+                  out.second.push_back(epoch(meetings.at(m).date));
+              }
+              return out;
+          });
     // The same few owner lists stand on many actions: each is folded once, and its folded
     // list shared by all of them.
     QHash<QStringList, QStringList> foldedOwners;
@@ -82,7 +89,7 @@ Sources::Sources(QList<ActionItem> actions, QList<DecisionItem> decisions, QList
         m_foldedOwners.append(*found);
     }
     m_foldedDecisions = foldedDecisions.result();
-    m_meetingPositions = meetingPositions.result();
+    std::tie(m_meetingPositions, m_meetingInstants) = meetingPositions.result();
 }
 
 PersonSummary summary(const QString &person,
@@ -129,59 +136,57 @@ QList<Positions> positions(const QList<Person> &people, const Sources &sources)
             list.append(index);
     };
 
+    // The decisions are scanned on another thread while this one matches the owners.
+    QFuture<void> decisionsScanned = QtConcurrent::run([&] {
+        // Decisions mention a variant anywhere in their folded text: one pass over each text,
+        // trying only the variants that begin with the code unit at hand (a table for ASCII, a
+        // hash beyond).
+        using Keys = QList<QHash<QString, QList<qsizetype>>::const_iterator>;
+        std::array<Keys, 128> asciiFirst;
+        QHash<QChar, Keys> otherFirst;
+        for (auto it = peopleOfKey.cbegin(); it != peopleOfKey.cend(); ++it) {
+            const char16_t first = it.key().at(0).unicode();
+            (first < asciiFirst.size() ? asciiFirst[first] : otherFirst[QChar(first)]).append(it);
+        }
+        for (qsizetype d = 0; d < sources.decisions().size(); ++d) {
+            const QStringView text(sources.foldedDecisions().at(d));
+            for (qsizetype at = 0; at < text.size(); ++at) {
+                const char16_t c = text.at(at).unicode();
+                const Keys *candidates = nullptr;
+                if (c < asciiFirst.size()) {
+                    candidates = &asciiFirst[c];
+                } else if (const auto found = otherFirst.constFind(QChar(c)); found != otherFirst.constEnd()) {
+                    candidates = &*found;
+                }
+                if (!candidates)
+                    continue;
+                for (const auto &key : *candidates)
+                    if (text.sliced(at).startsWith(key.key()))
+                        for (qsizetype p : key.value())
+                            take(decisionsOf[p], d);
+            }
+        }
+    });
+
     // Owners match a variant as a whole folded text.
     for (qsizetype i = 0; i < sources.actions().size(); ++i)
         for (const QString &owner : sources.foldedOwners().at(i))
             if (const auto found = peopleOfKey.constFind(owner); found != peopleOfKey.constEnd())
                 for (qsizetype p : *found)
                     take(actionsOf[p], i);
-
-    // Decisions mention a variant anywhere in their folded text: one pass over each text,
-    // trying only the variants that begin with the code unit at hand (a table for ASCII, a
-    // hash beyond).
-    using Keys = QList<QHash<QString, QList<qsizetype>>::const_iterator>;
-    std::array<Keys, 128> asciiFirst;
-    QHash<QChar, Keys> otherFirst;
-    for (auto it = peopleOfKey.cbegin(); it != peopleOfKey.cend(); ++it) {
-        const char16_t first = it.key().at(0).unicode();
-        (first < asciiFirst.size() ? asciiFirst[first] : otherFirst[QChar(first)]).append(it);
-    }
-    for (qsizetype d = 0; d < sources.decisions().size(); ++d) {
-        const QStringView text(sources.foldedDecisions().at(d));
-        for (qsizetype at = 0; at < text.size(); ++at) {
-            const char16_t c = text.at(at).unicode();
-            const Keys *candidates = nullptr;
-            if (c < asciiFirst.size()) {
-                candidates = &asciiFirst[c];
-            } else if (const auto found = otherFirst.constFind(QChar(c)); found != otherFirst.constEnd()) {
-                candidates = &*found;
-            }
-            if (!candidates)
-                continue;
-            for (const auto &key : *candidates)
-                if (text.sliced(at).startsWith(key.key()))
-                    for (qsizetype p : key.value())
-                        take(decisionsOf[p], d);
-        }
-    }
+    decisionsScanned.waitForFinished();
 
     const Sources::MeetingPositions &meetingsByID = sources.meetingPositions();
-    // Each meeting's instant, converted once for all the people it is in.
-    std::vector<std::optional<qint64>> meetingEpoch(size_t(sources.meetings().size()));
-    DigestText::EpochMSecs epoch;
-    const auto epochOf = [&](qsizetype m) {
-        std::optional<qint64> &at = meetingEpoch[size_t(m)];
-        if (!at)
-            at = epoch(sources.meetings().at(m).date);
-        return *at;
-    };
-    // The person each meeting was last taken for: each position once, without a sort.
-    std::vector<qsizetype> takenFor(size_t(sources.meetings().size()), -1);
-
-    QList<Positions> out;
-    out.reserve(people.size());
-    for (qsizetype p = 0; p < people.size(); ++p) {
-        Positions found;
+    // Each person apart, on as many threads as there are.
+    QList<Positions> out(people.size());
+    Positions *const outOf = out.data(); // no list is touched by two threads
+    QList<qsizetype> persons(people.size());
+    std::iota(persons.begin(), persons.end(), qsizetype(0));
+    const std::vector<qint64> &instants = sources.meetingInstants();
+    QtConcurrent::blockingMap(persons, [&](qsizetype p) {
+        Positions &found = outOf[p];
+        // The meetings already taken: each position once, without a sort.
+        std::vector<bool> taken(size_t(sources.meetings().size()));
         // The meetings of the person's actions and decisions, each position once, with its instant.
         QList<std::pair<qint64, qsizetype>> dated;
         const QString *lastID = nullptr;
@@ -193,8 +198,10 @@ QList<Positions> positions(const QList<Person> &people, const Sources &sources)
             lastID = &id;
             if (const auto hit = meetingsByID.constFind(id); hit != meetingsByID.constEnd())
                 for (qsizetype m : *hit)
-                    if (std::exchange(takenFor[size_t(m)], p) != p)
-                        dated.append({epochOf(m), m});
+                    if (!taken[size_t(m)]) {
+                        taken[size_t(m)] = true;
+                        dated.append({instants[size_t(m)], m});
+                    }
         };
         // Undated actions count as the far future.
         QList<std::pair<qint64, qsizetype>> open;
@@ -222,8 +229,7 @@ QList<Positions> positions(const QList<Person> &people, const Sources &sources)
         found.meetings.reserve(dated.size());
         for (const auto &entry : std::as_const(dated))
             found.meetings.append(entry.second);
-        out.append(std::move(found));
-    }
+    });
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 
 #include <optional>
+#include <vector>
 
 // What the library holds about one person; identified by `name`.
 struct PersonSummary {
@@ -46,6 +47,8 @@ public:
     // Meeting id → its positions in `meetings()` (nearly always one, kept without an allocation).
     using MeetingPositions = QHash<QString, QVarLengthArray<qsizetype, 1>>;
     const MeetingPositions &meetingPositions() const { return m_meetingPositions; }
+    // Each meeting's date as an instant, in the order of `meetings()`.
+    const std::vector<qint64> &meetingInstants() const { return m_meetingInstants; }
 
 private:
     QList<ActionItem> m_actions;
@@ -54,6 +57,7 @@ private:
     QList<QStringList> m_foldedOwners; // per action
     QStringList m_foldedDecisions; // per decision
     MeetingPositions m_meetingPositions;
+    std::vector<qint64> m_meetingInstants;
 };
 
 // `variants` are matched; `aliases` are only reported.
