@@ -5,11 +5,14 @@
 #include "Core/store/Meeting.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <optional>
+#include <vector>
 
 // What the library holds about one person; identified by `name`.
 struct PersonSummary {
@@ -41,6 +44,11 @@ public:
     const QList<Meeting> &meetings() const { return m_meetings; }
     const QList<QStringList> &foldedOwners() const { return m_foldedOwners; }
     const QStringList &foldedDecisions() const { return m_foldedDecisions; }
+    // Meeting id → its positions in `meetings()` (nearly always one, kept without an allocation).
+    using MeetingPositions = QHash<QString, QVarLengthArray<qsizetype, 1>>;
+    const MeetingPositions &meetingPositions() const { return m_meetingPositions; }
+    // Each meeting's date as an instant, in the order of `meetings()`.
+    const std::vector<qint64> &meetingInstants() const { return m_meetingInstants; }
 
 private:
     QList<ActionItem> m_actions;
@@ -48,6 +56,8 @@ private:
     QList<Meeting> m_meetings;
     QList<QStringList> m_foldedOwners; // per action
     QStringList m_foldedDecisions; // per decision
+    MeetingPositions m_meetingPositions;
+    std::vector<qint64> m_meetingInstants;
 };
 
 // `variants` are matched; `aliases` are only reported.
@@ -72,6 +82,8 @@ struct Positions {
     QList<qsizetype> decisions; // in list order
     QList<qsizetype> meetings; // newest first
 };
+// What orders a person's open actions: the due instant, undated last; equal keys in list order.
+[[nodiscard]] qint64 openKey(const ActionItem &action);
 // The positions of many people over the same lists in one pass, in the order given.
 [[nodiscard]] QList<Positions> positions(const QList<Person> &people, const Sources &sources);
 

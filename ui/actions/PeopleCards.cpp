@@ -84,6 +84,40 @@ QList<Card> build(const Sources &sources)
     return cards;
 }
 
+bool patch(QList<Card> &built, const QList<ActionItem> &actions, qint32 at)
+{
+    const ActionItem &action = actions.at(at);
+    QSet<QString> owners;
+    for (const QString &owner : action.owners)
+        owners.insert(TextKit::fold(owner));
+    // An empty variant matches nothing.
+    owners.remove(QString());
+    // Ordered as the making orders them: by their key, equal keys in list order.
+    const auto before = [&actions](qint32 a, qint32 b) {
+        const qint64 ka = PeopleDigest::openKey(actions.at(a));
+        const qint64 kb = PeopleDigest::openKey(actions.at(b));
+        return ka != kb ? ka < kb : a < b;
+    };
+    bool changed = false;
+    for (Card &card : built) {
+        // A card holds the actions of an owner that is one of its variants, as the making matches them.
+        bool owned = owners.contains(TextKit::fold(card.name));
+        for (qsizetype i = 0; !owned && i < card.aliases.size(); ++i)
+            owned = owners.contains(TextKit::fold(card.aliases.at(i)));
+        if (!owned)
+            continue;
+        std::vector<qint32> open = card.open;
+        std::erase(open, at);
+        if (!action.done)
+            open.insert(std::lower_bound(open.begin(), open.end(), at, before), at);
+        if (open != card.open) {
+            card.open = std::move(open);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 QList<Card> sorted(QList<Card> cards)
 {
     DigestText::EpochMSecs epoch;

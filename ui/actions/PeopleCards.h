@@ -64,6 +64,10 @@ struct Card {
 // One card per action owner, under the canonical names, in collation order. Pure.
 [[nodiscard]] QList<Card> build(const Sources &sources);
 
+// The cards of `built` with the action at `at` of `actions` read afresh, its owners being those it
+// had when the cards were made: only its owners' open actions can differ. True when a card changed.
+bool patch(QList<Card> &built, const QList<ActionItem> &actions, qint32 at);
+
 // More open actions first, then the one seen most recently (never seen last); stable.
 [[nodiscard]] QList<Card> sorted(QList<Card> cards);
 // The fresh cards in the order of the shown ones; new people follow in collation order.

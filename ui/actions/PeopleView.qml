@@ -19,9 +19,13 @@ Item {
     }
 
     Component.onCompleted: model.appear()
-    // The notes are read again from disk once the page shows what the store holds.
-    FirstFrame {
-        onDrawn: model.reloadNotes()
+    // The notes are read again from disk once the page shows the cards of what the store holds:
+    // the reading holds the main thread, and the cards would wait for it.
+    Loader {
+        active: model.loaded
+        sourceComponent: FirstFrame {
+            onDrawn: model.reloadNotes()
+        }
     }
 
     ListView {

@@ -9,6 +9,12 @@
 
 namespace {
 
+// The cards, and the owners of each action of the list they were made from.
+struct Made {
+    QList<PeopleCards::Card> cards;
+    std::vector<QStringList> owners;
+};
+
 QString more(qsizetype count)
 {
     if (count <= PeopleCards::shown)
@@ -335,10 +341,36 @@ void PeopleViewModel::onActionRows(const RowChanges &changes)
             m_cards.remap(remap.to);
         else
             m_cards.remap({});
-    } else {
-        m_cards.refreshActions();
+        m_owners.clear();
+        schedule();
+        return;
     }
-    schedule();
+    m_cards.refreshActions();
+    if (!patch(changes.changed))
+        schedule();
+}
+
+bool PeopleViewModel::patch(const QStringList &changed)
+{
+    const QList<ActionItem> &actions = m_store->actions();
+    // A making under way reads an older list; cards made before rows came or went hold no owners.
+    if (busy() || !m_loaded || m_owners.size() != size_t(actions.size()))
+        return false;
+    QList<qint32> positions;
+    for (const QString &id : changed) {
+        const qsizetype at = m_runs.find(actions, id);
+        // Other owners move the action, and its meeting, to other cards.
+        if (at < 0 || actions.at(at).owners != m_owners[size_t(at)])
+            return false;
+        positions.append(qint32(at));
+    }
+    QList<PeopleCards::Card> rows = m_rows;
+    bool changedCards = false;
+    for (const qint32 at : std::as_const(positions))
+        changedCards = PeopleCards::patch(rows, actions, at) || changedCards;
+    if (changedCards)
+        show(std::move(rows));
+    return true;
 }
 
 void PeopleViewModel::schedule()
@@ -370,14 +402,22 @@ void PeopleViewModel::run()
         m_store->personGroups()};
     offThread(
         this,
-        [sources = std::move(sources)] { return PeopleCards::build(sources); },
-        [this, generation](QList<PeopleCards::Card> cards) {
+        [sources = std::move(sources)] {
+            Made made{PeopleCards::build(sources), {}};
+            made.owners.reserve(size_t(sources.actions.size()));
+            for (const ActionItem &action : sources.actions)
+                made.owners.push_back(action.owners);
+            return made;
+        },
+        [this, generation](Made made) {
             m_running = false;
             if (generation == m_generation && m_store) {
                 m_runs.build(m_store->actions());
+                m_owners = std::move(made.owners);
                 const bool afresh = std::exchange(m_sortAfresh, false);
-                show(afresh ? PeopleCards::sorted(std::move(cards)) : PeopleCards::reordered(std::move(cards), m_rows));
                 m_loaded = true;
+                show(afresh ? PeopleCards::sorted(std::move(made.cards))
+                            : PeopleCards::reordered(std::move(made.cards), m_rows));
             }
             if (m_pending || generation != m_generation)
                 run();

@@ -120,6 +120,8 @@ class PeopleViewModel : public QObject
     Q_PROPERTY(QStringList expanded READ expanded NOTIFY expandedChanged)
     Q_PROPERTY(QString unmergeFailedAlias READ unmergeFailedAlias NOTIFY unmergeFailedChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The first cards have been made (and shown).
+    Q_PROPERTY(bool loaded READ loaded NOTIFY rowsChanged)
 
 public:
     explicit PeopleViewModel(QObject *parent = nullptr);
@@ -144,10 +146,11 @@ public:
     QString unmergeFailedAlias() const { return m_unmergeFailedAlias; }
     // While cards are being made.
     bool busy() const { return m_running || m_pending; }
+    bool loaded() const { return m_loaded; }
 
     // The page came on screen: the cards are made and sort afresh.
     Q_INVOKABLE void appear();
-    // After the page's first frame: the store rereads actions and decisions; what changed
+    // After the page's first frame with its cards: the store rereads actions and decisions; what changed
     // reaches the cards where they stand.
     Q_INVOKABLE void reloadNotes();
     Q_INVOKABLE void toggle(const QString &name);
@@ -167,6 +170,9 @@ Q_SIGNALS:
 
 private:
     void onActionRows(const RowChanges &changes);
+    // The rows that changed in place read afresh into the cards shown, when nothing else of the
+    // cards can have changed; false when they must be made anew.
+    bool patch(const QStringList &changed);
     // A new making of the cards; one at a time, the last asked for wins.
     void schedule();
     void run();
@@ -180,6 +186,8 @@ private:
     QString m_unmergeFailedAlias;
     // The positions of the cards' actions follow the store's list between two makings.
     MeetingRuns<ActionItem> m_runs;
+    // The owners of each action of the list the cards were made from, while positions hold.
+    std::vector<QStringList> m_owners;
     quint64 m_generation = 0;
     bool m_running = false;
     bool m_pending = false;

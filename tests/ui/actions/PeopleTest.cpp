@@ -269,6 +269,46 @@ TEST_F(PeopleTest, OpensOnlyMeetingsTheStoreStillLists)
 
 // The cards follow the store's changes; after each kind of change they hold what cards made
 // afresh would (in the order they stood), and what the signals told a view is what they hold.
+TEST_F(PeopleTest, ATickPatchesItsOwnersCardInPlaceAsAFreshMakingWould)
+{
+    writePeople(R"({"Anna":["Annetta"]})");
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        QStringLiteral("Budget"),
+        QStringLiteral("- [ ] **Anna** — Uno 📅 2026-03-09\n- [ ] **Annetta** — Due 📅 2026-03-04\n"
+                       "- [ ] **Anna** — Tre\n- [ ] **Bruno** — Quattro 📅 2026-03-04\n"));
+    meeting(QStringLiteral("2026-02-20_15-00-00"),
+        QStringLiteral("Revisione"),
+        QStringLiteral("- [ ] **Anna** — Cinque 📅 2026-03-04\n- [x] **Anna** — Sei 📅 2026-03-06\n"));
+    reload();
+    PeopleViewModel &vm = makePeople();
+    vm.toggle(QStringLiteral("Anna"));
+    auto *list = role(QStringLiteral("Anna"), PeopleListModel::ActionsRole).value<PersonActionsModel *>();
+    ASSERT_TRUE(list);
+    ModelMirror listed(list, PersonActionsModel::ActionRole);
+    ModelMirror counts(vm.cards(), PeopleListModel::OpenCountRole);
+    // Each ticked or unticked in turn: equal due dates keep the list's order, undated go last.
+    const char *toggled[] = {"Due", "Sei", "Tre", "Due", "Quattro", "Cinque", "Tre", "Cinque", "Uno"};
+    for (const char *text : toggled) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(store->toggleAction(*action(QString::fromUtf8(text))));
+        // Patched where it stands: no cards are being made.
+        EXPECT_FALSE(vm.busy());
+        PeopleViewModel fresh(store.get());
+        fresh.appear();
+        ASSERT_TRUE(waitUntil([&] { return !fresh.busy(); }));
+        QList<PeopleCards::Card> want = PeopleCards::reordered(fresh.cards()->rows(), vm.cards()->rows());
+        EXPECT_EQ(vm.cards()->rows(), want);
+        EXPECT_EQ(counts.rows(), counts.actual());
+        QList<QVariant> expected;
+        for (const PeopleCards::Card &card : want)
+            if (card.name == QStringLiteral("Anna"))
+                for (const qint32 at : card.open)
+                    expected.append(QVariant::fromValue(store->actions().at(at)));
+        EXPECT_EQ(listed.actual(), expected);
+        EXPECT_EQ(listed.rows(), expected);
+    }
+}
+
 TEST_F(PeopleTest, FollowedCardsMatchFreshOnesAfterEveryKindOfChange)
 {
     meeting(QStringLiteral("2026-03-01_09-00-00"),
