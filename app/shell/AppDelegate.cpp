@@ -173,14 +173,15 @@ void AppDelegate::applicationDidFinishLaunching()
         };
         QTimer::singleShot(1s, this, [this, store, refresh] {
             // A large library may still be on its way in: the items are made once it is there,
-            // and its actions, just made from the same reading, are not read again.
+            // in a turn after the one that publishes it, and its actions, just made from the same
+            // reading, are not read again.
             if (store->isReloadingInBackground())
                 connect(
                     store,
                     &MeetingStore::meetingsReloaded,
                     this,
                     [refresh] { refresh(false); },
-                    Qt::SingleShotConnection);
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
             else
                 refresh(true);
         });
