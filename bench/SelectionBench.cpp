@@ -127,6 +127,8 @@ struct Window {
         view.setShowAllFolders(true);
         sidebar.setView(&view);
         QCoreApplication::sendPostedEvents();
+        while (sidebar.building())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         view.setSelecting(true);
     }
 };

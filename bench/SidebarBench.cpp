@@ -45,6 +45,13 @@ void settle()
     }
 }
 
+// Until the navigation list a worker builds is shown.
+void built(SidebarModel &model)
+{
+    while (model.building())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // One library for the whole run, every project expanded as a new window shows it.
 struct Library {
     QString root;
@@ -81,10 +88,12 @@ void buildFromStore(benchmark::State &state)
     for (auto _ : state) {
         SidebarModel model;
         model.setView(lib.view.get());
+        built(model);
         benchmark::DoNotOptimize(model.rowCount());
     }
     SidebarModel model;
     model.setView(lib.view.get());
+    built(model);
     state.counters["rows"] = model.rowCount();
 }
 
@@ -93,6 +102,7 @@ void reloadChangingOneMeeting(benchmark::State &state)
     Library &lib = library();
     SidebarModel model;
     model.setView(lib.view.get());
+    built(model);
     int resets = 0;
     int changed = 0;
     QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [&] { ++resets; });
@@ -113,6 +123,7 @@ void reloadChangingOneMeeting(benchmark::State &state)
         MeetingIndex::shared().waitForIdle();
         state.ResumeTiming();
         QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
+        built(model);
     }
     // Shown with the figures: a reload must arrive as changed rows, never as a reset.
     state.counters["resets"] = resets;
@@ -128,12 +139,14 @@ void searchKeystroke(benchmark::State &state)
     const int kind = int(state.range(0));
     SidebarModel model;
     model.setView(lib.view.get());
+    built(model);
     std::vector<double> cpu;
     bool longer = true;
     for (auto _ : state) {
         state.PauseTiming();
         lib.view->setSearchText(kind == 0 ? QString() : kind == 2 ? QStringLiteral("b") : QStringLiteral("budge"));
         settle();
+        built(model);
         state.ResumeTiming();
         const double before = threadCpuMs();
         if (kind == 0)
@@ -143,6 +156,7 @@ void searchKeystroke(benchmark::State &state)
         else
             lib.view->setSearchText(longer ? QStringLiteral("budget") : QStringLiteral("budgets"));
         settle();
+        built(model);
         cpu.push_back(threadCpuMs() - before);
         longer = !longer;
         benchmark::DoNotOptimize(model.rowCount());
@@ -165,6 +179,7 @@ void actionTick(benchmark::State &state)
     SidebarModel model;
     model.setView(lib.view.get());
     settle();
+    built(model);
     std::vector<double> cpu;
     for (auto _ : state) {
         state.PauseTiming();

@@ -62,6 +62,7 @@ struct Launch {
     double firstFrame = -1; // seconds; below zero: none
     double shown = -1; // the library published
     double longestStallMs = -1;
+    double stallAtMs = -1; // how long after the first frame it ended
     double residentMiB = 0; // once the watch after the first frame ended
     double peakMiB = 0;
     QString storageRoot;
@@ -101,7 +102,9 @@ Launch launch(const QString &program, const QStringList &arguments, bool watch)
         if (launched.shown < 0 && out.contains("library shown"))
             launched.shown = now;
         if (const qsizetype at = out.indexOf("longest stall: "); at >= 0 && out.indexOf(" ms", at) > 0) {
-            launched.longestStallMs = out.mid(at + 15).split(' ').value(0).toDouble();
+            const QList<QByteArray> words = out.mid(at + 15).split(' ');
+            launched.longestStallMs = words.value(0).toDouble();
+            launched.stallAtMs = words.value(2).toDouble();
             launched.residentMiB = statusMiB(process.processId(), "VmRSS:");
             launched.peakMiB = statusMiB(process.processId(), "VmHWM:");
         }
@@ -143,6 +146,7 @@ void startupAgainstFloor(benchmark::State &state)
     std::vector<double> shown;
     std::vector<double> empty;
     double stall = 0;
+    double stallAt = 0;
     double resident = 0;
     double peak = 0;
     for (auto _ : state) {
@@ -160,7 +164,10 @@ void startupAgainstFloor(benchmark::State &state)
         app.push_back(launched.firstFrame);
         shown.push_back(launched.shown);
         empty.push_back(bare.firstFrame);
-        stall = std::max(stall, launched.longestStallMs);
+        if (launched.longestStallMs > stall) {
+            stall = launched.longestStallMs;
+            stallAt = launched.stallAtMs;
+        }
         resident = std::max(resident, launched.residentMiB);
         peak = std::max(peak, launched.peakMiB);
     }
@@ -184,6 +191,7 @@ void startupAgainstFloor(benchmark::State &state)
     state.counters["ratio"] = median(app) / floor;
     state.counters["shown_ratio"] = median(shown) / floor;
     state.counters["longest_stall_ms"] = stall;
+    state.counters["stall_at_ms"] = stallAt;
     state.counters["resident_MiB"] = resident;
     state.counters["peak_MiB"] = peak;
 }

@@ -160,7 +160,7 @@ void AppDelegate::applicationDidFinishLaunching()
                 u"scorciatoia "_qs + label + u" NON registrata: probabilmente è già di un'altra app."_qs);
     });
     run(u"delayedRefreshes"_qs, [this, store] {
-        const auto refresh = [store] {
+        const auto refresh = [store](bool actions) {
             QList<MeetingRef> refs;
             refs.reserve(store->meetings().size());
             for (const Meeting &meeting : store->meetings())
@@ -168,14 +168,22 @@ void AppDelegate::applicationDidFinishLaunching()
                     {meeting.id, meeting.title, meeting.date, meeting.folder, meeting.eventId.value_or(QString())});
             // Both read every meeting's notes: on worker threads, the results handed back here.
             SpotlightIndex::reindexAll(refs);
-            store->reloadInBackground();
+            if (actions)
+                store->reloadInBackground();
         };
         QTimer::singleShot(1s, this, [this, store, refresh] {
-            // A large library may still be on its way in: the items are made once it is there.
+            // A large library may still be on its way in: the items are made once it is there,
+            // in a turn after the one that publishes it, and its actions, just made from the same
+            // reading, are not read again.
             if (store->isReloadingInBackground())
-                connect(store, &MeetingStore::meetingsReloaded, this, refresh, Qt::SingleShotConnection);
+                connect(
+                    store,
+                    &MeetingStore::meetingsReloaded,
+                    this,
+                    [refresh] { refresh(false); },
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
             else
-                refresh();
+                refresh(true);
         });
         QTimer::singleShot(3s, this, [store] { store->updateDockBadge(); });
         QTimer::singleShot(6s, this, [store] { store->updateDockBadge(); });

@@ -1,6 +1,7 @@
 #include "ui/theme/AskInputBarModel.h"
 #include "ui/theme/ManualActionStore.h"
 #include "ui/theme/MeetingCardModel.h"
+#include "ui/theme/MeetingCards.h"
 #include "ui/theme/NewActionSheetModel.h"
 #include "ui/theme/OwnerPickerModel.h"
 
@@ -197,6 +198,39 @@ TEST_F(MeetingCardsTest, OnlyTheCardOfAChangedMeetingLooksAgain)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(secondTold.count(), 0);
+}
+
+// The first cards of a new list look their meeting up one by one, later ones in a table made
+// once enough was looked at: both find the same record, and a new list is looked at anew.
+TEST_F(MeetingCardsTest, ACardFindsItsRecordBeforeAndAfterTheTableIsMade)
+{
+    const QString root = Storage::recordingsDirectory();
+    QMap<QString, QString> titles;
+    for (int day = 1; day <= 4; ++day) {
+        const QString id = QStringLiteral("2026-03-0%1_10-00-00").arg(day);
+        titles.insert(id, QStringLiteral("T%1").arg(day));
+        makeMeetingFolder(root,
+            id,
+            {{QStringLiteral("meta.json"), R"({"title":"T)" + QByteArray::number(day) + R"("})"}});
+    }
+    titles.insert(QStringLiteral("2026-01-01_00-00-00"), QString()); // never there
+    MeetingStore store;
+    store.reload();
+    MeetingCards &cards = MeetingCards::of(store);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        for (auto it = titles.cbegin(); it != titles.cend(); ++it) {
+            const std::optional<Meeting> found = cards.meeting(it.key());
+            EXPECT_EQ(found ? found->title : QString(), it.value()) << it.key().toStdString();
+            EXPECT_EQ(found.has_value(), !it.value().isEmpty());
+        }
+        if (round == 1) {
+            // A new list, with one meeting fewer.
+            const QString gone = QStringLiteral("2026-03-02_10-00-00");
+            ASSERT_TRUE(store.trash(*cards.meeting(gone)).has_value());
+            titles[gone] = QString();
+        }
+    }
 }
 
 TEST(QuestionBarTest, SendNeedsAnEnabledBarAndTextBeyondSpaces)

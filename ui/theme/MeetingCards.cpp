@@ -21,7 +21,10 @@ MeetingCards::MeetingCards(MeetingStore &store)
     : QObject(&store)
     , m_store(store)
 {
-    connect(&store, &MeetingStore::meetingsChanged, this, [this] { m_rowsStale = true; });
+    connect(&store, &MeetingStore::meetingsChanged, this, [this] {
+        m_rowsStale = true;
+        m_scanned = 0;
+    });
     connect(&store, &MeetingStore::meetingRowsChanged, this, &MeetingCards::onRowsChanged);
     connect(&store, &MeetingStore::meetingsReloaded, this, &MeetingCards::onReloaded);
 }
@@ -29,6 +32,18 @@ MeetingCards::MeetingCards(MeetingStore &store)
 std::optional<Meeting> MeetingCards::meeting(const QString &id)
 {
     const QList<Meeting> &meetings = m_store.meetings();
+    if (m_rowsStale && m_scanned < meetings.size()) {
+        // Cards mostly show the newest meetings, which a look from the top finds at once: the
+        // table is made only once the looks since the list changed have cost as much as making it.
+        for (qsizetype i = 0; i < meetings.size(); ++i) {
+            if (meetings.at(i).id == id) {
+                m_scanned += i + 1;
+                return meetings.at(i);
+            }
+        }
+        m_scanned += meetings.size();
+        return std::nullopt;
+    }
     if (m_rowsStale) {
         m_rows.clear();
         m_rows.reserve(meetings.size());

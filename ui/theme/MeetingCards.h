@@ -90,6 +90,7 @@ private:
     MeetingStore &m_store;
     QHash<QString, qsizetype> m_rows; // by id; made again after every new list
     bool m_rowsStale = true;
+    qsizetype m_scanned = 0; // meetings looked at one by one since the list changed
     QHash<QString, QList<Watcher>> m_watchers; // by id
     QHash<QString, Entry> m_entries; // by id, for watched meetings only
     QHash<QString, std::pair<Meeting, std::optional<Stamps>>> m_asked; // read at the next flush

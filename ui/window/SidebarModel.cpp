@@ -132,7 +132,11 @@ SidebarModel::SidebarModel(QObject *parent)
     });
 }
 
-SidebarModel::~SidebarModel() = default;
+SidebarModel::~SidebarModel()
+{
+    // A build on its way finishes first; what it posted back is dropped with this object.
+    m_builder.reset();
+}
 
 MeetingStore *SidebarModel::store() const
 {
@@ -462,6 +466,8 @@ void SidebarModel::onSearchTextChanged()
 
 void SidebarModel::restoreNavigation()
 {
+    ++m_buildTicket;
+    m_building = false;
     m_navKept = false;
     m_refreshQueued = false;
     beginResetModel();
@@ -512,6 +518,9 @@ QCoro::Task<void> SidebarModel::runSearch(quint64 ticket, QString text)
 void SidebarModel::refresh()
 {
     m_refreshQueued = false;
+    // A build still on its way is of an older state.
+    ++m_buildTicket;
+    m_building = false;
     // Searching, and the hits of the text not come yet: the rows stay as they are meanwhile.
     if (m_view && !m_view->searchText().isEmpty() && m_hitsFor != m_view->searchText()) {
         m_patchable = false;
@@ -520,15 +529,59 @@ void SidebarModel::refresh()
             search();
         return;
     }
-    std::optional<QList<QString>> placements;
-    apply(buildRows(&placements));
-
-    m_patchable = placements.has_value();
-    m_placements = placements ? std::move(*placements) : QList<QString>();
+    // What changes from here on is patched onto, or rebuilt over, what is built now.
     m_rebuildQueued = false;
     m_awaitingRows = false;
     m_pendingRows = {};
+    if (store() && m_view->searchText().isEmpty() && store()->meetings().size() >= m_offThreadFrom) {
+        buildOffThread();
+        return;
+    }
+    finish(buildRows());
+}
+
+void SidebarModel::buildOffThread()
+{
+    // The rows stay as they are until the new ones come; nothing is patched onto them meanwhile.
+    m_patchable = false;
+    m_building = true;
+    if (!m_builder) {
+        m_builder = std::make_unique<QThreadPool>();
+        m_builder->setMaxThreadCount(1);
+    }
+    const quint64 ticket = m_buildTicket;
+    m_builder->start([this, ticket, in = navigationInputs()]() mutable {
+        auto built = std::make_shared<BuiltRows>(navigationRows(in));
+        in = {};
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, built]() mutable {
+                if (ticket != m_buildTicket) {
+                    dispose(std::move(built));
+                    return;
+                }
+                m_building = false;
+                finish(std::move(*built));
+                dispose(std::move(built));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SidebarModel::finish(BuiltRows built)
+{
+    apply(std::move(built.rows), std::move(built.index));
+    m_patchable = built.placements.has_value();
+    m_placements = built.placements ? std::move(*built.placements) : QList<QString>();
     updateListState();
+}
+
+void SidebarModel::dispose(std::shared_ptr<void> held)
+{
+    // A long list takes a while to free: it goes where it was built.
+    if (!m_builder || !held)
+        return;
+    m_builder->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 bool SidebarModel::patchMeetings()
@@ -611,12 +664,17 @@ void SidebarModel::updateListState()
     }
 }
 
-QList<SidebarRow> SidebarModel::buildRows(std::optional<QList<QString>> *placements) const
+SidebarModel::BuiltRows SidebarModel::buildRows() const
 {
     if (!store())
         return {};
     // Any text counts, spaces too: the store then finds nothing and says so.
-    return m_view->searchText().isEmpty() ? navigationRows(placements) : searchRows();
+    if (m_view->searchText().isEmpty())
+        return navigationRows(navigationInputs());
+    BuiltRows built;
+    built.rows = searchRows();
+    built.index = indexOf(built.rows);
+    return built;
 }
 
 QList<SidebarRow> SidebarModel::searchRows() const
@@ -681,11 +739,26 @@ QList<SidebarRow> SidebarModel::sectionRows() const
     return rows;
 }
 
-QList<SidebarRow> SidebarModel::navigationRows(std::optional<QList<QString>> *placements) const
+SidebarModel::NavigationInputs SidebarModel::navigationInputs() const
 {
     const MeetingStore &library = *store();
-    const QList<Meeting> &meetings = library.meetings();
-    const QStringList &folders = library.folders();
+    NavigationInputs in;
+    in.meetings = library.meetings();
+    in.folders = library.folders();
+    in.colors = library.folderColors();
+    in.sections = sectionRows();
+    in.showAll = m_view->showAllFolders();
+    in.expanded.reserve(in.folders.size());
+    for (const QString &name : std::as_const(in.folders))
+        in.expanded.append(m_view->isExpanded(name));
+    return in;
+}
+
+SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
+{
+    const QList<Meeting> &meetings = in.meetings;
+    const QStringList &folders = in.folders;
+    BuiltRows built;
 
     // One pass sorts the meetings into their projects, each in the store's order; the others
     // (none, or a project no longer listed) are the loose ones.
@@ -713,12 +786,12 @@ QList<SidebarRow> SidebarModel::navigationRows(std::optional<QList<QString>> *pl
             shownUnder.append(QString());
         }
     }
-    if (placements && distinct)
-        *placements = std::move(shownUnder);
+    if (distinct)
+        built.placements = std::move(shownUnder);
 
-    QList<SidebarRow> rows;
+    QList<SidebarRow> &rows = built.rows;
     rows.reserve(meetings.size() + folders.size() + 16);
-    rows.append(sectionRows());
+    rows.append(in.sections);
     SidebarRow divider;
     divider.kind = SidebarRow::Kind::divider;
     divider.key = QStringLiteral("divider");
@@ -726,8 +799,7 @@ QList<SidebarRow> SidebarModel::navigationRows(std::optional<QList<QString>> *pl
 
     const qsizetype n = folders.size();
     const bool many = n >= manyProjects;
-    const qsizetype shown = many && !m_view->showAllFolders() ? collapsedProjects : n;
-    const MeetingStore::StringMap &colors = library.folderColors();
+    const qsizetype shown = many && !in.showAll ? collapsedProjects : n;
     QSet<QString> seenProjects;
     for (qsizetype position = 0; position < shown; ++position) {
         const QString &name = folders.at(position);
@@ -741,12 +813,12 @@ QList<SidebarRow> SidebarModel::navigationRows(std::optional<QList<QString>> *pl
         header.title = name;
         header.project = name;
         header.count = int(members.size());
-        const QString color = colors.value(name);
+        const QString color = in.colors.value(name);
         header.colorName = folderColorFromRaw(color) ? color : QString();
         header.canMoveUp = position > 0;
         header.canMoveDown = position < n - 1;
         header.canSort = n >= 2;
-        header.expanded = m_view->isExpanded(name);
+        header.expanded = in.expanded.value(position);
         rows.append(header);
         if (!header.expanded)
             continue;
@@ -765,7 +837,7 @@ QList<SidebarRow> SidebarModel::navigationRows(std::optional<QList<QString>> *pl
         more.kind = SidebarRow::Kind::moreProjects;
         more.key = QStringLiteral("more");
         more.count = int(n - collapsedProjects);
-        more.expanded = m_view->showAllFolders();
+        more.expanded = in.showAll;
         rows.append(more);
     }
 
@@ -782,15 +854,22 @@ QList<SidebarRow> SidebarModel::navigationRows(std::optional<QList<QString>> *pl
         hint.libraryEmpty = meetings.isEmpty();
         rows.append(hint);
     }
-    return rows;
+    built.index = indexOf(rows);
+    return built;
 }
 
-void SidebarModel::apply(QList<SidebarRow> next)
+QHash<QString, int> SidebarModel::indexOf(const QList<SidebarRow> &rows)
 {
-    QSet<QString> wanted;
-    wanted.reserve(next.size());
-    for (const SidebarRow &row : std::as_const(next))
-        wanted.insert(row.key);
+    QHash<QString, int> index;
+    index.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        index.insert(rows.at(i).key, int(i));
+    return index;
+}
+
+void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, int> nextIndex)
+{
+    const QHash<QString, int> &wanted = nextIndex;
 
     // Most of a long list going or coming at once (a search begun or ended over the navigation
     // list): the rows are replaced whole, which costs the view only the rows in sight, where
@@ -800,10 +879,12 @@ void SidebarModel::apply(QList<SidebarRow> next)
     const bool mostGo = m_rows.size() - kept > wholeReplacement && kept < m_rows.size() / 2;
     const bool mostCome = next.size() - kept > wholeReplacement && kept < next.size() / 2;
     if (mostGo || mostCome) {
+        auto old = std::make_shared<QList<SidebarRow>>(std::move(m_rows));
         beginResetModel();
         m_rows = std::move(next);
         endResetModel();
-        reindex();
+        m_index = std::move(nextIndex);
+        dispose(std::move(old));
         return;
     }
 
@@ -884,15 +965,8 @@ void SidebarModel::apply(QList<SidebarRow> next)
         i += length;
     }
     flush();
-    reindex();
-}
-
-void SidebarModel::reindex()
-{
-    m_index.clear();
-    m_index.reserve(m_rows.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_index.insert(m_rows.at(i).key, int(i));
+    // The rows now hold the keys of the new list, in its order.
+    m_index = std::move(nextIndex);
 }
 
 void SidebarModel::changed(const QString &key, const QList<int> &roles)

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -99,6 +100,10 @@ public:
     // Rebuilds the rows from the store and the window's state now (a store change does it on
     // the next turn of the event loop, once for all its signals).
     void refresh();
+    // Whether a navigation list is being built on the worker; libraries of at least `meetings`
+    // meetings are built there (tests lower it).
+    [[nodiscard]] bool building() const { return m_building; }
+    void buildOffThreadFrom(qsizetype meetings) { m_offThreadFrom = meetings; }
 
     // ---- Clicks
     // A section opens, a project opens its page, a meeting opens (or is ticked while selecting).
@@ -169,11 +174,31 @@ private:
     [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
     void scheduleRefresh();
     void recount();
-    [[nodiscard]] QList<SidebarRow> buildRows(std::optional<QList<QString>> *placements = nullptr) const;
+    // What the navigation list is made of, copied here so that a worker can build the rows.
+    struct NavigationInputs {
+        QList<Meeting> meetings;
+        QStringList folders;
+        QMap<QString, QString> colors;
+        QList<SidebarRow> sections;
+        QList<bool> expanded; // by position in folders
+        bool showAll = false;
+    };
+    struct BuiltRows {
+        QList<SidebarRow> rows;
+        QHash<QString, int> index;
+        // Where each meeting of the store's list is shown, while no id is listed twice.
+        std::optional<QList<QString>> placements;
+    };
+    [[nodiscard]] BuiltRows buildRows() const;
+    [[nodiscard]] NavigationInputs navigationInputs() const;
+    [[nodiscard]] static BuiltRows navigationRows(const NavigationInputs &in);
+    [[nodiscard]] static QHash<QString, int> indexOf(const QList<SidebarRow> &rows);
+    void buildOffThread();
+    void finish(BuiltRows built);
+    void dispose(std::shared_ptr<void> held);
     // `placements`, when asked for: the project each meeting of the store's list is listed under
     // (empty: none), in the store's order; left unset when an id is listed twice, as rows then
     // cannot be traced to meetings.
-    [[nodiscard]] QList<SidebarRow> navigationRows(std::optional<QList<QString>> *placements) const;
     [[nodiscard]] QList<SidebarRow> sectionRows() const;
     // Follows a reload that only edited meetings in place, touching their rows and the badges;
     // false, and nothing done, when the edits move rows or the store's list cannot be traced.
@@ -190,8 +215,7 @@ private:
     void search();
     QCoro::Task<void> runSearch(quint64 ticket, QString text);
     // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
-    void apply(QList<SidebarRow> next);
-    void reindex();
+    void apply(QList<SidebarRow> next, QHash<QString, int> nextIndex);
     void changed(const QString &key, const QList<int> &roles);
     void changedAll(SidebarRow::Kind kind, const QList<int> &roles);
     [[nodiscard]] static QString keyOf(const Selection &selection);
@@ -206,6 +230,12 @@ private:
     QList<SidebarRow> m_rows;
     QHash<QString, int> m_index;
     bool m_refreshQueued = false;
+    // The navigation list of a large library is built on a thread of its own; a refresh meanwhile
+    // drops what it is building.
+    std::unique_ptr<QThreadPool> m_builder;
+    quint64 m_buildTicket = 0;
+    bool m_building = false;
+    qsizetype m_offThreadFrom = wholeReplacement;
 
     // What a queued refresh needs to patch rows instead of rebuilding them: where each meeting
     // of the store's list was listed at the last build, and the row changes the store reported

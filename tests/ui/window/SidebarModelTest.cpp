@@ -416,7 +416,8 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
 }
 
 // Whatever sequence of changes reaches the model, its rows end as a model built afresh would
-// hold them: the same keys in the same order and the same contents.
+// hold them: the same keys in the same order and the same contents. So too when the rows are
+// built on the worker, as a large library's are, and changes come while one is being built.
 TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
 {
     QStringList names;
@@ -427,42 +428,50 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
         meeting(day(i), meta(QStringLiteral("Incontro %1").arg(i), i % 4 ? names.at(i % 9) : QString()));
     reload();
 
-    QRandomGenerator random(20260317);
-    for (int step = 0; step < 120; ++step) {
-        const QString id = day(1 + int(random.bounded(28)));
-        const QString project = names.at(int(random.bounded(9)));
-        switch (random.bounded(7)) {
-        case 0:
-            sidebar->moveMeeting(id, random.bounded(3) ? store->folders().value(int(random.bounded(9))) : QString());
-            break;
-        case 1:
-            (void)store->reorderFolder(project, store->folders().value(int(random.bounded(9))));
-            break;
-        case 2:
-            sidebar->toggleExpanded(project);
-            break;
-        case 3:
-            sidebar->toggleShowAll();
-            break;
-        case 4:
-            (void)store->moveFolder(project, random.bounded(2) == 0);
-            break;
-        case 5:
-            view->setSearchText(random.bounded(4) == 0 ? QStringLiteral("incontro") : QString());
-            break;
-        case 6:
-            (void)store->setFolderColor(project,
-                random.bounded(2) ? std::optional<QString>(QStringLiteral("verde")) : std::nullopt);
-            break;
+    for (const bool offThread : {false, true}) {
+        SCOPED_TRACE(offThread ? "built on the worker" : "built here");
+        sidebar->buildOffThreadFrom(offThread ? 0 : SidebarModel::wholeReplacement);
+        sidebar->refresh();
+        QRandomGenerator random(20260317);
+        for (int step = 0; step < 120; ++step) {
+            const QString id = day(1 + int(random.bounded(28)));
+            const QString project = names.at(int(random.bounded(9)));
+            switch (random.bounded(7)) {
+            case 0:
+                sidebar->moveMeeting(id,
+                    random.bounded(3) ? store->folders().value(int(random.bounded(9))) : QString());
+                break;
+            case 1:
+                (void)store->reorderFolder(project, store->folders().value(int(random.bounded(9))));
+                break;
+            case 2:
+                sidebar->toggleExpanded(project);
+                break;
+            case 3:
+                sidebar->toggleShowAll();
+                break;
+            case 4:
+                (void)store->moveFolder(project, random.bounded(2) == 0);
+                break;
+            case 5:
+                view->setSearchText(random.bounded(4) == 0 ? QStringLiteral("incontro") : QString());
+                break;
+            case 6:
+                (void)store->setFolderColor(project,
+                    random.bounded(2) ? std::optional<QString>(QStringLiteral("verde")) : std::nullopt);
+                break;
+            }
+            // The index settles first, so both models search the same index; the hits of a search
+            // come a moment later.
+            MeetingIndex::shared().waitForIdle();
+            settle();
+            SidebarModel fresh;
+            fresh.setView(view.get());
+            EXPECT_TRUE(waitUntil([&] { return !sidebar->building() && sidebar->rows() == fresh.rows(); }))
+                << "step " << step;
+            ASSERT_EQ(sidebar->rows(), fresh.rows()) << "step " << step;
+            EXPECT_EQ(sidebar->rowOf(sidebar->rows().last().key), sidebar->rowCount() - 1) << "step " << step;
         }
-        // The index settles first, so both models search the same index; the hits of a search
-        // come a moment later.
-        MeetingIndex::shared().waitForIdle();
-        settle();
-        SidebarModel fresh;
-        fresh.setView(view.get());
-        EXPECT_TRUE(waitUntil([&] { return sidebar->rows() == fresh.rows(); })) << "step " << step;
-        ASSERT_EQ(sidebar->rows(), fresh.rows()) << "step " << step;
     }
 }
 
@@ -551,10 +560,12 @@ TEST_F(SidebarModelTest, ALongListIsReplacedWholeBySearchingAndComesBackAfter)
     }
     reload();
     MeetingIndex::shared().waitForIdle();
+    // A list this long is built on the worker.
+    ASSERT_TRUE(waitUntil([&] { return !sidebar->building(); }));
     const auto fresh = [&] {
         SidebarModel model;
         model.setView(view.get());
-        waitUntil([&] { return model.rows() == sidebar->rows(); });
+        waitUntil([&] { return !model.building() && model.rows() == sidebar->rows(); });
         return model.rows();
     };
     const QList<SidebarRow> navigation = sidebar->rows();
@@ -582,7 +593,7 @@ TEST_F(SidebarModelTest, ALongListIsReplacedWholeBySearchingAndComesBackAfter)
     MeetingIndex::shared().waitForIdle();
     settle();
     view->setSearchText({});
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return !sidebar->building(); }));
     EXPECT_EQ(role(QStringLiteral("meeting:") + ids.last(), Role::TitleRole).toString(), QStringLiteral("Rinominato"));
     EXPECT_EQ(sidebar->rows(), fresh());
 }
