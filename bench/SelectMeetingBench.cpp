@@ -72,9 +72,12 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The meeting page in the window, found through the visual tree (it is a delegate's item).
+// The meeting page in view, found through the visual tree (it is a loader's item; the page it
+// replaced may still be there, hidden, until it is torn down).
 QQuickItem *pageIn(QQuickItem *item)
 {
+    if (!item->isVisible())
+        return nullptr;
     if (item->objectName() == QLatin1String("meetingPage"))
         return item;
     for (QQuickItem *child : item->childItems()) {

@@ -158,15 +158,25 @@ void MeetingDetailViewModel::lookUpMeeting()
 {
     if (!m_store)
         return;
-    for (const Meeting &meeting : m_store->meetings()) {
-        if (meeting.id == m_meetingID) {
-            if (meeting != m_meeting) {
-                m_meeting = meeting;
-                Q_EMIT meetingChanged();
-            }
+    const QList<Meeting> &meetings = m_store->meetings();
+    const auto found = [&](const Meeting &meeting) {
+        if (meeting != m_meeting) {
+            m_meeting = meeting;
+            Q_EMIT meetingChanged();
+        }
+    };
+    if (m_meetingIndex >= 0 && m_meetingIndex < meetings.size() && meetings.at(m_meetingIndex).id == m_meetingID) {
+        found(meetings.at(m_meetingIndex));
+        return;
+    }
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        if (meetings.at(i).id == m_meetingID) {
+            m_meetingIndex = i;
+            found(meetings.at(i));
             return;
         }
     }
+    m_meetingIndex = -1;
     // Gone from the list (moved to the trash, say): the last record stays, so that the drafts
     // still know where they belonged, and the page shows nothing.
     if (m_meeting && m_meetingID == m_meeting->id)

@@ -478,6 +478,8 @@ private:
 
     QString m_meetingID;
     std::optional<Meeting> m_meeting;
+    // Where the meeting was last found in the store's list: tried first, the list being long.
+    qsizetype m_meetingIndex = -1;
     QString m_highlight;
     std::optional<QString> m_focusFile;
     std::optional<int> m_focusLine;
