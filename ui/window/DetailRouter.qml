@@ -12,70 +12,15 @@ Item {
 
     property ContentViewModel view
 
-    // One page per page identity: a new key builds a new page with its default state. The page
-    // it replaces is hidden, writes its drafts at once and is torn down after the new page's
-    // first frame, so that taking it apart does not hold up that frame.
-    readonly property string pageKey: view ? view.pageKey : ""
-    property Item current: null
-    property var retired: []
+    Repeater {
+        // One element per page identity: a new key builds a new page with its default state.
+        model: router.view ? [router.view.pageKey] : []
 
-    onPageKeyChanged: build()
-    Component.onCompleted: build()
-
-    function build() {
-        // At most one page waits: one left from an earlier selection goes now.
-        dropRetired()
-        const old = router.current
-        const meetingID = view && view.pageName === "meeting" ? view.pageMeetingID : ""
-        if (old) {
-            old.retire()
-            // A page of the same meeting reads what the retired one leaves: that one goes first.
-            if (old.meetingID.length > 0 && old.meetingID === meetingID)
-                old.destroy()
-            else
-                router.retired = [old]
-        }
-        router.current = view ? holderComponent.createObject(router, {
-            pageName: view.pageName,
-            meetingID: meetingID
-        }) : null
-        if (!(router.Window.window && router.Window.window.visible))
-            dropRetired()
-    }
-
-    function dropRetired() {
-        if (router.retired.length === 0)
-            return
-        for (const holder of router.retired)
-            holder.destroy()
-        router.retired = []
-    }
-
-    Connections {
-        target: router.Window.window
-        enabled: router.retired.length > 0
-        function onFrameSwapped() { Qt.callLater(router.dropRetired) }
-    }
-
-    Component {
-        id: holderComponent
-
-        Loader {
-            id: holder
-            // Fixed when the page is made: a retired page keeps showing what it was made for.
-            property string pageName
-            property string meetingID
-
-            function retire() {
-                visible = false
-                if (pageName === "meeting" && item)
-                    item.model.flushSaves()
-            }
-
+        delegate: Loader {
             width: router.width
             height: router.height
             sourceComponent: {
-                switch (holder.pageName) {
+                switch (router.view.pageName) {
                 case "live":
                     return livePage
                 case "meeting":
@@ -108,24 +53,6 @@ Item {
                     return sectionPage
                 }
             }
-
-            // Inside the holder, so that the page takes the holder's meeting and no other.
-            Component {
-                id: meetingPage
-                MeetingDetailView {
-                    objectName: "meetingPage"
-                    meetingID: holder.meetingID
-                    searchText: router.view.searchText
-                    focusFile: router.view.focusFile
-                    focusLine: router.view.focusLine
-                    viewMode: router.view.viewMode
-                    onOpenMeetingRequested: id => router.view.openMeeting(id)
-                    onOpenProjectRequested: name => router.view.openProject(name)
-                    onCompareRequested: id => router.view.compareWith(id)
-                    callJoiner: router.view.callJoiner
-                    onViewModeEdited: mode => router.view.viewMode = mode
-                }
-            }
         }
     }
 
@@ -134,6 +61,23 @@ Item {
         LiveRecordingPane {
             objectName: "livePage"
             view: router.view
+        }
+    }
+
+    Component {
+        id: meetingPage
+        MeetingDetailView {
+            objectName: "meetingPage"
+            meetingID: router.view.pageMeetingID
+            searchText: router.view.searchText
+            focusFile: router.view.focusFile
+            focusLine: router.view.focusLine
+            viewMode: router.view.viewMode
+            onOpenMeetingRequested: id => router.view.openMeeting(id)
+            onOpenProjectRequested: name => router.view.openProject(name)
+            onCompareRequested: id => router.view.compareWith(id)
+            callJoiner: router.view.callJoiner
+            onViewModeEdited: mode => router.view.viewMode = mode
         }
     }
 
