@@ -72,8 +72,11 @@ TEST_F(DecisionsViewQmlTest, ChoosingAProjectNarrowsTheCardsAndACardOpensItsMeet
 {
     QQuickItem *root = showPage();
     ASSERT_TRUE(root);
-    settle();
-    EXPECT_EQ(cards(), 3); // the decisions were rebuilt on appearance
+    // The decisions were rebuilt on appearance; the cards follow on a later turn.
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return cards() == 3;
+    })) << cards();
     shot(u"decisions-months"_qs);
     ASSERT_TRUE(named(u"showOlderButton"_qs));
     EXPECT_TRUE(named(u"showOlderButton"_qs)->isVisible());

@@ -114,8 +114,13 @@ TEST_F(AIActionsQmlTest, TheQuestionsTabSavesAnswersClearsAndAsks)
     model->setTab(MeetingDetailViewModel::Tab::ask);
     settle();
     ASSERT_TRUE(item("askConversation"));
-    const QList<QQuickItem *> saves = itemsNamed(m_view->contentItem(), QStringLiteral("saveAnswerButton"));
-    ASSERT_EQ(saves.size(), 2);
+    // The conversation is a lazy list: its rows are made as it lays itself out.
+    QList<QQuickItem *> saves;
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        saves = itemsNamed(m_view->contentItem(), QStringLiteral("saveAnswerButton"));
+        return saves.size() == 2;
+    })) << saves.size();
     EXPECT_EQ(saves.first()->property("text").toString(), QStringLiteral("Salva nelle mie note"));
     pressInCard(saves.first());
     EXPECT_TRUE(readFile(m_folder + QStringLiteral("/mynotes.md")).endsWith("### Chi c'era?\n\n**Anna** e Marco."));

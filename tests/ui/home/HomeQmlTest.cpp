@@ -127,7 +127,13 @@ TEST_F(HomeQmlTest, TheHomeScreenHandsOnAndTheBriefIsSaved)
     EXPECT_TRUE(m_calendar->isShowingAllCalendars());
     clickOn("homeCalendars");
 
-    // "Registra" on the event without a link.
+    // "Registra" on the event without a link, once the events of every calendar have been
+    // worked out (on a worker) and the popover has gone.
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return !m_calendar->isLoading() && !m_calendar->isReloadPending() && !visibleNamed("homeAllCalendars")
+            && visibleNamed("homeCall", 1);
+    }));
     QSignalSpy recorded(page, SIGNAL(recordRequested(QString, QString, QString)));
     clickOn("homeCall", 1);
     ASSERT_EQ(recorded.size(), 1);
