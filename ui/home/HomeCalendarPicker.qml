@@ -10,6 +10,10 @@ Popup {
 
     required property HomeViewModel model
 
+    // A press on its own button is left to the button, which closes it: closed on the press,
+    // the click would open it again.
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+
     component PickerRow: AbstractButton {
         id: pickerRow
         property bool ticked: false

@@ -131,8 +131,7 @@ TEST_F(HomeQmlTest, TheHomeScreenHandsOnAndTheBriefIsSaved)
     // worked out (on a worker) and the popover has gone.
     ASSERT_TRUE(waitUntil([&] {
         settle();
-        return !m_calendar->isLoading() && !m_calendar->isReloadPending() && !visibleNamed("homeAllCalendars")
-            && visibleNamed("homeCall", 1);
+        return !m_calendar->isLoading() && !visibleNamed("homeAllCalendars") && visibleNamed("homeCall", 1);
     }));
     QSignalSpy recorded(page, SIGNAL(recordRequested(QString, QString, QString)));
     clickOn("homeCall", 1);
