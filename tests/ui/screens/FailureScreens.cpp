@@ -112,7 +112,9 @@ struct World {
         write(s_meeting,
             u"transcript.json"_qs,
             uR"([{"start":2.0,"end":6.0,"text":"Partiamo dalle consegne [drop]","speaker":"me"}])"_qs);
-        write(u"2026-03-19_10-00-00"_qs, u"meta.json"_qs, uR"({"title":"Primo incontro","folder":"Delta"})"_qs);
+        // The mark in the title as well: the project's digest, which the synthesis asks with, lists
+        // every meeting's title whatever the store has read of its decisions yet.
+        write(u"2026-03-19_10-00-00"_qs, u"meta.json"_qs, uR"({"title":"Primo incontro [529]","folder":"Delta"})"_qs);
         write(u"2026-03-19_10-00-00"_qs,
             u"notes.md"_qs,
             u"# Primo incontro\n\n## Decisioni\n- Fornitore confermato [529]\n"_qs);
