@@ -3,6 +3,7 @@
 #include "tests/support/StreamServer.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 
@@ -23,6 +24,18 @@ protected:
     {
         NorvaneTest::SetUp();
         ASSERT_TRUE(m_server.start());
+    }
+
+    void TearDown() override
+    {
+        // The managers this case let go are deleted now, while the event loop runs, each taking
+        // its network thread down with it; left to the end of the program, a thread still
+        // finishing there leaves its objects to the leak checker.
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        NorvaneTest::TearDown();
     }
 
     NetworkCall::Result get(const QString &path, NetworkCall::Options options = {})

@@ -424,10 +424,22 @@ void ControlPresser::typeInto(QQuickItem *item, const QString &where)
     if (!field)
         return;
     if (!field->hasActiveFocus()) {
-        // A view still taking what its workers made may move focus once meanwhile: once they
-        // are done, a second click tells a field that never takes focus from one that did.
+        // A view still taking what its workers made, or a popup the click closed that hands focus
+        // back at the end of its exit, may move focus once meanwhile: once they are done, a second
+        // click tells a field that never takes focus from one that did.
         QThreadPool::globalInstance()->waitForDone(2000);
-        settle();
+        const auto popupsAtRest = [this] {
+            for (QObject *object : m_window.contentItem()->findChildren<QObject *>())
+                if (object->inherits("QQuickPopup")
+                    && object->property("visible").toBool() != object->property("opened").toBool())
+                    return false;
+            return true;
+        };
+        QElapsedTimer resting;
+        resting.start();
+        do
+            settle();
+        while (!popupsAtRest() && resting.elapsed() < 2000);
         if (field)
             click();
     }
