@@ -125,6 +125,14 @@ TEST(RecordPayloadTest, ReadsWhatQtsJsonWriterWrote)
     ASSERT_TRUE(read) << qPrintable(read.error());
     EXPECT_EQ(read->record.string(u"t"_qs), u"é/😀A"_qs);
     EXPECT_EQ(read->record.string(u"lone"_qs), QString(QChar(0xd800)) + u"x"_qs);
+
+    // Written again, a lone surrogate goes as its escape (UTF-8 has none) and reads back as it was.
+    QByteArray written;
+    RecordPayload::write(read->record, {}, written);
+    const auto again = RecordPayload::read(written);
+    ASSERT_TRUE(again) << written.constData();
+    EXPECT_EQ(again->record, read->record) << written.constData();
+    EXPECT_TRUE(written.contains("\\ud800x")) << written.constData();
 }
 
 TEST(RecordPayloadTest, RefusesWhatIsNotARecord)

@@ -103,6 +103,11 @@ public:
 
     void string(QStringView text)
     {
+        // A lone surrogate has no UTF-8: it is written as its escape, which reads back as it was.
+        if (hasLoneSurrogate(text)) {
+            stringWithLoneSurrogates(text);
+            return;
+        }
         // UTF-8 straight into place; only what follows the first byte to escape is redone.
         reserve(3 * text.size() + 2);
         char *start = m_out.data() + m_pos;
@@ -135,6 +140,42 @@ public:
     }
 
 private:
+    static bool hasLoneSurrogate(QStringView text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!text[i].isSurrogate())
+                continue;
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else
+                return true;
+        }
+        return false;
+    }
+
+    void stringWithLoneSurrogates(QStringView text)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        append('"');
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!text[i].isSurrogate())
+                continue;
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            escaped(text.mid(from, i - from).toUtf8());
+            const char16_t unit = text[i].unicode();
+            const char code[]
+                = {'\\', 'u', hex[(unit >> 12) & 0xf], hex[(unit >> 8) & 0xf], hex[(unit >> 4) & 0xf], hex[unit & 0xf]};
+            append(QByteArrayView(code, sizeof code));
+            from = i + 1;
+        }
+        escaped(text.mid(from).toUtf8());
+        append('"');
+    }
+
     void escaped(const QByteArray &rest)
     {
         const char *p = rest.constData();
