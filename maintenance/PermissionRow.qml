@@ -64,7 +64,7 @@ Rectangle {
             topPadding: 2
             width: parent.width
             wrapMode: Text.Wrap
-            text: qsTr("Concesso? Riavvia Norvane una volta per attivarlo. Se il permesso non è comparso, aprilo dalle Impostazioni.")
+            text: qsTr("Appena avviato quello che manca (il server audio, il servizio delle notifiche), riavvia Norvane una volta perché lo trovi.")
             color: Qt.rgba(0.95, 0.55, 0.1, 1)
             font.pixelSize: Fonts.caption
         }

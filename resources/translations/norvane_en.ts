@@ -4184,10 +4184,6 @@
 <context>
     <name>PermissionRow</name>
     <message>
-        <source>Concesso? Riavvia Norvane una volta per attivarlo. Se il permesso non è comparso, aprilo dalle Impostazioni.</source>
-        <translation>Granted? Restart Norvane once to turn it on. If the permission did not appear, open it from Settings.</translation>
-    </message>
-    <message>
         <source>Concesso</source>
         <translation>Granted</translation>
     </message>
@@ -4198,6 +4194,10 @@
     <message>
         <source>Consenti</source>
         <translation>Allow</translation>
+    </message>
+    <message>
+        <source>Appena avviato quello che manca (il server audio, il servizio delle notifiche), riavvia Norvane una volta perché lo trovi.</source>
+        <translation>Once what is missing is running (the sound server, the notification service), restart Norvane once so that it finds it.</translation>
     </message>
 </context>
 <context>
@@ -4965,10 +4965,6 @@
         <translation>To record your voice.</translation>
     </message>
     <message>
-        <source>Hai concesso «Registrazione schermo»? Riavvia Norvane una volta per attivarla. Se il permesso non è comparso, aprilo dalle impostazioni del sistema.</source>
-        <translation>Did you grant “Screen recording”? Restart Norvane once to turn it on. If the permission did not appear, open it from the system settings.</translation>
-    </message>
-    <message>
         <source>Quando registrare</source>
         <translation>When to record</translation>
     </message>
@@ -4987,6 +4983,10 @@
     <message>
         <source>Per catturare la voce dell'interlocutore: l'audio che esce dal computer, preso dal server audio (PulseAudio o PipeWire). Senza, registri comunque il tuo microfono.</source>
         <translation>To capture the other side's voice: the audio that comes out of the computer, taken from the sound server (PulseAudio or PipeWire). Without it, you still record your microphone.</translation>
+    </message>
+    <message>
+        <source>L'audio del sistema arriva dal server audio: avvia PulseAudio o PipeWire (con pipewire-pulse), poi riavvia Norvane una volta.</source>
+        <translation>System audio comes from the sound server: start PulseAudio or PipeWire (with pipewire-pulse), then restart Norvane once.</translation>
     </message>
 </context>
 <context>

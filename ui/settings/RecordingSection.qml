@@ -72,7 +72,7 @@ Column {
             id: hint
             x: 22
             width: parent.width - 24
-            text: qsTr("Hai concesso «Registrazione schermo»? Riavvia Norvane una volta per attivarla. Se il permesso non è comparso, aprilo dalle impostazioni del sistema.")
+            text: qsTr("L'audio del sistema arriva dal server audio: avvia PulseAudio o PipeWire (con pipewire-pulse), poi riavvia Norvane una volta.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Fonts.callout
