@@ -72,15 +72,6 @@ World &world()
     return shared;
 }
 
-void record(benchmark::State &state, std::vector<double> &samples)
-{
-    std::sort(samples.begin(), samples.end());
-    if (!samples.empty()) {
-        state.counters["median_ms"] = samples[samples.size() / 2];
-        state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    }
-}
-
 // Memory line, four event rows with their meetings and brief marks, today's actions, the
 // recent cards: what the page computes when it appears.
 void homeEvaluation(benchmark::State &state)
@@ -98,7 +89,7 @@ void homeEvaluation(benchmark::State &state)
         state.SetIterationTime(ms / 1000);
         samples.push_back(ms);
     }
-    record(state, samples);
+    BenchWorkspace::reportPercentiles(state, std::move(samples));
     HomeViewModel home;
     home.setStore(&MeetingStore::shared());
     home.setCalendar(w.calendar.get());
@@ -150,7 +141,7 @@ void openPicker(benchmark::State &state)
         QMetaObject::invokeMethod(popup, "close");
         loop.exec();
     }
-    record(state, samples);
+    BenchWorkspace::reportPercentiles(state, std::move(samples));
 }
 
 } // namespace

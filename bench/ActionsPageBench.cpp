@@ -5,6 +5,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/files/index/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/PeopleDigest.h"
 #include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"
 #include "ui/actions/ActionsViewModel.h"
@@ -139,7 +140,7 @@ void peopleOnAppearing(benchmark::State &state)
         lib.store.reloadDecisions();
         state.ResumeTiming();
         // The cards as the page's worker makes them.
-        const QList<PeopleCards::Card> cards = PeopleCards::sorted(PeopleCards::build({lib.store.actions(),
+        const QList<PeopleCards::Card> cards = PeopleDigest::sorted(PeopleCards::build({lib.store.actions(),
             lib.store.decisions(),
             lib.store.meetings(),
             lib.store.personAliasMap(),

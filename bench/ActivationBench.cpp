@@ -89,11 +89,7 @@ void activation(benchmark::State &state)
         Library::settle();
         cpu.push_back(threadCpuMs() - before);
     }
-    std::sort(cpu.begin(), cpu.end());
-    if (!cpu.empty()) {
-        state.counters["main_cpu_median_ms"] = cpu[cpu.size() / 2];
-        state.counters["main_cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
-    }
+    BenchWorkspace::reportPercentiles(state, std::move(cpu), "main_cpu_");
     state.counters["meetings"] = double(lib.ids.size());
 }
 

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,6 +87,15 @@ int run(int argc, char **argv, const std::function<void()> &setUp)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+void reportPercentiles(benchmark::State &state, std::vector<double> samples, const std::string &prefix)
+{
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters[prefix + "median_ms"] = samples[samples.size() / 2];
+    state.counters[prefix + "p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
 }
 
 } // namespace BenchWorkspace

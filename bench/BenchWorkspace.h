@@ -2,7 +2,11 @@
 
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
+#include <string>
+#include <vector>
 
 // One private folder for a benchmark run: generated libraries live there, and HOME, the
 // XDG folders and the defaults point into it, so no run touches the user's own files.
@@ -31,5 +35,9 @@ qint64 listAndStatFolders(const QString &root);
 // Gives every file and folder under `root` a modification time a day old: the library of a
 // real user, not one written a moment ago (a file that fresh is read again on every reload).
 void backdate(const QString &root);
+
+// Writes the median and the 99th percentile of `samples` as the counters "<prefix>median_ms"
+// and "<prefix>p99_ms"; nothing when there are none.
+void reportPercentiles(benchmark::State &state, std::vector<double> samples, const std::string &prefix = {});
 
 } // namespace BenchWorkspace

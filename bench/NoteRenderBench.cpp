@@ -3,6 +3,7 @@
 // shown in a window until its first frame, as its own scroll view (only the rows in view made)
 // beside the same rows all made in a host's column, as the former Repeater of every row did.
 
+#include "bench/BenchWorkspace.h"
 #include "ui/notes/InlineMarkdown.h"
 #include "ui/notes/NoteRenderModel.h"
 #include "ui/theme/IconTable.h"
@@ -142,11 +143,7 @@ void BM_ShowNote(benchmark::State &state)
         object.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    std::sort(samples.begin(), samples.end());
-    if (!samples.empty()) {
-        state.counters["median_ms"] = samples[samples.size() / 2];
-        state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    }
+    BenchWorkspace::reportPercentiles(state, std::move(samples));
     state.counters["rows_made"] = double(made);
 }
 BENCHMARK(BM_ShowNote)

@@ -129,17 +129,10 @@ void select(benchmark::State &state, const std::function<QString(int)> &idAt)
         complete.push_back(double(clock.nsecsElapsed()) / 1e6);
         state.ResumeTiming();
     }
-    const auto percentiles = [&](std::vector<double> &values, const char *median, const char *p99) {
-        std::sort(values.begin(), values.end());
-        if (values.empty())
-            return;
-        state.counters[median] = values[values.size() / 2];
-        state.counters[p99] = values[std::min(values.size() - 1, values.size() * 99 / 100)];
-    };
-    percentiles(samples, "median_ms", "p99_ms");
-    percentiles(complete, "complete_median_ms", "complete_p99_ms");
+    BenchWorkspace::reportPercentiles(state, std::move(samples));
+    BenchWorkspace::reportPercentiles(state, std::move(complete), "complete_");
     // The main thread's own time of the same stretch: what the machine's other work cannot add.
-    percentiles(cpu, "cpu_median_ms", "cpu_p99_ms");
+    BenchWorkspace::reportPercentiles(state, std::move(cpu), "cpu_");
     state.counters["meetings"] = double(w.ids.size());
 }
 
@@ -174,11 +167,7 @@ void redrawPage(benchmark::State &state)
         samples.push_back(ms);
     }
     root->setOpacity(1);
-    std::sort(samples.begin(), samples.end());
-    if (!samples.empty()) {
-        state.counters["median_ms"] = samples[samples.size() / 2];
-        state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    }
+    BenchWorkspace::reportPercentiles(state, std::move(samples));
 }
 
 } // namespace

@@ -47,15 +47,6 @@ void library()
     MeetingIndex::shared().waitForIdle();
 }
 
-void record(benchmark::State &state, std::vector<double> &samples)
-{
-    std::sort(samples.begin(), samples.end());
-    if (!samples.empty()) {
-        state.counters["median_ms"] = samples[samples.size() / 2];
-        state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    }
-}
-
 // A new window with `qml` until its first frame is drawn; with `complete`, also until a frame
 // shows what `complete` says the window still had to make.
 // With `engine`, every window is made in that one engine, as the application makes its windows
@@ -100,12 +91,8 @@ void firstFrame(benchmark::State &state,
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    record(state, samples);
-    std::sort(whole.begin(), whole.end());
-    if (!whole.empty()) {
-        state.counters["page_median_ms"] = whole[whole.size() / 2];
-        state.counters["page_p99_ms"] = whole[std::min(whole.size() - 1, whole.size() * 99 / 100)];
-    }
+    BenchWorkspace::reportPercentiles(state, std::move(samples));
+    BenchWorkspace::reportPercentiles(state, std::move(whole), "page_");
 }
 
 // The engine the windows of the "inApp" runs share.
@@ -178,7 +165,7 @@ void changeOfSection(benchmark::State &state)
         state.SetIterationTime(ms / 1000);
         samples.push_back(ms);
     }
-    record(state, samples);
+    BenchWorkspace::reportPercentiles(state, std::move(samples));
 }
 
 } // namespace

@@ -161,11 +161,7 @@ void searchKeystroke(benchmark::State &state)
         longer = !longer;
         benchmark::DoNotOptimize(model.rowCount());
     }
-    std::sort(cpu.begin(), cpu.end());
-    if (!cpu.empty()) {
-        state.counters["main_cpu_median_ms"] = cpu[cpu.size() / 2];
-        state.counters["main_cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
-    }
+    BenchWorkspace::reportPercentiles(state, std::move(cpu), "main_cpu_");
     state.counters["rows"] = model.rowCount();
     lib.view->setSearchText({});
     settle();

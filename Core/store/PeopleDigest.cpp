@@ -42,12 +42,6 @@ QStringList folded(const QStringList &names)
     return out;
 }
 
-qint64 seenKey(const PersonSummary &summary, DigestText::EpochMSecs &epoch)
-{
-    // Never seen counts as the distant past.
-    return summary.lastSeen ? epoch(*summary.lastSeen) : std::numeric_limits<qint64>::min();
-}
-
 } // namespace
 
 namespace PeopleDigest {
@@ -256,43 +250,6 @@ QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sourc
         out.append(std::move(summary));
     }
     return out;
-}
-
-QList<PersonSummary> sorted(QList<PersonSummary> summaries)
-{
-    // Each key made once: a local date's conversion is costly, a comparison is not.
-    DigestText::EpochMSecs epoch;
-    QList<std::tuple<qsizetype, qint64, qsizetype>> keys; // open actions, last seen, position
-    keys.reserve(summaries.size());
-    for (qsizetype i = 0; i < summaries.size(); ++i)
-        keys.append({summaries.at(i).open.size(), seenKey(summaries.at(i), epoch), i});
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
-        if (std::get<0>(a) != std::get<0>(b))
-            return std::get<0>(a) > std::get<0>(b);
-        return std::get<1>(a) > std::get<1>(b);
-    });
-    QList<PersonSummary> out;
-    out.reserve(summaries.size());
-    for (const auto &key : std::as_const(keys))
-        out.append(std::move(summaries[std::get<2>(key)]));
-    return out;
-}
-
-QList<PersonSummary> reordered(QList<PersonSummary> fresh, const QList<PersonSummary> &keepingOrderOf)
-{
-    QHash<QString, qsizetype> position;
-    for (qsizetype i = 0; i < keepingOrderOf.size(); ++i)
-        if (!position.contains(keepingOrderOf.at(i).name))
-            position.insert(keepingOrderOf.at(i).name, i);
-    constexpr qsizetype unknown = std::numeric_limits<qsizetype>::max();
-    std::stable_sort(fresh.begin(), fresh.end(), [&](const PersonSummary &a, const PersonSummary &b) {
-        const qsizetype ka = position.value(a.name, unknown);
-        const qsizetype kb = position.value(b.name, unknown);
-        if (ka != kb)
-            return ka < kb;
-        return ProjectNames::looseLess(a.name, b.name);
-    });
-    return fresh;
 }
 
 } // namespace PeopleDigest

@@ -2,7 +2,9 @@
 
 #include "Core/store/ActionItem.h"
 #include "Core/store/DecisionItem.h"
+#include "Core/store/DigestText.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/ProjectNames.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -10,8 +12,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
+#include <algorithm>
+#include <limits>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 // What the library holds about one person; identified by `name`.
@@ -90,10 +95,51 @@ struct Positions {
 // The summaries of many people over the same lists in one pass, in the order given.
 [[nodiscard]] QList<PersonSummary> summaries(const QList<Person> &people, const Sources &sources);
 
-// More open actions first, then the one seen most recently (never seen last); stable.
-[[nodiscard]] QList<PersonSummary> sorted(QList<PersonSummary> summaries);
+// More open actions first, then the one seen most recently (never seen last); stable. For any
+// record of a person with `open` (a list) and `lastSeen` (an optional date): the summaries here,
+// the people page's cards.
+template <typename PersonRecord> [[nodiscard]] QList<PersonRecord> sorted(QList<PersonRecord> people)
+{
+    // Each key made once: a local date's conversion is costly, a comparison is not.
+    DigestText::EpochMSecs epoch;
+    QList<std::tuple<qsizetype, qint64, qsizetype>> keys; // open actions, last seen, position
+    keys.reserve(people.size());
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        const PersonRecord &person = people.at(i);
+        keys.append({qsizetype(person.open.size()),
+            person.lastSeen ? epoch(*person.lastSeen) : std::numeric_limits<qint64>::min(),
+            i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+        if (std::get<0>(a) != std::get<0>(b))
+            return std::get<0>(a) > std::get<0>(b);
+        return std::get<1>(a) > std::get<1>(b);
+    });
+    QList<PersonRecord> out;
+    out.reserve(people.size());
+    for (const auto &key : std::as_const(keys))
+        out.append(std::move(people[std::get<2>(key)]));
+    return out;
+}
 
-// The fresh summaries in the order of the shown ones; new people follow in collation order.
-[[nodiscard]] QList<PersonSummary> reordered(QList<PersonSummary> fresh, const QList<PersonSummary> &keepingOrderOf);
+// The fresh records in the order of the shown ones, by `name`; new people follow in collation
+// order.
+template <typename PersonRecord>
+[[nodiscard]] QList<PersonRecord> reordered(QList<PersonRecord> fresh, const QList<PersonRecord> &keepingOrderOf)
+{
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < keepingOrderOf.size(); ++i)
+        if (!position.contains(keepingOrderOf.at(i).name))
+            position.insert(keepingOrderOf.at(i).name, i);
+    constexpr qsizetype unknown = std::numeric_limits<qsizetype>::max();
+    std::stable_sort(fresh.begin(), fresh.end(), [&](const PersonRecord &a, const PersonRecord &b) {
+        const qsizetype ka = position.value(a.name, unknown);
+        const qsizetype kb = position.value(b.name, unknown);
+        if (ka != kb)
+            return ka < kb;
+        return ProjectNames::looseLess(a.name, b.name);
+    });
+    return fresh;
+}
 
 } // namespace PeopleDigest

@@ -1,7 +1,6 @@
 #include "ui/actions/PeopleCards.h"
 
 #include "Core/base/TextKit.h"
-#include "Core/store/DigestText.h"
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectNames.h"
 
@@ -9,8 +8,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
-#include <tuple>
 
 namespace PeopleCards {
 
@@ -116,46 +113,6 @@ bool patch(QList<Card> &built, const QList<ActionItem> &actions, qint32 at)
         }
     }
     return changed;
-}
-
-QList<Card> sorted(QList<Card> cards)
-{
-    DigestText::EpochMSecs epoch;
-    QList<std::tuple<qsizetype, qint64, qsizetype>> keys; // open actions, last seen, position
-    keys.reserve(cards.size());
-    for (qsizetype i = 0; i < cards.size(); ++i) {
-        const Card &card = cards.at(i);
-        keys.append({qsizetype(card.open.size()),
-            card.lastSeen ? epoch(*card.lastSeen) : std::numeric_limits<qint64>::min(),
-            i});
-    }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
-        if (std::get<0>(a) != std::get<0>(b))
-            return std::get<0>(a) > std::get<0>(b);
-        return std::get<1>(a) > std::get<1>(b);
-    });
-    QList<Card> out;
-    out.reserve(cards.size());
-    for (const auto &key : std::as_const(keys))
-        out.append(std::move(cards[std::get<2>(key)]));
-    return out;
-}
-
-QList<Card> reordered(QList<Card> fresh, const QList<Card> &keepingOrderOf)
-{
-    QHash<QString, qsizetype> position;
-    for (qsizetype i = 0; i < keepingOrderOf.size(); ++i)
-        if (!position.contains(keepingOrderOf.at(i).name))
-            position.insert(keepingOrderOf.at(i).name, i);
-    constexpr qsizetype unknown = std::numeric_limits<qsizetype>::max();
-    std::stable_sort(fresh.begin(), fresh.end(), [&](const Card &a, const Card &b) {
-        const qsizetype ka = position.value(a.name, unknown);
-        const qsizetype kb = position.value(b.name, unknown);
-        if (ka != kb)
-            return ka < kb;
-        return ProjectNames::looseLess(a.name, b.name);
-    });
-    return fresh;
 }
 
 } // namespace PeopleCards

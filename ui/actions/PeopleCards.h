@@ -68,9 +68,6 @@ struct Card {
 // had when the cards were made: only its owners' open actions can differ. True when a card changed.
 bool patch(QList<Card> &built, const QList<ActionItem> &actions, qint32 at);
 
-// More open actions first, then the one seen most recently (never seen last); stable.
-[[nodiscard]] QList<Card> sorted(QList<Card> cards);
-// The fresh cards in the order of the shown ones; new people follow in collation order.
-[[nodiscard]] QList<Card> reordered(QList<Card> fresh, const QList<Card> &keepingOrderOf);
+// Their order: PeopleDigest::sorted and PeopleDigest::reordered.
 
 } // namespace PeopleCards

@@ -3,6 +3,7 @@
 #include "Core/base/Clock.h"
 #include "Core/base/DateText.h"
 #include "Core/base/TextKit.h"
+#include "Core/store/PeopleDigest.h"
 #include "ui/theme/ShortDate.h"
 
 #include "ui/actions/OffThread.h"
@@ -416,8 +417,8 @@ void PeopleViewModel::run()
                 m_owners = std::move(made.owners);
                 const bool afresh = std::exchange(m_sortAfresh, false);
                 m_loaded = true;
-                show(afresh ? PeopleCards::sorted(std::move(made.cards))
-                            : PeopleCards::reordered(std::move(made.cards), m_rows));
+                show(afresh ? PeopleDigest::sorted(std::move(made.cards))
+                            : PeopleDigest::reordered(std::move(made.cards), m_rows));
             }
             if (m_pending || generation != m_generation)
                 run();

@@ -1,3 +1,4 @@
+#include "Core/store/PeopleDigest.h"
 #include "tests/ui/ModelMirror.h"
 #include "tests/ui/actions/ActionsFixture.h"
 #include "ui/actions/MergePersonModel.h"
@@ -296,7 +297,7 @@ TEST_F(PeopleTest, ATickPatchesItsOwnersCardInPlaceAsAFreshMakingWould)
         PeopleViewModel fresh(store.get());
         fresh.appear();
         ASSERT_TRUE(waitUntil([&] { return !fresh.busy(); }));
-        QList<PeopleCards::Card> want = PeopleCards::reordered(fresh.cards()->rows(), vm.cards()->rows());
+        QList<PeopleCards::Card> want = PeopleDigest::reordered(fresh.cards()->rows(), vm.cards()->rows());
         EXPECT_EQ(vm.cards()->rows(), want);
         EXPECT_EQ(counts.rows(), counts.actual());
         QList<QVariant> expected;
