@@ -150,9 +150,8 @@ TEST_F(PeopleDigestTest, ReorderedKeepsTheShownOrderAndAppendsNewPeopleAlphabeti
     EXPECT_EQ(names(PeopleDigest::reordered(withoutCarla, shown)), QStringList({u"Anna"_qs, u"Bruno"_qs, u"Dario"_qs}));
 
     // Case does not decide the order of new names.
-    EXPECT_EQ(names(PeopleDigest::reordered<PeopleDigest::PersonSummary>(
-                  {person(u"bruno"_qs, 0, {}), person(u"Aldo"_qs, 0, {})},
-                  {})),
+    EXPECT_EQ(
+        names(PeopleDigest::reordered<PersonSummary>({person(u"bruno"_qs, 0, {}), person(u"Aldo"_qs, 0, {})}, {})),
         QStringList({u"Aldo"_qs, u"bruno"_qs}));
 }
 
