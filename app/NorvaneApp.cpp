@@ -1,6 +1,7 @@
 #include "app/NorvaneApp.h"
 
 #include "Core/ai/AIManager.h"
+#include "Core/base/Defaults.h"
 #include "Core/base/UiLanguage.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
@@ -105,6 +106,9 @@ int NorvaneApp::run()
     case SingleInstance::Role::first:
         break;
     }
+    // A "-key value" pair on the command line reads as that default for this run, unstored:
+    // "-openNote ID" opens that meeting.
+    Defaults::shared().setArguments(arguments());
 
     // A move of the notes folder that a kill interrupted is undone or finished before the library is read.
     (void)StorageMigrator::recoverInterrupted();

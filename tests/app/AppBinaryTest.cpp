@@ -734,9 +734,8 @@ TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
         {{u"meta.json"_qs, R"({"title":"Riunione con Anna"})"},
             {u"notes.md"_qs, "# Riunione con Anna\n\nIl budget resta quello di marzo.\n"}});
     const QString notes = folder + u"/notes.md"_qs;
-    // The window opens the meeting the defaults name, on its AI note.
-    (void)Defaults::shared().set(u"openNote"_qs, id);
-    app = launch();
+    // The window opens the meeting the launch option names, on its AI note.
+    app = launch({u"-openNote"_qs, id});
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
     ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
     const QSize size = windows().value(u"Norvane"_qs);
