@@ -364,9 +364,12 @@ protected:
     QQuickItem *anywhere(const char *name) const { return itemNamed(m_view->contentItem(), QString::fromLatin1(name)); }
     void clickOn(const char *name)
     {
-        QQuickItem *target = anywhere(name);
-        ASSERT_TRUE(target) << name;
-        ASSERT_TRUE(waitUntil([&] { return target->isVisible() && target->width() > 0; })) << name;
+        // The settings window makes its page from the turn after its first frame.
+        QQuickItem *target = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            target = anywhere(name);
+            return target && target->isVisible() && target->width() > 0;
+        })) << name;
         click(m_view.get(), centre(target));
         settle();
     }

@@ -423,23 +423,25 @@ void ControlPresser::typeInto(QQuickItem *item, const QString &where)
     click();
     if (!field)
         return;
-    if (!field->hasActiveFocus()) {
-        // A view still taking what its workers made, or a popup the click closed that hands focus
-        // back at the end of its exit, may move focus once meanwhile: once they are done, a second
-        // click tells a field that never takes focus from one that did.
+    // A view still taking what its workers made, or a popup the click closed that hands focus
+    // back at the end of its exit, may move focus meanwhile; on a loaded machine that can come
+    // late more than once. Once they are done, further clicks tell a field that never takes
+    // focus from one that did.
+    const auto popupsAtRest = [this] {
+        for (QObject *object : m_window.contentItem()->findChildren<QObject *>())
+            if (object->inherits("QQuickPopup")
+                && object->property("visible").toBool() != object->property("opened").toBool())
+                return false;
+        return true;
+    };
+    for (int retry = 0; retry < 3 && field && !field->hasActiveFocus(); ++retry) {
         QThreadPool::globalInstance()->waitForDone(2000);
-        const auto popupsAtRest = [this] {
-            for (QObject *object : m_window.contentItem()->findChildren<QObject *>())
-                if (object->inherits("QQuickPopup")
-                    && object->property("visible").toBool() != object->property("opened").toBool())
-                    return false;
-            return true;
-        };
         QElapsedTimer resting;
         resting.start();
+        // At least a few frames' worth of turns, so that a focus handed back late lands first.
         do
             settle();
-        while (!popupsAtRest() && resting.elapsed() < 2000);
+        while ((!popupsAtRest() || resting.elapsed() < 100) && resting.elapsed() < 2000);
         if (field)
             click();
     }
