@@ -12,15 +12,93 @@ Item {
 
     property ContentViewModel view
 
-    Repeater {
-        // One element per page identity: a new key builds a new page with its default state.
-        model: router.view ? [router.view.pageKey] : []
+    // A new key builds a new page with its default state. The page it replaces is hidden, writes
+    // its drafts at once and is torn down after the window's next frame, so that taking it apart
+    // does not hold up the new page's first frame; when no frame will come (the window hidden,
+    // minimised or never drawn) it goes on a later turn.
+    readonly property string pageKey: view ? view.pageKey : ""
+    property Item current: null
+    // Every page replaced and not yet torn down.
+    property var retired: []
 
-        delegate: Loader {
+    onPageKeyChanged: build()
+    Component.onCompleted: build()
+
+    function build() {
+        const old = router.current
+        const meetingID = view && view.pageName === "meeting" ? view.pageMeetingID : ""
+        if (old) {
+            old.retire()
+            // A page of the same meeting takes back what the replaced one leaves: that one goes first.
+            if (old.meetingID.length > 0 && old.meetingID === meetingID)
+                old.destroy()
+            else
+                router.retired = router.retired.concat([old])
+        }
+        router.current = view ? holderComponent.createObject(router, {
+            pageName: view.pageName,
+            meetingID: meetingID,
+            folder: view.pageName === "folder" ? view.selPayload : ""
+        }) : null
+        if (router.retired.length > 0 && !router.framesComing())
+            Qt.callLater(router.dropRetired)
+    }
+
+    function framesComing() {
+        const window = router.Window.window
+        return window !== null && window.visible && window.visibility !== Window.Minimized
+    }
+
+    function dropRetired() {
+        if (router.retired.length === 0)
+            return
+        const pages = router.retired
+        router.retired = []
+        for (const holder of pages)
+            holder.destroy()
+    }
+
+    Connections {
+        target: router.Window.window
+        enabled: router.retired.length > 0
+        function onFrameSwapped() {
+            Qt.callLater(router.dropRetired)
+        }
+        function onVisibilityChanged() {
+            if (!router.framesComing())
+                Qt.callLater(router.dropRetired)
+        }
+    }
+
+    // A window that is shown but not drawn (covered, off screen) sends no frame: the replaced
+    // pages go all the same.
+    Timer {
+        interval: 500
+        running: router.retired.length > 0
+        onTriggered: router.dropRetired()
+    }
+
+    Component {
+        id: holderComponent
+
+        Loader {
+            id: holder
+            // Fixed when the page is made: a replaced page keeps the meeting or project it was
+            // made for.
+            property string pageName
+            property string meetingID
+            property string folder
+
+            function retire() {
+                visible = false
+                if (pageName === "meeting" && item)
+                    item.model.flushSaves()
+            }
+
             width: router.width
             height: router.height
             sourceComponent: {
-                switch (router.view.pageName) {
+                switch (holder.pageName) {
                 case "live":
                     return livePage
                 case "meeting":
@@ -53,6 +131,33 @@ Item {
                     return sectionPage
                 }
             }
+
+            // Inside the holder, so that these pages take the holder's meeting or project and no other.
+            Component {
+                id: meetingPage
+                MeetingDetailView {
+                    objectName: "meetingPage"
+                    meetingID: holder.meetingID
+                    searchText: router.view.searchText
+                    focusFile: router.view.focusFile
+                    focusLine: router.view.focusLine
+                    viewMode: router.view.viewMode
+                    onOpenMeetingRequested: id => router.view.openMeeting(id)
+                    onOpenProjectRequested: name => router.view.openProject(name)
+                    onCompareRequested: id => router.view.compareWith(id)
+                    callJoiner: router.view.callJoiner
+                    onViewModeEdited: mode => router.view.viewMode = mode
+                }
+            }
+
+            Component {
+                id: folderPage
+                FolderSummaryView {
+                    objectName: "folderPage"
+                    folder: holder.folder
+                    onOpenMeeting: id => router.view.openMeeting(id)
+                }
+            }
         }
     }
 
@@ -61,23 +166,6 @@ Item {
         LiveRecordingPane {
             objectName: "livePage"
             view: router.view
-        }
-    }
-
-    Component {
-        id: meetingPage
-        MeetingDetailView {
-            objectName: "meetingPage"
-            meetingID: router.view.pageMeetingID
-            searchText: router.view.searchText
-            focusFile: router.view.focusFile
-            focusLine: router.view.focusLine
-            viewMode: router.view.viewMode
-            onOpenMeetingRequested: id => router.view.openMeeting(id)
-            onOpenProjectRequested: name => router.view.openProject(name)
-            onCompareRequested: id => router.view.compareWith(id)
-            callJoiner: router.view.callJoiner
-            onViewModeEdited: mode => router.view.viewMode = mode
         }
     }
 
@@ -176,15 +264,6 @@ Item {
             objectName: "sharedPage"
             onOpenMeeting: id => router.view.openMeeting(id)
             onOpenProject: name => router.view.openProject(name)
-        }
-    }
-
-    Component {
-        id: folderPage
-        FolderSummaryView {
-            objectName: "folderPage"
-            folder: router.view.selPayload
-            onOpenMeeting: id => router.view.openMeeting(id)
         }
     }
 

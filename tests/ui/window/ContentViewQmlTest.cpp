@@ -42,6 +42,22 @@ protected:
     }
 };
 
+// Every page the router has made and not yet torn down, shown or hidden.
+QList<QQuickItem *> livePages(const QObject *root)
+{
+    static const QStringList names{QStringLiteral("homePage"),
+        QStringLiteral("meetingPage"),
+        QStringLiteral("decisionsPage"),
+        QStringLiteral("actionsPage"),
+        QStringLiteral("folderPage"),
+        QStringLiteral("emptyState")};
+    QList<QQuickItem *> pages;
+    for (QQuickItem *item : root->findChildren<QQuickItem *>())
+        if (names.contains(item->objectName()))
+            pages.append(item);
+    return pages;
+}
+
 } // namespace
 
 TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
@@ -138,5 +154,69 @@ TEST_F(ContentViewQmlTest, ToolbarButtonsFollowTheWindowAndTheJoinAlertShowsItsQ
     view->callJoiner()->cancel();
     EXPECT_TRUE(waitUntil([&] { return !alert->property("visible").toBool(); }));
     EXPECT_TRUE(opened.isEmpty()); // "Annulla" keeps the user out of the call
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// Selections that come faster than frames, before the window is first drawn, before it is shown
+// and as it closes: the replaced pages go, and the one page left is the last selection's.
+TEST_F(ContentViewQmlTest, QuickSelectionsLeaveOnePageAlive)
+{
+    const QString root = Storage::recordingsDirectory();
+    const QString a = QStringLiteral("2026-03-02_15-30-00");
+    const QString b = QStringLiteral("2026-03-03_10-00-00");
+    makeMeetingFolder(root, a, {{QStringLiteral("meta.json"), R"({"title":"Sincronizzazione settimanale"})"}});
+    makeMeetingFolder(root, b, {{QStringLiteral("meta.json"), R"({"title":"Riunione budget Q2","folder":"Acme"})"}});
+    (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
+
+    m_view = fileView(QStringLiteral("Norvane/Window/ContentView.qml"), QSize(1000, 700));
+    ASSERT_TRUE(m_view->rootObject());
+    auto *view = m_view->rootObject()->property("view").value<ContentViewModel *>();
+    ASSERT_TRUE(view);
+    const auto onePage = [&](const char *name, const QString &meetingID = {}) {
+        QList<QQuickItem *> pages;
+        const bool one = waitUntil([&] {
+            pages = livePages(m_view->rootObject());
+            return pages.size() == 1;
+        });
+        EXPECT_TRUE(one) << pages.size() << " pages alive";
+        if (!one)
+            return;
+        EXPECT_EQ(pages[0]->objectName(), QString::fromLatin1(name));
+        if (!meetingID.isEmpty()) {
+            EXPECT_EQ(pages[0]->property("meetingID").toString(), meetingID);
+        }
+    };
+
+    // Not shown yet: no frame will come.
+    view->openMeeting(a);
+    view->openSection(Selection::Kind::decisions);
+    view->openMeeting(b);
+    onePage("meetingPage", b);
+
+    // Shown, and selected again before its first frame.
+    bool drawn = false;
+    QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { drawn = true; });
+    m_view->show();
+    view->openSection(Selection::Kind::actions);
+    view->openMeeting(a);
+    view->openProject(QStringLiteral("Acme"));
+    ASSERT_FALSE(drawn);
+    ASSERT_TRUE(waitUntil([&] { return drawn; }));
+    onePage("folderPage");
+    EXPECT_TRUE(page("folderPage"));
+
+    // Drawn: several selections between two frames, the last one a meeting.
+    view->goHome();
+    view->openSection(Selection::Kind::decisions);
+    view->openMeeting(b);
+    onePage("meetingPage", b);
+    EXPECT_EQ(page("meetingPage")->property("meetingID").toString(), b);
+
+    // Replaced as the window closes: no frame comes after it.
+    view->openMeeting(a);
+    view->openSection(Selection::Kind::actions);
+    m_view->hide();
+    onePage("actionsPage");
+
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
