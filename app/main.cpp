@@ -1,3 +1,4 @@
+#include "Core/base/FreeMemory.h"
 #include "app/NorvaneApp.h"
 #include "app/SyncWiring.h"
 
@@ -38,6 +39,7 @@ void withoutBackendNoise(QtMsgType type, const QMessageLogContext &context, cons
 
 int main(int argc, char **argv)
 {
+    FreeMemory::keepLargeBlocksMapped();
     // The version answers before anything starts: no display, no session bus, no claim of the
     // running instance, so it works from a script or a build machine without a desktop.
     for (int i = 1; i < argc; ++i) {

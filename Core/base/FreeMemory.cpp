@@ -15,6 +15,14 @@ void giveBack()
 #endif
 }
 
+void keepLargeBlocksMapped()
+{
+#if defined(__GLIBC__)
+    // Setting the bound at all stops the allocator from moving it.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 void giveBackSoon()
 {
     QThreadPool::globalInstance()->start([] { giveBack(); });

@@ -36,13 +36,14 @@ struct ActionItem {
     QDateTime meetingDate;
     std::optional<QString> folderName;
     QString file; // "notes.md" or "mynotes.md"
-    int line = 0; // 0-based, the file split at "\n"
     QString text; // owner prefix included, state marker and first due date removed
-    bool done = false;
     std::optional<QDateTime> due;
-    bool hasTime = false;
     QStringList owners; // as written, not yet canonical
+    // The small fields side by side: a library holds hundreds of thousands of actions.
+    int line = 0; // 0-based, the file split at "\n"
     ActionState state = ActionState::none;
+    bool done = false;
+    bool hasTime = false;
 
     // Sort and day keys, taken once when the item is read: turning a local time into an instant
     // reads the zone file's status each time, too slow for a sort of every action.
