@@ -56,7 +56,8 @@ void CloudState::allChanged()
 
 void CloudState::Changes::merge(Changes later)
 {
-    if (later.all) {
+    // Nothing before it: taken as it is (the usual case, a batch at a time).
+    if (later.all || isEmpty()) {
         *this = std::move(later);
         return;
     }
