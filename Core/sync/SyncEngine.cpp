@@ -470,6 +470,14 @@ void SyncEngine::writeStateRows()
     m_smallToWrite = true;
 }
 
+void SyncEngine::settleState()
+{
+    // An operation that ended without its closing event leaves nothing waiting for one.
+    m_inOperation = false;
+    writeStateRows();
+    finishStateWrite();
+}
+
 void SyncEngine::finishStateWrite()
 {
     if (!std::exchange(m_smallToWrite, false))
@@ -760,6 +768,7 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
         auto fetched = co_await engine->fetchChanges(FetchChangesOptions{.scope = CloudScope::all()});
         if (!current())
             break;
+        settleState();
         // A notice whose fetch found nothing (another's notice of a change already here, or one
         // sent by whoever could name the channel) ends here, as the fetch did.
         const bool nothingNew = kind == PassKind::notice && fetched && m_fetchedInPass == 0;
@@ -778,6 +787,7 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
                 auto sent = co_await engine->sendChanges(SendChangesOptions{.scope = CloudScope::all()});
                 if (!current())
                     break;
+                settleState();
                 if (sent)
                     break;
                 if (attempt >= kSendAttempts) {

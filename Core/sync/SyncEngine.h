@@ -265,6 +265,7 @@ public:
     // Writes the rows waiting, joining a batch that is open; then the file after the commit.
     void writeStateRows();
     void finishStateWrite();
+    void settleState();
     [[nodiscard]] static QString stateFilePath();
 
     [[nodiscard]] Status status() const { return m_status; }
