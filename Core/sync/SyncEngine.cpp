@@ -16,6 +16,7 @@
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncSetup.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/cloud/CloudDatabase.h"
 #include "Core/sync/cloud/RecordVersions.h"
 #include "Core/sync/records/SyncRecordName.h"
@@ -435,6 +436,65 @@ void SyncEngine::saveState(const QByteArray &serialization)
     (void)FileIO::writeData(stateFilePath(), serialization);
 }
 
+void SyncEngine::keepState(const CloudEvent &event)
+{
+    if (!m_stateRowsApart) {
+        saveState(event.stateSerialization);
+        return;
+    }
+    m_unwrittenRows.merge(event.stateChanges);
+    m_unwrittenSmall = event.stateSerialization;
+    m_stateUnwritten = true;
+    if (!m_inOperation) {
+        writeStateRows();
+        finishStateWrite();
+    }
+}
+
+void SyncEngine::writeStateRows()
+{
+    if (!m_stateUnwritten || !m_engine)
+        return;
+    SyncStore &store = SyncStore::current();
+    m_stateUnwritten = false;
+    if (!store.isOpen()) {
+        // Nowhere to keep the rows: the whole state goes to the file, as it did before.
+        saveState(m_engine->state().serialization());
+        m_writtenSmall.clear();
+        m_unwrittenRows = m_engine->state().allRows();
+        return;
+    }
+    m_writingRows.merge(std::exchange(m_unwrittenRows, {}));
+    m_failedCommitsBefore = store.failedCommits();
+    store.writeCloudState(m_writingRows);
+    m_smallToWrite = true;
+}
+
+void SyncEngine::settleState()
+{
+    // An operation that ended without its closing event leaves nothing waiting for one.
+    m_inOperation = false;
+    writeStateRows();
+    finishStateWrite();
+}
+
+void SyncEngine::finishStateWrite()
+{
+    if (!std::exchange(m_smallToWrite, false))
+        return;
+    if (SyncStore::current().failedCommits() != m_failedCommitsBefore) {
+        // Rolled back: the same rows go again with the next ones, and the file waits for them.
+        m_writingRows.merge(std::exchange(m_unwrittenRows, {}));
+        m_unwrittenRows = std::exchange(m_writingRows, {});
+        m_stateUnwritten = true;
+        return;
+    }
+    m_writingRows = {};
+    // The file only after the rows it stands on: a token never runs ahead of its records.
+    if (m_unwrittenSmall != m_writtenSmall && FileIO::writeData(stateFilePath(), m_unwrittenSmall))
+        m_writtenSmall = m_unwrittenSmall;
+}
+
 // Start.
 
 QCoro::Task<> SyncEngine::start()
@@ -520,11 +580,46 @@ QCoro::Task<> SyncEngine::runStart(bool again)
             co_return;
     }
 
-    std::optional<QByteArray> saved;
+    // The small file with its rows in the sync store; a whole state file of an older version is
+    // taken into the store at once, then written small.
+    std::optional<CloudState> saved;
+    SyncStore &store = SyncStore::current();
     const FileIO::DataRead read = FileIO::readData(stateFilePath(), qint64(256) << 20);
-    if (read.ok() && CloudState::fromSerialization(read.data)) {
-        saved = read.data;
-    } else if (read.status != FileIO::ReadStatus::missing) {
+    bool whole = false;
+    bool stale = false;
+    if (read.ok()) {
+        if (CloudState::isSmallSerialization(read.data)) {
+            const CloudState::Changes rows = store.cloudState();
+            if (store.isOpen())
+                saved = CloudState::fromSerialization(read.data, rows);
+            // Tokens without a record behind them: the store they stood on went (removed, or set
+            // aside as damaged). Read from the start, the zone brings them back.
+            if (saved && rows.known.isEmpty() && rows.pending.isEmpty() && saved->zoneToken(kSyncZone) > 0) {
+                saved.reset();
+                stale = true;
+            }
+        } else {
+            saved = CloudState::fromSerialization(read.data);
+            whole = saved.has_value();
+        }
+    }
+    m_stateRowsApart = store.isOpen();
+    m_inOperation = false;
+    m_stateUnwritten = false;
+    m_smallToWrite = false;
+    m_unwrittenRows = {};
+    m_writingRows = {};
+    m_writtenSmall = saved && !whole ? read.data : QByteArray();
+    if (m_stateRowsApart && (!saved || whole)) {
+        // Rows of no state file, or of one older than this one, never join it.
+        const quint64 failed = store.failedCommits();
+        store.writeCloudState(saved ? saved->allRows() : CloudState::Changes{.all = true});
+        if (saved && store.failedCommits() == failed && FileIO::writeData(stateFilePath(), saved->smallSerialization()))
+            m_writtenSmall = saved->smallSerialization();
+        else if (saved)
+            m_unwrittenRows = saved->allRows();
+    }
+    if (!saved && !stale && read.status != FileIO::ReadStatus::missing) {
         // The state the next update writes is a new one: the file that did not read is kept.
         if (const std::optional<QString> aside = FileIO::setAside(stateFilePath()))
             log(QStringLiteral("⚠️ stato illeggibile: messo da parte come ") + *aside);
@@ -534,7 +629,8 @@ QCoro::Task<> SyncEngine::runStart(bool again)
                  : QStringLiteral("NESSUNO (riparto da zero: devo scaricare tutto)")));
 
     m_engine = CloudEngine::make(CloudEngine::Configuration{.database = m_database,
-        .stateSerialization = saved,
+        .state = std::move(saved),
+        .rowsApart = m_stateRowsApart,
         .delegate = this,
         .keyring = std::move(*keyring),
         .versions = &versions()});
@@ -571,6 +667,11 @@ void SyncEngine::dropEngine()
         return;
     m_engine->invalidate();
     m_engine.reset();
+    // What waited for the next event of that engine was never confirmed by it.
+    m_inOperation = false;
+    m_stateUnwritten = false;
+    m_unwrittenRows = {};
+    m_writingRows = {};
     refreshPendingCount();
 }
 
@@ -667,6 +768,7 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
         auto fetched = co_await engine->fetchChanges(FetchChangesOptions{.scope = CloudScope::all()});
         if (!current())
             break;
+        settleState();
         // A notice whose fetch found nothing (another's notice of a change already here, or one
         // sent by whoever could name the channel) ends here, as the fetch did.
         const bool nothingNew = kind == PassKind::notice && fetched && m_fetchedInPass == 0;
@@ -685,6 +787,7 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
                 auto sent = co_await engine->sendChanges(SendChangesOptions{.scope = CloudScope::all()});
                 if (!current())
                     break;
+                settleState();
                 if (sent)
                     break;
                 if (attempt >= kSendAttempts) {

@@ -257,6 +257,15 @@ public:
 
     // Writes "sync-state.dat" with what the engine handed over.
     void saveState(const QByteArray &serialization);
+    // A state update: its rows go to the sync store, and the small rest to "sync-state.dat"
+    // once they are committed. Within a fetch or a send they wait for the next event, whose
+    // handler commits them together with what it writes: one commit per batch, and what the
+    // server confirmed is never kept without the bases it brought.
+    void keepState(const CloudEvent &event);
+    // Writes the rows waiting, joining a batch that is open; then the file after the commit.
+    void writeStateRows();
+    void finishStateWrite();
+    void settleState();
     [[nodiscard]] static QString stateFilePath();
 
     [[nodiscard]] Status status() const { return m_status; }
@@ -366,6 +375,16 @@ private:
     QSet<QString> m_failedAudio;
     std::chrono::steady_clock::time_point m_lastAudioRetry;
     std::shared_ptr<CloudEngine> m_engine;
+    // The engine's state as it waits for its commit (see keepState()).
+    bool m_stateRowsApart = false;
+    bool m_inOperation = false;
+    bool m_stateUnwritten = false;
+    bool m_smallToWrite = false;
+    CloudState::Changes m_unwrittenRows;
+    CloudState::Changes m_writingRows;
+    quint64 m_failedCommitsBefore = 0;
+    QByteArray m_unwrittenSmall;
+    QByteArray m_writtenSmall;
     std::unique_ptr<TimerSource::Pending> m_deferredPass;
     MeetingStore *m_store = nullptr;
     std::unique_ptr<SyncRecords> m_records;

@@ -87,9 +87,25 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
     if (&engine != m_engine.get())
         co_return std::unexpected(CloudError{.code = CloudError::cancelled});
     log(QStringLiteral("evento: ") + event.describe());
+    if (event.kind == CloudEvent::Kind::StateUpdate) {
+        keepState(event);
+        co_return {};
+    }
+    // The state that waited for this event is committed with what its handler writes, when
+    // the handler writes at once; else on its own before it.
+    std::optional<SyncStore::Batch> together;
+    if (event.kind == CloudEvent::Kind::SentRecordZoneChanges
+        || event.kind == CloudEvent::Kind::FetchedRecordZoneChanges)
+        together.emplace();
+    writeStateRows();
+    if (!together)
+        finishStateWrite();
+    if (event.kind == CloudEvent::Kind::WillFetchChanges || event.kind == CloudEvent::Kind::WillSendChanges)
+        m_inOperation = true;
+    else if (event.kind == CloudEvent::Kind::DidFetchChanges || event.kind == CloudEvent::Kind::DidSendChanges)
+        m_inOperation = false;
     switch (event.kind) {
     case CloudEvent::Kind::StateUpdate:
-        saveState(event.stateSerialization);
         break;
     case CloudEvent::Kind::AccountChange:
         handleAccountChange(event);
@@ -160,6 +176,10 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
     case CloudEvent::Kind::WillFetchRecordZoneChanges:
     case CloudEvent::Kind::DidFetchRecordZoneChanges:
         break;
+    }
+    if (together) {
+        together.reset();
+        finishStateWrite();
     }
     co_return {};
 }

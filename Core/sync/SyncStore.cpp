@@ -73,6 +73,12 @@ const char *const kSchema[] = {
     "size INTEGER NOT NULL, mtime REAL NOT NULL) WITHOUT ROWID;",
     "CREATE TABLE IF NOT EXISTS audio (name TEXT PRIMARY KEY, meeting TEXT NOT NULL, size INTEGER NOT NULL, "
     "mtime REAL NOT NULL) WITHOUT ROWID;",
+    "CREATE TABLE IF NOT EXISTS cloud_pending (key TEXT PRIMARY KEY, position INTEGER NOT NULL, kind INTEGER NOT "
+    "NULL, zone TEXT NOT NULL, name TEXT NOT NULL) WITHOUT ROWID;",
+    "CREATE TABLE IF NOT EXISTS cloud_known (rid BLOB PRIMARY KEY, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT "
+    "NOT NULL) WITHOUT ROWID;",
+    "CREATE TABLE IF NOT EXISTS cloud_operations (key TEXT PRIMARY KEY, op BLOB NOT NULL, digest BLOB NOT NULL, "
+    "version INTEGER NOT NULL) WITHOUT ROWID;",
     "CREATE TABLE IF NOT EXISTS transcripts (meeting TEXT NOT NULL, file TEXT NOT NULL, size INTEGER NOT NULL, "
     "mtime REAL NOT NULL, sha256 BLOB, PRIMARY KEY (meeting, file)) WITHOUT ROWID;",
 };
@@ -147,6 +153,12 @@ struct SyncStore::Statements {
     sqlite3_stmt *audioForget = nullptr;
     sqlite3_stmt *transcriptsForget = nullptr;
     sqlite3_stmt *transcriptWrite = nullptr;
+    sqlite3_stmt *pendingWrite = nullptr;
+    sqlite3_stmt *pendingForget = nullptr;
+    sqlite3_stmt *knownWrite = nullptr;
+    sqlite3_stmt *knownForget = nullptr;
+    sqlite3_stmt *operationWrite = nullptr;
+    sqlite3_stmt *operationForget = nullptr;
 
     ~Statements()
     {
@@ -166,7 +178,13 @@ struct SyncStore::Statements {
                  audioWrite,
                  audioForget,
                  transcriptsForget,
-                 transcriptWrite})
+                 transcriptWrite,
+                 pendingWrite,
+                 pendingForget,
+                 knownWrite,
+                 knownForget,
+                 operationWrite,
+                 operationForget})
             sqlite3_finalize(statement);
     }
 };
@@ -348,6 +366,19 @@ void SyncStore::openAt(const QString &support)
                        "?4, ?5);",
                    &s.transcriptWrite)
         && prepared;
+    prepared = prepare("INSERT OR REPLACE INTO cloud_pending (key, position, kind, zone, name) VALUES (?1, ?2, ?3, ?4, "
+                       "?5);",
+                   &s.pendingWrite)
+        && prepared;
+    prepared = prepare("DELETE FROM cloud_pending WHERE key = ?1;", &s.pendingForget) && prepared;
+    prepared
+        = prepare("INSERT OR REPLACE INTO cloud_known (rid, zone, name, type) VALUES (?1, ?2, ?3, ?4);", &s.knownWrite)
+        && prepared;
+    prepared = prepare("DELETE FROM cloud_known WHERE rid = ?1;", &s.knownForget) && prepared;
+    prepared = prepare("INSERT OR REPLACE INTO cloud_operations (key, op, digest, version) VALUES (?1, ?2, ?3, ?4);",
+                   &s.operationWrite)
+        && prepared;
+    prepared = prepare("DELETE FROM cloud_operations WHERE key = ?1;", &s.operationForget) && prepared;
     if (!prepared) {
         fail("istruzioni");
         return;
@@ -429,6 +460,7 @@ void SyncStore::commit()
         (void)exec("ROLLBACK;");
     Log::line(Log::Area::sync, QStringLiteral("⚠️ archivio di sincronizzazione: lotto non salvato (%1)").arg(why));
     m_failedInBatch = false;
+    ++m_failedCommits;
     load();
 }
 
@@ -1055,4 +1087,114 @@ void SyncStore::migrate(const QString &support)
         (void)FileIO::removeTreeUnder(support, tree);
     for (const QString &file : std::as_const(legacy.removeFiles))
         (void)FileIO::removeFile(support + QLatin1Char('/') + file);
+}
+
+// The engine's per-record state.
+
+namespace {
+
+void bindBlob(sqlite3_stmt *statement, int index, const QByteArray &bytes)
+{
+    sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), kTransient);
+}
+
+QByteArray columnBlob(sqlite3_stmt *statement, int column)
+{
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+    return bytes ? QByteArray(bytes, sqlite3_column_bytes(statement, column)) : QByteArray();
+}
+
+} // namespace
+
+CloudState::Changes SyncStore::cloudState() const
+{
+    CloudState::Changes rows;
+    rows.all = true;
+    if (!m_db)
+        return rows;
+    {
+        Once read(m_db, "SELECT key, position, kind, zone, name FROM cloud_pending;");
+        while (read && sqlite3_step(read.get()) == SQLITE_ROW) {
+            rows.pending.insert(columnText(read.get(), 0),
+                CloudState::PendingRow{.position = sqlite3_column_int64(read.get(), 1),
+                    .change = {sqlite3_column_int(read.get(), 2) == 1 ? PendingRecordZoneChange::Kind::deleteRecord
+                                                                      : PendingRecordZoneChange::Kind::saveRecord,
+                        SyncRecordID{.zone = columnText(read.get(), 3), .name = columnText(read.get(), 4)}}});
+        }
+    }
+    {
+        Once read(m_db, "SELECT rid, zone, name, type FROM cloud_known;");
+        while (read && sqlite3_step(read.get()) == SQLITE_ROW) {
+            rows.known.insert(columnBlob(read.get(), 0),
+                CloudState::Known{.zone = columnText(read.get(), 1),
+                    .name = columnText(read.get(), 2),
+                    .type = columnText(read.get(), 3)});
+        }
+    }
+    {
+        Once read(m_db, "SELECT key, op, digest, version FROM cloud_operations;");
+        while (read && sqlite3_step(read.get()) == SQLITE_ROW) {
+            rows.operations.insert(columnText(read.get(), 0),
+                CloudState::Operation{.op = columnBlob(read.get(), 1),
+                    .digest = columnBlob(read.get(), 2),
+                    .version = sqlite3_column_int64(read.get(), 3)});
+        }
+    }
+    return rows;
+}
+
+void SyncStore::writeCloudState(const CloudState::Changes &changes)
+{
+    if (!m_db)
+        return;
+    begin();
+    const auto done = qScopeGuard([&] { commit(); });
+    if (changes.all) {
+        if (!exec("DELETE FROM cloud_pending;") || !exec("DELETE FROM cloud_known;")
+            || !exec("DELETE FROM cloud_operations;"))
+            m_failedInBatch = true;
+    }
+    Statements &s = *m_statements;
+    for (auto it = changes.pending.constBegin(); it != changes.pending.constEnd(); ++it) {
+        if (!*it) {
+            bindText(s.pendingForget, 1, it.key());
+            (void)run(s.pendingForget);
+            continue;
+        }
+        bindText(s.pendingWrite, 1, it.key());
+        sqlite3_bind_int64(s.pendingWrite, 2, (*it)->position);
+        sqlite3_bind_int(s.pendingWrite, 3, (*it)->change.kind == PendingRecordZoneChange::Kind::deleteRecord ? 1 : 0);
+        bindText(s.pendingWrite, 4, (*it)->change.id.zone);
+        bindText(s.pendingWrite, 5, (*it)->change.id.name);
+        (void)run(s.pendingWrite);
+    }
+    for (auto it = changes.known.constBegin(); it != changes.known.constEnd(); ++it) {
+        if (!*it) {
+            bindBlob(s.knownForget, 1, it.key());
+            (void)run(s.knownForget);
+            continue;
+        }
+        bindBlob(s.knownWrite, 1, it.key());
+        bindText(s.knownWrite, 2, (*it)->zone);
+        bindText(s.knownWrite, 3, (*it)->name);
+        bindText(s.knownWrite, 4, (*it)->type);
+        (void)run(s.knownWrite);
+    }
+    for (auto it = changes.operations.constBegin(); it != changes.operations.constEnd(); ++it) {
+        if (!*it) {
+            bindText(s.operationForget, 1, it.key());
+            (void)run(s.operationForget);
+            continue;
+        }
+        bindText(s.operationWrite, 1, it.key());
+        bindBlob(s.operationWrite, 2, (*it)->op);
+        bindBlob(s.operationWrite, 3, (*it)->digest);
+        sqlite3_bind_int64(s.operationWrite, 4, (*it)->version);
+        (void)run(s.operationWrite);
+    }
+}
+
+void SyncStore::forgetCloudState()
+{
+    writeCloudState(CloudState::Changes{.all = true});
 }

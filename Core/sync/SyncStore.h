@@ -3,6 +3,7 @@
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncTranscriptIndex.h"
+#include "Core/sync/cloud/CloudState.h"
 #include "Core/sync/records/SyncRecord.h"
 
 #include <QByteArray>
@@ -109,6 +110,14 @@ public:
     // Moves with every change of the three indexes.
     [[nodiscard]] quint64 indexRevision() const { return m_indexRevision; }
 
+    // --- The sync engine's per-record state: queue, known records, operations ---
+    // Every row kept (all set).
+    [[nodiscard]] CloudState::Changes cloudState() const;
+    void writeCloudState(const CloudState::Changes &changes);
+    void forgetCloudState();
+    // Moves with every batch whose commit failed and was rolled back.
+    [[nodiscard]] quint64 failedCommits() const { return m_failedCommits; }
+
     ~SyncStore();
     SyncStore(const SyncStore &) = delete;
     SyncStore &operator=(const SyncStore &) = delete;
@@ -144,6 +153,7 @@ private:
     bool m_openLogged = false;
     quint64 m_epoch = 0;
     quint64 m_indexRevision = 0;
+    quint64 m_failedCommits = 0;
 
     QSet<QString> m_owners;
     QSet<QString> m_meetingOwners; // owners with a row of meeting bases

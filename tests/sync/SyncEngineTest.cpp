@@ -4,6 +4,7 @@
 #include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/sync/SyncConflicts.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/cloud/Keyring.h"
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "tests/support/ManualTimers.h"
@@ -30,6 +31,13 @@ namespace {
 class SyncEngineTest : public NorvaneTest
 {
 protected:
+    // The state as the next launch reads it: the file with its rows in the sync store.
+    static QByteArray keptState()
+    {
+        const std::optional<CloudState> state
+            = CloudState::fromSerialization(readFile(SyncEngine::stateFilePath()), SyncStore::current().cloudState());
+        return state ? state->serialization() : QByteArray();
+    }
     void SetUp() override
     {
         NorvaneTest::SetUp();
@@ -165,7 +173,15 @@ TEST_F(SyncEngineTest, TheStateFileCarriesTheEngineAcrossLaunches)
     EXPECT_EQ(first.status(), SyncEngine::Status::idle);
     EXPECT_EQ(first.lastSyncedAt(), m_clock.now());
     ASSERT_TRUE(QFile::exists(SyncEngine::stateFilePath()));
-    EXPECT_EQ(readFile(SyncEngine::stateFilePath()), first.engine()->state().serialization());
+    // The small part in the file, the records' part in the sync store: together the state.
+    const auto kept = [] {
+        return CloudState::fromSerialization(readFile(SyncEngine::stateFilePath()), SyncStore::current().cloudState());
+    };
+    ASSERT_TRUE(kept());
+    EXPECT_EQ(kept()->account(), first.engine()->state().account());
+    EXPECT_EQ(kept()->zoneToken(kSyncZone), first.engine()->state().zoneToken(kSyncZone));
+    EXPECT_EQ(kept()->pendingRecordZoneChanges(), first.engine()->state().pendingRecordZoneChanges());
+    EXPECT_EQ(kept()->allRows().known.keys(), first.engine()->state().allRows().known.keys());
 
     queueNote(u"2026-03-04_0900"_qs, u"una nota"_qs);
     run(first.syncNow());
@@ -180,6 +196,34 @@ TEST_F(SyncEngineTest, TheStateFileCarriesTheEngineAcrossLaunches)
     EXPECT_TRUE(lines.contains(u"stato precedente: presente (fetch incrementale)"_qs));
     EXPECT_EQ(count(lines, u"evento: fetchedRecordZoneChanges"_qs), 0) << qPrintable(lines.join(u'\n'));
     EXPECT_EQ(count(lines, u"evento: accountChange"_qs), 0);
+
+    // The whole file of an earlier version is taken into the store at once and then written
+    // small: the launch after it goes on from there as well.
+    const QByteArray whole = m_engine->engine()->state().serialization();
+    const qsizetype known = SyncStore::current().cloudState().known.size();
+    ASSERT_GT(known, 0);
+    for (int launchAfter = 0; launchAfter < 2; ++launchAfter) {
+        m_engine.reset();
+        if (launchAfter == 0) {
+            writeFile(SyncEngine::stateFilePath(), whole);
+            SyncStore::current().forgetCloudState();
+        }
+        run(launch().start());
+        lines = takeLog();
+        EXPECT_TRUE(lines.contains(u"stato precedente: presente (fetch incrementale)"_qs)) << launchAfter;
+        EXPECT_EQ(count(lines, u"evento: fetchedRecordZoneChanges"_qs), 0) << launchAfter;
+        EXPECT_TRUE(CloudState::isSmallSerialization(readFile(SyncEngine::stateFilePath()))) << launchAfter;
+        EXPECT_EQ(SyncStore::current().cloudState().known.size(), known) << launchAfter;
+    }
+
+    // The small file without its rows (the store went) is no state: everything is fetched again.
+    m_engine.reset();
+    const QString store = SyncStore::current().path();
+    for (const QString &suffix : {u""_qs, u"-wal"_qs, u"-shm"_qs})
+        QFile::remove(store + suffix);
+    (void)SyncStore::current();
+    run(launch().start());
+    EXPECT_TRUE(takeLog().contains(u"stato precedente: NESSUNO (riparto da zero: devo scaricare tutto)"_qs));
 
     // A file that does not read as a state counts as none.
     m_engine.reset();
@@ -285,15 +329,15 @@ TEST_F(SyncEngineTest, AnEngineDroppedDuringAPassWritesNothingMore)
     SyncEngine &engine = launch();
     run(engine.start());
     queueNote(u"2026-03-04_1300"_qs, u"in volo"_qs);
-    ASSERT_TRUE(waitUntil([&] { return readFile(SyncEngine::stateFilePath()).contains("2026-03-04_1300"); }));
+    ASSERT_TRUE(waitUntil([&] { return keptState().contains("2026-03-04_1300"); }));
     takeLog();
     auto pass = engine.syncNow();
     auto rerun = engine.syncNow(); // queued behind the pass
     run(engine.setEnabled(false));
-    const QByteArray state = readFile(SyncEngine::stateFilePath());
+    const QByteArray state = keptState();
     run(std::move(pass));
     run(std::move(rerun));
-    EXPECT_EQ(readFile(SyncEngine::stateFilePath()), state);
+    EXPECT_EQ(keptState(), state);
     const QStringList lines = takeLog();
     EXPECT_EQ(count(lines, u"giro interrotto"_qs), 0);
     EXPECT_EQ(count(lines, u"riparto"_qs), 0);

@@ -407,3 +407,73 @@ TEST_F(SyncStoresTest, ADamagedOrLinkedDatabaseLosesNothing)
     qputenv("XDG_DATA_HOME", data);
     EXPECT_EQ(readFile(outside), "da non toccare");
 }
+
+TEST_F(SyncStoresTest, TheEngineStateKeptApartReadsBackAsItWasAfterEveryChange)
+{
+    using P = PendingRecordZoneChange;
+    const auto id = [](const QString &name) { return SyncRecordID{.zone = kSyncZone, .name = name}; };
+    CloudState state;
+    state.setAccount(u"server/conto/1"_qs);
+    state.setZoneToken(kSyncZone, 12);
+    // Written as the sync engine writes it, read back from the database after a reopen.
+    const auto written = [&](CloudState &from) {
+        SyncStore::current().writeCloudState(from.takeChanges());
+        reopen();
+        std::optional<CloudState> back
+            = CloudState::fromSerialization(from.smallSerialization(), SyncStore::current().cloudState());
+        EXPECT_TRUE(back);
+        return back.value_or(CloudState());
+    };
+    state.add(QList<P>{P::save(id(u"a"_qs)), P::save(id(u"b"_qs)), P::save(id(u"c"_qs))});
+    state.setKnown("rid-a", {.zone = kSyncZone, .name = u"a"_qs, .type = u"Meeting"_qs});
+    state.setKnown("rid-z", {.zone = u"Altra"_qs, .name = u"z"_qs, .type = u"Person"_qs});
+    state.setOperation(CloudState::key(P::save(id(u"a"_qs))), {.op = "op", .digest = "d", .version = 7});
+    CloudState back = written(state);
+    EXPECT_EQ(back.account(), u"server/conto/1"_qs);
+    EXPECT_EQ(back.zoneToken(kSyncZone), 12);
+    EXPECT_EQ(back.pendingRecordZoneChanges(), state.pendingRecordZoneChanges());
+    ASSERT_TRUE(back.operation(CloudState::key(P::save(id(u"a"_qs)))));
+    EXPECT_EQ(back.operation(CloudState::key(P::save(id(u"a"_qs))))->version, 7);
+    EXPECT_EQ(back.known("rid-z")->type, u"Person"_qs);
+
+    // Confirmed, turned into a deletion, queued again: each row moves as the queue does.
+    state.remove(QList<P>{P::save(id(u"a"_qs))});
+    state.add(QList<P>{P::remove(id(u"b"_qs))});
+    state.add(QList<P>{P::save(id(u"a"_qs))});
+    state.forget("rid-a");
+    back = written(state);
+    const QList<P> queue{P::save(id(u"c"_qs)), P::remove(id(u"b"_qs)), P::save(id(u"a"_qs))};
+    EXPECT_EQ(back.pendingRecordZoneChanges(), queue);
+    EXPECT_FALSE(back.operation(CloudState::key(P::save(id(u"a"_qs)))));
+    EXPECT_FALSE(back.known("rid-a"));
+
+    // A state read from the rows queues after them, and writes only what it changed.
+    back.add(QList<P>{P::save(id(u"d"_qs))});
+    back.forgetZone(u"Altra"_qs);
+    CloudState again = written(back);
+    EXPECT_EQ(again.pendingRecordZoneChanges(), queue + QList<P>{P::save(id(u"d"_qs))});
+    EXPECT_FALSE(again.known("rid-z"));
+
+    // A new account keeps the queue alone.
+    again.setKnown("rid-c", {.zone = kSyncZone, .name = u"c"_qs, .type = u"Meeting"_qs});
+    (void)written(again);
+    again.resetForAccount(u"server/altro/1"_qs);
+    back = written(again);
+    EXPECT_EQ(back.account(), u"server/altro/1"_qs);
+    EXPECT_EQ(back.pendingRecordZoneChanges(), again.pendingRecordZoneChanges());
+    EXPECT_FALSE(back.known("rid-c"));
+
+    // The small form never reads without its rows; a commit that fails keeps the last rows.
+    EXPECT_FALSE(CloudState::fromSerialization(back.smallSerialization()));
+    back.add(QList<P>{P::save(id(u"e"_qs))});
+    const quint64 failed = SyncStore::current().failedCommits();
+    {
+        const FileSizeLimit limit(1);
+        SyncStore::current().writeCloudState(back.takeChanges());
+    }
+    EXPECT_EQ(SyncStore::current().failedCommits(), failed + 1);
+    reopen();
+    EXPECT_EQ(CloudState::fromSerialization(back.smallSerialization(), SyncStore::current().cloudState())
+                  ->pendingRecordZoneChanges(),
+        again.pendingRecordZoneChanges());
+}

@@ -175,12 +175,15 @@ CloudEngine::CloudEngine(Configuration configuration)
     , m_maxBatchBytes(configuration.maxBatchBytes)
     , m_pageSize(configuration.pageSize)
     , m_versions(configuration.versions)
+    , m_rowsApart(configuration.rowsApart)
 {
     if (!m_versions) {
         m_ownVersions = std::make_unique<RecordVersions>();
         m_versions = m_ownVersions.get();
     }
-    if (configuration.stateSerialization) {
+    if (configuration.state) {
+        m_state = std::move(*configuration.state);
+    } else if (configuration.stateSerialization) {
         if (std::optional<CloudState> state = CloudState::fromSerialization(*configuration.stateSerialization))
             m_state = std::move(*state);
     }
@@ -295,7 +298,12 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::flushState()
     if (!m_stateDirty)
         co_return {};
     CloudEvent event{.kind = CloudEvent::Kind::StateUpdate};
-    event.stateSerialization = m_state.serialization();
+    if (m_rowsApart) {
+        event.stateSerialization = m_state.smallSerialization();
+        event.stateChanges = m_state.takeChanges();
+    } else {
+        event.stateSerialization = m_state.serialization();
+    }
     co_return co_await deliver(std::move(event));
 }
 

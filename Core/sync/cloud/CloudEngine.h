@@ -110,6 +110,7 @@ struct CloudEvent {
     Kind kind = Kind::StateUpdate;
     // StateUpdate
     QByteArray stateSerialization;
+    CloudState::Changes stateChanges; // with rowsApart
     // AccountChange
     AccountChangeType accountChange = AccountChangeType::signIn;
     QString previousAccount;
@@ -199,6 +200,11 @@ public:
     struct Configuration {
         CloudDatabase *database = nullptr;
         std::optional<QByteArray> stateSerialization;
+        // A state read already; over the serialization.
+        std::optional<CloudState> state;
+        // The owner keeps the per-record part of the state itself: a state update then carries
+        // the small serialization and the rows changed since the last one.
+        bool rowsApart = false;
         CloudEngineDelegate *delegate = nullptr;
         bool automaticallySync = false;
         Keyring keyring;
@@ -309,4 +315,5 @@ private:
     QHash<QByteArray, qint64> m_assetSizes;
     std::unique_ptr<RecordVersions> m_ownVersions;
     RecordVersions *m_versions = nullptr;
+    bool m_rowsApart = false;
 };

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kVersion = 1;
+// Without the per-record part, which the owner keeps apart.
+constexpr int kSmallVersion = 2;
 
 } // namespace
 
@@ -24,6 +26,101 @@ void CloudState::changed()
 {
     if (m_onChange)
         m_onChange();
+}
+
+void CloudState::pendingChanged(const QString &changeKey)
+{
+    if (!m_dirtyAll)
+        m_dirtyPending.insert(changeKey);
+}
+
+void CloudState::operationChanged(const QString &changeKey)
+{
+    if (!m_dirtyAll)
+        m_dirtyOperations.insert(changeKey);
+}
+
+void CloudState::knownChanged(const QByteArray &rid)
+{
+    if (!m_dirtyAll)
+        m_dirtyKnown.insert(rid);
+}
+
+void CloudState::allChanged()
+{
+    m_dirtyAll = true;
+    m_dirtyPending.clear();
+    m_dirtyOperations.clear();
+    m_dirtyKnown.clear();
+}
+
+void CloudState::Changes::merge(Changes later)
+{
+    // Nothing before it: taken as it is (the usual case, a batch at a time).
+    if (later.all || isEmpty()) {
+        *this = std::move(later);
+        return;
+    }
+    for (auto it = later.pending.begin(); it != later.pending.end(); ++it)
+        pending.insert(it.key(), std::move(it.value()));
+    for (auto it = later.known.begin(); it != later.known.end(); ++it)
+        known.insert(it.key(), std::move(it.value()));
+    for (auto it = later.operations.begin(); it != later.operations.end(); ++it)
+        operations.insert(it.key(), std::move(it.value()));
+}
+
+CloudState::Changes CloudState::takeChanges()
+{
+    if (m_dirtyAll) {
+        m_dirtyAll = false;
+        return allRows();
+    }
+    Changes changes;
+    changes.pending.reserve(m_dirtyPending.size());
+    for (const QString &changeKey : std::as_const(m_dirtyPending)) {
+        const auto kind = m_pendingKinds.constFind(changeKey);
+        if (kind == m_pendingKinds.constEnd()) {
+            changes.pending.insert(changeKey, std::nullopt);
+            continue;
+        }
+        const qsizetype split = changeKey.indexOf(QLatin1Char('\n'));
+        changes.pending.insert(changeKey,
+            PendingRow{.position = m_positions.value(changeKey),
+                .change = {*kind, SyncRecordID{.zone = changeKey.left(split), .name = changeKey.mid(split + 1)}}});
+    }
+    changes.operations.reserve(m_dirtyOperations.size());
+    for (const QString &changeKey : std::as_const(m_dirtyOperations)) {
+        const auto operation = m_operations.constFind(changeKey);
+        changes.operations.insert(changeKey,
+            operation == m_operations.constEnd() ? std::nullopt : std::optional<Operation>(*operation));
+    }
+    changes.known.reserve(m_dirtyKnown.size());
+    for (const QByteArray &rid : std::as_const(m_dirtyKnown)) {
+        const auto known = m_known.constFind(rid);
+        changes.known.insert(rid, known == m_known.constEnd() ? std::nullopt : std::optional<Known>(*known));
+    }
+    m_dirtyPending.clear();
+    m_dirtyOperations.clear();
+    m_dirtyKnown.clear();
+    return changes;
+}
+
+CloudState::Changes CloudState::allRows() const
+{
+    Changes rows;
+    rows.all = true;
+    rows.pending.reserve(m_pending.size());
+    for (const PendingRecordZoneChange &change : m_pending) {
+        const QString changeKey = key(change);
+        rows.pending.insert(changeKey, PendingRow{.position = m_positions.value(changeKey), .change = change});
+    }
+    rows.operations.reserve(m_operations.size());
+    for (auto it = m_operations.constBegin(); it != m_operations.constEnd(); ++it)
+        rows.operations.insert(it.key(), *it);
+    rows.known.reserve(m_known.size());
+    for (auto it = m_known.constBegin(); it != m_known.constEnd(); ++it)
+        rows.known.insert(it.key(), *it);
+    return rows;
 }
 
 bool CloudState::isPending(const PendingRecordZoneChange &change) const
@@ -48,6 +145,11 @@ void CloudState::reindex()
         kept.prepend(*it);
     }
     m_pending = std::move(kept);
+    m_positions.clear();
+    m_positions.reserve(m_pending.size());
+    m_nextPosition = 1;
+    for (const PendingRecordZoneChange &change : std::as_const(m_pending))
+        m_positions.insert(key(change), m_nextPosition++);
 }
 
 void CloudState::add(const QList<PendingRecordZoneChange> &changes)
@@ -65,9 +167,12 @@ void CloudState::add(const QList<PendingRecordZoneChange> &changes)
                 change.id};
             m_pending.removeAll(opposite);
         }
-        m_operations.remove(changeKey);
+        if (m_operations.remove(changeKey))
+            operationChanged(changeKey);
         m_pending.append(change);
         m_pendingKinds.insert(changeKey, change.kind);
+        m_positions.insert(changeKey, m_nextPosition++);
+        pendingChanged(changeKey);
         any = true;
     }
     if (any)
@@ -86,7 +191,10 @@ void CloudState::remove(const QList<PendingRecordZoneChange> &changes)
         gone.insert(changeKey);
         names.insert(change.id.name);
         m_pendingKinds.remove(changeKey);
-        m_operations.remove(changeKey);
+        m_positions.remove(changeKey);
+        pendingChanged(changeKey);
+        if (m_operations.remove(changeKey))
+            operationChanged(changeKey);
     }
     if (gone.isEmpty())
         return;
@@ -175,6 +283,7 @@ void CloudState::forgetZone(const QString &zone)
     bool changedAny = m_zoneTokens.remove(zone) > 0;
     for (auto it = m_known.begin(); it != m_known.end();) {
         if (it->zone == zone) {
+            knownChanged(it.key());
             m_knownText.remove(it.key());
             m_knownJoinedValid = false;
             it = m_known.erase(it);
@@ -196,6 +305,7 @@ std::optional<CloudState::Operation> CloudState::operation(const QString &key) c
 void CloudState::setOperation(const QString &key, const Operation &operation)
 {
     m_operations.insert(key, operation);
+    operationChanged(key);
     changed();
 }
 
@@ -212,6 +322,7 @@ void CloudState::setKnown(const QByteArray &rid, const Known &known)
         return;
     const bool added = it == m_known.constEnd();
     m_known.insert(rid, known);
+    knownChanged(rid);
     const QByteArray text = knownText(rid, known);
     m_knownText.insert(rid, text);
     if (added && m_knownJoinedValid) {
@@ -228,6 +339,7 @@ void CloudState::forget(const QByteArray &rid)
 {
     m_knownText.remove(rid);
     if (m_known.remove(rid) > 0) {
+        knownChanged(rid);
         m_knownJoinedValid = false;
         changed();
     }
@@ -242,6 +354,7 @@ void CloudState::resetForAccount(const QString &account)
     m_known.clear();
     m_knownText.clear();
     m_knownJoinedValid = false;
+    allChanged();
     changed();
 }
 
@@ -382,6 +495,38 @@ QByteArray CloudState::serialization() const
     return out;
 }
 
+QByteArray CloudState::smallSerialization() const
+{
+    QByteArray out;
+    out.reserve(256 + m_pendingDatabase.size() * 64);
+    out.append("{\"version\":");
+    out.append(QByteArray::number(kSmallVersion));
+    out.append(",\"account\":");
+    appendString(out, m_account);
+    out.append(",\"databaseToken\":");
+    appendNumber(out, m_databaseToken);
+    out.append(",\"zoneTokens\":{");
+    bool first = true;
+    for (auto it = m_zoneTokens.constBegin(); it != m_zoneTokens.constEnd(); ++it) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        appendString(out, it.key());
+        out.append(':');
+        appendNumber(out, it.value());
+    }
+    out.append("},\"pendingDatabase\":[");
+    first = true;
+    for (const PendingDatabaseChange &change : m_pendingDatabase) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        out.append(change.kind == PendingDatabaseChange::Kind::saveZone ? "[\"save\"," : "[\"delete\",");
+        appendString(out, change.zone);
+        out.append(']');
+    }
+    out.append("]}");
+    return out;
+}
+
 QByteArray CloudState::knownText(const QByteArray &rid, const Known &known)
 {
     QByteArray out;
@@ -396,14 +541,33 @@ QByteArray CloudState::knownText(const QByteArray &rid, const Known &known)
     return out;
 }
 
+bool CloudState::isSmallSerialization(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    return error.error == QJsonParseError::NoError && document.isObject()
+        && document.object().value(QStringLiteral("version")).toInt() == kSmallVersion;
+}
+
 std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
+{
+    return parse(bytes, nullptr);
+}
+
+std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes, const Changes &rows)
+{
+    return parse(bytes, &rows);
+}
+
+std::optional<CloudState> CloudState::parse(const QByteArray &bytes, const Changes *rows)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("version")).toInt() != kVersion)
+    const int version = object.value(QStringLiteral("version")).toInt();
+    if (version != kVersion && (version != kSmallVersion || !rows || !rows->all))
         return std::nullopt;
     CloudState state;
     state.m_account = object.value(QStringLiteral("account")).toString();
@@ -429,6 +593,40 @@ std::optional<CloudState> CloudState::fromSerialization(const QByteArray &bytes)
         state.m_pendingDatabase.append({entry.at(0).toString() == u"save" ? PendingDatabaseChange::Kind::saveZone
                                                                           : PendingDatabaseChange::Kind::deleteZone,
             entry.at(1).toString()});
+    }
+    if (version == kSmallVersion) {
+        // The rows in the order of their places; the next change goes after the last of them.
+        QList<PendingRow> queue;
+        queue.reserve(rows->pending.size());
+        for (const std::optional<PendingRow> &row : rows->pending) {
+            if (row)
+                queue.append(*row);
+        }
+        std::sort(queue.begin(), queue.end(), [](const PendingRow &a, const PendingRow &b) {
+            return a.position < b.position;
+        });
+        state.m_pending.reserve(queue.size());
+        for (const PendingRow &row : std::as_const(queue))
+            state.m_pending.append(row.change);
+        state.reindex();
+        state.m_positions.clear();
+        for (const PendingRow &row : std::as_const(queue)) {
+            const QString changeKey = key(row.change);
+            if (state.m_pendingKinds.value(changeKey) == row.change.kind && !state.m_positions.contains(changeKey))
+                state.m_positions.insert(changeKey, row.position);
+            state.m_nextPosition = std::max(state.m_nextPosition, row.position + 1);
+        }
+        for (auto it = rows->operations.constBegin(); it != rows->operations.constEnd(); ++it) {
+            if (*it)
+                state.m_operations.insert(it.key(), **it);
+        }
+        for (auto it = rows->known.constBegin(); it != rows->known.constEnd(); ++it) {
+            if (!*it)
+                continue;
+            state.m_known.insert(it.key(), **it);
+            state.m_knownText.insert(it.key(), knownText(it.key(), **it));
+        }
+        return state;
     }
     state.reindex();
     const QJsonObject operations = object.value(QStringLiteral("operations")).toObject();

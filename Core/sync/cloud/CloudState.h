@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -48,10 +49,40 @@ public:
         QString type;
     };
 
+    // The per-record part for an owner that keeps it apart from the rest (in a database, written
+    // row by row): a queue entry with its place, known records, operations. None: the row goes.
+    struct PendingRow {
+        qint64 position = 0;
+        PendingRecordZoneChange change;
+    };
+    struct Changes {
+        bool all = false; // every row is below: the others go
+        QHash<QString, std::optional<PendingRow>> pending;
+        QHash<QByteArray, std::optional<Known>> known;
+        QHash<QString, std::optional<Operation>> operations;
+
+        [[nodiscard]] bool isEmpty() const
+        {
+            return !all && pending.isEmpty() && known.isEmpty() && operations.isEmpty();
+        }
+        // Later changes over earlier ones.
+        void merge(Changes later);
+    };
+
     CloudState() = default;
-    // None when the bytes do not decode.
+    // None when the bytes do not decode. Reads the whole form, and the small one as long as
+    // the rows come with it (none when they do not belong to it).
     [[nodiscard]] static std::optional<CloudState> fromSerialization(const QByteArray &bytes);
+    [[nodiscard]] static std::optional<CloudState> fromSerialization(const QByteArray &bytes, const Changes &rows);
+    // Whether the bytes are the small form, which needs its rows.
+    [[nodiscard]] static bool isSmallSerialization(const QByteArray &bytes);
+    // The whole state in one text.
     [[nodiscard]] QByteArray serialization() const;
+    // Without the per-record part: account, tokens and zone changes.
+    [[nodiscard]] QByteArray smallSerialization() const;
+    // The rows changed since the last call, and every row.
+    [[nodiscard]] Changes takeChanges();
+    [[nodiscard]] Changes allRows() const;
 
     // Adding a change already queued keeps one entry at its place; a save cancels a queued
     // deletion of the same record and the reverse: the latest intent wins.
@@ -87,8 +118,13 @@ public:
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
 private:
+    [[nodiscard]] static std::optional<CloudState> parse(const QByteArray &bytes, const Changes *rows);
     void changed();
     void reindex();
+    void pendingChanged(const QString &changeKey);
+    void operationChanged(const QString &changeKey);
+    void knownChanged(const QByteArray &rid);
+    void allChanged();
     [[nodiscard]] static QByteArray knownText(const QByteArray &rid, const Known &known);
     [[nodiscard]] bool isPending(const PendingRecordZoneChange &change) const;
 
@@ -110,4 +146,12 @@ private:
     mutable QByteArray m_knownJoined;
     mutable bool m_knownJoinedValid = false;
     std::function<void()> m_onChange;
+    // The place of each queued change, for the rows: only grows.
+    QHash<QString, qint64> m_positions;
+    qint64 m_nextPosition = 1;
+    // What changed since takeChanges().
+    QSet<QString> m_dirtyPending;
+    QSet<QString> m_dirtyOperations;
+    QSet<QByteArray> m_dirtyKnown;
+    bool m_dirtyAll = false;
 };
