@@ -113,9 +113,9 @@ namespace {
 constexpr quint32 kNoOwners = std::numeric_limits<quint32>::max();
 }
 
-void ActionsViewModel::setOffThreadFromForTests(qsizetype actions)
+qsizetype ActionsViewModel::setOffThreadFromForTests(qsizetype actions)
 {
-    s_offThreadFrom = actions;
+    return std::exchange(s_offThreadFrom, actions);
 }
 
 ActionsViewModel::~ActionsViewModel()

@@ -83,8 +83,8 @@ public:
     ~ActionsViewModel() override;
 
     [[nodiscard]] static QString quickLabel(QuickFilter quick, int mineCount);
-    // Lists of at least this many actions are derived on a worker (tests lower it).
-    static void setOffThreadFromForTests(qsizetype actions);
+    // Lists of at least this many actions are derived on a worker (tests move it); the size before.
+    static qsizetype setOffThreadFromForTests(qsizetype actions);
     [[nodiscard]] static QString stateLabel(std::optional<ActionState> state);
 
     ActionsListModel *rows() { return &m_rows; }
