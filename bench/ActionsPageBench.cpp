@@ -1,6 +1,7 @@
 // The actions page over 10,000 meetings (about 40,000 actions): its view model built from the
 // store's list by due buckets and by project, the page following one toggle, an unchanged
-// reload on appearance against the stat floor, a change of filter, and a bulk deletion; the
+// reload on appearance against the stat floor, a change of filter, and a bulk deletion (a long
+// list is sorted on a worker: each case waits for the whole list); the
 // people page over 2,000 owners: its cards on appearing, after one tick, and one keystroke.
 #include "Core/base/Defaults.h"
 #include "Core/files/index/MeetingIndex.h"
@@ -47,11 +48,19 @@ Library &actionsLibrary()
     return shared;
 }
 
+// Until the page's worker has sorted the whole list and it is in place.
+void whole(ActionsViewModel &page)
+{
+    while (page.busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
 void buildByBuckets(benchmark::State &state)
 {
     Library &lib = actionsLibrary();
     for (auto _ : state) {
         ActionsViewModel page(&lib.store);
+        whole(page);
         benchmark::DoNotOptimize(page.rows()->count());
     }
     state.counters["actions"] = double(lib.store.actions().size());
@@ -63,6 +72,7 @@ void buildByProject(benchmark::State &state)
     for (auto _ : state) {
         ActionsViewModel page(&lib.store);
         page.setByProject(true);
+        whole(page);
         benchmark::DoNotOptimize(page.rows()->count());
     }
 }
@@ -71,6 +81,7 @@ void updateAfterToggle(benchmark::State &state)
 {
     Library &lib = actionsLibrary();
     ActionsViewModel page(&lib.store);
+    whole(page);
     int resets = 0;
     QObject::connect(page.rows(), &QAbstractItemModel::modelReset, page.rows(), [&] { ++resets; });
     const ActionItem first = lib.store.actions().first();
@@ -91,6 +102,7 @@ void reloadUnchanged(benchmark::State &state)
 {
     Library &lib = actionsLibrary();
     ActionsViewModel page(&lib.store);
+    whole(page);
     for (auto _ : state)
         page.reloadActions();
 }
@@ -106,6 +118,7 @@ void changeOfFilter(benchmark::State &state)
 {
     Library &lib = actionsLibrary();
     ActionsViewModel page(&lib.store);
+    whole(page);
     int round = 0;
     for (auto _ : state) {
         switch (round++ % 3) {
@@ -119,6 +132,7 @@ void changeOfFilter(benchmark::State &state)
         default:
             page.setByProject(!page.byProject());
         }
+        whole(page);
         benchmark::DoNotOptimize(page.rows()->count());
     }
 }

@@ -450,12 +450,17 @@ void registerModels()
             return model;
         };
     };
-    modelCase<ActionsViewModel>("actions", actions([](auto &) {}));
-    modelCase<ActionsViewModel>("actionsByProject", actions([](auto &m) { m.setByProject(true); }));
-    modelCase<ActionsViewModel>("actionsDone", actions([](auto &m) { m.setShowDone(true); }));
+    // The whole list is sorted on a worker, the top rows shown first.
+    const auto sorted = [](ActionsViewModel &model) { return !model.busy(); };
+    modelCase<ActionsViewModel>("actions", actions([](auto &) {}), sorted);
+    modelCase<ActionsViewModel>("actionsByProject", actions([](auto &m) { m.setByProject(true); }), sorted);
+    modelCase<ActionsViewModel>("actionsDone", actions([](auto &m) { m.setShowDone(true); }), sorted);
     modelCase<ActionsViewModel>("actionsMine",
-        actions([](auto &m) { m.setQuick(ActionsViewModel::QuickFilter::mine); }));
-    modelCase<ActionsViewModel>("actionsWaiting", actions([](auto &m) { m.setStateFilter(ActionState::waiting); }));
+        actions([](auto &m) { m.setQuick(ActionsViewModel::QuickFilter::mine); }),
+        sorted);
+    modelCase<ActionsViewModel>("actionsWaiting",
+        actions([](auto &m) { m.setStateFilter(ActionState::waiting); }),
+        sorted);
     modelCase<DecisionsViewModel>("decisions", [] { return std::make_unique<DecisionsViewModel>(); });
     modelCase<DecisionsViewModel>("decisionsAll", [] {
         auto model = std::make_unique<DecisionsViewModel>();

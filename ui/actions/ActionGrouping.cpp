@@ -100,7 +100,12 @@ QString projectTitle(const QString &key)
 
 QCollator titleCollator()
 {
-    QCollator collator{QLocale(DateText::localeName())};
+    return titleCollator(QLocale(DateText::localeName()));
+}
+
+QCollator titleCollator(const QLocale &locale)
+{
+    QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }

@@ -57,6 +57,7 @@ void sortKeys(std::vector<SortKey> &keys);
 [[nodiscard]] QString projectTitle(const QString &key);
 // Named projects first by title (case ignored, in the interface's language), then "Senza progetto".
 [[nodiscard]] QCollator titleCollator();
+[[nodiscard]] QCollator titleCollator(const QLocale &locale);
 [[nodiscard]] bool projectBefore(const QCollator &collator, const QString &keyA, const QString &keyB);
 
 [[nodiscard]] QString bucketTitle(int index);

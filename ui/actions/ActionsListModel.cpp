@@ -160,7 +160,7 @@ QVariant ActionsListModel::data(const QModelIndex &index, int role) const
         }
         return QVariant();
     case CountRole:
-        return header ? int(shown.group.items.size()) : 0;
+        return header ? int(qsizetype(shown.group.items.size()) + shown.group.hidden) : 0;
     case ActionRole:
         return QVariant::fromValue(action);
     case ActionIDRole:
@@ -246,15 +246,15 @@ qsizetype ActionsListModel::shownCount() const
 {
     qsizetype count = 0;
     for (const Shown &shown : m_groups)
-        count += qsizetype(shown.group.items.size());
+        count += qsizetype(shown.group.items.size()) + shown.group.hidden;
     return count;
 }
 
-std::vector<ActionsListModel::Ref> ActionsListModel::rowsOf(const Group &group) const
+std::vector<ActionsListModel::Ref> ActionsListModel::rowsOf(Layout layout, const Group &group, const SameMeeting &same)
 {
     std::vector<Ref> rows;
     rows.reserve(group.items.size() + 1);
-    switch (m_layout) {
+    switch (layout) {
     case Layout::buckets:
         rows.push_back(Ref{ActionsListRow::Kind::bucket, -1});
         break;
@@ -264,16 +264,24 @@ std::vector<ActionsListModel::Ref> ActionsListModel::rowsOf(const Group &group) 
     case Layout::completed:
         break;
     }
-    const ActionItem *previous = nullptr;
+    qint32 previous = -1;
     for (const qint32 at : group.items) {
-        const ActionItem *current = item(at);
         // A project's actions stand under a sub-header at each change of meeting.
-        if (m_layout == Layout::projects && current && (!previous || !sameMeeting(*previous, *current)))
+        if (layout == Layout::projects && (previous < 0 || !same(previous, at)))
             rows.push_back(Ref{ActionsListRow::Kind::meeting, at});
-        previous = current;
+        previous = at;
         rows.push_back(Ref{ActionsListRow::Kind::action, at});
     }
     return rows;
+}
+
+std::vector<ActionsListModel::Ref> ActionsListModel::rowsOf(const Group &group) const
+{
+    return rowsOf(m_layout, group, [this](qint32 a, qint32 b) {
+        const ActionItem *x = item(a);
+        const ActionItem *y = item(b);
+        return x && y && sameMeeting(*x, *y);
+    });
 }
 
 void ActionsListModel::announceCount(qsizetype before)
@@ -295,6 +303,57 @@ void ActionsListModel::reset(Layout layout, std::vector<Group> groups)
             continue;
         Shown shown{std::move(group), {}};
         shown.rows = rowsOf(shown.group);
+        m_count += qsizetype(shown.rows.size());
+        m_groups.push_back(std::move(shown));
+    }
+    endResetModel();
+    announceCount(before);
+}
+
+bool ActionsListModel::extend(Layout layout, std::vector<Shown> &groups)
+{
+    // The rows shown must begin the new list: group by group the same header and rows, all
+    // groups but the last whole.
+    if (layout != m_layout || m_groups.empty() || groups.size() < m_groups.size())
+        return false;
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        const Shown &was = m_groups[g];
+        const Shown &now = groups[g];
+        if (was.group.bucket != now.group.bucket || was.group.key != now.group.key
+            || qsizetype(was.group.items.size()) + was.group.hidden
+                != qsizetype(now.group.items.size()) + now.group.hidden
+            || was.rows.size() > now.rows.size() || (g + 1 < m_groups.size() && was.rows.size() != now.rows.size())
+            || !std::equal(was.rows.cbegin(), was.rows.cend(), now.rows.cbegin()))
+            return false;
+    }
+    qsizetype count = 0;
+    for (const Shown &shown : groups)
+        count += qsizetype(shown.rows.size());
+    const qsizetype before = m_count;
+    if (count > m_count)
+        beginInsertRows({}, int(m_count), int(count - 1));
+    m_groups = std::move(groups);
+    m_count = count;
+    if (count > before)
+        endInsertRows();
+    announceCount(before);
+    return true;
+}
+
+void ActionsListModel::reset(Layout layout, std::vector<Shown> groups)
+{
+    std::erase_if(groups, [](const Shown &shown) { return shown.group.items.empty(); });
+    if (extend(layout, groups))
+        return;
+    const qsizetype before = m_count;
+    beginResetModel();
+    m_layout = layout;
+    m_groups.clear();
+    m_groups.reserve(groups.size());
+    m_count = 0;
+    for (Shown &shown : groups) {
+        if (shown.group.items.empty())
+            continue;
         m_count += qsizetype(shown.rows.size());
         m_groups.push_back(std::move(shown));
     }

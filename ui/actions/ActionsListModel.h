@@ -74,7 +74,26 @@ public:
         int bucket = 0; // the buckets' index
         QString key; // a project's key (ActionGrouping::projectKey)
         std::vector<qint32> items; // positions in the store's list, in the layout's order
+        // Actions of the group left out of `items` by a first look at the list, which shows only
+        // the top rows until the whole list is sorted: the header counts them.
+        qsizetype hidden = 0;
     };
+    struct Ref {
+        ActionsListRow::Kind kind = ActionsListRow::Kind::action;
+        qint32 at = -1; // the action; a sub-header's first action; -1 for a header
+
+        friend bool operator==(const Ref &, const Ref &) = default;
+    };
+    // A group and its rows, as a worker lays them out.
+    struct Shown {
+        Group group;
+        std::vector<Ref> rows;
+    };
+    // Whether two positions hold actions of one meeting.
+    using SameMeeting = std::function<bool(qint32, qint32)>;
+    // The rows of a group: its header, then its actions, a project's under a sub-header at each
+    // change of meeting.
+    [[nodiscard]] static std::vector<Ref> rowsOf(Layout layout, const Group &group, const SameMeeting &same);
 
     explicit ActionsListModel(QObject *parent = nullptr);
 
@@ -97,6 +116,9 @@ public:
 
     // Everything anew (a reset). Empty groups are left out.
     void reset(Layout layout, std::vector<Group> groups);
+    // The same from groups laid out already; when the rows shown are the first of them (the top
+    // rows of a long list, then the whole of it), the others are inserted after them.
+    void reset(Layout layout, std::vector<Shown> groups);
     // The position goes from the group that shows it; false when none does.
     bool remove(qint32 at);
     // The position joins its group (made when missing) at its place in the layout's order.
@@ -112,17 +134,6 @@ Q_SIGNALS:
     void countChanged();
 
 private:
-    struct Ref {
-        ActionsListRow::Kind kind = ActionsListRow::Kind::action;
-        qint32 at = -1; // the action; a sub-header's first action; -1 for a header
-
-        friend bool operator==(const Ref &, const Ref &) = default;
-    };
-    struct Shown {
-        Group group;
-        std::vector<Ref> rows;
-    };
-
     [[nodiscard]] const QList<ActionItem> *source() const;
     [[nodiscard]] const ActionItem *item(qint32 at) const;
     [[nodiscard]] ActionGrouping::SortKey keyOf(qint32 at) const;
@@ -133,6 +144,8 @@ private:
     [[nodiscard]] std::pair<qsizetype, qsizetype> locate(qsizetype row) const;
     // The group's rows made again from its items; only the rows that differ are announced.
     void relayout(qsizetype group);
+    // Appends what follows the rows shown when they begin `groups`; false when they do not.
+    bool extend(Layout layout, std::vector<Shown> &groups);
     void removeGroup(qsizetype group);
     void announceCount(qsizetype before);
     [[nodiscard]] QString titleOf(const Group &group) const;

@@ -8,12 +8,15 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,7 +26,9 @@ class ProfileView;
 // derives from the store's actions, and the flat list of rows it shows, which holds positions
 // into the store's list. The rows that changed in a publication of the store are patched; the
 // whole list is derived again when the layout or a filter changes, the day turns, or a change
-// touches more rows than patching them is worth.
+// touches more rows than patching them is worth. Over a long list the derivation runs on a
+// worker, from a copy, while the page shows the top rows found on the main thread; a newer
+// request or a patch in between makes the worker's result stale, and it is asked for again.
 class ActionsViewModel : public QObject
 {
     Q_OBJECT
@@ -65,6 +70,8 @@ class ActionsViewModel : public QObject
     Q_PROPERTY(QString selectAllLabel READ selectAllLabel NOTIFY derivedChanged)
     Q_PROPERTY(QString selectedCountText READ selectedCountText NOTIFY selectionChanged)
     Q_PROPERTY(QString deletePrompt READ deletePrompt NOTIFY selectionChanged)
+    // The whole list is being worked out; the rows shown are its top ones.
+    Q_PROPERTY(bool busy READ busy NOTIFY derivedChanged)
 
 public:
     enum class QuickFilter { all, mine, noOwner, noDue };
@@ -73,8 +80,11 @@ public:
     explicit ActionsViewModel(QObject *parent = nullptr);
     // A store and a profile of the caller's (tests); null: the shared ones.
     explicit ActionsViewModel(MeetingStore *store, const ProfileView *profile = nullptr, QObject *parent = nullptr);
+    ~ActionsViewModel() override;
 
     [[nodiscard]] static QString quickLabel(QuickFilter quick, int mineCount);
+    // Lists of at least this many actions are derived on a worker (tests move it); the size before.
+    static qsizetype setOffThreadFromForTests(qsizetype actions);
     [[nodiscard]] static QString stateLabel(std::optional<ActionState> state);
 
     ActionsListModel *rows() { return &m_rows; }
@@ -133,6 +143,9 @@ public:
     QString selectAllLabel() const;
     QString selectedCountText() const;
     QString deletePrompt() const;
+    bool busy() const { return m_factsPending || m_groupsPending; }
+    // Whatever a worker is working out, now (tests, and a choice that needs every row).
+    void finishNow();
 
     // The page came on screen: the store rereads the notes.
     Q_INVOKABLE void reloadActions();
@@ -177,14 +190,67 @@ private:
         qint64 due = 0;
         qint64 meeting = 0;
         qint32 dueDay = 0;
-        quint16 project = 0; // into m_projectKeys
+        quint16 project = 0; // into m_projects.keys
         quint8 flags = 0;
     };
+    // The projects' keys the facts point into, and the key of each project text met.
+    struct Projects {
+        QStringList keys;
+        QHash<QString, quint16> ofText;
+        QString lastText;
+        std::optional<quint16> lastSlot;
+
+        quint16 slotOf(const ActionItem &item);
+    };
+    // What the rows depend on besides the facts.
+    struct View {
+        bool showDone = false;
+        bool byProject = false;
+        std::optional<ActionState> stateFilter;
+        QuickFilter quick = QuickFilter::all;
+        QDate day;
+
+        friend bool operator==(const View &, const View &) = default;
+        [[nodiscard]] ActionsListModel::Layout layout() const;
+        [[nodiscard]] bool passes(quint8 flags) const;
+        [[nodiscard]] bool isShown(quint8 flags) const;
+        [[nodiscard]] int bucketOf(const Facts &facts) const;
+    };
+    struct Grouped;
+    struct Built;
+
+    // The facts of an action but whether it is the user's.
+    [[nodiscard]] static Facts plainFacts(const ActionItem &item, Projects &projects);
+    // Every action's facts, its owners' slot in `owners`, the projects and the meetings' runs.
+    [[nodiscard]] static std::shared_ptr<Built> build(const QList<ActionItem> &all, const std::function<bool()> &stale);
+    // The rows of a view, sorted; `runStarts` are where the meetings' runs begin.
+    [[nodiscard]] static std::shared_ptr<Grouped> group(const View &view,
+        const std::vector<Facts> &facts,
+        const QStringList &projectKeys,
+        const std::vector<qsizetype> &runStarts,
+        const QLocale &locale,
+        const std::function<bool()> &stale);
+    // The top rows of a view at once, the groups counting the rest, and the actions the filters
+    // pass.
+    [[nodiscard]] std::vector<ActionsListModel::Group> firstRows(const View &view, int *filtered) const;
+    // The same for the page as it opens, from the store's list, with the counts.
+    void firstRowsOfItems(const QList<ActionItem> &all);
+    [[nodiscard]] std::vector<qsizetype> runStarts() const;
+    [[nodiscard]] View view() const;
+    [[nodiscard]] bool worthAWorker(qsizetype actions) const;
+    [[nodiscard]] std::function<bool()> staleCheck(quint64 generation) const;
 
     // The facts of every action again from the store's list, then the rows.
     void rebuild();
-    // The rows again from the facts: after a change of filter or layout, or of day.
-    void regroup();
+    // The facts on a worker, from a copy of the store's list.
+    void rebuildOffThread();
+    void takeFacts(Built &built);
+    // The rows again from the facts: after a change of filter or layout, or of day (`fresh`: the
+    // top rows shown at once), after a patch while a worker groups older facts (`again`: the
+    // patched rows stay until it is done), or here and now.
+    enum class Regroup { fresh, again, now };
+    void regroup(Regroup how = Regroup::fresh);
+    void takeGroups(Grouped &grouped);
     // The rows that changed in one publication of the store, else everything again.
     void onActionRows(const RowChanges &changes);
     [[nodiscard]] bool patch(const RowChanges &changes);
@@ -194,9 +260,12 @@ private:
     [[nodiscard]] bool isShown(quint8 flags) const;
     [[nodiscard]] int bucketOf(const Facts &facts) const;
     void count(quint8 flags, int sign);
+    void recount();
     // The action at a position, which has changed or is new, in its place or out of the rows.
     void place(qint32 at);
-    bool isMine(const ActionItem &item);
+    bool isMine(const QStringList &owners);
+    // The picked actions in their newer form, where the store still lists them.
+    void refreshPicks();
     void refreshSelection();
     void announce();
 
@@ -220,12 +289,12 @@ private:
     QDate m_day;
     MeetingRuns<ActionItem> m_runs;
     std::vector<Facts> m_facts;
-    // The projects' keys the facts point into, and the key of each project text met.
-    QStringList m_projectKeys;
-    QHash<QString, quint16> m_projectOfText;
-    QString m_lastProjectText;
-    std::optional<quint16> m_lastProjectSlot;
+    Projects m_projects;
     QHash<QString, bool> m_mineOwners;
+    // The latest request to a worker: results of older ones are dropped, and their work stops.
+    std::shared_ptr<std::atomic<quint64>> m_latest = std::make_shared<std::atomic<quint64>>(0);
+    bool m_factsPending = false; // the facts are being read: m_facts is not the store's list
+    bool m_groupsPending = false; // the rows shown are the top ones of the view
     int m_openCount = 0;
     int m_doneCount = 0;
     int m_mineCount = 0;
