@@ -275,13 +275,18 @@ std::vector<ActionsListModel::Ref> ActionsListModel::rowsOf(Layout layout, const
     return rows;
 }
 
-std::vector<ActionsListModel::Ref> ActionsListModel::rowsOf(const Group &group) const
+ActionsListModel::SameMeeting ActionsListModel::sameMeetingHere() const
 {
-    return rowsOf(m_layout, group, [this](qint32 a, qint32 b) {
+    return [this](qint32 a, qint32 b) {
         const ActionItem *x = item(a);
         const ActionItem *y = item(b);
         return x && y && sameMeeting(*x, *y);
-    });
+    };
+}
+
+std::vector<ActionsListModel::Ref> ActionsListModel::rowsOf(const Group &group) const
+{
+    return rowsOf(m_layout, group, sameMeetingHere());
 }
 
 void ActionsListModel::announceCount(qsizetype before)
@@ -292,22 +297,16 @@ void ActionsListModel::announceCount(qsizetype before)
 
 void ActionsListModel::reset(Layout layout, std::vector<Group> groups)
 {
-    const qsizetype before = m_count;
-    beginResetModel();
-    m_layout = layout;
-    m_groups.clear();
-    m_groups.reserve(groups.size());
-    m_count = 0;
+    std::vector<Shown> shown;
+    shown.reserve(groups.size());
+    const SameMeeting same = sameMeetingHere();
     for (Group &group : groups) {
         if (group.items.empty())
             continue;
-        Shown shown{std::move(group), {}};
-        shown.rows = rowsOf(shown.group);
-        m_count += qsizetype(shown.rows.size());
-        m_groups.push_back(std::move(shown));
+        std::vector<Ref> rows = rowsOf(layout, group, same);
+        shown.push_back(Shown{std::move(group), std::move(rows)});
     }
-    endResetModel();
-    announceCount(before);
+    replaceAll(layout, std::move(shown));
 }
 
 bool ActionsListModel::extend(Layout layout, std::vector<Shown> &groups)
@@ -343,20 +342,19 @@ bool ActionsListModel::extend(Layout layout, std::vector<Shown> &groups)
 void ActionsListModel::reset(Layout layout, std::vector<Shown> groups)
 {
     std::erase_if(groups, [](const Shown &shown) { return shown.group.items.empty(); });
-    if (extend(layout, groups))
-        return;
+    if (!extend(layout, groups))
+        replaceAll(layout, std::move(groups));
+}
+
+void ActionsListModel::replaceAll(Layout layout, std::vector<Shown> groups)
+{
     const qsizetype before = m_count;
     beginResetModel();
     m_layout = layout;
-    m_groups.clear();
-    m_groups.reserve(groups.size());
     m_count = 0;
-    for (Shown &shown : groups) {
-        if (shown.group.items.empty())
-            continue;
+    for (const Shown &shown : groups)
         m_count += qsizetype(shown.rows.size());
-        m_groups.push_back(std::move(shown));
-    }
+    m_groups = std::move(groups);
     endResetModel();
     announceCount(before);
 }

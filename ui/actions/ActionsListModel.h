@@ -139,6 +139,10 @@ private:
     [[nodiscard]] ActionGrouping::SortKey keyOf(qint32 at) const;
     [[nodiscard]] ActionGrouping::Order order() const;
     [[nodiscard]] std::vector<Ref> rowsOf(const Group &group) const;
+    // Whether two positions of the store's list hold actions of one meeting.
+    [[nodiscard]] SameMeeting sameMeetingHere() const;
+    // The groups, none of them empty, in place of every row.
+    void replaceAll(Layout layout, std::vector<Shown> groups);
     [[nodiscard]] qsizetype offsetOf(qsizetype group) const;
     // The group and the row in it of a row of the list.
     [[nodiscard]] std::pair<qsizetype, qsizetype> locate(qsizetype row) const;

@@ -81,6 +81,19 @@ qsizetype s_offThreadFrom = 4096;
 // The rows a first look at a long list shows: a window's height of them and the list's cache.
 constexpr qsizetype kFirstRows = 48;
 
+// Keeps the `count` smallest entries seen in `top`, a max-heap.
+template <typename Entry> void keepSmallest(std::vector<Entry> &top, const Entry &entry, qsizetype count)
+{
+    if (qsizetype(top.size()) < count) {
+        top.push_back(entry);
+        std::push_heap(top.begin(), top.end());
+    } else if (entry < top.front()) {
+        std::pop_heap(top.begin(), top.end());
+        top.back() = entry;
+        std::push_heap(top.begin(), top.end());
+    }
+}
+
 // Runs the work on a worker, or here when it is short.
 template <typename Work, typename Done> void runFor(QObject *context, bool worker, Work work, Done done)
 {
@@ -443,14 +456,7 @@ std::vector<ActionsListModel::Group> ActionsViewModel::firstRows(const View &vie
                                                    : 0;
         ++totals[size_t(g)];
         const Entry entry{g, ActionGrouping::sortKey(order, fact.due, fact.meeting, qint64(i))};
-        if (qsizetype(top.size()) < kFirstRows) {
-            top.push_back(entry);
-            std::push_heap(top.begin(), top.end());
-        } else if (entry < top.front()) {
-            std::pop_heap(top.begin(), top.end());
-            top.back() = entry;
-            std::push_heap(top.begin(), top.end());
-        }
+        keepSmallest(top, entry, kFirstRows);
     }
     std::sort_heap(top.begin(), top.end());
     std::vector<ActionsListModel::Group> groups;
@@ -560,14 +566,7 @@ void ActionsViewModel::firstRowsOfItems(const QList<ActionItem> &all)
         const int bucket = ActionGrouping::bucketIndex(item, m_day);
         ++totals[bucket];
         const std::pair entry{qint32(bucket), ActionGrouping::sortKey(ActionGrouping::Order::due, item.sortKeys(), i)};
-        if (qsizetype(top.size()) < kFirstRows) {
-            top.push_back(entry);
-            std::push_heap(top.begin(), top.end());
-        } else if (entry < top.front()) {
-            std::pop_heap(top.begin(), top.end());
-            top.back() = entry;
-            std::push_heap(top.begin(), top.end());
-        }
+        keepSmallest(top, entry, kFirstRows);
     }
     m_filteredCount = m_openCount;
     std::sort_heap(top.begin(), top.end());

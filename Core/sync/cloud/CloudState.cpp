@@ -425,12 +425,10 @@ void appendHex(QByteArray &out, const QByteArray &bytes)
 
 } // namespace
 
-QByteArray CloudState::serialization() const
+void CloudState::appendHead(QByteArray &out, int version) const
 {
-    QByteArray out;
-    out.reserve(256 + m_pending.size() * 96 + m_operations.size() * 160 + m_known.size() * 160);
     out.append("{\"version\":");
-    out.append(QByteArray::number(kVersion));
+    out.append(QByteArray::number(version));
     out.append(",\"account\":");
     appendString(out, m_account);
     out.append(",\"databaseToken\":");
@@ -444,8 +442,27 @@ QByteArray CloudState::serialization() const
         out.append(':');
         appendNumber(out, it.value());
     }
+}
+
+void CloudState::appendPendingDatabase(QByteArray &out) const
+{
+    bool first = true;
+    for (const PendingDatabaseChange &change : m_pendingDatabase) {
+        if (!std::exchange(first, false))
+            out.append(',');
+        out.append(change.kind == PendingDatabaseChange::Kind::saveZone ? "[\"save\"," : "[\"delete\",");
+        appendString(out, change.zone);
+        out.append(']');
+    }
+}
+
+QByteArray CloudState::serialization() const
+{
+    QByteArray out;
+    out.reserve(256 + m_pending.size() * 96 + m_operations.size() * 160 + m_known.size() * 160);
+    appendHead(out, kVersion);
     out.append("},\"pending\":[");
-    first = true;
+    bool first = true;
     for (const PendingRecordZoneChange &change : m_pending) {
         if (!std::exchange(first, false))
             out.append(',');
@@ -456,14 +473,7 @@ QByteArray CloudState::serialization() const
         out.append(']');
     }
     out.append("],\"pendingDatabase\":[");
-    first = true;
-    for (const PendingDatabaseChange &change : m_pendingDatabase) {
-        if (!std::exchange(first, false))
-            out.append(',');
-        out.append(change.kind == PendingDatabaseChange::Kind::saveZone ? "[\"save\"," : "[\"delete\",");
-        appendString(out, change.zone);
-        out.append(']');
-    }
+    appendPendingDatabase(out);
     out.append("],\"operations\":{");
     first = true;
     for (auto it = m_operations.constBegin(); it != m_operations.constEnd(); ++it) {
@@ -499,30 +509,9 @@ QByteArray CloudState::smallSerialization() const
 {
     QByteArray out;
     out.reserve(256 + m_pendingDatabase.size() * 64);
-    out.append("{\"version\":");
-    out.append(QByteArray::number(kSmallVersion));
-    out.append(",\"account\":");
-    appendString(out, m_account);
-    out.append(",\"databaseToken\":");
-    appendNumber(out, m_databaseToken);
-    out.append(",\"zoneTokens\":{");
-    bool first = true;
-    for (auto it = m_zoneTokens.constBegin(); it != m_zoneTokens.constEnd(); ++it) {
-        if (!std::exchange(first, false))
-            out.append(',');
-        appendString(out, it.key());
-        out.append(':');
-        appendNumber(out, it.value());
-    }
+    appendHead(out, kSmallVersion);
     out.append("},\"pendingDatabase\":[");
-    first = true;
-    for (const PendingDatabaseChange &change : m_pendingDatabase) {
-        if (!std::exchange(first, false))
-            out.append(',');
-        out.append(change.kind == PendingDatabaseChange::Kind::saveZone ? "[\"save\"," : "[\"delete\",");
-        appendString(out, change.zone);
-        out.append(']');
-    }
+    appendPendingDatabase(out);
     out.append("]}");
     return out;
 }

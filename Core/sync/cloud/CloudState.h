@@ -118,6 +118,9 @@ public:
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
 private:
+    // The serializations' common parts: version, account and tokens; the zone changes queued.
+    void appendHead(QByteArray &out, int version) const;
+    void appendPendingDatabase(QByteArray &out) const;
     [[nodiscard]] static std::optional<CloudState> parse(const QByteArray &bytes, const Changes *rows);
     void changed();
     void reindex();
