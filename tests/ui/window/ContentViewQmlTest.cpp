@@ -8,6 +8,8 @@
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <utility>
+
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_DetailPlugin)
@@ -22,6 +24,20 @@ protected:
     {
         QQuickItem *root = showFile(QStringLiteral("Norvane/Window/ContentView.qml"), size);
         return root ? root->property("view").value<ContentViewModel *>() : nullptr;
+    }
+
+    // Two meetings, the second in the project "Acme", past the first-run guide; their ids.
+    static std::pair<QString, QString> twoMeetings()
+    {
+        const QString root = Storage::recordingsDirectory();
+        const QString a = QStringLiteral("2026-03-02_15-30-00");
+        const QString b = QStringLiteral("2026-03-03_10-00-00");
+        makeMeetingFolder(root, a, {{QStringLiteral("meta.json"), R"({"title":"Sincronizzazione settimanale"})"}});
+        makeMeetingFolder(root,
+            b,
+            {{QStringLiteral("meta.json"), R"({"title":"Riunione budget Q2","folder":"Acme"})"}});
+        (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
+        return {a, b};
     }
 
     static QVariant textOf(QQuickItem *page, const char *name)
@@ -62,12 +78,9 @@ QList<QQuickItem *> livePages(const QObject *root)
 
 TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
 {
-    const QString root = Storage::recordingsDirectory();
-    const QString a = QStringLiteral("2026-03-02_15-30-00");
-    const QString b = QStringLiteral("2026-03-03_10-00-00");
-    makeMeetingFolder(root, a, {{QStringLiteral("meta.json"), R"({"title":"Sincronizzazione settimanale"})"}});
-    makeMeetingFolder(root, b, {{QStringLiteral("meta.json"), R"({"title":"Riunione budget Q2","folder":"Acme"})"}});
-    (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
+    const std::pair<QString, QString> meetings = twoMeetings();
+    const QString a = meetings.first;
+    const QString b = meetings.second;
 
     ContentViewModel *view = show(QSize(1000, 700));
     ASSERT_TRUE(view);
@@ -161,12 +174,9 @@ TEST_F(ContentViewQmlTest, ToolbarButtonsFollowTheWindowAndTheJoinAlertShowsItsQ
 // and as it closes: the replaced pages go, and the one page left is the last selection's.
 TEST_F(ContentViewQmlTest, QuickSelectionsLeaveOnePageAlive)
 {
-    const QString root = Storage::recordingsDirectory();
-    const QString a = QStringLiteral("2026-03-02_15-30-00");
-    const QString b = QStringLiteral("2026-03-03_10-00-00");
-    makeMeetingFolder(root, a, {{QStringLiteral("meta.json"), R"({"title":"Sincronizzazione settimanale"})"}});
-    makeMeetingFolder(root, b, {{QStringLiteral("meta.json"), R"({"title":"Riunione budget Q2","folder":"Acme"})"}});
-    (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
+    const std::pair<QString, QString> meetings = twoMeetings();
+    const QString a = meetings.first;
+    const QString b = meetings.second;
 
     m_view = fileView(QStringLiteral("Norvane/Window/ContentView.qml"), QSize(1000, 700));
     ASSERT_TRUE(m_view->rootObject());
