@@ -13,13 +13,20 @@ Column {
     spacing: 20
     bottomPadding: 20
 
-    RowLayout {
+    // The buttons go under the title when the two do not fit side by side (a narrow window, a
+    // large library's counts).
+    GridLayout {
+        id: titleRow
+        readonly property bool narrow: title.implicitWidth + controls.implicitWidth + 16 > header.width
         width: header.width
-        spacing: 8
+        columns: narrow ? 1 : 3
+        columnSpacing: 8
+        rowSpacing: 12
 
         Text {
+            id: title
             objectName: "actionsTitle"
-            Layout.alignment: Qt.AlignBaseline
+            Layout.alignment: Qt.AlignVCenter
             text: qsTr("Azioni")
             font.family: "serif"
             font.pixelSize: Fonts.largeTitle * ThemeManager.textScale
@@ -27,33 +34,39 @@ Column {
             color: ThemeManager.ink
         }
         Item {
+            visible: !titleRow.narrow
             Layout.fillWidth: true
         }
-        SoftButton {
-            objectName: "startSelecting"
-            visible: header.viewModel.showSelectButton
-            text: qsTr("Seleziona")
-            icon.name: Icons.name("checkmark.circle")
-            onClicked: header.viewModel.startSelecting()
-        }
-        SoftButton {
-            objectName: "newAction"
-            text: qsTr("Nuova azione")
-            icon.name: Icons.name("plus")
-            onClicked: header.viewModel.showNewAction = true
+        RowLayout {
+            id: controls
+            spacing: 8
 
-            QuickHelp {
-                text: qsTr("Aggiungi un'azione a mano, in una nota")
+            SoftButton {
+                objectName: "startSelecting"
+                visible: header.viewModel.showSelectButton
+                text: qsTr("Seleziona")
+                icon.name: Icons.name("checkmark.circle")
+                onClicked: header.viewModel.startSelecting()
             }
-        }
-        PillSelector {
-            objectName: "doneSelector"
-            options: [
-                { value: false, label: header.viewModel.openLabel },
-                { value: true, label: header.viewModel.doneLabel }
-            ]
-            selection: header.viewModel.showDone
-            onActivated: (value) => header.viewModel.showDone = value
+            SoftButton {
+                objectName: "newAction"
+                text: qsTr("Nuova azione")
+                icon.name: Icons.name("plus")
+                onClicked: header.viewModel.showNewAction = true
+
+                QuickHelp {
+                    text: qsTr("Aggiungi un'azione a mano, in una nota")
+                }
+            }
+            PillSelector {
+                objectName: "doneSelector"
+                options: [
+                    { value: false, label: header.viewModel.openLabel },
+                    { value: true, label: header.viewModel.doneLabel }
+                ]
+                selection: header.viewModel.showDone
+                onActivated: (value) => header.viewModel.showDone = value
+            }
         }
     }
 
