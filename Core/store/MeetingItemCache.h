@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 // Items read from the two note files of every meeting (actions, decisions), with the stamps of
 // the files each meeting's items came from. A rebuild parses again only the meetings whose notes
@@ -316,6 +317,15 @@ public:
     {
         layOut();
         return rowsOf(meetingID);
+    }
+    // Where the rows of one meeting stand in items(): the first and how many (none when it has
+    // none or is not listed).
+    std::pair<qsizetype, qsizetype> rangeOf(const QString &meetingID)
+    {
+        const std::span<const Item> rows = itemsOf(meetingID);
+        if (rows.empty())
+            return {0, 0};
+        return {qsizetype(rows.data() - m_items.constData()), qsizetype(rows.size())};
     }
     // Lets go of the copy of the meeting list it holds, so that the owner can edit that list in
     // place; meetingChanged() takes the new one.

@@ -128,6 +128,7 @@ protected:
         ASSERT_EQ(store.actions(), fresh.actions());
         ASSERT_EQ(store.decisions(), fresh.decisions());
         EXPECT_EQ(store.dockBadgeCount(), fresh.dockBadgeCount());
+        EXPECT_EQ(store.openActionCount(), fresh.openActionCount());
     }
 };
 
@@ -161,6 +162,8 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
             const QList<Meeting> meetingsBefore = store.meetings();
             const QList<ActionItem> actionsBefore = store.actions();
             const QList<DecisionItem> decisionsBefore = store.decisions();
+            const QStringList ownersBefore = store.actionOwners();
+            const quint64 ownersRevision = store.actionOwnersRevision();
             const QList<Meeting> &meetings = store.meetings();
             ASSERT_FALSE(meetings.isEmpty());
             const Meeting meeting = meetings[random.bounded(int(meetings.size()))];
@@ -241,6 +244,10 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
             }
             store.reloadDecisions();
             ASSERT_NO_FATAL_FAILURE(expectEqualsFullRebuild(store));
+            // Whoever counts the owners again only when the revision moves counts them right.
+            if (store.actionOwnersRevision() == ownersRevision) {
+                EXPECT_EQ(store.actionOwners(), ownersBefore);
+            }
             expectRowsFollow(meetingsBefore, store.meetings(), rows.takeMeetings());
             expectRowsFollow(actionsBefore, store.actions(), rows.takeActions());
             expectRowsFollow(decisionsBefore, store.decisions(), rows.takeDecisions());
