@@ -65,6 +65,8 @@ public:
     // After one meeting left the meetings, or joined them; no other note changed.
     RowChanges meetingRemoved(const QString &meetingID);
     RowChanges meetingAdded(const QString &meetingID);
+    // After the project of these meetings changed in place, and nothing else of them.
+    RowChanges respell(const QHash<QString, QString> &projects) { return m_cache.respell(projects); }
     // After the fields of one meeting changed (title, date, project); no note of another did.
     RowChanges meetingChanged(const QString &meetingID);
     // Lets go of its copy of the meeting list until meetingChanged() takes the new one.

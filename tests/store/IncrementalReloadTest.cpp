@@ -256,6 +256,50 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
     (void)generated;
 }
 
+// Meetings moved to another project on disk: the actions of one whose notes stayed as they were
+// take the new project without a reread, those of one whose notes changed too are read again.
+TEST_F(IncrementalReloadTest, aProjectChangedOnDiskMovesTheActionsAndRereadsChangedNotes)
+{
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
+    QStringList folders;
+    for (int i = 0; i < 40; ++i) {
+        const QString id = QStringLiteral("2025-04-%1_%2-00-00")
+                               .arg(1 + i / 10, 2, 10, QLatin1Char('0'))
+                               .arg(8 + i % 10, 2, 10, QLatin1Char('0'));
+        folders.append(makeMeetingFolder(root(),
+            id,
+            {{QStringLiteral("meta.json"), R"({"title":"R )" + QByteArray::number(i) + R"(","folder":"Acme"})"},
+                {QStringLiteral("notes.md"), "## Azioni\n- [ ] Uno " + QByteArray::number(i) + "\n- [x] Due\n"}}));
+    }
+    ageEverything(root(), dayAgo);
+    MeetingStore store;
+    store.reload();
+    ASSERT_EQ(store.meetings().size(), 40);
+
+    const auto move = [&](const QString &folder, int i, qint64 at) {
+        const QString meta = folder + QStringLiteral("/meta.json");
+        writeFile(meta, R"({"title":"R )" + QByteArray::number(i) + R"(","folder":"Beta"})");
+        setModified(meta, at);
+    };
+    move(folders[0], 0, dayAgo + 1);
+    move(folders[1], 1, dayAgo + 2);
+    const QString notes = folders[1] + QStringLiteral("/notes.md");
+    writeFile(notes, "## Azioni\n- [ ] Un'altra cosa da fare\n");
+    setModified(notes, dayAgo + 3);
+    const QList<ActionItem> before = store.actions();
+    RowListener rows(store);
+    store.reload();
+    ASSERT_NO_FATAL_FAILURE(expectEqualsFullRebuild(store));
+    expectRowsFollow(before, store.actions(), rows.takeActions());
+    QStringList beta;
+    for (const ActionItem &item : store.actions())
+        if (item.folderName == QStringLiteral("Beta"))
+            beta.append(item.text);
+    beta.sort();
+    EXPECT_EQ(beta,
+        QStringList({QStringLiteral("Due"), QStringLiteral("Un'altra cosa da fare"), QStringLiteral("Uno 0")}));
+}
+
 // An editor that saves a note in place within the same clock tick leaves size, time and inode
 // as they were: the library reads such a fresh folder again rather than trust its stamps.
 TEST_F(IncrementalReloadTest, aFolderWrittenInTheTickOfItsReadIsReadAgain)
