@@ -335,22 +335,26 @@ public:
     // `projects` holds the new project of each, empty for none.
     RowChanges respell(const QHash<QString, QString> &projects)
     {
-        layOut();
+        // One walk of the order finds where their rows stand: no offsets are laid out for it.
         RowChanges changes;
-        for (auto it = projects.cbegin(); it != projects.cend(); ++it) {
-            const auto entry = m_entries.find(it.key());
-            const auto position = m_positions.constFind(it.key());
-            if (entry == m_entries.end() || position == m_positions.cend())
+        qsizetype start = 0;
+        for (const QString &id : std::as_const(m_order)) {
+            const auto entry = std::as_const(m_entries).constFind(id);
+            if (entry == m_entries.cend())
                 continue;
-            const std::optional<QString> project = it.value().isEmpty() ? std::nullopt : std::optional(it.value());
-            entry->source.folderName = project;
-            const qsizetype start = m_offsets[*position];
-            for (qsizetype k = start; k < start + entry->count; ++k) {
-                if (m_items.at(k).folderName == project)
-                    continue;
-                m_items[k].folderName = project;
-                changes.changed.append(m_items.at(k).id);
+            const qsizetype count = entry->count;
+            if (const auto found = projects.constFind(id); found != projects.cend()) {
+                const std::optional<QString> project
+                    = found.value().isEmpty() ? std::nullopt : std::optional(found.value());
+                m_entries[id].source.folderName = project;
+                for (qsizetype k = start; k < start + count; ++k) {
+                    if (m_items.at(k).folderName == project)
+                        continue;
+                    m_items[k].folderName = project;
+                    changes.changed.append(m_items.at(k).id);
+                }
             }
+            start += count;
         }
         return changes;
     }

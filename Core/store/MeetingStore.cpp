@@ -151,8 +151,10 @@ ProjectCatalog::Hooks MeetingStore::projectHooks()
                 Q_EMIT meetingsChanged();
                 // Their actions follow here, where they stand: the reload after the files are
                 // written then finds them as it reads them, and copies no list.
-                const QSet<QString> respelled(folderNames.keyBegin(), folderNames.keyEnd());
-                publishActions(m_actionBook.respell(folderNames), &respelled);
+                // A project counts in no badge: nothing is counted again.
+                const RowChanges changes = m_actionBook.respell(folderNames);
+                if (!changes.isEmpty())
+                    publishActions(changes, nullptr, true);
             },
         .publishMeetings = [this](QList<Meeting> meetings) { setMeetings(std::move(meetings)); },
         // The members' files are written off this thread: reloads wait, then one runs in the

@@ -82,9 +82,8 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
     // A new storage root (the notes moved, another folder chosen) holds recordings of its own.
     connect(m_store, &MeetingStore::meetingsReloaded, this, &ContentViewModel::refreshInterruptedIfRootChanged);
-    // The counts of the sections whose pages are still to come.
-    // A list counts again only for the pages that count it: a project page counts its
-    // meetings, which an action ticked leaves as they were.
+    // The counts of the sections whose pages are still to come, each made again only for the
+    // page that shows it: a project page counts its meetings, which an action ticked leaves.
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::countSection);
     connect(m_store, &MeetingStore::actionsChanged, this, [this] {
         if (m_page == Page::actions || m_page == Page::people)
