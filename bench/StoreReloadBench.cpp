@@ -197,6 +197,12 @@ void projectRename(benchmark::State &state)
         options.projects = 10;
         MeetingFixtures::generate(path, size, options);
         BenchWorkspace::backdate(path);
+        // The library's own writes reach the disk first: the first rename's flush is its own.
+        const int fs = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fs >= 0) {
+            ::syncfs(fs);
+            ::close(fs);
+        }
         return path;
     }();
     Defaults::shared().set(QStringLiteral("recordingsFolder"), root);

@@ -72,6 +72,26 @@ bool isOpenAndDueBefore(const ActionItem &item, qint64 limit)
     return !item.done && item.due && item.due->isValid() && item.sortKeys().dueMSecs < limit;
 }
 
+// A hash of its own for each owner, so that a sum of them hardly ever stays the same when
+// the owners change.
+size_t ownerHash(const QString &owner)
+{
+    quint64 h = quint64(qHash(owner, size_t(0x9e3779b97f4a7c15ULL)));
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+    return size_t(h ^ (h >> 31));
+}
+
+void addShare(ActionBook::Share &share, const ActionItem &item, qint64 limit)
+{
+    if (isOpenAndDueBefore(item, limit))
+        ++share.today;
+    if (!item.done)
+        ++share.open;
+    for (const QString &owner : item.owners)
+        share.owners += ownerHash(owner);
+}
+
 } // namespace
 
 ActionBook::ActionBook(const QList<Meeting> &meetings, const StoreServices &services, IndexNote indexNote)
@@ -176,28 +196,31 @@ void ActionBook::recountBadge()
 
 ActionBook::Badge ActionBook::countBadge(const QList<ActionItem> &items)
 {
-    // The count of todayActions(), without copying and sorting them; kept per meeting as well,
-    // so that an edit of one note counts that note alone.
+    // The count of todayActions() and of the open actions, without copying and sorting them;
+    // kept per meeting as well, so that an edit of one note counts that note alone.
     Badge badge;
     badge.limit = startOfTomorrow();
     const qint64 limit = badge.limit;
     // A meeting's rows stand together: each run of them is counted, then noted once.
     const QString *meeting = nullptr;
-    int share = 0;
+    Share share;
     const auto note = [&] {
-        if (meeting && share > 0)
-            badge.byMeeting.insert(*meeting, share);
-        share = 0;
+        badge.count += share.today;
+        badge.open += share.open;
+        if (meeting && !share.isEmpty()) {
+            Share &kept = badge.byMeeting[*meeting];
+            kept.today += share.today;
+            kept.open += share.open;
+            kept.owners += share.owners;
+        }
+        share = {};
     };
     for (const ActionItem &item : items) {
-        if (!isOpenAndDueBefore(item, limit))
-            continue;
-        ++badge.count;
         if (!meeting || item.meetingID != *meeting) {
             note();
             meeting = &item.meetingID;
         }
-        ++share;
+        addShare(share, item, limit);
     }
     note();
     return badge;
@@ -206,8 +229,10 @@ ActionBook::Badge ActionBook::countBadge(const QList<ActionItem> &items)
 void ActionBook::adoptBadge(Badge badge)
 {
     m_badgeCount = badge.count;
+    m_openCount = badge.open;
     m_badgeLimit = badge.limit;
     m_badgeByMeeting = std::move(badge.byMeeting);
+    ++m_ownersRevision;
 }
 
 void ActionBook::recountBadgeIfNewDay()
@@ -223,17 +248,20 @@ void ActionBook::recountBadge(const QSet<QString> &meetingIDs)
         recountBadge();
         return;
     }
-    const qint64 limitMSecs = limit;
+    bool ownersMoved = false;
     for (const QString &id : meetingIDs) {
-        m_badgeCount -= m_badgeByMeeting.take(id);
-        int share = 0;
+        const Share was = m_badgeByMeeting.take(id);
+        Share share;
         for (const ActionItem &item : m_cache.itemsOf(id))
-            if (isOpenAndDueBefore(item, limitMSecs))
-                ++share;
-        if (share > 0)
+            addShare(share, item, limit);
+        if (!share.isEmpty())
             m_badgeByMeeting.insert(id, share);
-        m_badgeCount += share;
+        m_badgeCount += share.today - was.today;
+        m_openCount += share.open - was.open;
+        ownersMoved = ownersMoved || share.owners != was.owners;
     }
+    if (ownersMoved)
+        ++m_ownersRevision;
 }
 
 void ActionBook::keep(ActionItem &item, const Meeting &meeting)

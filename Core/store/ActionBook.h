@@ -65,11 +65,15 @@ public:
     // After one meeting left the meetings, or joined them; no other note changed.
     RowChanges meetingRemoved(const QString &meetingID);
     RowChanges meetingAdded(const QString &meetingID);
+    // After the project of these meetings changed in place, and nothing else of them.
+    RowChanges respell(const QHash<QString, QString> &projects) { return m_cache.respell(projects); }
     // After the fields of one meeting changed (title, date, project); no note of another did.
     RowChanges meetingChanged(const QString &meetingID);
     // Lets go of its copy of the meeting list until meetingChanged() takes the new one.
     void releaseMeetings() { m_cache.releaseMeetings(); }
     const QList<ActionItem> &items() const { return m_cache.items(); }
+    // Where one meeting's rows stand in items(): the first and how many.
+    std::pair<qsizetype, qsizetype> rangeOf(const QString &meetingID) { return m_cache.rangeOf(meetingID); }
     // The list as kept per meeting: a copy is rebuilt on a worker thread, then taken back.
     const Cache &cache() const { return m_cache; }
     // The list held until now comes back in `cache`.
@@ -82,15 +86,31 @@ public:
         qsizetype *count = nullptr) const;
     // The count of todayActions() as of the last recount.
     int badgeCount() const { return m_badgeCount; }
+    // The open actions as of the last recount.
+    int openCount() const { return m_openCount; }
+    // Moves on at every recount that may have changed the owners the actions name (a full
+    // one always), so that a count of owners is made again only then.
+    quint64 ownersRevision() const { return m_ownersRevision; }
     void recountBadge();
     // The same only when the day changed since the last count: every change of the list
     // recounts what it changed.
     void recountBadgeIfNewDay();
+    // One meeting's part of the counts.
+    struct Share {
+        int today = 0;
+        int open = 0;
+        // A sum of the hashes of every owner its actions name: an edit that leaves it as it was
+        // left the owners as they were.
+        size_t owners = 0;
+
+        [[nodiscard]] bool isEmpty() const { return today == 0 && open == 0 && owners == 0; }
+    };
     // A count made elsewhere (on a worker thread, from a copy of the list), taken as it is.
     struct Badge {
         int count = 0;
+        int open = 0;
         qint64 limit = 0; // the start of tomorrow, in milliseconds since 1970
-        QHash<QString, int> byMeeting;
+        QHash<QString, Share> byMeeting;
     };
     static Badge countBadge(const QList<ActionItem> &items);
     void adoptBadge(Badge badge);
@@ -188,6 +208,8 @@ private:
     QList<DeletedTodo> m_deletedTodos;
     quint64 m_deletedRevision = 0;
     int m_badgeCount = 0;
+    int m_openCount = 0;
+    quint64 m_ownersRevision = 0;
     qint64 m_badgeLimit = 0; // the start of tomorrow the count was made for, in ms since 1970
-    QHash<QString, int> m_badgeByMeeting; // the meetings that count, with their share
+    QHash<QString, Share> m_badgeByMeeting; // the meetings that count, with their share
 };

@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 // Items read from the two note files of every meeting (actions, decisions), with the stamps of
 // the files each meeting's items came from. A rebuild parses again only the meetings whose notes
@@ -68,16 +70,35 @@ public:
 
         QList<qsizetype> toParse;
         QList<NoteStamps> parseStamps;
+        // A meeting whose notes are as they were read and whose project alone changed (a project
+        // renamed) keeps its rows under the new project, without reading its notes again.
+        QList<qsizetype> respelled; // in toParse, ascending
         for (qsizetype k = 0; k < toStamp.size(); ++k) {
             const Meeting &meeting = meetings[toStamp[k]];
             const auto found = m_entries.constFind(meeting.id);
-            if (found != m_entries.cend() && found->source == Source::of(meeting) && found->settled
-                && found->stamps == stamps[k])
+            const bool unread = found != m_entries.cend() && found->settled && found->stamps == stamps[k];
+            const Source source = Source::of(meeting);
+            if (unread && found->source == source)
                 continue;
+            if (unread && found->source.sameButProject(source))
+                respelled.append(toParse.size());
             toParse.append(toStamp[k]);
             parseStamps.append(stamps[k]);
         }
-        const QList<QList<Item>> parsed = mapped(toParse, [&](qsizetype i) { return m_parse(meetings[i]); });
+        if (!respelled.isEmpty())
+            layOut();
+        QList<qsizetype> positions(toParse.size());
+        std::iota(positions.begin(), positions.end(), qsizetype(0));
+        const QList<QList<Item>> parsed = mapped(positions, [&](qsizetype k) {
+            const Meeting &meeting = meetings[toParse[k]];
+            if (!std::binary_search(respelled.cbegin(), respelled.cend(), k))
+                return m_parse(meeting);
+            const std::span<const Item> kept = rowsOf(meeting.id);
+            QList<Item> rows(kept.begin(), kept.end());
+            for (Item &row : rows)
+                row.folderName = meeting.folderName;
+            return rows;
+        });
 
         const bool sameOrder = meetings.size() == m_order.size()
             && std::equal(meetings.cbegin(),
@@ -309,6 +330,35 @@ public:
         return changes;
     }
 
+    // After the project of some meetings changed and nothing else of them (a project renamed
+    // or deleted): their rows take the new project where they stand, and nothing is read.
+    // `projects` holds the new project of each, empty for none.
+    RowChanges respell(const QHash<QString, QString> &projects)
+    {
+        // One walk of the order finds where their rows stand: no offsets are laid out for it.
+        RowChanges changes;
+        qsizetype start = 0;
+        for (const QString &id : std::as_const(m_order)) {
+            const auto entry = std::as_const(m_entries).constFind(id);
+            if (entry == m_entries.cend())
+                continue;
+            const qsizetype count = entry->count;
+            if (const auto found = projects.constFind(id); found != projects.cend()) {
+                const std::optional<QString> project
+                    = found.value().isEmpty() ? std::nullopt : std::optional(found.value());
+                m_entries[id].source.folderName = project;
+                for (qsizetype k = start; k < start + count; ++k) {
+                    if (m_items.at(k).folderName == project)
+                        continue;
+                    m_items[k].folderName = project;
+                    changes.changed.append(m_items.at(k).id);
+                }
+            }
+            start += count;
+        }
+        return changes;
+    }
+
     const QList<Item> &items() const { return m_items; }
     // The rows of one meeting (none when it has none or is not listed), valid until the next
     // change.
@@ -316,6 +366,15 @@ public:
     {
         layOut();
         return rowsOf(meetingID);
+    }
+    // Where the rows of one meeting stand in items(): the first and how many (none when it has
+    // none or is not listed).
+    std::pair<qsizetype, qsizetype> rangeOf(const QString &meetingID)
+    {
+        const std::span<const Item> rows = itemsOf(meetingID);
+        if (rows.empty())
+            return {0, 0};
+        return {qsizetype(rows.data() - m_items.constData()), qsizetype(rows.size())};
     }
     // Lets go of the copy of the meeting list it holds, so that the owner can edit that list in
     // place; meetingChanged() takes the new one.
@@ -345,6 +404,10 @@ private:
         static Source of(const Meeting &meeting)
         {
             return {meeting.folder, meeting.title, meeting.date, meeting.folderName};
+        }
+        [[nodiscard]] bool sameButProject(const Source &other) const
+        {
+            return folder == other.folder && title == other.title && date == other.date;
         }
         friend bool operator==(const Source &, const Source &) = default;
     };

@@ -149,6 +149,12 @@ ProjectCatalog::Hooks MeetingStore::projectHooks()
                         meeting.folderName
                             = found.value().isEmpty() ? std::nullopt : std::optional<QString>(found.value());
                 Q_EMIT meetingsChanged();
+                // Their actions follow here, where they stand: the reload after the files are
+                // written then finds them as it reads them, and copies no list.
+                // A project counts in no badge: nothing is counted again.
+                const RowChanges changes = m_actionBook.respell(folderNames);
+                if (!changes.isEmpty())
+                    publishActions(changes, nullptr, true);
             },
         .publishMeetings = [this](QList<Meeting> meetings) { setMeetings(std::move(meetings)); },
         // The members' files are written off this thread: reloads wait, then one runs in the

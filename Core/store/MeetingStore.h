@@ -390,6 +390,9 @@ public:
     // Rebuilds the list from the notes of every meeting, then recounts the badge. Observers
     // hear of every rebuild, also one that finds the same list.
     void reloadActions();
+    // Where one meeting's actions stand in actions(): the first and how many (none when it has
+    // none). Not const: the store lays its list out by meeting when first asked after a change.
+    std::pair<qsizetype, qsizetype> actionRangeOf(const QString &meetingID) { return m_actionBook.rangeOf(meetingID); }
     // Every distinct owner under its canonical name, sorted.
     QStringList actionOwners() const;
     // Open actions due before tomorrow, earliest first; with `most`, only the first so many are
@@ -398,6 +401,11 @@ public:
         qsizetype *count = nullptr) const;
     // The count the application icon shows (today's actions).
     int dockBadgeCount() const { return m_actionBook.badgeCount(); }
+    // The open actions of the list, counted as it changes.
+    int openActionCount() const { return m_actionBook.openCount(); }
+    // Moves on whenever the owners of the actions may have changed: actionOwners() gives the
+    // same list while it stays.
+    quint64 actionOwnersRevision() const { return m_actionBook.ownersRevision(); }
     // Recounts today's actions for the application icon; also at every change of day.
     void updateDockBadge();
 

@@ -10,15 +10,16 @@ void MeetingStore::publishActions(const RowChanges &changes, const QSet<QString>
 {
     // Published even when nothing changed: views of time-dependent subsets (today's actions)
     // re-evaluate on every rebuild.
+    // Counted first: whoever hears of the change reads the counts of the new list.
+    if (!counted && (!meetings || changes.reordered))
+        m_actionBook.recountBadge();
+    else if (!counted)
+        m_actionBook.recountBadge(*meetings);
     ++m_generation;
     Q_EMIT objectWillChange();
     Q_EMIT actionsChanged();
     if (!changes.isEmpty())
         Q_EMIT actionRowsChanged(changes);
-    if (!counted && (!meetings || changes.reordered))
-        m_actionBook.recountBadge();
-    else if (!counted)
-        m_actionBook.recountBadge(*meetings);
     Q_EMIT dockBadgeChanged();
 }
 

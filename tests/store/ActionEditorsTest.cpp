@@ -215,6 +215,54 @@ TEST_F(ActionEditorsTest, OwnersTodayAndBadge)
     EXPECT_EQ(fresh.dockBadgeCount(), 2);
 }
 
+// The open count and the owners' revision are kept per meeting: after each edit the count is
+// the list's, and the owners listed differ only when the revision moved. A tick or a date
+// leaves the revision, so that no one counts the owners again for it.
+TEST_F(ActionEditorsTest, OpenCountAndOwnersRevisionFollowEachEdit)
+{
+    meeting(s_id, {{u"notes.md"_qs, "- [ ] **Anna** – Uno\n- [ ] Due\n- [x] **Bruno** – Tre\n"}});
+    meeting(s_older, {{u"notes.md"_qs, "- [ ] **Anna** – Quattro\n"}});
+    store().reload();
+    const auto byText = [&](const QString &text) {
+        for (const ActionItem &action : store().actions())
+            if (action.text.endsWith(text))
+                return action;
+        ADD_FAILURE() << text.toStdString();
+        return ActionItem();
+    };
+    struct Step {
+        const char *what;
+        std::function<StoreResult()> edit;
+        bool ownersMove; // the owners listed change
+    };
+    const QList<Step> steps = {
+        {"tick", [&] { return store().toggleAction(byText(u"Uno"_qs)); }, false},
+        {"date", [&] { return store().setDueDate(byText(u"Due"_qs), at(2025, 4, 1), false); }, false},
+        {"new owner", [&] { return store().setOwner(byText(u"Due"_qs), u"Carla"_qs); }, true},
+        {"untick", [&] { return store().toggleAction(byText(u"Uno"_qs)); }, false},
+        {"last of an owner deleted", [&] { return store().deleteAction(byText(u"Tre"_qs)); }, true},
+        {"manual with owner",
+            [&] { return store().addManualAction(u"Cinque"_qs, *find(store(), s_older), u"Dario"_qs, {}, false); },
+            true},
+        {"owner taken away", [&] { return store().setOwner(byText(u"Due"_qs), std::nullopt); }, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const quint64 revision = store().actionOwnersRevision();
+        const QStringList owners = store().actionOwners();
+        ASSERT_TRUE(step.edit().has_value());
+        const auto open = std::count_if(store().actions().cbegin(), store().actions().cend(), [](const ActionItem &a) {
+            return !a.done;
+        });
+        EXPECT_EQ(store().openActionCount(), int(open));
+        EXPECT_EQ(store().actionOwners() != owners, step.ownersMove);
+        EXPECT_EQ(store().actionOwnersRevision() != revision, step.ownersMove);
+    }
+    MeetingStore fresh;
+    fresh.reload();
+    EXPECT_EQ(fresh.openActionCount(), store().openActionCount());
+}
+
 // ---- Editors by line
 
 TEST_F(ActionEditorsTest, LineEditorsRewriteOneLineAndKeepEveryOtherByte)

@@ -128,6 +128,7 @@ protected:
         ASSERT_EQ(store.actions(), fresh.actions());
         ASSERT_EQ(store.decisions(), fresh.decisions());
         EXPECT_EQ(store.dockBadgeCount(), fresh.dockBadgeCount());
+        EXPECT_EQ(store.openActionCount(), fresh.openActionCount());
     }
 };
 
@@ -161,6 +162,8 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
             const QList<Meeting> meetingsBefore = store.meetings();
             const QList<ActionItem> actionsBefore = store.actions();
             const QList<DecisionItem> decisionsBefore = store.decisions();
+            const QStringList ownersBefore = store.actionOwners();
+            const quint64 ownersRevision = store.actionOwnersRevision();
             const QList<Meeting> &meetings = store.meetings();
             ASSERT_FALSE(meetings.isEmpty());
             const Meeting meeting = meetings[random.bounded(int(meetings.size()))];
@@ -241,12 +244,60 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
             }
             store.reloadDecisions();
             ASSERT_NO_FATAL_FAILURE(expectEqualsFullRebuild(store));
+            // Whoever counts the owners again only when the revision moves counts them right.
+            if (store.actionOwnersRevision() == ownersRevision) {
+                EXPECT_EQ(store.actionOwners(), ownersBefore);
+            }
             expectRowsFollow(meetingsBefore, store.meetings(), rows.takeMeetings());
             expectRowsFollow(actionsBefore, store.actions(), rows.takeActions());
             expectRowsFollow(decisionsBefore, store.decisions(), rows.takeDecisions());
         }
     }
     (void)generated;
+}
+
+// Meetings moved to another project on disk: the actions of one whose notes stayed as they were
+// take the new project without a reread, those of one whose notes changed too are read again.
+TEST_F(IncrementalReloadTest, aProjectChangedOnDiskMovesTheActionsAndRereadsChangedNotes)
+{
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
+    QStringList folders;
+    for (int i = 0; i < 40; ++i) {
+        const QString id = QStringLiteral("2025-04-%1_%2-00-00")
+                               .arg(1 + i / 10, 2, 10, QLatin1Char('0'))
+                               .arg(8 + i % 10, 2, 10, QLatin1Char('0'));
+        folders.append(makeMeetingFolder(root(),
+            id,
+            {{QStringLiteral("meta.json"), R"({"title":"R )" + QByteArray::number(i) + R"(","folder":"Acme"})"},
+                {QStringLiteral("notes.md"), "## Azioni\n- [ ] Uno " + QByteArray::number(i) + "\n- [x] Due\n"}}));
+    }
+    ageEverything(root(), dayAgo);
+    MeetingStore store;
+    store.reload();
+    ASSERT_EQ(store.meetings().size(), 40);
+
+    const auto move = [&](const QString &folder, int i, qint64 at) {
+        const QString meta = folder + QStringLiteral("/meta.json");
+        writeFile(meta, R"({"title":"R )" + QByteArray::number(i) + R"(","folder":"Beta"})");
+        setModified(meta, at);
+    };
+    move(folders[0], 0, dayAgo + 1);
+    move(folders[1], 1, dayAgo + 2);
+    const QString notes = folders[1] + QStringLiteral("/notes.md");
+    writeFile(notes, "## Azioni\n- [ ] Un'altra cosa da fare\n");
+    setModified(notes, dayAgo + 3);
+    const QList<ActionItem> before = store.actions();
+    RowListener rows(store);
+    store.reload();
+    ASSERT_NO_FATAL_FAILURE(expectEqualsFullRebuild(store));
+    expectRowsFollow(before, store.actions(), rows.takeActions());
+    QStringList beta;
+    for (const ActionItem &item : store.actions())
+        if (item.folderName == QStringLiteral("Beta"))
+            beta.append(item.text);
+    beta.sort();
+    EXPECT_EQ(beta,
+        QStringList({QStringLiteral("Due"), QStringLiteral("Un'altra cosa da fare"), QStringLiteral("Uno 0")}));
 }
 
 // An editor that saves a note in place within the same clock tick leaves size, time and inode

@@ -162,6 +162,8 @@ TEST_F(StoreWritePathsTest, ALargeProjectIsRenamedOffTheMainThreadAndKeepsEditsM
     EXPECT_TRUE(store.isProjectWorkRunning());
     EXPECT_EQ(store.folders(), QStringList{QStringLiteral("Zeta")});
     EXPECT_EQ(store.meetingsIn(QStringLiteral("Zeta")).size(), 80);
+    for (const ActionItem &item : store.actions())
+        EXPECT_EQ(item.folderName, QStringLiteral("Zeta")) << qPrintable(item.id);
     EXPECT_TRUE(QFile::exists(RenameJournal::path()));
     // One more project operation waits for this one.
     EXPECT_FALSE(store.deleteFolder(QStringLiteral("Zeta")));

@@ -528,9 +528,14 @@ void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
     for (const QString &id : changes.changed) {
         if (!ids().contains(meetingOf(id).toString()))
             continue;
-        // No row came or went: the list is the one the positions were taken from.
+        // No row came or went: the list is the one the positions were taken from. The store
+        // says where the meeting's run stands; the runs are kept for the changes that move rows.
         ensureRuns();
-        const qsizetype at = m_actionRuns.find(all, id);
+        qsizetype at = -1;
+        const auto [first, count] = store().actionRangeOf(meetingOf(id).toString());
+        for (qsizetype i = first; i < first + count && at < 0; ++i)
+            if (all.at(i).id == id)
+                at = i;
         if (at < 0) {
             refreshActions();
             break;

@@ -82,11 +82,21 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
     // A new storage root (the notes moved, another folder chosen) holds recordings of its own.
     connect(m_store, &MeetingStore::meetingsReloaded, this, &ContentViewModel::refreshInterruptedIfRootChanged);
-    // The counts of the sections whose pages are still to come.
+    // The counts of the sections whose pages are still to come, each made again only for the
+    // page that shows it: a project page counts its meetings, which an action ticked leaves.
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::countSection);
-    connect(m_store, &MeetingStore::actionsChanged, this, &ContentViewModel::countSection);
-    connect(m_store, &MeetingStore::decisionsChanged, this, &ContentViewModel::countSection);
-    connect(m_store, &MeetingStore::deletedTodosChanged, this, &ContentViewModel::countSection);
+    connect(m_store, &MeetingStore::actionsChanged, this, [this] {
+        if (m_page == Page::actions || m_page == Page::people)
+            countSection();
+    });
+    connect(m_store, &MeetingStore::decisionsChanged, this, [this] {
+        if (m_page == Page::decisions)
+            countSection();
+    });
+    connect(m_store, &MeetingStore::deletedTodosChanged, this, [this] {
+        if (m_page == Page::trash)
+            countSection();
+    });
     connect(m_store, &MeetingStore::shelfCountsChanged, this, &ContentViewModel::countSection);
     connect(this, &ContentViewModel::pageChanged, this, &ContentViewModel::countSection);
     // A failure that a key or a provider must mend offers its section from any page.
@@ -870,9 +880,7 @@ void ContentViewModel::countSection()
         count = m_store->taccuinoCount();
         break;
     case Page::actions:
-        count = int(std::count_if(m_store->actions().cbegin(), m_store->actions().cend(), [](const auto &action) {
-            return !action.done;
-        }));
+        count = m_store->openActionCount();
         break;
     case Page::decisions:
         count = int(m_store->decisions().size());

@@ -203,7 +203,8 @@ void SidebarModel::setView(ContentViewModel *view)
             m_peopleDirty = true;
             scheduleRefresh();
         };
-        connect(library, &MeetingStore::actionsChanged, this, people);
+        // The store says when the owners may have changed: an action ticked leaves them.
+        connect(library, &MeetingStore::actionsChanged, this, later);
         connect(library, &MeetingStore::personGroupsChanged, this, people);
 
         m_lastSel = m_view->sel();
@@ -211,6 +212,7 @@ void SidebarModel::setView(ContentViewModel *view)
         m_lastDropTarget = m_view->dropTargetFolder();
         m_lastDragging = m_view->draggingFolder();
         m_peopleDirty = true;
+        m_sharedDirty = true;
         recount();
     }
     refresh();
@@ -396,6 +398,7 @@ void SidebarModel::scheduleRefresh()
 void SidebarModel::onMeetingsChanged()
 {
     m_navKept = false;
+    m_sharedDirty = true;
     // The store pairs each new list with its row changes at once: a list that came without
     // them was edited in a way the changes cannot tell.
     if (m_awaitingRows)
@@ -421,16 +424,20 @@ void SidebarModel::recount()
     // The notebook and the trash keep their own counts: they are never listed here.
     m_counts.taccuino = library->taccuinoCount();
     m_counts.trash = library->trashCount() + int(library->deletedTodos().size());
-    m_counts.openActions
-        = int(std::count_if(library->actions().cbegin(), library->actions().cend(), [](const ActionItem &item) {
-              return !item.done;
-          }));
+    // The store keeps the open actions counted; the rest is counted only when what it counts
+    // changed, never for an action ticked.
+    m_counts.openActions = library->openActionCount();
     m_counts.decisions = int(library->decisions().size());
-    m_counts.shared = int(std::count_if(library->meetings().cbegin(), library->meetings().cend(), [](const Meeting &m) {
-        return m.publishedURL.has_value();
-    }));
-    if (m_peopleDirty) {
+    if (m_sharedDirty) {
+        m_counts.shared
+            = int(std::count_if(library->meetings().cbegin(), library->meetings().cend(), [](const Meeting &m) {
+                  return m.publishedURL.has_value();
+              }));
+        m_sharedDirty = false;
+    }
+    if (m_peopleDirty || library->actionOwnersRevision() != m_ownersRevision) {
         m_counts.people = int(library->actionOwners().size());
+        m_ownersRevision = library->actionOwnersRevision();
         m_peopleDirty = false;
     }
 }

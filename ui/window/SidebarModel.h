@@ -272,6 +272,8 @@ private:
     };
     Counts m_counts;
     bool m_peopleDirty = true;
+    bool m_sharedDirty = true;
+    quint64 m_ownersRevision = 0; // of the store's owners, when the people were counted
 
     // The last values seen, to update only the rows they touch.
     Selection m_lastSel;

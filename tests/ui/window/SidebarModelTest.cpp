@@ -95,6 +95,56 @@ TEST_F(SidebarModelTest, SectionsComeFirstWithTheirCountsAndTargets)
     EXPECT_EQ(role(QStringLiteral("section:actions"), Role::CountRole).toInt(), 1);
 }
 
+// Each badge follows the edits of what it counts, made through the store or on disk: a tick
+// moves the open actions alone, an owner given or taken the people, a web copy the shared.
+TEST_F(SidebarModelTest, BadgesFollowEachEditOfWhatTheyCount)
+{
+    meeting(day(1), meta(QStringLiteral("Budget")), "## Azioni\n- [ ] **Anna** – Uno\n- [ ] Due\n");
+    const QString plan = meeting(day(2), meta(QStringLiteral("Piano")));
+    reload();
+    const auto action = [&](const QString &text) {
+        for (const ActionItem &item : store->actions())
+            if (item.text.endsWith(text))
+                return item;
+        ADD_FAILURE() << text.toStdString();
+        return ActionItem();
+    };
+    const auto publish = [&] {
+        QJsonObject object = meta(QStringLiteral("Piano"));
+        object.insert(QStringLiteral("publishedURL"), QStringLiteral("https://share.example/p#k"));
+        object.insert(QStringLiteral("publishedId"), QStringLiteral("p"));
+        ASSERT_TRUE(MeetingStore::writeMeta(plan, object));
+        store->reload();
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> edit;
+        int actions;
+        int people;
+        int shared;
+    };
+    const QList<Step> steps = {
+        {"as read", [] {}, 2, 1, 0},
+        {"tick", [&] { ASSERT_TRUE(store->toggleAction(action(QStringLiteral("Uno")))); }, 1, 1, 0},
+        {"owner given",
+            [&] { ASSERT_TRUE(store->setOwner(action(QStringLiteral("Due")), QStringLiteral("Bruno"))); },
+            1,
+            2,
+            0},
+        {"owner taken", [&] { ASSERT_TRUE(store->setOwner(action(QStringLiteral("Due")), std::nullopt)); }, 1, 1, 0},
+        {"published", publish, 1, 1, 1},
+        {"untick", [&] { ASSERT_TRUE(store->toggleAction(action(QStringLiteral("Uno")))); }, 2, 1, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit();
+        settle();
+        EXPECT_EQ(role(QStringLiteral("section:actions"), Role::CountRole).toInt(), step.actions);
+        EXPECT_EQ(role(QStringLiteral("section:people"), Role::CountRole).toInt(), step.people);
+        EXPECT_EQ(role(QStringLiteral("section:shared"), Role::CountRole).toInt(), step.shared);
+    }
+}
+
 TEST_F(SidebarModelTest, ProjectTreeFlattensAndShowsFiveOfManyProjects)
 {
     struct Case {
