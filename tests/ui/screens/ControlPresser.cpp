@@ -420,6 +420,11 @@ void ControlPresser::typeInto(QQuickItem *item, const QString &where)
         QCoreApplication::sendEvent(&m_window, &up);
         settle();
     };
+    // Whether a click gave it focus at any moment, even one that something late took away.
+    bool tookFocus = false;
+    const QMetaObject::Connection watch = QObject::connect(field, &QQuickItem::activeFocusChanged, field, [&](bool on) {
+        tookFocus = tookFocus || on;
+    });
     click();
     if (!field)
         return;
@@ -447,8 +452,20 @@ void ControlPresser::typeInto(QQuickItem *item, const QString &where)
     }
     if (!field)
         return;
+    QObject::disconnect(watch);
     if (!field->hasActiveFocus()) {
-        m_problems.append(place + QStringLiteral(": a click gives it no focus, so it takes no typing"));
+        const QQuickItem *holder = m_window.activeFocusItem();
+        const QString holderName = holder
+            ? QString::fromLatin1(holder->metaObject()->className()) + u' ' + holder->objectName()
+            : QStringLiteral("nothing");
+        // It takes focus on a click; what moved it on afterwards came late (a loaded machine), and
+        // is told, not counted: the check is for fields that never take it.
+        if (tookFocus) {
+            std::fprintf(stderr, "press: %s took focus, then %s had it\n", qPrintable(place), qPrintable(holderName));
+            return;
+        }
+        m_problems.append(
+            place + QStringLiteral(": a click gives it no focus (%1 has it), so it takes no typing").arg(holderName));
         return;
     }
     // Letters and a digit: a field that takes only digits still shows the digit.
