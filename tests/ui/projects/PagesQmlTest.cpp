@@ -4,6 +4,7 @@
 #include "ui/projects/TaccuinoViewModel.h"
 #include "ui/projects/TrashViewModel.h"
 
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
@@ -117,6 +118,9 @@ TEST_F(PagesQmlTest, TheProjectPageStaysAtItsTopWhenItsHeaderGrows)
         {{QStringLiteral("folder"), QStringLiteral("Acme")}},
         QSize(900, 700));
     ASSERT_TRUE(model);
+    // The page's digest and name suggestions come from workers and lay its header out again:
+    // the heights below are taken once they have come.
+    QThreadPool::globalInstance()->waitForDone(10000);
     settle();
     QQuickItem *list = named("projectList");
     ASSERT_TRUE(list);
@@ -133,7 +137,7 @@ TEST_F(PagesQmlTest, TheProjectPageStaysAtItsTopWhenItsHeaderGrows)
     model->setNewTerm(QStringLiteral("Verona"));
     settle();
     clickNamed("addTerm");
-    ASSERT_GT(headerHeight(), before);
+    ASSERT_TRUE(waitUntil([&] { return headerHeight() > before; })) << headerHeight() << " vs " << before;
     EXPECT_EQ(fromTop(), 0);
 
     // ...and a page scrolled down where it was.
