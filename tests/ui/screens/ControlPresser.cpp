@@ -439,8 +439,25 @@ void ControlPresser::typeInto(QQuickItem *item, const QString &where)
                 return false;
         return true;
     };
-    for (int retry = 0; retry < 3 && field && !field->hasActiveFocus(); ++retry) {
+    // A popup the field is not inside that holds the focus covers it: a person closes it first.
+    const auto coveredByPopup = [this, &field] {
+        const QQuickItem *holder = m_window.activeFocusItem();
+        for (; holder; holder = holder->parentItem())
+            if (holder->inherits("QQuickPopupItem"))
+                break;
+        if (!holder)
+            return false;
+        for (const QQuickItem *up = field; up; up = up->parentItem())
+            if (up == holder)
+                return false;
+        return true;
+    };
+    for (int retry = 0; retry < 4 && field && !field->hasActiveFocus(); ++retry) {
         QThreadPool::globalInstance()->waitForDone(2000);
+        if (coveredByPopup()) {
+            key(m_window, Qt::Key_Escape, QString());
+            settle();
+        }
         QElapsedTimer resting;
         resting.start();
         // At least a few frames' worth of turns, so that a focus handed back late lands first.
