@@ -470,6 +470,18 @@ TEST_F(AttachmentTextTest, zipBombGivesNoTextQuickly)
     EXPECT_EQ(
         OfficeText::odt(odtWith("<text:p>a<text:tab/>b</text:p><text:p>c</text:p>"), OfficeText::defaultMaxXmlBytes, 4),
         QStringLiteral("a\tb\n"));
+    // A document in UTF-7 whose "+2D0-" decodes to half of a pair: the text stays well formed.
+    const std::optional<QString> halfPair = OfficeText::docx(makeZip({{"word/document.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-7\"?>"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+        "<w:p><w:r><w:t>a+2D0-b</w:t></w:r></w:p></w:body></w:document>"}}));
+    ASSERT_TRUE(halfPair);
+    for (qsizetype i = 0; i < halfPair->size(); ++i) {
+        const bool pair
+            = halfPair->at(i).isHighSurrogate() && i + 1 < halfPair->size() && halfPair->at(i + 1).isLowSurrogate();
+        EXPECT_TRUE(pair || !halfPair->at(i).isSurrogate()) << i;
+        i += pair ? 1 : 0;
+    }
     EXPECT_EQ(AttachmentText::text(file(QStringLiteral("lungo.docx"), docxWith(runs))),
         QString(12'000, u'a') + QStringLiteral("\n[…allegato troncato]"));
 }

@@ -78,6 +78,14 @@ public:
         // A cut never leaves half of a surrogate pair.
         if (isFull() && !m_text.isEmpty() && m_text.back().isHighSurrogate())
             m_text.chop(1);
+        // A declared encoding can decode to half of a pair (UTF-7 does): it reads as the
+        // replacement character.
+        for (qsizetype i = 0; i < m_text.size(); ++i) {
+            if (m_text.at(i).isHighSurrogate() && i + 1 < m_text.size() && m_text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (m_text.at(i).isSurrogate())
+                m_text[i] = QChar::ReplacementCharacter;
+        }
         return std::move(m_text);
     }
 
