@@ -476,6 +476,7 @@ TEST_F(AttachmentTextTest, zipBombGivesNoTextQuickly)
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
         "<w:p><w:r><w:t>a+2D0-b</w:t></w:r></w:p></w:body></w:document>"}}));
     ASSERT_TRUE(halfPair);
+    EXPECT_TRUE(halfPair->contains(QChar::ReplacementCharacter)) << qPrintable(*halfPair);
     for (qsizetype i = 0; i < halfPair->size(); ++i) {
         const bool pair
             = halfPair->at(i).isHighSurrogate() && i + 1 < halfPair->size() && halfPair->at(i + 1).isLowSurrogate();
