@@ -490,7 +490,7 @@ void registerModels()
             model->appear();
             return model;
         },
-        [](FolderSummaryViewModel &model) { return !model.checkingSynthesis(); });
+        [](FolderSummaryViewModel &model) { return !model.checkingSynthesis() && !model.busy(); });
 }
 
 void registerPages()
@@ -607,7 +607,9 @@ void registerPages()
                 "folderPage",
                 "model",
                 [](auto &m) { (void)MeetingStore::shared().toggleAction(m.openAction(0)); },
-                [](auto &) {});
+                [](auto &) {},
+                // The open actions of a big project come from a worker after the page opens.
+                [](FolderSummaryViewModel &model) -> Ready { return [&model] { return !model.busy(); }; });
         })
         ->Iterations(7)
         ->UseManualTime()

@@ -117,7 +117,180 @@ std::pair<qint64, qint64> dueKey(const QList<ActionItem> &all, qint32 at)
     return {all.at(at).sortKeys().dueMSecs, at};
 }
 
+// Projects of this many meetings have their actions and decisions made on a worker: their
+// sections start below the first screen of meetings.
+qsizetype s_offThreadFrom = 256;
+
+// For each of the store's meetings, its place among the project's; empty when the two lists do
+// not run in the same order. With `byAddress`, a meeting is told by the address of its id's text
+// alone.
+std::vector<qint32> projectPlaces(const QList<Meeting> &all, const QList<Meeting> &project, bool byAddress)
+{
+    // Both lists run in the store's order: one walk, no look-ups. Another order gives nothing.
+    std::vector<qint32> places(size_t(all.size()), -1);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < all.size() && next < project.size(); ++i) {
+        if (sameText(all.at(i).id, project.at(next).id, byAddress)) {
+            places[size_t(i)] = qint32(next);
+            ++next;
+        }
+    }
+    if (next != project.size())
+        return {};
+    return places;
+}
+
+// Calls onRun(first, end, place) for each run [first, end) of the items of one of the project's
+// meetings, in the list's order; false when the list does not run in the order of the store's
+// meetings (nothing or part of it was walked).
+template <typename Item, typename OnRun>
+bool forProjectRuns(
+    const QList<Meeting> &all, const QList<Meeting> &project, const QList<Item> &items, OnRun onRun, bool byAddress)
+{
+    // The store's items run meeting by meeting in the order of its meetings: a cursor over
+    // those finds each run's meeting. Items in another order leave it to the caller.
+    if (project.isEmpty())
+        return true;
+    const std::vector<qint32> places = projectPlaces(all, project, byAddress);
+    if (places.empty())
+        return false;
+    qsizetype cursor = -1;
+    for (qsizetype i = 0; i < items.size();) {
+        const QString &meeting = items.at(i).meetingID;
+        do
+            ++cursor;
+        while (cursor < all.size() && !sameText(all.at(cursor).id, meeting, byAddress));
+        if (cursor >= all.size())
+            return false;
+        qsizetype end = i + 1;
+        while (end < items.size() && sameText(items.at(end).meetingID, all.at(cursor).id, byAddress))
+            ++end;
+        if (const qint32 place = places[size_t(cursor)]; place >= 0)
+            onRun(i, end, place);
+        i = end;
+    }
+    return true;
+}
+
+// The positions of the project's open actions in the store's list, in the due order.
+std::vector<qint32> openActionsOf(
+    const QList<Meeting> &all, const QList<Meeting> &project, const QList<ActionItem> &actions)
+{
+    std::vector<ActionGrouping::SortKey> open;
+    const auto take = [&](qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i)
+            if (!actions.at(i).done)
+                open.push_back({actions.at(i).sortKeys().dueMSecs, 0, i});
+    };
+    bool walked = false;
+    for (const bool byAddress : {true, false}) {
+        walked = forProjectRuns(
+            all,
+            project,
+            actions,
+            [&](qsizetype first, qsizetype end, qint32) { take(first, end); },
+            byAddress);
+        if (walked)
+            break;
+        open.clear();
+    }
+    if (!walked) {
+        // The store's list runs meeting by meeting: one look-up per run.
+        QSet<QString> ids;
+        ids.reserve(project.size());
+        for (const Meeting &meeting : project)
+            ids.insert(meeting.id);
+        const QString *lastMeeting = nullptr;
+        bool inProject = false;
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const ActionItem &action = actions.at(i);
+            if (!lastMeeting || action.meetingID.constData() != lastMeeting->constData()) {
+                lastMeeting = &action.meetingID;
+                inProject = ids.contains(action.meetingID);
+            }
+            if (inProject)
+                take(i, i + 1);
+        }
+    }
+    // Undated actions carry the distant future as their key, so they come last.
+    ActionGrouping::sortKeys(open);
+    std::vector<qint32> out;
+    out.reserve(open.size());
+    for (const ActionGrouping::SortKey &key : open)
+        out.push_back(qint32(key.at));
+    return out;
+}
+
+// The project's decision cards, one a meeting in the store's order, and how many decisions
+// they hold.
+QList<ProjectPageRow> decisionCardsOf(
+    const QList<Meeting> &all, const QList<Meeting> &project, const QList<DecisionItem> &decisions, int &count)
+{
+    // The cards show the meetings as the store lists them now, one card a meeting.
+    QList<ProjectPageRow> rows;
+    count = 0;
+    const auto card = [&](const Meeting &meeting, const DecisionItem &first, qsizetype texts) {
+        ProjectPageRow row;
+        row.kind = ProjectPageRow::Kind::decisions;
+        row.section = ProjectPageRow::Section::decisions;
+        row.key = meeting.id;
+        row.group = ProjectDecisionGroup{meeting.id, meeting.title, meeting.date, {}};
+        row.group.texts.reserve(texts);
+        row.group.texts.append(first.text);
+        rows.append(std::move(row));
+    };
+    const auto group = [&](qsizetype first, qsizetype end, qint32 place) {
+        card(project.at(place), decisions.at(first), end - first);
+        QStringList &texts = rows.last().group.texts;
+        for (qsizetype i = first + 1; i < end; ++i)
+            texts.append(decisions.at(i).text);
+        count += int(end - first);
+    };
+    for (const bool byAddress : {true, false}) {
+        if (forProjectRuns(all, project, decisions, group, byAddress))
+            return rows;
+        rows.clear();
+        count = 0;
+    }
+    QHash<QString, const Meeting *> meetingOfID;
+    meetingOfID.reserve(project.size());
+    for (const Meeting &meeting : project)
+        meetingOfID.insert(meeting.id, &meeting);
+    QHash<QString, qsizetype> rowOf;
+    const QString *lastMeeting = nullptr;
+    const Meeting *meeting = nullptr;
+    for (const DecisionItem &decision : decisions) {
+        if (!lastMeeting || decision.meetingID.constData() != lastMeeting->constData()) {
+            lastMeeting = &decision.meetingID;
+            meeting = meetingOfID.value(decision.meetingID);
+        }
+        if (!meeting)
+            continue;
+        ++count;
+        const auto found = rowOf.constFind(decision.meetingID);
+        if (found != rowOf.constEnd()) {
+            rows[*found].group.texts.append(decision.text);
+            continue;
+        }
+        rowOf.insert(decision.meetingID, rows.size());
+        card(*meeting, decision, 1);
+    }
+    return rows;
+}
+
 } // namespace
+
+struct FolderSummaryViewModel::Sections {
+    std::vector<qint32> open;
+    QList<ProjectPageRow> actions;
+    QList<ProjectPageRow> decisions;
+    int decisionCount = 0;
+};
+
+qsizetype FolderSummaryViewModel::setOffThreadFromForTests(qsizetype meetings)
+{
+    return std::exchange(s_offThreadFrom, meetings);
+}
 
 FolderSummaryViewModel::FolderSummaryViewModel(QObject *parent)
     : FolderSummaryViewModel(Services{}, parent)
@@ -210,14 +383,65 @@ QString FolderSummaryViewModel::dateText(const QDateTime &date)
 void FolderSummaryViewModel::recompute()
 {
     QList<ProjectPageRow> meetings;
-    QList<ProjectPageRow> actions;
-    QList<ProjectPageRow> decisions;
     recomputeMeetings(meetings);
-    recomputeActions(actions);
-    recomputeDecisions(decisions);
-    m_rows.reset(std::move(meetings), std::move(actions), std::move(decisions));
+    if (worthAWorker()) {
+        // The meetings fill the first screen; the sections below them come from the worker.
+        m_open.clear();
+        m_runsBuilt = false;
+        m_decisionCount = 0;
+        m_rows.reset(std::move(meetings), {}, {});
+        askSections();
+    } else {
+        // Whatever a worker makes now is of another list.
+        ++m_sectionsAsked;
+        m_sectionsPending = false;
+        QList<ProjectPageRow> actions;
+        QList<ProjectPageRow> decisions;
+        recomputeActions(actions);
+        recomputeDecisions(decisions);
+        m_rows.reset(std::move(meetings), std::move(actions), std::move(decisions));
+    }
     Q_EMIT listsChanged();
     recomputeTint();
+}
+
+bool FolderSummaryViewModel::worthAWorker() const
+{
+    return m_meetings.size() >= s_offThreadFrom;
+}
+
+void FolderSummaryViewModel::askSections()
+{
+    // The lists are shared with the worker, not copied; the last asked for wins. Positions it
+    // gives are into the list it read: every change that moves one asks again.
+    const quint64 asked = ++m_sectionsAsked;
+    m_sectionsPending = true;
+    offThread(
+        this,
+        [all = store().meetings(), project = m_meetings, actions = store().actions(), decisions = store().decisions()] {
+            auto made = std::make_shared<Sections>();
+            made->open = openActionsOf(all, project, actions);
+            made->actions.reserve(qsizetype(made->open.size()));
+            for (const qint32 at : made->open)
+                made->actions.append(actionRow(actions.at(at), at));
+            made->decisions = decisionCardsOf(all, project, decisions, made->decisionCount);
+            return made;
+        },
+        [this, asked](const std::shared_ptr<Sections> &made) {
+            if (asked == m_sectionsAsked)
+                takeSections(*made);
+        });
+}
+
+void FolderSummaryViewModel::takeSections(Sections &sections)
+{
+    // Inserted below the meetings: the rows shown keep their delegates.
+    m_sectionsPending = false;
+    m_open = std::move(sections.open);
+    m_decisionCount = sections.decisionCount;
+    m_rows.setSection(ProjectPageRow::Section::actions, std::move(sections.actions));
+    m_rows.setSection(ProjectPageRow::Section::decisions, std::move(sections.decisions));
+    Q_EMIT listsChanged();
 }
 
 void FolderSummaryViewModel::recomputeTint()
@@ -258,52 +482,6 @@ bool FolderSummaryViewModel::recomputeMeetings(QList<ProjectPageRow> &rows)
     return changed;
 }
 
-std::vector<qint32> FolderSummaryViewModel::projectPlaces(bool byAddress) const
-{
-    // Both lists run in the store's order: one walk, no look-ups. Another order gives nothing.
-    const QList<Meeting> &all = store().meetings();
-    std::vector<qint32> places(size_t(all.size()), -1);
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < all.size() && next < m_meetings.size(); ++i) {
-        if (sameText(all.at(i).id, m_meetings.at(next).id, byAddress)) {
-            places[size_t(i)] = qint32(next);
-            ++next;
-        }
-    }
-    if (next != m_meetings.size())
-        return {};
-    return places;
-}
-
-template <typename Item, typename OnRun>
-bool FolderSummaryViewModel::forProjectRuns(const QList<Item> &items, OnRun onRun, bool byAddress) const
-{
-    // The store's items run meeting by meeting in the order of its meetings: a cursor over
-    // those finds each run's meeting. Items in another order leave it to the caller.
-    if (m_meetings.isEmpty())
-        return true;
-    const std::vector<qint32> places = projectPlaces(byAddress);
-    if (places.empty())
-        return false;
-    const QList<Meeting> &all = store().meetings();
-    qsizetype cursor = -1;
-    for (qsizetype i = 0; i < items.size();) {
-        const QString &meeting = items.at(i).meetingID;
-        do
-            ++cursor;
-        while (cursor < all.size() && !sameText(all.at(cursor).id, meeting, byAddress));
-        if (cursor >= all.size())
-            return false;
-        qsizetype end = i + 1;
-        while (end < items.size() && sameText(items.at(end).meetingID, all.at(cursor).id, byAddress))
-            ++end;
-        if (const qint32 place = places[size_t(cursor)]; place >= 0)
-            onRun(i, end, place);
-        i = end;
-    }
-    return true;
-}
-
 bool FolderSummaryViewModel::refreshMeetings()
 {
     QList<ProjectPageRow> rows;
@@ -328,45 +506,10 @@ void FolderSummaryViewModel::recomputeActions(QList<ProjectPageRow> &rows)
     const QList<ActionItem> &all = store().actions();
     // Where each meeting's actions stand is needed by the first change, not by the page.
     m_runsBuilt = false;
-    std::vector<ActionGrouping::SortKey> open;
-    const auto take = [&](qsizetype first, qsizetype end) {
-        for (qsizetype i = first; i < end; ++i)
-            if (!all.at(i).done)
-                open.push_back({all.at(i).sortKeys().dueMSecs, 0, i});
-    };
-    bool walked = false;
-    for (const bool byAddress : {true, false}) {
-        walked = forProjectRuns(
-            all,
-            [&](qsizetype first, qsizetype end, qint32) { take(first, end); },
-            byAddress);
-        if (walked)
-            break;
-        open.clear();
-    }
-    if (!walked) {
-        // The store's list runs meeting by meeting: one look-up per run.
-        const QString *lastMeeting = nullptr;
-        bool inProject = false;
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            const ActionItem &action = all.at(i);
-            if (!lastMeeting || action.meetingID.constData() != lastMeeting->constData()) {
-                lastMeeting = &action.meetingID;
-                inProject = ids().contains(action.meetingID);
-            }
-            if (inProject)
-                take(i, i + 1);
-        }
-    }
-    // Undated actions carry the distant future as their key, so they come last.
-    ActionGrouping::sortKeys(open);
-    m_open.clear();
-    m_open.reserve(open.size());
-    rows.reserve(qsizetype(open.size()));
-    for (const ActionGrouping::SortKey &key : open) {
-        m_open.push_back(qint32(key.at));
-        rows.append(actionRow(all.at(key.at), qint32(key.at)));
-    }
+    m_open = openActionsOf(store().meetings(), m_meetings, all);
+    rows.reserve(qsizetype(m_open.size()));
+    for (const qint32 at : m_open)
+        rows.append(actionRow(all.at(at), at));
 }
 
 void FolderSummaryViewModel::refreshActions()
@@ -381,55 +524,7 @@ void FolderSummaryViewModel::refreshActions()
 
 void FolderSummaryViewModel::recomputeDecisions(QList<ProjectPageRow> &rows)
 {
-    // The cards show the meetings as the store lists them now, one card a meeting.
-    const QList<DecisionItem> &all = store().decisions();
-    m_decisionCount = 0;
-    const auto card = [&](const Meeting &meeting, const DecisionItem &first, qsizetype count) {
-        ProjectPageRow row;
-        row.kind = ProjectPageRow::Kind::decisions;
-        row.section = ProjectPageRow::Section::decisions;
-        row.key = meeting.id;
-        row.group = ProjectDecisionGroup{meeting.id, meeting.title, meeting.date, {}};
-        row.group.texts.reserve(count);
-        row.group.texts.append(first.text);
-        rows.append(std::move(row));
-    };
-    const auto group = [&](qsizetype first, qsizetype end, qint32 place) {
-        card(m_meetings.at(place), all.at(first), end - first);
-        QStringList &texts = rows.last().group.texts;
-        for (qsizetype i = first + 1; i < end; ++i)
-            texts.append(all.at(i).text);
-        m_decisionCount += int(end - first);
-    };
-    for (const bool byAddress : {true, false}) {
-        if (forProjectRuns(all, group, byAddress))
-            return;
-        rows.clear();
-        m_decisionCount = 0;
-    }
-    QHash<QString, const Meeting *> meetingOfID;
-    meetingOfID.reserve(m_meetings.size());
-    for (const Meeting &meeting : std::as_const(m_meetings))
-        meetingOfID.insert(meeting.id, &meeting);
-    QHash<QString, qsizetype> rowOf;
-    const QString *lastMeeting = nullptr;
-    const Meeting *meeting = nullptr;
-    for (const DecisionItem &decision : all) {
-        if (!lastMeeting || decision.meetingID.constData() != lastMeeting->constData()) {
-            lastMeeting = &decision.meetingID;
-            meeting = meetingOfID.value(decision.meetingID);
-        }
-        if (!meeting)
-            continue;
-        ++m_decisionCount;
-        const auto found = rowOf.constFind(decision.meetingID);
-        if (found != rowOf.constEnd()) {
-            rows[*found].group.texts.append(decision.text);
-            continue;
-        }
-        rowOf.insert(decision.meetingID, rows.size());
-        card(*meeting, decision, 1);
-    }
+    rows = decisionCardsOf(store().meetings(), m_meetings, store().decisions(), m_decisionCount);
 }
 
 void FolderSummaryViewModel::refreshDecisions()
@@ -474,9 +569,14 @@ void FolderSummaryViewModel::onMeetingRows(const RowChanges &changes)
     // the rows that show it; the actions and decisions follow their own signals otherwise.
     if (!touchesProjectMeetings(changes))
         return;
-    if (refreshMeetings())
-        refreshActions();
-    refreshDecisions();
+    if (m_sectionsPending) {
+        refreshMeetings();
+        askSections();
+    } else {
+        if (refreshMeetings())
+            refreshActions();
+        refreshDecisions();
+    }
     loadAutoNames();
 }
 
@@ -485,6 +585,15 @@ void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
     // Past this many rows, making the section again costs less than placing each.
     constexpr qsizetype limit = 64;
     const QList<ActionItem> &all = store().actions();
+    if (m_sectionsPending) {
+        // Nothing of the section is shown yet: the worker reads the list again when a position
+        // it gives may have moved, or one of the project's actions changed.
+        if (!changes.added.isEmpty() || !changes.removed.isEmpty() || changes.reordered || touchesProject(changes)) {
+            askSections();
+            loadAutoNames();
+        }
+        return;
+    }
     if (changes.added.size() + changes.changed.size() + changes.removed.size() > limit) {
         refreshActions();
         loadAutoNames();
@@ -543,13 +652,19 @@ void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
         patchAction(qint32(at));
     }
     Q_EMIT listsChanged();
-    // The suggestions come from the actions' owners and the profile.
-    loadAutoNames();
+    // The suggestions come from the actions' owners and the profile: no owner changed, no
+    // action came or went, the suggestions stay (a tick).
+    if (store().actionOwnersRevision() != m_namesOwners)
+        loadAutoNames();
 }
 
 void FolderSummaryViewModel::onDecisionRows(const RowChanges &changes)
 {
-    if (changes.reordered || touchesProject(changes))
+    if (!changes.reordered && !touchesProject(changes))
+        return;
+    if (m_sectionsPending)
+        askSections();
+    else
         refreshDecisions();
 }
 
@@ -796,6 +911,7 @@ void FolderSummaryViewModel::loadAutoNames()
     // The suggestions come from the owners of every action of the project, found on a worker;
     // the last asked for wins.
     const quint64 asked = ++m_namesAsked;
+    m_namesOwners = store().actionOwnersRevision();
     const std::shared_ptr<ProfileView> profile = store().services().profile;
     offThread(
         this,

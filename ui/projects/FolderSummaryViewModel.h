@@ -152,6 +152,12 @@ public:
     [[nodiscard]] bool canAddTerm() const;
     [[nodiscard]] QStringList suggestions() const;
 
+    // While the open actions and decisions of a big project are still being made.
+    [[nodiscard]] bool busy() const { return m_sectionsPending; }
+    // Projects of this many meetings or more have their actions and decisions made on a
+    // worker; returns the former count.
+    static qsizetype setOffThreadFromForTests(qsizetype meetings);
+
     // The project's date format, "d MMM yyyy".
     [[nodiscard]] static QString dateText(const QDateTime &date);
 
@@ -179,15 +185,12 @@ private:
     void onMeetingRows(const RowChanges &changes);
     void onActionRows(const RowChanges &changes);
     void onDecisionRows(const RowChanges &changes);
-    // For each of the store's meetings, its place among the project's; empty when the two
-    // lists do not run in the same order.
-    // With `byAddress`, a meeting is told by the address of its id's text alone.
-    [[nodiscard]] std::vector<qint32> projectPlaces(bool byAddress) const;
-    // Calls onRun(first, end, place) for each run [first, end) of the items of one of the
-    // project's meetings, in the list's order; false when the list does not run in the order
-    // of the store's meetings (nothing or part of it was walked).
-    template <typename Item, typename OnRun>
-    bool forProjectRuns(const QList<Item> &items, OnRun onRun, bool byAddress) const;
+    // The open actions and the decision cards of a big project, made on a worker from the
+    // store's lists as they are now; a change of the store while it works asks again.
+    struct Sections;
+    [[nodiscard]] bool worthAWorker() const;
+    void askSections();
+    void takeSections(Sections &sections);
     // Whether a row id of the store ("meeting id|…") belongs to one of the project's meetings.
     [[nodiscard]] bool touchesProject(const RowChanges &changes) const;
     // Whether a change of the store's meetings can change what the page lists.
@@ -220,6 +223,8 @@ private:
     bool m_runsBuilt = false; // the runs follow the store's list
     int m_decisionCount = 0;
     ProjectPageRows m_rows;
+    quint64 m_sectionsAsked = 0;
+    bool m_sectionsPending = false;
 
     std::optional<QString> m_synthesis;
     bool m_synthesisStale = false;
@@ -242,4 +247,7 @@ private:
     QString m_newTerm;
     QStringList m_autoNames;
     quint64 m_namesAsked = 0;
+    // The owners revision and meetings the suggestions were asked for: an edit that moves
+    // neither (a tick) leaves them as they are.
+    quint64 m_namesOwners = 0;
 };

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <vector>
@@ -110,6 +111,132 @@ protected:
         page->reloadNotes();
         return *page;
     }
+    // The rows by their definition, from the store's lists alone: the project's meetings in the
+    // store's order, its open actions by due date (ties in the store's order), one card of
+    // decisions a meeting.
+    QList<ProjectPageRow> definedRows() const
+    {
+        QHash<QString, const Meeting *> project;
+        QList<ProjectPageRow> meetings;
+        for (const Meeting &meeting : store->meetings()) {
+            if (meeting.folderName != QStringLiteral("Acme"))
+                continue;
+            project.insert(meeting.id, &meeting);
+            meetings.append({ProjectPageRow::Kind::meeting, ProjectPageRow::Section::meetings, meeting.id});
+        }
+        std::vector<qint32> open;
+        for (qint32 i = 0; i < store->actions().size(); ++i)
+            if (!store->actions().at(i).done && project.contains(store->actions().at(i).meetingID))
+                open.push_back(i);
+        std::ranges::stable_sort(open, {}, [&](qint32 i) { return store->actions().at(i).sortKeys().dueMSecs; });
+        QList<ProjectPageRow> actions;
+        for (const qint32 i : open)
+            actions.append(
+                {ProjectPageRow::Kind::action, ProjectPageRow::Section::actions, store->actions().at(i).id, i});
+        QList<ProjectPageRow> decisions;
+        for (const DecisionItem &decision : store->decisions()) {
+            const Meeting *meeting = project.value(decision.meetingID);
+            if (!meeting)
+                continue;
+            const auto card = std::ranges::find(decisions, meeting->id, &ProjectPageRow::key);
+            if (card != decisions.end()) {
+                card->group.texts.append(decision.text);
+                continue;
+            }
+            decisions.append({ProjectPageRow::Kind::decisions,
+                ProjectPageRow::Section::decisions,
+                meeting->id,
+                -1,
+                {meeting->id, meeting->title, meeting->date, {decision.text}}});
+        }
+        QList<ProjectPageRow> rows;
+        for (auto [section, list] : {std::pair{ProjectPageRow::Section::meetings, &meetings},
+                 {ProjectPageRow::Section::actions, &actions},
+                 {ProjectPageRow::Section::decisions, &decisions}})
+            rows.append(list->isEmpty() ? QList<ProjectPageRow>{ProjectPageRows::emptyRow(section)} : *list);
+        return rows;
+    }
+    Meeting find(const QString &id) const
+    {
+        for (const Meeting &meeting : store->meetings())
+            if (meeting.id == id)
+                return meeting;
+        return Meeting();
+    }
+    ActionItem openAction(const QString &text) const
+    {
+        for (const ActionItem &item : store->actions())
+            if (item.text == text)
+                return item;
+        return ActionItem();
+    }
+    // Every kind of change the page follows, in turn.
+    std::vector<std::pair<const char *, std::function<void()>>> everyKindOfChange()
+    {
+        const QString kickoff = QStringLiteral("2026-03-01_09-00-00");
+        const QString revisione = QStringLiteral("2026-03-03_09-00-00");
+        const QString altro = QStringLiteral("2026-03-04_09-00-00");
+        return {
+            {"tick", [=, this] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Offerta")))); }},
+            {"untick", [=, this] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Offerta")))); }},
+            {"tick elsewhere",
+                [=, this] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Non nostra")))); }},
+            {"due date",
+                [=, this] {
+                    ASSERT_TRUE(store->setDueDate(openAction(QStringLiteral("Senza data")),
+                        QDateTime(QDate(2026, 3, 2), QTime(0, 0)),
+                        false));
+                }},
+            {"edit",
+                [=, this] {
+                    writeFile(find(revisione).folder + QStringLiteral("/notes.md"),
+                        "# Revisione\n\n## Decisioni\n- Quarto\n\n## Azioni\n- [ ] Contratto 📅 2026-03-01\n"
+                        "- [ ] Nuova 📅 2026-02-01\n");
+                    store->reload();
+                }},
+            {"reload", [=, this] { store->reload(); }},
+            {"rename", [=, this] { ASSERT_TRUE(store->rename(find(kickoff), QStringLiteral("Avvio"))); }},
+            {"move in", [=, this] { ASSERT_TRUE(store->assign(find(altro), QStringLiteral("Acme"))); }},
+            {"move out", [=, this] { ASSERT_TRUE(store->assign(find(altro), QStringLiteral("Beta"))); }},
+            {"trash", [=, this] { ASSERT_TRUE(store->trash(find(revisione))); }},
+            {"restore",
+                [=, this] {
+                    const QList<Meeting> trashed = store->trashedMeetings();
+                    ASSERT_EQ(trashed.size(), 1);
+                    ASSERT_TRUE(store->restore(trashed.first()));
+                }},
+        };
+    }
+
+    // Every project goes to the worker until the guard goes.
+    static auto forcedOntoTheWorker()
+    {
+        return qScopeGuard([was = FolderSummaryViewModel::setOffThreadFromForTests(1)] {
+            FolderSummaryViewModel::setOffThreadFromForTests(was);
+        });
+    }
+    // The page's rows are those a page made at once shows and those of the definition; what its
+    // signals told a view is what it holds; its counts are those of its rows.
+    void matchesAFreshPage(FolderSummaryViewModel &model, const std::vector<const ModelMirror *> &mirrors)
+    {
+        const qsizetype worker = FolderSummaryViewModel::setOffThreadFromForTests(1 << 30);
+        FolderSummaryViewModel other({.store = store.get(), .ai = m_manager.get(), .profile = &profile});
+        other.setFolder(QStringLiteral("Acme"));
+        FolderSummaryViewModel::setOffThreadFromForTests(worker);
+        EXPECT_FALSE(other.busy());
+        const QList<ProjectPageRow> rows = model.rows()->rows();
+        EXPECT_EQ(rows, other.rows()->rows());
+        EXPECT_EQ(rows, definedRows());
+        for (const ModelMirror *mirror : mirrors)
+            EXPECT_EQ(mirror->rows(), mirror->actual());
+        EXPECT_EQ(model.openCount(),
+            int(std::ranges::count(rows, ProjectPageRow::Kind::action, &ProjectPageRow::kind)));
+        int decisions = 0;
+        for (const ProjectPageRow &row : rows)
+            decisions += int(row.group.texts.size());
+        EXPECT_EQ(model.decisionCount(), decisions);
+    }
+
     static bool settled(FolderSummaryViewModel &model)
     {
         return waitUntil([&] { return !model.generating() && !model.changesLoading(); });
@@ -370,102 +497,14 @@ TEST_F(FolderSummaryTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
         other.setFolder(QStringLiteral("Acme"));
         return other.rows()->rows();
     };
-    // The rows by their definition, from the store's lists alone: the project's meetings in the
-    // store's order, its open actions by due date (ties in the store's order), one card of
-    // decisions a meeting.
-    const auto defined = [&] {
-        QHash<QString, const Meeting *> project;
-        QList<ProjectPageRow> meetings;
-        for (const Meeting &meeting : store->meetings()) {
-            if (meeting.folderName != QStringLiteral("Acme"))
-                continue;
-            project.insert(meeting.id, &meeting);
-            meetings.append({ProjectPageRow::Kind::meeting, ProjectPageRow::Section::meetings, meeting.id});
-        }
-        std::vector<qint32> open;
-        for (qint32 i = 0; i < store->actions().size(); ++i)
-            if (!store->actions().at(i).done && project.contains(store->actions().at(i).meetingID))
-                open.push_back(i);
-        std::ranges::stable_sort(open, {}, [&](qint32 i) { return store->actions().at(i).sortKeys().dueMSecs; });
-        QList<ProjectPageRow> actions;
-        for (const qint32 i : open)
-            actions.append(
-                {ProjectPageRow::Kind::action, ProjectPageRow::Section::actions, store->actions().at(i).id, i});
-        QList<ProjectPageRow> decisions;
-        for (const DecisionItem &decision : store->decisions()) {
-            const Meeting *meeting = project.value(decision.meetingID);
-            if (!meeting)
-                continue;
-            const auto card = std::ranges::find(decisions, meeting->id, &ProjectPageRow::key);
-            if (card != decisions.end()) {
-                card->group.texts.append(decision.text);
-                continue;
-            }
-            decisions.append({ProjectPageRow::Kind::decisions,
-                ProjectPageRow::Section::decisions,
-                meeting->id,
-                -1,
-                {meeting->id, meeting->title, meeting->date, {decision.text}}});
-        }
-        QList<ProjectPageRow> rows;
-        for (auto [section, list] : {std::pair{ProjectPageRow::Section::meetings, &meetings},
-                 {ProjectPageRow::Section::actions, &actions},
-                 {ProjectPageRow::Section::decisions, &decisions}})
-            rows.append(list->isEmpty() ? QList<ProjectPageRow>{ProjectPageRows::emptyRow(section)} : *list);
-        return rows;
-    };
-    const auto find = [&](const QString &id) {
-        for (const Meeting &meeting : store->meetings())
-            if (meeting.id == id)
-                return meeting;
-        return Meeting();
-    };
-    const auto openAction = [&](const QString &text) {
-        for (const ActionItem &item : store->actions())
-            if (item.text == text)
-                return item;
-        return ActionItem();
-    };
-    const QString kickoff = QStringLiteral("2026-03-01_09-00-00");
-    const QString revisione = QStringLiteral("2026-03-03_09-00-00");
-    const QString altro = QStringLiteral("2026-03-04_09-00-00");
     ASSERT_EQ(model.rows()->rows(), fresh());
-    ASSERT_EQ(model.rows()->rows(), defined());
+    ASSERT_EQ(model.rows()->rows(), definedRows());
 
-    const std::pair<const char *, std::function<void()>> changes[] = {
-        {"tick", [&] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Offerta")))); }},
-        {"untick", [&] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Offerta")))); }},
-        {"tick elsewhere", [&] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Non nostra")))); }},
-        {"due date",
-            [&] {
-                ASSERT_TRUE(store->setDueDate(openAction(QStringLiteral("Senza data")),
-                    QDateTime(QDate(2026, 3, 2), QTime(0, 0)),
-                    false));
-            }},
-        {"edit",
-            [&] {
-                writeFile(find(revisione).folder + QStringLiteral("/notes.md"),
-                    "# Revisione\n\n## Decisioni\n- Quarto\n\n## Azioni\n- [ ] Contratto 📅 2026-03-01\n"
-                    "- [ ] Nuova 📅 2026-02-01\n");
-                store->reload();
-            }},
-        {"reload", [&] { store->reload(); }},
-        {"rename", [&] { ASSERT_TRUE(store->rename(find(kickoff), QStringLiteral("Avvio"))); }},
-        {"move in", [&] { ASSERT_TRUE(store->assign(find(altro), QStringLiteral("Acme"))); }},
-        {"move out", [&] { ASSERT_TRUE(store->assign(find(altro), QStringLiteral("Beta"))); }},
-        {"trash", [&] { ASSERT_TRUE(store->trash(find(revisione))); }},
-        {"restore",
-            [&] {
-                const QList<Meeting> trashed = store->trashedMeetings();
-                ASSERT_EQ(trashed.size(), 1);
-                ASSERT_TRUE(store->restore(trashed.first()));
-            }},
-    };
-    for (const auto &[name, change] : changes) {
+    for (const auto &[name, change] : everyKindOfChange()) {
         SCOPED_TRACE(name);
         change();
         EXPECT_EQ(model.rows()->rows(), fresh());
-        EXPECT_EQ(model.rows()->rows(), defined());
+        EXPECT_EQ(model.rows()->rows(), definedRows());
         for (const ModelMirror *mirror : {&keys, &actions, &groups})
             EXPECT_EQ(mirror->rows(), mirror->actual());
         EXPECT_EQ(model.openCount(),
@@ -512,4 +551,94 @@ TEST_F(FolderSummaryTest, SynthesisAndChangesTellAFailureAndEndWhenCancelled)
     EXPECT_EQ(model.changesText(), QStringLiteral("Dove siamo."));
     EXPECT_FALSE(model.cancelSynthesis());
     EXPECT_FALSE(model.cancelChanges());
+}
+
+// A big project's open actions and decisions come from a worker, below its meetings shown at
+// once. A change made while it works is not lost: once it is done, the rows are those the page
+// makes at once, and the view was told of them without a reset.
+TEST_F(FolderSummaryTest, AChangeMadeWhileTheWorkerMakesTheSectionsIsNotLost)
+{
+    acme();
+    const auto restore = forcedOntoTheWorker();
+    for (const auto &[name, change] : everyKindOfChange()) {
+        SCOPED_TRACE(name);
+        FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
+        QAbstractItemModelTester tester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ModelMirror keys(model.rows(), ProjectPageRows::KeyRole);
+        ModelMirror actions(model.rows(), ProjectPageRows::ActionRole);
+        ModelMirror groups(model.rows(), ProjectPageRows::GroupRole);
+        ASSERT_TRUE(model.busy());
+        // The meetings are there at once, the sections are their empty lines until then.
+        EXPECT_EQ(model.meetingIDs().size(), model.rows()->sectionLength(ProjectPageRow::Section::meetings));
+        EXPECT_EQ(model.rows()->sectionLength(ProjectPageRow::Section::actions), 1);
+        EXPECT_EQ(model.openCount(), 0);
+        int resets = 0;
+        QObject::connect(model.rows(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+        change();
+        ASSERT_TRUE(waitUntil([&] { return !model.busy(); }));
+        matchesAFreshPage(model, {&keys, &actions, &groups});
+        EXPECT_EQ(resets, 0);
+    }
+}
+
+// On a page whose sections the worker made, every change is patched as on one made at once.
+TEST_F(FolderSummaryTest, ThePageTheWorkerMadeFollowsEveryKindOfChange)
+{
+    acme();
+    const auto restore = forcedOntoTheWorker();
+    FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
+    ASSERT_TRUE(waitUntil([&] { return !model.busy(); }));
+    QAbstractItemModelTester tester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ModelMirror keys(model.rows(), ProjectPageRows::KeyRole);
+    ModelMirror actions(model.rows(), ProjectPageRows::ActionRole);
+    ModelMirror groups(model.rows(), ProjectPageRows::GroupRole);
+    matchesAFreshPage(model, {&keys, &actions, &groups});
+    for (const auto &[name, change] : everyKindOfChange()) {
+        SCOPED_TRACE(name);
+        change();
+        ASSERT_TRUE(waitUntil([&] { return !model.busy(); }));
+        matchesAFreshPage(model, {&keys, &actions, &groups});
+    }
+}
+
+// The suggestions follow each edit of an owner; a tick leaves them as they are.
+TEST_F(FolderSummaryTest, SuggestionsFollowEveryEditOfAnOwner)
+{
+    acme();
+    FolderSummaryViewModel &model = open(QStringLiteral("Acme"));
+    const auto expected = [&] { return store->autoKnownNames(QStringLiteral("Acme")).mid(0, 12); };
+    ASSERT_TRUE(waitUntil([&] { return model.suggestions() == expected(); }));
+    // The action given an owner is found by its id: its text takes the owner's name.
+    const QString undated = openAction(QStringLiteral("Senza data")).id;
+    const auto action = [&] {
+        for (const ActionItem &item : store->actions())
+            if (item.id == undated)
+                return item;
+        return ActionItem();
+    };
+    // Each edit, and the owner it brings among the names.
+    const struct {
+        const char *name;
+        std::function<void()> edit;
+        QString owner;
+    } edits[] = {
+        {"tick", [&] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Offerta")))); }, {}},
+        {"owner given",
+            [&] { ASSERT_TRUE(store->setOwner(action(), QStringLiteral("Zoe Nuova"))); },
+            QStringLiteral("Zoe Nuova")},
+        {"untick", [&] { ASSERT_TRUE(store->toggleAction(openAction(QStringLiteral("Offerta")))); }, {}},
+        {"owner changed",
+            [&] { ASSERT_TRUE(store->setOwner(action(), QStringLiteral("Ugo Altro"))); },
+            QStringLiteral("Ugo Altro")},
+        {"owner removed", [&] { ASSERT_TRUE(store->setOwner(action(), std::nullopt)); }, {}},
+    };
+    for (const auto &[name, edit, owner] : edits) {
+        SCOPED_TRACE(name);
+        edit();
+        EXPECT_TRUE(waitUntil([&] { return model.suggestions() == expected(); }))
+            << model.suggestions().join(u',').toStdString();
+        if (!owner.isEmpty()) {
+            EXPECT_TRUE(model.suggestions().contains(owner));
+        }
+    }
 }

@@ -163,6 +163,12 @@ TEST_F(PagesAtScaleTest, EveryPageMakesTheRowsInViewAndReachesTheLastOne)
                 // The last card: the decisions of the project's oldest meeting.
                 auto *model = page->property("model").value<FolderSummaryViewModel *>();
                 return model && !model->groups().isEmpty() ? model->groups().last().title : QStringLiteral("-");
+            },
+            [](QQuickItem *page) {
+                // Its open actions and decisions come from a worker, below the meetings.
+                auto *model = page->property("model").value<FolderSummaryViewModel *>();
+                ASSERT_TRUE(model);
+                ASSERT_TRUE(waitUntil([model] { return !model->busy(); }));
             }},
         PageCase{"actions",
             Selection::Kind::actions,
