@@ -285,6 +285,7 @@ struct FolderSummaryViewModel::Sections {
     QList<ProjectPageRow> actions;
     QList<ProjectPageRow> decisions;
     int decisionCount = 0;
+    MeetingRuns<ActionItem> runs;
 };
 
 qsizetype FolderSummaryViewModel::setOffThreadFromForTests(qsizetype meetings)
@@ -369,8 +370,10 @@ void FolderSummaryViewModel::ensureRuns()
 
 void FolderSummaryViewModel::reloadNotes()
 {
-    // What the reread changes is placed from where the actions stood before it.
-    ensureRuns();
+    // What the reread changes is placed from where the actions stood before it; a worker still
+    // making the sections brings the runs with them, and a change before then asks it again.
+    if (!m_sectionsPending)
+        ensureRuns();
     store().reloadActions();
     store().reloadDecisions();
 }
@@ -425,6 +428,7 @@ void FolderSummaryViewModel::askSections()
             for (const qint32 at : made->open)
                 made->actions.append(actionRow(actions.at(at), at));
             made->decisions = decisionCardsOf(all, project, decisions, made->decisionCount);
+            made->runs.build(actions);
             return made;
         },
         [this, asked](const std::shared_ptr<Sections> &made) {
@@ -439,6 +443,9 @@ void FolderSummaryViewModel::takeSections(Sections &sections)
     m_sectionsPending = false;
     m_open = std::move(sections.open);
     m_decisionCount = sections.decisionCount;
+    // Of the list the store holds now: a change that moved its rows would have asked again.
+    m_actionRuns = std::move(sections.runs);
+    m_runsBuilt = true;
     m_rows.setSection(ProjectPageRow::Section::actions, std::move(sections.actions));
     m_rows.setSection(ProjectPageRow::Section::decisions, std::move(sections.decisions));
     Q_EMIT listsChanged();
