@@ -44,6 +44,8 @@ class FolderSummaryViewModel : public QObject
     Q_PROPERTY(int decisionCount READ decisionCount NOTIFY listsChanged)
     Q_PROPERTY(QString latestTitle READ latestTitle NOTIFY listsChanged)
     Q_PROPERTY(QString previousTitle READ previousTitle NOTIFY listsChanged)
+    // While a big project's open actions and decisions are still being made on a worker.
+    Q_PROPERTY(bool busy READ busy NOTIFY listsChanged)
 
     Q_PROPERTY(bool hasSynthesis READ hasSynthesis NOTIFY synthesisChanged)
     Q_PROPERTY(QString synthesis READ synthesisText NOTIFY synthesisChanged)

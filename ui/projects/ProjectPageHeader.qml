@@ -19,6 +19,8 @@ Column {
 
         property int value
         property string label
+        // Still being counted: a dash, not a count that is not yet the project's.
+        property bool counting
 
         objectName: "projectStat"
         Layout.fillWidth: true
@@ -40,7 +42,7 @@ Column {
                 font.pixelSize: Fonts.title2
                 font.bold: true
                 color: ThemeManager.accent
-                text: String(card.value)
+                text: card.counting ? "–" : String(card.value)
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -90,10 +92,12 @@ Column {
         }
         ProjectStat {
             value: header.model.openCount
+            counting: header.model.busy
             label: qsTr("azioni aperte")
         }
         ProjectStat {
             value: header.model.decisionCount
+            counting: header.model.busy
             label: qsTr("decisioni")
         }
     }

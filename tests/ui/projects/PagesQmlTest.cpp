@@ -4,6 +4,7 @@
 #include "ui/projects/TaccuinoViewModel.h"
 #include "ui/projects/TrashViewModel.h"
 
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -105,6 +106,47 @@ TEST_F(PagesQmlTest, ProjectPageShowsItsSections)
     clickNamed("addTerm");
     EXPECT_EQ(model->terms(), QStringList{QStringLiteral("Verona")});
     EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("termChip")).size(), 1);
+}
+
+// A big project's open actions and decisions come from a worker: its figures read a dash, not
+// a count of nothing, until they are there, and then the page shows them as one made at once.
+TEST_F(PagesQmlTest, ProjectPageFiguresWaitForTheWorker)
+{
+    makeMeetingFolder(root,
+        QStringLiteral("2026-03-01_09-00-00"),
+        {{QStringLiteral("meta.json"), R"({"title":"Uno","folder":"Acme"})"},
+            {QStringLiteral("notes.md"),
+                "# Uno\n\n## Decisioni\n- Sì\n- No\n\n## Azioni\n- [ ] **Anna** – offerta\n"}});
+    makeMeetingFolder(root,
+        QStringLiteral("2026-03-02_09-00-00"),
+        {{QStringLiteral("meta.json"), R"({"title":"Due","folder":"Acme"})"}, {QStringLiteral("notes.md"), "# Due\n"}});
+    const auto restore = qScopeGuard([was = FolderSummaryViewModel::setOffThreadFromForTests(1)] {
+        FolderSummaryViewModel::setOffThreadFromForTests(was);
+    });
+    auto *model = page<FolderSummaryViewModel>("Norvane/Projects/FolderSummaryView.qml",
+        {{QStringLiteral("folder"), QStringLiteral("Acme")}});
+    ASSERT_TRUE(model);
+    const auto figures = [&] {
+        QStringList out;
+        for (QQuickItem *stat : itemsNamed(m_view->rootObject(), QStringLiteral("projectStat")))
+            out.append(stat->childItems().value(0)->childItems().value(0)->property("text").toString());
+        return out;
+    };
+    const QStringList counted{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2")};
+    ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
+    settle();
+    EXPECT_EQ(figures(), counted);
+    EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("projectMeeting")).size(), 2);
+    EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("projectAction")).size(), 1);
+    EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("projectDecisions")).size(), 1);
+    // The project chosen again: until the worker is back, the figures it makes are dashes.
+    m_view->rootObject()->setProperty("folder", QString());
+    m_view->rootObject()->setProperty("folder", QStringLiteral("Acme"));
+    ASSERT_TRUE(model->busy());
+    EXPECT_EQ(figures(), (QStringList{QStringLiteral("2"), QStringLiteral("–"), QStringLiteral("–")}));
+    ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
+    EXPECT_EQ(figures(), counted);
+    EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("projectDecisions")).size(), 1);
 }
 
 TEST_F(PagesQmlTest, TheProjectPageStaysAtItsTopWhenItsHeaderGrows)
