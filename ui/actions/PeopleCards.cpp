@@ -58,15 +58,50 @@ QStringList foldedAll(const QStringList &names)
 
 // What one walk of the action list keeps of each action, in small arrays: its distinct owner
 // list, whether it is done, the key that orders it, and the run of its meeting (the list holds a
-// meeting's actions side by side).
+// meeting's actions side by side; a meeting split over two runs is found twice, and counted once).
 struct ActionFacts {
     OwnerLists owners;
     std::vector<qint64> openKey; // the due instant, undated as the distant future
-    std::vector<bool> done;
+    std::vector<quint8> done; // bytes: parts of the list are walked on several threads
     std::vector<qint32> run;
     std::vector<qsizetype> runStart; // the first action of each run
 };
 
+// The actions of [from, to): their facts in place, their owner lists and runs numbered from 0
+// within the part.
+struct WalkedPart {
+    QList<QStringList> lists;
+    std::vector<qsizetype> runStart;
+};
+
+WalkedPart walkPart(const QList<ActionItem> &actions, qsizetype from, qsizetype to, ActionFacts &facts)
+{
+    WalkedPart part;
+    QHash<QStringList, qint32> listOf;
+    qint32 previousList = -1;
+    for (qsizetype i = from; i < to; ++i) {
+        const ActionItem &action = actions.at(i);
+        // Neighbours nearly always share their owners: compared before any hash.
+        if (previousList < 0 || action.owners != part.lists.at(previousList)) {
+            auto found = listOf.constFind(action.owners);
+            if (found == listOf.constEnd()) {
+                found = listOf.insert(action.owners, qint32(part.lists.size()));
+                part.lists.append(action.owners);
+            }
+            previousList = *found;
+        }
+        facts.owners.of[size_t(i)] = previousList;
+        facts.done[size_t(i)] = action.done ? 1 : 0;
+        facts.openKey[size_t(i)] = PeopleDigest::openKey(action);
+        if (i == from || action.meetingID != actions.at(i - 1).meetingID)
+            part.runStart.push_back(i);
+        facts.run[size_t(i)] = qint32(part.runStart.size() - 1);
+    }
+    return part;
+}
+
+// Parts of the list are walked on as many threads as there are, then their numbers joined: the
+// owner lists keep the order in which they first stand on an action.
 ActionFacts walk(const QList<ActionItem> &actions)
 {
     ActionFacts facts;
@@ -75,25 +110,31 @@ ActionFacts walk(const QList<ActionItem> &actions)
     facts.openKey.resize(count);
     facts.done.resize(count);
     facts.run.resize(count);
+    constexpr qsizetype partSize = 16384;
+    QList<qsizetype> starts;
+    for (qsizetype from = 0; from < actions.size(); from += partSize)
+        starts.append(from);
+    const QList<WalkedPart> parts = QtConcurrent::blockingMapped(starts,
+        [&](qsizetype from) { return walkPart(actions, from, std::min(from + partSize, actions.size()), facts); });
     QHash<QStringList, qint32> listOf;
-    qint32 previousList = -1;
-    for (qsizetype i = 0; i < actions.size(); ++i) {
-        const ActionItem &action = actions.at(i);
-        // Neighbours nearly always share their owners: compared before any hash.
-        if (previousList < 0 || action.owners != facts.owners.lists.at(previousList)) {
-            auto found = listOf.constFind(action.owners);
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const WalkedPart &part = parts.at(k);
+        std::vector<qint32> global(size_t(part.lists.size()));
+        for (qsizetype l = 0; l < part.lists.size(); ++l) {
+            auto found = listOf.constFind(part.lists.at(l));
             if (found == listOf.constEnd()) {
-                found = listOf.insert(action.owners, qint32(facts.owners.lists.size()));
-                facts.owners.lists.append(action.owners);
+                found = listOf.insert(part.lists.at(l), qint32(facts.owners.lists.size()));
+                facts.owners.lists.append(part.lists.at(l));
             }
-            previousList = *found;
+            global[size_t(l)] = *found;
         }
-        facts.owners.of[size_t(i)] = previousList;
-        facts.done[size_t(i)] = action.done;
-        facts.openKey[size_t(i)] = PeopleDigest::openKey(action);
-        if (i == 0 || action.meetingID != actions.at(i - 1).meetingID)
-            facts.runStart.push_back(i);
-        facts.run[size_t(i)] = qint32(facts.runStart.size() - 1);
+        const qint32 runs = qint32(facts.runStart.size());
+        facts.runStart.insert(facts.runStart.end(), part.runStart.begin(), part.runStart.end());
+        const size_t to = size_t(std::min(starts.at(k) + partSize, actions.size()));
+        for (size_t i = size_t(starts.at(k)); i < to; ++i) {
+            facts.owners.of[i] = global[size_t(facts.owners.of[i])];
+            facts.run[i] += runs;
+        }
     }
     return facts;
 }
@@ -292,10 +333,17 @@ QList<Card> build(const Sources &sources, OwnerLists *ownerLists)
         for (const qsizetype p : std::as_const(peopleOfList.at(facts.owners.of[i])))
             actionsOf[p].push_back(qint32(i));
 
-    const MeetingIndex index = indexed.result();
+    const MeetingIndex index = indexed.takeResult();
+    // Each run's meeting, in parts on as many threads as there are.
     std::vector<qint32> runMeeting(facts.runStart.size());
-    for (size_t r = 0; r < runMeeting.size(); ++r)
-        runMeeting[r] = index.first(sources.actions.at(facts.runStart[r]).meetingID);
+    constexpr size_t runPart = 8192;
+    QList<size_t> runStarts;
+    for (size_t from = 0; from < runMeeting.size(); from += runPart)
+        runStarts.append(from);
+    QtConcurrent::blockingMap(runStarts, [&](size_t from) {
+        for (size_t r = from; r < std::min(from + runPart, runMeeting.size()); ++r)
+            runMeeting[r] = index.first(sources.actions.at(facts.runStart[r]).meetingID);
+    });
     const QList<QList<qsizetype>> decisionsOfPerson = mentioned.result();
 
     // Each card apart, on as many threads as there are.

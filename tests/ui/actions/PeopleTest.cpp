@@ -459,7 +459,7 @@ QList<PeopleCards::Card> summarisedCards(const PeopleCards::Sources &sources)
 // on the same instant, an id listed twice, actions and decisions of a meeting that is not
 // listed, a meeting's actions in two runs, and decisions naming people in any case, with
 // diacritics, at the end of the text or within a word.
-PeopleCards::Sources mixedLibrary(quint32 seed)
+PeopleCards::Sources mixedLibrary(quint32 seed, int meetingCount = 40)
 {
     QRandomGenerator random(seed);
     PeopleCards::Sources sources;
@@ -479,7 +479,6 @@ PeopleCards::Sources mixedLibrary(quint32 seed)
         u"Dario"_qs,
         u"Zoë"_qs};
     const QDateTime base(QDate(2026, 3, 1), QTime(9, 0));
-    const int meetingCount = 40;
     for (int m = 0; m < meetingCount; ++m) {
         Meeting meeting;
         meeting.id = m == 7 ? u"m3"_qs : u"m%1"_qs.arg(m);
@@ -537,9 +536,10 @@ PeopleCards::Sources mixedLibrary(quint32 seed)
 
 TEST(PeopleCardsTest, EveryCardIsWhatThePersonsSummaryHolds)
 {
-    for (quint32 seed = 1; seed <= 40; ++seed) {
+    // The last is large enough to be walked and scanned in several parts.
+    for (quint32 seed = 1; seed <= 41; ++seed) {
         SCOPED_TRACE(seed);
-        const PeopleCards::Sources sources = mixedLibrary(seed);
+        const PeopleCards::Sources sources = mixedLibrary(seed, seed <= 40 ? 40 : 15000);
         PeopleCards::OwnerLists owners;
         const QList<PeopleCards::Card> cards = PeopleCards::build(sources, &owners);
         const QList<PeopleCards::Card> want = summarisedCards(sources);
