@@ -36,6 +36,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -403,9 +404,18 @@ void registerTicks()
         ->Unit(benchmark::kMillisecond);
 }
 
+// The processor time this thread has used.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // A page's view model alone over the same store, made as the page makes it: the main thread's
 // work (main_ms), the memory it holds (added_MB), and for a model that finishes on a worker the
-// time until it has (ready_ms).
+// time until it has (ready_ms) and the longest the main thread was busy in one turn of its
+// event loop meanwhile, the worker's result taken in (main_turn_ms).
 template <typename Model>
 void modelCase(const char *name, std::function<std::unique_ptr<Model>()> make, std::function<bool(Model &)> ready = {})
 {
@@ -414,6 +424,7 @@ void modelCase(const char *name, std::function<std::unique_ptr<Model>()> make, s
             window();
             Samples samples;
             std::vector<double> readyMs;
+            std::vector<double> turnMs;
             for (auto _ : state) {
                 const double before = residentMB();
                 QElapsedTimer clock;
@@ -424,16 +435,23 @@ void modelCase(const char *name, std::function<std::unique_ptr<Model>()> make, s
                 samples.frame.push_back(ms);
                 state.SetIterationTime(ms / 1000);
                 if (ready) {
-                    while (!ready(*model) && clock.elapsed() < 60000)
+                    double longest = 0;
+                    while (!ready(*model) && clock.elapsed() < 60000) {
+                        const double turn = threadCpuMs();
                         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+                        longest = std::max(longest, threadCpuMs() - turn);
+                    }
                     readyMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+                    turnMs.push_back(longest);
                 }
                 samples.added.push_back(residentMB() - before);
             }
             samples.report(state);
             state.counters.erase("frame_ms");
-            if (!readyMs.empty())
+            if (!readyMs.empty()) {
                 state.counters["ready_ms"] = Samples::median(readyMs);
+                state.counters["main_turn_ms"] = Samples::median(turnMs);
+            }
         })
         ->Iterations(7)
         ->UseManualTime()

@@ -61,8 +61,20 @@ struct Card {
     friend bool operator==(const Card &, const Card &) = default;
 };
 
-// One card per action owner, under the canonical names, in collation order. Pure.
-[[nodiscard]] QList<Card> build(const Sources &sources);
+// The owners each action of the list had when the cards were made: its distinct owner lists,
+// and per action its entry among them.
+struct OwnerLists {
+    QList<QStringList> lists;
+    std::vector<qint32> of;
+
+    // The action at `at` of `actions` (the same list, or one with the same positions) has the
+    // owners it had.
+    [[nodiscard]] bool unchanged(const QList<ActionItem> &actions, qsizetype at) const;
+};
+
+// One card per action owner, under the canonical names, in collation order; `owners`, when
+// given, gets the owners of each action. Pure.
+[[nodiscard]] QList<Card> build(const Sources &sources, OwnerLists *owners = nullptr);
 
 // The cards of `built` with the action at `at` of `actions` read afresh, its owners being those it
 // had when the cards were made: only its owners' open actions can differ. True when a card changed.

@@ -13,7 +13,7 @@ namespace {
 // The cards, and the owners of each action of the list they were made from.
 struct Made {
     QList<PeopleCards::Card> cards;
-    std::vector<QStringList> owners;
+    PeopleCards::OwnerLists owners;
 };
 
 QString more(qsizetype count)
@@ -342,7 +342,7 @@ void PeopleViewModel::onActionRows(const RowChanges &changes)
             m_cards.remap(remap.to);
         else
             m_cards.remap({});
-        m_owners.clear();
+        m_owners = {};
         schedule();
         return;
     }
@@ -355,13 +355,13 @@ bool PeopleViewModel::patch(const QStringList &changed)
 {
     const QList<ActionItem> &actions = m_store->actions();
     // A making under way reads an older list; cards made before rows came or went hold no owners.
-    if (busy() || !m_loaded || m_owners.size() != size_t(actions.size()))
+    if (busy() || !m_loaded || m_owners.of.size() != size_t(actions.size()))
         return false;
     QList<qint32> positions;
     for (const QString &id : changed) {
         const qsizetype at = m_runs.find(actions, id);
         // Other owners move the action, and its meeting, to other cards.
-        if (at < 0 || actions.at(at).owners != m_owners[size_t(at)])
+        if (at < 0 || !m_owners.unchanged(actions, at))
             return false;
         positions.append(qint32(at));
     }
@@ -404,10 +404,8 @@ void PeopleViewModel::run()
     offThread(
         this,
         [sources = std::move(sources)] {
-            Made made{PeopleCards::build(sources), {}};
-            made.owners.reserve(size_t(sources.actions.size()));
-            for (const ActionItem &action : sources.actions)
-                made.owners.push_back(action.owners);
+            Made made;
+            made.cards = PeopleCards::build(sources, &made.owners);
             return made;
         },
         [this, generation](Made made) {

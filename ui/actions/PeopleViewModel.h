@@ -187,7 +187,7 @@ private:
     // The positions of the cards' actions follow the store's list between two makings.
     MeetingRuns<ActionItem> m_runs;
     // The owners of each action of the list the cards were made from, while positions hold.
-    std::vector<QStringList> m_owners;
+    PeopleCards::OwnerLists m_owners;
     quint64 m_generation = 0;
     bool m_running = false;
     bool m_pending = false;

@@ -5,6 +5,10 @@
 #include "ui/actions/PeopleViewModel.h"
 #include "ui/actions/PersonAvatar.h"
 
+#include "Core/base/TextKit.h"
+
+#include <QCollator>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 namespace {
@@ -400,6 +404,158 @@ TEST_F(PeopleTest, FollowedCardsMatchFreshOnesAfterEveryKindOfChange)
                     expected.append(QVariant::fromValue(store->actions().at(at)));
         EXPECT_EQ(listed.actual(), expected);
         EXPECT_EQ(listed.rows(), expected);
+    }
+}
+
+// The cards as the store's summaries of each person would make them: the positions of the
+// person's actions, decisions and meetings over the same lists, the people under their canonical
+// names in collation order.
+QList<PeopleCards::Card> summarisedCards(const PeopleCards::Sources &sources)
+{
+    QStringList names;
+    QSet<QString> folded;
+    for (const ActionItem &action : sources.actions)
+        for (const QString &owner : action.owners) {
+            const QString name = sources.aliasMap.value(TextKit::fold(owner), owner);
+            if (!folded.contains(TextKit::fold(name))) {
+                folded.insert(TextKit::fold(name));
+                names.append(name);
+            }
+        }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return collator(a, b); });
+    QList<PeopleDigest::Person> people;
+    for (const QString &name : names)
+        people.append({name, QStringList{name} + sources.groups.value(name), sources.groups.value(name)});
+    const QList<PeopleDigest::Positions> found
+        = PeopleDigest::positions(people, PeopleDigest::Sources(sources.actions, sources.decisions, sources.meetings));
+    QList<PeopleCards::Card> cards;
+    for (qsizetype p = 0; p < people.size(); ++p) {
+        PeopleCards::Card card;
+        card.name = people.at(p).name;
+        card.aliases = people.at(p).aliases;
+        for (const qsizetype at : found.at(p).open)
+            card.open.push_back(qint32(at));
+        card.decisionCount = found.at(p).decisions.size();
+        for (const qsizetype d : found.at(p).decisions.first(std::min<qsizetype>(5, card.decisionCount))) {
+            const DecisionItem &decision = sources.decisions.at(d);
+            card.decisions.append({decision.id, decision.text, decision.meetingID});
+        }
+        card.meetingCount = found.at(p).meetings.size();
+        for (const qsizetype m : found.at(p).meetings.first(std::min<qsizetype>(5, card.meetingCount))) {
+            const Meeting &meeting = sources.meetings.at(m);
+            card.meetings.append({meeting.id, meeting.title, meeting.date});
+        }
+        if (!card.meetings.isEmpty())
+            card.lastSeen = card.meetings.constFirst().date;
+        cards.append(std::move(card));
+    }
+    return cards;
+}
+
+// A library with what makes the matching hard: spellings that fold together, a variant under
+// its canonical name, several owners on one action, none, equal and missing due dates, meetings
+// on the same instant, an id listed twice, actions and decisions of a meeting that is not
+// listed, a meeting's actions in two runs, and decisions naming people in any case, with
+// diacritics, at the end of the text or within a word.
+PeopleCards::Sources mixedLibrary(quint32 seed, int meetingCount = 40)
+{
+    QRandomGenerator random(seed);
+    PeopleCards::Sources sources;
+    sources.groups.insert(u"Anna"_qs, {u"Annetta"_qs});
+    sources.groups.insert(u"Élise"_qs, {u"Eli"_qs});
+    sources.aliasMap.insert(u"annetta"_qs, u"Anna"_qs);
+    sources.aliasMap.insert(u"eli"_qs, u"Élise"_qs);
+    const QStringList spellings = {u"Anna"_qs,
+        u"anna"_qs,
+        u"ÁNNA"_qs,
+        u"Annetta"_qs,
+        u"Bruno"_qs,
+        u"Élise"_qs,
+        u"elise"_qs,
+        u"Eli"_qs,
+        u"Carla Rossi"_qs,
+        u"Dario"_qs,
+        u"Zoë"_qs};
+    const QDateTime base(QDate(2026, 3, 1), QTime(9, 0));
+    for (int m = 0; m < meetingCount; ++m) {
+        Meeting meeting;
+        meeting.id = m == 7 ? u"m3"_qs : u"m%1"_qs.arg(m);
+        meeting.title = u"Riunione %1"_qs.arg(m);
+        // Every fifth on the instant of the one before.
+        meeting.date = base.addSecs(-3600 * (m - (m % 5 == 4 ? 1 : 0)));
+        sources.meetings.append(meeting);
+    }
+    const QStringList words = {u"il"_qs, u"rilascio"_qs, u"fornitore"_qs, u"budget"_qs, u"è"_qs, u"deciso"_qs};
+    const auto addActions = [&](const QString &meetingID, int count) {
+        for (int k = 0; k < count; ++k) {
+            ActionItem action;
+            action.meetingID = meetingID;
+            action.id = meetingID + u"|notes.md|"_qs + QString::number(sources.actions.size());
+            action.line = int(sources.actions.size());
+            action.text = u"Azione %1"_qs.arg(sources.actions.size());
+            const int owners = int(random.bounded(4)) - 1; // none, one or two
+            for (int o = 0; o < std::max(owners, 0); ++o)
+                action.owners.append(spellings.at(random.bounded(int(spellings.size()))));
+            action.done = random.bounded(4) == 0;
+            if (random.bounded(3) != 0)
+                action.due = base.addDays(random.bounded(6));
+            action.stampKeys();
+            sources.actions.append(action);
+        }
+    };
+    const auto addDecision = [&](const QString &meetingID) {
+        QStringList text;
+        for (int w = 0; w < 4; ++w)
+            text.append(words.at(random.bounded(int(words.size()))));
+        // A name, or a spelling within a word, anywhere; sometimes none.
+        if (random.bounded(4) != 0)
+            text.insert(random.bounded(int(text.size()) + 1), spellings.at(random.bounded(int(spellings.size()))));
+        if (random.bounded(6) == 0)
+            text.append(u"Brunotti"_qs);
+        DecisionItem decision;
+        decision.meetingID = meetingID;
+        decision.id = meetingID + u"|"_qs + QString::number(sources.decisions.size());
+        decision.text = random.bounded(3) == 0 ? text.join(u' ').toUpper() : text.join(u' ');
+        sources.decisions.append(decision);
+    };
+    for (int m = 0; m < meetingCount; ++m) {
+        const QString id = sources.meetings.at(m).id;
+        addActions(id, int(random.bounded(4)));
+        if (m == 10)
+            addActions(u"unlisted"_qs, 2);
+        if (m == 12)
+            addActions(u"m11"_qs, 1);
+        for (int d = int(random.bounded(3)); d > 0; --d)
+            addDecision(id);
+    }
+    addDecision(u"unlisted"_qs);
+    return sources;
+}
+
+TEST(PeopleCardsTest, EveryCardIsWhatThePersonsSummaryHolds)
+{
+    // The last is large enough to be walked and scanned in several parts.
+    for (quint32 seed = 1; seed <= 41; ++seed) {
+        SCOPED_TRACE(seed);
+        const PeopleCards::Sources sources = mixedLibrary(seed, seed <= 40 ? 40 : 15000);
+        PeopleCards::OwnerLists owners;
+        const QList<PeopleCards::Card> cards = PeopleCards::build(sources, &owners);
+        const QList<PeopleCards::Card> want = summarisedCards(sources);
+        ASSERT_EQ(cards.size(), want.size());
+        for (qsizetype p = 0; p < cards.size(); ++p)
+            EXPECT_EQ(cards.at(p), want.at(p)) << want.at(p).name.toStdString();
+        // The owners each action had, for telling later whether an edit moved it.
+        ASSERT_EQ(owners.of.size(), size_t(sources.actions.size()));
+        for (qsizetype i = 0; i < sources.actions.size(); ++i)
+            EXPECT_TRUE(owners.unchanged(sources.actions, i));
+        QList<ActionItem> edited = sources.actions;
+        if (!edited.isEmpty()) {
+            edited.last().owners.append(u"Nuovo"_qs);
+            EXPECT_FALSE(owners.unchanged(edited, edited.size() - 1));
+            EXPECT_FALSE(owners.unchanged(edited, edited.size()));
+        }
     }
 }
 
