@@ -545,7 +545,11 @@ Q_SIGNALS:
 private:
     struct Prepared; // what a background reload read, ready to publish
     void startBackgroundReload();
+    // Publishes a background read in two turns: the meetings first, then the actions and
+    // decisions read with them.
     void publishPrepared(std::shared_ptr<Prepared> prepared);
+    void publishPreparedLists(std::shared_ptr<Prepared> prepared);
+    void disposePrepared(std::shared_ptr<Prepared> prepared);
 
     void setMeetings(QList<Meeting> meetings);
     // After the trash moved one meeting out of the library or back into it.
