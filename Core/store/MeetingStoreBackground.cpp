@@ -1,5 +1,5 @@
 // reload() with its reading on a worker thread: the library, the action and decision lists and
-// the index inputs are made there from copies, then published here in one go.
+// the index inputs are made there from copies, then published here in two turns.
 #include "Core/store/MeetingStore.h"
 
 #include "Core/base/FileIO.h"
