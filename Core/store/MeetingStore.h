@@ -128,9 +128,11 @@ public:
     // Rebuilds the library from the storage root, then brings the derived state up to date.
     void reload();
     // The same (and, with `decisions`, reloadDecisions() too) with the folders and notes read
-    // on a worker thread: the lists are published together on a later turn of this thread's
-    // loop, with the same signals. Calls made while one runs are folded into one more run after
-    // it. A result older than a reload or an edit made meanwhile on this thread is dropped.
+    // on a worker thread, with the same signals on later turns of this thread's loop: the
+    // meetings on one, the actions and decisions read with them (and meetingsReloaded()) on the
+    // next. Calls made while one runs are folded into one more run after it. A result older than
+    // a reload or an edit made meanwhile on this thread is dropped; an edit between the two turns
+    // keeps the lists it changed, which are then brought up to date here.
     void reloadInBackground(bool decisions = false);
     // Whether a background reload is under way.
     bool isReloadingInBackground() const { return m_background.running; }
@@ -545,7 +547,11 @@ Q_SIGNALS:
 private:
     struct Prepared; // what a background reload read, ready to publish
     void startBackgroundReload();
+    // Publishes a background read in two turns: the meetings first, then the actions and
+    // decisions read with them.
     void publishPrepared(std::shared_ptr<Prepared> prepared);
+    void publishPreparedLists(std::shared_ptr<Prepared> prepared);
+    void disposePrepared(std::shared_ptr<Prepared> prepared);
 
     void setMeetings(QList<Meeting> meetings);
     // After the trash moved one meeting out of the library or back into it.

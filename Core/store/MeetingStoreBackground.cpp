@@ -1,5 +1,5 @@
 // reload() with its reading on a worker thread: the library, the action and decision lists and
-// the index inputs are made there from copies, then published here in one go.
+// the index inputs are made there from copies, then published here in two turns.
 #include "Core/store/MeetingStore.h"
 
 #include "Core/base/FileIO.h"
@@ -9,7 +9,7 @@
 #include "Core/store/LibraryLock.h"
 #include "Core/store/RenameJournal.h"
 
-#include <QScopeGuard>
+#include <QTimer>
 
 struct MeetingStore::Prepared {
     quint64 generation = 0;
@@ -24,6 +24,13 @@ struct MeetingStore::Prepared {
     ActionBook::Badge badge;
     std::optional<DecisionBook> decisions;
     RowChanges decisionChanges;
+    // Between the two turns of the publication: the meetings published, whether the adoption
+    // re-spelled some of them, whether a listener edited on hearing of them, and the generation
+    // the first turn left.
+    QList<Meeting> published;
+    bool adopted = false;
+    bool editedMeanwhile = false;
+    quint64 publishedGeneration = 0;
     // Once published, what the store held before: let go of on the worker thread, for a large
     // library's lists take a while to free.
     QList<MeetingIndexInput> oldInputs;
@@ -71,6 +78,8 @@ void MeetingStore::startBackgroundReload()
         prepared->decisions = m_decisionBook;
     m_reloadPool->start([this, prepared] {
         Prepared &p = *prepared;
+        // The index opens its database on first use: here rather than inside the publication.
+        (void)m_noteSearch.index();
         const QList<Meeting> &meetings = p.library.load(p.root);
         p.sameMeetings = meetings == p.before;
         if (!p.sameMeetings)
@@ -100,17 +109,10 @@ void MeetingStore::startBackgroundReload()
 void MeetingStore::publishPrepared(std::shared_ptr<Prepared> shared)
 {
     Prepared &prepared = *shared;
-    // What is left in it goes on the worker thread, whichever way this ends.
-    const auto dispose = qScopeGuard([this, &shared] {
-        m_reloadPool->start([old = std::move(shared)]() mutable {
-            old.reset();
-            // A read of the library frees as much as it leaves.
-            FreeMemory::giveBack();
-        });
-    });
-    m_background.running = false;
     const bool decisions = prepared.decisions.has_value();
     if (prepared.generation != m_generation || prepared.root != Storage::recordingsDirectory() || m_batchDepth > 0) {
+        m_background.running = false;
+        disposePrepared(std::move(shared));
         // Something changed here while the worker read: its lists may be older than what is
         // published. The reading is done again from what is there now; after a few tries in
         // a row, here.
@@ -135,43 +137,82 @@ void MeetingStore::publishPrepared(std::shared_ptr<Prepared> shared)
     } else {
         Q_EMIT objectWillChange();
         prepared.oldMeetings = std::exchange(m_meetings, m_library.meetings());
-        ++m_generation;
+        const quint64 own = ++m_generation;
         Q_EMIT meetingsChanged();
         if (!prepared.meetingChanges.isEmpty())
             Q_EMIT meetingRowsChanged(prepared.meetingChanges);
+        // A listener that edited on hearing of the meetings edited the lists held now.
+        prepared.editedMeanwhile = m_generation != own;
     }
-    const QList<Meeting> published = m_meetings;
+    prepared.published = m_meetings;
 
     loadPeopleAliases();
     adoptFoldersFromMeetings();
     retryPendingUnpublish();
-    m_actionBook.swapCache(prepared.actions);
-    if (m_meetings.constData() == published.constData()) {
+    prepared.adopted = m_meetings.constData() != prepared.published.constData();
+    if (!prepared.adopted)
         prepared.oldInputs = m_noteSearch.syncIndex(std::move(prepared.inputs));
-        // Counted on the worker from the same list.
-        m_actionBook.adoptBadge(std::move(prepared.badge));
-        publishActions(prepared.actionChanges, nullptr, true);
-    } else {
-        // The adoption re-spelled projects of some meetings: their rows follow here.
+    else
         syncIndex();
-        RowChanges changes = prepared.actionChanges;
-        const QSet<QString> none;
-        changes.append(m_actionBook.rebuild(&ActionBook::noteStamps, &none));
-        publishActions(changes);
+    // The actions and decisions follow on a turn of their own, after what the loop has due (a
+    // timer, not a posted call, which would run straight after this one), so that no one turn
+    // holds the listeners of all of them. Until then the store keeps the lists it had, whole.
+    prepared.publishedGeneration = m_generation;
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, shared = std::move(shared)]() mutable {
+        publishPreparedLists(std::move(shared));
+    });
+}
+
+void MeetingStore::publishPreparedLists(std::shared_ptr<Prepared> shared)
+{
+    Prepared &prepared = *shared;
+    m_background.running = false;
+    const bool decisions = prepared.decisions.has_value();
+    if (prepared.editedMeanwhile || prepared.publishedGeneration != m_generation) {
+        // Changed here in between (an edit, a reload): the lists read on the worker may be older
+        // than what is published, so the ones held are brought up to date instead, every note
+        // looked at again.
+        reloadActions();
+        if (decisions)
+            reloadDecisions();
+    } else {
+        m_actionBook.swapCache(prepared.actions);
+        if (!prepared.adopted) {
+            // Counted on the worker from the same list.
+            m_actionBook.adoptBadge(std::move(prepared.badge));
+            publishActions(prepared.actionChanges, nullptr, true);
+        } else {
+            // The adoption re-spelled projects of some meetings: their rows follow here.
+            RowChanges changes = prepared.actionChanges;
+            const QSet<QString> none;
+            changes.append(m_actionBook.rebuild(&ActionBook::noteStamps, &none));
+            publishActions(changes);
+        }
+        if (decisions) {
+            std::swap(m_decisionBook, *prepared.decisions);
+            if (prepared.adopted)
+                prepared.decisionChanges.append(m_decisionBook.rebuild(m_meetings));
+            ++m_generation;
+            Q_EMIT objectWillChange();
+            Q_EMIT decisionsChanged();
+            if (!prepared.decisionChanges.isEmpty())
+                Q_EMIT decisionRowsChanged(prepared.decisionChanges);
+        }
     }
-    if (decisions) {
-        std::swap(m_decisionBook, *prepared.decisions);
-        if (m_meetings.constData() != published.constData())
-            prepared.decisionChanges.append(m_decisionBook.rebuild(m_meetings));
-        ++m_generation;
-        Q_EMIT objectWillChange();
-        Q_EMIT decisionsChanged();
-        if (!prepared.decisionChanges.isEmpty())
-            Q_EMIT decisionRowsChanged(prepared.decisionChanges);
-    }
+    disposePrepared(std::move(shared));
     m_loaded = true;
     m_shelf.recountIn(Storage::recordingsDirectory());
     Q_EMIT meetingsReloaded();
     if (std::exchange(m_background.again, false))
         startBackgroundReload();
+}
+
+void MeetingStore::disposePrepared(std::shared_ptr<Prepared> shared)
+{
+    // What is left in it goes on the worker thread: a large library's lists take a while to free.
+    m_reloadPool->start([old = std::move(shared)]() mutable {
+        old.reset();
+        // A read of the library frees as much as it leaves.
+        FreeMemory::giveBack();
+    });
 }

@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,6 +91,61 @@ TEST_F(StoreWritePathsTest, AReloadInTheBackgroundPublishesWhatAReloadReads)
     ASSERT_TRUE(store.toggleAction(first));
     EXPECT_NE(store.actions().first().done, first.done);
     expectSameAsFullRead(store);
+    MeetingIndex::shared().waitForIdle();
+}
+
+TEST_F(StoreWritePathsTest, AnEditBetweenTheMeetingsAndTheActionsOfABackgroundReloadIsKept)
+{
+    // The meetings are published a turn before the actions and decisions read with them: an
+    // edit made in between, by a listener of the meetings or on a turn of its own, must survive,
+    // and the new notes' actions must still come.
+    library(3);
+    MeetingStore store;
+    store.reload();
+    QSignalSpy reloaded(&store, &MeetingStore::meetingsReloaded);
+    const struct {
+        const char *name;
+        const char *id;
+        bool nextTurn;
+    } cases[] = {
+        {"a listener of the meetings", "2025-04-01_09-00-00", false},
+        {"the next turn", "2025-04-02_09-00-00", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reloaded.clear();
+        meeting(QString::fromLatin1(c.id),
+            {{QStringLiteral("meta.json"), R"({"title":"Nuova"})"},
+                {QStringLiteral("notes.md"), "# Nuova\n## Decisioni\n- Si va\n## Azioni\n- [ ] Inviare il piano\n"}});
+        const qsizetype before = store.actions().size();
+        const ActionItem toggled = store.actions().last();
+        bool edited = false;
+        const auto edit = [&] { edited = bool(store.toggleAction(toggled)); };
+        QObject::connect(
+            &store,
+            &MeetingStore::meetingsChanged,
+            &store,
+            [&] {
+                EXPECT_EQ(store.actions().size(), before); // still the list it had, whole
+                if (c.nextTurn)
+                    QMetaObject::invokeMethod(&store, edit, Qt::QueuedConnection);
+                else
+                    edit();
+            },
+            Qt::SingleShotConnection);
+
+        store.reloadInBackground(true);
+        ASSERT_TRUE(waitUntil([&] { return reloaded.count() == 1 && edited; }, 20s));
+        EXPECT_FALSE(store.isReloadingInBackground());
+        EXPECT_EQ(store.actions().size(), before + 1);
+        const auto kept = std::find_if(store.actions().cbegin(), store.actions().cend(), [&](const ActionItem &item) {
+            return item.id == toggled.id;
+        });
+        ASSERT_NE(kept, store.actions().cend());
+        EXPECT_NE(kept->done, toggled.done);
+        EXPECT_EQ(store.decisions().size(), c.nextTurn ? 2 : 1);
+        expectSameAsFullRead(store);
+    }
     MeetingIndex::shared().waitForIdle();
 }
 
