@@ -1,7 +1,7 @@
 import QtQuick
-import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import Norvane.Theme
+import Norvane.Settings
 
 // The close button over the page's top-trailing corner.
 T.AbstractButton {
@@ -20,7 +20,7 @@ T.AbstractButton {
         opacity: button.down ? 0.7 : 1
     }
 
-    IconImage {
+    CachedIcon {
         anchors.centerIn: parent
         width: 13
         height: 13

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls.impl
-import QtQuick.Templates as T
 import Norvane.Theme
+import Norvane.Settings
 
-// One section in the sidebar; the whole rounded rectangle is its hit area.
-T.AbstractButton {
+// One section in the sidebar; the whole rounded rectangle is its hit area. Plain items rather
+// than a control: ten of them are made with the window's first frame.
+Item {
     id: row
 
     property string section
@@ -12,17 +12,22 @@ T.AbstractButton {
     property string symbol
     property bool current: false
 
+    signal clicked()
+
     objectName: "settingsRow_" + section
     implicitHeight: content.implicitHeight + 16
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.checked: current
+    Accessible.onPressAction: row.clicked()
+    Keys.onSpacePressed: row.clicked()
 
-    contentItem: Item {}
-
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
+        visible: row.current
         radius: 8
-        color: row.current ? Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.14)
-                           : "transparent"
+        color: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.14)
     }
 
     Row {
@@ -36,7 +41,7 @@ T.AbstractButton {
             height: 16
             anchors.verticalCenter: parent.verticalCenter
 
-            IconImage {
+            CachedIcon {
                 anchors.centerIn: parent
                 width: 16
                 height: 16
@@ -51,6 +56,13 @@ T.AbstractButton {
             textFormat: Text.PlainText
             font.pixelSize: Fonts.body
             color: row.current ? ThemeManager.ink : ThemeManager.secondaryLabel
+        }
+    }
+
+    TapHandler {
+        onTapped: {
+            row.forceActiveFocus(Qt.MouseFocusReason)
+            row.clicked()
         }
     }
 
