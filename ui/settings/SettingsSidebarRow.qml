@@ -2,8 +2,9 @@ import QtQuick
 import Norvane.Theme
 import Norvane.Settings
 
-// One section in the sidebar; the whole rounded rectangle is its hit area. Plain items rather
-// than a control: ten of them are made with the window's first frame.
+// One section in the sidebar; the whole rounded rectangle is its hit area, drawn by the sidebar
+// behind the current row. Few plain items rather than a control: the rows are made with the
+// window's first frame.
 Item {
     id: row
 
@@ -15,7 +16,7 @@ Item {
     signal clicked()
 
     objectName: "settingsRow_" + section
-    implicitHeight: content.implicitHeight + 16
+    implicitHeight: Math.max(16, label.implicitHeight) + 16
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: title
@@ -23,40 +24,24 @@ Item {
     Accessible.onPressAction: row.clicked()
     Keys.onSpacePressed: row.clicked()
 
-    Rectangle {
-        anchors.fill: parent
-        visible: row.current
-        radius: 8
-        color: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.14)
+    CachedIcon {
+        // Centred in a 22-wide slot 10 from the row's edge.
+        x: 13
+        anchors.verticalCenter: parent.verticalCenter
+        width: 16
+        height: 16
+        name: Icons.name(row.symbol)
+        color: row.current ? ThemeManager.accent : ThemeManager.secondaryLabel
     }
 
-    Row {
-        id: content
-        x: 10
+    Text {
+        id: label
+        x: 42
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 10
-
-        Item {
-            width: 22
-            height: 16
-            anchors.verticalCenter: parent.verticalCenter
-
-            CachedIcon {
-                anchors.centerIn: parent
-                width: 16
-                height: 16
-                name: Icons.name(row.symbol)
-                color: row.current ? ThemeManager.accent : ThemeManager.secondaryLabel
-            }
-        }
-
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.title
-            textFormat: Text.PlainText
-            font.pixelSize: Fonts.body
-            color: row.current ? ThemeManager.ink : ThemeManager.secondaryLabel
-        }
+        text: row.title
+        textFormat: Text.PlainText
+        font.pixelSize: Fonts.body
+        color: row.current ? ThemeManager.ink : ThemeManager.secondaryLabel
     }
 
     TapHandler {
@@ -64,9 +49,5 @@ Item {
             row.forceActiveFocus(Qt.MouseFocusReason)
             row.clicked()
         }
-    }
-
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import Norvane.Theme
 import Norvane.Settings
-import Norvane.Maintenance
 
 // The settings window's content: the section list, the page of the chosen section under its
 // title, the close button and the window's alerts. A new one for each presentation, so its
