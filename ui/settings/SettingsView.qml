@@ -62,35 +62,13 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.left: divider.right
         anchors.right: parent.right
-        active: root.shown
-        sourceComponent: ThemedScrollView {
-            id: scroller
-            objectName: "settingsScroller"
-
-            Column {
-                x: 36
-                y: 36
-                width: scroller.contentWidth - 72
-                spacing: 24
-                bottomPadding: 36
-
-                Text {
-                    objectName: "settingsPageTitle"
-                    width: parent.width
-                    text: viewModel.sectionTitle
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: Fonts.title
-                    font.weight: Font.Bold
-                    color: ThemeManager.ink
-                }
-
-                SettingsPages {
-                    width: parent.width
-                    settings: viewModel
-                }
-            }
+        readonly property bool wanted: root.shown
+        function load() {
+            if (wanted && status === Loader.Null)
+                setSource(Qt.resolvedUrl("SettingsPageArea.qml"), { "settings": viewModel })
         }
+        onWantedChanged: load()
+        Component.onCompleted: load()
     }
 
     SettingsCloseButton {
