@@ -13,10 +13,10 @@ Rectangle {
     // The current row's rounded rectangle, one for the list rather than one in every row.
     Rectangle {
         readonly property Item row: {
-            const rows = sidebar.settings.sidebarRows
-            for (let i = 0; i < rows.length && i < sectionRows.count; ++i) {
-                if (rows[i].section === sidebar.settings.section)
-                    return sectionRows.itemAt(i)
+            for (let i = 0; i < sectionRows.count; ++i) {
+                const item = sectionRows.itemAt(i)
+                if (item && item.current)
+                    return item
             }
             return null
         }

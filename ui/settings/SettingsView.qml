@@ -53,7 +53,9 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.left: sidebar.right
         width: 1
-        color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.1)
+        // The line's tint over the window's background, as one opaque colour: a translucent line
+        // the height of the window costs the software renderer a second pass over what is below.
+        color: Qt.tint(ThemeManager.background, Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.1))
     }
 
     // The page area: its title and the section's page, made from the turn after the first frame.
