@@ -2,7 +2,8 @@
 // first frame against an empty window's in the same run (target: within 1.3×), and a change of
 // section until the next frame (target: one frame, 16 ms at the 99th percentile). Median and 99th
 // percentile of each; the first frame shows the window's frame and sidebar, and the time until
-// the section's page is drawn too is given beside it.
+// the section's page is drawn too is given beside it, as is the time to make the window's items
+// (made_) before it is shown.
 #include "Core/base/Defaults.h"
 #include "Core/files/index/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
@@ -59,6 +60,7 @@ void firstFrame(benchmark::State &state,
 {
     library();
     std::vector<double> samples;
+    std::vector<double> made;
     std::vector<double> whole;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -73,6 +75,7 @@ void firstFrame(benchmark::State &state,
             state.SkipWithError("the view did not load");
             return;
         }
+        made.push_back(double(clock.nsecsElapsed()) / 1e6);
         QEventLoop loop;
         QObject::connect(view.get(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
         view->show();
@@ -92,6 +95,7 @@ void firstFrame(benchmark::State &state,
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     BenchWorkspace::reportPercentiles(state, std::move(samples));
+    BenchWorkspace::reportPercentiles(state, std::move(made), "made_");
     BenchWorkspace::reportPercentiles(state, std::move(whole), "page_");
 }
 
@@ -102,16 +106,48 @@ QQmlEngine &sharedEngine()
     return engine;
 }
 
-void emptyWindow(benchmark::State &state)
+// A window whose `qml` is written to `name` in the bench's folder.
+void windowOf(benchmark::State &state, const char *name, const QByteArray &qml)
 {
-    const QString file = BenchWorkspace::folder().path() + QStringLiteral("/Empty.qml");
-    QFile qml(file);
-    if (!qml.open(QIODevice::WriteOnly) || qml.write("import QtQuick\nRectangle { color: \"white\" }\n") < 0) {
-        state.SkipWithError("no empty view");
+    const QString file = BenchWorkspace::folder().path() + u'/' + QString::fromLatin1(name);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(qml) < 0) {
+        state.SkipWithError("no view");
         return;
     }
-    qml.close();
+    out.close();
     firstFrame(state, QUrl::fromLocalFile(file), {}, {}, state.range(0) ? &sharedEngine() : nullptr);
+}
+
+void emptyWindow(benchmark::State &state)
+{
+    windowOf(state, "Empty.qml", "import QtQuick\nRectangle { color: \"white\" }\n");
+}
+
+// What the settings window's first frame has to draw at the least, in the plainest items: its
+// background, the sidebar's panel and its lines of text, with no icons and no controls.
+// Beside the empty window it says how much of the ratio the text alone takes.
+void textWindow(benchmark::State &state)
+{
+    windowOf(state,
+        "Text.qml",
+        "import QtQuick\n"
+        "Rectangle {\n"
+        "    color: \"#f7f8fb\"\n"
+        "    Rectangle {\n"
+        "        width: 215; height: parent.height; color: \"#ebeef4\"\n"
+        "        Column {\n"
+        "            x: 14; y: 18; spacing: 18\n"
+        "            Text { text: \"Impostazioni\"; font.pixelSize: 20; font.weight: Font.Bold }\n"
+        "            Repeater {\n"
+        "                model: [\"Profilo\", \"Aspetto\", \"Registrazione\", \"Calendario\", \"Intelligenza "
+        "artificiale\",\n"
+        "                    \"Archivio\", \"Condivisione\", \"Sincronizzazione\", \"Info\", \"Norvane 1.0.0\"]\n"
+        "                Text { required property string modelData; text: modelData; font.pixelSize: 13 }\n"
+        "            }\n"
+        "        }\n"
+        "    }\n"
+        "}\n");
 }
 
 void settingsWindow(benchmark::State &state)
@@ -172,6 +208,7 @@ void changeOfSection(benchmark::State &state)
 
 // Argument 0: a window with an engine of its own; 1: windows of one engine, as in the application.
 BENCHMARK(emptyWindow)->Arg(0)->Arg(1)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(textWindow)->Arg(0)->Arg(1)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(settingsWindow)->Arg(0)->Arg(1)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(changeOfSection)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 

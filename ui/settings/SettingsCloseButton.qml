@@ -1,26 +1,31 @@
 import QtQuick
-import QtQuick.Controls.impl
-import QtQuick.Templates as T
 import Norvane.Theme
+import Norvane.Settings
 
-// The close button over the page's top-trailing corner.
-T.AbstractButton {
+// The close button over the page's top-trailing corner. Plain items rather than a control: it is
+// made with the window's first frame.
+Item {
     id: button
+
+    signal clicked()
 
     objectName: "settingsCloseButton"
     implicitWidth: 13 + 14
     implicitHeight: 13 + 14
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
     Accessible.name: qsTr("Chiudi")
+    Accessible.onPressAction: button.clicked()
+    Keys.onSpacePressed: button.clicked()
 
-    contentItem: Item {}
-
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: width / 2
         color: ThemeManager.card
-        opacity: button.down ? 0.7 : 1
+        opacity: tap.pressed ? 0.7 : 1
     }
 
-    IconImage {
+    CachedIcon {
         anchors.centerIn: parent
         width: 13
         height: 13
@@ -31,6 +36,14 @@ T.AbstractButton {
     QuickHelp {
         text: qsTr("Chiudi")
         below: true
+    }
+
+    TapHandler {
+        id: tap
+        onTapped: {
+            button.forceActiveFocus(Qt.MouseFocusReason)
+            button.clicked()
+        }
     }
 
     HoverHandler {

@@ -10,7 +10,27 @@ Rectangle {
 
     color: ThemeManager.sidebar
 
+    // The current row's rounded rectangle, one for the list rather than one in every row.
+    Rectangle {
+        readonly property Item row: {
+            for (let i = 0; i < sectionRows.count; ++i) {
+                const item = sectionRows.itemAt(i)
+                if (item && item.current)
+                    return item
+            }
+            return null
+        }
+        visible: row !== null
+        x: 8
+        y: row ? list.y + rowList.y + row.y : 0
+        width: sidebar.width - 16
+        height: row ? row.height : 0
+        radius: 8
+        color: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.14)
+    }
+
     Column {
+        id: list
         anchors.left: parent.left
         anchors.right: parent.right
         spacing: 2
@@ -27,18 +47,30 @@ Rectangle {
             color: ThemeManager.ink
         }
 
-        Repeater {
-            model: sidebar.settings.sidebarRows
+        Column {
+            id: rowList
+            width: parent.width
+            spacing: 2
 
-            delegate: SettingsSidebarRow {
-                required property var modelData
-                x: 8
-                width: sidebar.width - 16
-                section: modelData.section
-                title: modelData.title
-                symbol: modelData.symbol
-                current: sidebar.settings.section === modelData.section
-                onClicked: sidebar.settings.section = modelData.section
+            Repeater {
+                id: sectionRows
+                model: sidebar.settings.sidebarRows
+
+                delegate: SettingsSidebarRow {
+                    required property var modelData
+                    x: 8
+                    width: sidebar.width - 16
+                    section: modelData.section
+                    title: modelData.title
+                    symbol: modelData.symbol
+                    current: sidebar.settings.section === modelData.section
+                    onClicked: sidebar.settings.section = modelData.section
+                }
+            }
+
+            // One pointing hand over the rows.
+            HoverHandler {
+                cursorShape: Qt.PointingHandCursor
             }
         }
     }

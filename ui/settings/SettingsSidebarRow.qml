@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls.impl
-import QtQuick.Templates as T
 import Norvane.Theme
+import Norvane.Settings
 
-// One section in the sidebar; the whole rounded rectangle is its hit area.
-T.AbstractButton {
+// One section in the sidebar; the whole rounded rectangle is its hit area, drawn by the sidebar
+// behind the current row. Few plain items rather than a control: the rows are made with the
+// window's first frame.
+Item {
     id: row
 
     property string section
@@ -12,49 +13,41 @@ T.AbstractButton {
     property string symbol
     property bool current: false
 
+    signal clicked()
+
     objectName: "settingsRow_" + section
-    implicitHeight: content.implicitHeight + 16
+    implicitHeight: Math.max(16, label.implicitHeight) + 16
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.checked: current
+    Accessible.onPressAction: row.clicked()
+    Keys.onSpacePressed: row.clicked()
 
-    contentItem: Item {}
-
-    background: Rectangle {
-        radius: 8
-        color: row.current ? Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.14)
-                           : "transparent"
-    }
-
-    Row {
-        id: content
-        x: 10
+    CachedIcon {
+        // Centred in a 22-wide slot 10 from the row's edge.
+        x: 13
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 10
-
-        Item {
-            width: 22
-            height: 16
-            anchors.verticalCenter: parent.verticalCenter
-
-            IconImage {
-                anchors.centerIn: parent
-                width: 16
-                height: 16
-                name: Icons.name(row.symbol)
-                color: row.current ? ThemeManager.accent : ThemeManager.secondaryLabel
-            }
-        }
-
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.title
-            textFormat: Text.PlainText
-            font.pixelSize: Fonts.body
-            color: row.current ? ThemeManager.ink : ThemeManager.secondaryLabel
-        }
+        width: 16
+        height: 16
+        name: Icons.name(row.symbol)
+        color: row.current ? ThemeManager.accent : ThemeManager.secondaryLabel
     }
 
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
+    Text {
+        id: label
+        x: 42
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.title
+        textFormat: Text.PlainText
+        font.pixelSize: Fonts.body
+        color: row.current ? ThemeManager.ink : ThemeManager.secondaryLabel
+    }
+
+    TapHandler {
+        onTapped: {
+            row.forceActiveFocus(Qt.MouseFocusReason)
+            row.clicked()
+        }
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import Norvane.Theme
 import Norvane.Settings
-import Norvane.Maintenance
 
 // The settings window's content: the section list, the page of the chosen section under its
 // title, the close button and the window's alerts. A new one for each presentation, so its
@@ -54,7 +53,9 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.left: sidebar.right
         width: 1
-        color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.1)
+        // The line's tint over the window's background, as one opaque colour: a translucent line
+        // the height of the window costs the software renderer a second pass over what is below.
+        color: Qt.tint(ThemeManager.background, Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.1))
     }
 
     // The page area: its title and the section's page, made from the turn after the first frame.
@@ -63,35 +64,13 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.left: divider.right
         anchors.right: parent.right
-        active: root.shown
-        sourceComponent: ThemedScrollView {
-            id: scroller
-            objectName: "settingsScroller"
-
-            Column {
-                x: 36
-                y: 36
-                width: scroller.contentWidth - 72
-                spacing: 24
-                bottomPadding: 36
-
-                Text {
-                    objectName: "settingsPageTitle"
-                    width: parent.width
-                    text: viewModel.sectionTitle
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: Fonts.title
-                    font.weight: Font.Bold
-                    color: ThemeManager.ink
-                }
-
-                SettingsPages {
-                    width: parent.width
-                    settings: viewModel
-                }
-            }
+        readonly property bool wanted: root.shown
+        function load() {
+            if (wanted && status === Loader.Null)
+                setSource(Qt.resolvedUrl("SettingsPageArea.qml"), { "settings": viewModel })
         }
+        onWantedChanged: load()
+        Component.onCompleted: load()
     }
 
     SettingsCloseButton {

@@ -135,7 +135,9 @@ QList<SettingsSection> SettingsViewModel::visibleSections()
 
 QVariantList SettingsViewModel::sidebarRows() const
 {
-    QVariantList rows;
+    if (!m_sidebarRows.isEmpty())
+        return m_sidebarRows;
+    QVariantList &rows = m_sidebarRows;
     for (SettingsSection section : visibleSections()) {
         rows.append(QVariantMap{
             {u"section"_qs, SettingsSections::rawValue(section)},

@@ -142,4 +142,6 @@ private:
     AudioSpaceModel *m_audio = nullptr;
     SyncSectionModel *m_syncPage = nullptr;
     QString m_storagePath;
+    // Made on the first read: the sidebar and its highlight read the rows more than once.
+    mutable QVariantList m_sidebarRows;
 };

@@ -3,6 +3,7 @@
 #include "tests/services/ShareTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "ui/settings/AppearancePageModel.h"
+#include "ui/settings/CachedIcon.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/settings/SharingPageModel.h"
@@ -212,6 +213,41 @@ TEST_F(SettingsModelTest, SharingSavesOnlyOnTheButtonTrimmingSpacesAndTabs)
     EXPECT_EQ(SettingsViewModel().sharing()->endpoint(), QString());
     EXPECT_EQ(reopened.sharing()->savedText(),
         u"Salvato. Senza endpoint e token la condivisione con link web resta spenta."_qs);
+}
+
+// The sidebar's icons: the theme's raster at the size asked, every drawn pixel in the tint, and
+// one raster for a name, size and colour however often a window asks.
+TEST(CachedIconTest, ThemeIconsComeTintedAtTheirSizeOnceForEachNameSizeAndColour)
+{
+    for (SettingsSection section : SettingsSections::allCases()) {
+        const QString name = IconTable::name(SettingsSections::symbol(section));
+        const QImage red = CachedIcon::raster(name, QSize(16, 16), QColor(200, 30, 40));
+        ASSERT_FALSE(red.isNull()) << name.toStdString();
+        EXPECT_EQ(red.size(), QSize(16, 16));
+        const QImage plain = red.convertToFormat(QImage::Format_ARGB32);
+        int drawn = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                const QColor pixel = plain.pixelColor(x, y);
+                if (pixel.alpha() < 64)
+                    continue;
+                ++drawn;
+                EXPECT_NEAR(pixel.red(), 200, 4) << name.toStdString();
+                EXPECT_NEAR(pixel.green(), 30, 4) << name.toStdString();
+                EXPECT_NEAR(pixel.blue(), 40, 4) << name.toStdString();
+            }
+        }
+        EXPECT_GT(drawn, 8) << name.toStdString();
+
+        EXPECT_EQ(CachedIcon::raster(name, QSize(16, 16), QColor(200, 30, 40)).cacheKey(), red.cacheKey());
+        const QImage blue = CachedIcon::raster(name, QSize(16, 16), QColor(Qt::blue));
+        EXPECT_NE(blue.cacheKey(), red.cacheKey());
+        EXPECT_EQ(blue.convertToFormat(QImage::Format_Alpha8), red.convertToFormat(QImage::Format_Alpha8));
+        EXPECT_EQ(CachedIcon::raster(name, QSize(32, 32), QColor(Qt::blue)).size(), QSize(32, 32));
+    }
+    EXPECT_TRUE(CachedIcon::raster(u"norvane-no-such-icon"_qs, QSize(16, 16), QColor(Qt::red)).isNull());
+    EXPECT_TRUE(CachedIcon::raster(QString(), QSize(16, 16), QColor(Qt::red)).isNull());
+    EXPECT_TRUE(CachedIcon::raster(IconTable::name(u"xmark"_qs), QSize(0, 0), QColor(Qt::red)).isNull());
 }
 
 } // namespace
