@@ -136,12 +136,14 @@ std::optional<Meeting> listed(const QList<Meeting> &meetings, const QString &id)
 }
 
 // Trashing meetings one after another, and restoring them: each step alone is timed, until the
-// sidebar shows it. The counters give the main thread's CPU time, what the user waits for.
+// sidebar shows it. The counters give the main thread's CPU time, what the user waits for, and
+// the store's part of it (the write and its publication, before the sidebar's turn).
 void trashOne(benchmark::State &state, bool timeTrash)
 {
     Library &lib = library(int(state.range(0)));
     qsizetype next = 0;
     std::vector<double> cpu;
+    std::vector<double> storeCpu;
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = lib.ids.at(next++ % lib.ids.size());
@@ -154,10 +156,12 @@ void trashOne(benchmark::State &state, bool timeTrash)
         if (timeTrash)
             state.ResumeTiming();
         const bool trashed = lib.store->trash(*meeting).has_value();
+        const double written = threadCpuMs();
         patched(*lib.sidebar);
         if (timeTrash) {
             state.PauseTiming();
             cpu.push_back(threadCpuMs() - before);
+            storeCpu.push_back(written - before);
         }
         const std::optional<Meeting> inTrash = listed(lib.store->trashedMeetings(), id);
         if (!trashed || !inTrash) {
@@ -169,10 +173,12 @@ void trashOne(benchmark::State &state, bool timeTrash)
         if (!timeTrash)
             state.ResumeTiming();
         const bool restored = lib.store->restore(*inTrash).has_value();
+        const double back = threadCpuMs();
         patched(*lib.sidebar);
         if (!timeTrash) {
             state.PauseTiming();
             cpu.push_back(threadCpuMs() - before);
+            storeCpu.push_back(back - before);
         }
         if (!restored) {
             state.SkipWithError("not restored");
@@ -182,6 +188,7 @@ void trashOne(benchmark::State &state, bool timeTrash)
         state.ResumeTiming();
     }
     BenchWorkspace::reportPercentiles(state, std::move(cpu), "main_cpu_");
+    BenchWorkspace::reportPercentiles(state, std::move(storeCpu), "store_cpu_");
 }
 
 void trashOneMeeting(benchmark::State &state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/store/FileStamp.h"
+#include "Core/store/ListEdits.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingFolder.h"
 #include "Core/store/ReadingPool.h"
@@ -257,10 +258,10 @@ public:
             replaceRows(oldAt, before, parsed);
         } else {
             // Its rows leave their place and go where the meeting now stands.
-            m_items.remove(m_offsets[oldAt], before);
+            ListEdits::removeAt(m_items, m_offsets[oldAt], before);
             unplace(oldAt, before);
             const qsizetype start = place(newAt, meetingID, after);
-            m_items.insert(start, after, Item());
+            ListEdits::insertAt(m_items, start, after, Item());
             for (qsizetype k = 0; k < after; ++k)
                 m_items[start + k] = parsed[k];
             if (before > 0 || after > 0)
@@ -291,7 +292,7 @@ public:
                 const qsizetype start = m_offsets[at];
                 for (qsizetype k = 0; k < count; ++k)
                     changes.removed.append(m_items.at(start + k).id);
-                m_items.remove(start, count);
+                ListEdits::removeAt(m_items, start, count);
             }
             m_entries.erase(found);
         }
@@ -321,7 +322,7 @@ public:
             changes.added.append(item.id);
         layOut();
         const qsizetype start = place(at, meetingID, parsed.size());
-        m_items.insert(start, parsed.size(), Item());
+        ListEdits::insertAt(m_items, start, parsed.size(), Item());
         for (qsizetype k = 0; k < parsed.size(); ++k)
             m_items[start + k] = parsed[k];
         m_entries.insert(meetingID,
