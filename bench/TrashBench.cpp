@@ -1,18 +1,26 @@
 // emptyTrash() of a trash holding many meetings: every folder deleted and one deletion
-// record written for all of them. One trash and one restore in a large library: the one row
-// moves, the library is not read again.
+// record written for all of them. One trash and one restore in a large library (its size from
+// NORVANE_BENCH_MEETINGS): the one row moves, the library is not read again, and the sidebar
+// follows; beside the same folder moves alone.
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/index/MeetingIndex.h"
+#include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingStore.h"
 #include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"
+#include "ui/window/ContentViewModel.h"
+#include "ui/window/SidebarModel.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -64,12 +72,40 @@ void emptyTrash(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// One library of `count` meetings for both directions, made once.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One library of `count` meetings for both directions, made once, with the window's content
+// view and the sidebar over it, as the user sees them.
 struct Library {
     QString root;
     QStringList ids;
     std::unique_ptr<MeetingStore> store;
+    std::unique_ptr<ContentViewModel> view;
+    std::unique_ptr<SidebarModel> sidebar;
 };
+
+// Until the sidebar has taken what the store published: its queued refresh and any list a
+// worker builds for it.
+void patched(SidebarModel &sidebar)
+{
+    QCoreApplication::sendPostedEvents();
+    while (sidebar.building())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents();
+}
+
+// The work of other threads finished and handed over, outside the timing.
+void settle(SidebarModel &sidebar)
+{
+    MeetingIndex::shared().waitForIdle();
+    QThreadPool::globalInstance()->waitForDone();
+    patched(sidebar);
+}
 
 Library &library(int count)
 {
@@ -78,10 +114,14 @@ Library &library(int count)
     if (!lib.store) {
         lib.root = BenchWorkspace::folder().path() + QStringLiteral("/library%1").arg(count);
         lib.ids = MeetingFixtures::generate(lib.root, count);
+        BenchWorkspace::backdate(lib.root);
         Defaults::shared().set(QStringLiteral("recordingsFolder"), lib.root);
         lib.store = std::make_unique<MeetingStore>();
         lib.store->reload();
-        MeetingIndex::shared().waitForIdle();
+        lib.view = std::make_unique<ContentViewModel>(*lib.store, nullptr);
+        lib.sidebar = std::make_unique<SidebarModel>();
+        lib.sidebar->setView(lib.view.get());
+        settle(*lib.sidebar);
     }
     Defaults::shared().set(QStringLiteral("recordingsFolder"), lib.root);
     return lib;
@@ -95,11 +135,15 @@ std::optional<Meeting> listed(const QList<Meeting> &meetings, const QString &id)
     return std::nullopt;
 }
 
-// Trashing meetings one after another, and restoring them: each step alone is timed.
+// Trashing meetings one after another, and restoring them: each step alone is timed, until the
+// sidebar shows it. The counters give the main thread's CPU time, what the user waits for, and
+// the store's part of it (the write and its publication, before the sidebar's turn).
 void trashOne(benchmark::State &state, bool timeTrash)
 {
     Library &lib = library(int(state.range(0)));
     qsizetype next = 0;
+    std::vector<double> cpu;
+    std::vector<double> storeCpu;
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = lib.ids.at(next++ % lib.ids.size());
@@ -108,28 +152,43 @@ void trashOne(benchmark::State &state, bool timeTrash)
             state.SkipWithError("meeting not listed");
             break;
         }
+        double before = threadCpuMs();
         if (timeTrash)
             state.ResumeTiming();
         const bool trashed = lib.store->trash(*meeting).has_value();
-        if (timeTrash)
+        const double written = threadCpuMs();
+        patched(*lib.sidebar);
+        if (timeTrash) {
             state.PauseTiming();
+            cpu.push_back(threadCpuMs() - before);
+            storeCpu.push_back(written - before);
+        }
         const std::optional<Meeting> inTrash = listed(lib.store->trashedMeetings(), id);
         if (!trashed || !inTrash) {
             state.SkipWithError("not trashed");
             break;
         }
+        settle(*lib.sidebar);
+        before = threadCpuMs();
         if (!timeTrash)
             state.ResumeTiming();
         const bool restored = lib.store->restore(*inTrash).has_value();
-        if (!timeTrash)
+        const double back = threadCpuMs();
+        patched(*lib.sidebar);
+        if (!timeTrash) {
             state.PauseTiming();
+            cpu.push_back(threadCpuMs() - before);
+            storeCpu.push_back(back - before);
+        }
         if (!restored) {
             state.SkipWithError("not restored");
             break;
         }
-        MeetingIndex::shared().waitForIdle();
+        settle(*lib.sidebar);
         state.ResumeTiming();
     }
+    BenchWorkspace::reportPercentiles(state, std::move(cpu), "main_cpu_");
+    BenchWorkspace::reportPercentiles(state, std::move(storeCpu), "store_cpu_");
 }
 
 void trashOneMeeting(benchmark::State &state)
@@ -142,10 +201,79 @@ void restoreOneMeeting(benchmark::State &state)
     trashOne(state, false);
 }
 
+// The floor of both: the same folder moved into the trash and back, with nothing else done.
+void floorMoveOne(benchmark::State &state, bool timeTrash)
+{
+    Library &lib = library(int(state.range(0)));
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    if (!trash) {
+        state.SkipWithError("no trash folder");
+        return;
+    }
+    qsizetype next = 0;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = lib.ids.at(next++ % lib.ids.size());
+        const QString home = lib.root + u'/' + id;
+        const QString trashed = *trash + u'/' + id;
+        double before = threadCpuMs();
+        if (timeTrash)
+            state.ResumeTiming();
+        const bool out = LibraryFolders::moveReplacing(home, trashed);
+        if (timeTrash) {
+            state.PauseTiming();
+            cpu.push_back(threadCpuMs() - before);
+        }
+        before = threadCpuMs();
+        if (!timeTrash)
+            state.ResumeTiming();
+        const bool back = out && LibraryFolders::moveNoReplace(trashed, home);
+        if (!timeTrash) {
+            state.PauseTiming();
+            cpu.push_back(threadCpuMs() - before);
+        }
+        if (!back) {
+            state.SkipWithError("not moved");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    BenchWorkspace::reportPercentiles(state, std::move(cpu), "main_cpu_");
+}
+
+void floorTrashMove(benchmark::State &state)
+{
+    floorMoveOne(state, true);
+}
+
+void floorRestoreMove(benchmark::State &state)
+{
+    floorMoveOne(state, false);
+}
+
 } // namespace
 
-BENCHMARK(trashOneMeeting)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(restoreOneMeeting)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(floorTrashMove)
+    ->Arg(BenchWorkspace::librarySize(50000))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK(trashOneMeeting)
+    ->Arg(BenchWorkspace::librarySize(50000))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK(floorRestoreMove)
+    ->Arg(BenchWorkspace::librarySize(50000))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK(restoreOneMeeting)
+    ->Arg(BenchWorkspace::librarySize(50000))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 BENCHMARK(floorRemoveFolders)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(emptyTrash)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

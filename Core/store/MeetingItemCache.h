@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/store/FileStamp.h"
+#include "Core/store/ListEdits.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingFolder.h"
 #include "Core/store/ReadingPool.h"
@@ -128,7 +129,15 @@ public:
         QList<Item> items;
         items.reserve(total);
         QList<qsizetype> startOf(toParse.size(), 0); // where the rows just read stand in it
+        // The new order is that of `meetings`: it is laid out as the list is made, so that a
+        // later move of one meeting shifts the layout instead of making it again.
+        QList<qsizetype> offsets;
+        offsets.reserve(meetings.size());
+        QHash<QString, qsizetype> placeOf;
+        placeOf.reserve(meetings.size());
         for (const Meeting &meeting : meetings) {
+            placeOf.insert(meeting.id, offsets.size());
+            offsets.append(items.size());
             if (const auto k = parsedOf.constFind(meeting.id); k != parsedOf.cend()) {
                 startOf[*k] = items.size();
                 for (const Item &item : parsed[*k]) {
@@ -182,8 +191,8 @@ public:
         // Held so that a later refresh can tell the same list by its data; a changed list has
         // been detached from this one.
         m_seen = meetings;
-        m_offsets.clear();
-        m_positions.clear();
+        m_offsets = std::move(offsets);
+        m_positions = std::move(placeOf);
         return changes;
     }
 
@@ -249,13 +258,10 @@ public:
             replaceRows(oldAt, before, parsed);
         } else {
             // Its rows leave their place and go where the meeting now stands.
-            m_items.remove(m_offsets[oldAt], before);
-            m_order.remove(oldAt);
-            m_order.insert(newAt, meetingID);
-            m_offsets.clear();
-            m_positions.clear();
-            const qsizetype start = offsetBefore(newAt);
-            m_items.insert(start, after, Item());
+            ListEdits::removeAt(m_items, m_offsets[oldAt], before);
+            unplace(oldAt, before);
+            const qsizetype start = place(newAt, meetingID, after);
+            ListEdits::insertAt(m_items, start, after, Item());
             for (qsizetype k = 0; k < after; ++k)
                 m_items[start + k] = parsed[k];
             if (before > 0 || after > 0)
@@ -273,25 +279,25 @@ public:
     // nothing else is read or copied but the list itself.
     RowChanges removeMeeting(const QList<Meeting> &meetings, const QString &meetingID, const StampsOf &stampsOf)
     {
-        const qsizetype at = m_order.indexOf(meetingID);
+        const qsizetype at = positionOf(meetingID);
         if (at < 0 || m_order.size() != meetings.size() + 1) {
             const QSet<QString> none;
             return rebuild(meetings, stampsOf, &none);
         }
         RowChanges changes;
+        qsizetype count = 0;
         if (const auto found = m_entries.constFind(meetingID); found != m_entries.cend()) {
-            if (found->count > 0) {
-                const qsizetype start = offsetBefore(at);
-                for (qsizetype k = 0; k < found->count; ++k)
+            count = found->count;
+            if (count > 0) {
+                const qsizetype start = m_offsets[at];
+                for (qsizetype k = 0; k < count; ++k)
                     changes.removed.append(m_items.at(start + k).id);
-                m_items.remove(start, found->count);
+                ListEdits::removeAt(m_items, start, count);
             }
             m_entries.erase(found);
         }
-        m_order.remove(at);
+        unplace(at, count);
         m_seen = meetings;
-        m_offsets.clear();
-        m_positions.clear();
         return changes;
     }
 
@@ -314,19 +320,17 @@ public:
         RowChanges changes;
         for (const Item &item : parsed)
             changes.added.append(item.id);
-        const qsizetype start = offsetBefore(at);
-        m_items.insert(start, parsed.size(), Item());
+        layOut();
+        const qsizetype start = place(at, meetingID, parsed.size());
+        ListEdits::insertAt(m_items, start, parsed.size(), Item());
         for (qsizetype k = 0; k < parsed.size(); ++k)
             m_items[start + k] = parsed[k];
-        m_order.insert(at, meetingID);
         m_entries.insert(meetingID,
             Entry{Source::of(meeting),
                 stamps,
                 stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt),
                 parsed.size()});
         m_seen = meetings;
-        m_offsets.clear();
-        m_positions.clear();
         return changes;
     }
 
@@ -458,6 +462,41 @@ private:
             if (const auto found = m_entries.constFind(m_order[i]); found != m_entries.cend())
                 offset += found->count;
         return offset;
+    }
+
+    // The meeting at position `at` of a laid-out order, with its `count` rows, leaves the order:
+    // the layout of the others shifts and is not made again.
+    void unplace(qsizetype at, qsizetype count)
+    {
+        const QString id = m_order.takeAt(at);
+        if (m_offsets.isEmpty())
+            return;
+        m_offsets.remove(at);
+        for (qsizetype i = at; i < m_offsets.size(); ++i)
+            m_offsets[i] -= count;
+        m_positions.remove(id);
+        for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
+            if (*it > at)
+                --*it;
+    }
+
+    // A meeting with `count` rows joins a laid-out order at position `at`; returns where its
+    // rows go in the list, which the caller puts there.
+    qsizetype place(qsizetype at, const QString &meetingID, qsizetype count)
+    {
+        const bool laidOut = !m_offsets.isEmpty() || m_order.isEmpty();
+        const qsizetype start = !laidOut ? offsetBefore(at) : at < m_offsets.size() ? m_offsets[at] : m_items.size();
+        m_order.insert(at, meetingID);
+        if (!laidOut)
+            return start;
+        for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
+            if (*it >= at)
+                ++*it;
+        m_positions.insert(meetingID, at);
+        m_offsets.insert(at, start);
+        for (qsizetype i = at + 1; i < m_offsets.size(); ++i)
+            m_offsets[i] += count;
+        return start;
     }
 
     bool sameMeetings(const QList<Meeting> &meetings) const

@@ -4,6 +4,7 @@
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/store/KeptText.h"
+#include "Core/store/ListEdits.h"
 #include "Core/store/ReadingPool.h"
 
 #include <QDirIterator>
@@ -200,7 +201,11 @@ bool MeetingLibrary::forget(const QString &meetingID)
     if (m_entries.remove(meetingID) == 0)
         return false;
     m_listing.removeOne(meetingID);
-    m_sorted.removeIf([&meetingID](const Meeting &meeting) { return meeting.id == meetingID; });
+    const auto at = std::find_if(m_sorted.cbegin(), m_sorted.cend(), [&meetingID](const Meeting &meeting) {
+        return meeting.id == meetingID;
+    });
+    if (at != m_sorted.cend())
+        ListEdits::removeAt(m_sorted, at - m_sorted.cbegin(), 1);
     m_lastRead.clear();
     return true;
 }
@@ -220,7 +225,7 @@ std::optional<Meeting> MeetingLibrary::adopt(const QString &root, const QString 
     m_entries.insert(name,
         Entry{stamps, stamps.settled(readAt), fingerprint(meeting, stamps), meeting.title, meeting.folderName});
     m_listing.append(name);
-    m_sorted.insert(sortedPlace(meeting), meeting);
+    ListEdits::insertAt(m_sorted, sortedPlace(meeting), 1, meeting);
     m_lastRead = {name};
     return meeting;
 }

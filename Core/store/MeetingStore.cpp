@@ -264,8 +264,15 @@ void MeetingStore::rowMovedOut(const QString &meetingID)
         return;
     }
     const QString root = Storage::recordingsDirectory();
-    if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path()) || FileIO::exists(root + u'/' + meetingID)
-        || !m_library.forget(meetingID)) {
+    if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path())
+        || FileIO::exists(root + u'/' + meetingID)) {
+        reload();
+        return;
+    }
+    const bool shared = releaseMeetingCopies();
+    if (!m_library.forget(meetingID)) {
+        if (shared)
+            m_meetings = m_library.meetings();
         reload();
         return;
     }
@@ -289,8 +296,11 @@ void MeetingStore::rowMovedIn(const QString &meetingID)
         reload();
         return;
     }
+    const bool shared = releaseMeetingCopies();
     const std::optional<Meeting> meeting = m_library.adopt(root, meetingID);
     if (!meeting) {
+        if (shared)
+            m_meetings = m_library.meetings();
         reload();
         return;
     }
@@ -321,14 +331,7 @@ void MeetingStore::rowRewritten(QString meetingID, bool decisions)
         full();
         return;
     }
-    // The library edits its list in place: the copies of it held here go first, or the edit
-    // would copy a large library's list whole. No one reads them in between.
-    const bool shared = m_meetings.constData() == m_library.meetings().constData();
-    if (shared)
-        m_meetings = {};
-    m_noteSearch.releaseMeetings();
-    m_actionBook.releaseMeetings();
-    m_decisionBook.releaseMeetings();
+    const bool shared = releaseMeetingCopies();
     const std::optional<MeetingLibrary::Reread> read = m_library.reread(root, meetingID);
     if (!read) {
         if (shared)
@@ -353,6 +356,19 @@ void MeetingStore::rowRewritten(QString meetingID, bool decisions)
             Q_EMIT decisionRowsChanged(changes);
     }
     Q_EMIT meetingsReloaded();
+}
+
+bool MeetingStore::releaseMeetingCopies()
+{
+    // The library edits its list in place: the copies of it held here go first, or the edit
+    // would copy a large library's list whole. No one reads them in between.
+    const bool shared = m_meetings.constData() == m_library.meetings().constData();
+    if (shared)
+        m_meetings = {};
+    m_noteSearch.releaseMeetings();
+    m_actionBook.releaseMeetings();
+    m_decisionBook.releaseMeetings();
+    return shared;
 }
 
 void MeetingStore::publishMovedRow(const RowChanges &changes)

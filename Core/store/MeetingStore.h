@@ -562,6 +562,9 @@ private:
     // read. Decisions too, with `decisions`.
     void rowRewritten(QString meetingID, bool decisions = false);
     void publishMovedRow(const RowChanges &changes);
+    // Lets go of the copies of the library's list held here, before the library edits it in
+    // place; returns whether the published list was one of them (put back on a failure).
+    bool releaseMeetingCopies();
 
     // Projects: what the catalog asks of the store.
     ProjectCatalog::Hooks projectHooks();

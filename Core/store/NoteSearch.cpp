@@ -327,7 +327,8 @@ QList<MeetingIndexInput> NoteSearch::syncIndex(QList<MeetingIndexInput> inputs)
 
 void NoteSearch::syncIndexWithout(const QString &meetingID)
 {
-    if (m_synced.size() != m_meetings.size() + 1) {
+    // The inputs, not the list last synced: that copy may have been let go before the edit.
+    if (m_syncedInputs.size() != m_meetings.size() + 1) {
         syncIndex();
         return;
     }
@@ -338,7 +339,7 @@ void NoteSearch::syncIndexWithout(const QString &meetingID)
 
 void NoteSearch::syncIndexWith(const Meeting &meeting)
 {
-    if (m_synced.size() + 1 != m_meetings.size()) {
+    if (m_syncedInputs.size() + 1 != m_meetings.size()) {
         syncIndex();
         return;
     }

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <memory>
+#include <utility>
 
 inline void PrintTo(const Meeting &meeting, std::ostream *out)
 {
@@ -130,6 +132,26 @@ protected:
         EXPECT_EQ(store.dockBadgeCount(), fresh.dockBadgeCount());
         EXPECT_EQ(store.openActionCount(), fresh.openActionCount());
     }
+
+    // Where the store says each meeting's actions stand is where they stand in the list: the
+    // places it keeps follow every move instead of being worked out again.
+    static void expectRangesMatchRows(MeetingStore &store)
+    {
+        const QList<ActionItem> &actions = store.actions();
+        QHash<QString, std::pair<qsizetype, qsizetype>> rows;
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            auto &range = rows[actions[i].meetingID];
+            if (range.second == 0)
+                range.first = i;
+            ++range.second;
+        }
+        for (const Meeting &meeting : store.meetings()) {
+            SCOPED_TRACE(meeting.id.toStdString());
+            const std::pair<qsizetype, qsizetype> expected = rows.value(meeting.id, {0, 0});
+            ASSERT_EQ(store.actionRangeOf(meeting.id), expected);
+        }
+        EXPECT_EQ(store.actionRangeOf(QStringLiteral("2099-01-01_00-00-00")), (std::pair<qsizetype, qsizetype>{0, 0}));
+    }
 };
 
 // Random edits through the store, and additions, removals and writes from outside, on a
@@ -244,6 +266,7 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
             }
             store.reloadDecisions();
             ASSERT_NO_FATAL_FAILURE(expectEqualsFullRebuild(store));
+            ASSERT_NO_FATAL_FAILURE(expectRangesMatchRows(store));
             // Whoever counts the owners again only when the revision moves counts them right.
             if (store.actionOwnersRevision() == ownersRevision) {
                 EXPECT_EQ(store.actionOwners(), ownersBefore);
@@ -403,6 +426,7 @@ TEST_F(IncrementalReloadTest, trashAndRestoreMoveTheOneRow)
         ASSERT_TRUE(QDir(folder(outsider)).removeRecursively());
         store.reloadDecisions(); // the decisions list follows only when asked, as after any reload
         expectEqualsFullRebuild(store);
+        ASSERT_NO_FATAL_FAILURE(expectRangesMatchRows(store));
 
         Meeting trashed;
         for (const Meeting &m : store.trashedMeetings())
@@ -416,6 +440,7 @@ TEST_F(IncrementalReloadTest, trashAndRestoreMoveTheOneRow)
         EXPECT_EQ(store.actions(), actionsBefore);
         store.reloadDecisions();
         expectEqualsFullRebuild(store);
+        ASSERT_NO_FATAL_FAILURE(expectRangesMatchRows(store));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Core/files/LocalNotice.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
+#include "Core/store/ListEdits.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/NoteSharing.h"
 #include "Core/store/ShareService.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -876,6 +878,13 @@ QHash<QString, int> SidebarModel::indexOf(const QList<SidebarRow> &rows)
 
 void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, int> nextIndex)
 {
+    if (applyWindow(next)) {
+        // The rows not taken still hold their texts, and the old index its keys: a long list
+        // takes a while to free.
+        dispose(std::make_shared<std::pair<QList<SidebarRow>, QHash<QString, int>>>(std::move(next),
+            std::exchange(m_index, std::move(nextIndex))));
+        return;
+    }
     const QHash<QString, int> &wanted = nextIndex;
 
     // Most of a long list going or coming at once (a search begun or ended over the navigation
@@ -974,6 +983,66 @@ void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, int> nextIndex)
     flush();
     // The rows now hold the keys of the new list, in its order.
     m_index = std::move(nextIndex);
+}
+
+bool SidebarModel::applyWindow(QList<SidebarRow> &next)
+{
+    // A meeting trashed or restored in a long list: the rows before and after it keep their keys,
+    // and only a few in between differ. Found by walking in from both ends, with no key looked up.
+    constexpr qsizetype most = 8;
+    const qsizetype oldSize = m_rows.size();
+    const qsizetype newSize = next.size();
+    if (std::abs(oldSize - newSize) > most)
+        return false;
+    qsizetype front = 0;
+    while (front < oldSize && front < newSize && m_rows.at(front).key == next.at(front).key)
+        ++front;
+    qsizetype back = 0;
+    while (back < oldSize - front && back < newSize - front
+        && m_rows.at(oldSize - 1 - back).key == next.at(newSize - 1 - back).key)
+        ++back;
+    const qsizetype going = oldSize - front - back;
+    const qsizetype coming = newSize - front - back;
+    if (going + coming > most)
+        return false;
+    // A key on both sides of the window would be a row moved, which the full walk keeps.
+    for (qsizetype i = front; i < front + going; ++i)
+        for (qsizetype k = front; k < front + coming; ++k)
+            if (m_rows.at(i).key == next.at(k).key)
+                return false;
+
+    if (going > 0) {
+        beginRemoveRows({}, int(front), int(front + going - 1));
+        ListEdits::removeAt(m_rows, front, going);
+        endRemoveRows();
+    }
+    // Changed rows are announced in runs, those after the window once it is filled: each row
+    // then stands where it stands in `next`.
+    const auto announce = [this, &next](qsizetype from, qsizetype to) {
+        qsizetype first = -1;
+        for (qsizetype i = from; i <= to; ++i) {
+            const bool differs = i < to && !(m_rows.at(i) == next.at(i));
+            if (differs) {
+                m_rows[i] = std::move(next[i]);
+                if (first < 0)
+                    first = i;
+                continue;
+            }
+            if (first >= 0)
+                Q_EMIT dataChanged(index(int(first)), index(int(i - 1)));
+            first = -1;
+        }
+    };
+    announce(0, front);
+    if (coming > 0) {
+        beginInsertRows({}, int(front), int(front + coming - 1));
+        ListEdits::insertAt(m_rows, front, coming, SidebarRow());
+        for (qsizetype k = 0; k < coming; ++k)
+            m_rows[front + k] = std::move(next[front + k]);
+        endInsertRows();
+    }
+    announce(front + coming, m_rows.size());
+    return true;
 }
 
 void SidebarModel::changed(const QString &key, const QList<int> &roles)

@@ -216,6 +216,8 @@ private:
     QCoro::Task<void> runSearch(quint64 ticket, QString text);
     // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
     void apply(QList<SidebarRow> next, QHash<QString, int> nextIndex);
+    // The same, when only a few rows in one place differ: true when it applied them.
+    bool applyWindow(QList<SidebarRow> &next);
     void changed(const QString &key, const QList<int> &roles);
     void changedAll(SidebarRow::Kind kind, const QList<int> &roles);
     [[nodiscard]] static QString keyOf(const Selection &selection);

@@ -1,6 +1,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/SettingsKeys.h"
 #include "Core/store/LibraryFolders.h"
+#include "tests/ui/ModelMirror.h"
 #include "tests/ui/window/SidebarFixture.h"
 
 #include <QRandomGenerator>
@@ -341,7 +342,8 @@ TEST_F(SidebarModelTest, AReloadMovesAndUpdatesRowsWithoutAReset)
 
 // A reload that only edits meetings touches their rows where they show, and the badges; one
 // that adds, removes, reorders or moves meetings between projects moves rows instead. Either
-// way the rows end as a fresh build holds them, and the model is never reset.
+// way the rows end as a fresh build holds them, the model is never reset, and a view that
+// follows only the signals holds the same keys, titles and counts.
 TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
 {
     QStringList names;
@@ -442,6 +444,9 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
             [&] { EXPECT_TRUE(store->rename(stored(4), QStringLiteral("Quattro"))); },
             true},
     };
+    const ModelMirror keys(sidebar.get(), int(Role::RowKeyRole));
+    const ModelMirror titles(sidebar.get(), int(Role::TitleRole));
+    const ModelMirror counts(sidebar.get(), int(Role::CountRole));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QSignalSpy resets(sidebar.get(), &QAbstractItemModel::modelReset);
@@ -459,6 +464,8 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
             EXPECT_EQ(inserted.count() + removed.count() + moved.count(), 0);
         }
         ASSERT_EQ(sidebar->rows(), fresh.rows());
+        for (const ModelMirror *mirror : {&keys, &titles, &counts})
+            ASSERT_EQ(mirror->rows(), mirror->actual());
     }
     EXPECT_EQ(role(QStringLiteral("section:shared"), Role::CountRole).toInt(), 1);
     EXPECT_EQ(role(QStringLiteral("meeting:") + day(1), Role::TitleRole).toString(), QStringLiteral("Uno ter"));
