@@ -456,6 +456,10 @@ void SyncEngine::writeStateRows()
     if (!m_stateUnwritten || !m_engine)
         return;
     SyncStore &store = SyncStore::current();
+    // Rows whose commit is still in the background stay in flight, and only the new ones go:
+    // the writer commits them after those. Once it is done, they are checked.
+    if (m_smallToWrite && !store.isWriting())
+        finishStateWrite();
     m_stateUnwritten = false;
     if (!store.isOpen()) {
         // Nowhere to keep the rows: the whole state goes to the file, as it did before.
@@ -464,9 +468,11 @@ void SyncEngine::writeStateRows()
         m_unwrittenRows = m_engine->state().allRows();
         return;
     }
-    m_writingRows.merge(std::exchange(m_unwrittenRows, {}));
-    m_failedCommitsBefore = store.failedCommits();
-    store.writeCloudState(m_writingRows);
+    CloudState::Changes fresh = std::exchange(m_unwrittenRows, {});
+    if (!m_smallToWrite)
+        m_failedCommitsBefore = store.failedCommits();
+    store.writeCloudState(fresh);
+    m_writingRows.merge(std::move(fresh));
     m_smallToWrite = true;
 }
 
@@ -478,10 +484,15 @@ void SyncEngine::settleState()
     finishStateWrite();
 }
 
-void SyncEngine::finishStateWrite()
+void SyncEngine::finishStateWrite(bool wait)
 {
-    if (!std::exchange(m_smallToWrite, false))
+    if (!m_smallToWrite)
         return;
+    // Rows alone need not be waited for: their commit is checked when the next rows go, or when
+    // the operation ends. The file waits for the rows it stands on.
+    if (!wait && m_unwrittenSmall == m_writtenSmall && SyncStore::current().isWriting())
+        return;
+    m_smallToWrite = false;
     if (SyncStore::current().failedCommits() != m_failedCommitsBefore) {
         // Rolled back: the same rows go again with the next ones, and the file waits for them.
         m_writingRows.merge(std::exchange(m_unwrittenRows, {}));

@@ -264,7 +264,9 @@ public:
     void keepState(const CloudEvent &event);
     // Writes the rows waiting, joining a batch that is open; then the file after the commit.
     void writeStateRows();
-    void finishStateWrite();
+    // Without `wait`, rows committing in the background are left to be checked later, unless
+    // the file waits for them.
+    void finishStateWrite(bool wait = true);
     void settleState();
     [[nodiscard]] static QString stateFilePath();
 

@@ -93,9 +93,12 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
     }
     // The state that waited for this event is committed with what its handler writes, when
     // the handler writes at once; else on its own before it.
+    // A sent batch's confirmations commit in the background while the next batch is made: the
+    // state file that needs them waits for that commit, and so does any read of the store.
     std::optional<SyncStore::Batch> together;
-    if (event.kind == CloudEvent::Kind::SentRecordZoneChanges
-        || event.kind == CloudEvent::Kind::FetchedRecordZoneChanges)
+    if (event.kind == CloudEvent::Kind::SentRecordZoneChanges)
+        together.emplace(SyncStore::Commit::inBackground);
+    else if (event.kind == CloudEvent::Kind::FetchedRecordZoneChanges)
         together.emplace();
     writeStateRows();
     if (!together)
@@ -179,7 +182,7 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
     }
     if (together) {
         together.reset();
-        finishStateWrite();
+        finishStateWrite(false);
     }
     co_return {};
 }

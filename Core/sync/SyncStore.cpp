@@ -13,8 +13,12 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
+
+#include <array>
 
 #include <sys/stat.h>
 
@@ -93,6 +97,26 @@ QString columnText(sqlite3_stmt *statement, int column)
 {
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+// One statement run and made ready for the next use; false when it failed.
+bool stepOnce(sqlite3_stmt *statement)
+{
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+// The store's writer: one thread, so background commits keep their order.
+QThreadPool &writerPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
 }
 
 bool isNull(sqlite3_stmt *statement, int column)
@@ -240,6 +264,9 @@ bool SyncStore::stillThere() const
 
 void SyncStore::close()
 {
+    settle();
+    m_deferring = false;
+    m_deferred.clear();
     m_statements.reset();
     if (m_db)
         sqlite3_close(m_db);
@@ -415,6 +442,8 @@ bool SyncStore::prepareSchema()
 
 bool SyncStore::exec(const char *sql)
 {
+    settle();
+    materialise();
     char *error = nullptr;
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
     sqlite3_free(error);
@@ -425,6 +454,8 @@ bool SyncStore::run(sqlite3_stmt *statement)
 {
     if (!statement)
         return false;
+    settle();
+    materialise();
     const int rc = sqlite3_step(statement);
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
@@ -440,17 +471,98 @@ bool SyncStore::run(sqlite3_stmt *statement)
     return false;
 }
 
-void SyncStore::begin()
+void SyncStore::begin(Commit commit)
 {
     if (m_depth++ > 0 || !m_db)
         return;
+    if (commit == Commit::inBackground) {
+        // The writer begins the transaction, with every row of the batch, after the batches
+        // before it.
+        m_deferring = true;
+        m_failedInBatch = false;
+        return;
+    }
+    settle();
     m_failedInBatch = !exec("BEGIN IMMEDIATE;");
+}
+
+void SyncStore::materialise()
+{
+    if (!m_deferring)
+        return;
+    m_deferring = false;
+    const quint64 failed = m_failedCommits;
+    settle();
+    m_failedInBatch = !exec("BEGIN IMMEDIATE;");
+    // A batch before it failed: its rows were made on memory that is now read again, and the
+    // batch fails whole with it.
+    if (m_failedCommits != failed) {
+        m_failedInBatch = true;
+        m_deferred.clear();
+    }
+    for (const std::function<bool()> &write : m_deferred) {
+        if (m_failedInBatch || write())
+            continue;
+        Log::line(Log::Area::sync,
+            QStringLiteral("⚠️ archivio di sincronizzazione non scritto: %1")
+                .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        m_failedInBatch = true;
+    }
+    m_deferred.clear();
+}
+
+void SyncStore::settle()
+{
+    if (m_writing.isEmpty())
+        return;
+    // In their order: a wait runs a commit not yet started on this thread, and no commit may
+    // overtake the one before it.
+    for (QFuture<void> &writing : m_writing)
+        writing.waitForFinished();
+    m_writing.clear();
+    const QString why = std::exchange(m_writer, std::make_shared<Writer>())->failure;
+    if (why.isEmpty())
+        return;
+    Log::line(Log::Area::sync, QStringLiteral("⚠️ archivio di sincronizzazione: lotto non salvato (%1)").arg(why));
+    ++m_failedCommits;
+    load();
 }
 
 void SyncStore::commit()
 {
     if (--m_depth > 0 || !m_db)
         return;
+    if (m_deferring) {
+        m_deferring = false;
+        if (m_deferred.empty())
+            return;
+        if (!m_writer)
+            m_writer = std::make_shared<Writer>();
+        // After a batch that failed, the ones queued behind it fail too: each was made on the
+        // memory of the ones before, which the next settle() reads again from the database.
+        while (!m_writing.isEmpty() && m_writing.first().isFinished())
+            m_writing.removeFirst();
+        m_writing.append(
+            QtConcurrent::run(&writerPool(), [db = m_db, writer = m_writer, writes = std::exchange(m_deferred, {})] {
+                if (!writer->failure.isEmpty())
+                    return;
+                const auto failed = [&] {
+                    const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+                    if (!sqlite3_get_autocommit(db))
+                        sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+                    writer->failure = why.isEmpty() ? QStringLiteral("?") : why;
+                };
+                if (sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    return failed();
+                for (const std::function<bool()> &write : writes) {
+                    if (!write())
+                        return failed();
+                }
+                if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    return failed();
+            }));
+        return;
+    }
     if (!m_failedInBatch && exec("COMMIT;"))
         return;
     // All or nothing: memory is read again from what the database kept. (A failed write may
@@ -464,10 +576,10 @@ void SyncStore::commit()
     load();
 }
 
-SyncStore::Batch::Batch()
+SyncStore::Batch::Batch(Commit commit)
     : m_store(SyncStore::current())
 {
-    m_store.begin();
+    m_store.begin(commit);
 }
 
 SyncStore::Batch::~Batch()
@@ -563,6 +675,8 @@ std::optional<QString> SyncStore::base(const QString &owner, const QString &slot
 {
     if (!m_db || !m_owners.contains(owner))
         return std::nullopt;
+    settle();
+    materialise();
     const int column = meetingColumn(owner, slot);
     sqlite3_stmt *statement = column >= 0 ? m_statements->meetingRead : m_statements->baseRead;
     bindText(statement, 1, owner);
@@ -628,17 +742,27 @@ void SyncStore::setMeetingBases(const QString &owner, const MeetingBases &bases)
     if (!m_db)
         return;
     sqlite3_stmt *statement = bases.chat ? m_statements->meetingAll : m_statements->meetingAllKeepChat;
-    int index = 1;
-    bindText(statement, index++, owner);
-    bindText(statement, index++, bases.notes);
-    bindText(statement, index++, bases.mynotes);
-    if (bases.chat)
-        bindText(statement, index++, *bases.chat);
-    bindText(statement, index++, bases.meta);
-    bindText(statement, index++, bases.trashed);
-    bindText(statement, index++, bases.taccuino);
-    if (!run(statement))
-        return;
+    const auto bind = [statement, owner, bases] {
+        int index = 1;
+        bindText(statement, index++, owner);
+        bindText(statement, index++, bases.notes);
+        bindText(statement, index++, bases.mynotes);
+        if (bases.chat)
+            bindText(statement, index++, *bases.chat);
+        bindText(statement, index++, bases.meta);
+        bindText(statement, index++, bases.trashed);
+        bindText(statement, index++, bases.taccuino);
+    };
+    if (m_deferring) {
+        m_deferred.emplace_back([statement, bind] {
+            bind();
+            return stepOnce(statement);
+        });
+    } else {
+        bind();
+        if (!run(statement))
+            return;
+    }
     m_meetingOwners.insert(owner);
     noteOwner(owner);
 }
@@ -704,6 +828,8 @@ std::optional<SyncRecord> SyncStore::record(const QString &name)
     const auto known = m_records.constFind(name);
     if (!m_db || known == m_records.constEnd() || known->type.isEmpty())
         return std::nullopt;
+    settle();
+    materialise();
     sqlite3_stmt *statement = m_statements->recordRead;
     bindText(statement, 1, name);
     std::optional<SyncRecord> record;
@@ -744,17 +870,35 @@ void SyncStore::setRecord(const SyncRecord &record)
         return;
     sqlite3_stmt *statement = m_statements->recordWrite;
     const SyncSystemFields &system = record.system();
-    bindText(statement, 1, record.name());
-    bindText(statement, 2, record.id().zone);
-    bindText(statement, 3, record.type());
-    bindText(statement, 4, system.tag);
-    if (system.created)
-        sqlite3_bind_int64(statement, 5, system.created->toMSecsSinceEpoch());
-    if (system.modified)
-        sqlite3_bind_int64(statement, 6, system.modified->toMSecsSinceEpoch());
-    bindText(statement, 7, system.modifiedBy);
-    if (!run(statement))
-        return;
+    const auto bind
+        = [statement,
+              name = record.name(),
+              zone = record.id().zone,
+              type = record.type(),
+              tag = system.tag,
+              created = system.created ? std::optional<qint64>(system.created->toMSecsSinceEpoch()) : std::nullopt,
+              modified = system.modified ? std::optional<qint64>(system.modified->toMSecsSinceEpoch()) : std::nullopt,
+              by = system.modifiedBy] {
+              bindText(statement, 1, name);
+              bindText(statement, 2, zone);
+              bindText(statement, 3, type);
+              bindText(statement, 4, tag);
+              if (created)
+                  sqlite3_bind_int64(statement, 5, *created);
+              if (modified)
+                  sqlite3_bind_int64(statement, 6, *modified);
+              bindText(statement, 7, by);
+          };
+    if (m_deferring) {
+        m_deferred.emplace_back([statement, bind] {
+            bind();
+            return stepOnce(statement);
+        });
+    } else {
+        bind();
+        if (!run(statement))
+            return;
+    }
     removeType(record.name());
     m_records.insert(record.name(), RecordInfo{.type = record.type(), .tag = system.tag});
     m_byType[record.type()].insert(record.name());
@@ -1106,12 +1250,14 @@ QByteArray columnBlob(sqlite3_stmt *statement, int column)
 
 } // namespace
 
-CloudState::Changes SyncStore::cloudState() const
+CloudState::Changes SyncStore::cloudState()
 {
     CloudState::Changes rows;
     rows.all = true;
     if (!m_db)
         return rows;
+    settle();
+    materialise();
     {
         Once read(m_db, "SELECT key, position, kind, zone, name FROM cloud_pending;");
         while (read && sqlite3_step(read.get()) == SQLITE_ROW) {
@@ -1143,10 +1289,72 @@ CloudState::Changes SyncStore::cloudState() const
     return rows;
 }
 
+namespace {
+
+// The rows of the changes, each statement through `step`; false when any failed.
+bool writeCloudRows(const std::array<sqlite3_stmt *, 6> &statements,
+    const CloudState::Changes &changes,
+    const std::function<bool(sqlite3_stmt *)> &step)
+{
+    const auto [pendingWrite, pendingForget, knownWrite, knownForget, operationWrite, operationForget] = statements;
+    bool written = true;
+    for (auto it = changes.pending.constBegin(); it != changes.pending.constEnd(); ++it) {
+        if (!*it) {
+            bindText(pendingForget, 1, it.key());
+            written = step(pendingForget) && written;
+            continue;
+        }
+        bindText(pendingWrite, 1, it.key());
+        sqlite3_bind_int64(pendingWrite, 2, (*it)->position);
+        sqlite3_bind_int(pendingWrite, 3, (*it)->change.kind == PendingRecordZoneChange::Kind::deleteRecord ? 1 : 0);
+        bindText(pendingWrite, 4, (*it)->change.id.zone);
+        bindText(pendingWrite, 5, (*it)->change.id.name);
+        written = step(pendingWrite) && written;
+    }
+    for (auto it = changes.known.constBegin(); it != changes.known.constEnd(); ++it) {
+        if (!*it) {
+            bindBlob(knownForget, 1, it.key());
+            written = step(knownForget) && written;
+            continue;
+        }
+        bindBlob(knownWrite, 1, it.key());
+        bindText(knownWrite, 2, (*it)->zone);
+        bindText(knownWrite, 3, (*it)->name);
+        bindText(knownWrite, 4, (*it)->type);
+        written = step(knownWrite) && written;
+    }
+    for (auto it = changes.operations.constBegin(); it != changes.operations.constEnd(); ++it) {
+        if (!*it) {
+            bindText(operationForget, 1, it.key());
+            written = step(operationForget) && written;
+            continue;
+        }
+        bindText(operationWrite, 1, it.key());
+        bindBlob(operationWrite, 2, (*it)->op);
+        bindBlob(operationWrite, 3, (*it)->digest);
+        sqlite3_bind_int64(operationWrite, 4, (*it)->version);
+        written = step(operationWrite) && written;
+    }
+    return written;
+}
+
+} // namespace
+
 void SyncStore::writeCloudState(const CloudState::Changes &changes)
 {
     if (!m_db)
         return;
+    const Statements &s = *m_statements;
+    const std::array<sqlite3_stmt *, 6> statements{s.pendingWrite,
+        s.pendingForget,
+        s.knownWrite,
+        s.knownForget,
+        s.operationWrite,
+        s.operationForget};
+    if (m_deferring && !changes.all) {
+        m_deferred.emplace_back([statements, changes] { return writeCloudRows(statements, changes, stepOnce); });
+        return;
+    }
     begin();
     const auto done = qScopeGuard([&] { commit(); });
     if (changes.all) {
@@ -1154,44 +1362,7 @@ void SyncStore::writeCloudState(const CloudState::Changes &changes)
             || !exec("DELETE FROM cloud_operations;"))
             m_failedInBatch = true;
     }
-    Statements &s = *m_statements;
-    for (auto it = changes.pending.constBegin(); it != changes.pending.constEnd(); ++it) {
-        if (!*it) {
-            bindText(s.pendingForget, 1, it.key());
-            (void)run(s.pendingForget);
-            continue;
-        }
-        bindText(s.pendingWrite, 1, it.key());
-        sqlite3_bind_int64(s.pendingWrite, 2, (*it)->position);
-        sqlite3_bind_int(s.pendingWrite, 3, (*it)->change.kind == PendingRecordZoneChange::Kind::deleteRecord ? 1 : 0);
-        bindText(s.pendingWrite, 4, (*it)->change.id.zone);
-        bindText(s.pendingWrite, 5, (*it)->change.id.name);
-        (void)run(s.pendingWrite);
-    }
-    for (auto it = changes.known.constBegin(); it != changes.known.constEnd(); ++it) {
-        if (!*it) {
-            bindBlob(s.knownForget, 1, it.key());
-            (void)run(s.knownForget);
-            continue;
-        }
-        bindBlob(s.knownWrite, 1, it.key());
-        bindText(s.knownWrite, 2, (*it)->zone);
-        bindText(s.knownWrite, 3, (*it)->name);
-        bindText(s.knownWrite, 4, (*it)->type);
-        (void)run(s.knownWrite);
-    }
-    for (auto it = changes.operations.constBegin(); it != changes.operations.constEnd(); ++it) {
-        if (!*it) {
-            bindText(s.operationForget, 1, it.key());
-            (void)run(s.operationForget);
-            continue;
-        }
-        bindText(s.operationWrite, 1, it.key());
-        bindBlob(s.operationWrite, 2, (*it)->op);
-        bindBlob(s.operationWrite, 3, (*it)->digest);
-        sqlite3_bind_int64(s.operationWrite, 4, (*it)->version);
-        (void)run(s.operationWrite);
-    }
+    (void)writeCloudRows(statements, changes, [this](sqlite3_stmt *statement) { return run(statement); });
 }
 
 void SyncStore::forgetCloudState()

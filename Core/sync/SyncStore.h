@@ -7,13 +7,17 @@
 #include "Core/sync/records/SyncRecord.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,12 +49,18 @@ public:
     // The database's path in an application-support folder.
     [[nodiscard]] static QString databasePath(const QString &support);
 
+    // How the outermost batch commits: at once, or on the store's writer thread while the caller
+    // goes on. In the background the batch's rows are written there too; memory changes at once.
+    // The next access to the database (a read, a write outside such a batch, the next batch,
+    // failedCommits()) waits for it first. A read inside such a batch writes its rows here first.
+    enum class Commit { now, inBackground };
+
     // While one lives, every write of the store joins one transaction, committed when the last
     // one goes. A commit that fails is rolled back whole, and memory follows the database.
     class Batch
     {
     public:
-        Batch();
+        explicit Batch(Commit commit = Commit::now);
         ~Batch();
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
@@ -112,11 +122,21 @@ public:
 
     // --- The sync engine's per-record state: queue, known records, operations ---
     // Every row kept (all set).
-    [[nodiscard]] CloudState::Changes cloudState() const;
+    [[nodiscard]] CloudState::Changes cloudState();
     void writeCloudState(const CloudState::Changes &changes);
     void forgetCloudState();
-    // Moves with every batch whose commit failed and was rolled back.
-    [[nodiscard]] quint64 failedCommits() const { return m_failedCommits; }
+    // Moves with every batch whose commit failed and was rolled back (after the one committing
+    // in the background ended).
+    [[nodiscard]] quint64 failedCommits()
+    {
+        settle();
+        return m_failedCommits;
+    }
+    // A batch is still committing in the background.
+    [[nodiscard]] bool isWriting() const { return !m_writing.isEmpty() && !m_writing.last().isFinished(); }
+    // Waits for the batch committing in the background, if any; when it failed, memory is read
+    // again from what the database kept.
+    void settle();
 
     ~SyncStore();
     SyncStore(const SyncStore &) = delete;
@@ -136,8 +156,11 @@ private:
     // Runs one statement prepared once; false (logged) when it fails.
     bool run(sqlite3_stmt *statement);
     bool exec(const char *sql);
-    void begin();
+    void begin(Commit commit = Commit::now);
     void commit();
+    // A batch committing in the background that must touch the database here after all: its
+    // transaction begins here with the rows written so far.
+    void materialise();
     void touchOwner(const QString &owner);
     void noteOwner(const QString &owner);
     void removeType(const QString &name);
@@ -150,6 +173,14 @@ private:
     quint64 m_inode = 0;
     int m_depth = 0;
     bool m_failedInBatch = false;
+    bool m_deferring = false; // the open batch commits in the background
+    std::vector<std::function<bool()>> m_deferred; // its rows, each false when a statement failed
+    // The background commits not yet waited for, run one after the other on the writer thread.
+    struct Writer {
+        QString failure; // why the first that failed since the last settle() failed
+    };
+    std::shared_ptr<Writer> m_writer;
+    QList<QFuture<void>> m_writing;
     bool m_openLogged = false;
     quint64 m_epoch = 0;
     quint64 m_indexRevision = 0;

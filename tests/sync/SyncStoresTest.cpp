@@ -236,6 +236,66 @@ TEST_F(SyncStoresTest, ABatchIsCommittedOnceAndReadsItsOwnWrites)
     EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"uno"_qs);
 }
 
+TEST_F(SyncStoresTest, BatchesCommittedInTheBackgroundKeepTheirOrderAndFailTogether)
+{
+    using P = PendingRecordZoneChange;
+    const QString other = u"2026-01-01_09-00-00"_qs;
+    const auto remember = [](const QString &name, const QString &tag) {
+        SyncRecord record(SyncRecordType::meeting, name);
+        record.system().tag = tag;
+        SyncRecordCache::remember(record);
+    };
+    CloudState state;
+    state.setAccount(u"server/conto/1"_qs);
+    state.add(QList<P>{P::save(SyncRecordID{.zone = kSyncZone, .name = kMeeting})});
+
+    // Batches queued one behind the other: memory changes at once, the database takes them in
+    // their order, and a read inside a batch sees that batch's rows.
+    const quint64 before = SyncStore::current().failedCommits();
+    {
+        const SyncStore::Batch batch(SyncStore::Commit::inBackground);
+        remember(kMeeting, u"1"_qs);
+        SyncStore::current().writeCloudState(state.takeChanges());
+    }
+    {
+        const SyncStore::Batch batch(SyncStore::Commit::inBackground);
+        remember(kMeeting, u"2"_qs);
+        EXPECT_EQ(SyncRecordCache::tag(kMeeting), u"2"_qs);
+    }
+    {
+        const SyncStore::Batch batch(SyncStore::Commit::inBackground);
+        remember(other, u"5"_qs);
+        EXPECT_EQ(SyncStore::current().record(other)->system().tag, u"5"_qs);
+    }
+    EXPECT_EQ(SyncStore::current().failedCommits(), before);
+    EXPECT_EQ(SyncRecordCache::tag(other), u"5"_qs);
+    reopen();
+    EXPECT_EQ(SyncRecordCache::tag(kMeeting), u"2"_qs);
+    EXPECT_EQ(SyncRecordCache::tag(other), u"5"_qs);
+    EXPECT_EQ(SyncStore::current().cloudState().pending.size(), 1);
+
+    // A batch whose commit fails takes the one queued behind it along: both are rolled back,
+    // counted once, and memory follows the database.
+    {
+        const FileSizeLimit limit(1);
+        {
+            const SyncStore::Batch batch(SyncStore::Commit::inBackground);
+            remember(kMeeting, QString(4096, u'7'));
+        }
+        {
+            const SyncStore::Batch batch(SyncStore::Commit::inBackground);
+            remember(other, u"6"_qs);
+        }
+        EXPECT_EQ(SyncRecordCache::tag(other), u"6"_qs);
+        EXPECT_EQ(SyncStore::current().failedCommits(), before + 1);
+    }
+    EXPECT_EQ(SyncRecordCache::tag(kMeeting), u"2"_qs);
+    EXPECT_EQ(SyncRecordCache::tag(other), u"5"_qs);
+    reopen();
+    EXPECT_EQ(SyncRecordCache::tag(kMeeting), u"2"_qs);
+    EXPECT_EQ(SyncRecordCache::tag(other), u"5"_qs);
+}
+
 TEST_F(SyncStoresTest, RecordCacheKeepsSystemFieldsOnly)
 {
     SyncRecord record(SyncRecordType::meeting, kMeeting);

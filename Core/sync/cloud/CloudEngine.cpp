@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -651,18 +652,28 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
     RecordProvider provider)
 {
     const std::shared_ptr<CloudEngine> self = shared_from_this();
-    RecordZoneChangeBatch batch;
-    qint64 bytes = 0;
     const RecordSealer seal = sealer();
+    // The batch's changes in queue order: deletions as they are, saves with their records. The
+    // records are sealed side by side on the workers, then taken in order until the size limit.
+    struct Entry {
+        PendingRecordZoneChange change;
+        QString key;
+        std::optional<SyncRecord> record; // none for a deletion
+        bool unreadable = false;
+        bool retry = false;
+        std::optional<CloudState::Operation> operation;
+        qint64 version = 0;
+        std::optional<std::expected<RecordSealer::Sealed, CloudError>> sealed;
+    };
+    QList<Entry> entries;
     for (const PendingRecordZoneChange &change : pending) {
-        const QString key = CloudState::key(change);
+        QString key = CloudState::key(change);
         if (m_attempted.contains(key))
             continue;
-        if (batch.recordsToSave.size() + batch.recordIDsToDelete.size() >= m_maxBatchRecords)
+        if (entries.size() >= m_maxBatchRecords)
             break;
         if (change.kind == PendingRecordZoneChange::Kind::deleteRecord) {
-            batch.recordIDsToDelete.append(change.id);
-            m_attempted.insert(key);
+            entries.append(Entry{.change = change, .key = std::move(key)});
             continue;
         }
         std::optional<SyncRecord> record = co_await provider(change.id);
@@ -689,33 +700,57 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
         // A save sent before and not confirmed (its answer may have been lost after it committed)
         // goes again under the version it went under, so that the same content over the same tag
         // is the same sealed record and the server recognises it; any other goes under the next.
-        const QByteArray rid = seal.recordID(record->id());
-        const std::optional<CloudState::Operation> operation = m_state.operation(key);
-        const QByteArray tag = QByteArray::number(record->system().tag.toLongLong());
+        std::optional<CloudState::Operation> operation = m_state.operation(key);
         const bool retry = operation && operation->version > 0;
-        std::expected<RecordSealer::Sealed, CloudError> sealed = unreadable
+        const qint64 version = retry ? operation->version : m_versions->next(seal.recordID(record->id()));
+        entries.append(Entry{.change = change,
+            .key = std::move(key),
+            .record = std::move(record),
+            .unreadable = unreadable,
+            .retry = retry,
+            .operation = std::move(operation),
+            .version = version});
+    }
+    const QHash<QByteArray, qint64> assetSizes = m_assetSizes;
+    co_await QtConcurrent::map(entries, [&seal, &assetSizes](Entry &entry) {
+        if (entry.record && !entry.unreadable)
+            entry.sealed = seal.seal(*entry.record, assetSizes, entry.version);
+    });
+    if (stopped())
+        co_return std::nullopt;
+
+    RecordZoneChangeBatch batch;
+    qint64 bytes = 0;
+    for (Entry &entry : entries) {
+        if (!entry.record) {
+            batch.recordIDsToDelete.append(entry.change.id);
+            m_attempted.insert(entry.key);
+            continue;
+        }
+        std::expected<RecordSealer::Sealed, CloudError> sealed = entry.unreadable
             ? std::expected<RecordSealer::Sealed, CloudError>(
                 std::unexpected(CloudError{.code = CloudError::assetChanged,
                     .message = QStringLiteral("il file non è quello del record")}))
-            : seal.seal(*record, m_assetSizes, retry ? operation->version : m_versions->next(rid));
-        if (sealed && retry && operation->digest != sealed->digest + tag) {
-            if (auto fresh = seal.seal(*record, m_assetSizes, m_versions->next(rid)))
+            : std::move(*entry.sealed);
+        const QByteArray tag = QByteArray::number(entry.record->system().tag.toLongLong());
+        if (sealed && entry.retry && entry.operation->digest != sealed->digest + tag) {
+            if (auto fresh = seal.seal(*entry.record, m_assetSizes, m_versions->next(sealed->rid)))
                 sealed = std::move(fresh);
         }
         const qint64 size = sealed ? sealed->payload.size() : 0;
         if (!batch.isEmpty() && bytes + size > m_maxBatchBytes)
             break;
         bytes += size;
-        m_attempted.insert(key);
+        m_attempted.insert(entry.key);
         if (sealed) {
-            m_sealedInBatch.insert(key, sealed->payload);
-            m_digestInBatch.insert(key, sealed->digest);
-            m_versionInBatch.insert(key, sealed->version);
+            m_sealedInBatch.insert(entry.key, sealed->payload);
+            m_digestInBatch.insert(entry.key, sealed->digest);
+            m_versionInBatch.insert(entry.key, sealed->version);
         } else {
-            m_sealedInBatch.remove(key);
-            m_digestInBatch.insert(key, QByteArray::number(sealed.error().code));
+            m_sealedInBatch.remove(entry.key);
+            m_digestInBatch.insert(entry.key, QByteArray::number(sealed.error().code));
         }
-        batch.recordsToSave.append(std::move(*record));
+        batch.recordsToSave.append(std::move(*entry.record));
     }
     if (batch.isEmpty())
         co_return std::nullopt;
