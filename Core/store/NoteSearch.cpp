@@ -227,40 +227,76 @@ QList<NoteSearch::SearchResult> NoteSearch::resultsFor(const QString &query,
     if (trimmed.isEmpty())
         return {};
 
-    QList<SearchResult> results;
     if (!hits)
         return scanResults(scanForm(trimmed));
+    return lookUp(m_meetings, *hits, m_positions);
+}
 
-    // Each hit is looked up in the list by its id: the positions are kept between keystrokes
-    // and made again only when the list no longer holds a hit where they say.
-    const auto position = [this](const QString &id) -> qsizetype {
-        const auto found = m_positions.constFind(id);
-        if (found == m_positions.cend() || *found >= m_meetings.size() || m_meetings.at(*found).id != id)
+QList<NoteSearch::SearchResult> NoteSearch::lookUp(
+    const QList<Meeting> &meetings, const QList<MeetingIndex::Hit> &hits, std::shared_ptr<const Positions> &positions)
+{
+    // Each hit is looked up in the list by its id: the places are kept between keystrokes and
+    // made again only when the list no longer holds a hit where they say.
+    const auto position = [&](const QString &id) -> qsizetype {
+        if (!positions)
+            return -1;
+        const auto found = positions->constFind(id);
+        if (found == positions->cend() || *found >= meetings.size() || meetings.at(*found).id != id)
             return -1;
         return *found;
     };
+    QList<SearchResult> results;
     bool remade = false;
-    for (const MeetingIndex::Hit &hit : *hits) {
+    for (const MeetingIndex::Hit &hit : hits) {
         qsizetype at = position(hit.id);
         if (at < 0 && !remade) {
-            remakePositions();
+            positions = positionsOf(meetings);
             remade = true;
             at = position(hit.id);
         }
         if (at >= 0)
-            results.append(SearchResult{m_meetings.at(at), hit.snippet});
+            results.append(SearchResult{meetings.at(at), hit.snippet});
     }
     return results;
 }
 
-void NoteSearch::remakePositions() const
+std::shared_ptr<const NoteSearch::Positions> NoteSearch::positionsOf(const QList<Meeting> &meetings)
 {
     // When two meetings share an id, the first one wins.
-    m_positions.clear();
-    m_positions.reserve(m_meetings.size());
-    for (qsizetype i = 0; i < m_meetings.size(); ++i)
-        if (!m_positions.contains(m_meetings.at(i).id))
-            m_positions.insert(m_meetings.at(i).id, i);
+    auto made = std::make_shared<Positions>();
+    made->reserve(meetings.size());
+    for (qsizetype i = 0; i < meetings.size(); ++i)
+        if (!made->contains(meetings.at(i).id))
+            made->insert(meetings.at(i).id, i);
+    return made;
+}
+
+NoteSearch::Lookup NoteSearch::lookup() const
+{
+    return Lookup{m_meetings, m_positions};
+}
+
+NoteSearch::Answer NoteSearch::answer(MeetingIndex &index, const QString &query, Lookup lookup)
+{
+    Answer answer;
+    answer.hits = hitsFor(index, query);
+    if (answer.hits && !TextKit::trimSpacesAndTabs(query).isEmpty())
+        answer.results = lookUp(lookup.meetings, *answer.hits, lookup.positions);
+    answer.lookup = std::move(lookup);
+    return answer;
+}
+
+QList<NoteSearch::SearchResult> NoteSearch::resultsOf(const QString &query, Answer answer) const
+{
+    // The same list, not an equal one: the store publishes a new list for every change, and a
+    // list held by the answer cannot have been freed and its place taken by another.
+    const bool sameList = answer.lookup.meetings.constData() == m_meetings.constData()
+        && answer.lookup.meetings.size() == m_meetings.size();
+    if (!sameList || !answer.hits)
+        return resultsFor(query, answer.hits);
+    if (answer.lookup.positions)
+        m_positions = std::move(answer.lookup.positions);
+    return std::move(answer.results);
 }
 
 QList<Meeting> NoteSearch::search(const QString &query) const
