@@ -136,7 +136,8 @@ struct NoteSearch::Scan {
     QString needle;
     std::atomic<bool> superseded{false};
     std::atomic<bool> done{false};
-    QStringList found; // ids, once done
+    QList<Meeting> meetings; // a shared copy of the list scanned, let go of once done
+    QList<std::pair<qsizetype, QString>> found; // place in that list and id, once done
 };
 
 void NoteSearch::setScanned(QObject *context, std::function<void()> scanned)
@@ -145,54 +146,65 @@ void NoteSearch::setScanned(QObject *context, std::function<void()> scanned)
     m_scanned = std::move(scanned);
 }
 
-QList<NoteSearch::SearchResult> NoteSearch::scanResults(const QString &needle) const
+QList<NoteSearch::SearchResult> NoteSearch::titleMatches(const QList<Meeting> &meetings, const QString &needle)
 {
     QList<SearchResult> results;
-    if (m_scan && m_scan->needle == needle && m_scan->done.load()) {
-        QHash<QString, const Meeting *> byID;
-        byID.reserve(m_meetings.size());
-        for (const Meeting &meeting : m_meetings)
-            byID.insert(meeting.id, &meeting);
-        for (const QString &id : std::as_const(m_scan->found))
-            if (const Meeting *meeting = byID.value(id))
-                results.append(SearchResult{*meeting, QString()});
-        return results;
-    }
-    // The titles are in memory: they answer at once.
-    for (const Meeting &meeting : m_meetings) {
+    for (const Meeting &meeting : meetings) {
         if (results.size() >= kSearchLimit)
             break;
         if (scanForm(meeting.title).contains(needle))
             results.append(SearchResult{meeting, QString()});
     }
+    return results;
+}
+
+QList<NoteSearch::SearchResult> NoteSearch::scanResults(const QString &needle,
+    std::optional<QList<SearchResult>> titles) const
+{
+    QList<SearchResult> results;
+    if (m_scan && m_scan->needle == needle && m_scan->done.load()) {
+        // Found where the scan saw them while the list still holds them there; by id otherwise.
+        QHash<QString, const Meeting *> byID;
+        for (const auto &[at, id] : std::as_const(m_scan->found)) {
+            if (at < m_meetings.size() && m_meetings.at(at).id == id) {
+                results.append(SearchResult{m_meetings.at(at), QString()});
+                continue;
+            }
+            if (byID.isEmpty()) {
+                byID.reserve(m_meetings.size());
+                for (const Meeting &meeting : m_meetings)
+                    byID.insert(meeting.id, &meeting);
+            }
+            if (const Meeting *meeting = byID.value(id))
+                results.append(SearchResult{*meeting, QString()});
+        }
+        return results;
+    }
+    // The titles are in memory: they answer at once.
+    results = titles ? std::move(*titles) : titleMatches(m_meetings, needle);
     if (m_scan && m_scan->needle == needle)
         return results; // the scan of this text is still under way
     if (m_scan)
         m_scan->superseded.store(true);
     auto scan = std::make_shared<Scan>();
     scan->needle = needle;
+    scan->meetings = m_meetings;
     m_scan = scan;
-    QList<std::pair<QString, QString>> targets; // id, folder
-    targets.reserve(m_meetings.size());
-    QStringList titles;
-    titles.reserve(m_meetings.size());
-    for (const Meeting &meeting : m_meetings) {
-        targets.append({meeting.id, meeting.folder});
-        titles.append(meeting.title);
-    }
     const QPointer<QObject> context = m_scanContext;
     const std::function<void()> scanned = m_scanned;
-    QThreadPool::globalInstance()->start([scan, targets, titles, context, scanned] {
-        QStringList found;
-        for (qsizetype i = 0; i < targets.size() && found.size() < kSearchLimit; ++i) {
+    QThreadPool::globalInstance()->start([scan, context, scanned] {
+        // The list goes with the scan, done or given up: the store's own may be gone by then.
+        const QList<Meeting> meetings = std::exchange(scan->meetings, {});
+        QList<std::pair<qsizetype, QString>> found;
+        for (qsizetype i = 0; i < meetings.size() && found.size() < kSearchLimit; ++i) {
             // A newer text was typed: this one is no longer wanted.
             if (scan->superseded.load())
                 return;
-            const QString &folder = targets[i].second;
-            if (scanForm(titles[i]).contains(scan->needle)
-                || scanText(noteFile(folder, u"notes.md")).contains(scan->needle)
-                || scanText(noteFile(folder, u"transcript.txt")).contains(scan->needle))
-                found.append(targets[i].first);
+            const Meeting &meeting = meetings.at(i);
+            if (scanForm(meeting.title).contains(scan->needle)
+                || scanText(noteFile(meeting.folder, u"notes.md")).contains(scan->needle)
+                || scanText(noteFile(meeting.folder, u"transcript.txt")).contains(scan->needle))
+                found.append({i, meeting.id});
         }
         scan->found = std::move(found);
         scan->done.store(true);
@@ -280,8 +292,11 @@ NoteSearch::Answer NoteSearch::answer(MeetingIndex &index, const QString &query,
 {
     Answer answer;
     answer.hits = hitsFor(index, query);
-    if (answer.hits && !TextKit::trimSpacesAndTabs(query).isEmpty())
+    const QString trimmed = TextKit::trimSpacesAndTabs(query);
+    if (answer.hits && !trimmed.isEmpty())
         answer.results = lookUp(lookup.meetings, *answer.hits, lookup.positions);
+    else if (!answer.hits)
+        answer.results = titleMatches(lookup.meetings, scanForm(trimmed));
     answer.lookup = std::move(lookup);
     return answer;
 }
@@ -292,8 +307,13 @@ QList<NoteSearch::SearchResult> NoteSearch::resultsOf(const QString &query, Answ
     // list held by the answer cannot have been freed and its place taken by another.
     const bool sameList = answer.lookup.meetings.constData() == m_meetings.constData()
         && answer.lookup.meetings.size() == m_meetings.size();
-    if (!sameList || !answer.hits)
+    if (!sameList)
         return resultsFor(query, answer.hits);
+    const QString trimmed = TextKit::trimSpacesAndTabs(query);
+    if (trimmed.isEmpty())
+        return {};
+    if (!answer.hits)
+        return scanResults(scanForm(trimmed), std::move(answer.results));
     if (answer.lookup.positions)
         m_positions = std::move(answer.lookup.positions);
     return std::move(answer.results);

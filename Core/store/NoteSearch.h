@@ -66,7 +66,8 @@ public:
     };
     [[nodiscard]] Lookup lookup() const;
     // The index's hits for the query and the results they give in the lookup's list (any thread);
-    // the places are made again there when they no longer hold a hit.
+    // the places are made again there when they no longer hold a hit. When the index cannot
+    // answer, the meetings whose title holds the text.
     struct Answer {
         std::optional<QList<MeetingIndex::Hit>> hits;
         QList<SearchResult> results;
@@ -74,7 +75,8 @@ public:
     };
     [[nodiscard]] static Answer answer(MeetingIndex &index, const QString &query, Lookup lookup);
     // The results of an answer (main thread): as the worker found them while the list is the one
-    // it was asked over, else made again from the hits; the places made there are kept.
+    // it was asked over, else made again from the hits; the places made there are kept. Without
+    // hits, as searchResults() gives them (the titles found there, and the scan of the files).
     [[nodiscard]] QList<SearchResult> resultsOf(const QString &query, Answer answer) const;
     // The meetings whose title, AI note or transcript holds the text, in list order.
     QList<Meeting> search(const QString &query) const;
@@ -105,7 +107,10 @@ public:
 
 private:
     struct Scan;
-    QList<SearchResult> scanResults(const QString &needle) const;
+    // `titles`: the meetings of the list whose title holds the text, when a worker found them.
+    QList<SearchResult> scanResults(const QString &needle, std::optional<QList<SearchResult>> titles = {}) const;
+    // The first meetings of a list whose title holds the text, in list order (any thread).
+    static QList<SearchResult> titleMatches(const QList<Meeting> &meetings, const QString &needle);
     // The hits' meetings in a list, by the places given, made again (once) when one is missing.
     static QList<SearchResult> lookUp(const QList<Meeting> &meetings,
         const QList<MeetingIndex::Hit> &hits,
