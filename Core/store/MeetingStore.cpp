@@ -240,12 +240,15 @@ QCoro::Task<QList<MeetingStore::SearchResult>> MeetingStore::searchResultsOffThr
     MeetingIndex *index = &m_noteSearch.index();
     // Named first: GCC 12 destroys a temporary of a co_await expression twice, and this one
     // holds the text the window shows.
-    const auto ask = [index, query] { return NoteSearch::hitsFor(*index, query); };
-    QFuture<std::optional<QList<MeetingIndex::Hit>>> asked = QtConcurrent::run(ask);
-    const std::optional<QList<MeetingIndex::Hit>> hits = co_await asked;
+    // The hits are looked up in a shared copy of the list there too: finding them in a long list
+    // is work that grows with the library.
+    const auto ask
+        = [index, query, lookup = m_noteSearch.lookup()] { return NoteSearch::answer(*index, query, lookup); };
+    QFuture<NoteSearch::Answer> asked = QtConcurrent::run(ask);
+    NoteSearch::Answer answer = co_await asked;
     if (!self)
         co_return {};
-    co_return m_noteSearch.resultsFor(query, hits);
+    co_return m_noteSearch.resultsOf(query, std::move(answer));
 }
 
 QFuture<bool> MeetingStore::libraryChangedOffThread() const

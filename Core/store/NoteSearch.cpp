@@ -136,7 +136,8 @@ struct NoteSearch::Scan {
     QString needle;
     std::atomic<bool> superseded{false};
     std::atomic<bool> done{false};
-    QStringList found; // ids, once done
+    QList<Meeting> meetings; // a shared copy of the list scanned, let go of once done
+    QList<std::pair<qsizetype, QString>> found; // place in that list and id, once done
 };
 
 void NoteSearch::setScanned(QObject *context, std::function<void()> scanned)
@@ -145,54 +146,65 @@ void NoteSearch::setScanned(QObject *context, std::function<void()> scanned)
     m_scanned = std::move(scanned);
 }
 
-QList<NoteSearch::SearchResult> NoteSearch::scanResults(const QString &needle) const
+QList<NoteSearch::SearchResult> NoteSearch::titleMatches(const QList<Meeting> &meetings, const QString &needle)
 {
     QList<SearchResult> results;
-    if (m_scan && m_scan->needle == needle && m_scan->done.load()) {
-        QHash<QString, const Meeting *> byID;
-        byID.reserve(m_meetings.size());
-        for (const Meeting &meeting : m_meetings)
-            byID.insert(meeting.id, &meeting);
-        for (const QString &id : std::as_const(m_scan->found))
-            if (const Meeting *meeting = byID.value(id))
-                results.append(SearchResult{*meeting, QString()});
-        return results;
-    }
-    // The titles are in memory: they answer at once.
-    for (const Meeting &meeting : m_meetings) {
+    for (const Meeting &meeting : meetings) {
         if (results.size() >= kSearchLimit)
             break;
         if (scanForm(meeting.title).contains(needle))
             results.append(SearchResult{meeting, QString()});
     }
+    return results;
+}
+
+QList<NoteSearch::SearchResult> NoteSearch::scanResults(const QString &needle,
+    std::optional<QList<SearchResult>> titles) const
+{
+    QList<SearchResult> results;
+    if (m_scan && m_scan->needle == needle && m_scan->done.load()) {
+        // Found where the scan saw them while the list still holds them there; by id otherwise.
+        QHash<QString, const Meeting *> byID;
+        for (const auto &[at, id] : std::as_const(m_scan->found)) {
+            if (at < m_meetings.size() && m_meetings.at(at).id == id) {
+                results.append(SearchResult{m_meetings.at(at), QString()});
+                continue;
+            }
+            if (byID.isEmpty()) {
+                byID.reserve(m_meetings.size());
+                for (const Meeting &meeting : m_meetings)
+                    byID.insert(meeting.id, &meeting);
+            }
+            if (const Meeting *meeting = byID.value(id))
+                results.append(SearchResult{*meeting, QString()});
+        }
+        return results;
+    }
+    // The titles are in memory: they answer at once.
+    results = titles ? std::move(*titles) : titleMatches(m_meetings, needle);
     if (m_scan && m_scan->needle == needle)
         return results; // the scan of this text is still under way
     if (m_scan)
         m_scan->superseded.store(true);
     auto scan = std::make_shared<Scan>();
     scan->needle = needle;
+    scan->meetings = m_meetings;
     m_scan = scan;
-    QList<std::pair<QString, QString>> targets; // id, folder
-    targets.reserve(m_meetings.size());
-    QStringList titles;
-    titles.reserve(m_meetings.size());
-    for (const Meeting &meeting : m_meetings) {
-        targets.append({meeting.id, meeting.folder});
-        titles.append(meeting.title);
-    }
     const QPointer<QObject> context = m_scanContext;
     const std::function<void()> scanned = m_scanned;
-    QThreadPool::globalInstance()->start([scan, targets, titles, context, scanned] {
-        QStringList found;
-        for (qsizetype i = 0; i < targets.size() && found.size() < kSearchLimit; ++i) {
+    QThreadPool::globalInstance()->start([scan, context, scanned] {
+        // The list goes with the scan, done or given up: the store's own may be gone by then.
+        const QList<Meeting> meetings = std::exchange(scan->meetings, {});
+        QList<std::pair<qsizetype, QString>> found;
+        for (qsizetype i = 0; i < meetings.size() && found.size() < kSearchLimit; ++i) {
             // A newer text was typed: this one is no longer wanted.
             if (scan->superseded.load())
                 return;
-            const QString &folder = targets[i].second;
-            if (scanForm(titles[i]).contains(scan->needle)
-                || scanText(noteFile(folder, u"notes.md")).contains(scan->needle)
-                || scanText(noteFile(folder, u"transcript.txt")).contains(scan->needle))
-                found.append(targets[i].first);
+            const Meeting &meeting = meetings.at(i);
+            if (scanForm(meeting.title).contains(scan->needle)
+                || scanText(noteFile(meeting.folder, u"notes.md")).contains(scan->needle)
+                || scanText(noteFile(meeting.folder, u"transcript.txt")).contains(scan->needle))
+                found.append({i, meeting.id});
         }
         scan->found = std::move(found);
         scan->done.store(true);
@@ -227,40 +239,84 @@ QList<NoteSearch::SearchResult> NoteSearch::resultsFor(const QString &query,
     if (trimmed.isEmpty())
         return {};
 
-    QList<SearchResult> results;
     if (!hits)
         return scanResults(scanForm(trimmed));
+    return lookUp(m_meetings, *hits, m_positions);
+}
 
-    // Each hit is looked up in the list by its id: the positions are kept between keystrokes
-    // and made again only when the list no longer holds a hit where they say.
-    const auto position = [this](const QString &id) -> qsizetype {
-        const auto found = m_positions.constFind(id);
-        if (found == m_positions.cend() || *found >= m_meetings.size() || m_meetings.at(*found).id != id)
+QList<NoteSearch::SearchResult> NoteSearch::lookUp(
+    const QList<Meeting> &meetings, const QList<MeetingIndex::Hit> &hits, std::shared_ptr<const Positions> &positions)
+{
+    // Each hit is looked up in the list by its id: the places are kept between keystrokes and
+    // made again only when the list no longer holds a hit where they say.
+    const auto position = [&](const QString &id) -> qsizetype {
+        if (!positions)
+            return -1;
+        const auto found = positions->constFind(id);
+        if (found == positions->cend() || *found >= meetings.size() || meetings.at(*found).id != id)
             return -1;
         return *found;
     };
+    QList<SearchResult> results;
     bool remade = false;
-    for (const MeetingIndex::Hit &hit : *hits) {
+    for (const MeetingIndex::Hit &hit : hits) {
         qsizetype at = position(hit.id);
         if (at < 0 && !remade) {
-            remakePositions();
+            positions = positionsOf(meetings);
             remade = true;
             at = position(hit.id);
         }
         if (at >= 0)
-            results.append(SearchResult{m_meetings.at(at), hit.snippet});
+            results.append(SearchResult{meetings.at(at), hit.snippet});
     }
     return results;
 }
 
-void NoteSearch::remakePositions() const
+std::shared_ptr<const NoteSearch::Positions> NoteSearch::positionsOf(const QList<Meeting> &meetings)
 {
     // When two meetings share an id, the first one wins.
-    m_positions.clear();
-    m_positions.reserve(m_meetings.size());
-    for (qsizetype i = 0; i < m_meetings.size(); ++i)
-        if (!m_positions.contains(m_meetings.at(i).id))
-            m_positions.insert(m_meetings.at(i).id, i);
+    auto made = std::make_shared<Positions>();
+    made->reserve(meetings.size());
+    for (qsizetype i = 0; i < meetings.size(); ++i)
+        if (!made->contains(meetings.at(i).id))
+            made->insert(meetings.at(i).id, i);
+    return made;
+}
+
+NoteSearch::Lookup NoteSearch::lookup() const
+{
+    return Lookup{m_meetings, m_positions};
+}
+
+NoteSearch::Answer NoteSearch::answer(MeetingIndex &index, const QString &query, Lookup lookup)
+{
+    Answer answer;
+    answer.hits = hitsFor(index, query);
+    const QString trimmed = TextKit::trimSpacesAndTabs(query);
+    if (answer.hits && !trimmed.isEmpty())
+        answer.results = lookUp(lookup.meetings, *answer.hits, lookup.positions);
+    else if (!answer.hits)
+        answer.results = titleMatches(lookup.meetings, scanForm(trimmed));
+    answer.lookup = std::move(lookup);
+    return answer;
+}
+
+QList<NoteSearch::SearchResult> NoteSearch::resultsOf(const QString &query, Answer answer) const
+{
+    // The same list, not an equal one: the store publishes a new list for every change, and a
+    // list held by the answer cannot have been freed and its place taken by another.
+    const bool sameList = answer.lookup.meetings.constData() == m_meetings.constData()
+        && answer.lookup.meetings.size() == m_meetings.size();
+    if (!sameList)
+        return resultsFor(query, answer.hits);
+    const QString trimmed = TextKit::trimSpacesAndTabs(query);
+    if (trimmed.isEmpty())
+        return {};
+    if (!answer.hits)
+        return scanResults(scanForm(trimmed), std::move(answer.results));
+    if (answer.lookup.positions)
+        m_positions = std::move(answer.lookup.positions);
+    return std::move(answer.results);
 }
 
 QList<Meeting> NoteSearch::search(const QString &query) const

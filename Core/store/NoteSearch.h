@@ -55,6 +55,29 @@ public:
         const std::optional<QList<MeetingIndex::Hit>> &hits) const;
     // The index of the moment, to ask on another thread.
     [[nodiscard]] MeetingIndex &index() const { return m_index(); }
+
+    // The meeting ids' places in a list, as last made: the first place where an id is listed twice.
+    using Positions = QHash<QString, qsizetype>;
+    // What a worker needs to look the hits up without the main thread: a shared copy of the list
+    // of the moment and the places last made (main thread).
+    struct Lookup {
+        QList<Meeting> meetings;
+        std::shared_ptr<const Positions> positions;
+    };
+    [[nodiscard]] Lookup lookup() const;
+    // The index's hits for the query and the results they give in the lookup's list (any thread);
+    // the places are made again there when they no longer hold a hit. When the index cannot
+    // answer, the meetings whose title holds the text.
+    struct Answer {
+        std::optional<QList<MeetingIndex::Hit>> hits;
+        QList<SearchResult> results;
+        Lookup lookup;
+    };
+    [[nodiscard]] static Answer answer(MeetingIndex &index, const QString &query, Lookup lookup);
+    // The results of an answer (main thread): as the worker found them while the list is the one
+    // it was asked over, else made again from the hits; the places made there are kept. Without
+    // hits, as searchResults() gives them (the titles found there, and the scan of the files).
+    [[nodiscard]] QList<SearchResult> resultsOf(const QString &query, Answer answer) const;
     // The meetings whose title, AI note or transcript holds the text, in list order.
     QList<Meeting> search(const QString &query) const;
 
@@ -84,8 +107,15 @@ public:
 
 private:
     struct Scan;
-    QList<SearchResult> scanResults(const QString &needle) const;
-    void remakePositions() const;
+    // `titles`: the meetings of the list whose title holds the text, when a worker found them.
+    QList<SearchResult> scanResults(const QString &needle, std::optional<QList<SearchResult>> titles = {}) const;
+    // The first meetings of a list whose title holds the text, in list order (any thread).
+    static QList<SearchResult> titleMatches(const QList<Meeting> &meetings, const QString &needle);
+    // The hits' meetings in a list, by the places given, made again (once) when one is missing.
+    static QList<SearchResult> lookUp(const QList<Meeting> &meetings,
+        const QList<MeetingIndex::Hit> &hits,
+        std::shared_ptr<const Positions> &positions);
+    static std::shared_ptr<const Positions> positionsOf(const QList<Meeting> &meetings);
 
     const QList<Meeting> &m_meetings;
     const MeetingLibrary &m_library;
@@ -95,7 +125,9 @@ private:
     QList<Meeting> m_synced;
     QList<MeetingIndexInput> m_syncedInputs;
     mutable std::shared_ptr<Scan> m_scan; // the last scan asked for
-    mutable QHash<QString, qsizetype> m_positions; // meeting id → place in the list, as last made
+    // Meeting id → place in the list, as last made; shared with the workers that look hits up,
+    // never changed once made.
+    mutable std::shared_ptr<const Positions> m_positions;
     QPointer<QObject> m_scanContext;
     std::function<void()> m_scanned;
 };

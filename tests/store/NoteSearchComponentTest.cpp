@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace {
@@ -191,6 +192,75 @@ TEST_F(NoteSearchComponentTest, WithoutAnAnsweringIndexTitlesAnswerAtOnceAndTheF
     scanning.syncIndex();
     EXPECT_EQ(ids(scanning.searchResults(QStringLiteral("budget"))), QStringList{kFirst});
     ASSERT_TRUE(waitUntil([&] { return scans == 2; }));
+}
+
+// The search the window makes: the index asked and the hits looked up on another thread, over
+// the list of that moment, then taken on this one. The results are those of the list published
+// by then, whether the index answers or not.
+TEST_F(NoteSearchComponentTest, AnAnswerMadeElsewhereGivesTheResultsOfTheListOfTheMoment)
+{
+    const QString third = QStringLiteral("2025-03-03_10-00-00");
+    meeting(kFirst, {{QStringLiteral("meta.json"), R"({"title":"Budget di marzo"})"}});
+    meeting(kSecond, {{QStringLiteral("notes.md"), "# Due\nil budget approvato"}});
+    meeting(third, {{QStringLiteral("transcript.txt"), "si parla di altro"}});
+    load();
+    const QString path = tempPath(QStringLiteral("broken-index.sqlite"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    MeetingIndex broken(path);
+    NoteSearch scanning(m_meetings, m_library, [&broken]() -> MeetingIndex & { return broken; });
+    QObject context;
+    int scans = 0;
+    scanning.setScanned(&context, [&scans] { ++scans; });
+    m_search.syncIndex();
+    scanning.syncIndex();
+    m_index->waitForIdle();
+    broken.waitForIdle();
+
+    const auto elsewhere = [](MeetingIndex &index, const QString &query, NoteSearch::Lookup lookup) {
+        return std::async(std::launch::async, [&index, query, lookup = std::move(lookup)] {
+            return NoteSearch::answer(index, query, lookup);
+        }).get();
+    };
+    const auto shown = [](const QList<NoteSearch::SearchResult> &results) {
+        QStringList out;
+        for (const NoteSearch::SearchResult &result : results)
+            out.append(result.meeting.id + u' ' + result.meeting.title + u' ' + result.snippet);
+        return out;
+    };
+    const auto ids = [](const QList<NoteSearch::SearchResult> &results) {
+        QStringList out;
+        for (const NoteSearch::SearchResult &result : results)
+            out.append(result.meeting.id);
+        return out;
+    };
+
+    // Nothing changed meanwhile: the same results as asked here, snippets included.
+    for (const QString &query : {QStringLiteral("budget"), QStringLiteral(" \t"), QStringLiteral("nessuno")})
+        EXPECT_EQ(shown(m_search.resultsOf(query, elsewhere(*m_index, query, m_search.lookup()))),
+            shown(m_search.searchResults(query)))
+            << query.toStdString();
+    const QList<NoteSearch::SearchResult> titles
+        = scanning.resultsOf(QStringLiteral("budget"), elsewhere(broken, QStringLiteral("budget"), scanning.lookup()));
+    EXPECT_EQ(shown(titles), QStringList{kFirst + QStringLiteral(" Budget di marzo ")});
+    ASSERT_TRUE(waitUntil([&] { return scans == 1; }));
+    const QList<NoteSearch::SearchResult> scanned
+        = scanning.resultsOf(QStringLiteral("budget"), elsewhere(broken, QStringLiteral("budget"), scanning.lookup()));
+    EXPECT_EQ(ids(scanned), (QStringList{kSecond, kFirst}));
+    EXPECT_EQ(shown(scanned), shown(scanning.searchResults(QStringLiteral("budget"))));
+
+    // A new list published while the worker looked: a meeting gone and one retitled.
+    const NoteSearch::Lookup before = m_search.lookup();
+    const NoteSearch::Lookup beforeScan = scanning.lookup();
+    put(folder(kFirst) + QStringLiteral("/meta.json"), R"({"title":"Budget di aprile"})");
+    QDir(folder(kSecond)).removeRecursively();
+    load();
+    const QList<NoteSearch::SearchResult> indexed
+        = m_search.resultsOf(QStringLiteral("budget"), elsewhere(*m_index, QStringLiteral("budget"), before));
+    EXPECT_EQ(shown(indexed), QStringList{kFirst + QStringLiteral(" Budget di aprile ") + indexed.value(0).snippet});
+    EXPECT_EQ(shown(indexed), shown(m_search.searchResults(QStringLiteral("budget"))));
+    EXPECT_EQ(
+        shown(scanning.resultsOf(QStringLiteral("budget"), elsewhere(broken, QStringLiteral("budget"), beforeScan))),
+        QStringList{kFirst + QStringLiteral(" Budget di aprile ")});
 }
 
 // How a note write is made to fail, and what must stay on disk afterwards.

@@ -62,9 +62,11 @@ Rectangle {
             }
             SidebarTextButton {
                 objectName: "selectAllButton"
-                text: bar.model && bar.model.allSelected ? qsTr("Deseleziona tutte") : qsTr("Seleziona tutte")
+                // Read only while the bar shows: with a search typed, the model asks the index
+                // for the meetings it could select, and the hidden bar follows every keystroke.
+                text: bar.visible && bar.model && bar.model.allSelected ? qsTr("Deseleziona tutte") : qsTr("Seleziona tutte")
                 tint: ThemeManager.accent
-                enabled: bar.model !== null && bar.model.canSelectAll
+                enabled: bar.visible && bar.model !== null && bar.model.canSelectAll
                 onClicked: bar.model.toggleAll()
             }
             SidebarTextButton {

@@ -890,8 +890,18 @@ void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, int> nextIndex)
     // Most of a long list going or coming at once (a search begun or ended over the navigation
     // list): the rows are replaced whole, which costs the view only the rows in sight, where
     // taking out or putting in the runs between the kept ones moves the long list once per run.
-    const qsizetype kept
-        = std::ranges::count_if(m_rows, [&wanted](const SidebarRow &row) { return wanted.contains(row.key); });
+    // When no key is listed twice, the rows kept are the keys both lists hold, counted over the
+    // shorter list (a few hundred hits against the whole navigation list). Otherwise every row is
+    // read, through a const view: the rows may share their data with the navigation list kept
+    // while searching, and a non-const pass would copy them all.
+    qsizetype kept = 0;
+    if (m_index.size() == m_rows.size() && wanted.size() <= m_index.size()) {
+        for (auto key = wanted.keyBegin(); key != wanted.keyEnd(); ++key)
+            kept += m_index.contains(*key) ? 1 : 0;
+    } else {
+        kept = std::ranges::count_if(std::as_const(m_rows),
+            [&wanted](const SidebarRow &row) { return wanted.contains(row.key); });
+    }
     const bool mostGo = m_rows.size() - kept > wholeReplacement && kept < m_rows.size() / 2;
     const bool mostCome = next.size() - kept > wholeReplacement && kept < next.size() / 2;
     if (mostGo || mostCome) {
