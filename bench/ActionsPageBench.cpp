@@ -110,8 +110,9 @@ void reloadUnchanged(benchmark::State &state)
     for (auto _ : state) {
         const double before = BenchWorkspace::threadCpuMs();
         page.reloadActions();
+        // Blocks until the result is posted: a loop with a time limit would spin and count.
         while (lib.store.isLookingAtNotes())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         cpu.push_back(BenchWorkspace::threadCpuMs() - before);
     }
     BenchWorkspace::reportPercentiles(state, cpu, "main_cpu_");
