@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -98,13 +99,23 @@ void updateAfterToggle(benchmark::State &state)
     state.counters["resets"] = resets;
 }
 
+// The look at every note a page asks for when it appears, until its result is in: the notes are
+// stamped on the reading pool; the counter is what the main thread spent meanwhile.
 void reloadUnchanged(benchmark::State &state)
 {
     Library &lib = actionsLibrary();
     ActionsViewModel page(&lib.store);
     whole(page);
-    for (auto _ : state)
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        const double before = BenchWorkspace::threadCpuMs();
         page.reloadActions();
+        // Blocks until the result is posted: a loop with a time limit would spin and count.
+        while (lib.store.isLookingAtNotes())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        cpu.push_back(BenchWorkspace::threadCpuMs() - before);
+    }
+    BenchWorkspace::reportPercentiles(state, cpu, "main_cpu_");
 }
 
 void statFloor(benchmark::State &state)

@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -96,6 +97,13 @@ void reportPercentiles(benchmark::State &state, std::vector<double> samples, con
     std::sort(samples.begin(), samples.end());
     state.counters[prefix + "median_ms"] = samples[samples.size() / 2];
     state.counters[prefix + "p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace BenchWorkspace

@@ -40,4 +40,8 @@ void backdate(const QString &root);
 // and "<prefix>p99_ms"; nothing when there are none.
 void reportPercentiles(benchmark::State &state, std::vector<double> samples, const std::string &prefix = {});
 
+// The CPU time the calling thread has used, in milliseconds: what a main thread spends, apart
+// from what workers do meanwhile.
+double threadCpuMs();
+
 } // namespace BenchWorkspace

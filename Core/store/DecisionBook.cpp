@@ -40,6 +40,11 @@ RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings)
     return sortFromCache(m_cache.rebuild(meetings, &ActionBook::noteStamps));
 }
 
+RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings, const QSet<QString> &changed)
+{
+    return sortFromCache(m_cache.rebuild(meetings, &ActionBook::noteStamps, &changed));
+}
+
 RowChanges DecisionBook::meetingChanged(const QList<Meeting> &meetings, const QString &meetingID)
 {
     // The list shown shares the cache's rows: let go of it first, or the edit copies them all.

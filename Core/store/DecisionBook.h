@@ -16,6 +16,10 @@ public:
 
     // Up to date with the meetings and the notes as they stand on disk.
     RowChanges rebuild(const QList<Meeting> &meetings);
+    // The same when the notes of no meeting outside `changed` changed since the last rebuild.
+    RowChanges rebuild(const QList<Meeting> &meetings, const QSet<QString> &changed);
+    // What it knows of every meeting's notes, for a look for changes on another thread.
+    [[nodiscard]] MeetingItemCache<DecisionItem>::Known known() const { return m_cache.known(); }
     // The same after the fields of one meeting changed (its date, say) and no note did.
     RowChanges meetingChanged(const QList<Meeting> &meetings, const QString &meetingID);
     void releaseMeetings() { m_cache.releaseMeetings(); }

@@ -415,8 +415,12 @@ std::optional<QString> MeetingStore::title(const QString &meetingDir)
 
 void MeetingStore::reloadDecisions()
 {
+    publishDecisions(m_decisionBook.rebuild(m_meetings));
+}
+
+void MeetingStore::publishDecisions(const RowChanges &changes)
+{
     ++m_generation;
-    const RowChanges changes = m_decisionBook.rebuild(m_meetings);
     // One change per rebuild, also when nothing changed.
     Q_EMIT objectWillChange();
     Q_EMIT decisionsChanged();

@@ -392,6 +392,16 @@ public:
     // Rebuilds the list from the notes of every meeting, then recounts the badge. Observers
     // hear of every rebuild, also one that finds the same list.
     void reloadActions();
+    // The same as reloadActions() (with `actions`) and reloadDecisions() (with `decisions`), for
+    // a page that appears: every note's stamps are looked at on the reading pool, and this thread reads
+    // again only the notes found changed, on a later turn. Small libraries are looked at here
+    // and at once. Calls made while one runs are folded into one more after it; none starts
+    // while a background reload runs, which reads every note itself.
+    void reloadNotesInBackground(bool actions, bool decisions);
+    // Whether such a look is under way.
+    [[nodiscard]] bool isLookingAtNotes() const { return m_notesLook.running; }
+    // From how many meetings the notes are looked at off this thread (tests force small ones).
+    void setNotesLookOffThreadFrom(qsizetype meetings) { m_notesLook.offThreadFrom = meetings; }
     // Where one meeting's actions stand in actions(): the first and how many (none when it has
     // none). Not const: the store lays its list out by meeting when first asked after a change.
     std::pair<qsizetype, qsizetype> actionRangeOf(const QString &meetingID) { return m_actionBook.rangeOf(meetingID); }
@@ -606,6 +616,16 @@ private:
     // thread: a background result read before it is stale.
     quint64 m_generation = 0;
     bool m_loaded = false; // a reload of either kind was published
+    struct NotesLook {
+        bool running = false;
+        bool again = false; // asked for while one ran
+        bool actions = false; // what the next one brings up to date
+        bool decisions = false;
+        qsizetype offThreadFrom = 2000;
+    } m_notesLook;
+    struct NotesLookResult;
+    void takeNotesLook(const NotesLookResult &result);
+    void publishDecisions(const RowChanges &changes);
     struct BackgroundReload {
         bool running = false;
         bool again = false; // asked for while one ran

@@ -1,9 +1,93 @@
 // The actions, through the action book: each change it makes is published here.
 #include "Core/store/MeetingStore.h"
 
+#include "Core/store/ReadingPool.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <numeric>
+
 void MeetingStore::reloadActions()
 {
     publishActions(m_actionBook.rebuild());
+}
+
+struct MeetingStore::NotesLookResult {
+    std::optional<QSet<QString>> actions;
+    std::optional<QSet<QString>> decisions;
+};
+
+void MeetingStore::reloadNotesInBackground(bool actions, bool decisions)
+{
+    if (!actions && !decisions)
+        return;
+    if (m_notesLook.running) {
+        m_notesLook.again = true;
+        m_notesLook.actions = m_notesLook.actions || actions;
+        m_notesLook.decisions = m_notesLook.decisions || decisions;
+        return;
+    }
+    // The reload reads every note, and an edit made while it runs would have it read again.
+    if (m_background.running)
+        return;
+    if (m_meetings.size() < m_notesLook.offThreadFrom) {
+        if (actions)
+            reloadActions();
+        if (decisions)
+            reloadDecisions();
+        return;
+    }
+    m_notesLook.running = true;
+    // Shared copies: what this thread changes meanwhile detaches from them.
+    const QList<Meeting> meetings = m_meetings;
+    std::optional<ActionBook::Cache::Known> actionsKnown;
+    if (actions)
+        actionsKnown = m_actionBook.cache().known();
+    std::optional<MeetingItemCache<DecisionItem>::Known> decisionsKnown;
+    if (decisions)
+        decisionsKnown = m_decisionBook.known();
+    QPointer<MeetingStore> self(this);
+    // Stamped on the reading pool from a thread of the shared one, which waits for it.
+    QtConcurrent::run([meetings, actionsKnown, decisionsKnown] {
+        QList<qsizetype> all(meetings.size());
+        std::iota(all.begin(), all.end(), qsizetype(0));
+        const QList<MeetingFolder::NoteStamps> stamps
+            = QtConcurrent::blockingMapped<QList<MeetingFolder::NoteStamps>>(&ReadingPool::shared(),
+                all,
+                [&meetings](qsizetype i) { return ActionBook::noteStamps(meetings[i]); });
+        NotesLookResult result;
+        if (actionsKnown)
+            result.actions = ActionBook::Cache::changedAmong(*actionsKnown, meetings, stamps);
+        if (decisionsKnown)
+            result.decisions = MeetingItemCache<DecisionItem>::changedAmong(*decisionsKnown, meetings, stamps);
+        return result;
+    }).then(this, [self](const NotesLookResult &result) {
+        if (self)
+            self->takeNotesLook(result);
+    });
+}
+
+void MeetingStore::takeNotesLook(const NotesLookResult &result)
+{
+    m_notesLook.running = false;
+    // A reload begun since reads every note; it publishes the lists itself.
+    if (!m_background.running) {
+        if (result.actions) {
+            const RowChanges changes = m_actionBook.rebuild(&ActionBook::noteStamps, &*result.actions);
+            // The badge counts again the meetings read again and those whose rows came or went.
+            QSet<QString> counted = *result.actions;
+            for (const QStringList *ids : {&changes.added, &changes.changed, &changes.removed})
+                for (const QString &id : *ids)
+                    counted.insert(id.section(u'|', 0, -3));
+            publishActions(changes, &counted);
+        }
+        if (result.decisions)
+            publishDecisions(m_decisionBook.rebuild(m_meetings, *result.decisions));
+    }
+    if (std::exchange(m_notesLook.again, false))
+        reloadNotesInBackground(std::exchange(m_notesLook.actions, false), std::exchange(m_notesLook.decisions, false));
 }
 
 void MeetingStore::publishActions(const RowChanges &changes, const QSet<QString> *meetings, bool counted)

@@ -2,12 +2,14 @@
 #include "Core/store/MeetingStore.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/MeetingFixtures.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -321,6 +323,110 @@ TEST_F(IncrementalReloadTest, aProjectChangedOnDiskMovesTheActionsAndRereadsChan
     beta.sort();
     EXPECT_EQ(beta,
         QStringList({QStringLiteral("Due"), QStringLiteral("Un'altra cosa da fare"), QStringLiteral("Uno 0")}));
+}
+
+// The look at the notes a page asks for when it appears, made on the reading pool: with notes
+// changed on disk before it, an edit made through the store while it runs, and more looks asked
+// meanwhile, it ends with what a full read gives, the row signals take a list model there, and
+// a list not asked for is not published.
+TEST_F(IncrementalReloadTest, aLookAtTheNotesOffThisThreadEndsAsAFullRebuild)
+{
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
+    const QStringList folders = MeetingFixtures::generate(root(), 60);
+    ageEverything(root(), dayAgo);
+    const auto notesOf
+        = [&](int i, const char *file) -> QString { return root() + u'/' + folders[i] + u'/' + QLatin1String(file); };
+
+    struct Case {
+        const char *name;
+        bool actions;
+        bool decisions;
+        std::function<void()> beforeLook; // on disk
+        std::function<void(MeetingStore &)> whileLooking; // through the store
+        int asksMeanwhile;
+    };
+    const QList<Case> cases{
+        {"nothing changed", true, true, [] {}, {}, 0},
+        {"notes rewritten and removed",
+            true,
+            true,
+            [&] {
+                writeFile(notesOf(3, "notes.md"), "## Decisioni\n- Nuova decisione\n\n## Azioni\n- [ ] Nuova cosa\n");
+                setModified(notesOf(3, "notes.md"), dayAgo + 5);
+                ASSERT_TRUE(QFile::remove(notesOf(7, "notes.md")));
+                writeFile(notesOf(11, "mynotes.md"), "- [ ] Mia cosa\n");
+                setModified(notesOf(11, "mynotes.md"), dayAgo + 6);
+            },
+            {},
+            0},
+        {"an action toggled while looking",
+            true,
+            true,
+            [&] {
+                writeFile(notesOf(21, "notes.md"), "## Azioni\n- [ ] Dopo\n");
+                setModified(notesOf(21, "notes.md"), dayAgo + 7);
+            },
+            [](MeetingStore &store) { ASSERT_TRUE(store.toggleAction(store.actions().first())); },
+            0},
+        {"looks asked meanwhile fold into one",
+            true,
+            false,
+            [&] {
+                writeFile(notesOf(31, "notes.md"), "## Azioni\n- [x] Fatto\n");
+                setModified(notesOf(31, "notes.md"), dayAgo + 8);
+            },
+            {},
+            3},
+        {"decisions alone",
+            false,
+            true,
+            [&] {
+                writeFile(notesOf(41, "notes.md"), "## Decisioni\n- Un'altra\n");
+                setModified(notesOf(41, "notes.md"), dayAgo + 9);
+            },
+            {},
+            0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetingStore store;
+        store.setNotesLookOffThreadFrom(0);
+        store.reload();
+        store.reloadDecisions();
+        ASSERT_NO_FATAL_FAILURE(c.beforeLook());
+        const QList<ActionItem> actionsBefore = store.actions();
+        const QList<DecisionItem> decisionsBefore = store.decisions();
+        RowListener rows(store);
+        QSignalSpy actionsPublished(&store, &MeetingStore::actionsChanged);
+        QSignalSpy decisionsPublished(&store, &MeetingStore::decisionsChanged);
+
+        store.reloadNotesInBackground(c.actions, c.decisions);
+        ASSERT_TRUE(store.isLookingAtNotes());
+        // Nothing of the look is published on the turn that asks for it.
+        EXPECT_EQ(actionsPublished.count(), 0);
+        EXPECT_EQ(decisionsPublished.count(), 0);
+        int editsPublished = 0;
+        if (c.whileLooking) {
+            ASSERT_NO_FATAL_FAILURE(c.whileLooking(store));
+            editsPublished = int(actionsPublished.count());
+        }
+        for (int i = 0; i < c.asksMeanwhile; ++i)
+            store.reloadNotesInBackground(c.actions, c.decisions);
+        ASSERT_TRUE(waitUntil([&] { return !store.isLookingAtNotes(); }, std::chrono::seconds(20)));
+
+        const int looks = c.asksMeanwhile > 0 ? 2 : 1;
+        EXPECT_EQ(actionsPublished.count(), c.actions ? editsPublished + looks : 0);
+        EXPECT_EQ(decisionsPublished.count(), c.decisions ? looks : 0);
+        if (c.actions) {
+            expectRowsFollow(actionsBefore, store.actions(), rows.takeActions());
+        }
+        if (c.decisions) {
+            expectRowsFollow(decisionsBefore, store.decisions(), rows.takeDecisions());
+        }
+        if (c.actions && c.decisions) {
+            ASSERT_NO_FATAL_FAILURE(expectEqualsFullRebuild(store));
+        }
+    }
 }
 
 // An editor that saves a note in place within the same clock tick leaves size, time and inode

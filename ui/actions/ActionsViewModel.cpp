@@ -855,7 +855,7 @@ QString ActionsViewModel::groupLabel() const
 void ActionsViewModel::reloadActions()
 {
     if (m_store)
-        m_store->reloadActions();
+        m_store->reloadNotesInBackground(true, false);
 }
 
 void ActionsViewModel::pickGrouping(bool byProject)

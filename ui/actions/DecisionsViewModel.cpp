@@ -99,7 +99,7 @@ void DecisionsViewModel::setPickerQuery(const QString &query)
 void DecisionsViewModel::appeared()
 {
     if (m_store)
-        m_store->reloadDecisions();
+        m_store->reloadNotesInBackground(false, true);
 }
 
 void DecisionsViewModel::choose(const QString &project)

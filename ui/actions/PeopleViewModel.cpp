@@ -322,8 +322,7 @@ void PeopleViewModel::reloadNotes()
 {
     if (!m_store)
         return;
-    m_store->reloadActions();
-    m_store->reloadDecisions();
+    m_store->reloadNotesInBackground(true, true);
 }
 
 void PeopleViewModel::refresh()

@@ -96,8 +96,7 @@ void AnalyticsViewModel::today()
 
 void AnalyticsViewModel::appear()
 {
-    m_store.reloadActions();
-    m_store.reloadDecisions();
+    m_store.reloadNotesInBackground(true, true);
 }
 
 QString AnalyticsViewModel::meetingsCaption() const

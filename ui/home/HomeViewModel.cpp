@@ -225,7 +225,7 @@ void HomeViewModel::drawPhrase()
 void HomeViewModel::appeared()
 {
     if (m_store)
-        m_store->reloadActions();
+        m_store->reloadNotesInBackground(true, false);
 }
 
 QList<CalEvent> HomeViewModel::events() const

@@ -111,8 +111,7 @@ void ComparisonPageModel::appeared()
 {
     if (!m_store)
         return;
-    m_store->reloadActions();
-    m_store->reloadDecisions();
+    m_store->reloadNotesInBackground(true, true);
 }
 
 void ComparisonPageModel::chooseA(const QString &meetingID)

@@ -374,8 +374,7 @@ void FolderSummaryViewModel::reloadNotes()
     // making the sections brings the runs with them, and a change before then asks it again.
     if (!m_sectionsPending)
         ensureRuns();
-    store().reloadActions();
-    store().reloadDecisions();
+    store().reloadNotesInBackground(true, true);
 }
 
 QString FolderSummaryViewModel::dateText(const QDateTime &date)
