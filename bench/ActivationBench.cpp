@@ -18,18 +18,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 struct Library {
     QString root;
@@ -84,10 +76,10 @@ void activation(benchmark::State &state)
             file.close();
             state.ResumeTiming();
         }
-        const double before = threadCpuMs();
+        const double before = BenchWorkspace::threadCpuMs();
         lib.window->becameActive();
         Library::settle();
-        cpu.push_back(threadCpuMs() - before);
+        cpu.push_back(BenchWorkspace::threadCpuMs() - before);
     }
     BenchWorkspace::reportPercentiles(state, std::move(cpu), "main_cpu_");
     state.counters["meetings"] = double(lib.ids.size());

@@ -17,18 +17,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 void settle()
 {
@@ -84,10 +76,10 @@ void storeChangeWithCards(benchmark::State &state)
         meta.insert(QStringLiteral("title"), QStringLiteral("Titolo %1").arg(++round));
         (void)MeetingStore::writeMeta(folder, meta);
         state.ResumeTiming();
-        const double before = threadCpuMs();
+        const double before = BenchWorkspace::threadCpuMs();
         MeetingStore::shared().reload();
         settle();
-        cpu.push_back(threadCpuMs() - before);
+        cpu.push_back(BenchWorkspace::threadCpuMs() - before);
     }
     std::sort(cpu.begin(), cpu.end());
     if (!cpu.empty())

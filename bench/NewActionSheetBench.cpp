@@ -21,20 +21,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 void library()
 {
@@ -84,10 +76,10 @@ void keystroke(benchmark::State &state)
     for (auto _ : state) {
         const QString text = sentence.left(typed % sentence.size() + 1);
         ++typed;
-        const double before = threadCpuMs();
+        const double before = BenchWorkspace::threadCpuMs();
         field->setProperty("text", text);
         QCoreApplication::processEvents();
-        cpu.push_back(threadCpuMs() - before);
+        cpu.push_back(BenchWorkspace::threadCpuMs() - before);
     }
     BenchWorkspace::reportPercentiles(state, std::move(cpu), "main_cpu_");
     state.counters["meetings"] = double(MeetingStore::shared().meetings().size());

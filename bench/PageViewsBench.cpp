@@ -404,14 +404,6 @@ void registerTicks()
         ->Unit(benchmark::kMillisecond);
 }
 
-// The processor time this thread has used.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // A page's view model alone over the same store, made as the page makes it: the main thread's
 // work (main_ms), the memory it holds (added_MB), and for a model that finishes on a worker the
 // time until it has (ready_ms) and the longest the main thread was busy in one turn of its
@@ -437,9 +429,9 @@ void modelCase(const char *name, std::function<std::unique_ptr<Model>()> make, s
                 if (ready) {
                     double longest = 0;
                     while (!ready(*model) && clock.elapsed() < 60000) {
-                        const double turn = threadCpuMs();
+                        const double turn = BenchWorkspace::threadCpuMs();
                         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-                        longest = std::max(longest, threadCpuMs() - turn);
+                        longest = std::max(longest, BenchWorkspace::threadCpuMs() - turn);
                     }
                     readyMs.push_back(double(clock.nsecsElapsed()) / 1e6);
                     turnMs.push_back(longest);

@@ -22,7 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -65,13 +64,6 @@ Window &window()
     return *s_window;
 }
 
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // The meeting page in view, found through the visual tree (it is a loader's item; the page it
 // replaced may still be there, hidden, until it is torn down).
 QQuickItem *pageIn(QQuickItem *item)
@@ -110,14 +102,14 @@ void select(benchmark::State &state, const std::function<QString(int)> &idAt)
     for (auto _ : state) {
         const QString id = idAt(next++);
         QElapsedTimer clock;
-        const double cpuBefore = threadCpuMs();
+        const double cpuBefore = BenchWorkspace::threadCpuMs();
         clock.start();
         w.model->openMeeting(id);
         loop.exec();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         samples.push_back(ms);
-        cpu.push_back(threadCpuMs() - cpuBefore);
+        cpu.push_back(BenchWorkspace::threadCpuMs() - cpuBefore);
         if (w.model->pageMeetingID() != id)
             state.SkipWithError("the page shows another meeting");
         state.PauseTiming();

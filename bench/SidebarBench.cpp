@@ -20,20 +20,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kProjects = 200;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // Until the work started on other threads has come back and been handed over.
 void settle()
@@ -148,7 +140,7 @@ void searchKeystroke(benchmark::State &state)
         settle();
         built(model);
         state.ResumeTiming();
-        const double before = threadCpuMs();
+        const double before = BenchWorkspace::threadCpuMs();
         if (kind == 0)
             lib.view->setSearchText(QStringLiteral("b"));
         else if (kind == 2)
@@ -157,7 +149,7 @@ void searchKeystroke(benchmark::State &state)
             lib.view->setSearchText(longer ? QStringLiteral("budget") : QStringLiteral("budgets"));
         settle();
         built(model);
-        cpu.push_back(threadCpuMs() - before);
+        cpu.push_back(BenchWorkspace::threadCpuMs() - before);
         longer = !longer;
         benchmark::DoNotOptimize(model.rowCount());
     }
@@ -182,9 +174,9 @@ void actionTick(benchmark::State &state)
         const ActionItem item = lib.store.actions().at(lib.store.actions().size() / 2);
         (void)lib.store.toggleAction(item);
         state.ResumeTiming();
-        const double before = threadCpuMs();
+        const double before = BenchWorkspace::threadCpuMs();
         QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
-        cpu.push_back(threadCpuMs() - before);
+        cpu.push_back(BenchWorkspace::threadCpuMs() - before);
         benchmark::DoNotOptimize(model.rowCount());
     }
     std::sort(cpu.begin(), cpu.end());

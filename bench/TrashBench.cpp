@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QThreadPool>
 
-#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,13 +69,6 @@ void emptyTrash(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // One library of `count` meetings for both directions, made once, with the window's content
@@ -152,15 +144,15 @@ void trashOne(benchmark::State &state, bool timeTrash)
             state.SkipWithError("meeting not listed");
             break;
         }
-        double before = threadCpuMs();
+        double before = BenchWorkspace::threadCpuMs();
         if (timeTrash)
             state.ResumeTiming();
         const bool trashed = lib.store->trash(*meeting).has_value();
-        const double written = threadCpuMs();
+        const double written = BenchWorkspace::threadCpuMs();
         patched(*lib.sidebar);
         if (timeTrash) {
             state.PauseTiming();
-            cpu.push_back(threadCpuMs() - before);
+            cpu.push_back(BenchWorkspace::threadCpuMs() - before);
             storeCpu.push_back(written - before);
         }
         const std::optional<Meeting> inTrash = listed(lib.store->trashedMeetings(), id);
@@ -169,15 +161,15 @@ void trashOne(benchmark::State &state, bool timeTrash)
             break;
         }
         settle(*lib.sidebar);
-        before = threadCpuMs();
+        before = BenchWorkspace::threadCpuMs();
         if (!timeTrash)
             state.ResumeTiming();
         const bool restored = lib.store->restore(*inTrash).has_value();
-        const double back = threadCpuMs();
+        const double back = BenchWorkspace::threadCpuMs();
         patched(*lib.sidebar);
         if (!timeTrash) {
             state.PauseTiming();
-            cpu.push_back(threadCpuMs() - before);
+            cpu.push_back(BenchWorkspace::threadCpuMs() - before);
             storeCpu.push_back(back - before);
         }
         if (!restored) {
@@ -217,21 +209,21 @@ void floorMoveOne(benchmark::State &state, bool timeTrash)
         const QString id = lib.ids.at(next++ % lib.ids.size());
         const QString home = lib.root + u'/' + id;
         const QString trashed = *trash + u'/' + id;
-        double before = threadCpuMs();
+        double before = BenchWorkspace::threadCpuMs();
         if (timeTrash)
             state.ResumeTiming();
         const bool out = LibraryFolders::moveReplacing(home, trashed);
         if (timeTrash) {
             state.PauseTiming();
-            cpu.push_back(threadCpuMs() - before);
+            cpu.push_back(BenchWorkspace::threadCpuMs() - before);
         }
-        before = threadCpuMs();
+        before = BenchWorkspace::threadCpuMs();
         if (!timeTrash)
             state.ResumeTiming();
         const bool back = out && LibraryFolders::moveNoReplace(trashed, home);
         if (!timeTrash) {
             state.PauseTiming();
-            cpu.push_back(threadCpuMs() - before);
+            cpu.push_back(BenchWorkspace::threadCpuMs() - before);
         }
         if (!back) {
             state.SkipWithError("not moved");
