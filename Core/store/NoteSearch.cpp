@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 
 #include <sys/stat.h>
 
@@ -316,7 +317,13 @@ QList<MeetingIndexInput> NoteSearch::inputsFor(const QList<Meeting> &meetings, c
             inputs.append(one(meeting));
         return inputs;
     }
-    return QtConcurrent::blockingMapped<QList<MeetingIndexInput>>(&ReadingPool::shared(), meetings, one);
+    // Each in its place: a list collected as results come would grow past its size.
+    QList<MeetingIndexInput> inputs(meetings.size());
+    MeetingIndexInput *out = inputs.data();
+    QList<qsizetype> positions(meetings.size());
+    std::iota(positions.begin(), positions.end(), qsizetype(0));
+    QtConcurrent::blockingMap(&ReadingPool::shared(), positions, [&](qsizetype i) { out[i] = one(meetings.at(i)); });
+    return inputs;
 }
 
 MeetingIndexInput NoteSearch::libraryInput(const Meeting &meeting, const MeetingLibrary &library)
