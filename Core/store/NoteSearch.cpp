@@ -334,12 +334,9 @@ MeetingIndexInput NoteSearch::libraryInput(const Meeting &meeting, const Meeting
     // From the stamps the library took of the folder's files and the meeting's own fields, which
     // may have been edited since.
     MeetingIndexInput input = indexInput(meeting, QString());
-    input.makeFingerprint = [title = meeting.title,
-                                folderName = meeting.folderName,
-                                times = MeetingLibrary::FingerprintTimes::of(*stamps)] {
-        return MeetingLibrary::fingerprint(title, folderName, times);
-    };
-    input.fingerprintDigest = MeetingIndex::digest(input.makeFingerprint());
+    input.makeFingerprint = [folderName = meeting.folderName, times = MeetingLibrary::FingerprintTimes::of(*stamps)](
+                                const QString &title) { return MeetingLibrary::fingerprint(title, folderName, times); };
+    input.fingerprintDigest = MeetingIndex::digest(input.fingerprintText());
     return input;
 }
 

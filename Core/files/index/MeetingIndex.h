@@ -21,11 +21,12 @@ struct MeetingIndexInput {
     QString fingerprint;
     std::function<QString()> body;
     // A library's worth of fingerprints is not kept as text: when `makeFingerprint` is set, it
-    // makes the text again for a write and `fingerprintDigest` (its digest) stands for it.
-    std::function<QString()> makeFingerprint;
+    // makes the text again from the title for a write and `fingerprintDigest` (its digest)
+    // stands for it.
+    std::function<QString(const QString &title)> makeFingerprint;
     quint64 fingerprintDigest = 0;
 
-    [[nodiscard]] QString fingerprintText() const { return makeFingerprint ? makeFingerprint() : fingerprint; }
+    [[nodiscard]] QString fingerprintText() const { return makeFingerprint ? makeFingerprint(title) : fingerprint; }
 };
 
 // The full-text index of every meeting's notes ("index.sqlite", SQLite FTS5). A cache that
