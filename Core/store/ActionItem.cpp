@@ -65,12 +65,12 @@ void ActionItem::stampKeys()
         keys.dueDay = due->toLocalTime().date().toJulianDay();
     }
     keys.meetingMSecs = meetingDate.toMSecsSinceEpoch();
-    keys.valid = true;
+    keysStamped.value = true;
 }
 
 ActionItem::Keys ActionItem::sortKeys() const
 {
-    if (keys.valid)
+    if (keysStamped.value)
         return keys;
     ActionItem copy;
     copy.due = due;

@@ -44,6 +44,13 @@ struct ActionItem {
     ActionState state = ActionState::none;
     bool done = false;
     bool hasTime = false;
+    // Whether `keys` hold what stampKeys() took; beside the other small fields, where it takes
+    // no room of its own. Derived, like the keys: never compared.
+    struct Stamped {
+        bool value = false;
+        friend bool operator==(Stamped, Stamped) { return true; }
+    };
+    Stamped keysStamped;
 
     // Sort and day keys, taken once when the item is read: turning a local time into an instant
     // reads the zone file's status each time, too slow for a sort of every action.
@@ -51,7 +58,6 @@ struct ActionItem {
         qint64 dueMSecs = std::numeric_limits<qint64>::max(); // no due date: the distant future
         qint64 dueDay = 0; // the local calendar day of `due` as a Julian day; 0 without one
         qint64 meetingMSecs = 0;
-        bool valid = false;
 
         // Derived from the fields compared beside them.
         friend bool operator==(const Keys &, const Keys &) { return true; }

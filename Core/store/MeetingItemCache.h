@@ -11,6 +11,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTimeZone>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -77,7 +78,7 @@ public:
         for (qsizetype k = 0; k < toStamp.size(); ++k) {
             const Meeting &meeting = meetings[toStamp[k]];
             const auto found = m_entries.constFind(meeting.id);
-            const bool unread = found != m_entries.cend() && found->settled && found->stamps == stamps[k];
+            const bool unread = found != m_entries.cend() && found->settled && found->stamps == digestOf(stamps[k]);
             const Source source = Source::of(meeting);
             if (unread && found->source == source)
                 continue;
@@ -179,7 +180,7 @@ public:
             const Meeting &meeting = meetings[toParse[k]];
             Entry &entry = m_entries[meeting.id];
             entry.source = Source::of(meeting);
-            entry.stamps = parseStamps[k];
+            entry.stamps = digestOf(parseStamps[k]);
             entry.settled = parseStamps[k].notes.settled(readAt) && parseStamps[k].myNotes.settled(readAt);
             entry.count = parsed[k].size();
         }
@@ -212,13 +213,13 @@ public:
         Entry &entry = m_entries[meetingID];
         const qint64 readAt = FileStamp::fileSystemNow();
         const NoteStamps stamps = stampsOf(meeting);
-        if (entry.settled && entry.stamps == stamps)
+        if (entry.settled && entry.stamps == digestOf(stamps))
             return {};
         const QList<Item> parsed = m_parse(meeting);
         const RowChanges changes
             = RowChanges::between(rowsOf(meetingID), parsed, [](const Item &item) { return item.id; });
         replaceRows(index, entry.count, parsed);
-        entry.stamps = stamps;
+        entry.stamps = digestOf(stamps);
         entry.settled = stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt);
         entry.count = parsed.size();
         return changes;
@@ -268,7 +269,7 @@ public:
                 changes.reordered = true;
         }
         entry->source = Source::of(meeting);
-        entry->stamps = stamps;
+        entry->stamps = digestOf(stamps);
         entry->settled = stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt);
         entry->count = after;
         m_seen = meetings;
@@ -327,7 +328,7 @@ public:
             m_items[start + k] = parsed[k];
         m_entries.insert(meetingID,
             Entry{Source::of(meeting),
-                stamps,
+                digestOf(stamps),
                 stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt),
                 parsed.size()});
         m_seen = meetings;
@@ -350,7 +351,8 @@ public:
             if (const auto found = projects.constFind(id); found != projects.cend()) {
                 const std::optional<QString> project
                     = found.value().isEmpty() ? std::nullopt : std::optional(found.value());
-                m_entries[id].source.folderName = project;
+                Source &source = m_entries[id].source;
+                source.all = Source::withProject(source.butProject, project);
                 for (qsizetype k = start; k < start + count; ++k) {
                     if (m_items.at(k).folderName == project)
                         continue;
@@ -432,30 +434,51 @@ private:
     static constexpr qsizetype parallelFrom = 32;
 
     // The fields of a meeting its items are made from: a change of any other field (a web copy,
-    // a duration) leaves them as they are.
+    // a duration) leaves them as they are. Held as digests, as the full-text index holds its
+    // fingerprints: a copy of the fields for every meeting of a library takes megabytes. The
+    // date counts as written (day, time, zone), so the same moment written otherwise is read
+    // again.
     struct Source {
-        QString folder;
-        QString title;
-        QDateTime date;
-        std::optional<QString> folderName;
+        quint64 butProject = 0; // folder, title, date
+        quint64 all = 0; // and the project
 
         static Source of(const Meeting &meeting)
         {
-            return {meeting.folder, meeting.title, meeting.date, meeting.folderName};
+            const QDateTime &date = meeting.date;
+            const quint64 fields = qHashMulti(size_t(0x9e3779b97f4a7c15ULL),
+                meeting.folder,
+                meeting.title,
+                date.isValid(),
+                date.date().toJulianDay(),
+                date.time().msecsSinceStartOfDay(),
+                int(date.timeSpec()),
+                date.timeSpec() == Qt::LocalTime && date.isValid() && date.isDaylightTime(),
+                date.timeSpec() == Qt::OffsetFromUTC ? date.offsetFromUtc() : 0,
+                date.timeSpec() == Qt::TimeZone ? date.timeZone().id() : QByteArray());
+            return {fields, withProject(fields, meeting.folderName)};
         }
-        [[nodiscard]] bool sameButProject(const Source &other) const
+        static quint64 withProject(quint64 fields, const std::optional<QString> &folderName)
         {
-            return folder == other.folder && title == other.title && date == other.date;
+            return folderName ? qHashMulti(fields, true, *folderName) : qHashMulti(fields, false);
         }
+        [[nodiscard]] bool sameButProject(const Source &other) const { return butProject == other.butProject; }
         friend bool operator==(const Source &, const Source &) = default;
     };
 
     struct Entry {
         Source source;
-        NoteStamps stamps;
+        quint64 stamps = 0; // the digest of the notes' stamps its rows were read with
         bool settled = false;
         qsizetype count = 0; // its rows in the list
     };
+
+    static quint64 digestOf(const NoteStamps &stamps)
+    {
+        const auto one = [](size_t seed, const FileStamp &stamp) {
+            return qHashMulti(seed, stamp.exists, stamp.size, stamp.mtimeNs, stamp.inode);
+        };
+        return one(one(size_t(0x9e3779b97f4a7c15ULL), stamps.notes), stamps.myNotes);
+    }
 
     // Side by side on the thread pool, but a few on this thread: one edited note is not worth
     // waking the pool for.

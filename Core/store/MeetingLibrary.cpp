@@ -114,21 +114,17 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
         m_lastRead.insert(names[i]);
     struct Read {
         Meeting meeting;
-        QString fingerprint;
     };
     QList<Read> read = QtConcurrent::blockingMapped(&ReadingPool::shared(), stale, [&](qsizetype i) {
         Meeting meeting = MeetingFolder::read(prefix + names[i], names[i]);
         MeetingFolder::fillFallbackTitle(meeting);
-        QString print = fingerprint(meeting, stamps[i]);
-        return Read{std::move(meeting), std::move(print)};
+        return Read{std::move(meeting)};
     });
     for (qsizetype k = 0; k < stale.size(); ++k) {
         const qsizetype i = stale[k];
         Read &one = read[k];
         KeptText::keep(one.meeting, names[i]);
-        KeptText::keep(one.fingerprint);
-        m_entries.insert(names[i],
-            Entry{stamps[i], stamps[i].settled(readAt), one.fingerprint, one.meeting.title, one.meeting.folderName});
+        m_entries.insert(names[i], Entry{stamps[i], stamps[i].settled(readAt)});
     }
 
     if (stale.isEmpty() && names == m_listing)
@@ -222,8 +218,7 @@ std::optional<Meeting> MeetingLibrary::adopt(const QString &root, const QString 
     const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
     Meeting meeting = MeetingFolder::read(folder, name);
     MeetingFolder::fillFallbackTitle(meeting);
-    m_entries.insert(name,
-        Entry{stamps, stamps.settled(readAt), fingerprint(meeting, stamps), meeting.title, meeting.folderName});
+    m_entries.insert(name, Entry{stamps, stamps.settled(readAt)});
     m_listing.append(name);
     ListEdits::insertAt(m_sorted, sortedPlace(meeting), 1, meeting);
     m_lastRead = {name};
@@ -249,7 +244,7 @@ std::optional<MeetingLibrary::Reread> MeetingLibrary::reread(const QString &root
     const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
     Meeting meeting = MeetingFolder::read(folder, name);
     MeetingFolder::fillFallbackTitle(meeting);
-    *entry = Entry{stamps, stamps.settled(readAt), fingerprint(meeting, stamps), meeting.title, meeting.folderName};
+    *entry = Entry{stamps, stamps.settled(readAt)};
     m_lastRead = {name};
     if (meeting.date == m_sorted.at(oldPlace).date) {
         m_sorted[oldPlace] = meeting;
@@ -291,17 +286,6 @@ const MeetingFolder::Stamps *MeetingLibrary::stamps(const QString &meetingID) co
 {
     const auto found = m_entries.constFind(meetingID);
     return found == m_entries.cend() ? nullptr : &found->stamps;
-}
-
-QString MeetingLibrary::indexFingerprint(const Meeting &meeting) const
-{
-    const auto found = m_entries.constFind(meeting.id);
-    if (found == m_entries.cend())
-        return {};
-    // The stamps are the folder's as read; the meeting's own fields may have been edited since.
-    if (found->title != meeting.title || found->folderName != meeting.folderName)
-        return fingerprint(meeting, found->stamps);
-    return found->fingerprint;
 }
 
 QList<Meeting> MeetingLibrary::list(const QString &directory)
@@ -352,8 +336,14 @@ void MeetingLibrary::sortNewestFirst(QList<Meeting> &meetings)
 
 QString MeetingLibrary::fingerprint(const Meeting &meeting, const MeetingFolder::Stamps &stamps)
 {
-    const auto time = [](const FileStamp &stamp) { return Json::number(stamp.seconds(), true); };
-    return meeting.title + u'|' + meeting.folderName.value_or(QString()) + u'|' + QStringLiteral("notes.md:")
-        + time(stamps.notes) + u'|' + QStringLiteral("mynotes.md:") + time(stamps.myNotes) + u'|'
-        + QStringLiteral("transcript.txt:") + time(stamps.transcript);
+    return fingerprint(meeting.title, meeting.folderName, FingerprintTimes::of(stamps));
+}
+
+QString MeetingLibrary::fingerprint(
+    const QString &title, const std::optional<QString> &folderName, const FingerprintTimes &times)
+{
+    const auto time = [](double seconds) { return Json::number(seconds, true); };
+    return title + u'|' + folderName.value_or(QString()) + u'|' + QStringLiteral("notes.md:") + time(times.notes) + u'|'
+        + QStringLiteral("mynotes.md:") + time(times.myNotes) + u'|' + QStringLiteral("transcript.txt:")
+        + time(times.transcript);
 }

@@ -49,9 +49,6 @@ public:
     const QSet<QString> &lastRead() const { return m_lastRead; }
     // The stamps the last load took of a meeting it listed; null for any other.
     const MeetingFolder::Stamps *stamps(const QString &meetingID) const;
-    // The full-text index's fingerprint of a listed meeting from the stamps the last load took
-    // of its files; null when the meeting was not listed.
-    QString indexFingerprint(const Meeting &meeting) const;
 
     // Every meeting folder of a directory, read in full, in listing order.
     static QList<Meeting> list(const QString &directory);
@@ -61,6 +58,20 @@ public:
     static void sortNewestFirst(QList<Meeting> &meetings);
     // The index fingerprint from the times of the three note files.
     static QString fingerprint(const Meeting &meeting, const MeetingFolder::Stamps &stamps);
+    // What it is made of beside the meeting's title and project: held in place of the text,
+    // which is made again when the index writes it.
+    struct FingerprintTimes {
+        double notes = 0;
+        double myNotes = 0;
+        double transcript = 0;
+
+        static FingerprintTimes of(const MeetingFolder::Stamps &stamps)
+        {
+            return {stamps.notes.seconds(), stamps.myNotes.seconds(), stamps.transcript.seconds()};
+        }
+    };
+    static QString fingerprint(
+        const QString &title, const std::optional<QString> &folderName, const FingerprintTimes &times);
 
 private:
     qsizetype sortedPlace(const Meeting &meeting) const;
@@ -69,10 +80,6 @@ private:
     struct Entry {
         MeetingFolder::Stamps stamps;
         bool settled = false;
-        QString fingerprint; // the index's, made when the folder was read
-        // What the fingerprint was made from beside the stamps.
-        QString title;
-        std::optional<QString> folderName;
     };
 
     QString m_root;

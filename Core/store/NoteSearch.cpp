@@ -6,14 +6,17 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/store/MeetingLibrary.h"
+#include "Core/store/ReadingPool.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 
 #include <sys/stat.h>
 
@@ -354,21 +357,43 @@ void NoteSearch::syncIndexChanged(const Meeting &meeting)
         syncIndex();
         return;
     }
-    QString known = m_library.indexFingerprint(meeting);
-    *input = indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known));
+    *input = libraryInput(meeting, m_library);
     m_synced = m_meetings;
     m_index().update(*input);
 }
 
 QList<MeetingIndexInput> NoteSearch::inputsFor(const QList<Meeting> &meetings, const MeetingLibrary &library)
 {
-    QList<MeetingIndexInput> inputs;
-    inputs.reserve(meetings.size());
-    for (const Meeting &meeting : meetings) {
-        QString known = library.indexFingerprint(meeting);
-        inputs.append(indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known)));
+    // Each fingerprint is made once here for its digest: side by side for a library's worth.
+    const auto one = [&library](const Meeting &meeting) { return libraryInput(meeting, library); };
+    if (meetings.size() < 256) {
+        QList<MeetingIndexInput> inputs;
+        inputs.reserve(meetings.size());
+        for (const Meeting &meeting : meetings)
+            inputs.append(one(meeting));
+        return inputs;
     }
+    // Each in its place: a list collected as results come would grow past its size.
+    QList<MeetingIndexInput> inputs(meetings.size());
+    MeetingIndexInput *out = inputs.data();
+    QList<qsizetype> positions(meetings.size());
+    std::iota(positions.begin(), positions.end(), qsizetype(0));
+    QtConcurrent::blockingMap(&ReadingPool::shared(), positions, [&](qsizetype i) { out[i] = one(meetings.at(i)); });
     return inputs;
+}
+
+MeetingIndexInput NoteSearch::libraryInput(const Meeting &meeting, const MeetingLibrary &library)
+{
+    const MeetingFolder::Stamps *stamps = library.stamps(meeting.id);
+    if (!stamps)
+        return indexInput(meeting, fingerprint(meeting));
+    // From the stamps the library took of the folder's files and the meeting's own fields, which
+    // may have been edited since.
+    MeetingIndexInput input = indexInput(meeting, QString());
+    input.makeFingerprint = [folderName = meeting.folderName, times = MeetingLibrary::FingerprintTimes::of(*stamps)](
+                                const QString &title) { return MeetingLibrary::fingerprint(title, folderName, times); };
+    input.fingerprintDigest = MeetingIndex::digest(input.fingerprintText());
+    return input;
 }
 
 QList<MeetingIndexInput> NoteSearch::syncIndex(QList<MeetingIndexInput> inputs)
@@ -399,8 +424,7 @@ void NoteSearch::syncIndexWith(const Meeting &meeting)
         syncIndex();
         return;
     }
-    QString known = m_library.indexFingerprint(meeting);
-    m_syncedInputs.append(indexInput(meeting, known.isNull() ? fingerprint(meeting) : std::move(known)));
+    m_syncedInputs.append(libraryInput(meeting, m_library));
     m_synced = m_meetings;
     m_index().sync(m_syncedInputs);
 }

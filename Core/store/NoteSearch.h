@@ -104,6 +104,8 @@ public:
     static QString fingerprint(const Meeting &meeting);
     static MeetingIndexInput indexInput(const Meeting &meeting);
     static MeetingIndexInput indexInput(const Meeting &meeting, QString fingerprint);
+    // A listed meeting's input from the stamps its library took; any other's from its files now.
+    static MeetingIndexInput libraryInput(const Meeting &meeting, const MeetingLibrary &library);
 
 private:
     struct Scan;

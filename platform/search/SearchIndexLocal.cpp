@@ -4,7 +4,7 @@
 
 SearchIndexLocal::Kept SearchIndexLocal::Kept::of(const SearchItem &item)
 {
-    Kept kept{item.uniqueIdentifier, item.domainIdentifier, item.contentType, item.title, {}, {}};
+    Kept kept{item.uniqueIdentifier, item.title, {}, {}};
     if (QStringView(item.description).isValidUtf16()) {
         // The conversion leaves room for three bytes a character: the kept copy has none spare.
         const QByteArray utf8 = item.description.toUtf8();
@@ -14,13 +14,22 @@ SearchIndexLocal::Kept SearchIndexLocal::Kept::of(const SearchItem &item)
     return kept;
 }
 
-SearchItem SearchIndexLocal::Kept::item() const
+SearchItem SearchIndexLocal::itemOf(const Kept &kept) const
 {
-    return SearchItem{uniqueIdentifier,
-        domainIdentifier,
-        contentType,
-        title,
-        description.isNull() ? QString::fromUtf8(utf8) : description};
+    return SearchItem{kept.uniqueIdentifier,
+        m_labels.at(kept.domainIdentifier),
+        m_labels.at(kept.contentType),
+        kept.title,
+        kept.description.isNull() ? QString::fromUtf8(kept.utf8) : kept.description};
+}
+
+qsizetype SearchIndexLocal::label(const QString &text)
+{
+    const qsizetype at = m_labels.indexOf(text);
+    if (at >= 0)
+        return at;
+    m_labels.append(text);
+    return m_labels.size() - 1;
 }
 
 SearchIndexLocal &SearchIndexLocal::shared()
@@ -33,7 +42,8 @@ void SearchIndexLocal::deleteDomain(const QString &domain, std::function<void(bo
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (m_items.removeIf([&](const Kept &item) { return item.domainIdentifier == domain; }) > 0) {
+        const qsizetype named = m_labels.indexOf(domain);
+        if (named >= 0 && m_items.removeIf([&](const Kept &item) { return item.domainIdentifier == named; }) > 0) {
             m_positions.clear();
             m_positions.reserve(m_items.size());
             for (qsizetype i = 0; i < m_items.size(); ++i)
@@ -58,7 +68,10 @@ void SearchIndexLocal::indexItems(const QList<SearchItem> &items, std::function<
             m_items.reserve(m_items.size() + items.size());
             m_positions.reserve(m_items.size() + items.size());
         }
-        for (Kept &item : kept) {
+        for (qsizetype k = 0; k < kept.size(); ++k) {
+            Kept &item = kept[k];
+            item.domainIdentifier = label(items.at(k).domainIdentifier);
+            item.contentType = label(items.at(k).contentType);
             const auto found = m_positions.constFind(item.uniqueIdentifier);
             if (found != m_positions.cend()) {
                 m_items[found.value()] = std::move(item);
@@ -78,7 +91,7 @@ QList<SearchItem> SearchIndexLocal::items() const
     QList<SearchItem> items;
     items.reserve(m_items.size());
     for (const Kept &kept : m_items)
-        items.append(kept.item());
+        items.append(itemOf(kept));
     return items;
 }
 
@@ -88,5 +101,5 @@ std::optional<SearchItem> SearchIndexLocal::item(const QString &uniqueIdentifier
     const auto found = m_positions.constFind(uniqueIdentifier);
     if (found == m_positions.cend())
         return std::nullopt;
-    return m_items.at(found.value()).item();
+    return itemOf(m_items.at(found.value()));
 }

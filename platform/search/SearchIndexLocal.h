@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,19 +27,23 @@ public:
 private:
     // An item as kept: a library's worth of descriptions (300 characters each) takes half the
     // memory in UTF-8, into which a well-formed text goes and comes back unchanged.
+    // The domain and content type, the same for a library's worth of items, are kept once in
+    // m_labels and named by their place there.
     struct Kept {
         QString uniqueIdentifier;
-        QString domainIdentifier;
-        QString contentType;
         QString title;
         QByteArray utf8; // the description, when it is well-formed
         QString description; // otherwise
+        qsizetype domainIdentifier = 0;
+        qsizetype contentType = 0;
 
         static Kept of(const SearchItem &item);
-        [[nodiscard]] SearchItem item() const;
     };
+    [[nodiscard]] SearchItem itemOf(const Kept &kept) const;
+    qsizetype label(const QString &text);
 
     mutable QMutex m_mutex;
+    QStringList m_labels;
     QList<Kept> m_items;
     // Where each identifier stands in m_items: a library's worth of items is added in one go.
     QHash<QString, qsizetype> m_positions;

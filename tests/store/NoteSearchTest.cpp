@@ -2,6 +2,8 @@
 
 #include "Core/base/Log.h"
 #include "Core/files/index/MeetingIndex.h"
+#include "Core/store/MeetingLibrary.h"
+#include "Core/store/NoteSearch.h"
 #include "tests/ai/QtPrinters.h"
 #include "tests/store/StoreFixture.h"
 
@@ -103,6 +105,51 @@ TEST_F(NoteSearchTest, FingerprintIsTitleProjectAndThreeModificationTimes)
     m.title = QStringLiteral("Budget | Q3");
     setModified(dir + QStringLiteral("/transcript.txt"), 1700000200, 124000);
     EXPECT_NE(MeetingStore::fingerprint(m), before);
+}
+
+// The index gets a listed meeting's fingerprint as a digest, and the text made again from the
+// stamps the library took only when it writes: both must be the ones the files give, or every
+// start would write the whole library again.
+TEST_F(NoteSearchTest, AListedMeetingsInputMakesTheFingerprintOfItsFilesAndTheFieldsItHasNow)
+{
+    const QString id = QStringLiteral("2025-03-04_10-00-00");
+    const QString dir = meeting(id,
+        {{QStringLiteral("meta.json"), R"({"title":"Budget","folder":"Clienti"})"},
+            {QStringLiteral("notes.md"), "# Note"},
+            {QStringLiteral("transcript.txt"), "parlato"}});
+    setModified(dir + QStringLiteral("/notes.md"), 1700000000, 250000000);
+    setModified(dir + QStringLiteral("/transcript.txt"), 1700000200, 123456);
+    MeetingLibrary library;
+    ASSERT_EQ(library.load(root()).size(), 1);
+    Meeting listed = library.meetings().first();
+
+    const auto expectInput = [&](const Meeting &m, const QString &text) {
+        const MeetingIndexInput input = NoteSearch::libraryInput(m, library);
+        ASSERT_TRUE(input.makeFingerprint);
+        EXPECT_TRUE(input.fingerprint.isNull()); // not kept as text
+        EXPECT_EQ(input.fingerprintText(), text);
+        EXPECT_EQ(input.fingerprintDigest, MeetingIndex::digest(text));
+        EXPECT_EQ(input.id, m.id);
+        EXPECT_EQ(input.title, m.title);
+    };
+    expectInput(listed, MeetingStore::fingerprint(listed));
+    EXPECT_EQ(MeetingStore::fingerprint(listed),
+        QStringLiteral("Budget|Clienti|notes.md:1700000000.25|mynotes.md:0.0|transcript.txt:1700000200.0001235"));
+
+    // Fields edited since the load: the stamps as taken, the fields as they are.
+    listed.title = QStringLiteral("Altro");
+    listed.folderName.reset();
+    expectInput(listed,
+        QStringLiteral("Altro||notes.md:1700000000.25|mynotes.md:0.0|transcript.txt:1700000200.0001235"));
+
+    // A meeting the library does not list gets the text from its files now.
+    Meeting other = listed;
+    other.id = QStringLiteral("2025-03-05_10-00-00");
+    other.folder = meeting(other.id, {{QStringLiteral("notes.md"), "# Altra"}});
+    const MeetingIndexInput input = NoteSearch::libraryInput(other, library);
+    EXPECT_FALSE(input.makeFingerprint);
+    EXPECT_EQ(input.fingerprint, MeetingStore::fingerprint(other));
+    EXPECT_EQ(input.fingerprintText(), input.fingerprint);
 }
 
 TEST_F(NoteSearchTest, IndexInputReadsTheNoteTextsWhenAsked)

@@ -99,7 +99,10 @@ SidebarRow meetingRow(const Meeting &meeting, const QString &project, const QStr
     SidebarRow row;
     row.kind = SidebarRow::Kind::meeting;
     row.key = meetingKey(meeting.id);
-    row.meeting = meeting;
+    row.meetingID = meeting.id;
+    row.title = meeting.title;
+    row.date = meeting.date;
+    row.published = meeting.publishedURL && !meeting.publishedURL->isEmpty();
     row.project = project;
     row.snippet = snippet;
     return row;
@@ -280,7 +283,7 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     const bool isProject = row.kind == SidebarRow::Kind::project;
     const bool isMeeting = row.kind == SidebarRow::Kind::meeting;
     const bool selecting = m_view && m_view->selecting();
-    const bool ticked = isMeeting && m_view && m_view->isChosen(row.meeting.id);
+    const bool ticked = isMeeting && m_view && m_view->isChosen(row.meetingID);
     switch (Role(role)) {
     case KindRole:
         return kindName(row.kind);
@@ -289,7 +292,7 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     case TitleRole:
         switch (row.kind) {
         case SidebarRow::Kind::meeting:
-            return row.meeting.title;
+            return row.title;
         case SidebarRow::Kind::moreProjects:
             return row.expanded ? tr("Mostra meno") : tr("Mostra altre (%1)").arg(row.count);
         case SidebarRow::Kind::rootHeader:
@@ -322,7 +325,7 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
         if (isProject)
             return m_view->sel() == Selection::folder(row.project);
         if (isMeeting)
-            return selecting ? ticked : m_view->sel() == Selection::meeting(row.meeting.id);
+            return selecting ? ticked : m_view->sel() == Selection::meeting(row.meetingID);
         return false;
     case ProjectRole:
         return row.project;
@@ -347,16 +350,16 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
         return isProject && m_view && m_view->dropTargetFolder() == row.project && !m_view->draggingFolder().isEmpty()
             && m_view->draggingFolder() != row.project;
     case MeetingIDRole:
-        return row.meeting.id;
+        return row.meetingID;
     case DateTextRole:
-        return isMeeting ? MeetingStore::dateFormatter(row.meeting.date) : QString();
+        return isMeeting ? MeetingStore::dateFormatter(row.date) : QString();
     case SnippetRole:
         // Our own tags around escaped runs: the view may show it as styled text.
         return row.snippet.isEmpty()
             ? QString()
             : SearchHighlight::escapedSnippet(row.snippet, ThemeManager::shared().accent().name(QColor::HexRgb));
     case PublishedRole:
-        return isMeeting && row.meeting.publishedURL && !row.meeting.publishedURL->isEmpty();
+        return isMeeting && row.published;
     case SelectingRole:
         return selecting;
     case TickedRole:
@@ -1161,9 +1164,9 @@ void SidebarModel::activate(int row)
         break;
     case SidebarRow::Kind::meeting:
         if (m_view->selecting())
-            m_view->setChosen(target.meeting.id, !m_view->isChosen(target.meeting.id));
+            m_view->setChosen(target.meetingID, !m_view->isChosen(target.meetingID));
         else
-            m_view->openMeeting(target.meeting.id);
+            m_view->openMeeting(target.meetingID);
         break;
     case SidebarRow::Kind::moreProjects:
         toggleShowAll();

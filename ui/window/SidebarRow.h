@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/store/Meeting.h"
 #include "ui/window/Selection.h"
 
+#include <QDateTime>
 #include <QString>
 
 // One row of the sidebar's flattened list. Its key stays the same while the row shows the same
@@ -25,7 +25,7 @@ struct SidebarRow {
 
     Kind kind = Kind::divider;
     QString key;
-    // Sections: the case a tap selects, its title and symbol.
+    // Sections: the case a tap selects, its title and symbol; meetings: their title.
     Selection::Kind section = Selection::Kind::home;
     QString title;
     QString symbol;
@@ -38,8 +38,10 @@ struct SidebarRow {
     bool canMoveDown = false;
     bool canSort = false;
     bool expanded = false; // projects; more projects: the whole list is shown
-    // Meetings.
-    Meeting meeting;
+    // Meetings: what the row shows of one, not the whole meeting (a library's worth of rows).
+    QString meetingID;
+    QDateTime date;
+    bool published = false; // it has a web copy
     QString snippet; // as the index gave it, marks included; empty outside search results
     // Root hint: no meeting at all (else every meeting sits in a project).
     bool libraryEmpty = false;

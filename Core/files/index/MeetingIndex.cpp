@@ -287,9 +287,10 @@ void MeetingIndex::update(MeetingIndexInput input)
         if (!m_db)
             return;
         const QString body = input.body ? input.body() : QString();
-        upsert(input.id, input.title, body, input.fingerprint);
+        const QString fingerprint = input.fingerprintText();
+        upsert(input.id, input.title, body, fingerprint);
         if (replaceIfDamaged() && m_db) {
-            upsert(input.id, input.title, body, input.fingerprint);
+            upsert(input.id, input.title, body, fingerprint);
             replaceIfDamaged();
         }
     });
@@ -506,7 +507,8 @@ bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
             found->pass = pass;
             ++marked;
         }
-        if (found->fingerprint != digest(input.fingerprint))
+        const quint64 now = input.makeFingerprint ? input.fingerprintDigest : digest(input.fingerprint);
+        if (found->fingerprint != now)
             changed.append(&input);
     }
     QStringList gone;
@@ -566,10 +568,11 @@ bool MeetingIndex::syncPass(const QList<MeetingIndexInput> &inputs)
             }
             // Without its text the meeting keeps no fingerprint, so the next pass writes it again.
             if (textWritten && insertDoc) {
+                const QString fingerprint = input->fingerprintText();
                 insertDoc.bind(1, input->id);
-                insertDoc.bind(2, input->fingerprint);
+                insertDoc.bind(2, fingerprint);
                 if (insertDoc.step() == SQLITE_DONE)
-                    written.insert(input->id, input->fingerprint);
+                    written.insert(input->id, fingerprint);
                 insertDoc.reset();
             }
         }

@@ -20,6 +20,13 @@ struct MeetingIndexInput {
     QString title;
     QString fingerprint;
     std::function<QString()> body;
+    // A library's worth of fingerprints is not kept as text: when `makeFingerprint` is set, it
+    // makes the text again from the title for a write and `fingerprintDigest` (its digest)
+    // stands for it.
+    std::function<QString(const QString &title)> makeFingerprint;
+    quint64 fingerprintDigest = 0;
+
+    [[nodiscard]] QString fingerprintText() const { return makeFingerprint ? makeFingerprint(title) : fingerprint; }
 };
 
 // The full-text index of every meeting's notes ("index.sqlite", SQLite FTS5). A cache that
@@ -28,6 +35,8 @@ struct MeetingIndexInput {
 class MeetingIndex
 {
 public:
+    // What a fingerprint is kept and compared as.
+    static quint64 digest(const QString &fingerprint);
     struct Hit {
         QString id;
         QString snippet; // matched tokens between U+2068 and U+2069
@@ -81,7 +90,6 @@ private:
         quint64 fingerprint = 0;
         quint64 pass = 0; // the last pass that listed the meeting
     };
-    static quint64 digest(const QString &fingerprint);
     QHash<QString, Stored> loadFingerprints();
     QHash<QString, Stored> &storedFingerprints();
     void forgetStored() { m_stored.reset(); }
