@@ -409,7 +409,7 @@ public:
         for (qsizetype i = 0; i < meetings.size(); ++i) {
             const Meeting &meeting = meetings[i];
             const auto found = known.entries.constFind(meeting.id);
-            if (found == known.entries.cend() || !found->settled || found->stamps != stamps[i]
+            if (found == known.entries.cend() || !found->settled || found->stamps != digestOf(stamps[i])
                 || found->source != Source::of(meeting))
                 changed.insert(meeting.id);
         }
