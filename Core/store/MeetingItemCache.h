@@ -382,40 +382,6 @@ public:
             return {0, 0};
         return {qsizetype(rows.data() - m_items.constData()), qsizetype(rows.size())};
     }
-    // What the cache knew of every meeting's notes at one moment, for a look for changes on
-    // another thread: the copy is shared until the cache next changes.
-    class Known
-    {
-    public:
-        Known() = default;
-
-    private:
-        friend class MeetingItemCache;
-        QHash<QString, typename MeetingItemCache::Entry> entries;
-    };
-    [[nodiscard]] Known known() const
-    {
-        Known known;
-        known.entries = m_entries;
-        return known;
-    }
-    // The meetings of `meetings` a rebuild would read again when their notes' stamps are
-    // `stamps` (one per meeting, in order): any thread. A rebuild given these as `only` ends
-    // with the list a full rebuild gives, when no other note changed since the stamps were taken.
-    static QSet<QString> changedAmong(
-        const Known &known, const QList<Meeting> &meetings, const QList<NoteStamps> &stamps)
-    {
-        QSet<QString> changed;
-        for (qsizetype i = 0; i < meetings.size(); ++i) {
-            const Meeting &meeting = meetings[i];
-            const auto found = known.entries.constFind(meeting.id);
-            if (found == known.entries.cend() || !found->settled || found->stamps != digestOf(stamps[i])
-                || found->source != Source::of(meeting))
-                changed.insert(meeting.id);
-        }
-        return changed;
-    }
-
     // Lets go of the copy of the meeting list it holds, so that the owner can edit that list in
     // place; meetingChanged() takes the new one.
     void releaseMeetings() { m_seen = {}; }
@@ -480,6 +446,42 @@ private:
         return one(one(size_t(0x9e3779b97f4a7c15ULL), stamps.notes), stamps.myNotes);
     }
 
+public:
+    // What the cache knew of every meeting's notes at one moment, for a look for changes on
+    // another thread: the copy is shared until the cache next changes.
+    class Known
+    {
+    public:
+        Known() = default;
+
+    private:
+        friend class MeetingItemCache;
+        QHash<QString, Entry> entries;
+    };
+    [[nodiscard]] Known known() const
+    {
+        Known known;
+        known.entries = m_entries;
+        return known;
+    }
+    // The meetings of `meetings` a rebuild would read again when their notes' stamps are
+    // `stamps` (one per meeting, in order): any thread. A rebuild given these as `only` ends
+    // with the list a full rebuild gives, when no other note changed since the stamps were taken.
+    static QSet<QString> changedAmong(
+        const Known &known, const QList<Meeting> &meetings, const QList<NoteStamps> &stamps)
+    {
+        QSet<QString> changed;
+        for (qsizetype i = 0; i < meetings.size(); ++i) {
+            const Meeting &meeting = meetings[i];
+            const auto found = known.entries.constFind(meeting.id);
+            if (found == known.entries.cend() || !found->settled || found->stamps != digestOf(stamps[i])
+                || found->source != Source::of(meeting))
+                changed.insert(meeting.id);
+        }
+        return changed;
+    }
+
+private:
     // Side by side on the thread pool, but a few on this thread: one edited note is not worth
     // waking the pool for.
     template <typename F> static auto mapped(const QList<qsizetype> &indexes, F f)
