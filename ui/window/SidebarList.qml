@@ -53,6 +53,9 @@ Item {
             meetingMenu: meetingPopup
             projectMenu: projectPopup
             current: ListView.isCurrentItem && list.activeFocus
+            // The ring goes to the row chosen by a click or from a page, so the arrows go on
+            // from there and no other row keeps it.
+            onSelectedChanged: if (selected) list.currentIndex = index
         }
     }
 

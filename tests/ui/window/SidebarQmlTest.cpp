@@ -185,6 +185,38 @@ TEST_F(SidebarQmlTest, ThePillShowsWhileASessionRunsAndLeadsToItsMeeting)
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
+// The ring of the row the arrows stand on goes where a click or a page's choice went: no row
+// chosen earlier keeps it, and the arrows go on from the row chosen.
+TEST_F(SidebarQmlTest, TheKeyboardRingFollowsTheRowChosen)
+{
+    QQuickItem *list = named("sidebarList");
+    ASSERT_TRUE(list);
+    list->forceActiveFocus();
+    const auto ringed = [&] {
+        auto *row = list->property("currentItem").value<QObject *>();
+        return row && row->property("current").toBool() ? row->property("title").toString() : QString();
+    };
+    ASSERT_FALSE(ringed().isEmpty());
+
+    QQuickItem *actions = rowItem("sectionRow", "title", QStringLiteral("Azioni"));
+    ASSERT_TRUE(actions);
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre(actions));
+    list->forceActiveFocus();
+    EXPECT_TRUE(waitUntil([&] { return ringed() == QStringLiteral("Azioni"); })) << ringed().toStdString();
+
+    window->openMeeting(kLoose);
+    EXPECT_TRUE(waitUntil([&] { return ringed() == QStringLiteral("Senza progetto"); })) << ringed().toStdString();
+    int ringedRows = 0;
+    for (QQuickItem *item : itemsNamed(m_view->rootObject(), QStringLiteral("sectionRow")))
+        for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+            if (up->property("current").toBool()) {
+                ++ringedRows;
+                break;
+            }
+    EXPECT_EQ(ringedRows, 0);
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
 TEST_F(SidebarQmlTest, TypingInTheSearchFieldShowsResultsAndTheClearButton)
 {
     QQuickItem *field = named("searchField");
