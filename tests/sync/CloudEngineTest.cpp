@@ -192,36 +192,45 @@ TEST(CloudStateTest, PendingListRules)
 TEST(CloudStateTest, TheSerializationKeepsEveryTextAndALargeQueueItsOrder)
 {
     using P = PendingRecordZoneChange;
-    CloudState state;
-    state.setAccount(u"server/\"conto\"\\1"_qs);
-    state.setZoneToken(kSyncZone, 42);
-    // Names a writer must escape, and some that are not ASCII.
-    const QStringList names{u"con \"virgolette\""_qs, u"barra\\inversa"_qs, u"a capo\n\t"_qs, u"perché è così"_qs};
-    for (const QString &name : names) {
-        state.add(QList<P>{P::save({.name = name})});
-        state.setKnown(name.toUtf8(), CloudState::Known{.zone = kSyncZone, .name = name, .type = u"Meeting"_qs});
-    }
-    // A queue of ten thousand, a batch of it confirmed at once: the rest keeps its order.
-    QList<P> many;
-    for (int i = 0; i < 10'000; ++i)
-        many.append(P::save({.name = u"r%1"_qs.arg(i)}));
-    state.add(many);
-    state.remove(many.mid(100, 200));
-    QList<P> expected;
-    for (const QString &name : names)
-        expected.append(P::save({.name = name}));
-    expected += many.mid(0, 100) + many.mid(300);
-    EXPECT_EQ(state.pendingRecordZoneChanges(), expected);
+    // With the rows kept in the file, and apart from it (then the whole text is rare).
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "rows apart" : "rows in the file");
+        CloudState state;
+        state.setAccount(u"server/\"conto\"\\1"_qs);
+        state.setZoneToken(kSyncZone, 42);
+        // Names a writer must escape, and some that are not ASCII.
+        const QStringList names{u"con \"virgolette\""_qs, u"barra\\inversa"_qs, u"a capo\n\t"_qs, u"perché è così"_qs};
+        for (const QString &name : names) {
+            state.add(QList<P>{P::save({.name = name})});
+            state.setKnown(name.toUtf8(), CloudState::Known{.zone = kSyncZone, .name = name, .type = u"Meeting"_qs});
+        }
+        // An owner that keeps the rows apart still gets every known record in the whole text.
+        state.setRowsApart(apart);
+        state.setKnown("dopo", CloudState::Known{.zone = kSyncZone, .name = u"dopo"_qs, .type = u"Meeting"_qs});
+        // A queue of ten thousand, a batch of it confirmed at once: the rest keeps its order.
+        QList<P> many;
+        for (int i = 0; i < 10'000; ++i)
+            many.append(P::save({.name = u"r%1"_qs.arg(i)}));
+        state.add(many);
+        state.remove(many.mid(100, 200));
+        QList<P> expected;
+        for (const QString &name : names)
+            expected.append(P::save({.name = name}));
+        expected += many.mid(0, 100) + many.mid(300);
+        EXPECT_EQ(state.pendingRecordZoneChanges(), expected);
 
-    const std::optional<CloudState> back = CloudState::fromSerialization(state.serialization());
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->account(), state.account());
-    EXPECT_EQ(back->zoneToken(kSyncZone), 42);
-    EXPECT_EQ(back->pendingRecordZoneChanges(), expected);
-    for (const QString &name : names)
-        EXPECT_EQ(back->known(name.toUtf8())->name, name);
-    state.forget(names.first().toUtf8());
-    EXPECT_FALSE(CloudState::fromSerialization(state.serialization())->known(names.first().toUtf8()));
+        const std::optional<CloudState> back = CloudState::fromSerialization(state.serialization());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->account(), state.account());
+        EXPECT_EQ(back->zoneToken(kSyncZone), 42);
+        EXPECT_EQ(back->pendingRecordZoneChanges(), expected);
+        for (const QString &name : names)
+            EXPECT_EQ(back->known(name.toUtf8())->name, name);
+        ASSERT_TRUE(back->known("dopo"));
+        EXPECT_EQ(back->known("dopo")->name, u"dopo"_qs);
+        state.forget(names.first().toUtf8());
+        EXPECT_FALSE(CloudState::fromSerialization(state.serialization())->known(names.first().toUtf8()));
+    }
 
     // A file that lists a record twice, or with both intents, keeps the latest.
     const QByteArray twice = R"({"version":1,"pending":[["save","NorvaneZone","a"],["delete","NorvaneZone","a"],)"

@@ -81,6 +81,19 @@ std::optional<std::pair<QByteArray, qint64>> hashFile(const QString &path)
     return std::pair{hash.result(), size};
 }
 
+// The fields of a record that name a file to send, in the record's order; without a lookup of
+// every field by name.
+QStringList fileFields(const SyncRecord &record)
+{
+    QStringList fields;
+    const QMap<QString, SyncRecord::Value> &all = record.fields();
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+        if (const auto *asset = std::get_if<SyncAsset>(&it.value()); asset && asset->hasFile())
+            fields.append(it.key());
+    }
+    return fields;
+}
+
 } // namespace
 
 bool CloudScope::contains(const PendingRecordZoneChange &change) const
@@ -188,6 +201,7 @@ CloudEngine::CloudEngine(Configuration configuration)
         if (std::optional<CloudState> state = CloudState::fromSerialization(*configuration.stateSerialization))
             m_state = std::move(*state);
     }
+    m_state.setRowsApart(m_rowsApart);
     m_state.setOnChange([this] {
         m_stateDirty = true;
         if (m_delivering > 0 || m_flushScheduled || m_invalidated || !m_database)
@@ -658,6 +672,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
     struct Entry {
         PendingRecordZoneChange change;
         QString key;
+        QByteArray rid; // of a save
         std::optional<SyncRecord> record; // none for a deletion
         bool unreadable = false;
         bool retry = false;
@@ -683,7 +698,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             continue;
         // Files are hashed before sealing: the record names them by content.
         bool unreadable = false;
-        for (const QString &field : record->keys()) {
+        for (const QString &field : fileFields(*record)) {
             const std::optional<SyncAsset> asset = record->asset(field);
             if (!asset || !asset->hasFile())
                 continue;
@@ -702,9 +717,11 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
         // is the same sealed record and the server recognises it; any other goes under the next.
         std::optional<CloudState::Operation> operation = m_state.operation(key);
         const bool retry = operation && operation->version > 0;
-        const qint64 version = retry ? operation->version : m_versions->next(seal.recordID(record->id()));
+        QByteArray rid = seal.recordID(record->id());
+        const qint64 version = retry ? operation->version : m_versions->next(rid);
         entries.append(Entry{.change = change,
             .key = std::move(key),
+            .rid = std::move(rid),
             .record = std::move(record),
             .unreadable = unreadable,
             .retry = retry,
@@ -714,7 +731,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
     const QHash<QByteArray, qint64> assetSizes = m_assetSizes;
     co_await QtConcurrent::map(entries, [&seal, &assetSizes](Entry &entry) {
         if (entry.record && !entry.unreadable)
-            entry.sealed = seal.seal(*entry.record, assetSizes, entry.version);
+            entry.sealed = seal.seal(*entry.record, assetSizes, entry.version, entry.rid);
     });
     if (stopped())
         co_return std::nullopt;
@@ -734,7 +751,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             : std::move(*entry.sealed);
         const QByteArray tag = QByteArray::number(entry.record->system().tag.toLongLong());
         if (sealed && entry.retry && entry.operation->digest != sealed->digest + tag) {
-            if (auto fresh = seal.seal(*entry.record, m_assetSizes, m_versions->next(sealed->rid)))
+            if (auto fresh = seal.seal(*entry.record, m_assetSizes, m_versions->next(entry.rid), entry.rid))
                 sealed = std::move(fresh);
         }
         const qint64 size = sealed ? sealed->payload.size() : 0;
@@ -743,12 +760,17 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
         bytes += size;
         m_attempted.insert(entry.key);
         if (sealed) {
-            m_sealedInBatch.insert(entry.key, sealed->payload);
-            m_digestInBatch.insert(entry.key, sealed->digest);
-            m_versionInBatch.insert(entry.key, sealed->version);
+            m_sealedInBatch.insert(entry.key,
+                SealedSave{.payload = std::move(sealed->payload),
+                    .digest = std::move(sealed->digest),
+                    .version = sealed->version,
+                    .rid = std::move(entry.rid)});
         } else {
-            m_sealedInBatch.remove(entry.key);
-            m_digestInBatch.insert(entry.key, QByteArray::number(sealed.error().code));
+            m_sealedInBatch.insert(entry.key,
+                SealedSave{.payload = {},
+                    .digest = QByteArray::number(sealed.error().code),
+                    .version = 0,
+                    .rid = std::move(entry.rid)});
         }
         batch.recordsToSave.append(std::move(*entry.record));
     }
@@ -813,8 +835,6 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
     }
     m_attempted.clear();
     m_sealedInBatch.clear();
-    m_digestInBatch.clear();
-    m_versionInBatch.clear();
     m_assetSizes.clear();
     if (auto error = stopped())
         co_return std::unexpected(*error);
@@ -891,16 +911,31 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
         if (!zones.contains(id.zone))
             zones.append(id.zone);
     }
+    // The operation ids of the batch from one draw of the random source, not one per record.
+    QByteArray randomIDs;
+    qsizetype randomTaken = 0;
+    const auto newOperationID = [&] {
+        constexpr int idSize = 16;
+        if (randomTaken + idSize > randomIDs.size()) {
+            randomIDs = Crypto::randomBytes(
+                idSize * int(std::max<qsizetype>(1, batch.recordsToSave.size() + batch.recordIDsToDelete.size())));
+            randomTaken = 0;
+        }
+        const QByteArray id = randomIDs.mid(randomTaken, idSize);
+        randomTaken += idSize;
+        return id;
+    };
     for (const QString &zone : zones) {
         Prepared prepared;
         for (const SyncRecord &record : batch.recordsToSave) {
             if (record.id().zone != zone)
                 continue;
             const QString key = CloudState::key(PendingRecordZoneChange::save(record.id()));
-            const QByteArray rid = seal.recordID(record.id());
-            QByteArray payload = m_sealedInBatch.take(key);
-            QByteArray digest = m_digestInBatch.take(key);
-            qint64 version = m_versionInBatch.take(key);
+            SealedSave made = m_sealedInBatch.take(key);
+            const QByteArray rid = made.rid.isEmpty() ? seal.recordID(record.id()) : std::move(made.rid);
+            QByteArray payload = std::move(made.payload);
+            QByteArray digest = std::move(made.digest);
+            qint64 version = made.version;
             if (payload.isEmpty() && digest.isEmpty()) {
                 // A batch the delegate made itself.
                 std::expected<RecordSealer::Sealed, CloudError> sealed
@@ -918,7 +953,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 continue;
             }
             std::optional<CloudError> assetFailure;
-            for (const QString &field : record.keys()) {
+            for (const QString &field : fileFields(record)) {
                 const std::optional<SyncAsset> asset = record.asset(field);
                 if (!asset || !asset->hasFile())
                     continue;
@@ -944,7 +979,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             const QByteArray stamp = digest + QByteArray::number(tag);
             std::optional<CloudState::Operation> operation = m_state.operation(key);
             if (!operation || operation->digest != stamp || operation->version != version) {
-                operation = CloudState::Operation{.op = Crypto::randomBytes(16), .digest = stamp, .version = version};
+                operation = CloudState::Operation{.op = newOperationID(), .digest = stamp, .version = version};
                 m_state.setOperation(key, *operation);
             }
             prepared.saves.append(CloudDatabase::Save{.rid = rid, .tag = tag, .op = operation->op, .payload = payload});

@@ -309,9 +309,15 @@ private:
     // Within one send: the changes already tried, so that a failed item is not sent again
     // until the next send.
     QSet<QString> m_attempted;
-    QHash<QString, QByteArray> m_sealedInBatch; // record key to sealed payload of the batch made last
-    QHash<QString, QByteArray> m_digestInBatch;
-    QHash<QString, qint64> m_versionInBatch;
+    // A save as the batch made last sealed it, by record key: the payload (empty when it did not
+    // seal: then the digest holds the error's code), its digest, version and record id.
+    struct SealedSave {
+        QByteArray payload;
+        QByteArray digest;
+        qint64 version = 0;
+        QByteArray rid;
+    };
+    QHash<QString, SealedSave> m_sealedInBatch;
     QHash<QByteArray, qint64> m_assetSizes;
     std::unique_ptr<RecordVersions> m_ownVersions;
     RecordVersions *m_versions = nullptr;

@@ -184,6 +184,8 @@ void CloudState::remove(const QList<PendingRecordZoneChange> &changes)
     // One walk of the queue for all of them: a batch confirms hundreds at once.
     QSet<QString> gone;
     QSet<QString> names;
+    gone.reserve(changes.size());
+    names.reserve(changes.size());
     for (const PendingRecordZoneChange &change : changes) {
         if (!isPending(change))
             continue;
@@ -315,6 +317,16 @@ std::optional<CloudState::Known> CloudState::known(const QByteArray &rid) const
     return it == m_known.constEnd() ? std::nullopt : std::optional<Known>(*it);
 }
 
+void CloudState::setRowsApart(bool apart)
+{
+    m_rowsApart = apart;
+    if (!apart)
+        return;
+    m_knownText.clear();
+    m_knownJoined.clear();
+    m_knownJoinedValid = false;
+}
+
 void CloudState::setKnown(const QByteArray &rid, const Known &known)
 {
     const auto it = m_known.constFind(rid);
@@ -323,6 +335,10 @@ void CloudState::setKnown(const QByteArray &rid, const Known &known)
     const bool added = it == m_known.constEnd();
     m_known.insert(rid, known);
     knownChanged(rid);
+    if (m_rowsApart) {
+        changed();
+        return;
+    }
     const QByteArray text = knownText(rid, known);
     m_knownText.insert(rid, text);
     if (added && m_knownJoinedValid) {
@@ -489,6 +505,16 @@ QByteArray CloudState::serialization() const
         out.append(']');
     }
     out.append("},\"known\":{");
+    if (m_rowsApart) {
+        first = true;
+        for (auto it = m_known.constBegin(); it != m_known.constEnd(); ++it) {
+            if (!std::exchange(first, false))
+                out.append(',');
+            out.append(knownText(it.key(), it.value()));
+        }
+        out.append("}}");
+        return out;
+    }
     if (!m_knownJoinedValid) {
         m_knownJoined.clear();
         m_knownJoined.reserve(m_knownText.size() * 160);

@@ -114,6 +114,10 @@ public:
 
     [[nodiscard]] static QString key(const PendingRecordZoneChange &change);
 
+    // The owner keeps the per-record part apart and reads it as rows: the whole serialization is
+    // then rare, and the known records' texts are made only when it is asked for.
+    void setRowsApart(bool apart);
+
     // Called after every change (the engine coalesces them into one state update).
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
@@ -148,6 +152,7 @@ private:
     // by batch; made again from the entries after anything else.
     mutable QByteArray m_knownJoined;
     mutable bool m_knownJoinedValid = false;
+    bool m_rowsApart = false;
     std::function<void()> m_onChange;
     // The place of each queued change, for the rows: only grows.
     QHash<QString, qint64> m_positions;

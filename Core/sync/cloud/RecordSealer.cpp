@@ -68,7 +68,7 @@ QByteArray RecordSealer::aad(const QString &zone, const QByteArray &rid, int for
 }
 
 std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealPlain(
-    const SyncRecordID &id, QByteArray plain, qint64 version) const
+    const SyncRecordID &id, QByteArray plain, qint64 version, QByteArray rid) const
 {
     const int epoch = m_keyring.currentEpoch();
     const QByteArray key = m_keyring.recordKey(epoch);
@@ -82,7 +82,8 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealPlain(
     qToBigEndian(version, plain.data() + kKindSize);
     qToBigEndian(qint32(length), plain.data() + kKindSize + kVersionSize);
 
-    const QByteArray rid = recordID(id);
+    if (rid.isEmpty())
+        rid = recordID(id);
     const std::optional<Crypto::SealedBox> box = Crypto::aesGcmSeal(key, plain, {}, aad(id.zone, rid, formatVersion));
     if (!box)
         return std::unexpected(CloudError{.code = CloudError::invalidArguments, .message = QStringLiteral("sigillo")});
@@ -97,7 +98,7 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealPlain(
 }
 
 std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(
-    const SyncRecord &record, const QHash<QByteArray, qint64> &assetSizes, qint64 version) const
+    const SyncRecord &record, const QHash<QByteArray, qint64> &assetSizes, qint64 version, QByteArray rid) const
 {
     // The head, the JSON and its padding in one buffer made once: a record of some tens of KB
     // copied several times makes the allocator take pages from the system and give them back at
@@ -105,7 +106,7 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(
     QByteArray plain(kPlainHead, Qt::Uninitialized);
     plain[0] = kRecordKind;
     RecordPayload::write(record, assetSizes, plain);
-    return sealPlain(record.id(), std::move(plain), version);
+    return sealPlain(record.id(), std::move(plain), version, std::move(rid));
 }
 
 std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealTombstone(

@@ -59,8 +59,11 @@ public:
 
     // Asset fields go as the SHA-256 of their file with its size from `assetSizes` (by hash):
     // the caller hashed the files before. `version` is the one after the highest seen of it.
-    [[nodiscard]] std::expected<Sealed, CloudError> seal(
-        const SyncRecord &record, const QHash<QByteArray, qint64> &assetSizes = {}, qint64 version = 1) const;
+    // `rid`: the record's id when the caller has it already (else it is made here).
+    [[nodiscard]] std::expected<Sealed, CloudError> seal(const SyncRecord &record,
+        const QHash<QByteArray, qint64> &assetSizes = {},
+        qint64 version = 1,
+        QByteArray rid = {}) const;
     // The proof that this computer deleted the record: its identity and the version after the
     // last one seen, sealed like a record.
     [[nodiscard]] std::expected<Sealed, CloudError> sealTombstone(
@@ -91,7 +94,7 @@ public:
 private:
     [[nodiscard]] QByteArray aad(const QString &zone, const QByteArray &rid, int format) const;
     [[nodiscard]] std::expected<Sealed, CloudError> sealPlain(
-        const SyncRecordID &id, QByteArray plain, qint64 version) const;
+        const SyncRecordID &id, QByteArray plain, qint64 version, QByteArray rid = {}) const;
 
     Keyring m_keyring;
     QString m_account;
