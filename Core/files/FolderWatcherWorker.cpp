@@ -120,7 +120,7 @@ QStringList FolderWatcherWorker::watchedPaths() const
     QStringList paths;
     paths.reserve(watches.size());
     for (const Watch *watch : std::as_const(watches))
-        paths.append(watch->path);
+        paths.append(absolute(watch->path));
     return paths;
 }
 
@@ -150,7 +150,7 @@ void FolderWatcherWorker::readEvents()
             // A folder moved keeps its watch under its old name: it is looked for again.
             if (event->mask & IN_MOVE_SELF)
                 m_moved.insert(event->wd);
-            changed(watch->path);
+            changed(absolute(watch->path));
         }
     }
 }
@@ -172,12 +172,13 @@ void FolderWatcherWorker::onQuiet()
             QSet<QString> moved;
             for (const int wd : std::as_const(m_moved)) {
                 if (const auto watch = m_watches.constFind(wd); watch != m_watches.constEnd())
-                    moved.insert(watch->path);
+                    moved.insert(absolute(watch->path));
             }
             QList<int> gone(m_moved.cbegin(), m_moved.cend());
             for (auto it = m_watches.constBegin(); it != m_watches.constEnd(); ++it) {
-                const qsizetype slash = it->path.lastIndexOf(QLatin1Char('/'));
-                if (slash > 0 && moved.contains(it->path.left(slash)))
+                const QString path = absolute(it->path);
+                const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+                if (slash > 0 && moved.contains(path.left(slash)))
                     gone.append(it.key());
             }
             for (const int wd : std::as_const(gone)) {
@@ -210,7 +211,7 @@ void FolderWatcherWorker::collect(const QString &folder, int depth, QList<std::p
     QList<std::pair<QString, int>> queue{{folder, depth}};
     for (qsizetype next = 0; next < queue.size(); ++next) {
         const auto [current, level] = queue[next];
-        const bool watched = m_byPath.contains(current);
+        const bool watched = m_byPath.contains(relative(current));
         if (level == maxDepth) {
             if (!watched && QFileInfo(current).isDir())
                 found.append({current, level});
@@ -222,7 +223,7 @@ void FolderWatcherWorker::collect(const QString &folder, int depth, QList<std::p
         if (!watched)
             found.append({current, level});
         for (const QString &sub : *subs) {
-            if (!m_byPath.contains(sub))
+            if (!m_byPath.contains(relative(sub)))
                 queue.append({sub, level + 1});
         }
     }
@@ -235,7 +236,7 @@ void FolderWatcherWorker::addWithinBudget(const QList<std::pair<QString, int>> &
     QList<int> deeper[maxDepth + 1];
     bool sorted = false;
     for (const auto &[path, depth] : folders) {
-        if (m_byPath.contains(path))
+        if (m_byPath.contains(relative(path)))
             continue;
         if (m_watches.size() >= m_maxWatches) {
             if (!sorted) {
@@ -269,8 +270,9 @@ bool FolderWatcherWorker::add(const QString &path, int depth)
     // The same folder under another name: it moved, and its watch follows it.
     if (const auto known = m_watches.constFind(wd); known != m_watches.constEnd())
         m_byPath.remove(known->path);
-    m_watches.insert(wd, Watch{.path = path, .depth = depth});
-    m_byPath.insert(path, wd);
+    const QByteArray key = relative(path);
+    m_watches.insert(wd, Watch{.path = key, .depth = depth});
+    m_byPath.insert(key, wd);
     return true;
 }
 
@@ -293,4 +295,22 @@ int FolderWatcherWorker::depthOf(const QString &folder) const
     if (!clean.startsWith(m_root + QLatin1Char('/')))
         return -1;
     return int(clean.sliced(m_root.size() + 1).count(QLatin1Char('/'))) + 1;
+}
+
+QByteArray FolderWatcherWorker::relative(const QString &path) const
+{
+    if (path == m_root)
+        return QByteArray("");
+    if (path.size() > m_root.size() + 1 && path.startsWith(m_root) && path.at(m_root.size()) == QLatin1Char('/'))
+        return QStringView(path).sliced(m_root.size() + 1).toUtf8();
+    return path.toUtf8(); // outside the root: kept whole, and starting with a slash
+}
+
+QString FolderWatcherWorker::absolute(const QByteArray &path) const
+{
+    if (path.isEmpty())
+        return m_root;
+    if (path.startsWith('/'))
+        return QString::fromUtf8(path);
+    return m_root + QLatin1Char('/') + QString::fromUtf8(path);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -40,8 +41,10 @@ Q_SIGNALS:
     void settledIn(const QStringList &folders);
 
 private:
+    // Paths are kept relative to the root, in UTF-8 (the root itself is empty): a library's
+    // worth of absolute paths repeats the root in every one.
     struct Watch {
-        QString path;
+        QByteArray path;
         int depth = 0;
     };
 
@@ -54,6 +57,8 @@ private:
     bool add(const QString &path, int depth);
     void forget(int wd);
     [[nodiscard]] int depthOf(const QString &folder) const;
+    [[nodiscard]] QByteArray relative(const QString &path) const;
+    [[nodiscard]] QString absolute(const QByteArray &path) const;
 
     std::chrono::milliseconds m_debounce;
     qsizetype m_maxWatches;
@@ -62,7 +67,7 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_timer = nullptr;
     QHash<int, Watch> m_watches; // by watch descriptor
-    QHash<QString, int> m_byPath;
+    QHash<QByteArray, int> m_byPath; // sharing the paths of m_watches
     QSet<int> m_moved; // watches whose folder moved: dropped and looked for again once it is quiet
     QSet<QString> m_dirty; // folders with events since the last report
 };

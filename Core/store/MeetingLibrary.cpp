@@ -104,7 +104,7 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
     QList<qsizetype> stale;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const auto found = m_entries.constFind(names[i]);
-        if (found == m_entries.cend() || !found->settled || found->stamps != stamps[i])
+        if (found == m_entries.cend() || found->staleFor(stamps[i]))
             stale.append(i);
     }
     // A folder that disappeared between the listing and its stamp is read as a full read
@@ -124,7 +124,7 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
         const qsizetype i = stale[k];
         Read &one = read[k];
         KeptText::keep(one.meeting, names[i]);
-        m_entries.insert(names[i], Entry{stamps[i], stamps[i].settled(readAt)});
+        m_entries.insert(names[i], Entry::of(stamps[i], readAt));
     }
 
     if (stale.isEmpty() && names == m_listing)
@@ -180,7 +180,7 @@ std::function<bool()> MeetingLibrary::changeLook(const QString &root) const
             [&prefix](const QString &name) { return MeetingFolder::stamps(prefix + name); });
         for (qsizetype i = 0; i < names.size(); ++i) {
             const auto found = entries.constFind(names[i]);
-            if (found == entries.cend() || !found->settled || found->stamps != stamps[i])
+            if (found == entries.cend() || found->staleFor(stamps[i]))
                 return true;
         }
         return false;
@@ -218,7 +218,7 @@ std::optional<Meeting> MeetingLibrary::adopt(const QString &root, const QString 
     const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
     Meeting meeting = MeetingFolder::read(folder, name);
     MeetingFolder::fillFallbackTitle(meeting);
-    m_entries.insert(name, Entry{stamps, stamps.settled(readAt)});
+    m_entries.insert(name, Entry::of(stamps, readAt));
     m_listing.append(name);
     ListEdits::insertAt(m_sorted, sortedPlace(meeting), 1, meeting);
     m_lastRead = {name};
@@ -244,7 +244,7 @@ std::optional<MeetingLibrary::Reread> MeetingLibrary::reread(const QString &root
     const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
     Meeting meeting = MeetingFolder::read(folder, name);
     MeetingFolder::fillFallbackTitle(meeting);
-    *entry = Entry{stamps, stamps.settled(readAt)};
+    *entry = Entry::of(stamps, readAt);
     m_lastRead = {name};
     if (meeting.date == m_sorted.at(oldPlace).date) {
         m_sorted[oldPlace] = meeting;
@@ -282,10 +282,40 @@ void MeetingLibrary::clear()
     m_lastRead.clear();
 }
 
-const MeetingFolder::Stamps *MeetingLibrary::stamps(const QString &meetingID) const
+MeetingLibrary::Entry MeetingLibrary::Entry::of(const MeetingFolder::Stamps &stamps, qint64 readAt)
+{
+    return Entry{.digest = digestOf(stamps),
+        .notes = stamps.notes,
+        .myNotes = stamps.myNotes,
+        .transcriptSeconds = stamps.transcript.seconds(),
+        .settled = stamps.settled(readAt)};
+}
+
+quint64 MeetingLibrary::Entry::digestOf(const MeetingFolder::Stamps &stamps)
+{
+    const auto one = [](size_t seed, const FileStamp &stamp) {
+        return qHashMulti(seed, stamp.exists, stamp.size, stamp.mtimeNs, stamp.inode);
+    };
+    size_t digest = size_t(0x9e3779b97f4a7c15ULL);
+    for (const FileStamp *stamp : {&stamps.folder, &stamps.meta, &stamps.notes, &stamps.myNotes, &stamps.transcript})
+        digest = one(digest, *stamp);
+    return digest;
+}
+
+std::optional<MeetingFolder::NoteStamps> MeetingLibrary::noteStamps(const QString &meetingID) const
 {
     const auto found = m_entries.constFind(meetingID);
-    return found == m_entries.cend() ? nullptr : &found->stamps;
+    if (found == m_entries.cend())
+        return std::nullopt;
+    return MeetingFolder::NoteStamps{found->notes, found->myNotes};
+}
+
+std::optional<MeetingLibrary::FingerprintTimes> MeetingLibrary::fingerprintTimes(const QString &meetingID) const
+{
+    const auto found = m_entries.constFind(meetingID);
+    if (found == m_entries.cend())
+        return std::nullopt;
+    return FingerprintTimes{found->notes.seconds(), found->myNotes.seconds(), found->transcriptSeconds};
 }
 
 QList<Meeting> MeetingLibrary::list(const QString &directory)

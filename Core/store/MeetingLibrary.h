@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The meetings of the storage root as last read. A load stats every meeting folder and the
 // files it reads, and reads again only the folders whose stamps changed (or were too fresh
@@ -47,8 +48,11 @@ public:
     // The meetings whose folders the last load read again (changed, new, or too fresh to
     // trust before); the files of every other listed meeting are as the load before saw them.
     const QSet<QString> &lastRead() const { return m_lastRead; }
-    // The stamps the last load took of a meeting it listed; null for any other.
-    const MeetingFolder::Stamps *stamps(const QString &meetingID) const;
+    // Of the stamps the last load took of a meeting it listed, those of its two notes and the
+    // times its index fingerprint is made of; none for any other meeting.
+    std::optional<MeetingFolder::NoteStamps> noteStamps(const QString &meetingID) const;
+    struct FingerprintTimes;
+    std::optional<FingerprintTimes> fingerprintTimes(const QString &meetingID) const;
 
     // Every meeting folder of a directory, read in full, in listing order.
     static QList<Meeting> list(const QString &directory);
@@ -76,10 +80,24 @@ public:
 private:
     qsizetype sortedPlace(const Meeting &meeting) const;
 
-    // The meeting itself is in m_sorted: each is held once.
+    // The meeting itself is in m_sorted: each is held once. Of its stamps, a library's worth
+    // of which takes megabytes, the entry keeps those of the notes, which its readers are given,
+    // and the transcript's time; the others are compared by a digest of them all, as the item
+    // caches compare theirs.
     struct Entry {
-        MeetingFolder::Stamps stamps;
+        quint64 digest = 0;
+        FileStamp notes;
+        FileStamp myNotes;
+        double transcriptSeconds = 0;
         bool settled = false;
+
+        static Entry of(const MeetingFolder::Stamps &stamps, qint64 readAt);
+        static quint64 digestOf(const MeetingFolder::Stamps &stamps);
+        // Whether a load must read the folder again.
+        [[nodiscard]] bool staleFor(const MeetingFolder::Stamps &stamps) const
+        {
+            return !settled || notes != stamps.notes || myNotes != stamps.myNotes || digest != digestOf(stamps);
+        }
     };
 
     QString m_root;

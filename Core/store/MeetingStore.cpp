@@ -224,8 +224,8 @@ void MeetingStore::reload()
     // and looks again only at the notes of the folders the library read again.
     publishActions(m_actionBook.rebuild(
         [this](const Meeting &meeting) {
-            if (const MeetingFolder::Stamps *stamps = m_library.stamps(meeting.id))
-                return MeetingFolder::NoteStamps{stamps->notes, stamps->myNotes};
+            if (const std::optional<MeetingFolder::NoteStamps> stamps = m_library.noteStamps(meeting.id))
+                return *stamps;
             return ActionBook::noteStamps(meeting);
         },
         &m_library.lastRead()));

@@ -90,8 +90,8 @@ void MeetingStore::startBackgroundReload()
         p.actionChanges = p.actions.rebuild(
             meetings,
             [&library](const Meeting &meeting) {
-                if (const MeetingFolder::Stamps *stamps = library.stamps(meeting.id))
-                    return MeetingFolder::NoteStamps{stamps->notes, stamps->myNotes};
+                if (const std::optional<MeetingFolder::NoteStamps> stamps = library.noteStamps(meeting.id))
+                    return *stamps;
                 return ActionBook::noteStamps(meeting);
             },
             &library.lastRead());

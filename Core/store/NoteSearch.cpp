@@ -384,13 +384,13 @@ QList<MeetingIndexInput> NoteSearch::inputsFor(const QList<Meeting> &meetings, c
 
 MeetingIndexInput NoteSearch::libraryInput(const Meeting &meeting, const MeetingLibrary &library)
 {
-    const MeetingFolder::Stamps *stamps = library.stamps(meeting.id);
-    if (!stamps)
+    const std::optional<MeetingLibrary::FingerprintTimes> times = library.fingerprintTimes(meeting.id);
+    if (!times)
         return indexInput(meeting, fingerprint(meeting));
     // From the stamps the library took of the folder's files and the meeting's own fields, which
     // may have been edited since.
     MeetingIndexInput input = indexInput(meeting, QString());
-    input.makeFingerprint = [folderName = meeting.folderName, times = MeetingLibrary::FingerprintTimes::of(*stamps)](
+    input.makeFingerprint = [folderName = meeting.folderName, times = *times](
                                 const QString &title) { return MeetingLibrary::fingerprint(title, folderName, times); };
     input.fingerprintDigest = MeetingIndex::digest(input.fingerprintText());
     return input;

@@ -25,26 +25,48 @@ public:
     [[nodiscard]] std::optional<SearchItem> item(const QString &uniqueIdentifier) const;
 
 private:
-    // An item as kept: a library's worth of descriptions (300 characters each) takes half the
-    // memory in UTF-8, into which a well-formed text goes and comes back unchanged.
+    // An item as kept. A library's worth of titles and descriptions (300 characters each) is
+    // read back rarely: a well-formed pair goes, in UTF-8, into a record of a block of records
+    // that is compressed once full, and comes back unchanged. A pair that is not well-formed is
+    // kept as it came.
     // The domain and content type, the same for a library's worth of items, are kept once in
     // m_labels and named by their place there.
     struct Kept {
         QString uniqueIdentifier;
-        QString title;
-        QByteArray utf8; // the description, when it is well-formed
-        QString description; // otherwise
-        qsizetype domainIdentifier = 0;
-        qsizetype contentType = 0;
-
-        static Kept of(const SearchItem &item);
+        QString title; // only when not packed
+        QString description; // only when not packed
+        qint32 block = -1; // below zero: not packed; m_blocks.size(): the open block
+        qint32 offset = 0;
+        qint32 length = 0;
+        qint32 domainIdentifier = 0;
+        qint32 contentType = 0;
     };
-    [[nodiscard]] SearchItem itemOf(const Kept &kept) const;
-    qsizetype label(const QString &text);
+    // Blocks of records: the full ones compressed, the last one open.
+    struct Packing {
+        QList<QByteArray> blocks;
+        QByteArray open;
+        void seal();
+        void add(Kept &kept, const SearchItem &item);
+        void addRecord(Kept &kept, QByteArrayView record);
+    };
+    // The blocks decompressed by a run of reads, the last one only.
+    struct Reader {
+        qint32 block = -1;
+        QByteArray bytes;
+    };
+    [[nodiscard]] SearchItem itemOf(const Kept &kept, Reader &reader) const;
+    [[nodiscard]] QByteArrayView record(const Kept &kept, Reader &reader) const;
+    qint32 label(const QString &text);
+    void take(Packing &&packing, QList<Kept> &kept);
+    void forgetRecord(const Kept &kept);
+    void repackIfWasteful();
 
     mutable QMutex m_mutex;
     QStringList m_labels;
     QList<Kept> m_items;
     // Where each identifier stands in m_items: a library's worth of items is added in one go.
     QHash<QString, qsizetype> m_positions;
+    Packing m_packed;
+    qint64 m_liveBytes = 0; // the records still named by an item
+    qint64 m_deadBytes = 0; // the records of items replaced or deleted
 };

@@ -176,6 +176,36 @@ TEST_F(FolderWatcherTest, aFolderMovedIsWatchedWhereItIsNow)
     EXPECT_FALSE(watcher->watchedPaths().contains(trashed));
 }
 
+// The folders reported and watched are named as on disk, whatever their names hold and however
+// the root was given.
+TEST_F(FolderWatcherTest, namesFoldersAsTheyAreOnDisk)
+{
+    const QString base = tempPath(QStringLiteral("radice è ✓"));
+    const QString named = base + QStringLiteral("/2025-03-03 Riunione perché 👍🏽");
+    QDir().mkpath(named + QStringLiteral("/allegati ü"));
+    FolderWatcherWorker worker(150ms);
+    QStringList reported;
+    QObject::connect(&worker, &FolderWatcherWorker::settledIn, [&](const QStringList &folders) {
+        reported = folders;
+        ++reports;
+    });
+    worker.watch(base + QStringLiteral("/./"));
+    EXPECT_EQ(worker.watchedPaths(), QStringList({base, named, named + QStringLiteral("/allegati ü")}));
+
+    writeFile(named + QStringLiteral("/allegati ü/a.txt"), "x");
+    ASSERT_TRUE(waitUntil([&] { return reports == 1; }));
+    EXPECT_EQ(reported, QStringList({named + QStringLiteral("/allegati ü")}));
+
+    const QString later = base + QStringLiteral("/2025-03-04 Ça va");
+    QDir().mkpath(later);
+    ASSERT_TRUE(waitUntil([&] { return reports == 2; }));
+    EXPECT_EQ(reported, QStringList({base}));
+    EXPECT_TRUE(worker.watchedPaths().contains(later));
+    writeFile(later + QStringLiteral("/notes.md"), "x");
+    ASSERT_TRUE(waitUntil([&] { return reports == 3; }));
+    EXPECT_EQ(reported, QStringList({later}));
+}
+
 TEST_F(FolderWatcherTest, watchesFoldersMadeAfterTheStart)
 {
     auto watcher = makeWatcher();

@@ -207,4 +207,48 @@ TEST_F(SpotlightIndexTest, localIndexGivesBackEveryDescriptionAsGiven)
     }
 }
 
+// Items replaced one at a time, many times over, and in batches between: each keeps its last
+// title and description and its first place, titles that are not well-formed included.
+TEST_F(SpotlightIndexTest, localIndexKeepsTheLastTextsThroughReplacements)
+{
+    constexpr int count = 200;
+    const auto itemNumber = [](int i, int round) {
+        const QString title
+            = i % 50 == 7 ? QStringLiteral("Titolo") + QChar(0xD800) : QStringLiteral("Riunione %1").arg(i);
+        return SearchItem{QString::number(i),
+            QStringLiteral("norvane.notes"),
+            QStringLiteral("public.plain-text"),
+            title + QStringLiteral(" · %1").arg(round),
+            QStringLiteral("giro %1 perché %2 ").arg(round).arg(i).repeated(20)};
+    };
+    SearchIndexLocal local;
+    QList<SearchItem> expected;
+    for (int i = 0; i < count; ++i)
+        expected.append(itemNumber(i, 0));
+    local.indexItems(expected, {});
+    for (int round = 1; round <= 6; ++round) {
+        if (round % 3 == 0) {
+            QList<SearchItem> batch;
+            for (int i = count - 1; i >= 0; i -= 2) {
+                expected[i] = itemNumber(i, round);
+                batch.append(expected[i]);
+            }
+            local.indexItems(batch, {});
+        } else {
+            for (int i = round; i < count; i += round) {
+                expected[i] = itemNumber(i, round);
+                local.indexItems({expected[i]}, {});
+            }
+        }
+        ASSERT_EQ(local.items(), expected) << round;
+        for (int i : {0, 7, count / 2, count - 1})
+            EXPECT_EQ(local.item(QString::number(i)), expected[i]) << round << " " << i;
+    }
+    // Its own domain deleted, an item added again starts afresh.
+    local.deleteDomain(QStringLiteral("norvane.notes"), {});
+    EXPECT_TRUE(local.items().isEmpty());
+    local.indexItems({itemNumber(3, 9)}, {});
+    EXPECT_EQ(local.items(), QList<SearchItem>({itemNumber(3, 9)}));
+}
+
 } // namespace

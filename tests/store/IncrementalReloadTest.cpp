@@ -455,6 +455,51 @@ TEST_F(IncrementalReloadTest, aFolderWrittenInTheTickOfItsReadIsReadAgain)
     EXPECT_FALSE(store.actions().value(0).done);
 }
 
+// Each file a load stamps, and the folder itself, when it alone changes, has the folder read again
+// and only then; the stamps of the notes and the fingerprint's times given out are those on disk.
+TEST_F(IncrementalReloadTest, aChangeOfAnyStampedFileAloneIsReadAgain)
+{
+    const QString name = QStringLiteral("2025-03-04_10-00-00");
+    const QString other = QStringLiteral("2025-03-05_10-00-00");
+    const QMap<QString, QByteArray> files{{QStringLiteral("meta.json"), QByteArrayLiteral("{\"title\": \"Uno\"}")},
+        {QStringLiteral("notes.md"), QByteArrayLiteral("- [ ] A\n")},
+        {QStringLiteral("mynotes.md"), QByteArrayLiteral("mie")},
+        {QStringLiteral("transcript.txt"), QByteArrayLiteral("parole")}};
+    const QString folder = meeting(name, files);
+    meeting(other, files);
+    qint64 time = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
+    ageEverything(root(), time);
+
+    MeetingLibrary library;
+    library.load(root());
+    library.load(root());
+    EXPECT_TRUE(library.lastRead().isEmpty());
+    EXPECT_FALSE(library.noteStamps(QStringLiteral("2025-01-01_10-00-00")));
+    EXPECT_FALSE(library.fingerprintTimes(QStringLiteral("2025-01-01_10-00-00")));
+    for (const QString &file : {QString(),
+             QStringLiteral("meta.json"),
+             QStringLiteral("notes.md"),
+             QStringLiteral("mynotes.md"),
+             QStringLiteral("transcript.txt")}) {
+        SCOPED_TRACE(file.toStdString());
+        setModified(file.isEmpty() ? folder : folder + u'/' + file, ++time, 5);
+        library.load(root());
+        EXPECT_EQ(library.lastRead(), QSet<QString>{name});
+        library.load(root());
+        EXPECT_TRUE(library.lastRead().isEmpty());
+
+        const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
+        EXPECT_EQ(library.noteStamps(name), MeetingFolder::noteStamps(folder));
+        const std::optional<MeetingLibrary::FingerprintTimes> times = library.fingerprintTimes(name);
+        ASSERT_TRUE(times);
+        const MeetingLibrary::FingerprintTimes expected = MeetingLibrary::FingerprintTimes::of(stamps);
+        EXPECT_EQ(times->notes, expected.notes);
+        EXPECT_EQ(times->myNotes, expected.myNotes);
+        EXPECT_EQ(times->transcript, expected.transcript);
+        EXPECT_NE(expected.transcript, 0.0);
+    }
+}
+
 // The row signals of single changes: which rows, and nothing when nothing changed.
 TEST_F(IncrementalReloadTest, rowSignalsNameTheRowsAChangeTouched)
 {
