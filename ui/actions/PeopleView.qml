@@ -40,6 +40,12 @@ Item {
         bottomMargin: 32
         model: model.cards
 
+        // The search field shows once the cards come: while the page stands at its top it stays
+        // there as its header grows, rather than leave the title above the view.
+        property bool atTop: true
+        onContentYChanged: atTop = contentY <= originY - topMargin + 0.5
+        onOriginYChanged: if (atTop) contentY = originY - topMargin
+
         header: Column {
             x: page.columnX
             width: page.columnWidth

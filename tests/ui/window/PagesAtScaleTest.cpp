@@ -132,6 +132,10 @@ void PagesAtScaleTest::check(const PageCase &page)
     settle();
     // Header, section headings and the rows in view with the list's margin above and below.
     EXPECT_LE(content->childItems().size(), 60) << rows << " rows";
+    // The page opens at its top: a header that grew when the rows came (a search field, a count)
+    // is not left partly above the view.
+    const qreal top = list->property("originY").toReal() - list->property("topMargin").toReal();
+    EXPECT_NEAR(list->property("contentY").toReal(), top, 0.5);
 
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     QQuickItem *last = nullptr;
