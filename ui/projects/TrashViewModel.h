@@ -36,6 +36,7 @@ class TrashViewModel : public KeyedListModel<TrashLine>
     QML_ELEMENT
     Q_PROPERTY(int refresh READ refresh NOTIFY refreshChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY contentChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY contentChanged)
     Q_PROPERTY(bool showEmptyConfirm READ showEmptyConfirm WRITE setShowEmptyConfirm NOTIFY confirmChanged)
     Q_PROPERTY(bool hasNoteToPurge READ hasNoteToPurge NOTIFY confirmChanged)
     Q_PROPERTY(bool hasTodoToPurge READ hasTodoToPurge NOTIFY confirmChanged)
@@ -62,6 +63,12 @@ public:
 
     [[nodiscard]] int refresh() const { return m_refresh; }
     [[nodiscard]] bool empty() const { return m_notes.isEmpty() && m_todos.isEmpty(); }
+    // The trash has been read once (a big one is read on a worker as the page opens).
+    [[nodiscard]] bool loaded() const { return m_loaded; }
+    // A worker reads the trash; the rows shown are of the last reading.
+    [[nodiscard]] bool busy() const { return m_pending; }
+    // From how many trashed meetings the trash is read on a worker; the old value.
+    static qsizetype setOffThreadFromForTests(qsizetype meetings);
     // The rows as the delegates read them (for tests).
     [[nodiscard]] QList<Row> rows() const;
     [[nodiscard]] const QList<Meeting> &notes() const { return m_notes; }
@@ -95,6 +102,8 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    // The rows of the notes and actions held.
+    void layout();
     void onMeetingRows(const RowChanges &changes);
     void raiseRefresh();
 
@@ -105,4 +114,7 @@ private:
     bool m_showEmptyConfirm = false;
     std::optional<Meeting> m_noteToPurge;
     std::optional<DeletedTodo> m_todoToPurge;
+    quint64 m_asked = 0;
+    bool m_pending = false;
+    bool m_loaded = false;
 };
