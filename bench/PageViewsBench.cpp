@@ -471,7 +471,10 @@ void registerModels()
     modelCase<ActionsViewModel>("actionsWaiting",
         actions([](auto &m) { m.setStateFilter(ActionState::waiting); }),
         sorted);
-    modelCase<DecisionsViewModel>("decisions", [] { return std::make_unique<DecisionsViewModel>(); });
+    modelCase<DecisionsViewModel>(
+        "decisions",
+        [] { return std::make_unique<DecisionsViewModel>(); },
+        [](DecisionsViewModel &model) { return !model.busy(); });
     // The first rows at once, the whole list from a worker.
     modelCase<DecisionsViewModel>(
         "decisionsAll",

@@ -159,6 +159,12 @@ namespace {
 
 qsizetype s_offThreadFrom = 4096;
 
+// Items of one meeting share its id's text; other ids are compared.
+bool sameID(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // The first rows shown at once of a list made on a worker: more than a window holds.
 constexpr qsizetype s_firstRows = 48;
 
@@ -228,7 +234,7 @@ DecisionsViewModel::Derived DecisionsViewModel::lines(const QList<DecisionItem> 
     };
     for (qsizetype i = 0; i < all.size();) {
         qsizetype end = i + 1;
-        while (end < all.size() && all.at(end).meetingID == all.at(i).meetingID)
+        while (end < all.size() && sameID(all.at(end).meetingID, all.at(i).meetingID))
             ++end;
         const qsizetype start = i;
         const qsizetype count = end - i;
@@ -236,11 +242,18 @@ DecisionsViewModel::Derived DecisionsViewModel::lines(const QList<DecisionItem> 
         const Meeting *meeting = meetingOf(all.at(start).meetingID);
         if (!meeting || (folder && meeting->folderName != folder))
             continue;
-        const bool recent = meeting->date.isValid() && epoch(meeting->date) >= cutoff;
-        if (!recent)
-            ++out.older;
-        if (!recent && !showAll)
-            continue;
+        // The first rows of every decision leave the older ones to the worker's count.
+        if (firstRows < 0 || !showAll) {
+            const bool recent = meeting->date.isValid() && epoch(meeting->date) >= cutoff;
+            // The meetings come newest first: past the first older one, the first rows of the
+            // recent ones are all there (a worker counts the older ones).
+            if (!recent && firstRows >= 0)
+                return out;
+            if (!recent)
+                ++out.older;
+            if (!recent && !showAll)
+                continue;
+        }
         const qint64 month = monthOf(meeting->date);
         if (inOrder && month != lastMonth && blockOf.contains(month)) {
             // The rows made so far are not the list's first ones.
@@ -292,7 +305,8 @@ DecisionsViewModel::Derived DecisionsViewModel::lines(const QList<DecisionItem> 
     }
     if (all.isEmpty())
         rows.clear();
-    out.complete = true;
+    // The first rows of every decision have not counted the older ones.
+    out.complete = firstRows < 0 || !showAll;
     return out;
 }
 
@@ -306,14 +320,14 @@ void DecisionsViewModel::derive(bool fresh)
     const quint64 asked = ++m_asked;
     m_hasDecisions = !all.isEmpty();
     m_showFilter = m_store->folders().size() >= 2;
-    if (!m_showAll || all.size() < s_offThreadFrom) {
+    if (all.size() < s_offThreadFrom) {
         m_pending = false;
         m_pendingFirst = false;
         take(lines(all, m_store->meetings(), m_folder, m_showAll, cutoff, -1));
         return;
     }
-    // Every decision: the first rows at once when the list shown is of another filter (or
-    // still those first rows), the whole list from a worker, inserted after them.
+    // A big list: the first rows at once when the list shown is of another filter (or still
+    // those first rows), the whole list and its counts from a worker, inserted after them.
     m_runsValid = false;
     if (fresh || m_pendingFirst) {
         Derived first = lines(all, m_store->meetings(), m_folder, m_showAll, cutoff, s_firstRows);
@@ -327,6 +341,7 @@ void DecisionsViewModel::derive(bool fresh)
         }
         m_rows.apply(std::move(first.rows));
         m_shownGroups = int(first.shown);
+        m_olderCount = 0; // counted by the worker
         m_pendingFirst = true;
         Q_EMIT derivedChanged();
     }

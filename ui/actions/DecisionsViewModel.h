@@ -79,9 +79,9 @@ public:
     Q_INVOKABLE void clearFilter() { setFolder(std::nullopt); }
     Q_INVOKABLE void showOlder() { setShowAll(true); }
 
-    // A list of every decision is made on a worker, its first rows at once.
+    // A big list is made on a worker, its first rows at once.
     [[nodiscard]] bool busy() const { return m_pending; }
-    // From how many decisions the list of every decision is made on a worker; the old value.
+    // From how many decisions the list is made on a worker; the old value.
     static qsizetype setOffThreadFromForTests(qsizetype decisions);
 
     // The projects the popover lists for a query, in the store's order.
