@@ -22,7 +22,8 @@ class MeetingStore;
 // everything, months), and the project popover. It follows the store's row signals: a change of
 // a shown meeting's title, project chip or decisions is patched into its card; meetings that come,
 // go, move between projects or change date derive the list again, applied by keys so that only
-// the rows that changed move.
+// the rows that changed move. A big list is made on a worker from shared copies of the store's
+// lists, its first rows at once; a change made meanwhile asks for it again.
 class DecisionsViewModel : public QObject
 {
     Q_OBJECT

@@ -50,12 +50,7 @@ TrashViewModel::TrashViewModel(MeetingStore &store, QObject *parent)
 {
     // A meeting that left the library may be in the trash now, one that came may have left it.
     connect(&m_store, &MeetingStore::meetingRowsChanged, this, &TrashViewModel::onMeetingRows);
-    connect(&m_store, &MeetingStore::deletedTodosChanged, this, [this] {
-        // The trashed notes stay as they are: only the actions are read again.
-        m_todos = m_store.deletedTodos();
-        if (!m_pending)
-            layout();
-    });
+    connect(&m_store, &MeetingStore::deletedTodosChanged, this, &TrashViewModel::rebuild);
     rebuild();
 }
 
@@ -128,15 +123,16 @@ void TrashViewModel::rebuild()
 {
     // Whatever a worker reads now may be of the trash before this change.
     const quint64 asked = ++m_asked;
-    m_todos = m_store.deletedTodos();
     const std::optional<QString> trash = LibraryFolders::trashDir();
     if (!trash || !holdsAtLeast(*trash, s_offThreadFrom)) {
         m_pending = false;
         m_notes = m_store.trashedMeetings();
+        m_todos = m_store.deletedTodos();
         layout();
         return;
     }
-    // A big trash is read on a worker; the rows shown stay until it is.
+    // A big trash is read on a worker; the rows shown, and the lists their positions are
+    // into, stay until it is.
     m_pending = true;
     offThread(
         this,
@@ -150,6 +146,7 @@ void TrashViewModel::rebuild()
                 return;
             m_pending = false;
             m_notes = std::move(*notes);
+            m_todos = m_store.deletedTodos();
             layout();
         });
 }

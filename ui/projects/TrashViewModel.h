@@ -29,7 +29,8 @@ struct TrashLine {
 // (the store's order) as one list with its section headers, the pending confirmations, and
 // the restores and deletions, all through the store. Made again when meetings come into the
 // library or leave it, when the deleted actions change, and after every change made here (the
-// `refresh` counter); applied by keys, so that only the rows that changed move.
+// `refresh` counter); applied by keys, so that only the rows that changed move. A big trash is
+// read on a worker, the rows shown kept until it has been.
 class TrashViewModel : public KeyedListModel<TrashLine>
 {
     Q_OBJECT

@@ -339,6 +339,20 @@ TEST_F(NotebookAndTrashTest, ATrashReadOnAWorkerKeepsTheChangesMadeMeanwhile)
         {"a deleted action", [&] { ASSERT_TRUE(store->deleteAction(store->actions().first())); }},
         {"another trashed", [&] { trashDay(12); }},
         {"a shown note restored", [&] { trash.restore(3); }},
+        {"an action deleted, then a shown one restored",
+            [&] {
+                const QList<TrashViewModel::Row> shown = trash.rows();
+                ASSERT_TRUE(store->deleteAction(store->actions().first()));
+                for (qsizetype i = 0; i < shown.size(); ++i) {
+                    if (shown.at(i).kind == u"todo"_qs) {
+                        trash.restore(int(i));
+                        for (const DeletedTodo &todo : store->deletedTodos())
+                            EXPECT_NE(todo.id, shown.at(i).key);
+                        return;
+                    }
+                }
+                ADD_FAILURE() << "no deleted action shown";
+            }},
         {"a shown note purged",
             [&] {
                 trash.askPurge(2);
