@@ -471,12 +471,19 @@ void registerModels()
     modelCase<ActionsViewModel>("actionsWaiting",
         actions([](auto &m) { m.setStateFilter(ActionState::waiting); }),
         sorted);
-    modelCase<DecisionsViewModel>("decisions", [] { return std::make_unique<DecisionsViewModel>(); });
-    modelCase<DecisionsViewModel>("decisionsAll", [] {
-        auto model = std::make_unique<DecisionsViewModel>();
-        model->setShowAll(true);
-        return model;
-    });
+    modelCase<DecisionsViewModel>(
+        "decisions",
+        [] { return std::make_unique<DecisionsViewModel>(); },
+        [](DecisionsViewModel &model) { return !model.busy(); });
+    // The first rows at once, the whole list from a worker.
+    modelCase<DecisionsViewModel>(
+        "decisionsAll",
+        [] {
+            auto model = std::make_unique<DecisionsViewModel>();
+            model->setShowAll(true);
+            return model;
+        },
+        [](DecisionsViewModel &model) { return !model.busy(); });
     modelCase<PeopleViewModel>(
         "people",
         [store] {
@@ -491,7 +498,11 @@ void registerModels()
         return model;
     });
     modelCase<AnalyticsViewModel>("analytics", [] { return std::make_unique<AnalyticsViewModel>(); });
-    modelCase<TrashViewModel>("trash", [] { return std::make_unique<TrashViewModel>(); });
+    // A big trash is read on a worker.
+    modelCase<TrashViewModel>(
+        "trash",
+        [] { return std::make_unique<TrashViewModel>(); },
+        [](TrashViewModel &model) { return !model.busy(); });
     modelCase<FolderSummaryViewModel>(
         "projectOfAThird",
         [] {
@@ -526,6 +537,12 @@ void registerPages()
                     ready = [] {
                         auto *page = pageModel<PeopleViewModel>("peoplePage", "viewModel");
                         return page && page->cards()->count() > 0;
+                    };
+                // A big trash is read on a worker: its rows are there once it has been.
+                if (kind == Kind::trash)
+                    ready = [] {
+                        auto *page = pageModel<TrashViewModel>("trashPage", "model");
+                        return page && page->loaded();
                     };
                 openPage(state, Selection::section(kind), ready);
             })

@@ -4,6 +4,8 @@
 #include "Core/store/DigestText.h"
 #include "ui/theme/ShortDate.h"
 
+#include <algorithm>
+
 QString DecisionRowsModel::monthLabel(const QDateTime &date)
 {
     return DigestText::capitalizedWords(DateText::format(date, QStringLiteral("LLLL yyyy")));
@@ -80,4 +82,16 @@ void DecisionRowsModel::refreshColors()
 {
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)), {HasFolderColorRole, FolderColorRole});
+}
+
+void DecisionRowsModel::extend(QList<DecisionLine> whole)
+{
+    const qsizetype shown = m_rows.size();
+    if (whole.size() <= shown || !std::equal(m_rows.cbegin(), m_rows.cend(), whole.cbegin())) {
+        apply(std::move(whole));
+        return;
+    }
+    beginInsertRows({}, int(shown), int(whole.size() - 1));
+    m_rows = std::move(whole);
+    endInsertRows();
 }

@@ -74,6 +74,9 @@ public:
 
     [[nodiscard]] QList<Row> rows() const;
     [[nodiscard]] const QList<DecisionLine> &lines() const { return m_rows; }
+    // The whole list, when the rows shown are its first ones: the rest is inserted after them,
+    // so their delegates stay. Otherwise applied by keys.
+    void extend(QList<DecisionLine> whole);
     // The chips' colours changed.
     void refreshColors();
 

@@ -5,8 +5,12 @@
 #include "Core/store/DecisionsDigest.h"
 #include "Core/store/DigestText.h"
 #include "Core/store/MeetingStore.h"
+#include "ui/actions/OffThread.h"
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ShortDate.h"
+
+#include <memory>
+#include <utility>
 
 DecisionsViewModel::DecisionsViewModel(QObject *parent)
     : DecisionsViewModel(MeetingStore::shared(), Clock::shared(), parent)
@@ -151,23 +155,52 @@ qint64 monthOf(const QDateTime &date)
 
 } // namespace
 
-void DecisionsViewModel::derive()
+namespace {
+
+qsizetype s_offThreadFrom = 4096;
+
+// Items of one meeting share its id's text; other ids are compared.
+bool sameID(const QString &a, const QString &b)
 {
-    if (!m_store)
-        return;
-    const QList<DecisionItem> &all = m_store->decisions();
-    const QList<Meeting> &meetings = m_store->meetings();
-    m_runs.build(all);
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// The first rows shown at once of a list made on a worker: more than a window holds.
+constexpr qsizetype s_firstRows = 48;
+
+} // namespace
+
+qsizetype DecisionsViewModel::setOffThreadFromForTests(qsizetype decisions)
+{
+    return std::exchange(s_offThreadFrom, decisions);
+}
+
+DecisionsViewModel::Derived DecisionsViewModel::lines(const QList<DecisionItem> &all,
+    const QList<Meeting> &meetings,
+    const std::optional<QString> &folder,
+    bool showAll,
+    qint64 cutoff,
+    qsizetype firstRows)
+{
+    Derived out;
+    if (firstRows < 0) {
+        out.runs.build(all);
+        out.hasRuns = true;
+    }
     DigestText::EpochMSecs epoch;
-    const qint64 cutoff = epoch(DecisionsDigest::recentCutoff(m_clock->now()));
 
     // The decisions run meeting by meeting in the meetings' order: each meeting is found by
     // walking the two lists side by side, and by its id only where they part.
     QHash<QString, qsizetype> meetingAt;
     qsizetype next = 0;
     const auto meetingOf = [&](const QString &id) -> const Meeting * {
-        if (next < meetings.size() && meetings.at(next).id == id)
-            return &meetings.at(next++);
+        // A few meetings without decisions are stepped over; past them, the ids are looked up.
+        for (qsizetype at = next; at < meetings.size() && at < next + 64; ++at) {
+            if (meetings.at(at).id == id) {
+                next = at + 1;
+                return &meetings.at(at);
+            }
+        }
         if (meetingAt.isEmpty()) {
             meetingAt.reserve(meetings.size());
             for (qsizetype i = meetings.size() - 1; i >= 0; --i)
@@ -187,13 +220,11 @@ void DecisionsViewModel::derive()
         DecisionLine header;
         QList<DecisionLine> cards;
     };
-    QList<DecisionLine> rows;
+    QList<DecisionLine> &rows = out.rows;
     QList<Block> blocks;
     QHash<qint64, qsizetype> blockOf;
     bool inOrder = true;
     qint64 lastMonth = -1;
-    int shown = 0;
-    int older = 0;
     const auto header = [](const Meeting &meeting, qint64 month) {
         DecisionLine line;
         line.isMonth = true;
@@ -201,26 +232,33 @@ void DecisionsViewModel::derive()
         line.date = meeting.date;
         return line;
     };
-    for (const auto &run : m_runs.runs()) {
-        const Meeting *meeting = meetingOf(run.meetingID);
-        if (!meeting || (m_folder && meeting->folderName != m_folder))
+    for (qsizetype i = 0; i < all.size();) {
+        qsizetype end = i + 1;
+        while (end < all.size() && sameID(all.at(end).meetingID, all.at(i).meetingID))
+            ++end;
+        const qsizetype start = i;
+        const qsizetype count = end - i;
+        i = end;
+        const Meeting *meeting = meetingOf(all.at(start).meetingID);
+        if (!meeting || (folder && meeting->folderName != folder))
             continue;
-        const bool recent = meeting->date.isValid() && epoch(meeting->date) >= cutoff;
-        if (!recent)
-            ++older;
-        if (!recent && !m_showAll)
-            continue;
-        ++shown;
-        DecisionLine card;
-        card.key = meeting->id;
-        card.date = meeting->date;
-        card.title = meeting->title;
-        card.folderName = meeting->folderName.value_or(QString());
-        card.decisions.reserve(run.count);
-        for (qsizetype i = run.start; i < run.start + run.count; ++i)
-            card.decisions.append(all.at(i).text);
+        // The first rows of every decision leave the older ones to the worker's count.
+        if (firstRows < 0 || !showAll) {
+            const bool recent = meeting->date.isValid() && epoch(meeting->date) >= cutoff;
+            // The meetings come newest first: past the first older one, the first rows of the
+            // recent ones are all there (a worker counts the older ones).
+            if (!recent && firstRows >= 0)
+                return out;
+            if (!recent)
+                ++out.older;
+            if (!recent && !showAll)
+                continue;
+        }
         const qint64 month = monthOf(meeting->date);
         if (inOrder && month != lastMonth && blockOf.contains(month)) {
+            // The rows made so far are not the list's first ones.
+            if (firstRows >= 0)
+                return Derived{};
             inOrder = false;
             for (DecisionLine &line : rows) {
                 if (line.isMonth)
@@ -230,6 +268,18 @@ void DecisionsViewModel::derive()
             }
             rows.clear();
         }
+        // Blocks take later cards at their end, so rows made in order are the list's first ones.
+        if (firstRows >= 0 && rows.size() >= firstRows)
+            return out;
+        ++out.shown;
+        DecisionLine card;
+        card.key = meeting->id;
+        card.date = meeting->date;
+        card.title = meeting->title;
+        card.folderName = meeting->folderName.value_or(QString());
+        card.decisions.reserve(count);
+        for (qsizetype k = start; k < start + count; ++k)
+            card.decisions.append(all.at(k).text);
         if (inOrder) {
             if (month != lastMonth) {
                 blockOf.insert(month, blockOf.size());
@@ -247,7 +297,7 @@ void DecisionsViewModel::derive()
         blocks[*block].cards.append(std::move(card));
     }
     if (!inOrder) {
-        rows.reserve(shown + blocks.size());
+        rows.reserve(out.shown + blocks.size());
         for (Block &block : blocks) {
             rows.append(std::move(block.header));
             rows.append(std::move(block.cards));
@@ -255,11 +305,73 @@ void DecisionsViewModel::derive()
     }
     if (all.isEmpty())
         rows.clear();
-    m_rows.apply(std::move(rows));
+    // The first rows of every decision have not counted the older ones.
+    out.complete = firstRows < 0 || !showAll;
+    return out;
+}
+
+void DecisionsViewModel::derive(bool fresh)
+{
+    if (!m_store)
+        return;
+    const QList<DecisionItem> &all = m_store->decisions();
+    const qint64 cutoff = DigestText::EpochMSecs()(DecisionsDigest::recentCutoff(m_clock->now()));
+    // Whatever a worker makes now is of another list.
+    const quint64 asked = ++m_asked;
     m_hasDecisions = !all.isEmpty();
     m_showFilter = m_store->folders().size() >= 2;
-    m_shownGroups = shown;
-    m_olderCount = older;
+    if (all.size() < s_offThreadFrom) {
+        m_pending = false;
+        m_pendingFirst = false;
+        take(lines(all, m_store->meetings(), m_folder, m_showAll, cutoff, -1));
+        return;
+    }
+    // A big list: the first rows at once when the list shown is of another filter (or still
+    // those first rows), the whole list and its counts from a worker, inserted after them.
+    m_runsValid = false;
+    if (fresh || m_pendingFirst) {
+        Derived first = lines(all, m_store->meetings(), m_folder, m_showAll, cutoff, s_firstRows);
+        if (first.complete) {
+            m_pending = false;
+            m_runs.build(all);
+            m_runsValid = true;
+            m_pendingFirst = false;
+            take(std::move(first));
+            return;
+        }
+        m_rows.apply(std::move(first.rows));
+        m_shownGroups = int(first.shown);
+        m_olderCount = 0; // counted by the worker
+        m_pendingFirst = true;
+        Q_EMIT derivedChanged();
+    }
+    m_pending = true;
+    offThread(
+        this,
+        [all, meetings = m_store->meetings(), folder = m_folder, showAll = m_showAll, cutoff] {
+            return std::make_shared<Derived>(lines(all, meetings, folder, showAll, cutoff, -1));
+        },
+        [this, asked](const std::shared_ptr<Derived> &made) {
+            if (asked != m_asked)
+                return;
+            m_pending = false;
+            take(std::move(*made));
+        });
+}
+
+void DecisionsViewModel::take(Derived derived)
+{
+    if (derived.hasRuns) {
+        m_runs = std::move(derived.runs);
+        m_runsValid = true;
+    }
+    if (m_pendingFirst)
+        m_rows.extend(std::move(derived.rows));
+    else
+        m_rows.apply(std::move(derived.rows));
+    m_pendingFirst = false;
+    m_shownGroups = int(derived.shown);
+    m_olderCount = int(derived.older);
     Q_EMIT derivedChanged();
 }
 
@@ -293,6 +405,8 @@ bool DecisionsViewModel::patchCard(const QString &meetingID)
     card.title = meeting->title;
     card.folderName = meeting->folderName.value_or(QString());
     const QList<DecisionItem> &all = m_store->decisions();
+    if (!m_runsValid)
+        return false;
     const auto [start, count] = m_runs.runOf(meetingID);
     if (count == 0)
         return false;
@@ -316,8 +430,9 @@ void DecisionsViewModel::onDecisionRows(const RowChanges &changes)
         for (auto it = touched.cbegin(); patched && it != touched.cend(); ++it)
             patched = patchCard(*it);
     }
-    if (!patched)
-        derive();
+    // The list a worker is making is of the store as it was: it is asked again.
+    if (!patched || m_pending)
+        derive(false);
 }
 
 void DecisionsViewModel::onMeetingRows(const RowChanges &changes)
@@ -328,8 +443,9 @@ void DecisionsViewModel::onMeetingRows(const RowChanges &changes)
         = changes.added.isEmpty() && changes.removed.isEmpty() && !changes.reordered && changes.changed.size() <= 64;
     for (qsizetype i = 0; patched && i < changes.changed.size(); ++i)
         patched = patchCard(changes.changed.at(i));
-    if (!patched)
-        derive();
+    // The list a worker is making is of the store as it was: it is asked again.
+    if (!patched || m_pending)
+        derive(false);
 }
 
 void DecisionsViewModel::deriveChoices()

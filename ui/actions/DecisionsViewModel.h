@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/store/DecisionItem.h"
+#include "Core/store/Meeting.h"
 #include "Core/store/RowChanges.h"
 #include "ui/actions/DecisionRowsModel.h"
 #include "ui/actions/MeetingRuns.h"
@@ -21,7 +22,8 @@ class MeetingStore;
 // everything, months), and the project popover. It follows the store's row signals: a change of
 // a shown meeting's title, project chip or decisions is patched into its card; meetings that come,
 // go, move between projects or change date derive the list again, applied by keys so that only
-// the rows that changed move.
+// the rows that changed move. A big list is made on a worker from shared copies of the store's
+// lists, its first rows at once; a change made meanwhile asks for it again.
 class DecisionsViewModel : public QObject
 {
     Q_OBJECT
@@ -63,7 +65,7 @@ public:
 
     [[nodiscard]] bool hasDecisions() const { return m_hasDecisions; }
     [[nodiscard]] bool showFilter() const { return m_showFilter; }
-    [[nodiscard]] bool nothingToShow() const { return m_shownGroups == 0; }
+    [[nodiscard]] bool nothingToShow() const { return m_shownGroups == 0 && !m_pending; }
     [[nodiscard]] int olderCount() const { return m_olderCount; }
     [[nodiscard]] bool showOlderButton() const { return !m_showAll && m_olderCount > 0; }
 
@@ -78,6 +80,11 @@ public:
     Q_INVOKABLE void clearFilter() { setFolder(std::nullopt); }
     Q_INVOKABLE void showOlder() { setShowAll(true); }
 
+    // A big list is made on a worker, its first rows at once.
+    [[nodiscard]] bool busy() const { return m_pending; }
+    // From how many decisions the list is made on a worker; the old value.
+    static qsizetype setOffThreadFromForTests(qsizetype decisions);
+
     // The projects the popover lists for a query, in the store's order.
     [[nodiscard]] static QStringList matchingProjects(const QStringList &projects, const QString &query);
 
@@ -89,8 +96,27 @@ Q_SIGNALS:
     void derivedChanged();
 
 private:
+    // The rows and counts of a list; `firstRows` >= 0: only that many rows, in order (none
+    // when the meetings are not), and `complete` when they are the whole list.
+    struct Derived {
+        QList<DecisionLine> rows;
+        qsizetype shown = 0;
+        qsizetype older = 0;
+        bool complete = false;
+        MeetingRuns<DecisionItem> runs;
+        bool hasRuns = false;
+    };
+    [[nodiscard]] static Derived lines(const QList<DecisionItem> &all,
+        const QList<Meeting> &meetings,
+        const std::optional<QString> &folder,
+        bool showAll,
+        qint64 cutoff,
+        qsizetype firstRows);
+
     void connectStore();
-    void derive();
+    // `fresh`: the filter changed, the rows shown are of another list.
+    void derive(bool fresh = true);
+    void take(Derived derived);
     void onDecisionRows(const RowChanges &changes);
     void onMeetingRows(const RowChanges &changes);
     // The card of a meeting, made again from the store, in place; false when the list must be
@@ -114,4 +140,8 @@ private:
     DecisionRowsModel m_rows;
     ProjectChoicesModel m_projects;
     MeetingRuns<DecisionItem> m_runs;
+    bool m_runsValid = false; // the runs are of the store's list as it is
+    quint64 m_asked = 0;
+    bool m_pending = false; // a worker makes the list
+    bool m_pendingFirst = false; // only its first rows are shown
 };

@@ -4,7 +4,8 @@ import Norvane.Theme
 import Norvane.Projects
 
 // "Cestino": the trashed notes and the deleted actions, each put back or deleted for good after
-// a confirmation, and the whole trash emptied. The list is the model's, rebuilt after each change.
+// a confirmation, and the whole trash emptied. The list is the model's, rebuilt after each change;
+// a big trash is read on a worker, and the texts about it wait for it.
 Item {
     id: page
 
@@ -39,7 +40,7 @@ Item {
                 }
                 SoftButton {
                     objectName: "emptyTrashButton"
-                    visible: !page.model.empty
+                    visible: page.model.loaded && !page.model.empty
                     danger: true
                     icon.name: Icons.name("trash")
                     text: qsTr("Svuota cestino")
@@ -48,14 +49,14 @@ Item {
             }
             Text {
                 objectName: "trashEmpty"
-                visible: page.model.empty
+                visible: page.model.loaded && page.model.empty
                 textFormat: Text.PlainText
                 font.pixelSize: Fonts.body
                 color: ThemeManager.secondaryLabel
                 text: qsTr("Il cestino è vuoto.")
             }
             Text {
-                visible: !page.model.empty
+                visible: page.model.loaded && !page.model.empty
                 width: parent.width
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText

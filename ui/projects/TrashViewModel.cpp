@@ -3,7 +3,41 @@
 #include "Core/base/IcuRegex.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
+#include "Core/store/LibraryFolders.h"
+#include "Core/store/MeetingLibrary.h"
 #include "Core/store/MeetingStore.h"
+#include "ui/actions/OffThread.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+qsizetype s_offThreadFrom = 512;
+
+// Whether the trash holds at least `count` meetings, without reading it: a directory's link
+// count is two plus its subdirectories on most file systems; where it is not, the names are read.
+bool holdsAtLeast(const QString &directory, qsizetype count)
+{
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(directory).constData(), &info) != 0)
+        return false;
+    if (info.st_nlink >= 2)
+        return qsizetype(info.st_nlink) - 2 >= count;
+    return MeetingLibrary::meetingNames(directory).size() >= count;
+}
+
+} // namespace
+
+qsizetype TrashViewModel::setOffThreadFromForTests(qsizetype meetings)
+{
+    return std::exchange(s_offThreadFrom, meetings);
+}
 
 TrashViewModel::TrashViewModel(QObject *parent)
     : TrashViewModel(MeetingStore::shared(), parent)
@@ -87,8 +121,38 @@ QString TrashViewModel::actionText(const QString &rawLine)
 
 void TrashViewModel::rebuild()
 {
-    m_notes = m_store.trashedMeetings();
-    m_todos = m_store.deletedTodos();
+    // Whatever a worker reads now may be of the trash before this change.
+    const quint64 asked = ++m_asked;
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    if (!trash || !holdsAtLeast(*trash, s_offThreadFrom)) {
+        m_pending = false;
+        m_notes = m_store.trashedMeetings();
+        m_todos = m_store.deletedTodos();
+        layout();
+        return;
+    }
+    // A big trash is read on a worker; the rows shown, and the lists their positions are
+    // into, stay until it is.
+    m_pending = true;
+    offThread(
+        this,
+        [directory = *trash] {
+            auto notes = std::make_shared<QList<Meeting>>(MeetingLibrary::list(directory));
+            MeetingLibrary::sortNewestFirst(*notes);
+            return notes;
+        },
+        [this, asked](const std::shared_ptr<QList<Meeting>> &notes) {
+            if (asked != m_asked)
+                return;
+            m_pending = false;
+            m_notes = std::move(*notes);
+            m_todos = m_store.deletedTodos();
+            layout();
+        });
+}
+
+void TrashViewModel::layout()
+{
     QList<TrashLine> lines;
     lines.reserve(m_notes.size() + m_todos.size() + 2);
     if (!m_notes.isEmpty() && !m_todos.isEmpty())
@@ -99,6 +163,7 @@ void TrashViewModel::rebuild()
         lines.append({QStringLiteral("header"), QStringLiteral("#todos"), -1, tr("Attività eliminate")});
     for (qsizetype i = 0; i < m_todos.size(); ++i)
         lines.append({QStringLiteral("todo"), m_todos.at(i).id, i, m_todos.at(i).rawLine});
+    m_loaded = true;
     apply(std::move(lines));
     Q_EMIT contentChanged();
 }

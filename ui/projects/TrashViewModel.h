@@ -29,13 +29,15 @@ struct TrashLine {
 // (the store's order) as one list with its section headers, the pending confirmations, and
 // the restores and deletions, all through the store. Made again when meetings come into the
 // library or leave it, when the deleted actions change, and after every change made here (the
-// `refresh` counter); applied by keys, so that only the rows that changed move.
+// `refresh` counter); applied by keys, so that only the rows that changed move. A big trash is
+// read on a worker, the rows shown kept until it has been.
 class TrashViewModel : public KeyedListModel<TrashLine>
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int refresh READ refresh NOTIFY refreshChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY contentChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY contentChanged)
     Q_PROPERTY(bool showEmptyConfirm READ showEmptyConfirm WRITE setShowEmptyConfirm NOTIFY confirmChanged)
     Q_PROPERTY(bool hasNoteToPurge READ hasNoteToPurge NOTIFY confirmChanged)
     Q_PROPERTY(bool hasTodoToPurge READ hasTodoToPurge NOTIFY confirmChanged)
@@ -62,6 +64,12 @@ public:
 
     [[nodiscard]] int refresh() const { return m_refresh; }
     [[nodiscard]] bool empty() const { return m_notes.isEmpty() && m_todos.isEmpty(); }
+    // The trash has been read once (a big one is read on a worker as the page opens).
+    [[nodiscard]] bool loaded() const { return m_loaded; }
+    // A worker reads the trash; the rows shown are of the last reading.
+    [[nodiscard]] bool busy() const { return m_pending; }
+    // From how many trashed meetings the trash is read on a worker; the old value.
+    static qsizetype setOffThreadFromForTests(qsizetype meetings);
     // The rows as the delegates read them (for tests).
     [[nodiscard]] QList<Row> rows() const;
     [[nodiscard]] const QList<Meeting> &notes() const { return m_notes; }
@@ -95,6 +103,8 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    // The rows of the notes and actions held.
+    void layout();
     void onMeetingRows(const RowChanges &changes);
     void raiseRefresh();
 
@@ -105,4 +115,7 @@ private:
     bool m_showEmptyConfirm = false;
     std::optional<Meeting> m_noteToPurge;
     std::optional<DeletedTodo> m_todoToPurge;
+    quint64 m_asked = 0;
+    bool m_pending = false;
+    bool m_loaded = false;
 };

@@ -5,6 +5,8 @@
 #include "ui/theme/FolderColor.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -337,6 +339,83 @@ TEST_F(DecisionsViewModelTest, PatchedRowsMatchAFreshPageAfterEveryKindOfChange)
         EXPECT_EQ(model->nothingToShow(), fresh.nothingToShow());
         for (const ModelMirror *mirror : {&cards, &months, &texts})
             EXPECT_EQ(mirror->rows(), mirror->actual());
+    }
+}
+
+// Every decision of a big library comes from a worker: the first rows at once, the rest inserted
+// after them with no reset, and a change made before the worker's list is taken in is not lost.
+TEST_F(DecisionsViewModelTest, EveryDecisionFromAWorkerEqualsAFreshPageAfterAChangeMeanwhile)
+{
+    projects({u"Alfa"_qs, u"Beta"_qs});
+    const QDate first(2025, 6, 28);
+    QStringList ids;
+    for (int i = 0; i < 80; ++i) {
+        const QString id = QDateTime(first.addDays(-5 * i), QTime(10, 0)).toString(u"yyyy-MM-dd_HH-mm-ss"_qs);
+        ids.append(id);
+        meeting(id, {u"Decisione %1"_qs.arg(i), u"Altra %1"_qs.arg(i)}, i % 3 == 0 ? u"Alfa"_qs : QString());
+    }
+    reload();
+    const auto find = [&](const QString &id) {
+        for (const Meeting &m : store->meetings())
+            if (m.id == id)
+                return m;
+        return Meeting();
+    };
+    std::function<void(DecisionsViewModel &)> state = [](DecisionsViewModel &m) { m.setShowAll(true); };
+    const std::pair<const char *, std::function<void(DecisionsViewModel &)>> changes[] = {
+        {"none", [](DecisionsViewModel &) {}},
+        {"a first row renamed", [&](auto &) { ASSERT_TRUE(store->rename(find(ids.at(1)), u"Budget"_qs)); }},
+        {"a later row renamed", [&](auto &) { ASSERT_TRUE(store->rename(find(ids.at(70)), u"Tardi"_qs)); }},
+        {"moved to a project", [&](auto &) { ASSERT_TRUE(store->assign(find(ids.at(60)), u"Beta"_qs)); }},
+        {"decisions edited",
+            [&](auto &) {
+                meeting(ids.at(65), {u"Cambiata"_qs});
+                reload();
+            }},
+        {"trashed", [&](auto &) { ASSERT_TRUE(store->trash(find(ids.at(2)))); }},
+        {"a new meeting",
+            [&](auto &) {
+                meeting(u"2025-06-29_10-00-00"_qs, {u"Nuova"_qs}, u"Beta"_qs);
+                reload();
+            }},
+        {"a project chosen",
+            [&](DecisionsViewModel &m) {
+                state = [](DecisionsViewModel &page) {
+                    page.setShowAll(true);
+                    page.setFolderText(u"Alfa"_qs);
+                };
+                m.setFolderText(u"Alfa"_qs);
+            }},
+        {"back to the recent ones",
+            [&](DecisionsViewModel &m) {
+                state = [](DecisionsViewModel &) {};
+                m.setShowAll(false);
+            }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        const qsizetype before = DecisionsViewModel::setOffThreadFromForTests(0);
+        auto model = page();
+        model->setShowAll(true);
+        ASSERT_TRUE(model->busy());
+        ASSERT_FALSE(model->nothingToShow());
+        EXPECT_EQ(model->rows()->rowCount(), 48);
+        ModelMirror cards(model->rows(), DecisionRowsModel::MeetingIDRole);
+        ModelMirror texts(model->rows(), DecisionRowsModel::DecisionsRole);
+        QSignalSpy resets(model->rows(), &QAbstractItemModel::modelReset);
+        change(*model);
+        QTRY_VERIFY(!model->busy());
+        DecisionsViewModel::setOffThreadFromForTests(before);
+
+        DecisionsViewModel fresh(*store, clock);
+        state(fresh);
+        EXPECT_EQ(model->rows()->rows(), fresh.rows()->rows());
+        EXPECT_EQ(model->olderCount(), fresh.olderCount());
+        EXPECT_EQ(model->nothingToShow(), fresh.nothingToShow());
+        EXPECT_EQ(resets.count(), 0);
+        for (const ModelMirror *mirror : {&cards, &texts})
+            EXPECT_EQ(mirror->rows(), mirror->actual());
+        state = [](DecisionsViewModel &m) { m.setShowAll(true); };
     }
 }
 

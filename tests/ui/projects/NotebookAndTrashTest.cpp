@@ -8,6 +8,10 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -296,6 +300,85 @@ TEST_F(NotebookAndTrashTest, TheTrashMatchesAFreshPageAfterEveryKindOfChange)
         for (const ModelMirror *mirror : {&keyed, &titled})
             EXPECT_EQ(mirror->rows(), mirror->actual());
     }
+}
+
+// A big trash is read on a worker: a change made while it reads is not lost, and the rows at
+// the end are those of a page made afresh, reached without a reset.
+TEST_F(NotebookAndTrashTest, ATrashReadOnAWorkerKeepsTheChangesMadeMeanwhile)
+{
+    for (int day = 1; day <= 6; ++day)
+        folder(QStringLiteral("_Cestino"),
+            QStringLiteral("2026-02-0%1_09-00-00").arg(day),
+            QStringLiteral("Vecchia %1").arg(day));
+    for (int day = 10; day <= 14; ++day)
+        folder({},
+            QStringLiteral("2026-02-%1_09-00-00").arg(day),
+            QStringLiteral("Riunione %1").arg(day),
+            "# Riunione\n\n## Azioni\n- [ ] Tenere\n- [ ] Anche\n");
+    store->reload();
+    const qsizetype before = TrashViewModel::setOffThreadFromForTests(0);
+    TrashViewModel trash(*store);
+    EXPECT_TRUE(trash.busy());
+    EXPECT_FALSE(trash.loaded());
+    QTRY_VERIFY(trash.loaded());
+    QAbstractItemModelTester tester(&trash, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ModelMirror keyed(&trash, TrashViewModel::KeyRole);
+    ModelMirror titled(&trash, TrashViewModel::TitleRole);
+    QSignalSpy resets(&trash, &QAbstractItemModel::modelReset);
+    const auto find = [&](const QString &id) {
+        for (const Meeting &m : store->meetings())
+            if (m.id == id)
+                return m;
+        return Meeting();
+    };
+    const auto trashDay
+        = [&](int day) { ASSERT_TRUE(store->trash(find(QStringLiteral("2026-02-%1_09-00-00").arg(day)))); };
+    // Each made while the reading a trashed meeting started runs.
+    const std::pair<const char *, std::function<void()>> meanwhile[] = {
+        {"nothing", [] {}},
+        {"a deleted action", [&] { ASSERT_TRUE(store->deleteAction(store->actions().first())); }},
+        {"another trashed", [&] { trashDay(12); }},
+        {"a shown note restored", [&] { trash.restore(3); }},
+        {"an action deleted, then a shown one restored",
+            [&] {
+                const QList<TrashViewModel::Row> shown = trash.rows();
+                ASSERT_TRUE(store->deleteAction(store->actions().first()));
+                for (qsizetype i = 0; i < shown.size(); ++i) {
+                    if (shown.at(i).kind == u"todo"_qs) {
+                        trash.restore(int(i));
+                        for (const DeletedTodo &todo : store->deletedTodos())
+                            EXPECT_NE(todo.id, shown.at(i).key);
+                        return;
+                    }
+                }
+                ADD_FAILURE() << "no deleted action shown";
+            }},
+        {"a shown note purged",
+            [&] {
+                trash.askPurge(2);
+                trash.purgeNote();
+            }},
+        {"emptied", [&] { trash.emptyTrash(); }},
+    };
+    int day = 10;
+    for (const auto &[name, change] : meanwhile) {
+        SCOPED_TRACE(name);
+        if (day <= 14 && day != 12)
+            trashDay(day);
+        ++day;
+        change();
+        QTRY_VERIFY(!trash.busy());
+        TrashViewModel::setOffThreadFromForTests(std::numeric_limits<qsizetype>::max());
+        TrashViewModel fresh(*store);
+        TrashViewModel::setOffThreadFromForTests(0);
+        EXPECT_EQ(keys(trash), keys(fresh));
+        EXPECT_EQ(trash.rows(), fresh.rows());
+        EXPECT_EQ(trash.empty(), fresh.empty());
+        EXPECT_EQ(resets.count(), 0);
+        for (const ModelMirror *mirror : {&keyed, &titled})
+            EXPECT_EQ(mirror->rows(), mirror->actual());
+    }
+    TrashViewModel::setOffThreadFromForTests(before);
 }
 
 } // namespace
