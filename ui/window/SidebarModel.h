@@ -186,8 +186,9 @@ private:
     struct BuiltRows {
         QList<SidebarRow> rows;
         QHash<QString, int> index;
-        // Where each meeting of the store's list is shown, while no id is listed twice.
-        std::optional<QList<QString>> placements;
+        // The project each meeting of the store's list is listed under (empty: none), by id,
+        // while no id is listed twice.
+        std::optional<QHash<QString, QString>> placements;
     };
     [[nodiscard]] BuiltRows buildRows() const;
     [[nodiscard]] NavigationInputs navigationInputs() const;
@@ -196,13 +197,18 @@ private:
     void buildOffThread();
     void finish(BuiltRows built);
     void dispose(std::shared_ptr<void> held);
-    // `placements`, when asked for: the project each meeting of the store's list is listed under
-    // (empty: none), in the store's order; left unset when an id is listed twice, as rows then
-    // cannot be traced to meetings.
     [[nodiscard]] QList<SidebarRow> sectionRows() const;
-    // Follows a reload that only edited meetings in place, touching their rows and the badges;
-    // false, and nothing done, when the edits move rows or the store's list cannot be traced.
+    // Follows a change of the store's list that edited meetings in place, or took a few out or
+    // put a few in (a trash, a restore): touches, removes or inserts just their rows and those
+    // of the headers and badges around them. False, and nothing done, when the edits move rows
+    // between places or the store's list cannot be traced.
     [[nodiscard]] bool patchMeetings();
+    // One row out of, or into, the list; the index follows.
+    void removeRowAt(qsizetype row);
+    void insertRowAt(qsizetype row, SidebarRow value);
+    // Its count, and the "vuota" or hint row, as a project (empty: outside any) lost or gained
+    // one meeting.
+    void recountPlace(const QString &project, int by);
     // The properties that follow the rows: projects, hasMeetings, searching.
     void updateListState();
     void onMeetingsChanged();
@@ -239,13 +245,13 @@ private:
     bool m_building = false;
     qsizetype m_offThreadFrom = wholeReplacement;
 
-    // What a queued refresh needs to patch rows instead of rebuilding them: where each meeting
-    // of the store's list was listed at the last build, and the row changes the store reported
-    // since. No copy of the store's list is kept: it would outlive the store's own.
+    // What a queued refresh needs to patch rows instead of rebuilding them: the project each
+    // meeting is listed under, by id, as the rows show it, and the row changes the store
+    // reported since. No copy of the store's list is kept: it would outlive the store's own.
     bool m_patchable = false;
     bool m_rebuildQueued = false; // a change no patch follows
     bool m_awaitingRows = false; // a whole-list signal not yet paired with its row changes
-    QList<QString> m_placements;
+    QHash<QString, QString> m_placements;
     RowChanges m_pendingRows;
     bool m_hasMeetings = false;
     bool m_searching = false;
@@ -258,7 +264,7 @@ private:
     // The navigation list as the search found it (a long one only), while nothing changed it.
     QList<SidebarRow> m_navRows;
     QHash<QString, int> m_navIndex;
-    QList<QString> m_navPlacements;
+    QHash<QString, QString> m_navPlacements;
     bool m_navPatchable = false;
     bool m_navKept = false;
     QStringList m_projects;
