@@ -34,6 +34,7 @@ public:
         return found == m_table.cend() ? missing : shifted(*found, 0);
     }
     [[nodiscard]] bool contains(const QString &id) const { return m_late.contains(id) || m_table.contains(id); }
+    [[nodiscard]] qsizetype size() const { return m_table.size() + m_late.size(); }
 
     // The item `id`, at `at`, leaves: those after it move up one.
     void removeAt(const QString &id, qsizetype at)

@@ -812,21 +812,15 @@ void SidebarModel::recountPlace(const QString &project, int by)
 void SidebarModel::removeRowAt(qsizetype row)
 {
     beginRemoveRows({}, int(row), int(row));
-    m_index.remove(m_rows.at(row).key);
+    m_index.removeAt(m_rows.at(row).key, row);
     ListEdits::removeAt(m_rows, row, 1);
-    for (auto it = m_index.begin(); it != m_index.end(); ++it)
-        if (*it > row)
-            --*it;
     endRemoveRows();
 }
 
 void SidebarModel::insertRowAt(qsizetype row, SidebarRow value)
 {
     beginInsertRows({}, int(row), int(row));
-    for (auto it = m_index.begin(); it != m_index.end(); ++it)
-        if (*it >= row)
-            ++*it;
-    m_index.insert(value.key, int(row));
+    m_index.insertAt(value.key, row);
     ListEdits::insertAt(m_rows, row, 1, SidebarRow());
     m_rows[row] = std::move(value);
     endInsertRows();
@@ -1046,25 +1040,26 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
     return built;
 }
 
-QHash<QString, int> SidebarModel::indexOf(const QList<SidebarRow> &rows)
+QHash<QString, qsizetype> SidebarModel::indexOf(const QList<SidebarRow> &rows)
 {
-    QHash<QString, int> index;
+    QHash<QString, qsizetype> index;
     index.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
-        index.insert(rows.at(i).key, int(i));
+        index.insert(rows.at(i).key, i);
     return index;
 }
 
-void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, int> nextIndex)
+void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, qsizetype> nextIndex)
 {
     if (applyWindow(next)) {
         // The rows not taken still hold their texts, and the old index its keys: a long list
         // takes a while to free.
-        dispose(std::make_shared<std::pair<QList<SidebarRow>, QHash<QString, int>>>(std::move(next),
-            std::exchange(m_index, std::move(nextIndex))));
+        ShiftedPositions old = std::move(m_index);
+        m_index.reset(std::move(nextIndex));
+        dispose(std::make_shared<std::pair<QList<SidebarRow>, ShiftedPositions>>(std::move(next), std::move(old)));
         return;
     }
-    const QHash<QString, int> &wanted = nextIndex;
+    const QHash<QString, qsizetype> &wanted = nextIndex;
 
     // Most of a long list going or coming at once (a search begun or ended over the navigation
     // list): the rows are replaced whole, which costs the view only the rows in sight, where
@@ -1088,7 +1083,7 @@ void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, int> nextIndex)
         beginResetModel();
         m_rows = std::move(next);
         endResetModel();
-        m_index = std::move(nextIndex);
+        m_index.reset(std::move(nextIndex));
         dispose(std::move(old));
         return;
     }
@@ -1171,7 +1166,7 @@ void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, int> nextIndex)
     }
     flush();
     // The rows now hold the keys of the new list, in its order.
-    m_index = std::move(nextIndex);
+    m_index.reset(std::move(nextIndex));
 }
 
 bool SidebarModel::applyWindow(QList<SidebarRow> &next)

@@ -2,6 +2,7 @@
 
 #include "Core/store/NoteSearch.h"
 #include "Core/store/RowChanges.h"
+#include "Core/store/ShiftedPositions.h"
 #include "ui/window/SidebarRow.h"
 
 #include <QAbstractListModel>
@@ -92,7 +93,7 @@ public:
 
     [[nodiscard]] const QList<SidebarRow> &rows() const { return m_rows; }
     // The row of that key, or -1.
-    [[nodiscard]] int rowOf(const QString &key) const { return m_index.value(key, -1); }
+    [[nodiscard]] int rowOf(const QString &key) const { return int(m_index.value(key, -1)); }
     [[nodiscard]] QStringList projects() const;
     [[nodiscard]] bool hasMeetings() const { return m_hasMeetings; }
     [[nodiscard]] bool searching() const { return m_searching; }
@@ -185,7 +186,7 @@ private:
     };
     struct BuiltRows {
         QList<SidebarRow> rows;
-        QHash<QString, int> index;
+        QHash<QString, qsizetype> index;
         // The project each meeting of the store's list is listed under (empty: none), by id,
         // while no id is listed twice.
         std::optional<QHash<QString, QString>> placements;
@@ -193,7 +194,7 @@ private:
     [[nodiscard]] BuiltRows buildRows() const;
     [[nodiscard]] NavigationInputs navigationInputs() const;
     [[nodiscard]] static BuiltRows navigationRows(const NavigationInputs &in);
-    [[nodiscard]] static QHash<QString, int> indexOf(const QList<SidebarRow> &rows);
+    [[nodiscard]] static QHash<QString, qsizetype> indexOf(const QList<SidebarRow> &rows);
     void buildOffThread();
     void finish(BuiltRows built);
     void dispose(std::shared_ptr<void> held);
@@ -221,7 +222,7 @@ private:
     void search();
     QCoro::Task<void> runSearch(quint64 ticket, QString text);
     // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
-    void apply(QList<SidebarRow> next, QHash<QString, int> nextIndex);
+    void apply(QList<SidebarRow> next, QHash<QString, qsizetype> nextIndex);
     // The same, when only a few rows in one place differ: true when it applied them.
     bool applyWindow(QList<SidebarRow> &next);
     void changed(const QString &key, const QList<int> &roles);
@@ -236,7 +237,8 @@ private:
     std::shared_ptr<FolderRevealer> m_revealer;
     QPointer<DraftCache> m_drafts;
     QList<SidebarRow> m_rows;
-    QHash<QString, int> m_index;
+    // The row of each key; a row taken out or put in shifts the rows after it lazily.
+    ShiftedPositions m_index;
     bool m_refreshQueued = false;
     // The navigation list of a large library is built on a thread of its own; a refresh meanwhile
     // drops what it is building.
@@ -263,7 +265,7 @@ private:
     quint64 m_searchTicket = 0;
     // The navigation list as the search found it (a long one only), while nothing changed it.
     QList<SidebarRow> m_navRows;
-    QHash<QString, int> m_navIndex;
+    ShiftedPositions m_navIndex;
     QHash<QString, QString> m_navPlacements;
     bool m_navPatchable = false;
     bool m_navKept = false;
