@@ -82,6 +82,9 @@ void SerialQueue::run()
             m_busy = true;
         }
         job();
+        // What the job holds goes with it, before anyone waiting is told the queue is idle: a
+        // caller may then edit the data it had shared with the job without copying it.
+        job = nullptr;
         {
             std::lock_guard lock(m_mutex);
             m_busy = false;

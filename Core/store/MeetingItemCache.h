@@ -6,6 +6,7 @@
 #include "Core/store/MeetingFolder.h"
 #include "Core/store/ReadingPool.h"
 #include "Core/store/RowChanges.h"
+#include "Core/store/ShiftedPositions.h"
 
 #include <QHash>
 #include <QList>
@@ -193,7 +194,7 @@ public:
         // been detached from this one.
         m_seen = meetings;
         m_offsets = std::move(offsets);
-        m_positions = std::move(placeOf);
+        m_positions.reset(std::move(placeOf));
         return changes;
     }
 
@@ -393,7 +394,7 @@ public:
         m_items.clear();
         m_seen.clear();
         m_offsets.clear();
-        m_positions.clear();
+        m_positions.reset();
     }
 
 private:
@@ -533,10 +534,7 @@ private:
         m_offsets.remove(at);
         for (qsizetype i = at; i < m_offsets.size(); ++i)
             m_offsets[i] -= count;
-        m_positions.remove(id);
-        for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
-            if (*it > at)
-                --*it;
+        m_positions.removeAt(id, at);
     }
 
     // A meeting with `count` rows joins a laid-out order at position `at`; returns where its
@@ -548,10 +546,7 @@ private:
         m_order.insert(at, meetingID);
         if (!laidOut)
             return start;
-        for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
-            if (*it >= at)
-                ++*it;
-        m_positions.insert(meetingID, at);
+        m_positions.insertAt(meetingID, at);
         m_offsets.insert(at, start);
         for (qsizetype i = at + 1; i < m_offsets.size(); ++i)
             m_offsets[i] += count;
@@ -571,11 +566,12 @@ private:
         if (!m_offsets.isEmpty() || m_order.isEmpty())
             return;
         m_offsets.reserve(m_order.size());
+        m_positions.reset();
         m_positions.reserve(m_order.size());
         qsizetype offset = 0;
         for (qsizetype i = 0; i < m_order.size(); ++i) {
             m_offsets.append(offset);
-            m_positions.insert(m_order[i], i);
+            m_positions.put(m_order[i], i);
             const auto found = m_entries.constFind(m_order[i]);
             offset += found == m_entries.cend() ? 0 : found->count;
         }
@@ -591,11 +587,11 @@ private:
     // The rows of a listed meeting in the list as laid out last.
     std::span<const Item> rowsOf(const QString &meetingID) const
     {
-        const auto position = m_positions.constFind(meetingID);
+        const qsizetype position = m_positions.value(meetingID);
         const auto entry = m_entries.constFind(meetingID);
-        if (position == m_positions.cend() || entry == m_entries.cend() || entry->count == 0)
+        if (position < 0 || entry == m_entries.cend() || entry->count == 0)
             return {};
-        return std::span<const Item>(m_items.constData() + m_offsets[*position], size_t(entry->count));
+        return std::span<const Item>(m_items.constData() + m_offsets[position], size_t(entry->count));
     }
 
     // The `before` rows of the meeting at position `index` become `rows`, in place: the other
@@ -622,5 +618,5 @@ private:
     QList<Item> m_items;
     QList<Meeting> m_seen;
     QList<qsizetype> m_offsets;
-    QHash<QString, qsizetype> m_positions;
+    ShiftedPositions m_positions;
 };

@@ -5,6 +5,7 @@
 #include "Core/base/PathComponent.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/NoteHistory.h"
+#include "Core/store/ListEdits.h"
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/ReadingPool.h"
 
@@ -413,7 +414,15 @@ void NoteSearch::syncIndexWithout(const QString &meetingID)
         syncIndex();
         return;
     }
-    m_syncedInputs.removeIf([&meetingID](const MeetingIndexInput &input) { return input.id == meetingID; });
+    // Found first and taken out alone: the inputs on either side of it stay where they are.
+    const auto input = std::find_if(m_syncedInputs.cbegin(),
+        m_syncedInputs.cend(),
+        [&meetingID](const MeetingIndexInput &in) { return in.id == meetingID; });
+    if (input == m_syncedInputs.cend()) {
+        syncIndex();
+        return;
+    }
+    ListEdits::removeAt(m_syncedInputs, input - m_syncedInputs.cbegin(), 1);
     m_synced = m_meetings;
     m_index().sync(m_syncedInputs);
 }

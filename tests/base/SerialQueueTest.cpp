@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,6 +22,32 @@ TEST(SerialQueueTest, RunsJobsInOrderOnItsOwnThread)
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[size_t(i)], i);
+}
+
+// A caller that waited for the queue may edit what it shared with a job without copying it: what
+// the job held is gone by then (a large list handed to the search index, say).
+TEST(SerialQueueTest, WhatAJobHeldIsReleasedBeforeTheQueueIsIdle)
+{
+    SerialQueue queue(QStringLiteral("test.queue"));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> released{false};
+        // Slow to let go, so a release after the queue says it is idle would be seen.
+        struct Held {
+            std::atomic<bool> *released;
+            ~Held()
+            {
+                for (int i = 0; i < 200; ++i)
+                    std::this_thread::yield();
+                released->store(true);
+            }
+        };
+        auto held = std::make_shared<Held>(&released);
+        queue.async([held] { (void)held; });
+        held.reset();
+        queue.waitForIdle();
+        EXPECT_TRUE(released.load());
+    }
 }
 
 TEST(SerialQueueTest, ShutdownDropsOrRunsWhatIsQueuedThenRefusesMore)

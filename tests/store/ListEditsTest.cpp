@@ -1,6 +1,8 @@
 #include "Core/store/ListEdits.h"
+#include "Core/store/ShiftedPositions.h"
 
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +56,42 @@ TEST(ListEditsTest, ACopyHeldElsewhereIsUntouched)
     ListEdits::insertAt(list, 2, 1, QStringLiteral("new"));
     EXPECT_EQ(copy, numbered(10));
     EXPECT_EQ(list.join(u','), QStringLiteral("0,1,new,2,5,6,7,8,9"));
+}
+
+// Items going and coming anywhere, past several folds of the pending shifts: every position
+// read is the item's place in the list as it stands, and an item gone has none.
+TEST(ListEditsTest, ShiftedPositionsFollowEveryRemovalAndInsertion)
+{
+    QStringList list = numbered(30);
+    ShiftedPositions positions;
+    QHash<QString, qsizetype> laidOut;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        laidOut.insert(list.at(i), i);
+    positions.reset(laidOut);
+    QStringList gone;
+    QRandomGenerator random(20261220);
+    int made = 0;
+    for (int step = 0; step < 5 * ShiftedPositions::pendingMost; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        if (list.size() > 1 && random.bounded(2) == 0) {
+            const qsizetype at = random.bounded(int(list.size()));
+            positions.removeAt(list.at(at), at);
+            gone.append(list.takeAt(at));
+        } else {
+            // Now and then an id that went comes back, as a restored meeting does.
+            const QString id
+                = !gone.isEmpty() && random.bounded(3) == 0 ? gone.takeLast() : QStringLiteral("new%1").arg(made++);
+            const qsizetype at = random.bounded(int(list.size()) + 1);
+            list.insert(at, id);
+            positions.insertAt(id, at);
+        }
+        for (qsizetype i = 0; i < list.size(); ++i)
+            ASSERT_EQ(positions.value(list.at(i)), i) << list.at(i).toStdString();
+        for (const QString &id : std::as_const(gone)) {
+            EXPECT_FALSE(positions.contains(id)) << id.toStdString();
+            EXPECT_EQ(positions.value(id), -1) << id.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -584,7 +584,7 @@ void SidebarModel::finish(BuiltRows built)
 {
     apply(std::move(built.rows), std::move(built.index));
     m_patchable = built.placements.has_value();
-    m_placements = built.placements ? std::move(*built.placements) : QList<QString>();
+    m_placements = built.placements ? std::move(*built.placements) : QHash<QString, QString>();
     updateListState();
 }
 
@@ -596,51 +596,161 @@ void SidebarModel::dispose(std::shared_ptr<void> held)
     m_builder->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
+namespace {
+
+// The ids a patch looks for in the store's list, met one by one in a walk of it: a few are
+// compared as they stand, which is quicker than hashing every id of a long list.
+class Wanted
+{
+public:
+    explicit Wanted(QStringList ids)
+        : m_ids(std::move(ids))
+        , m_left(m_ids.size())
+    {
+        if (m_ids.size() > few)
+            m_set = QSet<QString>(m_ids.cbegin(), m_ids.cend());
+    }
+    [[nodiscard]] bool isEmpty() const { return m_left == 0; }
+    [[nodiscard]] bool take(const QString &id)
+    {
+        if (m_ids.size() > few) {
+            if (!m_set.remove(id))
+                return false;
+        } else {
+            const qsizetype at = m_ids.indexOf(id);
+            if (at < 0)
+                return false;
+            m_ids.remove(at);
+        }
+        --m_left;
+        return true;
+    }
+
+private:
+    static constexpr qsizetype few = 8;
+    QStringList m_ids; // distinct
+    QSet<QString> m_set;
+    qsizetype m_left = 0;
+};
+
+} // namespace
+
 bool SidebarModel::patchMeetings()
 {
     MeetingStore *library = store();
     if (!library || !m_patchable || m_rebuildQueued || m_awaitingRows || !m_view->searchText().isEmpty())
         return false;
-    // Every list the store published since came with its row changes: when they add, remove and
-    // reorder nothing, each meeting keeps its place in the list and only those they name differ.
+    // Every list the store published since came with its row changes: when they reorder nothing,
+    // each meeting kept keeps its place, those they name as changed are touched where they show,
+    // and the few that went or came are taken out or put in among their neighbours.
     const QList<Meeting> &meetings = library->meetings();
     const RowChanges &changes = m_pendingRows;
-    if (meetings.size() != m_placements.size() || !changes.added.isEmpty() || !changes.removed.isEmpty()
-        || changes.reordered || library->folders() != m_projects)
+    constexpr qsizetype fewMoved = 16;
+    if (changes.reordered || changes.added.size() + changes.removed.size() > fewMoved
+        || library->folders() != m_projects)
+        return false;
+    const QSet<QString> removed(changes.removed.cbegin(), changes.removed.cend());
+    const QSet<QString> added(changes.added.cbegin(), changes.added.cend());
+    if (removed.size() != changes.removed.size() || added.size() != changes.added.size() || removed.intersects(added))
+        return false;
+    for (const QString &id : removed)
+        if (!m_placements.contains(id))
+            return false;
+    for (const QString &id : added)
+        if (m_placements.contains(id))
+            return false;
+    if (meetings.size() != m_placements.size() - removed.size() + added.size())
         return false;
 
     const QStringList &folders = library->folders();
     const QSet<QString> listed(folders.cbegin(), folders.cend());
-    QSet<QString> edited(changes.changed.cbegin(), changes.changed.cend());
+    const auto placeOf = [&listed](const Meeting &meeting) {
+        return meeting.folderName && listed.contains(*meeting.folderName) ? *meeting.folderName : QString();
+    };
+    QSet<QString> edited;
+    QStringList sought = changes.added;
+    for (const QString &id : changes.changed)
+        if (!removed.contains(id) && !added.contains(id) && !edited.contains(id)) {
+            edited.insert(id);
+            sought.append(id);
+        }
+    Wanted wanted(std::move(sought));
     QList<std::pair<qsizetype, SidebarRow>> edits;
-    for (qsizetype i = 0; i < meetings.size() && !edited.isEmpty(); ++i) {
+    QList<qsizetype> arrivals; // positions in the store's list, in its order
+    for (qsizetype i = 0; i < meetings.size() && !wanted.isEmpty(); ++i) {
         const Meeting &meeting = meetings.at(i);
-        if (!edited.remove(meeting.id))
+        if (!wanted.take(meeting.id))
             continue;
-        const QString project
-            = meeting.folderName && listed.contains(*meeting.folderName) ? *meeting.folderName : QString();
+        if (added.contains(meeting.id)) {
+            arrivals.append(i);
+            continue;
+        }
+        const QString project = placeOf(meeting);
         // A meeting that changes project moves, and both projects' counts change.
-        if (project != m_placements.at(i))
+        if (project != m_placements.value(meeting.id))
             return false;
-        const int row = rowOf(meetingKey(meeting.id));
-        if (row < 0)
-            continue; // under a collapsed or hidden project, before and after
-        SidebarRow next = meetingRow(meeting, project, QString());
-        if (!(next == m_rows.at(row)))
-            edits.append({row, std::move(next)});
+        edits.append({i, SidebarRow()});
     }
-    if (!edited.isEmpty())
+    if (!wanted.isEmpty())
         return false;
-    // The badges count meetings too.
     QList<SidebarRow> sections = sectionRows();
-    for (qsizetype i = 0; i < sections.size(); ++i) {
+    for (qsizetype i = 0; i < sections.size(); ++i)
         if (i >= m_rows.size() || m_rows.at(i).key != sections.at(i).key)
             return false;
-        if (!(m_rows.at(i) == sections.at(i)))
-            edits.append({i, std::move(sections[i])});
+    m_refreshQueued = false;
+
+    for (const QString &id : changes.removed) {
+        const QString project = m_placements.take(id);
+        const int row = rowOf(meetingKey(id));
+        if (row >= 0)
+            removeRowAt(row);
+        recountPlace(project, -1);
+    }
+    for (const qsizetype i : std::as_const(arrivals)) {
+        const Meeting &meeting = meetings.at(i);
+        const QString project = placeOf(meeting);
+        m_placements.insert(meeting.id, project);
+        recountPlace(project, +1);
+        const int header = rowOf(project.isEmpty() ? QStringLiteral("root") : projectKey(project));
+        if (header < 0 || (!project.isEmpty() && !m_rows.at(header).expanded))
+            continue; // under a collapsed or hidden project
+        // After the one before it in the store's list listed in the same place, or first there.
+        qsizetype at = header + 1;
+        for (qsizetype j = i - 1; j >= 0; --j) {
+            const Meeting &before = meetings.at(j);
+            const bool samePlace
+                = project.isEmpty() ? placeOf(before).isEmpty() : before.folderName && *before.folderName == project;
+            if (samePlace) {
+                const int row = rowOf(meetingKey(before.id));
+                if (row >= 0)
+                    at = row + 1;
+                break;
+            }
+        }
+        insertRowAt(at, meetingRow(meeting, project, QString()));
     }
 
-    m_refreshQueued = false;
+    // The edits, where their rows stand now.
+    for (auto &[i, next] : edits) {
+        const Meeting &meeting = meetings.at(i);
+        const int row = rowOf(meetingKey(meeting.id));
+        i = row;
+        if (row >= 0)
+            next = meetingRow(meeting, placeOf(meeting), QString());
+    }
+    edits.removeIf([this](const auto &edit) { return edit.first < 0 || edit.second == m_rows.at(edit.first); });
+    // The badges count meetings too.
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        if (!(m_rows.at(i) == sections.at(i)))
+            edits.append({i, std::move(sections[i])});
+    // No meeting left at all: the hint says so.
+    const int hint = rowOf(QStringLiteral("hint"));
+    if (hint >= 0 && m_rows.at(hint).libraryEmpty != meetings.isEmpty()) {
+        SidebarRow next = m_rows.at(hint);
+        next.libraryEmpty = meetings.isEmpty();
+        edits.append({hint, std::move(next)});
+    }
+
     std::sort(edits.begin(), edits.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (qsizetype k = 0; k < edits.size();) {
         qsizetype end = k + 1;
@@ -654,6 +764,66 @@ bool SidebarModel::patchMeetings()
     m_pendingRows = {};
     updateListState();
     return true;
+}
+
+void SidebarModel::recountPlace(const QString &project, int by)
+{
+    if (project.isEmpty()) {
+        // Outside any project the meetings follow "Registrazioni" to the end; the hint stands
+        // there while there is none.
+        const int root = rowOf(QStringLiteral("root"));
+        if (root < 0)
+            return;
+        const int hint = rowOf(QStringLiteral("hint"));
+        if (by > 0 && hint >= 0) {
+            removeRowAt(hint);
+        } else if (by < 0 && hint < 0 && root == m_rows.size() - 1) {
+            SidebarRow row;
+            row.kind = SidebarRow::Kind::rootHint;
+            row.key = QStringLiteral("hint");
+            row.libraryEmpty = store()->meetings().isEmpty();
+            insertRowAt(root + 1, std::move(row));
+        }
+        return;
+    }
+    const int header = rowOf(projectKey(project));
+    if (header < 0)
+        return; // past the projects shown
+    const int before = m_rows.at(header).count;
+    const int after = before + by;
+    m_rows[header].count = after;
+    Q_EMIT dataChanged(index(header), index(header), {CountRole});
+    if (!m_rows.at(header).expanded)
+        return;
+    const QString empty = QStringLiteral("empty:") + project;
+    if (before == 0 && after > 0) {
+        const int at = rowOf(empty);
+        if (at >= 0)
+            removeRowAt(at);
+    } else if (before > 0 && after == 0) {
+        SidebarRow none;
+        none.kind = SidebarRow::Kind::emptyProject;
+        none.key = empty;
+        none.project = project;
+        insertRowAt(header + 1, std::move(none));
+    }
+}
+
+void SidebarModel::removeRowAt(qsizetype row)
+{
+    beginRemoveRows({}, int(row), int(row));
+    m_index.removeAt(m_rows.at(row).key, row);
+    ListEdits::removeAt(m_rows, row, 1);
+    endRemoveRows();
+}
+
+void SidebarModel::insertRowAt(qsizetype row, SidebarRow value)
+{
+    beginInsertRows({}, int(row), int(row));
+    m_index.insertAt(value.key, row);
+    ListEdits::insertAt(m_rows, row, 1, SidebarRow());
+    m_rows[row] = std::move(value);
+    endInsertRows();
 }
 
 void SidebarModel::updateListState()
@@ -780,7 +950,7 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
     QList<qsizetype> loose;
     QSet<QString> seenMeetings;
     seenMeetings.reserve(meetings.size());
-    QList<QString> shownUnder;
+    QHash<QString, QString> shownUnder;
     shownUnder.reserve(meetings.size());
     bool distinct = true;
     for (qsizetype i = 0; i < meetings.size(); ++i) {
@@ -792,10 +962,10 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
         seenMeetings.insert(meeting.id);
         if (meeting.folderName && listed.contains(*meeting.folderName)) {
             byProject[*meeting.folderName].append(i);
-            shownUnder.append(*meeting.folderName);
+            shownUnder.insert(meeting.id, *meeting.folderName);
         } else {
             loose.append(i);
-            shownUnder.append(QString());
+            shownUnder.insert(meeting.id, QString());
         }
     }
     if (distinct)
@@ -870,25 +1040,26 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
     return built;
 }
 
-QHash<QString, int> SidebarModel::indexOf(const QList<SidebarRow> &rows)
+QHash<QString, qsizetype> SidebarModel::indexOf(const QList<SidebarRow> &rows)
 {
-    QHash<QString, int> index;
+    QHash<QString, qsizetype> index;
     index.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
-        index.insert(rows.at(i).key, int(i));
+        index.insert(rows.at(i).key, i);
     return index;
 }
 
-void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, int> nextIndex)
+void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, qsizetype> nextIndex)
 {
     if (applyWindow(next)) {
         // The rows not taken still hold their texts, and the old index its keys: a long list
         // takes a while to free.
-        dispose(std::make_shared<std::pair<QList<SidebarRow>, QHash<QString, int>>>(std::move(next),
-            std::exchange(m_index, std::move(nextIndex))));
+        ShiftedPositions old = std::move(m_index);
+        m_index.reset(std::move(nextIndex));
+        dispose(std::make_shared<std::pair<QList<SidebarRow>, ShiftedPositions>>(std::move(next), std::move(old)));
         return;
     }
-    const QHash<QString, int> &wanted = nextIndex;
+    const QHash<QString, qsizetype> &wanted = nextIndex;
 
     // Most of a long list going or coming at once (a search begun or ended over the navigation
     // list): the rows are replaced whole, which costs the view only the rows in sight, where
@@ -912,7 +1083,7 @@ void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, int> nextIndex)
         beginResetModel();
         m_rows = std::move(next);
         endResetModel();
-        m_index = std::move(nextIndex);
+        m_index.reset(std::move(nextIndex));
         dispose(std::move(old));
         return;
     }
@@ -995,7 +1166,7 @@ void SidebarModel::apply(QList<SidebarRow> next, QHash<QString, int> nextIndex)
     }
     flush();
     // The rows now hold the keys of the new list, in its order.
-    m_index = std::move(nextIndex);
+    m_index.reset(std::move(nextIndex));
 }
 
 bool SidebarModel::applyWindow(QList<SidebarRow> &next)

@@ -2,6 +2,7 @@
 
 #include "Core/store/NoteSearch.h"
 #include "Core/store/RowChanges.h"
+#include "Core/store/ShiftedPositions.h"
 #include "ui/window/SidebarRow.h"
 
 #include <QAbstractListModel>
@@ -92,7 +93,7 @@ public:
 
     [[nodiscard]] const QList<SidebarRow> &rows() const { return m_rows; }
     // The row of that key, or -1.
-    [[nodiscard]] int rowOf(const QString &key) const { return m_index.value(key, -1); }
+    [[nodiscard]] int rowOf(const QString &key) const { return int(m_index.value(key, -1)); }
     [[nodiscard]] QStringList projects() const;
     [[nodiscard]] bool hasMeetings() const { return m_hasMeetings; }
     [[nodiscard]] bool searching() const { return m_searching; }
@@ -185,24 +186,30 @@ private:
     };
     struct BuiltRows {
         QList<SidebarRow> rows;
-        QHash<QString, int> index;
-        // Where each meeting of the store's list is shown, while no id is listed twice.
-        std::optional<QList<QString>> placements;
+        QHash<QString, qsizetype> index;
+        // The project each meeting of the store's list is listed under (empty: none), by id,
+        // while no id is listed twice.
+        std::optional<QHash<QString, QString>> placements;
     };
     [[nodiscard]] BuiltRows buildRows() const;
     [[nodiscard]] NavigationInputs navigationInputs() const;
     [[nodiscard]] static BuiltRows navigationRows(const NavigationInputs &in);
-    [[nodiscard]] static QHash<QString, int> indexOf(const QList<SidebarRow> &rows);
+    [[nodiscard]] static QHash<QString, qsizetype> indexOf(const QList<SidebarRow> &rows);
     void buildOffThread();
     void finish(BuiltRows built);
     void dispose(std::shared_ptr<void> held);
-    // `placements`, when asked for: the project each meeting of the store's list is listed under
-    // (empty: none), in the store's order; left unset when an id is listed twice, as rows then
-    // cannot be traced to meetings.
     [[nodiscard]] QList<SidebarRow> sectionRows() const;
-    // Follows a reload that only edited meetings in place, touching their rows and the badges;
-    // false, and nothing done, when the edits move rows or the store's list cannot be traced.
+    // Follows a change of the store's list that edited meetings in place, or took a few out or
+    // put a few in (a trash, a restore): touches, removes or inserts just their rows and those
+    // of the headers and badges around them. False, and nothing done, when the edits move rows
+    // between places or the store's list cannot be traced.
     [[nodiscard]] bool patchMeetings();
+    // One row out of, or into, the list; the index follows.
+    void removeRowAt(qsizetype row);
+    void insertRowAt(qsizetype row, SidebarRow value);
+    // Its count, and the "vuota" or hint row, as a project (empty: outside any) lost or gained
+    // one meeting.
+    void recountPlace(const QString &project, int by);
     // The properties that follow the rows: projects, hasMeetings, searching.
     void updateListState();
     void onMeetingsChanged();
@@ -215,7 +222,7 @@ private:
     void search();
     QCoro::Task<void> runSearch(quint64 ticket, QString text);
     // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
-    void apply(QList<SidebarRow> next, QHash<QString, int> nextIndex);
+    void apply(QList<SidebarRow> next, QHash<QString, qsizetype> nextIndex);
     // The same, when only a few rows in one place differ: true when it applied them.
     bool applyWindow(QList<SidebarRow> &next);
     void changed(const QString &key, const QList<int> &roles);
@@ -230,7 +237,8 @@ private:
     std::shared_ptr<FolderRevealer> m_revealer;
     QPointer<DraftCache> m_drafts;
     QList<SidebarRow> m_rows;
-    QHash<QString, int> m_index;
+    // The row of each key; a row taken out or put in shifts the rows after it lazily.
+    ShiftedPositions m_index;
     bool m_refreshQueued = false;
     // The navigation list of a large library is built on a thread of its own; a refresh meanwhile
     // drops what it is building.
@@ -239,13 +247,13 @@ private:
     bool m_building = false;
     qsizetype m_offThreadFrom = wholeReplacement;
 
-    // What a queued refresh needs to patch rows instead of rebuilding them: where each meeting
-    // of the store's list was listed at the last build, and the row changes the store reported
-    // since. No copy of the store's list is kept: it would outlive the store's own.
+    // What a queued refresh needs to patch rows instead of rebuilding them: the project each
+    // meeting is listed under, by id, as the rows show it, and the row changes the store
+    // reported since. No copy of the store's list is kept: it would outlive the store's own.
     bool m_patchable = false;
     bool m_rebuildQueued = false; // a change no patch follows
     bool m_awaitingRows = false; // a whole-list signal not yet paired with its row changes
-    QList<QString> m_placements;
+    QHash<QString, QString> m_placements;
     RowChanges m_pendingRows;
     bool m_hasMeetings = false;
     bool m_searching = false;
@@ -257,8 +265,8 @@ private:
     quint64 m_searchTicket = 0;
     // The navigation list as the search found it (a long one only), while nothing changed it.
     QList<SidebarRow> m_navRows;
-    QHash<QString, int> m_navIndex;
-    QList<QString> m_navPlacements;
+    ShiftedPositions m_navIndex;
+    QHash<QString, QString> m_navPlacements;
     bool m_navPatchable = false;
     bool m_navKept = false;
     QStringList m_projects;

@@ -472,6 +472,113 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
     EXPECT_EQ(role(QStringLiteral("meeting:") + day(4), Role::TitleRole).toString(), QStringLiteral("Quattro"));
 }
 
+// A meeting trashed or restored takes out or puts in its own row only, among its neighbours in
+// the store's order, with its project's count, "vuota" and the hint under "Registrazioni"
+// following; the rows end as a fresh build holds them, and a view that follows the signals
+// holds the same keys and counts.
+TEST_F(SidebarModelTest, TrashAndRestoreMoveOnlyTheRowsAroundTheMeeting)
+{
+    projects({QStringLiteral("Acme"), QStringLiteral("Beta")});
+    meeting(day(1), meta(QStringLiteral("Uno"), QStringLiteral("Acme")));
+    meeting(day(3), meta(QStringLiteral("Tre"), QStringLiteral("Acme")));
+    meeting(day(5), meta(QStringLiteral("Cinque"), QStringLiteral("Beta")));
+    meeting(day(2), meta(QStringLiteral("Due")));
+    meeting(day(4), meta(QStringLiteral("Quattro")));
+    view->setExpandedFolders({QStringLiteral("Acme")});
+    reload();
+
+    const auto trash = [this](std::initializer_list<int> days) {
+        for (const int n : days) {
+            const auto found
+                = std::ranges::find_if(store->meetings(), [n](const Meeting &m) { return m.id == day(n); });
+            ASSERT_NE(found, store->meetings().cend()) << n;
+            EXPECT_TRUE(store->trash(*found)) << n;
+        }
+    };
+    const auto restore = [this](std::initializer_list<int> days) {
+        for (const int n : days) {
+            const QList<Meeting> trashed = store->trashedMeetings();
+            const auto found = std::ranges::find_if(trashed, [n](const Meeting &m) { return m.id == day(n); });
+            ASSERT_NE(found, trashed.cend()) << n;
+            EXPECT_TRUE(store->restore(*found)) << n;
+        }
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        QStringList tree;
+    };
+    const QString m = QStringLiteral("meeting:");
+    const QString acme = QStringLiteral("project:Acme");
+    const QString beta = QStringLiteral("project:Beta");
+    const QString vuota = QStringLiteral("empty:Acme");
+    const QString loose = QStringLiteral("root");
+    const QString hint = QStringLiteral("hint");
+    const QList<Case> cases = {
+        {"out of a collapsed project",
+            [&] { trash({5}); },
+            {acme, m + day(3), m + day(1), beta, loose, m + day(4), m + day(2)}},
+        {"one of two out of an open project",
+            [&] { trash({3}); },
+            {acme, m + day(1), beta, loose, m + day(4), m + day(2)}},
+        {"the last out of an open project", [&] { trash({1}); }, {acme, vuota, beta, loose, m + day(4), m + day(2)}},
+        {"the last two outside any project, before the sidebar follows",
+            [&] {
+                trash({2, 4});
+            },
+            {acme, vuota, beta, loose, hint}},
+        {"back outside any project, the newer first",
+            [&] {
+                restore({4, 2});
+            },
+            {acme, vuota, beta, loose, m + day(4), m + day(2)}},
+        {"back into an empty open project",
+            [&] { restore({1}); },
+            {acme, m + day(1), beta, loose, m + day(4), m + day(2)}},
+        {"back above an older meeting of its project",
+            [&] { restore({3}); },
+            {acme, m + day(3), m + day(1), beta, loose, m + day(4), m + day(2)}},
+        {"one out and one back before the sidebar follows",
+            [&] {
+                trash({4});
+                restore({5});
+            },
+            {acme, m + day(3), m + day(1), beta, loose, m + day(2)}},
+    };
+    const ModelMirror keyMirror(sidebar.get(), int(Role::RowKeyRole));
+    const ModelMirror countMirror(sidebar.get(), int(Role::CountRole));
+    QSignalSpy resets(sidebar.get(), &QAbstractItemModel::modelReset);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy inserted(sidebar.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(sidebar.get(), &QAbstractItemModel::rowsRemoved);
+        c.change();
+        settle();
+        EXPECT_EQ(tree(), c.tree);
+        SidebarModel fresh;
+        fresh.setView(view.get());
+        ASSERT_EQ(sidebar->rows(), fresh.rows());
+        EXPECT_EQ(sidebar->rowOf(sidebar->rows().last().key), sidebar->rowCount() - 1);
+        // At most the meetings moved and one "vuota" or hint row each way.
+        EXPECT_LE(inserted.count() + removed.count(), 4);
+        for (const ModelMirror *mirror : {&keyMirror, &countMirror})
+            ASSERT_EQ(mirror->rows(), mirror->actual());
+    }
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(role(QStringLiteral("project:Beta"), Role::CountRole).toInt(), 1);
+    EXPECT_EQ(role(QStringLiteral("section:trash"), Role::CountRole).toInt(), 1);
+
+    // Every meeting gone: the hint says the library is empty.
+    trash({1, 2, 3, 5});
+    settle();
+    EXPECT_EQ(tree(), QStringList({acme, vuota, beta, loose, hint}));
+    EXPECT_TRUE(role(QStringLiteral("hint"), Role::LibraryEmptyRole).toBool());
+    SidebarModel fresh;
+    fresh.setView(view.get());
+    EXPECT_EQ(sidebar->rows(), fresh.rows());
+    EXPECT_EQ(resets.count(), 0);
+}
+
 // Whatever sequence of changes reaches the model, its rows end as a model built afresh would
 // hold them: the same keys in the same order and the same contents. So too when the rows are
 // built on the worker, as a large library's are, and changes come while one is being built.
@@ -493,7 +600,7 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
         for (int step = 0; step < 120; ++step) {
             const QString id = day(1 + int(random.bounded(28)));
             const QString project = names.at(int(random.bounded(9)));
-            switch (random.bounded(7)) {
+            switch (random.bounded(9)) {
             case 0:
                 sidebar->moveMeeting(id,
                     random.bounded(3) ? store->folders().value(int(random.bounded(9))) : QString());
@@ -516,6 +623,17 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
             case 6:
                 (void)store->setFolderColor(project,
                     random.bounded(2) ? std::optional<QString>(QStringLiteral("verde")) : std::nullopt);
+                break;
+            case 7:
+                for (const Meeting &listed : store->meetings())
+                    if (listed.id == id) {
+                        (void)store->trash(listed);
+                        break;
+                    }
+                break;
+            case 8:
+                if (const QList<Meeting> trashed = store->trashedMeetings(); !trashed.isEmpty())
+                    (void)store->restore(trashed.at(int(random.bounded(int(trashed.size())))));
                 break;
             }
             // The index settles first, so both models search the same index; the hits of a search
