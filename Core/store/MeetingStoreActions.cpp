@@ -3,7 +3,7 @@
 
 #include "Core/store/ReadingPool.h"
 
-#include <QPointer>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -48,9 +48,15 @@ void MeetingStore::reloadNotesInBackground(bool actions, bool decisions)
     std::optional<MeetingItemCache<DecisionItem>::Known> decisionsKnown;
     if (decisions)
         decisionsKnown = m_decisionBook.known();
-    QPointer<MeetingStore> self(this);
+    // The watcher hands the result over on a later turn of this thread, also when the look has
+    // ended before it is watched; it goes with the store.
+    auto *watcher = new QFutureWatcher<NotesLookResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        takeNotesLook(watcher->result());
+    });
     // Stamped on the reading pool from a thread of the shared one, which waits for it.
-    QtConcurrent::run([meetings, actionsKnown, decisionsKnown] {
+    watcher->setFuture(QtConcurrent::run([meetings, actionsKnown, decisionsKnown] {
         QList<qsizetype> all(meetings.size());
         std::iota(all.begin(), all.end(), qsizetype(0));
         const QList<MeetingFolder::NoteStamps> stamps
@@ -63,10 +69,7 @@ void MeetingStore::reloadNotesInBackground(bool actions, bool decisions)
         if (decisionsKnown)
             result.decisions = MeetingItemCache<DecisionItem>::changedAmong(*decisionsKnown, meetings, stamps);
         return result;
-    }).then(this, [self](const NotesLookResult &result) {
-        if (self)
-            self->takeNotesLook(result);
-    });
+    }));
 }
 
 void MeetingStore::takeNotesLook(const NotesLookResult &result)
