@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QQuickItem>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
@@ -90,6 +91,58 @@ Item {
     free->childItems().at(0)->setImplicitWidth(120);
     EXPECT_TRUE(waitUntil([&] { return free->childItems().at(1)->position() == QPointF(0, 30); }));
     EXPECT_EQ(free->implicitHeight(), 70);
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// The wheel takes a list to its very ends, its top and bottom margins included.
+TEST_F(GalleryTest, TheWheelReachesBothMarginsOfAList)
+{
+    auto view = textView("import QtQuick\nimport Norvane.Theme\n"
+                         R"(
+Item {
+    width: 200
+    height: 300
+    property alias list: list
+    ListView {
+        id: list
+        anchors.fill: parent
+        interactive: false
+        topMargin: 32
+        bottomMargin: 24
+        model: 60
+        header: Rectangle { width: 200; height: 50 }
+        delegate: Rectangle { width: 200; height: 30 }
+    }
+    DesktopWheel { flickable: list }
+}
+)",
+        QSize(200, 300));
+    ASSERT_TRUE(view->rootObject());
+    ASSERT_TRUE(showAndWait(*view));
+    auto *list = view->rootObject()->property("list").value<QQuickItem *>();
+    ASSERT_TRUE(list);
+    const auto roll = [&](int notches) {
+        for (int i = 0; i < 12; ++i) {
+            QWheelEvent wheel(QPointF(100, 150),
+                view->mapToGlobal(QPointF(100, 150)),
+                QPoint(),
+                QPoint(0, 120 * notches),
+                Qt::NoButton,
+                Qt::NoModifier,
+                Qt::NoScrollPhase,
+                false);
+            QCoreApplication::sendEvent(view.get(), &wheel);
+        }
+    };
+    const auto contentY = [list] { return list->property("contentY").toReal(); };
+    const qreal originY = list->property("originY").toReal();
+    EXPECT_EQ(contentY(), originY - 32);
+
+    roll(-10);
+    const qreal bottom = originY + list->property("contentHeight").toReal() + 24 - list->height();
+    EXPECT_EQ(contentY(), bottom);
+    roll(10);
+    EXPECT_EQ(contentY(), originY - 32);
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 

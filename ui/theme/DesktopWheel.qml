@@ -18,8 +18,9 @@ WheelHandler {
             return
         const fine = event.device.type === PointerDevice.TouchPad && event.pixelDelta.y !== 0
         const step = fine ? event.pixelDelta.y : event.angleDelta.y / 120 * wheel.notch
-        const top = f.originY
-        const bottom = Math.max(top, f.originY + f.contentHeight - f.height)
+        // The margins are part of the way: a list's top margin is above its first row.
+        const top = f.originY - f.topMargin
+        const bottom = Math.max(top, f.originY + f.contentHeight + f.bottomMargin - f.height)
         f.contentY = Math.max(top, Math.min(bottom, f.contentY - step))
     }
 }
