@@ -17,6 +17,12 @@ ShelfCounts::ShelfCounts(QObject *context, std::function<void()> changed)
 
 void ShelfCounts::recount(const std::optional<QString> &trashDir, const std::optional<QString> &notebookDir)
 {
+    m_root.reset();
+    ask(trashDir, notebookDir);
+}
+
+void ShelfCounts::ask(const std::optional<QString> &trashDir, const std::optional<QString> &notebookDir)
+{
     m_trashDir = trashDir;
     m_notebookDir = notebookDir;
     const quint64 asked = ++m_asked;
@@ -29,7 +35,11 @@ void ShelfCounts::recount(const std::optional<QString> &trashDir, const std::opt
             return; // a later count answers
         // A move made while the folders were listed may or may not be in the names read.
         if (moves != m_moves) {
-            recount(m_trashDir, m_notebookDir);
+            if (m_root) {
+                const QString root = *m_root;
+                recountIn(root);
+            } else
+                ask(m_trashDir, m_notebookDir);
             return;
         }
         const std::pair<int, int> counts = watcher->result();
@@ -49,7 +59,8 @@ void ShelfCounts::recountIn(const QString &root)
             return std::nullopt;
         return path;
     };
-    recount(folder(u"_Cestino"), folder(u"_Taccuino"));
+    ask(folder(u"_Cestino"), folder(u"_Taccuino"));
+    m_root = root;
 }
 
 void ShelfCounts::moved(int trashDelta, int notebookDelta)

@@ -27,6 +27,7 @@ public:
     void moved(int trashDelta, int notebookDelta);
 
 private:
+    void ask(const std::optional<QString> &trashDir, const std::optional<QString> &notebookDir);
     void set(int trash, int notebook);
 
     QObject *m_context;
@@ -39,4 +40,7 @@ private:
     quint64 m_moves = 0;
     std::optional<QString> m_trashDir;
     std::optional<QString> m_notebookDir;
+    // Set by `recountIn`: a count taken again looks for the two folders anew, since the move
+    // that made it stale may have made the folder too.
+    std::optional<QString> m_root;
 };

@@ -360,6 +360,21 @@ TEST_F(TrashNotebookTest, TheTrashAndTheNotebookCountWithoutBeingListed)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_store->trashCount(), 3);
     EXPECT_EQ(m_store->taccuinoCount(), 1);
+
+    // A library with no trash yet: the first meeting trashed while the load's count runs makes
+    // the folder, and the count taken again finds it.
+    for (const char *name : {"/_Cestino", "/_Taccuino"})
+        ASSERT_TRUE(QDir(root() + QLatin1String(name)).removeRecursively());
+    meeting(u"2025-03-04_10-00-00"_qs, {{u"notes.md"_qs, "# Quattro"}});
+    m_store->reload();
+    ASSERT_TRUE(m_store->trash(*find(*m_store, u"2025-03-04_10-00-00"_qs)).has_value());
+    QThreadPool::globalInstance()->waitForDone();
+    for (int turn = 0; turn < 4; ++turn) {
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    EXPECT_EQ(m_store->trashCount(), 1);
+    EXPECT_EQ(m_store->taccuinoCount(), 0);
 }
 
 } // namespace
