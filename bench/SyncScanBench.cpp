@@ -274,8 +274,10 @@ void firstSync(benchmark::State &state)
     c.store.reload();
     for (auto _ : state) {
         state.PauseTiming();
-        // A computer that never synced, for an account that holds nothing.
+        // A computer that never synced, for an account that holds nothing, under a key of its
+        // own as every new account has: its records do not fall among the earlier rounds' ones.
         c.account = SyncTestServer::shared().newAccount();
+        c.key = Keyring::newRootKey();
         c.engine.reset();
         QFile::remove(SyncEngine::stateFilePath());
         QFile::remove(RecordVersions::defaultPath());

@@ -375,6 +375,11 @@ DECLARE
     codes integer[];
     deltas bigint[];
     seqs bigint[];
+    -- Per item, as the rows stood: whether the record has a row (a tombstone included), and the
+    -- creation time of a live one.
+    had_rows boolean[];
+    kept_created timestamptz[];
+    updated integer;
     next_seq bigint;
     quota bigint;
     used bigint;
@@ -408,8 +413,10 @@ BEGIN
                 WHEN NOT it.is_save AND it.item_tag <> 0 AND it.item_tag <> x.seq THEN 14
             END ORDER BY it.ord),
            array_agg(coalesce(octet_length(it.item_payload), 0) - coalesce(octet_length(x.payload), 0) ORDER BY it.ord),
-           array_agg(o.seq ORDER BY it.ord)
-      INTO codes, deltas, seqs
+           array_agg(o.seq ORDER BY it.ord),
+           array_agg(x.seq IS NOT NULL ORDER BY it.ord),
+           array_agg(CASE WHEN x.payload IS NOT NULL THEN x.created END ORDER BY it.ord)
+      INTO codes, deltas, seqs, had_rows, kept_created
       FROM (SELECT s.ord, true AS is_save, s.item_rid, coalesce(s.item_tag, 0) AS item_tag, s.item_op, s.item_payload
               FROM unnest(save_rids, save_tags, save_ops, save_payloads) WITH ORDINALITY
                    AS s(item_rid, item_tag, item_op, item_payload, ord)
@@ -419,7 +426,7 @@ BEGIN
            ) AS it
       LEFT JOIN LATERAL (SELECT p.seq FROM norvane.operations p WHERE p.account = a AND p.op = it.item_op LIMIT 1) AS o
              ON true
-      LEFT JOIN LATERAL (SELECT r.seq, r.payload FROM norvane.records r
+      LEFT JOIN LATERAL (SELECT r.seq, r.payload, r.created FROM norvane.records r
                           WHERE r.account = a AND r.zone = z AND r.rid = it.item_rid LIMIT 1) AS x ON true;
 
     -- The quota in item order: a refused save adds nothing, so a later smaller one may still fit.
@@ -436,15 +443,32 @@ BEGIN
     END LOOP;
 
     IF next_seq <> zr.seq THEN
-        INSERT INTO norvane.records AS x (account, zone, rid, seq, created, modified, modified_by, payload)
+        -- The zone's lock keeps every other writer of its records out until the commit, so the
+        -- rows judged above are the rows there: records without one are inserted outright (no
+        -- speculative insertion per row), the others updated, and a count that differs from the
+        -- judgement fails the whole call rather than report a write that was not made.
+        INSERT INTO norvane.records (account, zone, rid, seq, created, modified, modified_by, payload)
         SELECT a, z, w.item_rid, w.item_seq, now(), now(), device, w.item_payload
-          FROM unnest(save_rids, save_payloads, codes[1:n_saves], seqs[1:n_saves])
-               AS w(item_rid, item_payload, item_code, item_seq)
-         WHERE w.item_code = 0
-        ON CONFLICT ON CONSTRAINT records_pkey DO UPDATE
-             SET seq = excluded.seq, modified = excluded.modified, modified_by = excluded.modified_by,
-                 payload = excluded.payload, proof = NULL,
-                 created = CASE WHEN x.payload IS NULL THEN excluded.created ELSE x.created END;
+          FROM unnest(save_rids, save_payloads, codes[1:n_saves], seqs[1:n_saves], had_rows[1:n_saves])
+               AS w(item_rid, item_payload, item_code, item_seq, item_had_row)
+         WHERE w.item_code = 0 AND NOT w.item_had_row;
+        IF (SELECT count(*) FROM unnest(codes[1:n_saves], had_rows[1:n_saves]) AS w(item_code, item_had_row)
+             WHERE w.item_code = 0 AND w.item_had_row) > 0 THEN
+            UPDATE norvane.records x
+               SET seq = seqs[array_position(save_rids, x.rid)], modified = now(), modified_by = device,
+                   payload = save_payloads[array_position(save_rids, x.rid)], proof = NULL,
+                   created = CASE WHEN x.payload IS NULL THEN now() ELSE x.created END
+             WHERE x.account = a AND x.zone = z
+               AND x.rid = ANY (ARRAY(SELECT w.item_rid FROM unnest(save_rids, codes[1:n_saves], had_rows[1:n_saves])
+                                                     AS w(item_rid, item_code, item_had_row)
+                                     WHERE w.item_code = 0 AND w.item_had_row));
+            GET DIAGNOSTICS updated = ROW_COUNT;
+            IF updated <> (SELECT count(*) FROM unnest(codes[1:n_saves], had_rows[1:n_saves])
+                                               AS w(item_code, item_had_row)
+                            WHERE w.item_code = 0 AND w.item_had_row) THEN
+                RAISE EXCEPTION 'records changed while being written' USING ERRCODE = '40001';
+            END IF;
+        END IF;
         IF n_deletes > 0 THEN
             -- By key, not joined: a join may be planned as a scan of the whole zone.
             UPDATE norvane.records x
@@ -453,6 +477,10 @@ BEGIN
              WHERE x.account = a AND x.zone = z
                AND x.rid = ANY (ARRAY(SELECT w.item_rid FROM unnest(delete_rids, codes[n_saves + 1:n])
                                                      AS w(item_rid, item_code) WHERE w.item_code = 0));
+            GET DIAGNOSTICS updated = ROW_COUNT;
+            IF updated <> (SELECT count(*) FROM unnest(codes[n_saves + 1:n]) AS w(item_code) WHERE w.item_code = 0) THEN
+                RAISE EXCEPTION 'records changed while being written' USING ERRCODE = '40001';
+            END IF;
         END IF;
         INSERT INTO norvane.operations (account, op, seq)
         SELECT a, w.item_op, w.item_seq
@@ -466,22 +494,25 @@ BEGIN
            FROM norvane.subscriptions s WHERE s.account = a AND s.zone = z AND s.channel IS NOT NULL;
     END IF;
 
-    -- What each item met: the server's row for 14, the written row's times for a save.
+    -- What each item met: the server's row for 14; for a write of this call its own times, known
+    -- without reading it back; for a save that had committed before, the row as it is.
     RETURN QUERY
         SELECT it.item_rid,
                greatest(it.item_code, 0),
                CASE WHEN it.item_code = 14 THEN x.seq ELSE it.item_seq END,
-               CASE WHEN it.item_code = 14 OR (it.is_save AND it.item_code <= 0) THEN x.created END,
-               CASE WHEN it.item_code = 14 OR (it.item_code <= 0 AND (it.is_save OR it.item_code = 0))
-                    THEN x.modified END,
-               CASE WHEN it.item_code = 14 OR (it.item_code <= 0 AND (it.is_save OR it.item_code = 0))
-                    THEN x.modified_by END,
+               CASE WHEN it.item_code = 14 OR (it.is_save AND it.item_code = -1) THEN x.created
+                    WHEN it.is_save AND it.item_code = 0 THEN coalesce(it.item_kept_created, now()) END,
+               CASE WHEN it.item_code = 14 OR (it.is_save AND it.item_code = -1) THEN x.modified
+                    WHEN it.item_code = 0 THEN now() END,
+               CASE WHEN it.item_code = 14 OR (it.is_save AND it.item_code = -1) THEN x.modified_by
+                    WHEN it.item_code = 0 THEN device END,
                CASE WHEN it.item_code = 14 THEN x.payload END
-          FROM (SELECT s.item_rid, s.ord <= n_saves AS is_save, s.item_code, s.item_seq, s.ord
-                  FROM unnest(save_rids || delete_rids, codes, seqs) WITH ORDINALITY
-                       AS s(item_rid, item_code, item_seq, ord)) AS it
+          FROM (SELECT s.item_rid, s.ord <= n_saves AS is_save, s.item_code, s.item_seq, s.item_kept_created, s.ord
+                  FROM unnest(save_rids || delete_rids, codes, seqs, kept_created) WITH ORDINALITY
+                       AS s(item_rid, item_code, item_seq, item_kept_created, ord)) AS it
           LEFT JOIN LATERAL (SELECT r.seq, r.created, r.modified, r.modified_by, r.payload FROM norvane.records r
-                              WHERE r.account = a AND r.zone = z AND r.rid = it.item_rid LIMIT 1) AS x ON true
+                              WHERE (it.item_code = 14 OR (it.is_save AND it.item_code = -1))
+                                AND r.account = a AND r.zone = z AND r.rid = it.item_rid LIMIT 1) AS x ON true
          ORDER BY it.ord;
 END
 $$;

@@ -5,6 +5,8 @@
 #include "tests/support/SyncTestServer.h"
 #include "tests/support/TestEnv.h"
 
+#include <QThread>
+
 #include <QCoro/QCoroTask>
 
 #include <libpq-fe.h>
@@ -277,6 +279,80 @@ TEST_F(PgCloudDatabaseTest, OneCallJudgesEachItemInItsOrder)
     ASSERT_FALSE(saveAndDelete);
     EXPECT_EQ(saveAndDelete.error().code, CloudError::invalidArguments);
     EXPECT_EQ(run(a->zoneChanges(kZone, 0, 100))->zoneSeq, 13);
+}
+
+// What a call answers for the rows it wrote is what the rows then hold: the times and the
+// device of an update, a tombstone brought back, a new record, a retried save and a deletion.
+TEST_F(PgCloudDatabaseTest, TheAnswerForEachWriteIsTheRowItWrote)
+{
+    using Param = PgConnection::Param;
+    using Rows = PgConnection::Rows;
+    auto a = database(QStringLiteral("device-a"));
+    ASSERT_TRUE(run(a->saveZone(kZone)));
+    const QByteArray retriedOp = op();
+    ASSERT_TRUE(run(a->modify(kZone,
+        {{.rid = "live", .op = op(), .payload = "v1"},
+            {.rid = "gone", .op = op(), .payload = "v1"},
+            {.rid = "retried", .op = retriedOp, .payload = "v1"},
+            {.rid = "del", .op = op(), .payload = "v1"}},
+        {}))); // seqs 1 to 4
+    ASSERT_EQ(run(a->modify(kZone, {}, {{.rid = "gone", .tag = 2, .op = op()}}))->at(0).code, 0); // seq 5
+    const auto liveBefore = run(a->fetchRow(kZone, "live"));
+    ASSERT_TRUE(liveBefore && *liveBefore);
+    QThread::msleep(20); // a later transaction, a later time
+
+    PgConnection raw(SyncTestServer::shared().options(m_account), m_account.password);
+    const QList<QByteArray> saves{"live", "gone", "fresh", "retried"};
+    const auto answer = run(raw.exec("SELECT rid, code, seq, created, modified, modified_by"
+                                     " FROM norvane.modify($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+        {Param::bytea(kZone),
+            Param::text(QStringLiteral("device-b")),
+            Param::byteaArray(saves),
+            Param::int8Array({1, 0, 0, 0}),
+            Param::uuidArray({op(), op(), op(), retriedOp}),
+            Param::byteaArray({"v2", "v2", "v2", "v1"}),
+            Param::byteaArray({"del"}),
+            Param::int8Array({4}),
+            Param::uuidArray({op()}),
+            Param::byteaArray({"proof"})}));
+    ASSERT_TRUE(answer) << qPrintable(answer.error().message);
+    ASSERT_EQ(answer->rows.size(), 5);
+
+    struct Expected {
+        QByteArray rid;
+        qint64 seq;
+        bool created; // a save's answer names the row's creation; a deletion's none
+        const char *device;
+    };
+    const QList<Expected> expected{{"live", 6, true, "device-b"},
+        {"gone", 7, true, "device-b"},
+        {"fresh", 8, true, "device-b"},
+        {"retried", 3, true, "device-a"},
+        {"del", 9, false, "device-b"}};
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const Expected &e = expected.at(i);
+        SCOPED_TRACE(e.rid.constData());
+        const QList<std::optional<QByteArray>> &fields = answer->rows.at(i);
+        EXPECT_EQ(fields.value(0).value_or(QByteArray()), e.rid);
+        EXPECT_EQ(Rows::int4(fields.value(1)), 0);
+        EXPECT_EQ(Rows::int8(fields.value(2)), e.seq);
+        const auto row = run(a->fetchRow(kZone, e.rid));
+        ASSERT_TRUE(row && *row);
+        EXPECT_EQ((*row)->seq, e.seq);
+        EXPECT_EQ(Rows::timestamptz(fields.value(4)), (*row)->modified);
+        EXPECT_EQ(Rows::text(fields.value(5)), QString::fromLatin1(e.device));
+        EXPECT_EQ((*row)->modifiedBy, QString::fromLatin1(e.device));
+        if (e.created)
+            EXPECT_EQ(Rows::timestamptz(fields.value(3)), (*row)->created);
+        else
+            EXPECT_FALSE(fields.value(3));
+    }
+    // An update keeps the record's creation; a tombstone brought back is created anew.
+    EXPECT_EQ(run(a->fetchRow(kZone, "live"))->value().created, (*liveBefore)->created);
+    const CloudDatabase::SealedRow revived = run(a->fetchRow(kZone, "gone"))->value();
+    EXPECT_EQ(revived.created, revived.modified);
+    EXPECT_GT(revived.created, (*liveBefore)->created);
+    EXPECT_EQ(revived.payload, QByteArray("v2"));
 }
 
 TEST_F(PgCloudDatabaseTest, PagesComeInSequenceOrder)
