@@ -281,7 +281,9 @@ QList<QQuickItem *> ControlPresser::popupControls() const
     collect(m_window.contentItem(), false, all);
     QList<QQuickItem *> out;
     for (const auto &[item, popup] : all) {
-        if (popup)
+        // Qt's file dialog is not pressed through: its folder buttons lead into folders other
+        // programs change meanwhile, and what it lists is the machine's, not this view's.
+        if (popup && !inQtFileDialog(item))
             out.append(item);
     }
     return out;
