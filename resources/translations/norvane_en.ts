@@ -4430,6 +4430,10 @@
         <source>Riproduci</source>
         <translation>Play</translation>
     </message>
+    <message>
+        <source>Nessuna uscita audio: avvia il server audio (PipeWire o PulseAudio) e premi di nuovo Riproduci.</source>
+        <translation>No audio output: start the sound server (PipeWire or PulseAudio) and press Play again.</translation>
+    </message>
 </context>
 <context>
     <name>PostRecordingPipeline</name>

@@ -175,7 +175,10 @@ void AudioPlayerController::play()
 {
     if (!hasPlayer())
         return;
-    backend().play();
+    const bool playing = backend().play();
+    setNoOutput(!playing);
+    if (!playing)
+        return;
     setPlaying(true);
     startTimer();
 }
@@ -196,7 +199,7 @@ void AudioPlayerController::seek(double to, double lead)
     backend().setPosition(position);
     setCurrentTime(position);
     if (m_playing)
-        backend().play();
+        (void)backend().play(); // it played a moment ago, to the output it still has
 }
 
 void AudioPlayerController::seekFraction(double fraction)
@@ -250,6 +253,14 @@ void AudioPlayerController::setPlaying(bool playing)
         return;
     m_playing = playing;
     Q_EMIT isPlayingChanged();
+}
+
+void AudioPlayerController::setNoOutput(bool none)
+{
+    if (none == m_noOutput)
+        return;
+    m_noOutput = none;
+    Q_EMIT noOutputChanged();
 }
 
 void AudioPlayerController::setCurrentTime(double time)

@@ -27,6 +27,8 @@ class AudioPlayerController : public QObject
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(QList<qreal> waveform READ waveform NOTIFY waveformChanged)
     Q_PROPERTY(QString meetingID READ meetingID WRITE setMeetingID NOTIFY meetingIDChanged)
+    // The last play found no audio output to play to; the next play that finds one clears it.
+    Q_PROPERTY(bool noOutput READ noOutput NOTIFY noOutputChanged)
 
 public:
     static constexpr int waveformBars = 160;
@@ -46,6 +48,7 @@ public:
     [[nodiscard]] bool ready() const { return m_ready; }
     [[nodiscard]] QList<qreal> waveform() const { return m_waveform; }
     [[nodiscard]] QString meetingID() const { return m_meetingID; }
+    [[nodiscard]] bool noOutput() const { return m_noOutput; }
     void setMeetingID(const QString &id);
 
     // Stops what was loaded and opens the file; false when there is no regular file at the path.
@@ -82,6 +85,7 @@ Q_SIGNALS:
     void readyChanged();
     void waveformChanged();
     void meetingIDChanged();
+    void noOutputChanged();
 
 private:
     void loaded(double duration);
@@ -89,6 +93,7 @@ private:
     void finished();
     void startTimer();
     void setPlaying(bool playing);
+    void setNoOutput(bool none);
     void setCurrentTime(double time);
     void setDuration(double duration);
     void setReady(bool ready);
@@ -107,6 +112,7 @@ private:
     bool m_opening = false;
     bool m_serving = false; // between a load and a stop
     bool m_playing = false;
+    bool m_noOutput = false;
     double m_currentTime = 0;
     double m_duration = 0;
     bool m_ready = false;

@@ -16,8 +16,9 @@ public:
     virtual void open(const QString &path) = 0;
     // Stops and forgets the file.
     virtual void close() = 0;
-    // After the end of the file, plays it from its beginning.
-    virtual void play() = 0;
+    // After the end of the file, plays it from its beginning. False, and nothing plays, when
+    // there is no audio output to play to (no sound server running).
+    virtual bool play() = 0;
     virtual void pause() = 0;
     virtual void setPosition(double seconds) = 0;
     [[nodiscard]] virtual double position() const = 0;

@@ -1,5 +1,7 @@
 #include "ui/notes/PlaybackQtMultimedia.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QUrl>
 
 #include <cmath>
@@ -98,10 +100,20 @@ void PlaybackQtMultimedia::reopenAfterEnd()
     m_player.setSource(source);
 }
 
-void PlaybackQtMultimedia::play()
+bool PlaybackQtMultimedia::play()
 {
+    // Without an output device (no sound server) Qt 6.4's FFmpeg renderer writes to a sink that
+    // never opened and brings the application down: nothing is played then. An output that was
+    // never chosen follows the system's default, which may have come since.
+    if (m_output.device().isNull()) {
+        const QAudioDevice fallback = QMediaDevices::defaultAudioOutput();
+        if (fallback.isNull())
+            return false;
+        m_output.setDevice(fallback);
+    }
     reopenAfterEnd();
     m_player.play();
+    return true;
 }
 
 void PlaybackQtMultimedia::pause()

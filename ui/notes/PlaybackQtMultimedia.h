@@ -17,7 +17,7 @@ public:
 
     void open(const QString &path) override;
     void close() override;
-    void play() override;
+    bool play() override;
     void pause() override;
     void setPosition(double seconds) override;
     [[nodiscard]] double position() const override;

@@ -75,10 +75,25 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - playButton.width - 2 * 34 - 3 * 14 - 8
             height: 34
+            visible: !bar.player.noOutput
             enabled: bar.player.ready
             samples: bar.player.waveform
             progress: bar.player.progress
             onSeek: (fraction) => bar.player.seekFraction(fraction)
+        }
+
+        // In the scrubber's place, where the play was pressed.
+        Text {
+            objectName: "noOutputLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            width: scrubber.width
+            visible: bar.player.noOutput
+            text: qsTr("Nessuna uscita audio: avvia il server audio (PipeWire o PulseAudio) e premi di nuovo Riproduci.")
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font.pixelSize: Fonts.caption
+            color: ThemeManager.systemRed
         }
 
         Text {

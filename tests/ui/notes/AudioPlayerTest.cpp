@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtEndian>
@@ -362,6 +363,90 @@ TEST_F(PlayerBarQmlTest, ControlsFollowReadinessAndTheScrubberSeeks)
     EXPECT_EQ(child(*view, "elapsedLabel")->property("text").toString(),
         AudioPlayerController::timeLabel(player.currentTime()));
     player.stop();
+}
+
+// With nowhere to play to, a press of play leaves the player stopped and says why in the
+// scrubber's place; the next press that finds an output plays.
+TEST_F(PlayerBarQmlTest, WithNoAudioOutputThePlayStaysOffAndTheBarSaysWhy)
+{
+    const QString audio = tempPath(QStringLiteral("bar.wav"));
+    writeWav(audio, silence(8000));
+    auto backend = std::make_unique<PlaybackFake>();
+    PlaybackFake *fake = backend.get();
+    AudioJump jump;
+    AudioPlayerController player(std::move(backend), nullptr, &jump);
+    auto view
+        = show("PlayerBar { width: 600 }", QSize(600, 80), {{QStringLiteral("player"), QVariant::fromValue(&player)}});
+    ASSERT_TRUE(view->rootObject());
+    QQuickItem *play = child(*view, "playButton");
+    QQuickItem *scrubber = child(*view, "scrubber");
+    QQuickItem *why = child(*view, "noOutputLabel");
+    ASSERT_TRUE(play && scrubber && why);
+    ASSERT_TRUE(player.load(audio));
+    fake->loadedAs(10);
+    EXPECT_FALSE(why->isVisible());
+
+    fake->output = false;
+    QMetaObject::invokeMethod(play, "clicked");
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_TRUE(player.noOutput());
+    EXPECT_TRUE(why->isVisible());
+    EXPECT_FALSE(scrubber->isVisible());
+    EXPECT_TRUE(why->property("text").toString().contains(QStringLiteral("PipeWire")));
+    // A jump from the transcript meets the same refusal, and the time does not move on.
+    player.playFrom(4, 0);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(fake->plays, 2);
+
+    fake->output = true;
+    QMetaObject::invokeMethod(play, "clicked");
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_FALSE(player.noOutput());
+    EXPECT_FALSE(why->isVisible());
+    EXPECT_TRUE(scrubber->isVisible());
+    player.stop();
+}
+
+// The real player in a process that reaches no sound server: Qt's FFmpeg renderer would write
+// to a sink that never opened and bring the process down; the play is refused instead. The test
+// runs itself again as that process.
+TEST_F(AudioPlayerTest, WithoutASoundServerAPlayIsRefusedAndNothingCrashes)
+{
+    if (qEnvironmentVariableIsSet("NORVANE_TEST_NO_SOUND_SERVER")) {
+        if (!QMediaDevices::audioOutputs().isEmpty())
+            GTEST_SKIP() << "an audio output is listed without a sound server";
+        AudioPlayerController real(std::make_unique<PlaybackQtMultimedia>(), nullptr, nullptr);
+        ASSERT_TRUE(real.load(audio));
+        if (!waitUntil([&] { return real.ready(); }))
+            GTEST_SKIP() << "no media backend loads a WAV file on this machine";
+        real.play();
+        EXPECT_FALSE(real.isPlaying());
+        EXPECT_TRUE(real.noOutput());
+        real.playFrom(0.5, 0);
+        EXPECT_FALSE(real.isPlaying());
+        // Long enough for a renderer thread, had one started, to write.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        real.stop();
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NORVANE_TEST_NO_SOUND_SERVER"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + tempPath(QStringLiteral("no-server")));
+    // What the FFmpeg plugin keeps at exit is not this test's question; a crash still aborts.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=AudioPlayerTest.WithoutASoundServerAPlayIsRefusedAndNothingCrashes")});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 // The real player: Qt Multimedia's FFmpeg backend on the test's PulseAudio server.

@@ -15,7 +15,11 @@ public:
 
     void open(const QString &path) override { opened.append(path); }
     void close() override { ++closes; }
-    void play() override { ++plays; }
+    bool play() override
+    {
+        ++plays;
+        return output;
+    }
     void pause() override { ++pauses; }
     void setPosition(double seconds) override { at = seconds; }
     [[nodiscard]] double position() const override { return at; }
@@ -27,6 +31,7 @@ public:
     QStringList opened;
     int closes = 0;
     int plays = 0;
+    bool output = true; // false: no audio output to play to
     int pauses = 0;
     double at = 0;
 };
