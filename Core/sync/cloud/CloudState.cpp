@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -16,6 +17,12 @@ constexpr int kVersion = 1;
 constexpr int kSmallVersion = 2;
 
 } // namespace
+
+// A record id hashed as it is, without its key made: the queue is walked by ids.
+static size_t qHash(const SyncRecordID &id, size_t seed = 0)
+{
+    return qHashMulti(seed, id.zone, id.name);
+}
 
 QString CloudState::key(const PendingRecordZoneChange &change)
 {
@@ -182,42 +189,45 @@ void CloudState::add(const QList<PendingRecordZoneChange> &changes)
 void CloudState::remove(const QList<PendingRecordZoneChange> &changes)
 {
     // One walk of the queue for all of them: a batch confirms hundreds at once.
-    QSet<QString> gone;
-    QSet<QString> names;
+    QSet<SyncRecordID> gone;
     gone.reserve(changes.size());
-    names.reserve(changes.size());
     for (const PendingRecordZoneChange &change : changes) {
-        if (!isPending(change))
-            continue;
         const QString changeKey = key(change);
-        gone.insert(changeKey);
-        names.insert(change.id.name);
-        m_pendingKinds.remove(changeKey);
+        const auto kind = m_pendingKinds.constFind(changeKey);
+        if (kind == m_pendingKinds.constEnd() || *kind != change.kind)
+            continue;
+        m_pendingKinds.erase(kind);
         m_positions.remove(changeKey);
         pendingChanged(changeKey);
         if (m_operations.remove(changeKey))
             operationChanged(changeKey);
+        gone.insert(change.id);
     }
     if (gone.isEmpty())
         return;
     // The queue holds each record once, and a batch is taken from its front: the walk ends at
-    // the last of them, not at the end of the queue.
+    // the last of them, not at the end of the queue. What stays before that point moves up to
+    // it, and the front is cut off without moving the rest of the queue. The queue holds one
+    // change a record, so its id is enough.
     qsizetype left = gone.size();
-    auto to = m_pending.begin();
-    auto from = to;
-    for (; from != m_pending.end() && left > 0; ++from) {
-        if (names.contains(from->id.name) && gone.contains(key(*from))) {
+    std::vector<bool> leaving;
+    leaving.reserve(size_t(std::min(m_pending.size(), 2 * gone.size())));
+    for (qsizetype i = 0; i < m_pending.size() && left > 0; ++i) {
+        leaving.push_back(gone.contains(m_pending.at(i).id));
+        if (leaving.back())
             --left;
+    }
+    const qsizetype removed = gone.size() - left;
+    auto to = m_pending.begin() + qsizetype(leaving.size());
+    for (qsizetype i = qsizetype(leaving.size()); i-- > 0;) {
+        if (leaving[size_t(i)])
             continue;
-        }
+        --to;
+        auto from = m_pending.begin() + i;
         if (to != from)
             *to = std::move(*from);
-        ++to;
     }
-    if (to != from) {
-        to = std::move(from, m_pending.end(), to);
-        m_pending.erase(to, m_pending.end());
-    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + removed);
     changed();
 }
 
