@@ -35,22 +35,22 @@ void CloudState::changed()
         m_onChange();
 }
 
-void CloudState::pendingChanged(const QString &changeKey)
+void CloudState::pendingChanged(const QString &changeKey, std::optional<PendingRow> row)
 {
     if (!m_dirtyAll)
-        m_dirtyPending.insert(changeKey);
+        m_dirtyPending.insert(changeKey, std::move(row));
 }
 
-void CloudState::operationChanged(const QString &changeKey)
+void CloudState::operationChanged(const QString &changeKey, std::optional<Operation> operation)
 {
     if (!m_dirtyAll)
-        m_dirtyOperations.insert(changeKey);
+        m_dirtyOperations.insert(changeKey, std::move(operation));
 }
 
-void CloudState::knownChanged(const QByteArray &rid)
+void CloudState::knownChanged(const QByteArray &rid, std::optional<Known> known)
 {
     if (!m_dirtyAll)
-        m_dirtyKnown.insert(rid);
+        m_dirtyKnown.insert(rid, std::move(known));
 }
 
 void CloudState::allChanged()
@@ -83,32 +83,9 @@ CloudState::Changes CloudState::takeChanges()
         return allRows();
     }
     Changes changes;
-    changes.pending.reserve(m_dirtyPending.size());
-    for (const QString &changeKey : std::as_const(m_dirtyPending)) {
-        const auto kind = m_pendingKinds.constFind(changeKey);
-        if (kind == m_pendingKinds.constEnd()) {
-            changes.pending.insert(changeKey, std::nullopt);
-            continue;
-        }
-        const qsizetype split = changeKey.indexOf(QLatin1Char('\n'));
-        changes.pending.insert(changeKey,
-            PendingRow{.position = m_positions.value(changeKey),
-                .change = {*kind, SyncRecordID{.zone = changeKey.left(split), .name = changeKey.mid(split + 1)}}});
-    }
-    changes.operations.reserve(m_dirtyOperations.size());
-    for (const QString &changeKey : std::as_const(m_dirtyOperations)) {
-        const auto operation = m_operations.constFind(changeKey);
-        changes.operations.insert(changeKey,
-            operation == m_operations.constEnd() ? std::nullopt : std::optional<Operation>(*operation));
-    }
-    changes.known.reserve(m_dirtyKnown.size());
-    for (const QByteArray &rid : std::as_const(m_dirtyKnown)) {
-        const auto known = m_known.constFind(rid);
-        changes.known.insert(rid, known == m_known.constEnd() ? std::nullopt : std::optional<Known>(*known));
-    }
-    m_dirtyPending.clear();
-    m_dirtyOperations.clear();
-    m_dirtyKnown.clear();
+    changes.pending = std::exchange(m_dirtyPending, {});
+    changes.operations = std::exchange(m_dirtyOperations, {});
+    changes.known = std::exchange(m_dirtyKnown, {});
     return changes;
 }
 
@@ -175,11 +152,12 @@ void CloudState::add(const QList<PendingRecordZoneChange> &changes)
             m_pending.removeAll(opposite);
         }
         if (m_operations.remove(changeKey))
-            operationChanged(changeKey);
+            operationChanged(changeKey, std::nullopt);
         m_pending.append(change);
         m_pendingKinds.insert(changeKey, change.kind);
-        m_positions.insert(changeKey, m_nextPosition++);
-        pendingChanged(changeKey);
+        const qint64 position = m_nextPosition++;
+        m_positions.insert(changeKey, position);
+        pendingChanged(changeKey, PendingRow{.position = position, .change = change});
         any = true;
     }
     if (any)
@@ -198,9 +176,9 @@ void CloudState::remove(const QList<PendingRecordZoneChange> &changes)
             continue;
         m_pendingKinds.erase(kind);
         m_positions.remove(changeKey);
-        pendingChanged(changeKey);
+        pendingChanged(changeKey, std::nullopt);
         if (m_operations.remove(changeKey))
-            operationChanged(changeKey);
+            operationChanged(changeKey, std::nullopt);
         gone.insert(change.id);
     }
     if (gone.isEmpty())
@@ -295,7 +273,7 @@ void CloudState::forgetZone(const QString &zone)
     bool changedAny = m_zoneTokens.remove(zone) > 0;
     for (auto it = m_known.begin(); it != m_known.end();) {
         if (it->zone == zone) {
-            knownChanged(it.key());
+            knownChanged(it.key(), std::nullopt);
             m_knownText.remove(it.key());
             m_knownJoinedValid = false;
             it = m_known.erase(it);
@@ -317,7 +295,7 @@ std::optional<CloudState::Operation> CloudState::operation(const QString &key) c
 void CloudState::setOperation(const QString &key, const Operation &operation)
 {
     m_operations.insert(key, operation);
-    operationChanged(key);
+    operationChanged(key, operation);
     changed();
 }
 
@@ -344,7 +322,7 @@ void CloudState::setKnown(const QByteArray &rid, const Known &known)
         return;
     const bool added = it == m_known.constEnd();
     m_known.insert(rid, known);
-    knownChanged(rid);
+    knownChanged(rid, known);
     if (m_rowsApart) {
         changed();
         return;
@@ -365,7 +343,7 @@ void CloudState::forget(const QByteArray &rid)
 {
     m_knownText.remove(rid);
     if (m_known.remove(rid) > 0) {
-        knownChanged(rid);
+        knownChanged(rid, std::nullopt);
         m_knownJoinedValid = false;
         changed();
     }

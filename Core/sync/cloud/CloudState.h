@@ -128,9 +128,9 @@ private:
     [[nodiscard]] static std::optional<CloudState> parse(const QByteArray &bytes, const Changes *rows);
     void changed();
     void reindex();
-    void pendingChanged(const QString &changeKey);
-    void operationChanged(const QString &changeKey);
-    void knownChanged(const QByteArray &rid);
+    void pendingChanged(const QString &changeKey, std::optional<PendingRow> row);
+    void operationChanged(const QString &changeKey, std::optional<Operation> operation);
+    void knownChanged(const QByteArray &rid, std::optional<Known> known);
     void allChanged();
     [[nodiscard]] static QByteArray knownText(const QByteArray &rid, const Known &known);
     [[nodiscard]] bool isPending(const PendingRecordZoneChange &change) const;
@@ -157,9 +157,10 @@ private:
     // The place of each queued change, for the rows: only grows.
     QHash<QString, qint64> m_positions;
     qint64 m_nextPosition = 1;
-    // What changed since takeChanges().
-    QSet<QString> m_dirtyPending;
-    QSet<QString> m_dirtyOperations;
-    QSet<QByteArray> m_dirtyKnown;
+    // What changed since takeChanges(), as the rows will read: taken as they are, not looked up
+    // again.
+    QHash<QString, std::optional<PendingRow>> m_dirtyPending;
+    QHash<QString, std::optional<Operation>> m_dirtyOperations;
+    QHash<QByteArray, std::optional<Known>> m_dirtyKnown;
     bool m_dirtyAll = false;
 };
