@@ -96,7 +96,7 @@ CloudState::Changes CloudState::allRows() const
     rows.pending.reserve(m_pending.size());
     for (const PendingRecordZoneChange &change : m_pending) {
         const QString changeKey = key(change);
-        rows.pending.insert(changeKey, PendingRow{.position = m_positions.value(changeKey), .change = change});
+        rows.pending.insert(changeKey, PendingRow{.position = m_queued.value(changeKey).position, .change = change});
     }
     rows.operations.reserve(m_operations.size());
     for (auto it = m_operations.constBegin(); it != m_operations.constEnd(); ++it)
@@ -109,54 +109,54 @@ CloudState::Changes CloudState::allRows() const
 
 bool CloudState::isPending(const PendingRecordZoneChange &change) const
 {
-    const auto kind = m_pendingKinds.constFind(key(change));
-    return kind != m_pendingKinds.constEnd() && *kind == change.kind;
+    const auto queued = m_queued.constFind(key(change));
+    return queued != m_queued.constEnd() && queued->kind == change.kind;
 }
 
 void CloudState::reindex()
 {
     // One change a record, the latest: a file written by an older version may list a record
     // twice or with both intents.
-    m_pendingKinds.clear();
-    m_pendingKinds.reserve(m_pending.size());
+    m_queued.clear();
+    m_queued.reserve(m_pending.size());
     QList<PendingRecordZoneChange> kept;
     kept.reserve(m_pending.size());
     for (auto it = m_pending.crbegin(); it != m_pending.crend(); ++it) {
         const QString changeKey = key(*it);
-        if (m_pendingKinds.contains(changeKey))
+        if (m_queued.contains(changeKey))
             continue;
-        m_pendingKinds.insert(changeKey, it->kind);
+        m_queued.insert(changeKey, Queued{.kind = it->kind});
         kept.prepend(*it);
     }
     m_pending = std::move(kept);
-    m_positions.clear();
-    m_positions.reserve(m_pending.size());
     m_nextPosition = 1;
     for (const PendingRecordZoneChange &change : std::as_const(m_pending))
-        m_positions.insert(key(change), m_nextPosition++);
+        m_queued[key(change)].position = m_nextPosition++;
 }
 
 void CloudState::add(const QList<PendingRecordZoneChange> &changes)
 {
     bool any = false;
+    // A scan queues thousands at once.
+    if (changes.size() > 64)
+        m_queued.reserve(m_queued.size() + changes.size());
     for (const PendingRecordZoneChange &change : changes) {
-        if (isPending(change))
-            continue;
         const QString changeKey = key(change);
-        if (m_pendingKinds.contains(changeKey)) {
+        const auto queued = m_queued.find(changeKey);
+        if (queued != m_queued.end()) {
+            if (queued->kind == change.kind)
+                continue;
             // The opposite intent is queued: it goes, the latest wins.
-            const PendingRecordZoneChange opposite{change.kind == PendingRecordZoneChange::Kind::saveRecord
-                    ? PendingRecordZoneChange::Kind::deleteRecord
-                    : PendingRecordZoneChange::Kind::saveRecord,
-                change.id};
-            m_pending.removeAll(opposite);
+            m_pending.removeAll(PendingRecordZoneChange{queued->kind, change.id});
         }
         if (m_operations.remove(changeKey))
             operationChanged(changeKey, std::nullopt);
         m_pending.append(change);
-        m_pendingKinds.insert(changeKey, change.kind);
         const qint64 position = m_nextPosition++;
-        m_positions.insert(changeKey, position);
+        if (queued != m_queued.end())
+            *queued = Queued{.kind = change.kind, .position = position};
+        else
+            m_queued.insert(changeKey, Queued{.kind = change.kind, .position = position});
         pendingChanged(changeKey, PendingRow{.position = position, .change = change});
         any = true;
     }
@@ -171,11 +171,10 @@ void CloudState::remove(const QList<PendingRecordZoneChange> &changes)
     gone.reserve(changes.size());
     for (const PendingRecordZoneChange &change : changes) {
         const QString changeKey = key(change);
-        const auto kind = m_pendingKinds.constFind(changeKey);
-        if (kind == m_pendingKinds.constEnd() || *kind != change.kind)
+        const auto queued = m_queued.constFind(changeKey);
+        if (queued == m_queued.constEnd() || queued->kind != change.kind)
             continue;
-        m_pendingKinds.erase(kind);
-        m_positions.remove(changeKey);
+        m_queued.erase(queued);
         pendingChanged(changeKey, std::nullopt);
         if (m_operations.remove(changeKey))
             operationChanged(changeKey, std::nullopt);
@@ -612,11 +611,15 @@ std::optional<CloudState> CloudState::parse(const QByteArray &bytes, const Chang
         for (const PendingRow &row : std::as_const(queue))
             state.m_pending.append(row.change);
         state.reindex();
-        state.m_positions.clear();
+        QSet<QString> placed;
+        placed.reserve(queue.size());
         for (const PendingRow &row : std::as_const(queue)) {
             const QString changeKey = key(row.change);
-            if (state.m_pendingKinds.value(changeKey) == row.change.kind && !state.m_positions.contains(changeKey))
-                state.m_positions.insert(changeKey, row.position);
+            const auto queued = state.m_queued.find(changeKey);
+            if (queued != state.m_queued.end() && queued->kind == row.change.kind && !placed.contains(changeKey)) {
+                queued->position = row.position;
+                placed.insert(changeKey);
+            }
             state.m_nextPosition = std::max(state.m_nextPosition, row.position + 1);
         }
         for (auto it = rows->operations.constBegin(); it != rows->operations.constEnd(); ++it) {

@@ -139,9 +139,14 @@ private:
     qint64 m_databaseToken = 0;
     QHash<QString, qint64> m_zoneTokens;
     QList<PendingRecordZoneChange> m_pending;
-    // The kind of the pending change of each record, by key: the queue holds one per record, and
-    // a queue of tens of thousands is looked up without a walk.
-    QHash<QString, PendingRecordZoneChange::Kind> m_pendingKinds;
+    // The kind of the pending change of each record and its place (for the rows; places only
+    // grow), by key: the queue holds one per record, and a queue of tens of thousands is looked
+    // up without a walk.
+    struct Queued {
+        PendingRecordZoneChange::Kind kind = PendingRecordZoneChange::Kind::saveRecord;
+        qint64 position = 0;
+    };
+    QHash<QString, Queued> m_queued;
     QList<PendingDatabaseChange> m_pendingDatabase;
     QHash<QString, Operation> m_operations;
     QHash<QByteArray, Known> m_known;
@@ -154,8 +159,6 @@ private:
     mutable bool m_knownJoinedValid = false;
     bool m_rowsApart = false;
     std::function<void()> m_onChange;
-    // The place of each queued change, for the rows: only grows.
-    QHash<QString, qint64> m_positions;
     qint64 m_nextPosition = 1;
     // What changed since takeChanges(), as the rows will read: taken as they are, not looked up
     // again.
