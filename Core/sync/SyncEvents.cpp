@@ -163,6 +163,9 @@ QCoro::Task<std::expected<void, CloudError>> SyncEngine::handleEvent(const Cloud
         break;
     case CloudEvent::Kind::WillSendChanges:
         m_askedInSend.clear();
+        // A first sync asks for every queued record once.
+        m_askedInSend.reserve(engine.state().pendingRecordZoneChanges().size());
+        SyncStore::current().expectRecords(engine.state().pendingRecordZoneChanges().size());
         if (m_records)
             m_records->dropPrepared();
         setStatus(Status::syncing);

@@ -30,6 +30,13 @@ std::optional<SyncRecord> base(const QString &recordName)
     return SyncStore::current().record(recordName);
 }
 
+std::optional<SyncRecord> base(const QString &recordName, SyncStore &store)
+{
+    if (!cacheable(recordName))
+        return std::nullopt;
+    return store.record(recordName);
+}
+
 QStringList knownRecordNames()
 {
     const QHash<QString, SyncStore::RecordInfo> &records = SyncStore::current().records();

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class SyncStore;
+
 // The records the server is known to hold, system fields only (identity, type, change tag,
 // times), kept in the sync store (SyncStore). Outgoing records are built on the cached copy so
 // that they carry the server's tag. Nothing fails; a record whose name has not the exact shape
@@ -20,6 +22,8 @@ namespace SyncRecordCache {
 
 // None when there is no entry or it does not decode.
 [[nodiscard]] std::optional<SyncRecord> base(const QString &recordName);
+// The same from a store already looked up, for many names in a row.
+[[nodiscard]] std::optional<SyncRecord> base(const QString &recordName, SyncStore &store);
 // The names of every entry; also those that do not decode.
 [[nodiscard]] QStringList knownRecordNames();
 // The record type of every entry by name, empty for one that does not decode. In memory.

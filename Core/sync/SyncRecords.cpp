@@ -18,6 +18,7 @@
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncSettings.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncStore.h"
 #include "Core/sync/SyncTranscriptIndex.h"
 #include "Core/sync/records/SyncRecordName.h"
 #include "platform/crypto/Crypto.h"
@@ -106,7 +107,12 @@ SyncRecords::SyncRecords(MeetingStore &store, Defaults &defaults, Clock &clock)
 SyncRecord SyncRecords::startingRecord(const QString &type, const QString &name)
 {
     // Only the system fields were cached, so no field of an earlier send can survive.
-    std::optional<SyncRecord> cached = SyncRecordCache::base(name);
+    return startingRecord(type, name, SyncStore::current());
+}
+
+SyncRecord SyncRecords::startingRecord(const QString &type, const QString &name, SyncStore &store)
+{
+    std::optional<SyncRecord> cached = SyncRecordCache::base(name, store);
     if (cached && cached->type() == type && cached->id().zone == kSyncZone)
         return std::move(*cached);
     return SyncRecord(type, name);
@@ -137,6 +143,8 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
     std::optional<SyncRecord> made;
     QString folder;
     QString summary;
+    // What was built ahead was read before this look at its folder: it needs no second one.
+    bool folderSeenAfterReading = false;
     if (auto prepared = m_prepared.find(recordName); prepared != m_prepared.end()) {
         BuiltMeeting built = std::move(*prepared);
         m_prepared.erase(prepared);
@@ -144,6 +152,7 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
             folder = built.folder;
             summary = std::move(built.notesSummary);
             made = adopt(std::move(built));
+            folderSeenAfterReading = true;
         }
     }
     if (!made) {
@@ -157,7 +166,7 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
         summary = std::move(built.notesSummary);
         made = adopt(std::move(built));
     }
-    if (!FileIO::isRealFolder(folder)) {
+    if (!folderSeenAfterReading && !FileIO::isRealFolder(folder)) {
         SyncEngine::log(QStringLiteral("invio di ") + recordName
             + QStringLiteral(" rimandato: la cartella si è spostata mentre la leggevo"));
         return std::nullopt;
@@ -217,8 +226,13 @@ QString SyncRecords::projectIDOf(const QString &folderName)
 
 SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting)
 {
+    return meetingJob(meeting, SyncStore::current());
+}
+
+SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting, SyncStore &store)
+{
     return MeetingJob{.meeting = meeting,
-        .start = startingRecord(SyncRecordType::meeting, meeting.id),
+        .start = startingRecord(SyncRecordType::meeting, meeting.id, store),
         .parent = meeting.folderName
             ? std::optional<QString>(SyncRecordName::projectPrefix + projectIDOf(*meeting.folderName))
             : std::nullopt};
@@ -319,12 +333,13 @@ void SyncRecords::prepare(const QStringList &recordNames)
         it = wanted.contains(it.key()) ? std::next(it) : m_prepared.erase(it);
     std::vector<MeetingJob> jobs;
     jobs.reserve(size_t(recordNames.size()));
+    SyncStore &store = SyncStore::current();
     for (const QString &name : recordNames) {
         if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name)
             || m_prepared.contains(name))
             continue;
         if (const std::optional<Meeting> meeting = meetingNamed(name))
-            jobs.push_back(meetingJob(*meeting));
+            jobs.push_back(meetingJob(*meeting, store));
     }
     if (jobs.size() < 2) {
         for (MeetingJob &job : jobs) {
@@ -350,12 +365,13 @@ void SyncRecords::prepareAhead(const QStringList &recordNames)
     if (m_ahead.isValid())
         return;
     QList<MeetingJob> jobs;
+    SyncStore &store = SyncStore::current();
     for (const QString &name : recordNames) {
         if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name)
             || m_prepared.contains(name))
             continue;
         if (const std::optional<Meeting> meeting = meetingNamed(name))
-            jobs.append(meetingJob(*meeting));
+            jobs.append(meetingJob(*meeting, store));
     }
     if (!jobs.isEmpty())
         m_ahead = QtConcurrent::mapped(std::move(jobs), &SyncRecords::buildMeeting);

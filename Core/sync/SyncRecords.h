@@ -23,6 +23,7 @@
 class Clock;
 class Defaults;
 class MeetingStore;
+class SyncStore;
 
 // The records this computer sends, a component of the sync engine: each built from its record
 // name out of the local files at the moment the engine asks for it, on top of the cached system
@@ -160,12 +161,15 @@ private:
         QString notesSummary; // what the log of its sending shows of the notes, made on the worker
     };
     [[nodiscard]] MeetingJob meetingJob(const Meeting &meeting);
+    // For many meetings in a row: the store is looked up once for them.
+    [[nodiscard]] MeetingJob meetingJob(const Meeting &meeting, SyncStore &store);
     // Reads the meeting's files only: safe on a worker thread.
     [[nodiscard]] static BuiltMeeting buildMeeting(MeetingJob job);
     // Keeps what the confirmation will need of a built record, and gives the record.
     SyncRecord adopt(BuiltMeeting built);
 
     [[nodiscard]] static SyncRecord startingRecord(const QString &type, const QString &name);
+    [[nodiscard]] static SyncRecord startingRecord(const QString &type, const QString &name, SyncStore &store);
     [[nodiscard]] std::optional<Meeting> meetingNamed(const QString &id);
     // The meeting of that id in the trash or the notebook on disk, for one moved there by hand.
     [[nodiscard]] static std::optional<Meeting> movedMeeting(const QString &id);

@@ -852,6 +852,16 @@ std::optional<SyncRecord> SyncStore::record(const QString &name)
     return record;
 }
 
+void SyncStore::expectRecords(qsizetype more)
+{
+    if (!m_db || more <= 0)
+        return;
+    m_records.reserve(m_records.size() + more);
+    m_owners.reserve(m_owners.size() + more);
+    m_meetingOwners.reserve(m_meetingOwners.size() + more);
+    m_revisions.reserve(m_revisions.size() + more);
+}
+
 void SyncStore::removeType(const QString &name)
 {
     if (const auto was = m_records.constFind(name); was != m_records.constEnd()) {

@@ -101,6 +101,9 @@ public:
     void forgetRecord(const QString &name);
     void forgetRecords();
     [[nodiscard]] const QHash<QString, RecordInfo> &records() const { return m_records; }
+    // Room for that many more records and owners, for a send that may confirm them: a first sync
+    // adds thousands, which would otherwise be hashed again at every growth.
+    void expectRecords(qsizetype more);
     [[nodiscard]] QSet<QString> namesOfType(const QString &type) const { return m_byType.value(type); }
 
     // --- Attachment and audio indexes: record name to entry ---

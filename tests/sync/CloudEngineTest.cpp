@@ -156,6 +156,9 @@ TEST(CloudStateTest, PendingListRules)
 {
     const SyncRecordID a{.name = u"a"_qs};
     const SyncRecordID b{.name = u"b"_qs};
+    const SyncRecordID c{.name = u"c"_qs};
+    const SyncRecordID d{.name = u"d"_qs};
+    const SyncRecordID e{.name = u"e"_qs};
     using P = PendingRecordZoneChange;
     struct Case {
         const char *what;
@@ -171,21 +174,35 @@ TEST(CloudStateTest, PendingListRules)
             {{P::save(a), P::remove(b)}},
             {P::save(b)},
             {P::save(a), P::remove(b)}},
+        {"removals spread over the head keep the rest in order",
+            {{P::save(a), P::remove(b), P::save(c), P::save(d), P::save(e)}},
+            {P::save(d), P::remove(b), P::save(a)},
+            {P::save(c), P::save(e)}},
+        {"a removal of what is not queued changes nothing",
+            {{P::save(a), P::save(c)}},
+            {P::save(e), P::remove(a)},
+            {P::save(a), P::save(c)}},
     };
-    for (const Case &c : cases) {
+    for (const Case &test : cases) {
         CloudState state;
         int changes = 0;
         state.setOnChange([&] { ++changes; });
-        for (const QList<P> &add : c.adds)
+        for (const QList<P> &add : test.adds)
             state.add(add);
-        state.remove(c.removes);
-        EXPECT_EQ(state.pendingRecordZoneChanges(), c.expected) << c.what;
-        EXPECT_GT(changes, 0) << c.what;
+        state.remove(test.removes);
+        EXPECT_EQ(state.pendingRecordZoneChanges(), test.expected) << test.what;
+        EXPECT_GT(changes, 0) << test.what;
         // The serialization keeps the queue in order.
         const std::optional<CloudState> back = CloudState::fromSerialization(state.serialization());
-        ASSERT_TRUE(back) << c.what;
-        EXPECT_EQ(back->pendingRecordZoneChanges(), c.expected) << c.what;
+        ASSERT_TRUE(back) << test.what;
+        EXPECT_EQ(back->pendingRecordZoneChanges(), test.expected) << test.what;
     }
+    // The front of the queue confirmed, then more queued: it comes after what is left.
+    CloudState state;
+    state.add(QList<P>{P::save(a), P::save(b), P::save(c)});
+    state.remove(QList<P>{P::save(b), P::save(a)});
+    state.add(QList<P>{P::save(d), P::save(a)});
+    EXPECT_EQ(state.pendingRecordZoneChanges(), (QList<P>{P::save(c), P::save(d), P::save(a)}));
     EXPECT_FALSE(CloudState::fromSerialization("non json"));
 }
 

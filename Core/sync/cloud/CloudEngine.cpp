@@ -678,6 +678,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
         bool retry = false;
         std::optional<CloudState::Operation> operation;
         qint64 version = 0;
+        QStringList files;
         std::optional<std::expected<RecordSealer::Sealed, CloudError>> sealed;
     };
     QList<Entry> entries;
@@ -698,7 +699,8 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             continue;
         // Files are hashed before sealing: the record names them by content.
         bool unreadable = false;
-        for (const QString &field : fileFields(*record)) {
+        QStringList files = fileFields(*record);
+        for (const QString &field : std::as_const(files)) {
             const std::optional<SyncAsset> asset = record->asset(field);
             if (!asset || !asset->hasFile())
                 continue;
@@ -726,7 +728,8 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             .unreadable = unreadable,
             .retry = retry,
             .operation = std::move(operation),
-            .version = version});
+            .version = version,
+            .files = std::move(files)});
     }
     const QHash<QByteArray, qint64> assetSizes = m_assetSizes;
     co_await QtConcurrent::map(entries, [&seal, &assetSizes](Entry &entry) {
@@ -764,7 +767,8 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
                 SealedSave{.payload = std::move(sealed->payload),
                     .digest = std::move(sealed->digest),
                     .version = sealed->version,
-                    .rid = std::move(entry.rid)});
+                    .rid = std::move(entry.rid),
+                    .files = std::move(entry.files)});
         } else {
             m_sealedInBatch.insert(entry.key,
                 SealedSave{.payload = {},
@@ -792,6 +796,8 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
     if (auto database = co_await sendDatabaseChanges(); !database)
         failure = database.error();
     m_attempted.clear();
+    // A first sync attempts every queued change once.
+    m_attempted.reserve(m_state.pendingRecordZoneChanges().size());
     QMap<QString, int> failed;
     const SendChangesContext context{.options = options};
     std::optional<RecordZoneChangeBatch> batch;
@@ -953,7 +959,8 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
                 continue;
             }
             std::optional<CloudError> assetFailure;
-            for (const QString &field : fileFields(record)) {
+            const QStringList files = made.files ? std::move(*made.files) : fileFields(record);
+            for (const QString &field : files) {
                 const std::optional<SyncAsset> asset = record.asset(field);
                 if (!asset || !asset->hasFile())
                     continue;

@@ -316,6 +316,8 @@ private:
         QByteArray digest;
         qint64 version = 0;
         QByteArray rid;
+        // The fields that carry a file, found as it was made.
+        std::optional<QStringList> files;
     };
     QHash<QString, SealedSave> m_sealedInBatch;
     QHash<QByteArray, qint64> m_assetSizes;

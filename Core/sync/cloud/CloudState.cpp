@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -16,6 +17,12 @@ constexpr int kVersion = 1;
 constexpr int kSmallVersion = 2;
 
 } // namespace
+
+// A record id hashed as it is, without its key made: the queue is walked by ids.
+static size_t qHash(const SyncRecordID &id, size_t seed = 0)
+{
+    return qHashMulti(seed, id.zone, id.name);
+}
 
 QString CloudState::key(const PendingRecordZoneChange &change)
 {
@@ -28,22 +35,22 @@ void CloudState::changed()
         m_onChange();
 }
 
-void CloudState::pendingChanged(const QString &changeKey)
+void CloudState::pendingChanged(const QString &changeKey, std::optional<PendingRow> row)
 {
     if (!m_dirtyAll)
-        m_dirtyPending.insert(changeKey);
+        m_dirtyPending.insert(changeKey, std::move(row));
 }
 
-void CloudState::operationChanged(const QString &changeKey)
+void CloudState::operationChanged(const QString &changeKey, std::optional<Operation> operation)
 {
     if (!m_dirtyAll)
-        m_dirtyOperations.insert(changeKey);
+        m_dirtyOperations.insert(changeKey, std::move(operation));
 }
 
-void CloudState::knownChanged(const QByteArray &rid)
+void CloudState::knownChanged(const QByteArray &rid, std::optional<Known> known)
 {
     if (!m_dirtyAll)
-        m_dirtyKnown.insert(rid);
+        m_dirtyKnown.insert(rid, std::move(known));
 }
 
 void CloudState::allChanged()
@@ -76,32 +83,9 @@ CloudState::Changes CloudState::takeChanges()
         return allRows();
     }
     Changes changes;
-    changes.pending.reserve(m_dirtyPending.size());
-    for (const QString &changeKey : std::as_const(m_dirtyPending)) {
-        const auto kind = m_pendingKinds.constFind(changeKey);
-        if (kind == m_pendingKinds.constEnd()) {
-            changes.pending.insert(changeKey, std::nullopt);
-            continue;
-        }
-        const qsizetype split = changeKey.indexOf(QLatin1Char('\n'));
-        changes.pending.insert(changeKey,
-            PendingRow{.position = m_positions.value(changeKey),
-                .change = {*kind, SyncRecordID{.zone = changeKey.left(split), .name = changeKey.mid(split + 1)}}});
-    }
-    changes.operations.reserve(m_dirtyOperations.size());
-    for (const QString &changeKey : std::as_const(m_dirtyOperations)) {
-        const auto operation = m_operations.constFind(changeKey);
-        changes.operations.insert(changeKey,
-            operation == m_operations.constEnd() ? std::nullopt : std::optional<Operation>(*operation));
-    }
-    changes.known.reserve(m_dirtyKnown.size());
-    for (const QByteArray &rid : std::as_const(m_dirtyKnown)) {
-        const auto known = m_known.constFind(rid);
-        changes.known.insert(rid, known == m_known.constEnd() ? std::nullopt : std::optional<Known>(*known));
-    }
-    m_dirtyPending.clear();
-    m_dirtyOperations.clear();
-    m_dirtyKnown.clear();
+    changes.pending = std::exchange(m_dirtyPending, {});
+    changes.operations = std::exchange(m_dirtyOperations, {});
+    changes.known = std::exchange(m_dirtyKnown, {});
     return changes;
 }
 
@@ -112,7 +96,7 @@ CloudState::Changes CloudState::allRows() const
     rows.pending.reserve(m_pending.size());
     for (const PendingRecordZoneChange &change : m_pending) {
         const QString changeKey = key(change);
-        rows.pending.insert(changeKey, PendingRow{.position = m_positions.value(changeKey), .change = change});
+        rows.pending.insert(changeKey, PendingRow{.position = m_queued.value(changeKey).position, .change = change});
     }
     rows.operations.reserve(m_operations.size());
     for (auto it = m_operations.constBegin(); it != m_operations.constEnd(); ++it)
@@ -125,54 +109,55 @@ CloudState::Changes CloudState::allRows() const
 
 bool CloudState::isPending(const PendingRecordZoneChange &change) const
 {
-    const auto kind = m_pendingKinds.constFind(key(change));
-    return kind != m_pendingKinds.constEnd() && *kind == change.kind;
+    const auto queued = m_queued.constFind(key(change));
+    return queued != m_queued.constEnd() && queued->kind == change.kind;
 }
 
 void CloudState::reindex()
 {
     // One change a record, the latest: a file written by an older version may list a record
     // twice or with both intents.
-    m_pendingKinds.clear();
-    m_pendingKinds.reserve(m_pending.size());
+    m_queued.clear();
+    m_queued.reserve(m_pending.size());
     QList<PendingRecordZoneChange> kept;
     kept.reserve(m_pending.size());
     for (auto it = m_pending.crbegin(); it != m_pending.crend(); ++it) {
         const QString changeKey = key(*it);
-        if (m_pendingKinds.contains(changeKey))
+        if (m_queued.contains(changeKey))
             continue;
-        m_pendingKinds.insert(changeKey, it->kind);
+        m_queued.insert(changeKey, Queued{.kind = it->kind});
         kept.prepend(*it);
     }
     m_pending = std::move(kept);
-    m_positions.clear();
-    m_positions.reserve(m_pending.size());
     m_nextPosition = 1;
     for (const PendingRecordZoneChange &change : std::as_const(m_pending))
-        m_positions.insert(key(change), m_nextPosition++);
+        m_queued[key(change)].position = m_nextPosition++;
 }
 
 void CloudState::add(const QList<PendingRecordZoneChange> &changes)
 {
     bool any = false;
+    // A scan queues thousands at once.
+    if (changes.size() > 64)
+        m_queued.reserve(m_queued.size() + changes.size());
     for (const PendingRecordZoneChange &change : changes) {
-        if (isPending(change))
-            continue;
         const QString changeKey = key(change);
-        if (m_pendingKinds.contains(changeKey)) {
+        const auto queued = m_queued.find(changeKey);
+        if (queued != m_queued.end()) {
+            if (queued->kind == change.kind)
+                continue;
             // The opposite intent is queued: it goes, the latest wins.
-            const PendingRecordZoneChange opposite{change.kind == PendingRecordZoneChange::Kind::saveRecord
-                    ? PendingRecordZoneChange::Kind::deleteRecord
-                    : PendingRecordZoneChange::Kind::saveRecord,
-                change.id};
-            m_pending.removeAll(opposite);
+            m_pending.removeAll(PendingRecordZoneChange{queued->kind, change.id});
         }
         if (m_operations.remove(changeKey))
-            operationChanged(changeKey);
+            operationChanged(changeKey, std::nullopt);
         m_pending.append(change);
-        m_pendingKinds.insert(changeKey, change.kind);
-        m_positions.insert(changeKey, m_nextPosition++);
-        pendingChanged(changeKey);
+        const qint64 position = m_nextPosition++;
+        if (queued != m_queued.end())
+            *queued = Queued{.kind = change.kind, .position = position};
+        else
+            m_queued.insert(changeKey, Queued{.kind = change.kind, .position = position});
+        pendingChanged(changeKey, PendingRow{.position = position, .change = change});
         any = true;
     }
     if (any)
@@ -182,42 +167,44 @@ void CloudState::add(const QList<PendingRecordZoneChange> &changes)
 void CloudState::remove(const QList<PendingRecordZoneChange> &changes)
 {
     // One walk of the queue for all of them: a batch confirms hundreds at once.
-    QSet<QString> gone;
-    QSet<QString> names;
+    QSet<SyncRecordID> gone;
     gone.reserve(changes.size());
-    names.reserve(changes.size());
     for (const PendingRecordZoneChange &change : changes) {
-        if (!isPending(change))
-            continue;
         const QString changeKey = key(change);
-        gone.insert(changeKey);
-        names.insert(change.id.name);
-        m_pendingKinds.remove(changeKey);
-        m_positions.remove(changeKey);
-        pendingChanged(changeKey);
+        const auto queued = m_queued.constFind(changeKey);
+        if (queued == m_queued.constEnd() || queued->kind != change.kind)
+            continue;
+        m_queued.erase(queued);
+        pendingChanged(changeKey, std::nullopt);
         if (m_operations.remove(changeKey))
-            operationChanged(changeKey);
+            operationChanged(changeKey, std::nullopt);
+        gone.insert(change.id);
     }
     if (gone.isEmpty())
         return;
     // The queue holds each record once, and a batch is taken from its front: the walk ends at
-    // the last of them, not at the end of the queue.
+    // the last of them, not at the end of the queue. What stays before that point moves up to
+    // it, and the front is cut off without moving the rest of the queue. The queue holds one
+    // change a record, so its id is enough.
     qsizetype left = gone.size();
-    auto to = m_pending.begin();
-    auto from = to;
-    for (; from != m_pending.end() && left > 0; ++from) {
-        if (names.contains(from->id.name) && gone.contains(key(*from))) {
+    std::vector<bool> leaving;
+    leaving.reserve(size_t(std::min(m_pending.size(), 2 * gone.size())));
+    for (qsizetype i = 0; i < m_pending.size() && left > 0; ++i) {
+        leaving.push_back(gone.contains(m_pending.at(i).id));
+        if (leaving.back())
             --left;
+    }
+    const qsizetype removed = gone.size() - left;
+    auto to = m_pending.begin() + qsizetype(leaving.size());
+    for (qsizetype i = qsizetype(leaving.size()); i-- > 0;) {
+        if (leaving[size_t(i)])
             continue;
-        }
+        --to;
+        auto from = m_pending.begin() + i;
         if (to != from)
             *to = std::move(*from);
-        ++to;
     }
-    if (to != from) {
-        to = std::move(from, m_pending.end(), to);
-        m_pending.erase(to, m_pending.end());
-    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + removed);
     changed();
 }
 
@@ -285,7 +272,7 @@ void CloudState::forgetZone(const QString &zone)
     bool changedAny = m_zoneTokens.remove(zone) > 0;
     for (auto it = m_known.begin(); it != m_known.end();) {
         if (it->zone == zone) {
-            knownChanged(it.key());
+            knownChanged(it.key(), std::nullopt);
             m_knownText.remove(it.key());
             m_knownJoinedValid = false;
             it = m_known.erase(it);
@@ -307,7 +294,7 @@ std::optional<CloudState::Operation> CloudState::operation(const QString &key) c
 void CloudState::setOperation(const QString &key, const Operation &operation)
 {
     m_operations.insert(key, operation);
-    operationChanged(key);
+    operationChanged(key, operation);
     changed();
 }
 
@@ -334,7 +321,7 @@ void CloudState::setKnown(const QByteArray &rid, const Known &known)
         return;
     const bool added = it == m_known.constEnd();
     m_known.insert(rid, known);
-    knownChanged(rid);
+    knownChanged(rid, known);
     if (m_rowsApart) {
         changed();
         return;
@@ -355,7 +342,7 @@ void CloudState::forget(const QByteArray &rid)
 {
     m_knownText.remove(rid);
     if (m_known.remove(rid) > 0) {
-        knownChanged(rid);
+        knownChanged(rid, std::nullopt);
         m_knownJoinedValid = false;
         changed();
     }
@@ -624,11 +611,15 @@ std::optional<CloudState> CloudState::parse(const QByteArray &bytes, const Chang
         for (const PendingRow &row : std::as_const(queue))
             state.m_pending.append(row.change);
         state.reindex();
-        state.m_positions.clear();
+        QSet<QString> placed;
+        placed.reserve(queue.size());
         for (const PendingRow &row : std::as_const(queue)) {
             const QString changeKey = key(row.change);
-            if (state.m_pendingKinds.value(changeKey) == row.change.kind && !state.m_positions.contains(changeKey))
-                state.m_positions.insert(changeKey, row.position);
+            const auto queued = state.m_queued.find(changeKey);
+            if (queued != state.m_queued.end() && queued->kind == row.change.kind && !placed.contains(changeKey)) {
+                queued->position = row.position;
+                placed.insert(changeKey);
+            }
             state.m_nextPosition = std::max(state.m_nextPosition, row.position + 1);
         }
         for (auto it = rows->operations.constBegin(); it != rows->operations.constEnd(); ++it) {

@@ -128,9 +128,9 @@ private:
     [[nodiscard]] static std::optional<CloudState> parse(const QByteArray &bytes, const Changes *rows);
     void changed();
     void reindex();
-    void pendingChanged(const QString &changeKey);
-    void operationChanged(const QString &changeKey);
-    void knownChanged(const QByteArray &rid);
+    void pendingChanged(const QString &changeKey, std::optional<PendingRow> row);
+    void operationChanged(const QString &changeKey, std::optional<Operation> operation);
+    void knownChanged(const QByteArray &rid, std::optional<Known> known);
     void allChanged();
     [[nodiscard]] static QByteArray knownText(const QByteArray &rid, const Known &known);
     [[nodiscard]] bool isPending(const PendingRecordZoneChange &change) const;
@@ -139,9 +139,14 @@ private:
     qint64 m_databaseToken = 0;
     QHash<QString, qint64> m_zoneTokens;
     QList<PendingRecordZoneChange> m_pending;
-    // The kind of the pending change of each record, by key: the queue holds one per record, and
-    // a queue of tens of thousands is looked up without a walk.
-    QHash<QString, PendingRecordZoneChange::Kind> m_pendingKinds;
+    // The kind of the pending change of each record and its place (for the rows; places only
+    // grow), by key: the queue holds one per record, and a queue of tens of thousands is looked
+    // up without a walk.
+    struct Queued {
+        PendingRecordZoneChange::Kind kind = PendingRecordZoneChange::Kind::saveRecord;
+        qint64 position = 0;
+    };
+    QHash<QString, Queued> m_queued;
     QList<PendingDatabaseChange> m_pendingDatabase;
     QHash<QString, Operation> m_operations;
     QHash<QByteArray, Known> m_known;
@@ -154,12 +159,11 @@ private:
     mutable bool m_knownJoinedValid = false;
     bool m_rowsApart = false;
     std::function<void()> m_onChange;
-    // The place of each queued change, for the rows: only grows.
-    QHash<QString, qint64> m_positions;
     qint64 m_nextPosition = 1;
-    // What changed since takeChanges().
-    QSet<QString> m_dirtyPending;
-    QSet<QString> m_dirtyOperations;
-    QSet<QByteArray> m_dirtyKnown;
+    // What changed since takeChanges(), as the rows will read: taken as they are, not looked up
+    // again.
+    QHash<QString, std::optional<PendingRow>> m_dirtyPending;
+    QHash<QString, std::optional<Operation>> m_dirtyOperations;
+    QHash<QByteArray, std::optional<Known>> m_dirtyKnown;
     bool m_dirtyAll = false;
 };

@@ -28,6 +28,9 @@ constexpr qint64 kReadLimit = qint64(1) << 30;
 
 QByteArray fixed(const QByteArray &bytes, qsizetype size)
 {
+    // Ids and digests come at their size: shared, not copied.
+    if (bytes.size() == size)
+        return bytes;
     QByteArray out = bytes.left(size);
     out.resize(size, '\0');
     return out;
@@ -111,13 +114,16 @@ RecordVersions::Verdict RecordVersions::judge(const QByteArray &rid, qint64 vers
 void RecordVersions::raise(const QByteArray &rid, qint64 version, const QByteArray &digest)
 {
     const QByteArray key = fixed(rid, kIDSize);
-    const auto known = m_seen.constFind(key);
-    if (known != m_seen.constEnd()
-        && (known->version > version || (known->version == version && known->digest == fixed(digest, kDigestSize))))
+    Seen seen{.version = version, .digest = fixed(digest, kDigestSize)};
+    const auto known = m_seen.find(key);
+    if (known != m_seen.end()
+        && (known->version > version || (known->version == version && known->digest == seen.digest)))
         return;
-    const Seen seen{.version = version, .digest = fixed(digest, kDigestSize)};
-    m_seen.insert(key, seen);
     m_unflushed.insert(key, seen);
+    if (known != m_seen.end())
+        *known = std::move(seen);
+    else
+        m_seen.insert(key, std::move(seen));
 }
 
 void RecordVersions::flush()
