@@ -330,19 +330,32 @@ protected:
         importModule("Norvane.Notes");
         failOnWarnings();
     }
+
+    // The bar over a player whose backend the test drives, and a second of silence to load.
+    void showBar()
+    {
+        audio = tempPath(QStringLiteral("bar.wav"));
+        writeWav(audio, silence(8000));
+        auto backend = std::make_unique<PlaybackFake>();
+        fake = backend.get();
+        player = std::make_unique<AudioPlayerController>(std::move(backend), nullptr, &jump);
+        view = show("PlayerBar { width: 600 }",
+            QSize(600, 80),
+            {{QStringLiteral("player"), QVariant::fromValue(player.get())}});
+        ASSERT_TRUE(view->rootObject());
+    }
+
+    QString audio;
+    AudioJump jump;
+    PlaybackFake *fake = nullptr;
+    std::unique_ptr<AudioPlayerController> player;
+    View view;
 };
 
 TEST_F(PlayerBarQmlTest, ControlsFollowReadinessAndTheScrubberSeeks)
 {
-    const QString audio = tempPath(QStringLiteral("bar.wav"));
-    writeWav(audio, silence(8000));
-    auto backend = std::make_unique<PlaybackFake>();
-    PlaybackFake *fake = backend.get();
-    AudioJump jump;
-    AudioPlayerController player(std::move(backend), nullptr, &jump);
-    auto view
-        = show("PlayerBar { width: 600 }", QSize(600, 80), {{QStringLiteral("player"), QVariant::fromValue(&player)}});
-    ASSERT_TRUE(view->rootObject());
+    showBar();
+    ASSERT_FALSE(HasFatalFailure());
     QQuickItem *play = child(*view, "playButton");
     QQuickItem *scrubber = child(*view, "scrubber");
     ASSERT_TRUE(play && scrubber);
@@ -350,61 +363,54 @@ TEST_F(PlayerBarQmlTest, ControlsFollowReadinessAndTheScrubberSeeks)
     EXPECT_FALSE(scrubber->isEnabled());
     EXPECT_EQ(child(*view, "totalLabel")->property("text").toString(), QStringLiteral("0:00"));
 
-    ASSERT_TRUE(player.load(audio));
+    ASSERT_TRUE(player->load(audio));
     fake->loadedAs(125);
     EXPECT_TRUE(play->isEnabled());
     EXPECT_EQ(child(*view, "totalLabel")->property("text").toString(), QStringLiteral("2:05"));
     QMetaObject::invokeMethod(play, "clicked");
-    EXPECT_TRUE(player.isPlaying());
+    EXPECT_TRUE(player->isPlaying());
 
     const QPointF middle = scrubber->mapToScene(QPointF(scrubber->width() / 2, scrubber->height() / 2));
     click(view.get(), middle);
-    EXPECT_NEAR(player.currentTime(), 62.5, 1.0);
+    EXPECT_NEAR(player->currentTime(), 62.5, 1.0);
     EXPECT_EQ(child(*view, "elapsedLabel")->property("text").toString(),
-        AudioPlayerController::timeLabel(player.currentTime()));
-    player.stop();
+        AudioPlayerController::timeLabel(player->currentTime()));
+    player->stop();
 }
 
 // With nowhere to play to, a press of play leaves the player stopped and says why in the
 // scrubber's place; the next press that finds an output plays.
 TEST_F(PlayerBarQmlTest, WithNoAudioOutputThePlayStaysOffAndTheBarSaysWhy)
 {
-    const QString audio = tempPath(QStringLiteral("bar.wav"));
-    writeWav(audio, silence(8000));
-    auto backend = std::make_unique<PlaybackFake>();
-    PlaybackFake *fake = backend.get();
-    AudioJump jump;
-    AudioPlayerController player(std::move(backend), nullptr, &jump);
-    auto view
-        = show("PlayerBar { width: 600 }", QSize(600, 80), {{QStringLiteral("player"), QVariant::fromValue(&player)}});
-    ASSERT_TRUE(view->rootObject());
+    showBar();
+    ASSERT_FALSE(HasFatalFailure());
     QQuickItem *play = child(*view, "playButton");
     QQuickItem *scrubber = child(*view, "scrubber");
     QQuickItem *why = child(*view, "noOutputLabel");
     ASSERT_TRUE(play && scrubber && why);
-    ASSERT_TRUE(player.load(audio));
+    ASSERT_TRUE(player->load(audio));
     fake->loadedAs(10);
     EXPECT_FALSE(why->isVisible());
 
-    fake->output = false;
-    QMetaObject::invokeMethod(play, "clicked");
-    EXPECT_FALSE(player.isPlaying());
-    EXPECT_TRUE(player.noOutput());
-    EXPECT_TRUE(why->isVisible());
-    EXPECT_FALSE(scrubber->isVisible());
+    // No output, then one again: the bar follows each press.
+    for (const bool output : {false, true}) {
+        SCOPED_TRACE(output ? "an output" : "no output");
+        fake->output = output;
+        QMetaObject::invokeMethod(play, "clicked");
+        EXPECT_EQ(player->isPlaying(), output);
+        EXPECT_EQ(player->noOutput(), !output);
+        EXPECT_EQ(why->isVisible(), !output);
+        EXPECT_EQ(scrubber->isVisible(), output);
+    }
     EXPECT_TRUE(why->property("text").toString().contains(QStringLiteral("PipeWire")));
-    // A jump from the transcript meets the same refusal, and the time does not move on.
-    player.playFrom(4, 0);
-    EXPECT_FALSE(player.isPlaying());
-    EXPECT_EQ(fake->plays, 2);
-
-    fake->output = true;
-    QMetaObject::invokeMethod(play, "clicked");
-    EXPECT_TRUE(player.isPlaying());
-    EXPECT_FALSE(player.noOutput());
-    EXPECT_FALSE(why->isVisible());
-    EXPECT_TRUE(scrubber->isVisible());
-    player.stop();
+    // A jump from the transcript meets the same refusal.
+    player->pause();
+    fake->output = false;
+    player->playFrom(4, 0);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_TRUE(player->noOutput());
+    EXPECT_EQ(fake->plays, 3);
+    player->stop();
 }
 
 // The real player in a process that reaches no sound server: Qt's FFmpeg renderer would write
