@@ -35,22 +35,22 @@ void CloudState::changed()
         m_onChange();
 }
 
-void CloudState::pendingChanged(const QString &changeKey, std::optional<PendingRow> row)
+void CloudState::pendingChanged(const QString &changeKey, const std::optional<PendingRow> &row)
 {
     if (!m_dirtyAll)
-        m_dirtyPending.insert(changeKey, std::move(row));
+        m_dirtyPending.insert(changeKey, row);
 }
 
-void CloudState::operationChanged(const QString &changeKey, std::optional<Operation> operation)
+void CloudState::operationChanged(const QString &changeKey, const std::optional<Operation> &operation)
 {
     if (!m_dirtyAll)
-        m_dirtyOperations.insert(changeKey, std::move(operation));
+        m_dirtyOperations.insert(changeKey, operation);
 }
 
-void CloudState::knownChanged(const QByteArray &rid, std::optional<Known> known)
+void CloudState::knownChanged(const QByteArray &rid, const std::optional<Known> &known)
 {
     if (!m_dirtyAll)
-        m_dirtyKnown.insert(rid, std::move(known));
+        m_dirtyKnown.insert(rid, known);
 }
 
 void CloudState::allChanged()

@@ -128,9 +128,9 @@ private:
     [[nodiscard]] static std::optional<CloudState> parse(const QByteArray &bytes, const Changes *rows);
     void changed();
     void reindex();
-    void pendingChanged(const QString &changeKey, std::optional<PendingRow> row);
-    void operationChanged(const QString &changeKey, std::optional<Operation> operation);
-    void knownChanged(const QByteArray &rid, std::optional<Known> known);
+    void pendingChanged(const QString &changeKey, const std::optional<PendingRow> &row);
+    void operationChanged(const QString &changeKey, const std::optional<Operation> &operation);
+    void knownChanged(const QByteArray &rid, const std::optional<Known> &known);
     void allChanged();
     [[nodiscard]] static QByteArray knownText(const QByteArray &rid, const Known &known);
     [[nodiscard]] bool isPending(const PendingRecordZoneChange &change) const;
