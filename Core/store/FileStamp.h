@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <QtGlobal>
@@ -26,4 +27,9 @@ struct FileStamp {
     double seconds() const;
 
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
+    // What digests of stamps are made of, for tables that keep a digest in place of the stamps.
+    friend size_t qHash(const FileStamp &stamp, size_t seed = 0)
+    {
+        return qHashMulti(seed, stamp.exists, stamp.size, stamp.mtimeNs, stamp.inode);
+    }
 };

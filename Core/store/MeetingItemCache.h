@@ -441,10 +441,7 @@ private:
 
     static quint64 digestOf(const NoteStamps &stamps)
     {
-        const auto one = [](size_t seed, const FileStamp &stamp) {
-            return qHashMulti(seed, stamp.exists, stamp.size, stamp.mtimeNs, stamp.inode);
-        };
-        return one(one(size_t(0x9e3779b97f4a7c15ULL), stamps.notes), stamps.myNotes);
+        return qHashMulti(size_t(0x9e3779b97f4a7c15ULL), stamps.notes, stamps.myNotes);
     }
 
 public:

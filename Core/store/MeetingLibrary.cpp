@@ -293,13 +293,12 @@ MeetingLibrary::Entry MeetingLibrary::Entry::of(const MeetingFolder::Stamps &sta
 
 quint64 MeetingLibrary::Entry::digestOf(const MeetingFolder::Stamps &stamps)
 {
-    const auto one = [](size_t seed, const FileStamp &stamp) {
-        return qHashMulti(seed, stamp.exists, stamp.size, stamp.mtimeNs, stamp.inode);
-    };
-    size_t digest = size_t(0x9e3779b97f4a7c15ULL);
-    for (const FileStamp *stamp : {&stamps.folder, &stamps.meta, &stamps.notes, &stamps.myNotes, &stamps.transcript})
-        digest = one(digest, *stamp);
-    return digest;
+    return qHashMulti(size_t(0x9e3779b97f4a7c15ULL),
+        stamps.folder,
+        stamps.meta,
+        stamps.notes,
+        stamps.myNotes,
+        stamps.transcript);
 }
 
 std::optional<MeetingFolder::NoteStamps> MeetingLibrary::noteStamps(const QString &meetingID) const

@@ -23,18 +23,19 @@ QString fileSafeName(const QString &recordName)
     return name.replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
-std::optional<SyncRecord> base(const QString &recordName)
-{
-    if (!cacheable(recordName))
-        return std::nullopt;
-    return SyncStore::current().record(recordName);
-}
-
 std::optional<SyncRecord> base(const QString &recordName, SyncStore &store)
 {
     if (!cacheable(recordName))
         return std::nullopt;
     return store.record(recordName);
+}
+
+std::optional<SyncRecord> base(const QString &recordName)
+{
+    // The store is looked up only for a name it can hold.
+    if (!cacheable(recordName))
+        return std::nullopt;
+    return base(recordName, SyncStore::current());
 }
 
 QStringList knownRecordNames()
