@@ -436,6 +436,8 @@ int main(int argc, char **argv)
                     continue;
                 }
                 applyWindowPalette(view.rootObject(), theme);
+                // Pages stand on the window's background, as in the application, not on white.
+                view.setColor(theme.background());
                 view.show();
                 // A failure view is drawn once its reply has come and its text is shown.
                 failures += checkShown(view, screen);
