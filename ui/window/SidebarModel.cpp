@@ -522,9 +522,14 @@ QCoro::Task<void> SidebarModel::runSearch(quint64 ticket, QString text)
     QList<NoteSearch::SearchResult> results = co_await std::move(asked);
     if (!self || !library || ticket != m_searchTicket || !m_view || m_view->searchText() != text)
         co_return;
+    // A change that came while the index was asked is not in these hits: they are shown, and
+    // the index is asked again.
+    const bool changedSince = m_refreshQueued;
     m_hits = std::move(results);
     m_hitsFor = text;
     refresh();
+    if (changedSince)
+        scheduleRefresh();
 }
 
 void SidebarModel::refresh()

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -233,6 +234,8 @@ MeetingIndex &MeetingIndex::shared()
 
 void MeetingIndex::resetSharedForTests()
 {
+    // A search a test left running on the pool holds the index: it answers before the index goes.
+    QThreadPool::globalInstance()->waitForDone();
     reopenShared();
 }
 

@@ -69,8 +69,9 @@ public:
     // Blocks until every write queued so far has run (tests, tools).
     void waitForIdle();
 
-    // Tests: closes the shared instance; the next shared() opens one at the default location
-    // of that moment (each test has its own data folder).
+    // Tests: waits for the work on the global thread pool, then closes the shared instance; the
+    // next shared() opens one at the default location of that moment (each test has its own
+    // data folder).
     static void resetSharedForTests();
     // Closes the shared instance; the next shared() opens the database at the default location
     // of that moment (a tool that has moved the data folder).

@@ -14,6 +14,18 @@
 #include <QJsonObject>
 
 #include <memory>
+#include <ostream>
+
+// A failed comparison shows a row by what it shows, not by its bytes.
+inline void PrintTo(const SidebarRow &row, std::ostream *out)
+{
+    *out << row.key.toStdString() << " (" << int(row.kind) << ") count " << row.count
+         << (row.expanded ? " expanded" : "") << " \"" << row.title.toStdString() << "\" under \""
+         << row.project.toStdString() << "\" colour \"" << row.colorName.toStdString() << "\""
+         << (row.canMoveUp ? " up" : "") << (row.canMoveDown ? " down" : "") << (row.canSort ? " sort" : "")
+         << (row.published ? " published" : "") << (row.libraryEmpty ? " empty library" : "")
+         << (row.snippet.isEmpty() ? "" : " snippet \"" + row.snippet.toStdString() + "\"");
+}
 
 // A library of the test's own in a store of its own, the window's model over it and the
 // sidebar's model, which runs under QAbstractItemModelTester for its whole life.
@@ -56,10 +68,12 @@ protected:
         for (const QString &name : names)
             EXPECT_TRUE(store->createFolder(name)) << name.toStdString();
     }
-    // The store rereads the disk; the sidebar follows on the next turn of the event loop.
+    // The store rereads the disk and the index takes it in; the sidebar follows on the next turn
+    // of the event loop.
     void reload()
     {
         store->reload();
+        MeetingIndex::shared().waitForIdle();
         settle();
     }
     static void settle()

@@ -6,7 +6,9 @@
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -298,6 +300,30 @@ TEST_F(SidebarModelTest, SearchShowsOnlyResultsWithEscapedSnippets)
     EXPECT_FALSE(sidebar->searching());
     EXPECT_EQ(sidebar->rows().at(0).key, QStringLiteral("section:home"));
     EXPECT_TRUE(role(QStringLiteral("meeting:") + day(1), Role::SnippetRole).toString().isEmpty());
+}
+
+// A meeting that comes while the index is being asked shows among the results: the answer to
+// the older question does not stand for the change that came after it.
+TEST_F(SidebarModelTest, AMeetingThatComesWhileSearchingShowsAmongTheResults)
+{
+    meeting(day(1), meta(QStringLiteral("Budget")), "# Budget\n\nIl budget del trimestre.\n");
+    reload();
+    view->setSearchText(QStringLiteral("budget"));
+    // The index has answered, and its answer waits on the event queue, when the meeting comes.
+    QThreadPool::globalInstance()->waitForDone();
+    meeting(day(2), meta(QStringLiteral("Budget bis")), "# Budget\n\nIl budget rivisto.\n");
+    store->reload();
+    MeetingIndex::shared().waitForIdle();
+    // The results stand in the order of relevance: compared whatever their order.
+    const auto found = [&] {
+        QStringList now = keys();
+        std::sort(now.begin(), now.end());
+        return now;
+    };
+    const QStringList both{QStringLiteral("meeting:") + day(1),
+        QStringLiteral("meeting:") + day(2),
+        QStringLiteral("results")};
+    EXPECT_TRUE(waitUntil([&] { return found() == both; })) << keys().join(u' ').toStdString();
 }
 
 TEST_F(SidebarModelTest, AReloadMovesAndUpdatesRowsWithoutAReset)
