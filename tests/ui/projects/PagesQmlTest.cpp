@@ -146,7 +146,9 @@ TEST_F(PagesQmlTest, ProjectPageFiguresWaitForTheWorker)
     EXPECT_EQ(figures(), (QStringList{QStringLiteral("2"), QStringLiteral("–"), QStringLiteral("–")}));
     ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
     EXPECT_EQ(figures(), counted);
-    EXPECT_EQ(itemsNamed(m_view->rootObject(), QStringLiteral("projectDecisions")).size(), 1);
+    // The list makes its delegates when it is next laid out.
+    EXPECT_TRUE(
+        waitUntil([&] { return itemsNamed(m_view->rootObject(), QStringLiteral("projectDecisions")).size() == 1; }));
 }
 
 TEST_F(PagesQmlTest, TheProjectPageStaysAtItsTopWhenItsHeaderGrows)
