@@ -379,6 +379,7 @@ DECLARE
     -- creation time of a live one.
     had_rows boolean[];
     kept_created timestamptz[];
+    to_update integer;
     updated integer;
     next_seq bigint;
     quota bigint;
@@ -452,8 +453,10 @@ BEGIN
           FROM unnest(save_rids, save_payloads, codes[1:n_saves], seqs[1:n_saves], had_rows[1:n_saves])
                AS w(item_rid, item_payload, item_code, item_seq, item_had_row)
          WHERE w.item_code = 0 AND NOT w.item_had_row;
-        IF (SELECT count(*) FROM unnest(codes[1:n_saves], had_rows[1:n_saves]) AS w(item_code, item_had_row)
-             WHERE w.item_code = 0 AND w.item_had_row) > 0 THEN
+        SELECT count(*) INTO to_update
+          FROM unnest(codes[1:n_saves], had_rows[1:n_saves]) AS w(item_code, item_had_row)
+         WHERE w.item_code = 0 AND w.item_had_row;
+        IF to_update > 0 THEN
             UPDATE norvane.records x
                SET seq = seqs[array_position(save_rids, x.rid)], modified = now(), modified_by = device,
                    payload = save_payloads[array_position(save_rids, x.rid)], proof = NULL,
@@ -463,9 +466,7 @@ BEGIN
                                                      AS w(item_rid, item_code, item_had_row)
                                      WHERE w.item_code = 0 AND w.item_had_row));
             GET DIAGNOSTICS updated = ROW_COUNT;
-            IF updated <> (SELECT count(*) FROM unnest(codes[1:n_saves], had_rows[1:n_saves])
-                                               AS w(item_code, item_had_row)
-                            WHERE w.item_code = 0 AND w.item_had_row) THEN
+            IF updated <> to_update THEN
                 RAISE EXCEPTION 'records changed while being written' USING ERRCODE = '40001';
             END IF;
         END IF;

@@ -450,6 +450,10 @@ TEST_F(AudioPlayerTest, WithoutASoundServerAPlayIsRefusedAndNothingCrashes)
         {QStringLiteral("--gtest_filter=AudioPlayerTest.WithoutASoundServerAPlayIsRefusedAndNothingCrashes")});
     ASSERT_TRUE(child.waitForFinished(120'000));
     const QString output = QString::fromLocal8Bit(child.readAll());
+    // What the child lacked, this test lacks too.
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+        && output.contains(QStringLiteral("[  SKIPPED ] 1 test")))
+        GTEST_SKIP() << output.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
