@@ -36,6 +36,7 @@ public:
     QList<CloudEvent> events;
     QHash<QString, SyncRecord> records;
     int failFetchedPages = 0;
+    int failSentBatches = 0;
     QHash<QByteArray, QByteArray> filesSeen; // sha256 to the bytes of the file while its page was handled
 
     QCoro::Task<std::expected<void, CloudError>> handleEvent(const CloudEvent &event, CloudEngine &) override
@@ -52,6 +53,10 @@ public:
         if (event.kind == CloudEvent::Kind::FetchedRecordZoneChanges && failFetchedPages > 0) {
             --failFetchedPages;
             co_return std::unexpected(CloudError{.code = CloudError::invalidArguments, .message = u"a metà"_qs});
+        }
+        if (event.kind == CloudEvent::Kind::SentRecordZoneChanges && failSentBatches > 0) {
+            --failSentBatches;
+            co_return std::unexpected(CloudError{.code = CloudError::invalidArguments, .message = u"non preso"_qs});
         }
         co_return {};
     }
@@ -982,14 +987,15 @@ TEST_F(CloudEngineTest, AServerSignedByAnotherCaIsRefusedAndNothingIsForgotten)
 TEST_F(CloudEngineTest, TheNextBatchIsMadeWhileTheServerWritesAndEventsStillComeOneAtATime)
 {
     // Records that take turns of the event loop to build, as records read from files do: each
-    // batch's are built only once the server has answered the batch before, so an event the
-    // engine delivered then would reach the delegate in the middle of making a batch.
+    // batch's are built only once the server holds the batch before, so an event the engine
+    // delivered on its answer would reach the delegate in the middle of making a batch.
     class Builder final : public CloudEngineDelegate
     {
     public:
         QHash<QString, SyncRecord> records;
+        QString accountWhere;
         QStringList order;
-        QStringList lastBatch;
+        int made = 0; // records in the batches made so far
         int making = 0;
         int eventsWhileMaking = 0;
 
@@ -1011,13 +1017,12 @@ TEST_F(CloudEngineTest, TheNextBatchIsMadeWhileTheServerWritesAndEventsStillCome
             CloudEngine &engine) override
         {
             ++making;
-            const QStringList before = lastBatch;
-            auto answered = [&engine, before] {
-                for (const PendingRecordZoneChange &change : engine.state().pendingRecordZoneChanges()) {
-                    if (before.contains(change.id.name))
-                        return false;
-                }
-                return true;
+            const int before = made;
+            auto answered = [this, before] {
+                return SyncTestServer::shared()
+                           .adminValue(u"SELECT count(*) FROM norvane.records WHERE %1"_qs.arg(accountWhere))
+                           .toInt()
+                    >= before;
             };
             auto provider = [this, answered](const SyncRecordID &id) -> QCoro::Task<std::optional<SyncRecord>> {
                 for (int turn = 0; turn < 5'000 && !answered(); ++turn)
@@ -1027,16 +1032,16 @@ TEST_F(CloudEngineTest, TheNextBatchIsMadeWhileTheServerWritesAndEventsStillCome
             std::optional<RecordZoneChangeBatch> batch
                 = co_await engine.makeBatch(engine.state().pendingRecordZoneChanges(), provider);
             --making;
-            lastBatch.clear();
-            for (const SyncRecord &record : batch ? batch->recordsToSave : QList<SyncRecord>())
-                lastBatch.append(record.name());
-            order.append(u"batch %1"_qs.arg(lastBatch.size()));
+            const int size = batch ? int(batch->recordsToSave.size()) : 0;
+            made += size;
+            order.append(u"batch %1"_qs.arg(size));
             co_return batch;
         }
     };
 
     auto db = database(u"a"_qs);
     Builder builder;
+    builder.accountWhere = accountWhere();
     auto sender = CloudEngine::make({.database = db.get(),
         .delegate = &builder,
         .keyring = Keyring(1, m_root),
@@ -1059,6 +1064,50 @@ TEST_F(CloudEngineTest, TheNextBatchIsMadeWhileTheServerWritesAndEventsStillCome
         "batch 2 | batch 2 | sent a,b | batch 1 | sent c,d | batch 0 | sent e");
     EXPECT_EQ(builder.eventsWhileMaking, 0);
     EXPECT_TRUE(sender->state().pendingRecordZoneChanges().isEmpty());
+}
+
+TEST_F(CloudEngineTest, ABatchAnsweredBehindAnEventItsDelegateRefusedStaysQueuedAndGoesAgainAsTheSameWrites)
+{
+    // Batches of two: "a,b" is answered and its event refused, while "c,d" is already on the
+    // server. The refusal ends the send; "c,d" had committed, but its delegate never heard of it.
+    auto db = database(u"a"_qs);
+    Recorder a;
+    auto sender = engine(*db, a, {}, 2);
+    QList<SyncRecord> records;
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        records.append(note(QString::fromLatin1(name), u"testo"_qs));
+    queue(*sender, a, records);
+    a.failSentBatches = 1;
+    const auto refused = run(sender->sendChanges());
+    ASSERT_FALSE(refused);
+    ASSERT_EQ(
+        SyncTestServer::shared().adminValue(u"SELECT count(*) FROM norvane.records WHERE %1"_qs.arg(accountWhere())),
+        u"4"_qs)
+        << "the batch behind the refused event was sent before the refusal came";
+    QStringList queued;
+    for (const PendingRecordZoneChange &change : sender->state().pendingRecordZoneChanges())
+        queued.append(change.id.name);
+    queued.sort();
+    // The refused batch is the delegate's to send again; the one behind it stays queued.
+    EXPECT_EQ(queued.join(u',').toStdString(), "c,d,e");
+
+    // Sent again, "c,d" are recognised as the writes that committed: no conflict, no new write.
+    a.events.clear();
+    const auto sent = run(sender->sendChanges());
+    ASSERT_TRUE(sent) << qPrintable(sent.error().message);
+    QStringList saved;
+    for (const CloudEvent &event : a.of(CloudEvent::Kind::SentRecordZoneChanges)) {
+        EXPECT_TRUE(event.failedRecordSaves.isEmpty());
+        for (const SyncRecord &record : event.savedRecords)
+            saved.append(record.name());
+    }
+    saved.sort();
+    EXPECT_EQ(saved.join(u',').toStdString(), "c,d,e");
+    EXPECT_TRUE(sender->state().pendingRecordZoneChanges().isEmpty());
+    EXPECT_EQ(SyncTestServer::shared().adminValue(
+                  u"SELECT count(*) || ' ' || max(seq) FROM norvane.records WHERE %1"_qs.arg(accountWhere())),
+        u"5 5"_qs)
+        << "each record written once";
 }
 
 TEST_F(CloudEngineTest, RowsOfOlderBuildsOpenUntilANewerVersionOfThemWasSeen)

@@ -806,13 +806,20 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
         if (auto error = stopped())
             co_return std::unexpected(*error);
     }
-    // While the server writes one batch, the previous one's event is delivered and the next one
-    // made: the delegate's calls still come one at a time, and a batch's confirmations cost no
-    // time of their own.
+    // While the server writes one batch, the previous one's answers are settled, its event
+    // delivered and the next batch made: the delegate's calls still come one at a time, one
+    // request is in flight at a time, and the next one goes out as soon as an answer is in.
     std::optional<CloudEvent> previous;
+    std::optional<Answered> unsettled; // the last answers of `previous`
+    const RecordSealer seal = sealer();
     while (!failure && batch && !batch->isEmpty()) {
         CloudEvent event{.kind = CloudEvent::Kind::SentRecordZoneChanges};
-        QCoro::Task<std::expected<void, CloudError>> sending = sendBatch(*batch, failed, event);
+        std::optional<Answered> last;
+        QCoro::Task<std::expected<void, CloudError>> sending = sendBatch(*batch, failed, event, last);
+        if (unsettled) {
+            settle(*unsettled, seal, failed, *previous);
+            unsettled.reset();
+        }
         std::expected<void, CloudError> delivered;
         if (previous) {
             delivered = co_await deliver(std::move(*previous));
@@ -825,6 +832,8 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
         if (auto error = stopped())
             co_return std::unexpected(*error);
         if (!delivered) {
+            // This batch's last answers are not taken in: its records stay queued under their
+            // operation ids, so the next send is told what had committed.
             failure = delivered.error();
             break;
         }
@@ -833,8 +842,11 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
             break;
         }
         previous = std::move(event);
+        unsettled = std::move(last);
         batch = std::move(next);
     }
+    if (unsettled)
+        settle(*unsettled, seal, failed, *previous);
     if (previous) {
         if (auto delivered = co_await deliver(std::move(*previous)); !delivered && !failure)
             failure = delivered.error();
@@ -902,7 +914,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendDatabaseChanges()
 }
 
 QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
-    const RecordZoneChangeBatch &batch, QMap<QString, int> &failed, CloudEvent &event)
+    const RecordZoneChangeBatch &batch, QMap<QString, int> &failed, CloudEvent &event, std::optional<Answered> &last)
 {
     const std::shared_ptr<CloudEngine> self = shared_from_this();
     const RecordSealer seal = sealer();
@@ -1027,90 +1039,105 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
         }
         if (prepared.saves.isEmpty() && prepared.deletes.isEmpty())
             continue;
-        auto results = co_await m_database->modify(seal.zoneID(zone), prepared.saves, prepared.deletes);
+        // The previous zone's answers are settled while this request is on its way.
+        auto request = m_database->modify(seal.zoneID(zone), prepared.saves, prepared.deletes);
+        if (last) {
+            settle(*last, seal, failed, event);
+            last.reset();
+        }
+        auto results = co_await std::move(request);
         if (auto error = stopped())
             co_return std::unexpected(*error);
         if (!results)
             co_return std::unexpected(results.error());
-        // Taken out of the queue together once the answers are read: one walk of the queue.
-        QList<PendingRecordZoneChange> done;
-        done.reserve(results->size());
-        const auto settle = qScopeGuard([&] { m_state.remove(done); });
-        for (qsizetype i = 0; i < results->size(); ++i) {
-            const CloudDatabase::ItemResult &item = results->at(i);
-            const bool isSave = i < prepared.saves.size();
-            if (!isSave && i - prepared.saves.size() >= prepared.deleteIDs.size())
-                break;
-            if (isSave) {
-                SyncRecord record = prepared.saveRecords.at(i);
-                if (item.code == 0) {
-                    record.system().tag = QString::number(item.seq);
-                    const RecordVersions::Seen &sealedWith = prepared.saveVersions.at(i);
-                    m_versions->raise(prepared.saves.at(i).rid, sealedWith.version, sealedWith.digest);
-                    const PendingRecordZoneChange change = PendingRecordZoneChange::save(record.id());
-                    m_state.setKnown(prepared.saves.at(i).rid,
-                        CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
-                    done.append(change);
-                    event.savedRecords.append(record);
-                    continue;
-                }
-                CloudError error{.code = item.code,
-                    .message = QStringLiteral("salvataggio rifiutato (codice %1)").arg(item.code)};
-                if (item.code == CloudError::serverRecordChanged) {
-                    const QByteArray &rid = prepared.saves.at(i).rid;
-                    std::expected<RecordSealer::Opened, CloudError> server = item.serverRow
-                        ? openRow(seal, zone, *item.serverRow)
-                        : std::expected<RecordSealer::Opened, CloudError>(
-                            std::unexpected(CloudError{.code = CloudError::unreadableRecord}));
-                    const std::optional<RecordVersions::Seen> seen = m_versions->seen(rid);
-                    RefusedRecord refusal{.id = record.id(),
-                        .type = record.type(),
-                        .reason = RefusedRecord::Reason::damaged,
-                        .serverTag = item.seq,
-                        .version = server ? server->version : 0,
-                        .seenVersion = seen ? seen->version : 0};
-                    if (server && admit(rid, *server)) {
-                        error.serverRecord = std::move(server->record);
-                    } else if (server) {
-                        // Older than what was seen here: not merged in, the delegate sends its own.
-                        refusal.reason = RefusedRecord::Reason::rollback;
-                        event.refused.append(refusal);
-                        failed.insert(record.name(), error.code);
-                        continue;
-                    } else if (server.error().code == CloudError::unreadableRecord && item.serverRow
-                        && item.serverRow->payload && !RecordSealer::isNewerFormat(*item.serverRow->payload)) {
-                        event.refused.append(refusal);
-                        failed.insert(record.name(), CloudError::unreadableRecord);
-                        continue;
-                    } else {
-                        error = CloudError{.code = server.error().code,
-                            .message = QStringLiteral("la copia del server non si apre")};
-                    }
-                }
-                failed.insert(record.name(), error.code);
-                event.failedRecordSaves.append({record, error});
-            } else {
-                const SyncRecordID &id = prepared.deleteIDs.at(i - prepared.saves.size());
-                if (item.code == 0 || item.code == CloudError::unknownItem) {
-                    // Gone already counts as deleted.
-                    const RecordVersions::Seen &sealedWith = prepared.deleteVersions.at(i - prepared.saves.size());
-                    m_versions->raise(prepared.deletes.at(i - prepared.saves.size()).rid,
-                        sealedWith.version,
-                        sealedWith.digest);
-                    done.append(PendingRecordZoneChange::remove(id));
-                    m_state.forget(prepared.deletes.at(i - prepared.saves.size()).rid);
-                    event.deletedRecordIDs.append(id);
-                    continue;
-                }
-                const CloudError error{.code = item.code,
-                    .message = QStringLiteral("cancellazione rifiutata (codice %1)").arg(item.code)};
-                failed.insert(id.name, error.code);
-                event.failedRecordDeletes.append({id, error});
-            }
-        }
-        // The versions the server confirmed last before the delegate takes the batch in: a save
-        // it then holds is not fetched back, so its version is never raised later.
-        m_versions->flush();
+        last = Answered{.zone = zone, .prepared = std::move(prepared), .results = std::move(*results)};
     }
     co_return {};
+}
+
+void CloudEngine::settle(
+    const Answered &answered, const RecordSealer &seal, QMap<QString, int> &failed, CloudEvent &event)
+{
+    const QString &zone = answered.zone;
+    const Prepared &prepared = answered.prepared;
+    const QList<CloudDatabase::ItemResult> &results = answered.results;
+    // Taken out of the queue together once the answers are read: one walk of the queue.
+    QList<PendingRecordZoneChange> done;
+    done.reserve(results.size());
+    const auto takeOut = qScopeGuard([&] { m_state.remove(done); });
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const CloudDatabase::ItemResult &item = results.at(i);
+        const bool isSave = i < prepared.saves.size();
+        if (!isSave && i - prepared.saves.size() >= prepared.deleteIDs.size())
+            break;
+        if (isSave) {
+            SyncRecord record = prepared.saveRecords.at(i);
+            if (item.code == 0) {
+                record.system().tag = QString::number(item.seq);
+                const RecordVersions::Seen &sealedWith = prepared.saveVersions.at(i);
+                m_versions->raise(prepared.saves.at(i).rid, sealedWith.version, sealedWith.digest);
+                const PendingRecordZoneChange change = PendingRecordZoneChange::save(record.id());
+                m_state.setKnown(prepared.saves.at(i).rid,
+                    CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
+                done.append(change);
+                event.savedRecords.append(record);
+                continue;
+            }
+            CloudError error{.code = item.code,
+                .message = QStringLiteral("salvataggio rifiutato (codice %1)").arg(item.code)};
+            if (item.code == CloudError::serverRecordChanged) {
+                const QByteArray &rid = prepared.saves.at(i).rid;
+                std::expected<RecordSealer::Opened, CloudError> server = item.serverRow
+                    ? openRow(seal, zone, *item.serverRow)
+                    : std::expected<RecordSealer::Opened, CloudError>(
+                        std::unexpected(CloudError{.code = CloudError::unreadableRecord}));
+                const std::optional<RecordVersions::Seen> seen = m_versions->seen(rid);
+                RefusedRecord refusal{.id = record.id(),
+                    .type = record.type(),
+                    .reason = RefusedRecord::Reason::damaged,
+                    .serverTag = item.seq,
+                    .version = server ? server->version : 0,
+                    .seenVersion = seen ? seen->version : 0};
+                if (server && admit(rid, *server)) {
+                    error.serverRecord = std::move(server->record);
+                } else if (server) {
+                    // Older than what was seen here: not merged in, the delegate sends its own.
+                    refusal.reason = RefusedRecord::Reason::rollback;
+                    event.refused.append(refusal);
+                    failed.insert(record.name(), error.code);
+                    continue;
+                } else if (server.error().code == CloudError::unreadableRecord && item.serverRow
+                    && item.serverRow->payload && !RecordSealer::isNewerFormat(*item.serverRow->payload)) {
+                    event.refused.append(refusal);
+                    failed.insert(record.name(), CloudError::unreadableRecord);
+                    continue;
+                } else {
+                    error = CloudError{.code = server.error().code,
+                        .message = QStringLiteral("la copia del server non si apre")};
+                }
+            }
+            failed.insert(record.name(), error.code);
+            event.failedRecordSaves.append({record, error});
+        } else {
+            const SyncRecordID &id = prepared.deleteIDs.at(i - prepared.saves.size());
+            if (item.code == 0 || item.code == CloudError::unknownItem) {
+                // Gone already counts as deleted.
+                const RecordVersions::Seen &sealedWith = prepared.deleteVersions.at(i - prepared.saves.size());
+                m_versions->raise(prepared.deletes.at(i - prepared.saves.size()).rid,
+                    sealedWith.version,
+                    sealedWith.digest);
+                done.append(PendingRecordZoneChange::remove(id));
+                m_state.forget(prepared.deletes.at(i - prepared.saves.size()).rid);
+                event.deletedRecordIDs.append(id);
+                continue;
+            }
+            const CloudError error{.code = item.code,
+                .message = QStringLiteral("cancellazione rifiutata (codice %1)").arg(item.code)};
+            failed.insert(id.name, error.code);
+            event.failedRecordDeletes.append({id, error});
+        }
+    }
+    // The versions the server confirmed last before the delegate takes the batch in: a save it
+    // then holds is not fetched back, so its version is never raised later.
+    m_versions->flush();
 }

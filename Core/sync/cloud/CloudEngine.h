@@ -283,9 +283,20 @@ private:
     // Tells the delegate of zones the server lost, whose tokens start over.
     QCoro::Task<std::expected<void, CloudError>> tellLost(QStringList zones);
     QCoro::Task<std::expected<void, CloudError>> sendDatabaseChanges();
-    // Sends one batch and fills its event, which the caller delivers.
-    QCoro::Task<std::expected<void, CloudError>> sendBatch(
-        const RecordZoneChangeBatch &batch, QMap<QString, int> &failed, CloudEvent &event);
+    // One request's answers, taken in once the next request is on its way.
+    struct Answered {
+        QString zone;
+        Prepared prepared;
+        QList<CloudDatabase::ItemResult> results;
+    };
+    // Sends one batch and fills its event, which the caller delivers, with the answers of every
+    // request but the last; those are left in `last` for the caller to settle.
+    QCoro::Task<std::expected<void, CloudError>> sendBatch(const RecordZoneChangeBatch &batch,
+        QMap<QString, int> &failed,
+        CloudEvent &event,
+        std::optional<Answered> &last);
+    // Takes one request's answers into the queue, the versions and the batch's event.
+    void settle(const Answered &answered, const RecordSealer &seal, QMap<QString, int> &failed, CloudEvent &event);
     // Hashes and uploads what is missing of one file; 17 when it is not the file the record named.
     QCoro::Task<std::expected<std::pair<QByteArray, qint64>, CloudError>> uploadAsset(const SyncAsset &asset);
     // The verified file of a fetched asset in `folder`, or an asset without a file.
