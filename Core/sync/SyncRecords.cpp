@@ -177,6 +177,13 @@ std::optional<SyncRecord> SyncRecords::record(const QString &recordName)
 
 std::optional<Meeting> SyncRecords::meetingNamed(const QString &id)
 {
+    if (const Meeting *listed = listedMeeting(id))
+        return *listed;
+    return findMeeting(m_store, [&](const Meeting &candidate) { return candidate.id == id; });
+}
+
+const Meeting *SyncRecords::listedMeeting(const QString &id)
+{
     // The engine asks for a batch one name at a time: a search of the whole list for each
     // would make the batch quadratic.
     const QList<Meeting> &meetings = m_store.meetings();
@@ -188,10 +195,10 @@ std::optional<Meeting> SyncRecords::meetingNamed(const QString &id)
     }
     if (const auto it = m_positions.byID.constFind(id); it != m_positions.byID.constEnd()) {
         if (meetings.at(it.value()).id == id)
-            return meetings.at(it.value());
+            return &meetings.at(it.value());
         m_positions.size = -1; // the list changed in place
     }
-    return findMeeting(m_store, [&](const Meeting &candidate) { return candidate.id == id; });
+    return nullptr;
 }
 
 std::optional<Meeting> SyncRecords::movedMeeting(const QString &id)
@@ -338,7 +345,10 @@ void SyncRecords::prepare(const QStringList &recordNames)
         if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name)
             || m_prepared.contains(name))
             continue;
-        if (const std::optional<Meeting> meeting = meetingNamed(name))
+        // Read where the list holds it, not copied.
+        if (const Meeting *listed = listedMeeting(name))
+            jobs.push_back(meetingJob(*listed, store));
+        else if (const std::optional<Meeting> meeting = meetingNamed(name))
             jobs.push_back(meetingJob(*meeting, store));
     }
     if (jobs.size() < 2) {
@@ -370,7 +380,10 @@ void SyncRecords::prepareAhead(const QStringList &recordNames)
         if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name)
             || m_prepared.contains(name))
             continue;
-        if (const std::optional<Meeting> meeting = meetingNamed(name))
+        // Read where the list holds it, not copied.
+        if (const Meeting *listed = listedMeeting(name))
+            jobs.append(meetingJob(*listed, store));
+        else if (const std::optional<Meeting> meeting = meetingNamed(name))
             jobs.append(meetingJob(*meeting, store));
     }
     if (!jobs.isEmpty())

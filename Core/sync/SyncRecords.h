@@ -171,6 +171,8 @@ private:
     [[nodiscard]] static SyncRecord startingRecord(const QString &type, const QString &name);
     [[nodiscard]] static SyncRecord startingRecord(const QString &type, const QString &name, SyncStore &store);
     [[nodiscard]] std::optional<Meeting> meetingNamed(const QString &id);
+    // The meeting in the store's list, valid until the list changes; none when it is elsewhere.
+    [[nodiscard]] const Meeting *listedMeeting(const QString &id);
     // The meeting of that id in the trash or the notebook on disk, for one moved there by hand.
     [[nodiscard]] static std::optional<Meeting> movedMeeting(const QString &id);
     [[nodiscard]] QString projectIDOf(const QString &folderName);

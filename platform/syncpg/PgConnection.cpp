@@ -258,7 +258,7 @@ QCoro::Task<std::expected<QList<PgConnection::Notification>, CloudError>> PgConn
     std::chrono::milliseconds timeout)
 {
     const QPointer<PgConnection> self(this);
-    while (m_busy) {
+    while (m_writing || m_exclusive || m_inFlight > 0) {
         co_await qCoro(this, &PgConnection::idle);
         if (!self)
             co_return std::unexpected(CloudError{.code = CloudError::cancelled});
@@ -357,31 +357,47 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
     // nothing of it is touched again.
     const QPointer<PgConnection> self(this);
     const auto gone = [] { return std::unexpected(CloudError{.code = CloudError::cancelled}); };
-    // One statement at a time on the connection, in the order asked.
-    while (m_busy) {
+    // One statement written at a time, in the order asked. A script has the connection to
+    // itself: several statements in one string go only outside pipeline mode.
+    while (m_writing || m_exclusive || (script && m_inFlight > 0)) {
         co_await qCoro(this, &PgConnection::idle);
         if (!self)
             co_return gone();
     }
-    m_busy = true;
-    struct Release {
+    if (script)
+        co_return co_await runScript(std::move(sql));
+    m_writing = true;
+    struct Written {
         QPointer<PgConnection> self;
-        ~Release()
+        bool held = true;
+        void release()
         {
-            if (!self)
+            if (!std::exchange(held, false) || !self)
                 return;
-            self->m_busy = false;
-            Q_EMIT self->idle();
+            self->m_writing = false;
+            self->wake();
         }
-    } release{self};
+        ~Written() { release(); }
+    } written{self};
 
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        // The statements still out on a lost connection end before a new one is made, so that
+        // none of them reads another connection's answers.
+        while (m_inFlight > 0) {
+            co_await qCoro(this, &PgConnection::idle);
+            if (!self)
+                co_return gone();
+        }
         const std::expected<void, CloudError> connected = co_await connect();
         if (!self)
             co_return gone();
         if (!connected)
             co_return std::unexpected(connected.error());
     }
+    // Pipeline mode: a statement goes out without waiting for the answers of those before it,
+    // each in its own transaction (its own sync point), and the answers come in the same order.
+    if (PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(m_conn) == 0)
+        co_return std::unexpected(lost(QStringLiteral("invio")));
 
     std::vector<unsigned int> types;
     std::vector<const char *> values;
@@ -393,17 +409,135 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
         lengths.push_back(param.value ? int(param.value->size()) : 0);
         formats.push_back(1);
     }
-    const bool sent = script ? PQsendQuery(m_conn, sql.constData()) != 0
-                             : PQsendQueryParams(m_conn,
-                                   sql.constData(),
-                                   int(params.size()),
-                                   types.data(),
-                                   values.data(),
-                                   lengths.data(),
-                                   formats.data(),
-                                   1)
-            != 0;
+    const bool sent = PQsendQueryParams(m_conn,
+                          sql.constData(),
+                          int(params.size()),
+                          types.data(),
+                          values.data(),
+                          lengths.data(),
+                          formats.data(),
+                          1)
+            != 0
+        && PQpipelineSync(m_conn) != 0;
     if (!sent)
+        co_return std::unexpected(lost(QStringLiteral("invio")));
+    // Every way out from here either reads the statement's answer through its sync point or
+    // closes the connection, so the answers of a live connection are read strictly in turn.
+    const int connection = m_opened;
+    const quint64 ticket = m_sentStatements++;
+    ++m_inFlight;
+    struct Answered {
+        QPointer<PgConnection> self;
+        ~Answered()
+        {
+            if (!self)
+                return;
+            ++self->m_readStatements;
+            --self->m_inFlight;
+            self->wake();
+        }
+    } answered{self};
+    int flushed = 0;
+    while (m_conn && (flushed = PQflush(m_conn)) == 1) {
+        const bool ready = co_await waitSocket(true);
+        if (!self)
+            co_return gone();
+        if (!ready || !m_conn)
+            co_return std::unexpected(lost(QStringLiteral("invio")));
+        if (!PQconsumeInput(m_conn))
+            co_return std::unexpected(lost(QStringLiteral("invio")));
+    }
+    if (!m_conn || flushed < 0)
+        co_return std::unexpected(lost(QStringLiteral("invio")));
+    // The next statement may be written while this one waits for its answer.
+    written.release();
+
+    // In turn; a connection lost meanwhile (closed by whoever met it) fails every statement on it.
+    while (m_readStatements != ticket && m_opened == connection && m_conn) {
+        co_await qCoro(this, &PgConnection::idle);
+        if (!self)
+            co_return gone();
+    }
+    if (m_opened != connection || !m_conn || PQstatus(m_conn) != CONNECTION_OK)
+        co_return std::unexpected(CloudError{.code = CloudError::connectionLost,
+            .message = QStringLiteral("risposta: la connessione è caduta")});
+
+    // This statement's results, the end of them, then its sync point.
+    Rows rows;
+    std::optional<CloudError> failure;
+    while (true) {
+        while (PQisBusy(m_conn)) {
+            const bool ready = co_await waitSocket(false);
+            if (!self)
+                co_return gone();
+            if (!ready || !m_conn)
+                co_return std::unexpected(lost(QStringLiteral("risposta")));
+            if (!PQconsumeInput(m_conn))
+                co_return std::unexpected(lost(QStringLiteral("risposta")));
+        }
+        ResultPtr result(PQgetResult(m_conn));
+        if (!result) {
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                co_return std::unexpected(lost(QStringLiteral("risposta")));
+            continue; // the end of the statement's results; its sync point follows
+        }
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_PIPELINE_SYNC)
+            break;
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            takeRows(result.get(), rows);
+        } else if (!failure) {
+            failure = errorOf(result.get());
+        }
+    }
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        co_return std::unexpected(lost(QStringLiteral("risposta")));
+    if (failure)
+        co_return std::unexpected(*failure);
+    co_return rows;
+}
+
+void PgConnection::wake()
+{
+    // One signal a turn: a waiter is resumed by a queued call that holds on to it, and a second
+    // call queued before the first ran would reach a waiter already gone.
+    if (std::exchange(m_wakePosted, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakePosted = false;
+            Q_EMIT idle();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::runScript(QByteArray sql)
+{
+    const QPointer<PgConnection> self(this);
+    const auto gone = [] { return std::unexpected(CloudError{.code = CloudError::cancelled}); };
+    m_exclusive = true;
+    struct Release {
+        QPointer<PgConnection> self;
+        ~Release()
+        {
+            if (!self)
+                return;
+            self->m_exclusive = false;
+            self->wake();
+        }
+    } release{self};
+
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        const std::expected<void, CloudError> connected = co_await connect();
+        if (!self)
+            co_return gone();
+        if (!connected)
+            co_return std::unexpected(connected.error());
+    }
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF && PQexitPipelineMode(m_conn) == 0)
+        co_return std::unexpected(lost(QStringLiteral("invio")));
+    if (PQsendQuery(m_conn, sql.constData()) == 0)
         co_return std::unexpected(lost(QStringLiteral("invio")));
     int flushed = 0;
     while ((flushed = PQflush(m_conn)) == 1) {
@@ -434,31 +568,38 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
         if (!result)
             break;
         const ExecStatusType status = PQresultStatus(result.get());
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-            const int columns = PQnfields(result.get());
-            for (int row = 0; row < PQntuples(result.get()); ++row) {
-                QList<std::optional<QByteArray>> fields;
-                fields.reserve(columns);
-                for (int column = 0; column < columns; ++column) {
-                    if (PQgetisnull(result.get(), row, column))
-                        fields.append(std::nullopt);
-                    else
-                        fields.append(
-                            QByteArray(PQgetvalue(result.get(), row, column), PQgetlength(result.get(), row, column)));
-                }
-                rows.rows.append(fields);
-            }
-        } else if (!failure) {
-            const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
-            const QByteArray sqlstate = state ? QByteArray(state) : QByteArray();
-            failure
-                = CloudError{.code = sqlstate.isEmpty() ? CloudError::connectionLost : cloudCodeForSqlState(sqlstate),
-                    .message = QString::fromUtf8(PQresultErrorMessage(result.get())).trimmed()};
-        }
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+            takeRows(result.get(), rows);
+        else if (!failure)
+            failure = errorOf(result.get());
     }
     if (PQstatus(m_conn) != CONNECTION_OK)
         co_return std::unexpected(lost(QStringLiteral("risposta")));
     if (failure)
         co_return std::unexpected(*failure);
     co_return rows;
+}
+
+void PgConnection::takeRows(const pg_result *result, Rows &rows)
+{
+    const int columns = PQnfields(result);
+    for (int row = 0; row < PQntuples(result); ++row) {
+        QList<std::optional<QByteArray>> fields;
+        fields.reserve(columns);
+        for (int column = 0; column < columns; ++column) {
+            if (PQgetisnull(result, row, column))
+                fields.append(std::nullopt);
+            else
+                fields.append(QByteArray(PQgetvalue(result, row, column), PQgetlength(result, row, column)));
+        }
+        rows.rows.append(fields);
+    }
+}
+
+CloudError PgConnection::errorOf(const pg_result *result)
+{
+    const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const QByteArray sqlstate = state ? QByteArray(state) : QByteArray();
+    return CloudError{.code = sqlstate.isEmpty() ? CloudError::connectionLost : cloudCodeForSqlState(sqlstate),
+        .message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed()};
 }

@@ -16,6 +16,7 @@
 #include <optional>
 
 struct pg_conn;
+struct pg_result;
 class QSocketNotifier;
 
 // Turns a socket becoming ready, or a time-out, into one signal a coroutine can await.
@@ -38,8 +39,10 @@ private:
 
 // One libpq connection driven by the main thread's event loop: connecting, sending and reading
 // never block (PQconnectStartParams/PQconnectPoll, PQsendQueryParams, the socket watched with
-// QSocketNotifier). Queries run one at a time, in the order asked; parameters and results travel
-// in binary. A lost connection is dropped and made again by the next query.
+// QSocketNotifier). Statements are written in the order asked, each without waiting for the
+// answers of those before it (libpq's pipeline mode), each in its own transaction, and their
+// answers are read in the same order; a script runs alone. Parameters and results travel in
+// binary. A lost connection is dropped and made again by the next statement.
 class PgConnection : public QObject
 {
     Q_OBJECT
@@ -107,6 +110,11 @@ Q_SIGNALS:
 private:
     QCoro::Task<std::expected<void, CloudError>> connect();
     QCoro::Task<std::expected<Rows, CloudError>> run(QByteArray sql, QList<Param> params, bool script);
+    QCoro::Task<std::expected<Rows, CloudError>> runScript(QByteArray sql);
+    // Tells the waiting statements, on a later turn, that the connection's state changed.
+    void wake();
+    static void takeRows(const pg_result *result, Rows &rows);
+    [[nodiscard]] static CloudError errorOf(const pg_result *result);
     // Waits until the socket can be read (or written); false on time-out or when closed.
     QCoro::Task<bool> waitSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout = {});
     QList<Notification> takeNotifications();
@@ -115,7 +123,13 @@ private:
     QMap<QString, QString> m_options;
     QString m_password;
     pg_conn *m_conn = nullptr;
-    bool m_busy = false;
+    // Statements are written one at a time; those written wait for their answers in turn.
+    bool m_writing = false;
+    bool m_exclusive = false; // a script, or a wait for notices
+    bool m_wakePosted = false;
+    int m_inFlight = 0;
+    quint64 m_sentStatements = 0;
+    quint64 m_readStatements = 0;
     int m_opened = 0;
     std::chrono::milliseconds m_timeout{30'000};
 };

@@ -98,7 +98,8 @@ QCoro::Task<> PgListener::run(
         if (!isChannelName(channel)) {
             failure = CloudError{.code = CloudError::invalidArguments, .message = QStringLiteral("canale")};
         } else {
-            auto listened = co_await core->connection.exec("LISTEN " + channel.toLatin1(), {});
+            // Outside pipeline mode, where the notices are read as they come.
+            auto listened = co_await core->connection.execScript("LISTEN " + channel.toLatin1());
             if (!listened)
                 failure = listened.error();
         }

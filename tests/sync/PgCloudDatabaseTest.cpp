@@ -2,6 +2,7 @@
 #include "platform/crypto/Crypto.h"
 #include "platform/syncpg/PgListener.h"
 #include "platform/syncpg/PgSyncSetup.h"
+#include "tests/support/FaultProxy.h"
 #include "tests/support/SyncTestServer.h"
 #include "tests/support/TestEnv.h"
 
@@ -353,6 +354,65 @@ TEST_F(PgCloudDatabaseTest, TheAnswerForEachWriteIsTheRowItWrote)
     EXPECT_EQ(revived.created, revived.modified);
     EXPECT_GT(revived.created, (*liveBefore)->created);
     EXPECT_EQ(revived.payload, QByteArray("v2"));
+}
+
+TEST_F(PgCloudDatabaseTest, StatementsAskedAtOnceAreAnsweredInTheirOrderEachInItsOwnTransaction)
+{
+    using Param = PgConnection::Param;
+    PgConnection raw(SyncTestServer::shared().options(m_account), m_account.password);
+    // Asked without waiting for one another: they go out together and are answered in turn.
+    auto set = raw.exec("SELECT set_config('norvane.prova', 'uno', false)", {});
+    auto failing = raw.exec("SELECT 1 / $1", {Param::int4(0)});
+    auto read = raw.exec("SELECT current_setting('norvane.prova')", {});
+    auto script = raw.execScript("SELECT 'a'; SELECT current_setting('norvane.prova')");
+    auto after = raw.exec("SELECT $1", {Param::int8(7)});
+
+    const auto setAnswer = run(std::move(set));
+    ASSERT_TRUE(setAnswer) << qPrintable(setAnswer.error().message);
+    EXPECT_EQ(PgConnection::Rows::text(setAnswer->rows.value(0).value(0)), u"uno"_qs);
+    const auto failed = run(std::move(failing));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, CloudError::invalidArguments) << qPrintable(failed.error().message);
+    // The failure ended its own transaction only: what came after it ran, after what came before.
+    const auto readAnswer = run(std::move(read));
+    ASSERT_TRUE(readAnswer) << qPrintable(readAnswer.error().message);
+    EXPECT_EQ(PgConnection::Rows::text(readAnswer->rows.value(0).value(0)), u"uno"_qs);
+    // A script of several statements waits for those before it and runs on its own.
+    const auto scriptAnswer = run(std::move(script));
+    ASSERT_TRUE(scriptAnswer) << qPrintable(scriptAnswer.error().message);
+    ASSERT_EQ(scriptAnswer->rows.size(), 2);
+    EXPECT_EQ(PgConnection::Rows::text(scriptAnswer->rows.at(1).value(0)), u"uno"_qs);
+    const auto afterAnswer = run(std::move(after));
+    ASSERT_TRUE(afterAnswer) << qPrintable(afterAnswer.error().message);
+    EXPECT_EQ(PgConnection::Rows::int8(afterAnswer->rows.value(0).value(0)), 7);
+    EXPECT_EQ(raw.connectionsOpened(), 1);
+}
+
+TEST_F(PgCloudDatabaseTest, AConnectionCutWithStatementsOutFailsThemAllAndTheNextOneConnectsAgain)
+{
+    using Param = PgConnection::Param;
+    FaultProxy proxy(quint16(SyncTestServer::shared().port()));
+    QMap<QString, QString> options = SyncTestServer::shared().options(m_account);
+    options.insert(u"port"_qs, QString::number(proxy.port()));
+    PgConnection raw(options, m_account.password);
+    ASSERT_TRUE(run(raw.exec("SELECT 1", {})));
+    // The first answer after about 30 KB of requests is cut, with two statements out.
+    proxy.cutAnswerAfterRequestOf(20'000);
+    auto first = raw.exec("SELECT length($1)", {Param::bytea(QByteArray(30'000, 'x'))});
+    auto second = raw.exec("SELECT 2", {});
+    const auto firstAnswer = run(std::move(first));
+    const auto secondAnswer = run(std::move(second));
+    ASSERT_TRUE(proxy.cut());
+    ASSERT_FALSE(firstAnswer);
+    EXPECT_EQ(firstAnswer.error().code, CloudError::connectionLost);
+    ASSERT_FALSE(secondAnswer);
+    EXPECT_EQ(secondAnswer.error().code, CloudError::connectionLost);
+
+    const auto again = run(raw.exec("SELECT 3", {}));
+    ASSERT_TRUE(again) << qPrintable(again.error().message);
+    EXPECT_EQ(PgConnection::Rows::int4(again->rows.value(0).value(0)), 3);
+    EXPECT_EQ(raw.connectionsOpened(), 2);
+    EXPECT_EQ(proxy.connections(), 2);
 }
 
 TEST_F(PgCloudDatabaseTest, PagesComeInSequenceOrder)

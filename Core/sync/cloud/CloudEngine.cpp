@@ -798,6 +798,8 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
     m_attempted.clear();
     // A first sync attempts every queued change once.
     m_attempted.reserve(m_state.pendingRecordZoneChanges().size());
+    m_state.reserveFor(m_state.pendingRecordZoneChanges().size());
+    m_versions->reserve(m_state.pendingRecordZoneChanges().size());
     QMap<QString, int> failed;
     const SendChangesContext context{.options = options};
     std::optional<RecordZoneChangeBatch> batch;
@@ -807,15 +809,28 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
             co_return std::unexpected(*error);
     }
     // While the server writes one batch, the previous one's answers are settled, its event
-    // delivered and the next batch made: the delegate's calls still come one at a time, one
-    // request is in flight at a time, and the next one goes out as soon as an answer is in.
+    // delivered and the next batch made and sent behind it, so that the server goes from one to
+    // the next without waiting. The delegate's calls still come one at a time, and the answers
+    // are taken in the order the batches went.
+    struct Flight {
+        RecordZoneChangeBatch batch;
+        CloudEvent event{.kind = CloudEvent::Kind::SentRecordZoneChanges};
+        std::optional<Answered> last; // the answers of its last request, not yet settled
+        std::optional<QCoro::Task<std::expected<void, CloudError>>> sending;
+    };
+    const auto launch = [this, &failed](RecordZoneChangeBatch made) {
+        auto flight = std::make_unique<Flight>();
+        flight->batch = std::move(made);
+        flight->sending.emplace(sendBatch(flight->batch, failed, flight->event, flight->last));
+        return flight;
+    };
+    std::unique_ptr<Flight> flight;
+    if (!failure && batch && !batch->isEmpty())
+        flight = launch(std::move(*batch));
     std::optional<CloudEvent> previous;
     std::optional<Answered> unsettled; // the last answers of `previous`
     const RecordSealer seal = sealer();
-    while (!failure && batch && !batch->isEmpty()) {
-        CloudEvent event{.kind = CloudEvent::Kind::SentRecordZoneChanges};
-        std::optional<Answered> last;
-        QCoro::Task<std::expected<void, CloudError>> sending = sendBatch(*batch, failed, event, last);
+    while (flight) {
         if (unsettled) {
             settle(*unsettled, seal, failed, *previous);
             unsettled.reset();
@@ -828,22 +843,30 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
         std::optional<RecordZoneChangeBatch> next;
         if (delivered)
             next = co_await m_delegate->nextRecordZoneChangeBatch(context, *this);
-        const std::expected<void, CloudError> sent = co_await std::move(sending);
-        if (auto error = stopped())
+        const bool more = next && !next->isEmpty();
+        // Behind a batch that has already failed nothing more goes.
+        std::unique_ptr<Flight> following;
+        if (more && !flight->sending->isReady())
+            following = launch(std::move(*next));
+        const std::expected<void, CloudError> sent = co_await std::move(*flight->sending);
+        if (auto error = stopped()) {
+            if (following)
+                (void)co_await std::move(*following->sending);
             co_return std::unexpected(*error);
-        if (!delivered) {
-            // This batch's last answers are not taken in: its records stay queued under their
-            // operation ids, so the next send is told what had committed.
-            failure = delivered.error();
+        }
+        if (!delivered || !sent) {
+            // The answers not taken in, this batch's last or the one behind it, leave their
+            // records queued under their operation ids: the next send is told what committed.
+            failure = !delivered ? delivered.error() : sent.error();
+            if (following)
+                (void)co_await std::move(*following->sending);
             break;
         }
-        if (!sent) {
-            failure = sent.error();
-            break;
-        }
-        previous = std::move(event);
-        unsettled = std::move(last);
-        batch = std::move(next);
+        if (more && !following)
+            following = launch(std::move(*next));
+        previous = std::move(flight->event);
+        unsettled = std::move(flight->last);
+        flight = std::move(following);
     }
     if (unsettled)
         settle(*unsettled, seal, failed, *previous);

@@ -86,7 +86,17 @@ CloudState::Changes CloudState::takeChanges()
     changes.pending = std::exchange(m_dirtyPending, {});
     changes.operations = std::exchange(m_dirtyOperations, {});
     changes.known = std::exchange(m_dirtyKnown, {});
+    // The next batch changes about as many: its rows are not hashed again at every growth.
+    m_dirtyPending.reserve(changes.pending.size());
+    m_dirtyOperations.reserve(changes.operations.size());
+    m_dirtyKnown.reserve(changes.known.size());
     return changes;
+}
+
+void CloudState::reserveFor(qsizetype records)
+{
+    m_known.reserve(m_known.size() + records);
+    m_operations.reserve(m_operations.size() + records);
 }
 
 CloudState::Changes CloudState::allRows() const

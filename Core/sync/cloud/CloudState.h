@@ -82,6 +82,8 @@ public:
     [[nodiscard]] QByteArray smallSerialization() const;
     // The rows changed since the last call, and every row.
     [[nodiscard]] Changes takeChanges();
+    // Room for `records` more records known and operations, as a first sync confirms them.
+    void reserveFor(qsizetype records);
     [[nodiscard]] Changes allRows() const;
 
     // Adding a change already queued keeps one entry at its place; a save cancels a queued

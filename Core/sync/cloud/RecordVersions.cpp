@@ -171,7 +171,10 @@ void RecordVersions::flush()
         return;
     }
     m_journalEntries += m_unflushed.size();
+    // Sized for the next batch, which raises about as many.
+    const qsizetype flushed = m_unflushed.size();
     m_unflushed.clear();
+    m_unflushed.reserve(flushed);
 }
 
 void RecordVersions::compact()

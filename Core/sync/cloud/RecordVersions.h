@@ -38,6 +38,8 @@ public:
     [[nodiscard]] qint64 next(const QByteArray &rid) const;
     // How a row sealed with this version and digest stands against what was seen of it.
     [[nodiscard]] Verdict judge(const QByteArray &rid, qint64 version, const QByteArray &digest) const;
+    // Room for `records` more, as a first sync raises them.
+    void reserve(qsizetype records) { m_seen.reserve(m_seen.size() + records); }
     // Remembers a version seen or confirmed; an older one changes nothing, the same one with
     // another digest keeps the later.
     void raise(const QByteArray &rid, qint64 version, const QByteArray &digest);
