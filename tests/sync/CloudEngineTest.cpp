@@ -1110,6 +1110,48 @@ TEST_F(CloudEngineTest, ABatchAnsweredBehindAnEventItsDelegateRefusedStaysQueued
         << "each record written once";
 }
 
+TEST_F(CloudEngineTest, ABatchSentBehindOneWhoseAnswerWasLostStaysQueuedAndGoesAgainAsTheSameWrites)
+{
+    // Batches of two. "c,d" goes to the server while "a,b" is still there; both commit, and the
+    // answer for "a,b" is lost. The send ends without taking in either.
+    auto real = database(u"a"_qs);
+    FaultyDatabase faulty(*real);
+    faulty.loseFirstAnswerOnceTheNextIsAsked = true;
+    Recorder a;
+    auto sender = engine(faulty, a, {}, 2);
+    QList<SyncRecord> records;
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        records.append(note(QString::fromLatin1(name), u"testo"_qs));
+    queue(*sender, a, records);
+    const auto cut = run(sender->sendChanges());
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().code, CloudError::connectionLost);
+    EXPECT_EQ(faulty.modifies, 2) << "the second batch went out before the first one's answer";
+    ASSERT_EQ(
+        SyncTestServer::shared().adminValue(u"SELECT count(*) FROM norvane.records WHERE %1"_qs.arg(accountWhere())),
+        u"4"_qs);
+    EXPECT_EQ(sender->state().pendingRecordZoneChanges().size(), 5);
+    EXPECT_TRUE(a.of(CloudEvent::Kind::SentRecordZoneChanges).isEmpty());
+
+    // Sent again, the four are recognised as the writes that committed.
+    faulty.loseFirstAnswerOnceTheNextIsAsked = false;
+    const auto sent = run(sender->sendChanges());
+    ASSERT_TRUE(sent) << qPrintable(sent.error().message);
+    QStringList saved;
+    for (const CloudEvent &event : a.of(CloudEvent::Kind::SentRecordZoneChanges)) {
+        EXPECT_TRUE(event.failedRecordSaves.isEmpty());
+        for (const SyncRecord &record : event.savedRecords)
+            saved.append(record.name());
+    }
+    saved.sort();
+    EXPECT_EQ(saved.join(u',').toStdString(), "a,b,c,d,e");
+    EXPECT_TRUE(sender->state().pendingRecordZoneChanges().isEmpty());
+    EXPECT_EQ(SyncTestServer::shared().adminValue(
+                  u"SELECT count(*) || ' ' || max(seq) FROM norvane.records WHERE %1"_qs.arg(accountWhere())),
+        u"5 5"_qs)
+        << "each record written once";
+}
+
 TEST_F(CloudEngineTest, RowsOfOlderBuildsOpenUntilANewerVersionOfThemWasSeen)
 {
     auto dbA = database(u"a"_qs);

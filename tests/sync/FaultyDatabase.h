@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <QCoro/QCoroTimer>
+
 #include <functional>
 #include <utility>
 
@@ -20,6 +22,9 @@ public:
     }
 
     int failModify = 0; // the next so many modify calls fail before they reach the server
+    // The first modify call's answer is held until the next call is asked (for up to 5 s), then
+    // lost: the server committed it, the caller hears of a cut.
+    bool loseFirstAnswerOnceTheNextIsAsked = false;
     int failFetchRows = 0; // the same for fetching one record
     int putsBeforeFailure = -1; // after so many chunks, every further chunk fails
     int puts = 0;
@@ -58,6 +63,15 @@ public:
         if (failModify > 0) {
             --failModify;
             co_return std::unexpected(CloudError{.code = CloudError::connectionLost, .message = u"interrotta"_qs});
+        }
+        if (loseFirstAnswerOnceTheNextIsAsked && modifies == 1) {
+            const int asked = modifies;
+            auto answer = co_await m_inner.modify(zone, saves, deletes);
+            for (int turn = 0; turn < 5'000 && modifies == asked; ++turn)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            if (answer)
+                co_return std::unexpected(CloudError{.code = CloudError::connectionLost, .message = u"persa"_qs});
+            co_return answer;
         }
         co_return co_await m_inner.modify(zone, saves, deletes);
     }
