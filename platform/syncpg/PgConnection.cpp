@@ -437,18 +437,8 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
             self->wake();
         }
     } answered{self};
-    int flushed = 0;
-    while (m_conn && (flushed = PQflush(m_conn)) == 1) {
-        const bool ready = co_await waitSocket(true);
-        if (!self)
-            co_return gone();
-        if (!ready || !m_conn)
-            co_return std::unexpected(lost(QStringLiteral("invio")));
-        if (!PQconsumeInput(m_conn))
-            co_return std::unexpected(lost(QStringLiteral("invio")));
-    }
-    if (!m_conn || flushed < 0)
-        co_return std::unexpected(lost(QStringLiteral("invio")));
+    if (std::optional<CloudError> error = co_await flushOut())
+        co_return std::unexpected(*error);
     // The next statement may be written while this one waits for its answer.
     written.release();
 
@@ -466,15 +456,8 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
     Rows rows;
     std::optional<CloudError> failure;
     while (true) {
-        while (PQisBusy(m_conn)) {
-            const bool ready = co_await waitSocket(false);
-            if (!self)
-                co_return gone();
-            if (!ready || !m_conn)
-                co_return std::unexpected(lost(QStringLiteral("risposta")));
-            if (!PQconsumeInput(m_conn))
-                co_return std::unexpected(lost(QStringLiteral("risposta")));
-        }
+        if (std::optional<CloudError> error = co_await awaitResult())
+            co_return std::unexpected(*error);
         ResultPtr result(PQgetResult(m_conn));
         if (!result) {
             if (PQstatus(m_conn) != CONNECTION_OK)
@@ -495,6 +478,35 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
     if (failure)
         co_return std::unexpected(*failure);
     co_return rows;
+}
+
+QCoro::Task<std::optional<CloudError>> PgConnection::flushOut()
+{
+    const QPointer<PgConnection> self(this);
+    int flushed = 0;
+    while (m_conn && (flushed = PQflush(m_conn)) == 1) {
+        const bool ready = co_await waitSocket(true);
+        if (!self)
+            co_return CloudError{.code = CloudError::cancelled};
+        if (!ready || !m_conn || !PQconsumeInput(m_conn))
+            co_return lost(QStringLiteral("invio"));
+    }
+    if (!m_conn || flushed < 0)
+        co_return lost(QStringLiteral("invio"));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<CloudError>> PgConnection::awaitResult()
+{
+    const QPointer<PgConnection> self(this);
+    while (PQisBusy(m_conn)) {
+        const bool ready = co_await waitSocket(false);
+        if (!self)
+            co_return CloudError{.code = CloudError::cancelled};
+        if (!ready || !m_conn || !PQconsumeInput(m_conn))
+            co_return lost(QStringLiteral("risposta"));
+    }
+    co_return std::nullopt;
 }
 
 void PgConnection::wake()
@@ -539,31 +551,14 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::runScri
         co_return std::unexpected(lost(QStringLiteral("invio")));
     if (PQsendQuery(m_conn, sql.constData()) == 0)
         co_return std::unexpected(lost(QStringLiteral("invio")));
-    int flushed = 0;
-    while ((flushed = PQflush(m_conn)) == 1) {
-        const bool ready = co_await waitSocket(true);
-        if (!self)
-            co_return gone();
-        if (!ready || !m_conn)
-            co_return std::unexpected(lost(QStringLiteral("invio")));
-        if (!PQconsumeInput(m_conn))
-            co_return std::unexpected(lost(QStringLiteral("invio")));
-    }
-    if (flushed < 0)
-        co_return std::unexpected(lost(QStringLiteral("invio")));
+    if (std::optional<CloudError> error = co_await flushOut())
+        co_return std::unexpected(*error);
 
     Rows rows;
     std::optional<CloudError> failure;
     while (true) {
-        while (PQisBusy(m_conn)) {
-            const bool ready = co_await waitSocket(false);
-            if (!self)
-                co_return gone();
-            if (!ready || !m_conn)
-                co_return std::unexpected(lost(QStringLiteral("risposta")));
-            if (!PQconsumeInput(m_conn))
-                co_return std::unexpected(lost(QStringLiteral("risposta")));
-        }
+        if (std::optional<CloudError> error = co_await awaitResult())
+            co_return std::unexpected(*error);
         ResultPtr result(PQgetResult(m_conn));
         if (!result)
             break;

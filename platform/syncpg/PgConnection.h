@@ -111,6 +111,10 @@ private:
     QCoro::Task<std::expected<void, CloudError>> connect();
     QCoro::Task<std::expected<Rows, CloudError>> run(QByteArray sql, QList<Param> params, bool script);
     QCoro::Task<std::expected<Rows, CloudError>> runScript(QByteArray sql);
+    // Writes out what libpq holds of the statements sent; the error when the connection went.
+    QCoro::Task<std::optional<CloudError>> flushOut();
+    // Until a result can be taken without blocking; the error when the connection went.
+    QCoro::Task<std::optional<CloudError>> awaitResult();
     // Tells the waiting statements, on a later turn, that the connection's state changed.
     void wake();
     static void takeRows(const pg_result *result, Rows &rows);

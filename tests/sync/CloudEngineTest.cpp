@@ -145,6 +145,27 @@ protected:
         engine.state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
         engine.state().add(changes);
     }
+    // Sends what is queued and checks that the records named were saved without a conflict,
+    // and that the account holds `records`, each written once.
+    void expectSentAgainAsTheSameWrites(CloudEngine &engine, Recorder &delegate, const char *names, int records)
+    {
+        delegate.events.clear();
+        const auto sent = run(engine.sendChanges());
+        ASSERT_TRUE(sent) << qPrintable(sent.error().message);
+        QStringList saved;
+        for (const CloudEvent &event : delegate.of(CloudEvent::Kind::SentRecordZoneChanges)) {
+            EXPECT_TRUE(event.failedRecordSaves.isEmpty());
+            for (const SyncRecord &record : event.savedRecords)
+                saved.append(record.name());
+        }
+        saved.sort();
+        EXPECT_EQ(saved.join(u',').toStdString(), names);
+        EXPECT_TRUE(engine.state().pendingRecordZoneChanges().isEmpty());
+        EXPECT_EQ(SyncTestServer::shared().adminValue(
+                      u"SELECT count(*) || ' ' || max(seq) FROM norvane.records WHERE %1"_qs.arg(accountWhere())),
+            u"%1 %1"_qs.arg(records))
+            << "each record written once";
+    }
     QString role() const { return m_account.role; }
     QString accountWhere() const
     {
@@ -1092,22 +1113,7 @@ TEST_F(CloudEngineTest, ABatchAnsweredBehindAnEventItsDelegateRefusedStaysQueued
     EXPECT_EQ(queued.join(u',').toStdString(), "c,d,e");
 
     // Sent again, "c,d" are recognised as the writes that committed: no conflict, no new write.
-    a.events.clear();
-    const auto sent = run(sender->sendChanges());
-    ASSERT_TRUE(sent) << qPrintable(sent.error().message);
-    QStringList saved;
-    for (const CloudEvent &event : a.of(CloudEvent::Kind::SentRecordZoneChanges)) {
-        EXPECT_TRUE(event.failedRecordSaves.isEmpty());
-        for (const SyncRecord &record : event.savedRecords)
-            saved.append(record.name());
-    }
-    saved.sort();
-    EXPECT_EQ(saved.join(u',').toStdString(), "c,d,e");
-    EXPECT_TRUE(sender->state().pendingRecordZoneChanges().isEmpty());
-    EXPECT_EQ(SyncTestServer::shared().adminValue(
-                  u"SELECT count(*) || ' ' || max(seq) FROM norvane.records WHERE %1"_qs.arg(accountWhere())),
-        u"5 5"_qs)
-        << "each record written once";
+    expectSentAgainAsTheSameWrites(*sender, a, "c,d,e", 5);
 }
 
 TEST_F(CloudEngineTest, ABatchSentBehindOneWhoseAnswerWasLostStaysQueuedAndGoesAgainAsTheSameWrites)
@@ -1135,21 +1141,7 @@ TEST_F(CloudEngineTest, ABatchSentBehindOneWhoseAnswerWasLostStaysQueuedAndGoesA
 
     // Sent again, the four are recognised as the writes that committed.
     faulty.loseFirstAnswerOnceTheNextIsAsked = false;
-    const auto sent = run(sender->sendChanges());
-    ASSERT_TRUE(sent) << qPrintable(sent.error().message);
-    QStringList saved;
-    for (const CloudEvent &event : a.of(CloudEvent::Kind::SentRecordZoneChanges)) {
-        EXPECT_TRUE(event.failedRecordSaves.isEmpty());
-        for (const SyncRecord &record : event.savedRecords)
-            saved.append(record.name());
-    }
-    saved.sort();
-    EXPECT_EQ(saved.join(u',').toStdString(), "a,b,c,d,e");
-    EXPECT_TRUE(sender->state().pendingRecordZoneChanges().isEmpty());
-    EXPECT_EQ(SyncTestServer::shared().adminValue(
-                  u"SELECT count(*) || ' ' || max(seq) FROM norvane.records WHERE %1"_qs.arg(accountWhere())),
-        u"5 5"_qs)
-        << "each record written once";
+    expectSentAgainAsTheSameWrites(*sender, a, "a,b,c,d,e", 5);
 }
 
 TEST_F(CloudEngineTest, RowsOfOlderBuildsOpenUntilANewerVersionOfThemWasSeen)
