@@ -135,6 +135,33 @@ TEST(RecordPayloadTest, ReadsWhatQtsJsonWriterWrote)
     EXPECT_TRUE(written.contains("\\ud800x")) << written.constData();
 }
 
+TEST(RecordPayloadTest, ASurrogateAnywhereInALongTextIsWrittenAsItMustBeAndReadsBack)
+{
+    // Around the borders of the runs of units the writer looks at together, and at the ends.
+    const qsizetype length = 200;
+    for (const qsizetype at : {0, 6, 7, 8, 9, 15, 16, 17, 100, 198}) {
+        struct Case {
+            const char *what;
+            QList<char16_t> units; // put in at `at`
+            bool escaped; // a lone one has no UTF-8
+        };
+        for (const Case &c : {Case{"a lone high surrogate", {0xd83d}, true},
+                 Case{"a lone low surrogate", {0xde00}, true},
+                 Case{"a pair", {0xd83d, 0xde00}, false},
+                 Case{"a pair after a lone low one", {0xde00, 0xd83d, 0xde00}, true}}) {
+            QString text(length, u'a');
+            for (qsizetype i = 0; i < c.units.size() && at + i < length; ++i)
+                text[at + i] = QChar(c.units.at(i));
+            const SyncRecord record = withText(text);
+            const QByteArray json = written(record);
+            EXPECT_EQ(json.contains("\\ud83d") || json.contains("\\ude00"), c.escaped) << c.what << " at " << at;
+            const auto read = RecordPayload::read(json);
+            ASSERT_TRUE(read) << c.what << " at " << at << ": " << qPrintable(read.error());
+            EXPECT_EQ(read->record, record) << c.what << " at " << at;
+        }
+    }
+}
+
 TEST(RecordPayloadTest, RefusesWhatIsNotARecord)
 {
     struct Case {

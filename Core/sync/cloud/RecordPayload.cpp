@@ -142,7 +142,20 @@ public:
 private:
     static bool hasLoneSurrogate(QStringView text)
     {
-        for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Eight units at a time up to the first surrogate of any kind: a note of tens of KB has
+        // none, or few. The units before it are none, so the check below may start there.
+        const auto *units = reinterpret_cast<const char *>(text.utf16());
+        const __m128i kind = _mm_set1_epi16(qint16(0xf800));
+        const __m128i surrogate = _mm_set1_epi16(qint16(0xd800));
+        for (; i + 8 <= text.size(); i += 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + 2 * i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, kind), surrogate)) != 0)
+                break;
+        }
+#endif
+        for (; i < text.size(); ++i) {
             if (!text[i].isSurrogate())
                 continue;
             if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
