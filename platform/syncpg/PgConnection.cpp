@@ -464,20 +464,11 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
                 co_return std::unexpected(lost(QStringLiteral("risposta")));
             continue; // the end of the statement's results; its sync point follows
         }
-        const ExecStatusType status = PQresultStatus(result.get());
-        if (status == PGRES_PIPELINE_SYNC)
+        if (PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC)
             break;
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-            takeRows(result.get(), rows);
-        } else if (!failure) {
-            failure = errorOf(result.get());
-        }
+        take(result.get(), rows, failure);
     }
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        co_return std::unexpected(lost(QStringLiteral("risposta")));
-    if (failure)
-        co_return std::unexpected(*failure);
-    co_return rows;
+    co_return answer(std::move(rows), std::move(failure));
 }
 
 QCoro::Task<std::optional<CloudError>> PgConnection::flushOut()
@@ -562,21 +553,20 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::runScri
         ResultPtr result(PQgetResult(m_conn));
         if (!result)
             break;
-        const ExecStatusType status = PQresultStatus(result.get());
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
-            takeRows(result.get(), rows);
-        else if (!failure)
-            failure = errorOf(result.get());
+        take(result.get(), rows, failure);
     }
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        co_return std::unexpected(lost(QStringLiteral("risposta")));
-    if (failure)
-        co_return std::unexpected(*failure);
-    co_return rows;
+    co_return answer(std::move(rows), std::move(failure));
 }
 
-void PgConnection::takeRows(const pg_result *result, Rows &rows)
+void PgConnection::take(const pg_result *result, Rows &rows, std::optional<CloudError> &failure)
 {
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        // The first error is the statement's; what follows it says no more.
+        if (!failure)
+            failure = errorOf(result);
+        return;
+    }
     const int columns = PQnfields(result);
     for (int row = 0; row < PQntuples(result); ++row) {
         QList<std::optional<QByteArray>> fields;
@@ -589,6 +579,15 @@ void PgConnection::takeRows(const pg_result *result, Rows &rows)
         }
         rows.rows.append(fields);
     }
+}
+
+std::expected<PgConnection::Rows, CloudError> PgConnection::answer(Rows rows, std::optional<CloudError> failure)
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return std::unexpected(lost(QStringLiteral("risposta")));
+    if (failure)
+        return std::unexpected(*failure);
+    return rows;
 }
 
 CloudError PgConnection::errorOf(const pg_result *result)

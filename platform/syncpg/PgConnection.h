@@ -117,7 +117,10 @@ private:
     QCoro::Task<std::optional<CloudError>> awaitResult();
     // Tells the waiting statements, on a later turn, that the connection's state changed.
     void wake();
-    static void takeRows(const pg_result *result, Rows &rows);
+    // A result's rows, or its error when it is the first.
+    static void take(const pg_result *result, Rows &rows, std::optional<CloudError> &failure);
+    // What a statement's results come to, once read: the rows, or the error it met.
+    [[nodiscard]] std::expected<Rows, CloudError> answer(Rows rows, std::optional<CloudError> failure);
     [[nodiscard]] static CloudError errorOf(const pg_result *result);
     // Waits until the socket can be read (or written); false on time-out or when closed.
     QCoro::Task<bool> waitSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout = {});
