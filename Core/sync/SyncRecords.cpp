@@ -182,6 +182,16 @@ std::optional<Meeting> SyncRecords::meetingNamed(const QString &id)
     return findMeeting(m_store, [&](const Meeting &candidate) { return candidate.id == id; });
 }
 
+std::optional<SyncRecords::MeetingJob> SyncRecords::jobNamed(const QString &id, SyncStore &store)
+{
+    // Read where the list holds it, not copied first.
+    if (const Meeting *listed = listedMeeting(id))
+        return meetingJob(*listed, store);
+    if (const std::optional<Meeting> elsewhere = meetingNamed(id))
+        return meetingJob(*elsewhere, store);
+    return std::nullopt;
+}
+
 const Meeting *SyncRecords::listedMeeting(const QString &id)
 {
     // The engine asks for a batch one name at a time: a search of the whole list for each
@@ -345,11 +355,8 @@ void SyncRecords::prepare(const QStringList &recordNames)
         if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name)
             || m_prepared.contains(name))
             continue;
-        // Read where the list holds it, not copied.
-        if (const Meeting *listed = listedMeeting(name))
-            jobs.push_back(meetingJob(*listed, store));
-        else if (const std::optional<Meeting> meeting = meetingNamed(name))
-            jobs.push_back(meetingJob(*meeting, store));
+        if (std::optional<MeetingJob> job = jobNamed(name, store))
+            jobs.push_back(std::move(*job));
     }
     if (jobs.size() < 2) {
         for (MeetingJob &job : jobs) {
@@ -380,11 +387,8 @@ void SyncRecords::prepareAhead(const QStringList &recordNames)
         if (SyncRecordName::kind(name) != SyncRecordName::Kind::meeting || !SyncRecordName::isValid(name)
             || m_prepared.contains(name))
             continue;
-        // Read where the list holds it, not copied.
-        if (const Meeting *listed = listedMeeting(name))
-            jobs.append(meetingJob(*listed, store));
-        else if (const std::optional<Meeting> meeting = meetingNamed(name))
-            jobs.append(meetingJob(*meeting, store));
+        if (std::optional<MeetingJob> job = jobNamed(name, store))
+            jobs.append(std::move(*job));
     }
     if (!jobs.isEmpty())
         m_ahead = QtConcurrent::mapped(std::move(jobs), &SyncRecords::buildMeeting);

@@ -258,7 +258,7 @@ QCoro::Task<std::expected<QList<PgConnection::Notification>, CloudError>> PgConn
     std::chrono::milliseconds timeout)
 {
     const QPointer<PgConnection> self(this);
-    while (m_writing || m_exclusive || m_inFlight > 0) {
+    while (m_writing || m_exclusive || inFlight() > 0) {
         co_await qCoro(this, &PgConnection::idle);
         if (!self)
             co_return std::unexpected(CloudError{.code = CloudError::cancelled});
@@ -359,7 +359,7 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
     const auto gone = [] { return std::unexpected(CloudError{.code = CloudError::cancelled}); };
     // One statement written at a time, in the order asked. A script has the connection to
     // itself: several statements in one string go only outside pipeline mode.
-    while (m_writing || m_exclusive || (script && m_inFlight > 0)) {
+    while (m_writing || m_exclusive || (script && inFlight() > 0)) {
         co_await qCoro(this, &PgConnection::idle);
         if (!self)
             co_return gone();
@@ -383,7 +383,7 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         // The statements still out on a lost connection end before a new one is made, so that
         // none of them reads another connection's answers.
-        while (m_inFlight > 0) {
+        while (inFlight() > 0) {
             co_await qCoro(this, &PgConnection::idle);
             if (!self)
                 co_return gone();
@@ -425,7 +425,6 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
     // closes the connection, so the answers of a live connection are read strictly in turn.
     const int connection = m_opened;
     const quint64 ticket = m_sentStatements++;
-    ++m_inFlight;
     struct Answered {
         QPointer<PgConnection> self;
         ~Answered()
@@ -433,7 +432,6 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
             if (!self)
                 return;
             ++self->m_readStatements;
-            --self->m_inFlight;
             self->wake();
         }
     } answered{self};
@@ -452,23 +450,7 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::run(
         co_return std::unexpected(CloudError{.code = CloudError::connectionLost,
             .message = QStringLiteral("risposta: la connessione è caduta")});
 
-    // This statement's results, the end of them, then its sync point.
-    Rows rows;
-    std::optional<CloudError> failure;
-    while (true) {
-        if (std::optional<CloudError> error = co_await awaitResult())
-            co_return std::unexpected(*error);
-        ResultPtr result(PQgetResult(m_conn));
-        if (!result) {
-            if (PQstatus(m_conn) != CONNECTION_OK)
-                co_return std::unexpected(lost(QStringLiteral("risposta")));
-            continue; // the end of the statement's results; its sync point follows
-        }
-        if (PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC)
-            break;
-        take(result.get(), rows, failure);
-    }
-    co_return answer(std::move(rows), std::move(failure));
+    co_return co_await readAnswer(true);
 }
 
 QCoro::Task<std::optional<CloudError>> PgConnection::flushOut()
@@ -545,17 +527,7 @@ QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::runScri
     if (std::optional<CloudError> error = co_await flushOut())
         co_return std::unexpected(*error);
 
-    Rows rows;
-    std::optional<CloudError> failure;
-    while (true) {
-        if (std::optional<CloudError> error = co_await awaitResult())
-            co_return std::unexpected(*error);
-        ResultPtr result(PQgetResult(m_conn));
-        if (!result)
-            break;
-        take(result.get(), rows, failure);
-    }
-    co_return answer(std::move(rows), std::move(failure));
+    co_return co_await readAnswer(false);
 }
 
 void PgConnection::take(const pg_result *result, Rows &rows, std::optional<CloudError> &failure)
@@ -581,13 +553,31 @@ void PgConnection::take(const pg_result *result, Rows &rows, std::optional<Cloud
     }
 }
 
-std::expected<PgConnection::Rows, CloudError> PgConnection::answer(Rows rows, std::optional<CloudError> failure)
+QCoro::Task<std::expected<PgConnection::Rows, CloudError>> PgConnection::readAnswer(bool pipelined)
 {
+    // A statement's results end with no result; a pipelined one's sync point follows that.
+    Rows rows;
+    std::optional<CloudError> failure;
+    while (true) {
+        if (std::optional<CloudError> error = co_await awaitResult())
+            co_return std::unexpected(*error);
+        ResultPtr result(PQgetResult(m_conn));
+        if (!result) {
+            if (!pipelined)
+                break;
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                co_return std::unexpected(lost(QStringLiteral("risposta")));
+            continue;
+        }
+        if (pipelined && PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC)
+            break;
+        take(result.get(), rows, failure);
+    }
     if (PQstatus(m_conn) != CONNECTION_OK)
-        return std::unexpected(lost(QStringLiteral("risposta")));
+        co_return std::unexpected(lost(QStringLiteral("risposta")));
     if (failure)
-        return std::unexpected(*failure);
-    return rows;
+        co_return std::unexpected(*failure);
+    co_return rows;
 }
 
 CloudError PgConnection::errorOf(const pg_result *result)

@@ -117,10 +117,12 @@ private:
     QCoro::Task<std::optional<CloudError>> awaitResult();
     // Tells the waiting statements, on a later turn, that the connection's state changed.
     void wake();
+    // Statements written whose answers are not read yet.
+    [[nodiscard]] quint64 inFlight() const { return m_sentStatements - m_readStatements; }
     // A result's rows, or its error when it is the first.
     static void take(const pg_result *result, Rows &rows, std::optional<CloudError> &failure);
-    // What a statement's results come to, once read: the rows, or the error it met.
-    [[nodiscard]] std::expected<Rows, CloudError> answer(Rows rows, std::optional<CloudError> failure);
+    // Reads the results of the statement whose turn it is: its rows, or the error it met.
+    QCoro::Task<std::expected<Rows, CloudError>> readAnswer(bool pipelined);
     [[nodiscard]] static CloudError errorOf(const pg_result *result);
     // Waits until the socket can be read (or written); false on time-out or when closed.
     QCoro::Task<bool> waitSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout = {});
@@ -132,11 +134,10 @@ private:
     pg_conn *m_conn = nullptr;
     // Statements are written one at a time; those written wait for their answers in turn.
     bool m_writing = false;
-    bool m_exclusive = false; // a script, or a wait for notices
+    bool m_exclusive = false; // a script
     bool m_wakePosted = false;
-    int m_inFlight = 0;
     quint64 m_sentStatements = 0;
-    quint64 m_readStatements = 0;
+    quint64 m_readStatements = 0; // answered or failed; the rest are in flight
     int m_opened = 0;
     std::chrono::milliseconds m_timeout{30'000};
 };
