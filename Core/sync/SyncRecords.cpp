@@ -179,6 +179,11 @@ std::optional<Meeting> SyncRecords::meetingNamed(const QString &id)
 {
     if (const Meeting *listed = listedMeeting(id))
         return *listed;
+    return unlistedMeeting(id);
+}
+
+std::optional<Meeting> SyncRecords::unlistedMeeting(const QString &id) const
+{
     return findMeeting(m_store, [&](const Meeting &candidate) { return candidate.id == id; });
 }
 
@@ -187,7 +192,7 @@ std::optional<SyncRecords::MeetingJob> SyncRecords::jobNamed(const QString &id, 
     // Read where the list holds it, not copied first.
     if (const Meeting *listed = listedMeeting(id))
         return meetingJob(*listed, store);
-    if (const std::optional<Meeting> elsewhere = meetingNamed(id))
+    if (const std::optional<Meeting> elsewhere = unlistedMeeting(id))
         return meetingJob(*elsewhere, store);
     return std::nullopt;
 }

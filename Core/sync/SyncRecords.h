@@ -173,6 +173,9 @@ private:
     [[nodiscard]] std::optional<Meeting> meetingNamed(const QString &id);
     // The meeting in the store's list, valid until the list changes; none when it is elsewhere.
     [[nodiscard]] const Meeting *listedMeeting(const QString &id);
+    // The meeting of that id searched for without the list's index: the list, then the trash
+    // and the notebook on disk.
+    [[nodiscard]] std::optional<Meeting> unlistedMeeting(const QString &id) const;
     // The job that builds the meeting of that id, as meetingNamed finds it.
     [[nodiscard]] std::optional<MeetingJob> jobNamed(const QString &id, SyncStore &store);
     // The meeting of that id in the trash or the notebook on disk, for one moved there by hand.
