@@ -4,6 +4,7 @@
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/files/Storage.h"
+#include "Core/sync/LosslessText.h"
 #include "Core/sync/SyncIndexFile.h"
 #include "Core/sync/records/SyncRecordName.h"
 
@@ -87,16 +88,17 @@ const char *const kSchema[] = {
     "mtime REAL NOT NULL, sha256 BLOB, PRIMARY KEY (meeting, file)) WITHOUT ROWID;",
 };
 
+// Texts are kept without loss: two names that differ in a lone surrogate stay two names.
 void bindText(sqlite3_stmt *statement, int index, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = LosslessText::toBytes(text);
     sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), kTransient, SQLITE_UTF8);
 }
 
 QString columnText(sqlite3_stmt *statement, int column)
 {
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-    return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column)) : QString();
+    return bytes ? LosslessText::fromBytes(bytes, sqlite3_column_bytes(statement, column)) : QString();
 }
 
 // One statement run and made ready for the next use; false when it failed.

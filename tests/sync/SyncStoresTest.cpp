@@ -384,6 +384,26 @@ TEST_F(SyncStoresTest, IndexesKeepTheirEntriesAndFingerprints)
     EXPECT_TRUE(SyncAttachmentIndex::entries().isEmpty());
 }
 
+TEST_F(SyncStoresTest, TextsThatDifferInALoneSurrogateStayApart)
+{
+    // A name from another computer's record may hold a lone surrogate, which UTF-8 has no form
+    // for: each keeps its own, across a reopening of the store.
+    const QString high = u"nota"_qs + QChar(0xd800) + u".pdf"_qs;
+    const QString low = u"nota"_qs + QChar(0xdc00) + u".pdf"_qs;
+    const QString first = u"per-att-0123456789abcdef0123456789abcdef"_qs;
+    const QString second = u"per-att-fedcba9876543210fedcba9876543210"_qs;
+    SyncAttachmentIndex::write({{first, {.meeting = kMeeting, .name = high, .size = 1, .mtime = 2}},
+        {second, {.meeting = kMeeting, .name = low, .size = 1, .mtime = 2}}});
+    SyncShadow::record(high, kMeeting, u"notes.md"_qs);
+    reopen();
+    EXPECT_EQ(SyncAttachmentIndex::entries().value(first).name, high);
+    EXPECT_EQ(SyncAttachmentIndex::entries().value(second).name, low);
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), high);
+    // A text without one is stored as plain UTF-8, as earlier builds stored it.
+    SyncShadow::record(u"perché"_qs, kMeeting, u"notes.md"_qs);
+    EXPECT_TRUE(onDisk().contains(u"perché"_qs.toUtf8()));
+}
+
 // What older versions kept in files is taken in once, then removed; a file that does not read
 // whole is left where it is and not taken for an empty index.
 TEST_F(SyncStoresTest, TheFilesOfAnOlderVersionAreTakenInOnce)
