@@ -133,7 +133,7 @@ bool SyncEngine::dropQueuedAudio()
     }
     m_engine->state().remove(audio);
     refreshPendingCount();
-    log(QStringLiteral("spazio iCloud esaurito: tolgo %1 audio dalla coda — le note continuano a salire")
+    log(QStringLiteral("spazio sul server esaurito: tolgo %1 audio dalla coda — le note continuano a salire")
             .arg(audio.size()));
     return true;
 }

@@ -198,7 +198,7 @@ TEST_F(SyncInboundHostTest, AMeetingDeletedOnOneWhileTheOtherEditsItIsSparedAndC
     b().run(u"restore "_qs + kID);
     b().run(u"notes "_qs + kID + u" nota, ripresa su B\\n"_qs);
     b().run(u"pass"_qs);
-    EXPECT_TRUE(b().logged(u"⚠️ nota "_qs + kID + u": cancellata sull'altro Mac, ma qui è viva"_qs))
+    EXPECT_TRUE(b().logged(u"⚠️ nota "_qs + kID + u": cancellata su un altro computer, ma qui è viva"_qs))
         << qPrintable(a().log().join(u'\n')) << qPrintable(b().log().join(u'\n'));
     EXPECT_EQ(b().cat(kID + u"/notes.md"_qs), u"nota, ripresa su B\n"_qs);
     settle();

@@ -88,7 +88,7 @@ TEST_F(SyncScanTest, ATrashedMeetingIsSavedAndOnlyWhatTheServerHeldIsDeleted)
     takeLog();
     const QStringList expected{u"save "_qs + kA, u"delete "_qs + kB};
     EXPECT_EQ(scanned(), expected);
-    const QString deleting = u"cancellazione da propagare: la nota %1 non c'è più su questo Mac"_qs;
+    const QString deleting = u"cancellazione da propagare: la nota %1 non c'è più su questo computer"_qs;
     QStringList lines = takeLog();
     EXPECT_TRUE(lines.contains(deleting.arg(kB))) << qPrintable(lines.join(u'\n'));
     EXPECT_FALSE(lines.contains(deleting.arg(kC)));

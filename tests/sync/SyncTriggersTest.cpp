@@ -118,7 +118,8 @@ protected:
 TEST_F(SyncTriggersTest, ABurstOfFileChangesGivesOnePassAndASecondStartNoSecondTrigger)
 {
     SyncEngine &engine = launch();
-    EXPECT_EQ(count(takeLog(), u"iscrizione alle notifiche creata: le modifiche dell'altro Mac scenderanno da sole"_qs),
+    EXPECT_EQ(
+        count(takeLog(), u"iscrizione alle notifiche creata: le modifiche degli altri computer scenderanno da sole"_qs),
         1);
     EXPECT_EQ(subscriptionsOnServer(), 1);
     // Asking again adds no second watcher, settings watch or poll.
