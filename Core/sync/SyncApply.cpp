@@ -46,10 +46,22 @@ void SyncEngine::apply(const SyncRecord &record)
     // The server's tag is cached, so the next save of this record is built on it; when a local
     // write fails, the tag known before stays and the record is fetched again, so the stale local
     // text is never sent as if it were the merge.
+    const QString &type = record.type();
     const std::optional<SyncRecord> previous = SyncRecordCache::base(record.name());
+    // A save built on an older version than one taken here shares no base with this computer's
+    // copy: merged against nothing, every line of both sides stays.
+    if (record.system().builtOnOlder) {
+        log(QStringLiteral(
+            "⚠️ %1: modifica fatta su una versione più vecchia di quella che ho: la unisco alla mia "
+            "senza perdere righe")
+                .arg(record.name()));
+        if (type == SyncRecordType::meeting)
+            SyncShadow::forget(record.name());
+        else
+            SyncShadow::forget(SyncShadow::metaOwner, record.name());
+    }
     // The same version of the record again (a page delivered twice, the echo of our own save).
     const bool known = previous && previous->systemJson() == record.systemJson();
-    const QString &type = record.type();
     Applied outcome = Applied::refused;
     if (type == SyncRecordType::meeting) {
         // A meeting's tag is cached once its files landed: a process that ends in between leaves

@@ -278,7 +278,8 @@ void SyncEngine::setPendingCount(int count)
 
 void SyncEngine::refreshPendingCount()
 {
-    setPendingCount(m_engine ? int(m_engine->state().pendingRecordZoneChanges().size()) : 0);
+    // A change held back over a damaged row still waits to leave this computer.
+    setPendingCount(m_engine ? int(m_engine->state().pendingRecordZoneChanges().size()) + m_heldBack : 0);
 }
 
 void SyncEngine::setQuotaBlocksAll(bool blocksAll)
@@ -535,7 +536,7 @@ QCoro::Task<> SyncEngine::runStart(bool again)
     }
     setIsStarting(true);
     if (!m_database) {
-        log(QStringLiteral("motore NON avviato: profilo di firma assente nel bundle"));
+        log(QStringLiteral("motore NON avviato: nessun server di sincronizzazione configurato in questa build"));
         setStatus(Status::off);
         setIsStarting(false);
         co_return;
@@ -571,7 +572,7 @@ QCoro::Task<> SyncEngine::runStart(bool again)
     // No root key on this computer: as good as no account here.
     const int accountStatus = account ? (keyring && !keyring->isEmpty() ? account->status : 3) : -1;
     if (!database || database != m_database || accountStatus != 1) {
-        log(QStringLiteral("motore NON avviato: account iCloud non disponibile (stato ")
+        log(QStringLiteral("motore NON avviato: account sul server di sincronizzazione non disponibile (stato ")
             + (accountStatus < 0 ? QStringLiteral("sconosciuto") : QString::number(accountStatus)) + QLatin1Char(')'));
         // What the server's layer says for the user (a schema that its owner must bring up to
         // date) is shown; anything else leaves sync off.
@@ -765,9 +766,22 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
     const auto current = [&] { return self && m_engine == engine && !engine->isInvalidated(); };
 
     if (!m_failedAudio.isEmpty() && m_clock.steadyNow() - m_lastAudioRetry > kAudioRetryAfter) {
-        log(QStringLiteral("ritento %1 audio rifiutati: magari lo spazio iCloud è tornato").arg(m_failedAudio.size()));
+        log(QStringLiteral("ritento %1 audio rifiutati: magari lo spazio sul server è tornato")
+                .arg(m_failedAudio.size()));
         m_failedAudio.clear();
         m_lastAudioRetry = m_clock.steadyNow();
+    }
+
+    if (m_store)
+        removeStaleParts();
+    if (kind == PassKind::full && !m_heldForRoom.isEmpty()) {
+        log(QStringLiteral("ritento %1 file trattenuti dal server pieno: magari lo spazio è tornato")
+                .arg(m_heldForRoom.size()));
+        for (const QString &name : std::as_const(m_heldForRoom)) {
+            m_failedAttachments.remove(name);
+            m_failedAudio.remove(name);
+        }
+        m_heldForRoom.clear();
     }
 
     while (true) {
@@ -775,6 +789,8 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
         m_fullRerunQueued = false;
         m_refusedInPass = 0;
         m_fetchedInPass = 0;
+        m_filesWaitForNotes = false;
+        m_notesSentInPass = false;
         std::optional<CloudError> failure;
         auto fetched = co_await engine->fetchChanges(FetchChangesOptions{.scope = CloudScope::all()});
         if (!current())
@@ -801,12 +817,34 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
                 settleState();
                 if (sent)
                     break;
-                if (attempt >= kSendAttempts) {
-                    failure = sent.error();
+                // What a retry may mend: a save that met a newer version, now merged here and queued
+                // again, or a way to the server lost on the way. The items the handlers took out of
+                // the queue (files held for room, rows held as damaged) wait for their own turn,
+                // and the rest of the send went.
+                const CloudError &error = sent.error();
+                const QSet<QString> queued = queuedNames(*engine);
+                bool collided = false;
+                bool left = false;
+                for (auto it = error.partialErrorsByItemID.constBegin(); it != error.partialErrorsByItemID.constEnd();
+                     ++it) {
+                    if (!queued.contains(it.key()))
+                        continue;
+                    left = true;
+                    collided = collided || it.value() == CloudError::serverRecordChanged;
+                }
+                const bool lost = error.code == CloudError::cannotConnect || error.code == CloudError::connectionLost
+                    || error.code == CloudError::serverUnavailable;
+                if (!error.partialErrorsByItemID.isEmpty() && !left)
+                    break;
+                if (attempt >= kSendAttempts || (!collided && !lost)) {
+                    failure = error;
                     break;
                 }
-                log(QStringLiteral("collisione concorrente: fuso il contenuto del server, re-invio (tentativo %1)")
-                        .arg(attempt + 1));
+                log(collided
+                        ? QStringLiteral(
+                            "collisione concorrente: fuso il contenuto del server, re-invio (tentativo %1)")
+                              .arg(attempt + 1)
+                        : QStringLiteral("collegamento interrotto: riprovo l'invio (tentativo %1)").arg(attempt + 1));
             }
             if (!current())
                 break;
@@ -830,6 +868,11 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
                 setQuotaBlocksAll(true);
             setStatus(Status::failed, spiega(*failure));
         }
+        if (!failure && m_filesWaitForNotes && m_notesSentInPass && m_engine) {
+            log(QStringLiteral("riparto: le loro note sono sul server, ora salgono gli allegati che le aspettavano"));
+            m_syncRerunQueued = true;
+            m_fullRerunQueued = true;
+        }
         if (m_syncRerunQueued && m_engine) {
             log(QStringLiteral("riparto: qualcuno ha chiesto un giro mentre questo era in corso"));
             kind = m_fullRerunQueued ? PassKind::full : PassKind::notice;
@@ -846,6 +889,14 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
     m_fullRerunQueued = false;
     if (passForNewEngine)
         co_await syncNow();
+}
+
+QSet<QString> SyncEngine::queuedNames(const CloudEngine &engine)
+{
+    QSet<QString> names;
+    for (const PendingRecordZoneChange &change : engine.state().pendingRecordZoneChanges())
+        names.insert(change.id.name);
+    return names;
 }
 
 // Sending: the batches of the pending queue.

@@ -149,9 +149,12 @@ public:
     void apply(const SyncRecord &record);
     Applied applyMeeting(const SyncRecord &record);
     void applyDeletion(const QString &recordName);
-    // Copies a downloaded file over `to` through ".<uuid>.part" and a rename; `to` must be a
+    // Copies a downloaded file over `to` through ".sync-parts/.<uuid>.part" and a rename; `to` must be a
     // regular file or absent. True when `to` now holds the copy.
     [[nodiscard]] bool writeAtomically(const QString &from, const QString &to, const QString &what);
+    // ".sync-parts" in the storage root, where those copies are made; emptied at every pass.
+    [[nodiscard]] static QString partsFolder();
+    void removeStaleParts();
     // "syncRecordsToRetry": records whose applying failed, fetched again by the next pass.
     [[nodiscard]] QStringList recordsToRetry() const;
     void addRecordToRetry(const QString &recordName);
@@ -346,6 +349,8 @@ private:
     void setPendingCount(int count);
     void refreshPendingCount();
     void scheduleDeferredPass();
+    // The record names of the engine's queue.
+    [[nodiscard]] static QSet<QString> queuedNames(const CloudEngine &engine);
     void dropEngine();
 
     Defaults &m_defaults;
@@ -359,6 +364,11 @@ private:
     std::unique_ptr<SyncDamaged> m_damaged;
     std::unique_ptr<RecordVersions> m_versions;
     int m_refusedInPass = 0; // rows refused as the server's doing, in the pass under way
+    int m_heldBack = 0; // local changes the last scan held back over damaged rows
+    // Files the scan kept back until their meeting is on the server, and meetings the server
+    // confirmed in this pass: together, the pass goes round once more for the files.
+    bool m_filesWaitForNotes = false;
+    bool m_notesSentInPass = false;
 
     Status m_status = Status::off;
     QString m_failureMessage;
@@ -375,6 +385,9 @@ private:
     int m_fetchedInPass = 0; // records and deletions the pass's fetch delivered
     QSet<QString> m_failedAttachments;
     QSet<QString> m_failedAudio;
+    // Files the server refused for want of room: tried again by every pass, which costs one chunk
+    // while there is still none.
+    QSet<QString> m_heldForRoom;
     std::chrono::steady_clock::time_point m_lastAudioRetry;
     std::shared_ptr<CloudEngine> m_engine;
     // The engine's state as it waits for its commit (see keepState()).

@@ -684,6 +684,7 @@ void SyncEngine::scan()
                 state.remove(QList<PendingRecordZoneChange>{remove(recordName)});
                 m_deleteLogged.remove(recordName);
             } else {
+                m_filesWaitForNotes = true;
                 log(QStringLiteral("allegato %1/%2 rimandato: la sua nota non è ancora sul server")
                         .arg(meeting.id, listing.names.at(f)));
             }
@@ -718,6 +719,7 @@ void SyncEngine::scan()
                 state.remove(QList<PendingRecordZoneChange>{remove(recordName)});
                 m_deleteLogged.remove(recordName);
             } else {
+                m_filesWaitForNotes = true;
                 log(QStringLiteral("audio di %1 rimandato: la sua nota non è ancora sul server").arg(meeting.id));
             }
         }
@@ -795,7 +797,7 @@ void SyncEngine::scan()
             if (existingDirIn(root, name))
                 continue;
             pending.append(remove(name));
-            log(QStringLiteral("cancellazione da propagare: la nota %1 non c'è più su questo Mac").arg(name));
+            log(QStringLiteral("cancellazione da propagare: la nota %1 non c'è più su questo computer").arg(name));
         }
         // The files found, by record name: their meeting and name.
         QHash<QString, std::pair<const QString *, const QString *>> attachmentsSeen;
@@ -898,10 +900,11 @@ void SyncEngine::scan()
 
     // A record whose copy on the server is damaged waits for the user's choice.
     const QMap<QString, qint64> damaged = SyncDamaged(m_defaults).all();
+    m_heldBack = 0;
     if (!damaged.isEmpty())
-        pending.removeIf([&](const PendingRecordZoneChange &change) {
+        m_heldBack = int(pending.removeIf([&](const PendingRecordZoneChange &change) {
             return change.kind == PendingRecordZoneChange::Kind::saveRecord && damaged.contains(change.id.name);
-        });
+        }));
     if (!pending.isEmpty()) {
         log(QStringLiteral("in coda %1 record da caricare").arg(pending.size()));
         state.add(pending);

@@ -32,6 +32,8 @@ public:
     int fetches = 0; // one for every fetch of changes: the passes that ran
     std::function<void()> beforeModify; // runs once the records of a save are built and sealed
     QList<int> accountStatuses; // the statuses the next account checks answer, in turn
+    // A server that lists what it likes: each page of changes as it goes to the engine.
+    std::function<void(ZonePage &)> alterPage;
 
     Result<AccountStatus> accountStatus() override
     {
@@ -45,7 +47,10 @@ public:
     Result<void> deleteZone(QByteArray zone) override { return m_inner.deleteZone(zone); }
     Result<ZonePage> zoneChanges(QByteArray zone, qint64 token, int limit) override
     {
-        return m_inner.zoneChanges(zone, token, limit);
+        auto page = co_await m_inner.zoneChanges(zone, token, limit);
+        if (page && alterPage)
+            alterPage(*page);
+        co_return page;
     }
     Result<std::optional<SealedRow>> fetchRow(QByteArray zone, QByteArray rid) override
     {

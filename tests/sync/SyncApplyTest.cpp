@@ -652,6 +652,24 @@ TEST_F(SyncApplyTest, ABlockedMoveIsLoggedOnceUntilAMoveSucceeds)
     EXPECT_EQ(count(takeLog(), u"⚠️ cestino "_qs + kID + u": non sposto, «"_qs), 1);
 }
 
+TEST_F(SyncApplyTest, ACopyIntoPlaceLeavesNothingInTheMeetingFolderAndThePassEmptiesWhatAKillLeft)
+{
+    const QString folder = meeting(kID, {{u"notes.md"_qs, "n"}});
+    const QString root = Storage::recordingsDirectory();
+    const QString parts = root + u'/' + SyncEngine::partsFolder();
+    // What a process ended in the middle of a copy left behind.
+    writeFile(parts + u"/.0f1e2d3c-0000-4000-8000-000000000000.part"_qs, "mezza copia");
+    ASSERT_TRUE(engine().writeAtomically(download("trascrizione").path, folder + u"/transcript.txt"_qs, kID));
+    EXPECT_EQ(readFile(folder + u"/transcript.txt"_qs), "trascrizione");
+    EXPECT_TRUE(QDir(folder).entryList({u".*.part"_qs}, QDir::Hidden | QDir::Files).isEmpty());
+    engine().removeStaleParts();
+    EXPECT_FALSE(QFileInfo::exists(parts));
+    // The next copy makes its folder again.
+    ASSERT_TRUE(engine().writeAtomically(download("di nuovo").path, folder + u"/transcript.txt"_qs, kID));
+    EXPECT_EQ(readFile(folder + u"/transcript.txt"_qs), "di nuovo");
+    EXPECT_TRUE(QDir(parts).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(SyncApplyTest, TheNotebookFollowsItsFlag)
 {
     struct Case {

@@ -158,7 +158,6 @@ TEST_F(SyncDownloadsTest, RetriedDownloadsLandOrLeaveTheList)
 
 TEST_F(SyncDownloadsTest, AFullServerHoldsBackQueuedAudioOnly)
 {
-    Defaults::shared().set(u"syncAudio"_qs, true);
     const QStringList meetings{u"2026-03-04_09-00-00"_qs, u"2026-03-04_10-00-00"_qs, u"2026-03-04_11-00-00"_qs};
     QStringList audioNames;
     for (const QString &id : meetings) {
@@ -177,6 +176,8 @@ TEST_F(SyncDownloadsTest, AFullServerHoldsBackQueuedAudioOnly)
         return m_engine->records()->record(id.name);
     });
     startQuietly(engine);
+    // Audio sync switched on once the meetings are on the server: their audio is still to go.
+    Defaults::shared().set(u"syncAudio"_qs, true);
     ASSERT_EQ(admin(u"UPDATE norvane.accounts SET quota_bytes = used_bytes WHERE id = %1"_qs), QString());
     queue(engine, audioNames + QStringList{u"nota-1"_qs, u"nota-2"_qs});
 
@@ -200,7 +201,7 @@ TEST_F(SyncDownloadsTest, AFullServerHoldsBackQueuedAudioOnly)
     takeLog();
     EXPECT_TRUE(engine.dropQueuedAudio());
     EXPECT_EQ(takeLog(),
-        QStringList{u"spazio iCloud esaurito: tolgo 2 audio dalla coda — le note continuano a salire"_qs});
+        QStringList{u"spazio sul server esaurito: tolgo 2 audio dalla coda — le note continuano a salire"_qs});
     EXPECT_EQ(pendingNames(), (QStringList{u"nota-1"_qs, u"nota-2"_qs, SyncAudioID::recordName(kLater)}))
         << "a queued deletion stays";
     EXPECT_EQ(engine.failedAudio(), (QSet<QString>{audioNames.first(), stranger}));

@@ -122,7 +122,8 @@ TEST_F(SyncEngineTest, StartKeepsToItsGuards)
     SyncEngine bare(Defaults::shared(), m_clock, &m_timers);
     Defaults::shared().set(u"syncEnabled"_qs, true);
     run(bare.start());
-    EXPECT_EQ(takeLog(), QStringList{u"motore NON avviato: profilo di firma assente nel bundle"_qs});
+    EXPECT_EQ(takeLog(),
+        QStringList{u"motore NON avviato: nessun server di sincronizzazione configurato in questa build"_qs});
     EXPECT_FALSE(bare.engine());
 
     // A development build syncs only a marked folder; a path holding "$" is printed so that
@@ -146,13 +147,16 @@ TEST_F(SyncEngineTest, StartKeepsToItsGuards)
     // No root key on this computer is "stato 3"; a server that does not answer "sconosciuto".
     launch().setBackend(m_faulty.get(), [] { return std::optional<Keyring>(); });
     run(m_engine->start());
-    EXPECT_EQ(takeLog(), QStringList{u"motore NON avviato: account iCloud non disponibile (stato 3)"_qs});
+    EXPECT_EQ(takeLog(),
+        QStringList{u"motore NON avviato: account sul server di sincronizzazione non disponibile (stato 3)"_qs});
     QMap<QString, QString> closed = SyncTestServer::shared().options(m_account);
     closed.insert(u"port"_qs, u"1"_qs);
     PgCloudDatabase nowhere({.options = closed, .password = m_account.password});
     launch().setBackend(&nowhere, [this] { return std::optional<Keyring>(Keyring(1, m_root)); });
     run(m_engine->start());
-    EXPECT_EQ(takeLog(), QStringList{u"motore NON avviato: account iCloud non disponibile (stato sconosciuto)"_qs});
+    EXPECT_EQ(takeLog(),
+        QStringList{
+            u"motore NON avviato: account sul server di sincronizzazione non disponibile (stato sconosciuto)"_qs});
     EXPECT_EQ(m_engine->status(), SyncEngine::Status::off);
 }
 
@@ -281,8 +285,7 @@ TEST_F(SyncEngineTest, FailedSendsAreRetriedAndFailuresKeepTheirTexts)
     run(engine.syncNow());
     QStringList lines = takeLog();
     for (int attempt = 2; attempt <= 5; ++attempt)
-        EXPECT_TRUE(lines.contains(
-            u"collisione concorrente: fuso il contenuto del server, re-invio (tentativo %1)"_qs.arg(attempt)));
+        EXPECT_TRUE(lines.contains(u"collegamento interrotto: riprovo l'invio (tentativo %1)"_qs.arg(attempt)));
     EXPECT_EQ(engine.lastSyncedAt(), m_clock.now());
     EXPECT_EQ(engine.status(), SyncEngine::Status::idle);
 

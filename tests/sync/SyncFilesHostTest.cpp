@@ -99,3 +99,17 @@ TEST_F(SyncFilesHostTest, FilesOfOneNameOnBothAndTheAudioReachBothComputers)
     EXPECT_EQ(b().tree().join(u'\n'), treeB);
     EXPECT_EQ(b().cat(kID + u"/notes.md"_qs), merged);
 }
+
+TEST_F(SyncFilesHostTest, AMeetingsFilesGoInThePassThatSendsItsNote)
+{
+    // As after a start that finds a meeting the server never had, its files beside it.
+    a().run(u"write "_qs + kID + u"/notes.md # Riunione\\n"_qs);
+    a().run(u"write "_qs + kID + u"/attachments/lucidi.pdf lucidi"_qs);
+    a().run(u"write "_qs + kID + u"/audio.m4a registrazione"_qs);
+    a().run(u"reload"_qs);
+    a().run(u"pass"_qs);
+    b().run(u"pass"_qs);
+    EXPECT_EQ(b().cat(kID + u"/notes.md"_qs), u"# Riunione\n"_qs);
+    EXPECT_EQ(b().cat(kID + u"/attachments/lucidi.pdf"_qs), u"lucidi"_qs) << qPrintable(a().log().join(u'\n'));
+    EXPECT_EQ(b().cat(kID + u"/audio.m4a"_qs), u"registrazione"_qs);
+}

@@ -35,6 +35,10 @@ public:
         qint64 seq = 0;
     };
 
+    // No sealed record or proof is larger: a row whose bytes are is left on the server, and only
+    // its size comes.
+    static constexpr qint64 maxRecordBytes = 32LL * 1024 * 1024;
+
     // A record as the server keeps it; a tombstone has no payload, and the sealed proof of its
     // deletion when the computer that deleted it wrote one.
     struct SealedRow {
@@ -45,6 +49,8 @@ public:
         QString modifiedBy;
         std::optional<QByteArray> payload;
         std::optional<QByteArray> proof;
+        // The size of a payload or proof over maxRecordBytes, which did not come; 0 for none.
+        qint64 oversize = 0;
 
         friend bool operator==(const SealedRow &, const SealedRow &) = default;
     };
