@@ -12,6 +12,8 @@
 //   queue NAME TEXT           queues a Meeting record NAME whose notes are TEXT, built as
 //                             written rather than from the library
 //   pass                      runs one pass to its end
+//   fetch / send              the engine's fetch, or its send of what is queued, alone: two
+//                             computers that fetched the same row before either sent
 //   status                    prints "status <n> pending <n>"
 //   root                      prints "root <storage root>"
 //   write PATH TEXT           writes a file, making its folders
@@ -238,6 +240,14 @@ struct Host {
                 QList<PendingRecordZoneChange>{PendingRecordZoneChange::save({.name = first})});
         } else if (verb == u"pass") {
             QCoro::waitFor(engine.syncNow());
+        } else if (verb == u"fetch" || verb == u"send") {
+            if (!engine.engine())
+                return QStringLiteral("error no engine");
+            if (verb == u"fetch")
+                (void)QCoro::waitFor(engine.engine()->fetchChanges());
+            else
+                (void)QCoro::waitFor(engine.engine()->sendChanges());
+            engine.settleState();
         } else if (verb == u"status") {
             reply(QStringLiteral("status %1 pending %2").arg(int(engine.status())).arg(engine.pendingCount()));
         } else if (verb == u"root") {

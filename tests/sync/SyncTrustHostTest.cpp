@@ -403,3 +403,30 @@ TEST_F(SyncTrustHostTest, AFileHeldByTheQuotaGoesOnceTheQuotaIsRaised)
     b().run(u"pass"_qs);
     EXPECT_EQ(b().cat(kID + u"/attachments/grande.txt"_qs), big) << qPrintable(a().log().join(u'\n'));
 }
+
+TEST_F(SyncTrustHostTest, AnOlderVersionRefusedOnBothComputersEndsInOnePassOnEach)
+{
+    a().run(u"write "_qs + kID + u"/transcript.txt parole dette\\n"_qs);
+    shared(kID, u"# Riunione\\nprima versione\\n"_qs);
+    const QString older = value(u"SELECT encode(payload, 'hex') FROM norvane.records WHERE %1"_qs.arg(row(kID)));
+    a().run(u"notes "_qs + kID + u" # Riunione\\nseconda versione\\n"_qs);
+    a().run(u"pass"_qs);
+    b().run(u"pass"_qs);
+    ASSERT_EQ(rewrite(kID, u"payload = decode('%1', 'hex')"_qs.arg(older)), QString());
+    // Both fetch it before either sends and refuse it; A's copy goes first, and B's meets it, which
+    // comes back with its transcript.
+    b().run(u"fetch"_qs);
+    a().run(u"pass"_qs);
+    b().run(u"send"_qs);
+    ASSERT_TRUE(logged(b(), u"il server aveva una versione più nuova"_qs));
+    EXPECT_EQ(message(b()),
+        u"Il server ha proposto 1 modifica che nessun tuo computer ha fatto: l'ho rifiutata e ho "
+        u"rimandato la copia di questo computer."_qs);
+    b().run(u"pass"_qs);
+    for (const QString &line : {u"file non scaricato"_qs, u"scrittura locale non riuscita"_qs, u"giro interrotto"_qs})
+        EXPECT_FALSE(logged(b(), line)) << qPrintable(line) << "\n" << qPrintable(b().log().join(u'\n'));
+    for (SyncComputer *computer : {&a(), &b()}) {
+        EXPECT_EQ(computer->cat(kID + u"/notes.md"_qs), u"# Riunione\nseconda versione\n"_qs);
+        EXPECT_EQ(computer->cat(kID + u"/transcript.txt"_qs), u"parole dette\n"_qs);
+    }
+}
