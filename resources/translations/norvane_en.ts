@@ -4419,6 +4419,34 @@
         <source>questo utente non può usare la sincronizzazione sul server</source>
         <translation>this user may not use sync on the server</translation>
     </message>
+    <message>
+        <source>il database «%1» non esiste sul server: crealo come dice il README, o correggi dbname nella connessione</source>
+        <translation>the database «%1» does not exist on the server: create it as the README says, or correct dbname in the connection</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: coppie chiave=valore separate da spazi, senza password.</source>
+        <translation>Invalid connection: key=value pairs separated by spaces, without a password.</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: contiene un carattere nullo.</source>
+        <translation>Invalid connection: it holds a null character.</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: la password non va scritta qui, Norvane la chiede a parte.</source>
+        <translation>Invalid connection: the password does not go here, Norvane asks for it separately.</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: «passfile» non si usa, Norvane chiede la password a parte e la tiene nel portachiavi.</source>
+        <translation>Invalid connection: «passfile» is not used, Norvane asks for the password separately and keeps it in the keyring.</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: «options» cambierebbe le impostazioni del server per la sincronizzazione, toglilo.</source>
+        <translation>Invalid connection: «options» would change the server's settings for sync, remove it.</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: «%1» non è una chiave di connessione di PostgreSQL.</source>
+        <translation>Invalid connection: «%1» is not a PostgreSQL connection key.</translation>
+    </message>
 </context>
 <context>
     <name>PlayerBar</name>
@@ -6354,12 +6382,6 @@
         <translation>Connection (for example: host=db.example.com port=5432 dbname=norvane user=me)</translation>
     </message>
     <message>
-        <source>Connessione non valida: coppie chiave=valore separate da spazi, senza password.
-</source>
-        <translation>Invalid connection: key=value pairs separated by spaces, without a password.
-</translation>
-    </message>
-    <message>
         <source>Password del server: </source>
         <translation>Server password: </translation>
     </message>
@@ -6376,10 +6398,6 @@
     <message>
         <source>Questa versione di Norvane non sa sincronizzare.</source>
         <translation>This version of Norvane cannot sync.</translation>
-    </message>
-    <message>
-        <source>Connessione non valida: coppie chiave=valore separate da spazi, senza password.</source>
-        <translation>Invalid connection: key=value pairs separated by spaces, without a password.</translation>
     </message>
     <message>
         <source>La frase segreta deve avere almeno 8 caratteri.</source>
