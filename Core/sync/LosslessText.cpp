@@ -14,9 +14,9 @@ bool isSurrogateAt(const unsigned char *bytes, qsizetype size, qsizetype i)
 
 } // namespace
 
-bool LosslessText::hasLoneSurrogate(QStringView text)
+qsizetype LosslessText::nextLoneSurrogate(QStringView text, qsizetype from)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = from; i < text.size(); ++i) {
         const char16_t unit = text.at(i).unicode();
         if (!QChar::isSurrogate(unit))
             continue;
@@ -24,31 +24,31 @@ bool LosslessText::hasLoneSurrogate(QStringView text)
             ++i;
             continue;
         }
-        return true;
+        return i;
     }
-    return false;
+    return -1;
+}
+
+bool LosslessText::hasLoneSurrogate(QStringView text)
+{
+    return nextLoneSurrogate(text) >= 0;
 }
 
 QByteArray LosslessText::toBytes(QStringView text)
 {
-    if (!hasLoneSurrogate(text))
+    qsizetype at = nextLoneSurrogate(text);
+    if (at < 0)
         return text.toUtf8();
     QByteArray out;
     out.reserve(text.size() * 3);
     qsizetype run = 0; // start of the part without a lone surrogate
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text.at(i).unicode();
-        if (!QChar::isSurrogate(unit))
-            continue;
-        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            ++i;
-            continue;
-        }
-        out.append(text.mid(run, i - run).toUtf8());
+    for (; at >= 0; at = nextLoneSurrogate(text, run)) {
+        const char16_t unit = text.at(at).unicode();
+        out.append(text.mid(run, at - run).toUtf8());
         out.append(char(kSurrogateLead));
         out.append(char(0x80 | ((unit >> 6) & 0x3f)));
         out.append(char(0x80 | (unit & 0x3f)));
-        run = i + 1;
+        run = at + 1;
     }
     out.append(text.mid(run).toUtf8());
     return out;

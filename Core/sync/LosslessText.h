@@ -10,6 +10,8 @@
 // wrote reads as it was; UTF-8 made of such bytes never comes from anywhere else.
 namespace LosslessText {
 
+// The position of the first lone surrogate at `from` or after it; -1 for none.
+[[nodiscard]] qsizetype nextLoneSurrogate(QStringView text, qsizetype from = 0);
 [[nodiscard]] bool hasLoneSurrogate(QStringView text);
 [[nodiscard]] QByteArray toBytes(QStringView text);
 [[nodiscard]] QString fromBytes(const char *bytes, qsizetype size);

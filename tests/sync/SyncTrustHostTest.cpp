@@ -49,6 +49,19 @@ protected:
         b().run(u"pass"_qs);
         ASSERT_EQ(b().cat(id + u"/notes.md"_qs), QString(notes).replace(u"\\n"_qs, u"\n"_qs));
     }
+    // A meeting shared with `first`, then edited on A to `second` and received by B: the payload
+    // of its first version, sealed by A itself, as hex.
+    QString olderAfterAnEdit(const QString &first, const QString &second)
+    {
+        shared(kID, first);
+        const QString older = value(u"SELECT encode(payload, 'hex') FROM norvane.records WHERE %1"_qs.arg(row(kID)));
+        EXPECT_FALSE(older.isEmpty());
+        a().run(u"notes "_qs + kID + u" "_qs + second);
+        a().run(u"pass"_qs);
+        b().run(u"pass"_qs);
+        EXPECT_EQ(b().cat(kID + u"/notes.md"_qs), QString(second).replace(u"\\n"_qs, u"\n"_qs));
+        return older;
+    }
     // The server's id of a record, as the account's computers make it.
     QString rid(const QString &name) const
     {
@@ -133,13 +146,8 @@ TEST_F(SyncTrustHostTest, ATombstoneWithoutProofDeletesNothingAndTheMeetingIsSen
 
 TEST_F(SyncTrustHostTest, AnOlderPayloadPutBackIsRefusedAndTheNewerNoteStays)
 {
-    shared(kID, u"# Riunione\\nprima versione\\n"_qs);
-    const QString older = value(u"SELECT encode(payload, 'hex') FROM norvane.records WHERE %1"_qs.arg(row(kID)));
-    ASSERT_FALSE(older.isEmpty());
-    a().run(u"notes "_qs + kID + u" # Riunione\\nseconda versione\\n"_qs);
-    a().run(u"pass"_qs);
-    b().run(u"pass"_qs);
-    ASSERT_EQ(b().cat(kID + u"/notes.md"_qs), u"# Riunione\nseconda versione\n"_qs);
+    const QString older
+        = olderAfterAnEdit(u"# Riunione\\nprima versione\\n"_qs, u"# Riunione\\nseconda versione\\n"_qs);
 
     // The genuine older version, sealed by A itself, goes back in the row.
     ASSERT_EQ(rewrite(kID, u"payload = decode('%1', 'hex')"_qs.arg(older)), QString());
@@ -284,13 +292,8 @@ TEST_F(SyncTrustHostTest, AudioOverTheQuotaIsHeldWhileTheNoteTravels)
 
 TEST_F(SyncTrustHostTest, AComputerThatJoinsAfterAnOlderVersionWasPutBackLosesNoLineAnywhere)
 {
-    shared(kID, u"# Riunione\\nDecisione importante v1\\n"_qs);
-    const QString older = value(u"SELECT encode(payload, 'hex') FROM norvane.records WHERE %1"_qs.arg(row(kID)));
-    ASSERT_FALSE(older.isEmpty());
-    a().run(u"notes "_qs + kID + u" # Riunione\\nDecisione importante v2\\nW1\\n"_qs);
-    a().run(u"pass"_qs);
-    b().run(u"pass"_qs);
-    ASSERT_EQ(b().cat(kID + u"/notes.md"_qs), u"# Riunione\nDecisione importante v2\nW1\n"_qs);
+    const QString older = olderAfterAnEdit(u"# Riunione\\nDecisione importante v1\\n"_qs,
+        u"# Riunione\\nDecisione importante v2\\nW1\\n"_qs);
 
     // The administrator puts A's own older version back, with no notice; a new computer joins
     // and takes it, having seen nothing newer, and its user adds a line.
@@ -407,11 +410,8 @@ TEST_F(SyncTrustHostTest, AFileHeldByTheQuotaGoesOnceTheQuotaIsRaised)
 TEST_F(SyncTrustHostTest, AnOlderVersionRefusedOnBothComputersEndsInOnePassOnEach)
 {
     a().run(u"write "_qs + kID + u"/transcript.txt parole dette\\n"_qs);
-    shared(kID, u"# Riunione\\nprima versione\\n"_qs);
-    const QString older = value(u"SELECT encode(payload, 'hex') FROM norvane.records WHERE %1"_qs.arg(row(kID)));
-    a().run(u"notes "_qs + kID + u" # Riunione\\nseconda versione\\n"_qs);
-    a().run(u"pass"_qs);
-    b().run(u"pass"_qs);
+    const QString older
+        = olderAfterAnEdit(u"# Riunione\\nprima versione\\n"_qs, u"# Riunione\\nseconda versione\\n"_qs);
     ASSERT_EQ(rewrite(kID, u"payload = decode('%1', 'hex')"_qs.arg(older)), QString());
     // Both fetch it before either sends and refuse it; A's copy goes first, and B's meets it, which
     // comes back with its transcript.

@@ -398,27 +398,18 @@ void appendEscapedUtf8(QByteArray &out, const QByteArray &utf8)
 // A lone surrogate, which has no UTF-8, goes as its escape: the name reads back as it was.
 void appendEscaped(QByteArray &out, QStringView text)
 {
-    if (!LosslessText::hasLoneSurrogate(text)) {
-        appendEscapedUtf8(out, text.toUtf8());
-        return;
-    }
     static const char hex[] = "0123456789abcdef";
     qsizetype run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text.at(i).unicode();
-        if (!QChar::isSurrogate(unit))
-            continue;
-        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            ++i;
-            continue;
-        }
-        appendEscapedUtf8(out, text.mid(run, i - run).toUtf8());
+    for (qsizetype at = LosslessText::nextLoneSurrogate(text); at >= 0;
+         at = LosslessText::nextLoneSurrogate(text, run)) {
+        const char16_t unit = text.at(at).unicode();
+        appendEscapedUtf8(out, text.mid(run, at - run).toUtf8());
         out.append("\\u");
         for (int shift = 12; shift >= 0; shift -= 4)
             out.append(hex[(unit >> shift) & 0xf]);
-        run = i + 1;
+        run = at + 1;
     }
-    appendEscapedUtf8(out, text.mid(run).toUtf8());
+    appendEscapedUtf8(out, run == 0 ? text.toUtf8() : text.mid(run).toUtf8());
 }
 
 void appendString(QByteArray &out, QStringView text)
