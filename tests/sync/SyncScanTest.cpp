@@ -6,6 +6,8 @@
 #include "Core/sync/SyncBases.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncTranscriptIndex.h"
+#include "platform/crypto/Crypto.h"
 #include "tests/sync/SyncOutboundFixture.h"
 
 #include <QDir>
@@ -450,6 +452,32 @@ TEST_F(SyncScanTest, AnEditIsSeenWhateverItsStamp)
         confirm(kA);
         EXPECT_FALSE(m_engine->localDiffers(kA, folder));
     }
+}
+
+TEST_F(SyncScanTest, ATranscriptWhoseTimeAloneMovedIsNoChange)
+{
+    launch();
+    meeting(kA, u"prima"_qs);
+    const QString folder = root() + u"/"_qs + kA;
+    const QString path = folder + u"/transcript.txt"_qs;
+    writeFile(path, "parole dette");
+    confirm(kA);
+    SyncTranscriptIndex::setFiles(kA,
+        {{u"transcript.txt"_qs, SyncTranscriptIndex::entryOf(path, Crypto::sha256("parole dette"))}});
+    ASSERT_FALSE(m_engine->localDiffersOnDisk(kA, folder));
+    // A day later by the times the disk reports (a clock, a time zone that moved them).
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {
+    };
+    ASSERT_EQ(::stat(name.constData(), &before), 0);
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_sec += 86'400;
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    EXPECT_FALSE(m_engine->localDiffersOnDisk(kA, folder));
+    // Other bytes of the same size at that time are an edit.
+    writeFile(path, "parole DETTE");
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    EXPECT_TRUE(m_engine->localDiffersOnDisk(kA, folder));
 }
 
 TEST_F(SyncScanTest, SameContentReadsBothFilesWhole)
