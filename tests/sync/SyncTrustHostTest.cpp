@@ -430,3 +430,17 @@ TEST_F(SyncTrustHostTest, AnOlderVersionRefusedOnBothComputersEndsInOnePassOnEac
         EXPECT_EQ(computer->cat(kID + u"/transcript.txt"_qs), u"parole dette\n"_qs);
     }
 }
+
+TEST_F(SyncTrustHostTest, ARowLargerThanARecordStaysOnTheServerAndIsHeldBack)
+{
+    shared(kOther, u"altra\\n"_qs);
+    shared(kID, u"# Riunione\\nriga\\n"_qs);
+    // One byte over what a record may be: never transferred, so it costs this computer nothing.
+    ASSERT_EQ(rewrite(kID, u"payload = convert_to(repeat('a', %1), 'UTF8')"_qs.arg(CloudDatabase::maxRecordBytes + 1)),
+        QString());
+    b().run(u"pass"_qs);
+    EXPECT_EQ(damaged(b()), QStringList{kID});
+    EXPECT_EQ(message(b()), u"1 nota non si può sincronizzare: la copia sul server è danneggiata"_qs);
+    EXPECT_EQ(b().cat(kID + u"/notes.md"_qs), u"# Riunione\nriga\n"_qs);
+    EXPECT_TRUE(logged(b(), u"oltre il limite di un record: lasciata sul server"_qs));
+}
