@@ -165,7 +165,6 @@ int NorvaneApp::run()
     AppCommands::shared().setHandlers({
         [this] { m_root->recorder().toggle(); },
         [this] { m_updates->checkManually(); },
-        [this] { showSettingsWindow(); },
         [](const QUrl &url) { QDesktopServices::openUrl(url); },
         [] { QCoreApplication::quit(); },
     });
@@ -269,15 +268,4 @@ void NorvaneApp::showMainWindow()
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->requestActivate();
-}
-
-void NorvaneApp::showSettingsWindow()
-{
-    if (!m_settingsWindow && m_engine)
-        m_settingsWindow = loadWindow(u"SettingsWindow.qml"_qs);
-    if (!m_settingsWindow)
-        return;
-    m_settingsWindow->show();
-    m_settingsWindow->raise();
-    m_settingsWindow->requestActivate();
 }
