@@ -1,3 +1,4 @@
+#include "Core/base/Defaults.h"
 #include "tests/ui/actions/ActionsFixture.h"
 #include "ui/actions/ActionRowModel.h"
 #include "ui/actions/PersonAvatar.h"
@@ -198,6 +199,10 @@ TEST_F(ActionRowTest, EditsItsActionThroughTheStore)
     EXPECT_TRUE(noteOf(id).contains(QStringLiteral("Uno 📅 2026-03-09 14:30")));
     row = rowFor(QStringLiteral("Uno"));
     EXPECT_EQ(row->dueText(), QStringLiteral("9 mar 14:30"));
+    // English chosen meanwhile speaks at the next start: the chip stays in the interface's language.
+    Defaults::shared().set(QStringLiteral("appLanguage"), QStringLiteral("en"));
+    EXPECT_EQ(row->dueText(), QStringLiteral("9 mar 14:30"));
+    Defaults::shared().remove(QStringLiteral("appLanguage"));
     row->setShowDate(true);
     row->commitDue(QVariant(), false);
     EXPECT_FALSE(noteOf(id).contains(QStringLiteral("📅")));
