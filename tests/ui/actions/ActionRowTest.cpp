@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <cmath>
+
 namespace {
 
 const QString id = QStringLiteral("2026-03-01_09-00-00");
@@ -134,6 +136,23 @@ TEST(ActionRowRules, GivesOneAvatarColourToEverySpellingOfAName)
     // Names whose folded sums agree modulo 8 share a colour: "ai" is 202, "j" 106 (both 2 modulo 8).
     EXPECT_EQ(personAvatarColor(QStringLiteral("ai")), personAvatarColor(QStringLiteral("J")));
     EXPECT_EQ(personAvatarColor(QStringLiteral("ia")), personAvatarColor(QStringLiteral("ai")));
+}
+
+// The initials read on every avatar colour: white where it stands out, near-black on the light
+// ones (white on yellow was 1.8 to 1).
+TEST(ActionRowRules, TheInitialsReadOnEveryAvatarColour)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    for (const FolderColor folder : allFolderColors()) {
+        const QColor avatar = color(folder);
+        const double a = luminance(avatar) + 0.05;
+        const double b = luminance(personInitialsColor(avatar)) + 0.05;
+        EXPECT_GE(std::max(a, b) / std::min(a, b), 3.0) << qPrintable(avatar.name());
+    }
+    EXPECT_EQ(personInitialsColor(color(FolderColor::Blu)), QColor(Qt::white));
 }
 
 TEST_F(ActionRowTest, ShowsTextProvenanceAndBadge)
