@@ -24,8 +24,9 @@ Dialog {
     header: Text {
         visible: text.length > 0
         topPadding: 16
-        leftPadding: 16
-        rightPadding: 16
+        // In line with the message under it.
+        leftPadding: dialog.leftPadding
+        rightPadding: dialog.rightPadding
         text: dialog.title
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

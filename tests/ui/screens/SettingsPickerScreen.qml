@@ -5,8 +5,6 @@ import Norvane.Settings
 SettingsView {
     id: screen
 
-    initialSection: "aspetto"
-
     function named(item, name) {
         if (item.objectName === name)
             return item
@@ -18,14 +16,19 @@ SettingsView {
         return null
     }
 
-    // The page is made after the first frame.
+    initialSection: "aspetto"
+
+    // The page is made after the first frame; the menu opens once the window shows, a few
+    // turns later.
     Timer {
+        property int turns: 0
+
         interval: 50
         repeat: true
         running: true
         onTriggered: {
             const picker = screen.named(screen, "languagePicker")
-            if (!picker)
+            if (!picker || ++turns < 6)
                 return
             running = false
             picker.clicked()
