@@ -1,8 +1,8 @@
 #include "app/NorvaneApp.h"
 
 #include "Core/ai/AIManager.h"
+#include "Core/base/DateText.h"
 #include "Core/base/Defaults.h"
-#include "Core/base/UiLanguage.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
@@ -121,14 +121,17 @@ int NorvaneApp::run()
 
     // The sources are Italian; English comes from the translation when the interface is English.
     // An Italian interface loads the Italian file, which holds the singulars of the counted texts.
+    // The dates are decided by the same language, here, once: a language chosen later speaks at
+    // the next start, texts and dates alike.
     StartupProbe::mark(u"translations"_qs);
+    const QString language = DateText::languageCode();
     m_translation = std::make_unique<QTranslator>();
-    if (m_translation->load(u":/i18n/norvane_"_qs + UiLanguage::resolvedCode() + u".qm"_qs))
+    if (m_translation->load(u":/i18n/norvane_"_qs + language + u".qm"_qs))
         installTranslator(m_translation.get());
 
     // Qt's own dialogs (print, files) speak the interface language too.
     m_qtTexts = std::make_unique<QTranslator>();
-    if (m_qtTexts->load(u"qt_"_qs + UiLanguage::resolvedCode(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (m_qtTexts->load(u"qt_"_qs + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(m_qtTexts.get());
 
     IconTable::installThemeFallback();
@@ -165,7 +168,6 @@ int NorvaneApp::run()
     AppCommands::shared().setHandlers({
         [this] { m_root->recorder().toggle(); },
         [this] { m_updates->checkManually(); },
-        [this] { showSettingsWindow(); },
         [](const QUrl &url) { QDesktopServices::openUrl(url); },
         [] { QCoreApplication::quit(); },
     });
@@ -269,15 +271,4 @@ void NorvaneApp::showMainWindow()
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->requestActivate();
-}
-
-void NorvaneApp::showSettingsWindow()
-{
-    if (!m_settingsWindow && m_engine)
-        m_settingsWindow = loadWindow(u"SettingsWindow.qml"_qs);
-    if (!m_settingsWindow)
-        return;
-    m_settingsWindow->show();
-    m_settingsWindow->raise();
-    m_settingsWindow->requestActivate();
 }

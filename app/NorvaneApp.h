@@ -38,7 +38,6 @@ public:
 
     // Shows and raises the main window, loading a new one when the last was destroyed.
     void showMainWindow();
-    void showSettingsWindow();
     // Starts the relaunch script and quits shortly after; when it cannot start, nothing happens.
     void relaunch();
     [[nodiscard]] QWindow *mainWindow() const;
@@ -62,5 +61,4 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<StartupProbe> m_probe; // the start-up benchmark's, when asked for
     QPointer<QWindow> m_mainWindow;
-    QPointer<QWindow> m_settingsWindow;
 };

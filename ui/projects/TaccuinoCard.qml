@@ -129,7 +129,7 @@ Rectangle {
 
                     Instantiator {
                         model: card.projects
-                        delegate: MenuItem {
+                        delegate: ThemedMenuItem {
                             required property string modelData
                             text: modelData
                             onTriggered: card.moveToProject(modelData)
@@ -141,7 +141,7 @@ Rectangle {
                         visible: card.projects.length > 0
                         height: visible ? implicitHeight : 0
                     }
-                    MenuItem {
+                    ThemedMenuItem {
                         text: qsTr("Nessun progetto (archivio)")
                         onTriggered: card.moveToArchive()
                     }

@@ -65,10 +65,6 @@ Column {
             onActivated: page.model.revealMigratedFrom()
         }
     }
-    FullDiskAccessBox {
-        visible: page.model.showsFullDiskBox
-        model: page.model
-    }
     SettingsNote {
         text: qsTr("Norvane gestisce da sé questa cartella. Le tue note restano file Markdown leggibili con qualsiasi editor: puoi portarle via quando vuoi con «Esporta tutte le note».")
     }

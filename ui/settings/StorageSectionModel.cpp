@@ -75,11 +75,6 @@ bool StorageSectionModel::showsMigratedNotice() const
     return !showsCloudCard() && Storage::migratedFrom().has_value();
 }
 
-bool StorageSectionModel::showsFullDiskBox() const
-{
-    return Storage::isUsingICloud() && !showsCloudCard();
-}
-
 void StorageSectionModel::refresh()
 {
     Q_EMIT foldersChanged();

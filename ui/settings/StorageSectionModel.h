@@ -23,7 +23,6 @@ class StorageSectionModel : public QObject
     Q_PROPERTY(QString cloudService READ cloudService NOTIFY foldersChanged)
     Q_PROPERTY(bool showsCloudCard READ showsCloudCard NOTIFY foldersChanged)
     Q_PROPERTY(bool showsMigratedNotice READ showsMigratedNotice NOTIFY foldersChanged)
-    Q_PROPERTY(bool showsFullDiskBox READ showsFullDiskBox NOTIFY foldersChanged)
     Q_PROPERTY(bool keepAudio READ keepAudio WRITE setKeepAudio NOTIFY keepAudioChanged)
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportingChanged)
     Q_PROPERTY(QString importNote READ importNote NOTIFY importNoteChanged)
@@ -34,7 +33,6 @@ public:
     [[nodiscard]] QString cloudService() const;
     [[nodiscard]] bool showsCloudCard() const;
     [[nodiscard]] bool showsMigratedNotice() const;
-    [[nodiscard]] bool showsFullDiskBox() const;
     // Reads the folders again (after a move of the notes).
     Q_INVOKABLE void refresh();
 
@@ -48,8 +46,6 @@ public:
     QCoro::Task<> exportNotes();
     // The previous notes folder, selected in the file manager.
     Q_INVOKABLE void revealMigratedFrom();
-    // The privacy pane for full disk access: this desktop has none, so nothing opens.
-    Q_INVOKABLE void openFullDiskAccess() { }
 
     Q_INVOKABLE void exportPrefs(bool includeKeys);
     // Whether a backup was read and applied.

@@ -10,6 +10,9 @@ WheelHandler {
     property Flickable flickable
     readonly property real notch: Qt.styleHints.wheelScrollLines * 20
 
+    // After each move the wheel made.
+    signal scrolled()
+
     target: null
     acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
     onWheel: (event) => {
@@ -22,5 +25,6 @@ WheelHandler {
         const top = f.originY - f.topMargin
         const bottom = Math.max(top, f.originY + f.contentHeight + f.bottomMargin - f.height)
         f.contentY = Math.max(top, Math.min(bottom, f.contentY - step))
+        wheel.scrolled()
     }
 }

@@ -65,26 +65,26 @@ T.Button {
         id: menu
         objectName: "textExportMenu"
 
-        MenuItem {
+        ThemedMenuItem {
             objectName: "exportMarkdownItem"
             text: qsTr("Markdown (.md)")
             icon.name: Icons.name("arrow.down.doc")
             onTriggered: exports.exportMarkdown()
         }
-        MenuItem {
+        ThemedMenuItem {
             objectName: "exportPdfItem"
             text: qsTr("PDF")
             icon.name: Icons.name("doc.richtext")
             onTriggered: exports.exportPdf()
         }
-        MenuItem {
+        ThemedMenuItem {
             objectName: "exportWordItem"
             text: qsTr("Word (.rtf)")
             icon.name: Icons.name("doc.text")
             onTriggered: exports.exportWord()
         }
         MenuSeparator {}
-        MenuItem {
+        ThemedMenuItem {
             objectName: "copyTextItem"
             text: qsTr("Copia testo")
             icon.name: Icons.name("doc.on.doc")

@@ -4,8 +4,11 @@ import Norvane.Theme
 
 // A menu in the theme's colours: the stock one keeps the style's light palette in a dark
 // appearance, whatever its window says. The text colour is set per state: one colour for all
-// of them would draw a disabled item as an enabled one.
+// of them would draw a disabled item as an enabled one. Its items are ThemedMenuItems, which
+// follow a change of appearance; the delegate makes the items of actions and submenus so.
 Menu {
+    delegate: ThemedMenuItem {}
+
     palette.window: ThemeManager.card
     palette.active.windowText: ThemeManager.ink
     palette.inactive.windowText: ThemeManager.ink

@@ -17,7 +17,9 @@ class QQuickWindow;
 // modal widget dialog (print) is dismissed, and the desktop opens no address.
 // Each text field the view shows, or a press brings up, is clicked and typed into, and must
 // take the text (then it is erased again); the pointer goes over each row of each list, and the
-// controls that hovering shows must lie on that row. What does not is told by problems().
+// controls that hovering shows must lie on that row. Each popup a press opens has its texts
+// read against what lies behind them, light and dark, and a menu of choices must mark the
+// chosen item alone. What does not is told by problems().
 class ControlPresser : public QObject
 {
     Q_OBJECT
@@ -57,6 +59,11 @@ private:
     // Presses the chain again; `beforeLast` gets the popups' controls before its last press.
     bool replay(const Chain &chain, QList<QQuickItem *> &beforeLast);
     void press(QQuickItem *control);
+    // Each menu of choices among the popups a press opened marks one item, the chosen one.
+    void checkChoices(const QList<QQuickItem *> &popups, const QString &where);
+    // Every text of those popups reads against what lies behind it, in the appearance shown and
+    // in the other one.
+    void checkContrast(const QList<QQuickItem *> &popups, const QString &where);
     void closeAll();
     // Every text field shown that was not typed into yet: clicked, typed into, then erased.
     void typeIntoNewFields(const QString &where);

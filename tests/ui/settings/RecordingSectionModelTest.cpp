@@ -70,6 +70,10 @@ TEST_F(RecordingSectionModelTest, EveryAbsentKeyReadsAsItsDefault)
             u"Deutsch"_qs,
             u"Português"_qs}));
     EXPECT_TRUE(section->autoInstallUpdates());
+    // A build without the key of its updates installs none: its switch is not offered.
+    EXPECT_FALSE(RecordingSectionModel::selfUpdating());
+    (void)Defaults::shared().set(u"updatePublicKey"_qs, u"a2V5"_qs);
+    EXPECT_TRUE(RecordingSectionModel::selfUpdating());
     EXPECT_FALSE(section->loginOn());
     EXPECT_EQ(section->excludedApps()->rowCount(), 0);
 

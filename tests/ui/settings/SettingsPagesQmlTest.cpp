@@ -182,6 +182,8 @@ TEST_F(SettingsPagesQmlTest, TheAIPageStoresAKeyListsTheModelsAndRemovesIt)
 
 TEST_F(SettingsPagesQmlTest, TheRecordingPageSwitchesPermissionsLoginAndIgnoredApps)
 {
+    // A build that updates itself, so that its switch shows.
+    (void)Defaults::shared().set(u"updatePublicKey"_qs, u"a2V5"_qs);
     SettingsViewModel *settings = open(u"registrazione"_qs, QSize(900, 1800));
     ASSERT_TRUE(settings);
     RecordingSectionModel *model = settings->recording();
