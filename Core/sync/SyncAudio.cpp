@@ -78,7 +78,10 @@ SyncEngine::Applied SyncEngine::applyAudio(const SyncRecord &record)
     }
     const qint64 size = SyncFiles::fileSize(target);
     SyncAudioIndex::set(recordName,
-        SyncAudioIndex::Entry{.meeting = *meeting, .size = size, .mtime = SyncFiles::fileMTime(target)});
+        SyncAudioIndex::Entry{.meeting = *meeting,
+            .size = size,
+            .mtime = SyncFiles::fileMTime(target),
+            .sha256 = file->sha256});
     log(QStringLiteral("audio ricevuto: ") + *meeting + QStringLiteral(" (") + QString::number(size)
         + QStringLiteral(" byte)"));
     return Applied::applied;

@@ -425,6 +425,19 @@ private:
     // its old tag and no local text goes over a newer server version. One place to flip.
     [[nodiscard]] static bool hasApplier(const QString &type);
     void scan();
+    // A file whose time alone moved since it was synchronised, found by the scan: its bytes are
+    // weighed against its index entry's digest before its record goes again.
+    struct TimeMoved {
+        QString recordName;
+        QString meeting;
+        QString path;
+        qint64 size = 0;
+        double mtime = 0;
+        QByteArray sha256;
+    };
+    QList<TimeMoved> m_timeMoved;
+    // Reads them on the work queue: the same bytes give their entry the new time, others are queued.
+    QCoro::Task<> weighTimeMoved();
     // The memoised test over a key made of the files' sizes and times; a key taken within the
     // file system's clock tick of a write is not kept.
     bool localDiffers(const QString &id, const QString &folder, const QString &key, bool settled);

@@ -839,8 +839,14 @@ void SyncRecords::rememberAttachment(const SyncRecord &record)
         return;
     }
     const Fingerprint sent = m_sentAttachment.take(record.name());
+    // The digest of the bytes uploaded, taken while they were read for the server.
+    const std::optional<SyncAsset> file = record.asset(QStringLiteral("file"));
     SyncAttachmentIndex::set(record.name(),
-        SyncAttachmentIndex::Entry{.meeting = *meeting, .name = *name, .size = sent.size, .mtime = sent.mtime});
+        SyncAttachmentIndex::Entry{.meeting = *meeting,
+            .name = *name,
+            .size = sent.size,
+            .mtime = sent.mtime,
+            .sha256 = file ? file->sha256 : QByteArray()});
 }
 
 void SyncRecords::rememberAudio(const SyncRecord &record)
@@ -854,8 +860,12 @@ void SyncRecords::rememberAudio(const SyncRecord &record)
         return;
     }
     const Fingerprint sent = m_sentAudio.take(record.name());
+    const std::optional<SyncAsset> file = record.asset(QStringLiteral("file"));
     SyncAudioIndex::set(record.name(),
-        SyncAudioIndex::Entry{.meeting = *meeting, .size = sent.size, .mtime = sent.mtime});
+        SyncAudioIndex::Entry{.meeting = *meeting,
+            .size = sent.size,
+            .mtime = sent.mtime,
+            .sha256 = file ? file->sha256 : QByteArray()});
     if (m_releaseAudio)
         m_releaseAudio(*meeting);
 }

@@ -159,6 +159,7 @@ private:
     // Runs one statement prepared once; false (logged) when it fails.
     bool run(sqlite3_stmt *statement);
     bool exec(const char *sql);
+    [[nodiscard]] bool hasColumn(const char *table, const char *column);
     void begin(Commit commit = Commit::now);
     void commit();
     // A batch committing in the background that must touch the database here after all: its
