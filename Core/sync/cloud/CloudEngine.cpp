@@ -1212,6 +1212,8 @@ void CloudEngine::settle(
             }
             CloudError error{.code = item.code,
                 .message = QStringLiteral("salvataggio rifiutato (codice %1)").arg(item.code)};
+            if (item.code == CloudError::quotaExceeded)
+                error.bytesWanted = prepared.saves.at(i).payload.size();
             if (item.code == CloudError::serverRecordChanged) {
                 const QByteArray &rid = prepared.saves.at(i).rid;
                 std::expected<RecordSealer::Opened, CloudError> server = item.serverRow

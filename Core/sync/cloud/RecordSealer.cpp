@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -236,6 +237,18 @@ QByteArray RecordSealer::assetID(const QByteArray &sha256) const
 int RecordSealer::chunkCount(qint64 size)
 {
     return size <= 0 ? 1 : int((size + assetChunkSize - 1) / assetChunkSize);
+}
+
+qint64 RecordSealer::sealedChunkSize(qint64 size, int index)
+{
+    const qint64 plain = std::clamp<qint64>(size - qint64(index) * assetChunkSize, 0, assetChunkSize);
+    return plain + Crypto::gcmTagSize;
+}
+
+qint64 RecordSealer::sealedFileSize(qint64 size)
+{
+    const int chunks = chunkCount(size);
+    return std::max<qint64>(size, 0) + qint64(chunks) * Crypto::gcmTagSize;
 }
 
 namespace {

@@ -101,6 +101,10 @@ public:
     // Files.
     [[nodiscard]] QByteArray assetID(const QByteArray &sha256) const;
     [[nodiscard]] static int chunkCount(qint64 size);
+    // The bytes chunk `index` of a file of `size` takes on the server, sealed.
+    [[nodiscard]] static qint64 sealedChunkSize(qint64 size, int index);
+    // The bytes a whole file of `size` takes there.
+    [[nodiscard]] static qint64 sealedFileSize(qint64 size);
     [[nodiscard]] QByteArray sealChunk(const QByteArray &sha256, int index, int chunks, const QByteArray &plain) const;
     [[nodiscard]] std::optional<QByteArray> openChunk(
         const QByteArray &sha256, int index, int chunks, const QByteArray &sealed) const;
