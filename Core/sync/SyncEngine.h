@@ -484,6 +484,12 @@ private:
     bool m_droppedBySignIn = false;
 
     // --- Inbound (SyncApply*.cpp) ---
+    // A meeting save built on an older version than one taken here: each base it names the
+    // digest of becomes the text it was built on where this computer still has it (the merge
+    // bases, the note files, the note history), and is forgotten where not, as are the others.
+    void rebaseOnBuiltOn(const SyncRecord &record);
+    [[nodiscard]] static std::optional<QString> builtOnText(
+        const QString &id, const QString &folder, const QString &slot, const QByteArray &wanted);
     // Drops a queued save of the record when applying it left this computer with what it holds.
     void dropSettledSave(const SyncRecord &record);
     bool m_applyingBatch = false;

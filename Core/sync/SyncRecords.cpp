@@ -253,8 +253,13 @@ SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting)
 
 SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting, SyncStore &store)
 {
+    SyncRecord start = startingRecord(SyncRecordType::meeting, meeting.id, store);
+    // A save over a version the server holds names the texts it was merged against: a computer
+    // that knows a newer version merges it with those, should this one have taken an older one.
+    if (!start.system().tag.isEmpty())
+        start.system().builtOn = SyncShadow::builtOn(meeting.id);
     return MeetingJob{.meeting = meeting,
-        .start = startingRecord(SyncRecordType::meeting, meeting.id, store),
+        .start = std::move(start),
         .parent = meeting.folderName
             ? std::optional<QString>(SyncRecordName::projectPrefix + projectIDOf(*meeting.folderName))
             : std::nullopt};

@@ -1,6 +1,8 @@
 #include "Core/sync/SyncShadow.h"
 
+#include "Core/sync/cloud/RecordSealer.h"
 #include "Core/sync/records/SyncRecordName.h"
+#include "platform/crypto/Crypto.h"
 
 namespace {
 
@@ -66,6 +68,27 @@ void prune(const QSet<QString> &keeping)
     const SyncStore::Batch batch;
     for (const QString &owner : std::as_const(gone))
         store.forgetOwner(owner);
+}
+
+const QStringList &builtOnSlots()
+{
+    static const QStringList slots{QStringLiteral("notes.md"), QStringLiteral("mynotes.md"), QStringLiteral("meta")};
+    return slots;
+}
+
+QByteArray digest(const QString &text)
+{
+    const QByteArray units = QByteArray::fromRawData(reinterpret_cast<const char *>(text.utf16()),
+        text.size() * qsizetype(sizeof(char16_t)));
+    return Crypto::sha256(units).left(RecordSealer::Lineage::digestSize);
+}
+
+QByteArray builtOn(const QString &meeting)
+{
+    QByteArray digests;
+    for (const QString &slot : builtOnSlots())
+        digests.append(digest(base(meeting, slot)));
+    return digests;
 }
 
 } // namespace SyncShadow
