@@ -254,15 +254,16 @@ SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting)
 SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting, SyncStore &store)
 {
     SyncRecord start = startingRecord(SyncRecordType::meeting, meeting.id, store);
-    // A save over a version the server holds names the texts it was merged against: a computer
-    // that knows a newer version merges it with those, should this one have taken an older one.
-    if (!start.system().tag.isEmpty())
-        start.system().builtOn = SyncShadow::builtOn(meeting.id);
+    // A save over a version the server holds names the texts it was merged against (hashed with
+    // the files): a computer that knows a newer version merges it with those, should this one
+    // have taken an older one.
+    QStringList builtOn = start.system().tag.isEmpty() ? QStringList() : SyncShadow::builtOnTexts(meeting.id);
     return MeetingJob{.meeting = meeting,
         .start = std::move(start),
         .parent = meeting.folderName
             ? std::optional<QString>(SyncRecordName::projectPrefix + projectIDOf(*meeting.folderName))
-            : std::nullopt};
+            : std::nullopt,
+        .builtOn = std::move(builtOn)};
 }
 
 SyncRecords::BuiltMeeting SyncRecords::buildMeeting(MeetingJob job)
@@ -275,6 +276,8 @@ SyncRecords::BuiltMeeting SyncRecords::buildMeeting(MeetingJob job)
         .folderWasThere = false,
         .notesSummary = {}};
     SyncRecord &record = built.record;
+    if (!job.builtOn.isEmpty())
+        record.system().builtOn = SyncShadow::digests(job.builtOn);
     const QString folder = meeting.folder + QLatin1Char('/');
     const FileIO::TextRead notes = FileIO::readText(folder + kNotes);
     record.setString(QStringLiteral("notes"), notes.ok() ? notes.text : QString());

@@ -83,12 +83,21 @@ QByteArray digest(const QString &text)
     return Crypto::sha256(units).left(RecordSealer::Lineage::digestSize);
 }
 
-QByteArray builtOn(const QString &meeting)
+QStringList builtOnTexts(const QString &meeting)
 {
-    QByteArray digests;
-    for (const QString &slot : builtOnSlots())
-        digests.append(digest(base(meeting, slot)));
-    return digests;
+    const std::optional<SyncStore::MeetingBases> bases
+        = SyncRecordName::isStoreComponent(meeting) && meeting != metaOwner ? SyncStore::current().meetingBases(meeting)
+                                                                            : std::nullopt;
+    // A base never written reads as the empty text.
+    return bases ? QStringList{bases->notes, bases->mynotes, bases->meta} : QStringList{{}, {}, {}};
+}
+
+QByteArray digests(const QStringList &texts)
+{
+    QByteArray joined;
+    for (const QString &text : texts)
+        joined.append(digest(text));
+    return joined;
 }
 
 } // namespace SyncShadow

@@ -32,7 +32,9 @@ void prune(const QSet<QString> &keeping);
 [[nodiscard]] const QStringList &builtOnSlots();
 // A text's digest for that: 8 bytes of the SHA-256 of its code units, so nothing is lost.
 [[nodiscard]] QByteArray digest(const QString &text);
-// The digests of the meeting's bases in builtOnSlots() order, joined.
-[[nodiscard]] QByteArray builtOn(const QString &meeting);
+// The meeting's bases of those slots, in their order, read at once.
+[[nodiscard]] QStringList builtOnTexts(const QString &meeting);
+// Their digests, joined; any thread.
+[[nodiscard]] QByteArray digests(const QStringList &texts);
 
 } // namespace SyncShadow

@@ -780,6 +780,27 @@ void SyncStore::setBase(const QString &owner, const QString &slot, const QString
     noteOwner(owner);
 }
 
+std::optional<SyncStore::MeetingBases> SyncStore::meetingBases(const QString &owner)
+{
+    if (!m_db || !m_owners.contains(owner))
+        return std::nullopt;
+    settle();
+    materialise();
+    sqlite3_stmt *statement = m_statements->meetingRead;
+    bindText(statement, 1, owner);
+    std::optional<MeetingBases> bases;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        bases = MeetingBases{.notes = columnText(statement, 0),
+            .mynotes = columnText(statement, 1),
+            .chat = isNull(statement, 2) ? std::nullopt : std::optional<QString>(columnText(statement, 2)),
+            .meta = columnText(statement, 3),
+            .trashed = columnText(statement, 4),
+            .taccuino = columnText(statement, 5)};
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return bases;
+}
+
 void SyncStore::setMeetingBases(const QString &owner, const MeetingBases &bases)
 {
     if (!m_db)

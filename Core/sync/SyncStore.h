@@ -88,6 +88,8 @@ public:
         QString taccuino;
     };
     void setMeetingBases(const QString &owner, const MeetingBases &bases);
+    // The six at once (chat none when never written); none for an owner without them.
+    [[nodiscard]] std::optional<MeetingBases> meetingBases(const QString &owner);
     void forgetBase(const QString &owner, const QString &slot);
     void forgetOwner(const QString &owner);
     void forgetBases();
