@@ -49,10 +49,10 @@ SyncTestServer::~SyncTestServer()
         QProcess::execute(QStringLiteral("bash"), {script(), QStringLiteral("stop"), m_dir});
 }
 
-QString SyncTestServer::admin(const QString &sql)
+QString SyncTestServer::admin(const QString &sql, const QString &database)
 {
     const QByteArray conninfo
-        = QStringLiteral("host=%1 port=%2 dbname=norvane user=norvane_admin").arg(m_dir).arg(m_port).toUtf8();
+        = QStringLiteral("host=%1 port=%2 dbname=%3 user=norvane_admin").arg(m_dir).arg(m_port).arg(database).toUtf8();
     PGconn *conn = PQconnectdb(conninfo.constData());
     QString error;
     if (PQstatus(conn) != CONNECTION_OK) {

@@ -29,9 +29,9 @@ public:
     [[nodiscard]] Account newAccount(bool withAccount = true);
     // The libpq options a client of that account uses: TLS verified against the test CA.
     [[nodiscard]] QMap<QString, QString> options(const Account &account) const;
-    // Administrator SQL on the database "norvane" (faults: quota, purge, tampering…); the
-    // error text, or empty on success.
-    QString admin(const QString &sql);
+    // Administrator SQL on the database "norvane", or another (faults: quota, purge, tampering…);
+    // the error text, or empty on success.
+    QString admin(const QString &sql, const QString &database = QStringLiteral("norvane"));
     // The first value the administrator's query gives, as text; empty when none or on error.
     QString adminValue(const QString &sql);
 
