@@ -3,6 +3,7 @@
 
 #include "Core/base/Log.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,9 +29,7 @@ protected:
         NorvaneTest::SetUp();
         for (const char *tool : {"Xvfb", "xdotool"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-                if (!qEnvironmentVariableIsEmpty("CI"))
-                    FAIL() << tool << " is not installed";
-                GTEST_SKIP() << tool << " is not installed";
+                NORVANE_SKIP_WITHOUT(tool << " is not installed");
             }
         }
         // A display number of this process's own; a server that finds it taken gives up and the
