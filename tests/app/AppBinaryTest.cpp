@@ -851,7 +851,9 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
     // The calendar loads beside the start-up, which may take its time under the sanitizers.
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
 
-    // The first answer, as a second launch waits for it (five seconds), ends the start-up.
+    // The first answer, as a second launch waits for it (five seconds), ends the start-up. Until
+    // the window's first frames are drawn (software GL, which a loaded machine slows to tens of
+    // seconds) the main thread waits for the render thread, so the bound is generous.
     auto openCall = [] {
         QDBusMessage open = QDBusMessage::createMethodCall(u"org.norvane.Norvane"_qs,
             u"/org/norvane/Norvane"_qs,
@@ -862,7 +864,7 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
     };
     ASSERT_TRUE(
         waitUntil([&] { return connection->call(openCall(), QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage; },
-            30s));
+            180s));
     const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
     QElapsedTimer watched;
     watched.start();
