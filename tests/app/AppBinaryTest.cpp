@@ -3,6 +3,7 @@
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QCryptographicHash>
 #include <QDBusArgument>
@@ -156,9 +157,7 @@ protected:
         (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
         for (const char *tool : {"Xvfb", "openbox", "dbus-daemon", "wmctrl"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-                if (!qEnvironmentVariableIsEmpty("CI"))
-                    FAIL() << tool << " is not installed";
-                GTEST_SKIP() << tool << " is not installed";
+                NORVANE_SKIP_WITHOUT(tool << " is not installed");
             }
         }
         bus = start(u"dbus-daemon"_qs,
@@ -544,11 +543,9 @@ TEST_F(AppBinaryTest, TheLoginTickShowsTheEntryAndAClickSetsWhatItAsks)
 TEST_F(AppBinaryTest, ARecordingFromTheStatusItemOnADarkDesktop)
 {
     if (!pulse)
-        GTEST_SKIP() << "no PulseAudio server for the capture";
+        NORVANE_SKIP_WITHOUT("no PulseAudio server for the capture");
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     portal.colorScheme = 1;
     app = launch();
@@ -616,9 +613,7 @@ TEST_F(AppBinaryTest, ARecordingFromTheStatusItemOnADarkDesktop)
 TEST_F(AppBinaryTest, TheQuickNoteKeyOpensThePanelThatSavesIntoTodaysScratchMeeting)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     app = launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
@@ -665,12 +660,10 @@ TEST_F(AppBinaryTest, TheQuickNoteKeyOpensThePanelThatSavesIntoTodaysScratchMeet
 TEST_F(AppBinaryTest, NotesTypedDuringARecordingSurviveAKill)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     if (!pulse)
-        GTEST_SKIP() << "no PulseAudio server for the capture";
+        NORVANE_SKIP_WITHOUT("no PulseAudio server for the capture");
     app = launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
     ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
@@ -724,9 +717,7 @@ TEST_F(AppBinaryTest, NotesTypedDuringARecordingSurviveAKill)
 TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     const QString id = u"2026-03-02_09-00-00"_qs;
     const QString folder = makeMeetingFolder(dataHome() + u"/Norvane/Recordings"_qs,
@@ -786,9 +777,7 @@ TEST_F(AppBinaryTest, TheDesktopEntryValidatesAndOpensTheApplicationThroughXdgOp
 {
     for (const char *tool : {"desktop-file-validate", "xdg-open", "xdg-mime"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << tool << " is not installed";
-            GTEST_SKIP() << tool << " is not installed";
+            NORVANE_SKIP_WITHOUT(tool << " is not installed");
         }
     }
     QProcessEnvironment bare = environment();
@@ -862,7 +851,9 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
     // The calendar loads beside the start-up, which may take its time under the sanitizers.
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
 
-    // The first answer, as a second launch waits for it (five seconds), ends the start-up.
+    // The first answer, as a second launch waits for it (five seconds), ends the start-up. Until
+    // the window's first frames are drawn (software GL, which a loaded machine slows to tens of
+    // seconds) the main thread waits for the render thread, so the bound is generous.
     auto openCall = [] {
         QDBusMessage open = QDBusMessage::createMethodCall(u"org.norvane.Norvane"_qs,
             u"/org/norvane/Norvane"_qs,
@@ -873,7 +864,7 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
     };
     ASSERT_TRUE(
         waitUntil([&] { return connection->call(openCall(), QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage; },
-            30s));
+            180s));
     const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
     QElapsedTimer watched;
     watched.start();
@@ -910,9 +901,7 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
 TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishProcess)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     app = launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
@@ -1003,9 +992,7 @@ TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishPr
 TEST_F(AppBinaryTest, TheFirstStartShowsTheGuideThatFiveReturnsFinish)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     // A fresh home: no defaults at all, so neither the guide nor a version has been seen.
     const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
@@ -1075,9 +1062,7 @@ TEST_F(AppBinaryTest, TheFirstStartShowsTheGuideThatFiveReturnsFinish)
 TEST_F(AppBinaryTest, AnInterruptedRecordingIsOfferedAtStartAndEscapeIgnoresIt)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     const QString id = u"2026-03-01_09-00-00"_qs;
     makeMeetingFolder(dataHome() + u"/Norvane/Recordings"_qs, id, {{u"system.wav"_qs, "RIFF"}});
@@ -1117,12 +1102,10 @@ TEST_F(AppBinaryTest, AnInterruptedRecordingIsOfferedAtStartAndEscapeIgnoresIt)
 TEST_F(AppBinaryTest, AFailedTranscriptionIsNotOfferedAsAnInterruptedRecording)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     if (!pulse)
-        GTEST_SKIP() << "no PulseAudio server for the capture";
+        NORVANE_SKIP_WITHOUT("no PulseAudio server for the capture");
     // The stand-in engine on the PATH, answering as whisper-cli does to a model that is not one.
     extraPath = tempPath(u"engine"_qs);
     ASSERT_TRUE(QDir().mkpath(extraPath));
@@ -1195,9 +1178,7 @@ TEST_F(AppBinaryTest, TheBackgroundCheckStagesTheNextVersionAndTheTrayInstallsIt
 {
     for (const char *tool : {"openssl", "tar", "xz", "cmake", "strip"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << tool << " is not installed";
-            GTEST_SKIP() << tool << " is not installed";
+            NORVANE_SKIP_WITHOUT(tool << " is not installed");
         }
     }
     auto run = [&](const QString &program, const QStringList &arguments, const QProcessEnvironment &env = {}) {

@@ -7,6 +7,7 @@
 #include "tests/audio/AudioTestKit.h"
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,10 +33,7 @@ protected:
         server = PulseTestServer::address(&why);
         if (!server) {
             // CI starts a server; a skip there would pass for a green run.
-            if (!qEnvironmentVariableIsEmpty("CI")) {
-                FAIL() << why.toStdString();
-            }
-            GTEST_SKIP() << why.toStdString();
+            NORVANE_SKIP_WITHOUT(why.toStdString());
         }
         devices = std::make_unique<PulseTestServer::Devices>();
         ASSERT_TRUE(devices->ok()) << "could not load the test's own null sinks";

@@ -1,6 +1,7 @@
 #include "platform/desktop/FrontWindowX11.h"
 
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,9 +31,7 @@ protected:
     {
         NorvaneTest::SetUp();
         if (QStandardPaths::findExecutable(u"Xvfb"_qs).isEmpty()) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << "Xvfb is not installed";
-            GTEST_SKIP() << "Xvfb is not installed";
+            NORVANE_SKIP_WITHOUT("Xvfb is not installed");
         }
         // The server picks a free display and says which on its standard output.
         m_xvfb = std::make_unique<QProcess>();

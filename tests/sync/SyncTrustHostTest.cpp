@@ -20,7 +20,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         m_account = server.newAccount();
         m_key = Keyring::newRootKey();
         m_a = std::make_unique<SyncComputer>(tempPath(u"a"_qs), m_account, u"computer-a"_qs, m_key);

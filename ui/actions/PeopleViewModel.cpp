@@ -8,7 +8,21 @@
 
 #include "ui/actions/OffThread.h"
 
+#include <QThreadPool>
+
 namespace {
+
+// The cards are made on a thread of their own, not the shared pool's: the making waits for
+// parallel parts that run there.
+QThreadPool &buildPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
 
 // The cards, and the owners of each action of the list they were made from.
 struct Made {
@@ -421,7 +435,8 @@ void PeopleViewModel::run()
                 run();
             if (!busy())
                 Q_EMIT busyChanged();
-        });
+        },
+        &buildPool());
 }
 
 void PeopleViewModel::toggle(const QString &name)
