@@ -73,6 +73,7 @@ TEST_F(TextExportTest, TheRtfStartsWithTheTitleInBold)
     NoteExporter exporter;
     EXPECT_EQ(exporter.exportWord(TextExport::document(title, QStringLiteral("Il budget è approvato.")),
                   title,
+                  QString(),
                   QUrl::fromLocalFile(file)),
         QString());
     QProcess unrtf;
@@ -87,10 +88,9 @@ TEST_F(TextExportTest, TheRtfStartsWithTheTitleInBold)
     ASSERT_GE(bold, 0) << content.toStdString();
     EXPECT_EQ(content.indexOf(QStringLiteral("<b>")), bold);
     EXPECT_TRUE(QString(content.left(bold)).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).trimmed().isEmpty());
-    // The rendered document repeats the title as its heading, then the body.
-    const qsizetype heading = content.indexOf(title, bold + 3 + title.size());
-    EXPECT_GT(heading, bold) << content.toStdString();
-    EXPECT_GT(content.indexOf(QStringLiteral("approvato")), heading) << content.toStdString();
+    // The document's own "# " heading is its title: said once, then the body.
+    EXPECT_EQ(content.indexOf(title, bold + 3 + title.size()), -1) << content.toStdString();
+    EXPECT_GT(content.indexOf(QStringLiteral("approvato")), bold) << content.toStdString();
 }
 
 // A folder that cannot be written: the failure text, and the exporter still answers later.
@@ -104,8 +104,8 @@ TEST_F(TextExportTest, AnUnwritablePlaceGivesTheFailureText)
         SCOPED_TRACE(ext.toStdString());
         const QUrl target = QUrl::fromLocalFile(blocked + QStringLiteral("/t.") + ext);
         const QString alert = ext == u"md"_qs ? exporter.exportMarkdown(document, target)
-            : ext == u"pdf"_qs                ? exporter.exportPdf(document, target)
-                                              : exporter.exportWord(document, QStringLiteral("T"), target);
+            : ext == u"pdf"_qs                ? exporter.exportPdf(document, QStringLiteral("T"), QString(), target)
+                                              : exporter.exportWord(document, QStringLiteral("T"), QString(), target);
         EXPECT_EQ(alert,
             QStringLiteral("%1 non è una cartella: scegline un'altra e riprova.").arg(NoteExporter::shownPath(blocked)))
             << alert.toStdString();
