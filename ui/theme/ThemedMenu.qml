@@ -6,6 +6,21 @@ import Norvane.Theme
 // appearance, whatever its window says. The text colour is set per state: one colour for all
 // of them would draw a disabled item as an enabled one.
 Menu {
+    id: menu
+
+    // Qt 6.4's menu is as wide as its background whatever its items need, and cuts a long one
+    // ("Avvia / ferma registra…"): it takes the width of its widest item.
+    readonly property real widestItem: {
+        let widest = 0
+        for (let i = 0; i < menu.count; ++i) {
+            const entry = menu.itemAt(i)
+            if (entry)
+                widest = Math.max(widest, entry.implicitWidth)
+        }
+        return widest
+    }
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, widestItem + leftPadding + rightPadding)
+
     palette.window: ThemeManager.card
     palette.active.windowText: ThemeManager.ink
     palette.inactive.windowText: ThemeManager.ink
