@@ -1,14 +1,19 @@
 #include "ui/theme/TextExport.h"
+#include "ui/theme/FilePanel.h"
 #include "ui/theme/NoteExporter.h"
 
 #include "Core/base/FileIO.h"
 
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -111,4 +116,39 @@ TEST_F(TextExportTest, AnUnwritablePlaceGivesTheFailureText)
             << alert.toStdString();
     }
     EXPECT_EQ(exporter.exportMarkdown(document, QUrl::fromLocalFile(path(QStringLiteral("ok.md")))), QString());
+}
+
+namespace {
+
+class FilePanelTest : public NorvaneTest
+{
+};
+
+} // namespace
+
+// The import's panel opens a file that is there, in the documents folder (never the working
+// folder the application started in), with every label in the interface's language.
+TEST_F(FilePanelTest, TheImportPanelOpensAFileWhereThePersonKeepsThem)
+{
+    FilePanel panel;
+    panel.setTitle(QStringLiteral("Importa audio o video"));
+    panel.setOpenExisting(true);
+    panel.setNameFilters({QStringLiteral("Audio e video (*.m4a *.mp4)")});
+    QSignalSpy rejected(&panel, &FilePanel::rejected);
+    panel.open();
+    QFileDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<QFileDialog *>(widget); found && found->isVisible())
+            dialog = found;
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), QDir(panel.startFolder()).absolutePath());
+    EXPECT_NE(QDir(dialog->directory()).absolutePath(), QDir::currentPath());
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Apri"));
+    EXPECT_EQ(dialog->labelText(QFileDialog::FileType), QStringLiteral("Tipo di file:"));
+    EXPECT_EQ(dialog->labelText(QFileDialog::LookIn), QStringLiteral("Cerca in:"));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Audio e video (*.m4a *.mp4)")});
+    dialog->reject();
+    EXPECT_TRUE(rejected.count() == 1 || rejected.wait(5000));
 }
