@@ -21,6 +21,20 @@ Menu {
     }
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, widestItem + leftPadding + rightPadding)
 
+    // A menu taller than its window scrolls, and then shows its bar all along, so that the
+    // entries below the window's edge are known to be there.
+    contentItem: ListView {
+        id: entries
+        implicitHeight: contentHeight
+        model: menu.contentModel
+        interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height : false
+        clip: true
+        currentIndex: menu.currentIndex
+        ScrollBar.vertical: TintedScrollBar {
+            policy: entries.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+    }
+
     palette.window: ThemeManager.card
     palette.active.windowText: ThemeManager.ink
     palette.inactive.windowText: ThemeManager.ink
