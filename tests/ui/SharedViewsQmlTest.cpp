@@ -186,6 +186,43 @@ OwnerPicker {
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
+// A project of many people: the picker stays as tall as its bounded list, which scrolls to
+// the last name, so that the popover around it fits in the window.
+TEST_F(SharedViewsQmlTest, AnOwnerPickerOfManyNamesStaysShortAndScrolls)
+{
+    auto view = show(R"(
+OwnerPicker {
+    names: {
+        const all = []
+        for (let i = 0; i < 60; ++i)
+            all.push("Persona " + (100 + i))
+        return all
+    }
+}
+)",
+        QSize(260, 900));
+    ASSERT_TRUE(view->rootObject());
+    QQuickItem *picker = view->rootObject();
+    QQuickItem *names = picker->findChild<QQuickItem *>(QStringLiteral("ownerNames"));
+    ASSERT_TRUE(names);
+    EXPECT_LE(names->height(), picker->property("maximumListHeight").toReal());
+    EXPECT_LE(picker->height(), 420);
+    EXPECT_TRUE(names->property("interactive").toBool());
+    QQuickItem *last = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QMetaObject::invokeMethod(names, "positionViewAtEnd");
+        settle();
+        QMetaObject::invokeMethod(names,
+            "itemAtIndex",
+            Q_RETURN_ARG(QQuickItem *, last),
+            Q_ARG(int, names->property("count").toInt() - 1));
+        return last != nullptr;
+    }));
+    // The list offers its first forty names.
+    EXPECT_EQ(last->property("name").toString(), QStringLiteral("Persona 139"));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
 // A tip puts itself away when its host is pressed (what the press opens is not drawn beside a
 // tip left standing), and the host still takes the press; back once the pointer came again.
 TEST_F(SharedViewsQmlTest, ATipGoesAwayWhenItsHostIsPressed)
