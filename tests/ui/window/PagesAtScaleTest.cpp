@@ -220,15 +220,15 @@ void PagesAtScaleTest::reachEnds(QQuickItem *page, QQuickItem *list, int rows)
 {
     QWindow *window = m_view.get();
     const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-    // The wheel, spun thirty notches a turn, until the last row shows; a list that stops short
-    // fails.
+    // The wheel, spun a hundred notches a turn (a fast spin, so that the walk down a long list
+    // stays short), until the last row shows; a list that stops short fails.
     int still = 0;
     for (int turn = 0; turn < 4000 && still < 40 && !lastRowInView(list, rows); ++turn) {
         const qreal before = list->property("contentY").toReal();
         QWheelEvent wheel(middle,
             window->mapToGlobal(middle),
             QPoint(),
-            QPoint(0, -3600),
+            QPoint(0, -12000),
             Qt::NoButton,
             Qt::NoModifier,
             Qt::NoScrollPhase,
