@@ -3862,6 +3862,13 @@
     </message>
 </context>
 <context>
+    <name>NoticeAlert</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>Notifier</name>
     <message>
         <source>Termina</source>

@@ -1,12 +1,16 @@
+#include "ui/theme/FilePanel.h"
 #include "ui/theme/ManualActionStore.h"
 #include "ui/theme/NewActionSheetModel.h"
+#include "ui/theme/NoteExporter.h"
 
 #include "Core/base/Defaults.h"
 
 #include "tests/ui/QmlTestKit.h"
 
+#include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -151,6 +155,43 @@ Column {
 )",
         QSize(480, 200));
     ASSERT_TRUE(view->rootObject());
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// A single export says where it went, as the export of many notes does; a failed one says why.
+TEST_F(SharedViewsQmlTest, ASavedExportSaysWhereItWent)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString target = folder.filePath(QStringLiteral("Budget.md"));
+    FilePanel::setAnswerForTests([&](const FilePanel &) { return std::optional<QString>(target); });
+    auto view = show(R"(
+NoteExportDialogs { markdown: "# Budget\n- [ ] Offerta"; title: "Budget"; name: "Budget" }
+)",
+        QSize(480, 300));
+    ASSERT_TRUE(view->rootObject());
+    QObject *alert = view->rootObject()->findChild<QObject *>(QStringLiteral("exportAlert"));
+    ASSERT_TRUE(alert);
+    const std::pair<const char *, const char *> kinds[]
+        = {{"exportMarkdown", "md"}, {"exportPdf", "pdf"}, {"exportWord", "rtf"}};
+    for (const auto &[kind, extension] : kinds) {
+        SCOPED_TRACE(kind);
+        target = folder.filePath(QStringLiteral("Budget.") + QString::fromLatin1(extension));
+        QMetaObject::invokeMethod(alert, "close");
+        QMetaObject::invokeMethod(view->rootObject(), kind);
+        ASSERT_TRUE(waitUntil([&] { return alert->property("visible").toBool(); }));
+        EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Esportazione completata"));
+        EXPECT_EQ(alert->property("text").toString(), NoteExporter::savedText(QUrl::fromLocalFile(target)));
+        EXPECT_TRUE(QFile::exists(target));
+    }
+    // Into a folder that is not there: the failure, not the success.
+    QMetaObject::invokeMethod(alert, "close");
+    target = folder.filePath(QStringLiteral("manca/Budget.md"));
+    QMetaObject::invokeMethod(view->rootObject(), "exportMarkdown");
+    ASSERT_TRUE(waitUntil([&] { return alert->property("visible").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(), NoteExporter::failureTitle());
+    QMetaObject::invokeMethod(alert, "close");
+    FilePanel::setAnswerForTests({});
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Norvane.Theme
 
 // The save panels and the alerts around the note exports: where a saved file went, or why it
@@ -64,10 +63,9 @@ Item {
         }
     }
 
-    MessageDialog {
+    NoticeAlert {
         id: alert
         objectName: "exportAlert"
         title: exporter.failureTitle
-        buttons: MessageDialog.Ok
     }
 }
