@@ -39,6 +39,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -778,6 +779,55 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
     EXPECT_EQ(settingsWindows(), 1);
     EXPECT_EQ(settingsView(sheet())->property("settings").value<QObject *>()->property("section"), u"profilo"_qs);
     ASSERT_TRUE(QMetaObject::invokeMethod(settingsView(sheet()), "closeRequested"));
+    EXPECT_TRUE(warnings().isEmpty()) << qPrintable(warnings().join(u'\n'));
+}
+
+// The menu bar as a person uses it: a title clicked opens its menu, as wide as its longest
+// entry; Escape closes it, and the next title clicked, or the same one again, opens its own.
+TEST_F(MainWindowQmlTest, EachMenuTitleClickedOpensItsMenuAfterOneClosedWithEscape)
+{
+    importModule("Norvane.App");
+    View view = show("AppMenuBar { width: 520 }", QSize(520, 300));
+    ASSERT_TRUE(view->rootObject());
+    view->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QObject *bar = view->rootObject();
+    const auto title = [&](int index) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item;
+    };
+    const auto menu = [&](int index) { return QQmlProperty::read(title(index), u"menu"_qs).value<QObject *>(); };
+    const auto clickTitle = [&](int index) {
+        const QPoint at = centre(title(index)).toPoint();
+        QTest::mouseMove(view.get(), at);
+        settle();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at);
+        settle();
+    };
+    const auto open = [&](int index) { return menu(index)->property("opened").toBool(); };
+    const auto escape = [&] {
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !open(0) && !open(1) && !open(2); }));
+    };
+
+    clickTitle(0);
+    ASSERT_TRUE(waitUntil([&] { return open(0); }));
+    // Its first entry, "Avvia / ferma registrazione" and its key, is not cut.
+    QQuickItem *first = nullptr;
+    QMetaObject::invokeMethod(menu(0), "itemAt", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+    ASSERT_TRUE(first);
+    EXPECT_GE(first->width() + 0.5, first->implicitWidth());
+    escape();
+    clickTitle(1);
+    EXPECT_TRUE(waitUntil([&] { return open(1); })) << "«Modifica» opens nothing after «File» closed";
+    escape();
+    clickTitle(1);
+    EXPECT_TRUE(waitUntil([&] { return open(1); })) << "«Modifica» opens nothing a second time";
+    escape();
+    clickTitle(0);
+    EXPECT_TRUE(waitUntil([&] { return open(0); })) << "«File» opens nothing after «Modifica» closed";
+    escape();
     EXPECT_TRUE(warnings().isEmpty()) << qPrintable(warnings().join(u'\n'));
 }
 

@@ -159,6 +159,7 @@ RowLayout {
         sourceComponent: NoteExportDialogs {
             markdown: bar.model.tabText
             title: bar.model.title
+            date: bar.model.dateText
             name: bar.model.exportName
         }
     }

@@ -57,7 +57,7 @@ Column {
             cursorShape: Qt.PointingHandCursor
         }
 
-        Menu {
+        ThemedMenu {
             id: menu
             y: menuButton.height
 

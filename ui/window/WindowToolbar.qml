@@ -70,13 +70,13 @@ Item {
         ToolbarButton {
             id: importButton
             objectName: "importButton"
-            symbol: "square.and.arrow.down"
+            symbol: "tray.and.arrow.down"
             help: toolbarModel.importHelp
             wideHelp: true
             enabled: toolbarModel.importEnabled
             onClicked: importMenu.open()
 
-            Menu {
+            ThemedMenu {
                 id: importMenu
                 y: importButton.height
 

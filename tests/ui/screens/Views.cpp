@@ -282,7 +282,9 @@ void pagesLibrary(bool full)
             "Si è scelto il **nuovo fornitore** per il magazzino:\n\n- consegne in 48 ore\n- costi ridotti del 12%\n"));
     write(QStringLiteral("_Taccuino/2026-03-12_18-00-00"),
         QStringLiteral(R"({"taccuino":true,"debrief":true,"title":"Mettiti in discussione: Riunione budget Q2"})"),
-        QStringLiteral("Hai interrotto Anna due volte mentre presentava i numeri.\n"));
+        // The minutes the review points to, chips where they stand.
+        QStringLiteral("- [0:35] Hai interrotto Anna due volte mentre presentava i numeri.\n"
+                       "Sul costo di 12.000 euro [0:27] hai lasciato la domanda aperta [1:09].\n"));
     write(QStringLiteral("_Cestino/2026-02-01_09-00-00"),
         QStringLiteral(R"({"title":"Vecchia riunione di reparto"})"),
         QStringLiteral("# Vecchia riunione\n"));
@@ -848,6 +850,23 @@ const QList<ScreenView> &screenViews()
             [] { SidebarScreens::sheets({}); },
             {TextSize::Medium},
             {{QStringLiteral("chosen"), QStringLiteral("all")}}},
+        {QStringLiteral("menu-file"),
+            QStringLiteral("qrc:/app-screens/MenuBarScreen.qml"),
+            QSize(520, 260),
+            {},
+            {TextSize::Medium},
+            {{QStringLiteral("menu"), 0}}},
+        {QStringLiteral("menu-edit"),
+            QStringLiteral("qrc:/app-screens/MenuBarScreen.qml"),
+            QSize(520, 260),
+            {},
+            {TextSize::Medium},
+            {{QStringLiteral("menu"), 1}}},
+        {QStringLiteral("export-saved"),
+            QStringLiteral("qrc:/app-screens/ExportNoticeScreen.qml"),
+            QSize(520, 300),
+            {},
+            {TextSize::Medium}},
         {QStringLiteral("quick-note"),
             quickNote,
             QSize(720, 154),
@@ -948,7 +967,9 @@ const QList<ScreenView> &screenViews()
             QSize(900, 800),
             fixtureActions,
             {TextSize::Medium},
-            {{QStringLiteral("selecting"), true}}},
+            {{QStringLiteral("selecting"), true}},
+            {},
+            true},
         {QStringLiteral("actions-bulk-confirm"),
             actionsScreen,
             QSize(900, 800),
