@@ -805,6 +805,8 @@ void ControlPresser::checkContrast(const QList<QQuickItem *> &popups, const QStr
         theme.setAppearance(shown);
         settle();
     }
+}
+
 namespace {
 
 // Whether the row is picked: the first item of its tree that says so.
