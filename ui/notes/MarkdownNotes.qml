@@ -211,7 +211,7 @@ Item {
         sourceComponent: ThemedMenu {
             id: menu
             property int line: -1
-            MenuItem {
+            ThemedMenuItem {
                 text: qsTr("Elimina azione")
                 icon.name: Icons.name("trash")
                 onTriggered: rows.askDelete(menu.line)

@@ -64,7 +64,7 @@ Column {
             Repeater {
                 model: group.model.menuLabels
 
-                MenuItem {
+                ThemedMenuItem {
                     required property int index
                     required property string modelData
                     text: modelData

@@ -80,11 +80,11 @@ Item {
                 id: importMenu
                 y: importButton.height
 
-                MenuItem {
+                ThemedMenuItem {
                     text: qsTr("Da un file…")
                     onTriggered: toolbarModel.importFromFile()
                 }
-                MenuItem {
+                ThemedMenuItem {
                     text: qsTr("Da un link…")
                     onTriggered: toolbarModel.importFromLink()
                 }
