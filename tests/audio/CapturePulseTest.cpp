@@ -570,6 +570,34 @@ protected:
     }
 
     static double seconds(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e9; }
+
+    // A near-silent sound for a minute, as a call or a page leaves playing: far below the
+    // pattern's level.
+    QString quietWav()
+    {
+        const QString path = tempPath(QStringLiteral("quiet.wav"));
+        if (!QFile::exists(path))
+            writeToneWav(path, PcmFormat::int16(48000, 2), 60, 200, 0.003);
+        return path;
+    }
+
+    // How many streams play into the sink, as the server lists them.
+    static int streamsInto(const QString &sink)
+    {
+        const auto sinks
+            = PulseTestServer::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+        const auto inputs
+            = PulseTestServer::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        if (!sinks || !inputs)
+            return 0;
+        QString index;
+        for (const QString &line : sinks->split(u'\n'))
+            if (line.section(u'\t', 1, 1) == sink)
+                index = line.section(u'\t', 0, 0);
+        const QStringList lines = inputs->split(u'\n');
+        return int(std::ranges::count_if(lines,
+            [&](const QString &line) { return !index.isEmpty() && line.section(u'\t', 1, 1) == index; }));
+    }
 };
 
 TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
@@ -620,6 +648,50 @@ TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
         EXPECT_TRUE(troublesSeen().empty());
         expectOnTheWallClock(folder, played - started);
     }
+}
+
+TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksWhenTheOutputsAlreadyPlayAQuietStream)
+{
+    // Both outputs have played a near-silent stream for a while, one that asked for no low
+    // latency (the server may render it two seconds ahead), when the click comes; the other
+    // party and the microphone speak from the click on, through players that buffer as most do.
+    PulseTestServer::Devices busy(false);
+    ASSERT_TRUE(busy.ok());
+    CapturePulse::Options options;
+    options.server = *server;
+    options.systemSource = busy.monitor;
+    options.micSource = busy.micSource;
+    makeRecorder(options);
+    const QString folder = tempPath(QStringLiteral("meeting"));
+    recorder->setTargetDir(folder);
+    const QString pattern = patternWav();
+    auto quietOther = PulseTestServer::play(busy.sink, quietWav());
+    auto quietMe = PulseTestServer::play(busy.micSink, quietWav());
+    ASSERT_TRUE(waitUntil([&] { return streamsInto(busy.sink) == 1 && streamsInto(busy.micSink) == 1; }))
+        << "the quiet streams did not start";
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitUntil([&] { return seconds(clock) > 2.5; }));
+
+    // The speech has begun as the click comes.
+    auto other = PulseTestServer::play(busy.sink, pattern);
+    auto me = PulseTestServer::play(busy.micSink, pattern);
+    ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
+    const double played = seconds(clock);
+    ASSERT_TRUE(waitUntil([&] { return streamsInto(busy.sink) == 2 && streamsInto(busy.micSink) == 2; }));
+    const double clicked = seconds(clock);
+    ASSERT_TRUE(recorder->start(false));
+    finish(*other);
+    finish(*me);
+    ASSERT_TRUE(waitUntil([&] { return recorder->systemSeconds() > played - clicked + patternSeconds + 0.3; }));
+    ASSERT_TRUE(recorder->stop());
+    for (QProcess *player : {quietOther.get(), quietMe.get()}) {
+        player->kill();
+        player->waitForFinished();
+    }
+    EXPECT_TRUE(troublesSeen().empty());
+    // Both tracks begin at the click, the pattern where it was played from there.
+    expectOnTheWallClock(folder, played - clicked);
 }
 
 TEST_F(CaptureTimingTest, AChangeOfOutputMidStreamLosesNothingAndBothTracksKeepTheWallClock)
