@@ -167,9 +167,12 @@ CapturePulse::CapturePulse()
 
 CapturePulse::CapturePulse(Options options)
     : m_options(std::move(options))
-    , m_primer(std::make_unique<OutputPrimerPulse>(OutputPrimerPulse::Sources{
-          m_options.server, m_options.systemSource, m_options.micSource, m_options.clientName}))
 {
+    if (m_options.primeOutputs)
+        m_primer = std::make_unique<OutputPrimerPulse>(OutputPrimerPulse::Sources{m_options.server,
+            m_options.systemSource,
+            m_options.micSource,
+            m_options.clientName});
 }
 
 CapturePulse::~CapturePulse()

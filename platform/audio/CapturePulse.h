@@ -48,6 +48,8 @@ public:
         QString systemSource = QString::fromLatin1(defaultMonitor); // another name: that source alone
         QString micSource = QStringLiteral("@DEFAULT_SOURCE@");
         QString clientName = QStringLiteral("Norvane");
+        // Keep the recorded sources' outputs in short steps between recordings.
+        bool primeOutputs = true;
     };
 
     CapturePulse();

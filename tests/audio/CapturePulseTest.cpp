@@ -513,6 +513,9 @@ std::vector<Placement> placements(const std::vector<bool> &windows, double expec
 
 } // namespace
 
+// The players buffer as most do: one that keeps 20 ms ahead runs dry again and again on a busy
+// machine (the server logs each "implicit underrun"), and what it plays then comes later, in the
+// tracks as from the speakers.
 class CaptureTimingTest : public CapturePulseTest
 {
 protected:
@@ -603,8 +606,8 @@ protected:
 TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
 {
     // The other party and the microphone begin a second after the click on outputs left as the
-    // server leaves idle ones (rendering seconds ahead, as nobody asked for less), or a call was
-    // already playing a little before it.
+    // server leaves idle ones (rendering seconds ahead, as nobody asked for less, with nothing of
+    // ours kept on them), or a call was already playing a little before it.
     for (const double playAt : {1.0, -0.8}) {
         SCOPED_TRACE(playAt);
         PulseTestServer::Devices idle(playAt < 0);
@@ -613,6 +616,7 @@ TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
         options.server = *server;
         options.systemSource = idle.monitor;
         options.micSource = idle.micSource;
+        options.primeOutputs = playAt < 0;
         makeRecorder(options);
         const QString folder = tempPath(QStringLiteral("meeting-%1").arg(playAt));
         recorder->setTargetDir(folder);
@@ -625,8 +629,8 @@ TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
         std::unique_ptr<QProcess> me;
         double played = 0;
         const auto play = [&] {
-            other = PulseTestServer::play(idle.sink, pattern, true);
-            me = PulseTestServer::play(idle.micSink, pattern, true);
+            other = PulseTestServer::play(idle.sink, pattern);
+            me = PulseTestServer::play(idle.micSink, pattern);
             ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
             played = seconds(clock);
         };
@@ -714,10 +718,9 @@ TEST_F(CaptureTimingTest, AChangeOfOutputMidStreamLosesNothingAndBothTracksKeepT
     clock.start();
     ASSERT_TRUE(recorder->start(false));
     const double started = seconds(clock);
-    // The other party plays to the default output, which the server moves along, buffering as
-    // most players do.
+    // The other party plays to the default output, which the server moves along.
     auto other = PulseTestServer::play(QString(), pattern);
-    auto me = PulseTestServer::play(first.micSink, pattern, true);
+    auto me = PulseTestServer::play(first.micSink, pattern);
     ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
     const double played = seconds(clock);
     // Midway through the pattern as recorded.
@@ -748,8 +751,8 @@ TEST_F(CaptureTimingTest, ASpanTheServerNeverDeliversComesAsSilenceOfItsLength)
     clock.start();
     ASSERT_TRUE(recorder->start(false));
     const double started = seconds(clock);
-    auto other = PulseTestServer::play(devices->sink, pattern, true);
-    auto me = PulseTestServer::play(devices->micSink, pattern, true);
+    auto other = PulseTestServer::play(devices->sink, pattern);
+    auto me = PulseTestServer::play(devices->micSink, pattern);
     ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
     const double played = seconds(clock);
     ASSERT_TRUE(waitUntil([&] { return recorder->systemSeconds() > played - started + 1.5; }));
