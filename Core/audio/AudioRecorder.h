@@ -43,8 +43,10 @@ public:
     // disponibile.", or the platform's error (folder creation, the capture service).
     [[nodiscard]] std::expected<void, AudioError> start(bool micOnly);
     // Ends capture, completes both files and mixes them; the location of "mixed_16k.wav",
-    // or nothing when no session runs or the mix failed.
+    // or nothing when no session runs, no track got any audio or the mix failed.
     std::optional<QString> stop();
+    // Whether the last session wrote audio to either track (also after its stop).
+    [[nodiscard]] bool capturedAudio() const;
 
     [[nodiscard]] float audioLevel() const; // the louder track whose data is under 1 s old
     void setPaused(bool paused);

@@ -19,6 +19,7 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/store/RecordingGuard.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -290,9 +291,6 @@ QCoro::Task<> RecorderModel::start()
 
 void RecorderModel::scheduleEndedNotice()
 {
-    // A notice still waiting from an earlier stop goes out now rather than never.
-    if (m_endedNotice)
-        m_services.notifier->recordingEnded();
     m_endedNotice = m_timers.after(std::chrono::milliseconds(1500), this, [this] {
         m_services.notifier->recordingEnded();
         // Dropped on a later turn: this call runs inside the handle's own timer.
@@ -360,7 +358,9 @@ QCoro::Task<> RecorderModel::stop()
     if (!self)
         co_return;
 
-    scheduleEndedNotice();
+    // "Sto trascrivendo la call…" only when a transcription follows.
+    if (mix)
+        scheduleEndedNotice();
     setIsRecording(false);
     setIsPaused(false);
     setElapsed(0);
@@ -377,7 +377,9 @@ QCoro::Task<> RecorderModel::stop()
     }
 
     if (!mix) {
-        if (!folder) {
+        if (!recorder->capturedAudio()) {
+            endWithoutAudio(folder);
+        } else if (!folder) {
             setStatus(noAudioCapturedText());
         } else {
             setStatus(QStringLiteral("⚠️ ") + notMixedText());
@@ -395,11 +397,32 @@ QCoro::Task<> RecorderModel::stop()
     co_await pipeline;
     if (!self)
         co_return;
+    // However the transcription ended, "Sto trascrivendo la call…" is no longer true: a notice
+    // still waiting is not posted, one on the desktop goes.
+    m_endedNotice.reset();
+    m_services.notifier->transcriptionEnded();
 
     if (m_pendingEvent && !m_pendingMeeting)
         PostRecordingPipeline::writeEventMeta(*folder, *m_pendingEvent);
     setLastFinalizedID(meetingID);
     resetSession();
+}
+
+void RecorderModel::endWithoutAudio(const std::optional<QString> &folder)
+{
+    // No track holds a frame: nothing to mix or transcribe, and no raw tracks for «Completa». A
+    // folder the capture made for this session goes when nothing (notes, moments) went into it;
+    // a meeting the user recorded into stays as it was.
+    const bool kept = folder && (m_pendingMeeting || !QDir().rmdir(*folder));
+    const bool arrived = m_services.recorder->micDataTime() > 0 || m_services.recorder->systemDataTime() > 0;
+    QString text = arrived ? notWrittenText() : nothingArrivedText();
+    if (kept)
+        text += u' ' + notesKeptText();
+    Log::line(Log::Area::rec,
+        kept ? QStringLiteral("nessun audio registrato: la riunione resta con i suoi appunti")
+             : QStringLiteral("nessun audio registrato: la cartella vuota della sessione è tolta"));
+    setStatus(QStringLiteral("⚠️ ") + text);
+    m_services.notifier->notify(tr("Norvane · Nessun audio registrato"), text);
 }
 
 void RecorderModel::resetSession()
@@ -456,6 +479,23 @@ QString RecorderModel::noAudioCapturedText()
     return tr(
         "⚠️ Nessun audio catturato. Controlla che il server audio (PulseAudio o PipeWire) sia avviato e che il "
         "microfono non sia disattivato, poi riprova.");
+}
+
+QString RecorderModel::nothingArrivedText()
+{
+    return tr("Nessun audio registrato: dal server audio non è arrivato niente. Controlla che PulseAudio o "
+              "PipeWire sia avviato e che il microfono non sia disattivato, poi riprova.");
+}
+
+QString RecorderModel::notWrittenText()
+{
+    return tr("Nessun audio registrato: la scrittura sul disco non è riuscita. Controlla lo spazio libero sul "
+              "computer, poi riprova.");
+}
+
+QString RecorderModel::notesKeptText()
+{
+    return tr("Gli appunti e i momenti sono salvi nella riunione.");
 }
 
 QString RecorderModel::notMixedText()

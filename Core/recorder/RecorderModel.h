@@ -342,6 +342,9 @@ public:
     [[nodiscard]] static QString startFailedText();
     [[nodiscard]] static QString noAudioCapturedText();
     [[nodiscard]] static QString notMixedText();
+    [[nodiscard]] static QString nothingArrivedText();
+    [[nodiscard]] static QString notWrittenText();
+    [[nodiscard]] static QString notesKeptText();
     [[nodiscard]] static QString savedText();
 
     // Texts.
@@ -406,6 +409,8 @@ private:
     void scheduleNotesSave();
     void autosaveNotes();
     void resetSession();
+    // A stop whose tracks got no audio at all: said so, and no meeting left empty.
+    void endWithoutAudio(const std::optional<QString> &folder);
     void scheduleEndedNotice();
     [[nodiscard]] MeetingStore &store() const;
 
