@@ -2,6 +2,7 @@
 
 #include "Core/ai/AIManager.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
 #include "Core/base/UiLanguage.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
@@ -167,7 +168,7 @@ int NorvaneApp::run()
         [this] { m_updates->checkManually(); },
         [this] { showSettingsWindow(); },
         [](const QUrl &url) { QDesktopServices::openUrl(url); },
-        [] { QCoreApplication::quit(); },
+        [this] { requestQuit(); },
     });
     SettingsViewModel::setRelaunchHandler([this] { relaunch(); });
     InfoSectionModel::setUpdateCheckHandler([this] { m_updates->checkManually(); });
@@ -211,7 +212,7 @@ int NorvaneApp::run()
     parts.options = options;
     parts.showMainWindow = [this] { showMainWindow(); };
     parts.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    parts.quit = [] { QCoreApplication::quit(); };
+    parts.quit = [this] { requestQuit(); };
     // The panel draws its symbols in the desktop theme's text colour.
     parts.panelInk = [] { return QGuiApplication::palette().color(QPalette::WindowText); };
     parts.colorScheme = m_portal.get();
@@ -220,7 +221,7 @@ int NorvaneApp::run()
     connect(m_instance.get(), &SingleInstance::openRequested, m_delegate.get(), &AppDelegate::openWindow);
     connect(this, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
     // A logout's SIGTERM and a lost terminal's SIGHUP take the same way out as Quit.
-    QuitSignals::install([] { QCoreApplication::quit(); });
+    QuitSignals::install([this] { requestQuit(); });
     // Launching has finished once the event loop runs.
     if (StartupProbe::asked()) {
         m_delegate->setStepObserver([](const QString &step) { StartupProbe::mark(step); });
@@ -252,7 +253,23 @@ void NorvaneApp::relaunch()
     // The normal quit, so that open pages and the draft cache keep what was typed; only the
     // staged update stays for a quit of the user's own.
     m_updates->skipInstallOnQuit();
-    QTimer::singleShot(200, this, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(200, this, [this] { requestQuit(); });
+}
+
+void NorvaneApp::requestQuit()
+{
+    // A session gives a quitting application well over this before it ends it for good.
+    constexpr std::chrono::seconds grace{20};
+    if (m_quitRequested)
+        return;
+    m_quitRequested = true;
+    RecorderModel &recorder = m_root->recorder();
+    if (!recorder.quitWouldInterrupt()) {
+        QCoreApplication::quit();
+        return;
+    }
+    Log::line(Log::Area::norvane, u"uscita durante una registrazione: prima la salvo"_qs);
+    recorder.finishForQuit(grace).then([] { QCoreApplication::quit(); });
 }
 
 QWindow *NorvaneApp::mainWindow() const

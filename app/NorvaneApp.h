@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 
 class AppDelegate;
@@ -41,6 +42,9 @@ public:
     void showSettingsWindow();
     // Starts the relaunch script and quits shortly after; when it cannot start, nothing happens.
     void relaunch();
+    // A quit the user or the session asked for (Esci, Ctrl+Q, SIGTERM, a restart): a recording
+    // under way is ended and saved first, within the time a desktop gives a quitting application.
+    void requestQuit();
     [[nodiscard]] QWindow *mainWindow() const;
 
 private:
@@ -63,4 +67,5 @@ private:
     std::unique_ptr<StartupProbe> m_probe; // the start-up benchmark's, when asked for
     QPointer<QWindow> m_mainWindow;
     QPointer<QWindow> m_settingsWindow;
+    bool m_quitRequested = false;
 };

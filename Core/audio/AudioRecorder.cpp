@@ -164,6 +164,7 @@ std::expected<void, AudioError> AudioRecorder::start(bool micOnly)
         dropFiles();
     }
     m_micOnly = micOnly;
+    m_abandonMix = false;
     const bool ownFolder = !m_targetDir.has_value();
     if (auto prepared = prepareSession(); !prepared) {
         return prepared;
@@ -258,7 +259,7 @@ std::optional<QString> AudioRecorder::stop()
         return std::nullopt;
     }
     const QString output = *m_sessionDir + QStringLiteral("/mixed_16k.wav");
-    if (auto mixed = AudioMixer::mix(systemURL, micURL, output); !mixed) {
+    if (auto mixed = AudioMixer::mix(systemURL, micURL, output, &m_abandonMix); !mixed) {
         Log::line(Log::Area::rec, QStringLiteral("mix non riuscito: ") + mixed.error().localizedDescription);
         if (m_onTrouble) {
             m_onTrouble(Texts::tr("L'audio non è stato unito."), Trouble::warning);

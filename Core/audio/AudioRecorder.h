@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     std::optional<QString> stop();
     // Whether the last session wrote audio to either track (also after its stop).
     [[nodiscard]] bool capturedAudio() const;
+    // From any thread: the mix of this session's `stop`, running or to come, is given up (the
+    // tracks stay).
+    void abandonMix() { m_abandonMix = true; }
 
     [[nodiscard]] float audioLevel() const; // the louder track whose data is under 1 s old
     void setPaused(bool paused);
@@ -96,6 +100,7 @@ private:
     std::optional<QString> m_sessionDir;
     bool m_micOnly = false;
     bool m_running = false;
+    std::atomic<bool> m_abandonMix{false};
 
     // Touched only on the track's own queue (and by stop through a sync call there).
     TrackFile m_system;

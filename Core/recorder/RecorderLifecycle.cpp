@@ -16,6 +16,7 @@
 #include "Core/recorder/RecorderCalendar.h"
 #include "Core/recorder/RecorderNotifier.h"
 #include "Core/recorder/RecorderShell.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/RecordingGuard.h"
 
@@ -25,6 +26,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -359,7 +361,7 @@ QCoro::Task<> RecorderModel::stop()
         co_return;
 
     // "Sto trascrivendo la call…" only when a transcription follows.
-    if (mix)
+    if (mix && !m_quitting)
         scheduleEndedNotice();
     setIsRecording(false);
     setIsPaused(false);
@@ -381,6 +383,8 @@ QCoro::Task<> RecorderModel::stop()
             endWithoutAudio(folder);
         } else if (!folder) {
             setStatus(noAudioCapturedText());
+        } else if (m_quitting) {
+            Log::line(Log::Area::rec, QStringLiteral("il mix non è finito prima dell'uscita: le tracce restano"));
         } else {
             setStatus(QStringLiteral("⚠️ ") + notMixedText());
             m_services.notifier->notify(tr("Norvane · Audio non unito"), notMixedText());
@@ -391,6 +395,13 @@ QCoro::Task<> RecorderModel::stop()
 
     setStatus(savedText());
     const QString meetingID = QFileInfo(*folder).fileName();
+    if (m_quitting) {
+        leaveTranscriptionForLater(*folder);
+        if (m_pendingEvent && !m_pendingMeeting)
+            PostRecordingPipeline::writeEventMeta(*folder, *m_pendingEvent);
+        resetSession();
+        co_return;
+    }
     if (m_openNoteAfterCall && m_services.shell)
         m_services.shell->openMeeting(meetingID);
     QCoro::Task<> pipeline = transcribe(*mix);
@@ -406,6 +417,45 @@ QCoro::Task<> RecorderModel::stop()
         PostRecordingPipeline::writeEventMeta(*folder, *m_pendingEvent);
     setLastFinalizedID(meetingID);
     resetSession();
+}
+
+void RecorderModel::leaveTranscriptionForLater(const QString &folder)
+{
+    if (FileIO::exists(folder + QStringLiteral("/transcript.txt")))
+        return;
+    if (TranscriptionFailure::write(folder, TranscriptionFailure::interrupted()))
+        Log::line(Log::Area::rec,
+            QStringLiteral("l'applicazione si chiude: la trascrizione di %1 resta da fare")
+                .arg(QFileInfo(folder).fileName()));
+}
+
+QCoro::Task<> RecorderModel::finishForQuit(std::chrono::milliseconds grace)
+{
+    m_quitting = true;
+    const QPointer<RecorderModel> self(this);
+    // The quit must not outlast what the desktop gives it: past the grace the mix is given up.
+    const std::unique_ptr<TimerSource::Pending> deadline = m_timers.after(grace, this, [this] {
+        Log::line(Log::Area::rec, QStringLiteral("l'uscita non aspetta oltre il mix"));
+        m_services.recorder->abandonMix();
+    });
+    while (self && quitWouldInterrupt()) {
+        if (m_isStopping && m_isTranscribing) {
+            // The transcription of the recording just stopped ends with the application.
+            leaveTranscriptionForLater(QFileInfo(m_lastOutput).absolutePath());
+            co_return;
+        }
+        if (m_isRecording && !m_isStopping && !m_isStarting) {
+            QCoro::Task<> stopping = stop();
+            co_await stopping;
+            continue;
+        }
+        // A start or a stop under way: its next step is waited for. A stop now transcribes
+        // nothing, so its end is the end of the session.
+        if (m_isStarting)
+            co_await qCoro(this, &RecorderModel::isStartingChanged);
+        else
+            co_await qCoro(this, &RecorderModel::isStoppingChanged);
+    }
 }
 
 void RecorderModel::endWithoutAudio(const std::optional<QString> &folder)

@@ -1187,6 +1187,85 @@ TEST_F(AppBinaryTest, AFailedTranscriptionIsNotOfferedAsAnInterruptedRecording)
     ASSERT_TRUE(app->waitForFinished(30000));
 }
 
+// A quit asked for in the middle of a call, with Ctrl+Q in the window or by the session's SIGTERM,
+// ends the recording as «Ferma» does before the process goes: the meeting holds its mix and
+// waits for «Trascrivi l'audio», and the next start offers no interrupted recording.
+TEST_F(AppBinaryTest, AQuitDuringARecordingSavesTheMeetingBeforeTheProcessEnds)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    const QDir root(dataHome() + u"/Norvane/Recordings"_qs);
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    const auto ignored = [&] {
+        return QJsonDocument::fromJson(readFile(defaults)).object().value(u"ignoredInterrupted"_qs).toArray();
+    };
+    QStringList sessions;
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "Ctrl+Q");
+        app = launch();
+        ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+        ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+        ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+        ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+        // A second of the other party's track on disk.
+        QString session;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                    if (!sessions.contains(id) && QFileInfo(root.filePath(id + u"/system.wav"_qs)).size() > 400000)
+                        session = id;
+                return !session.isEmpty();
+            },
+            30s))
+            << "nothing was recorded";
+        sessions.append(session);
+        if (signal) {
+            ::kill(pid_t(app->processId()), SIGTERM);
+        } else {
+            ASSERT_TRUE(xdotool({u"search"_qs,
+                u"--onlyvisible"_qs,
+                u"--name"_qs,
+                u"^Norvane$"_qs,
+                u"windowactivate"_qs,
+                u"--sync"_qs}));
+            ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+q"_qs}));
+        }
+        ASSERT_TRUE(app->waitForFinished(60000)) << "the application did not quit";
+        EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app->exitCode(), 0);
+        const QString folder = root.filePath(session);
+        EXPECT_GT(QFileInfo(folder + u"/mixed_16k.wav"_qs).size(), 32000) << "the recording was not mixed";
+        EXPECT_FALSE(QFile::exists(folder + u"/mixed_16k.wav.part"_qs));
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(folder + u"/transcription-failure.json"_qs))
+                      .object()
+                      .value(u"kind"_qs)
+                      .toString(),
+            u"cancelled"_qs)
+            << "the page does not offer «Trascrivi l'audio»";
+    }
+
+    // The next start offers nothing to complete: Escape on an offer would store its folders.
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(xdotool(
+        {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs, u"--sync"_qs}));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            (void)xdotool({u"key"_qs, u"Escape"_qs});
+            return !ignored().isEmpty();
+        },
+        5s))
+        << "an interrupted recording was offered: " << QJsonDocument(ignored()).toJson().toStdString();
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+}
+
 // A person running an unpacked package of this build from ~/.local/opt/Norvane: the background
 // check finds the next version on the update server, verifies and stages it, the tray offers
 // "Riavvia e installa", and the next version then runs from the same folder, which the desktop

@@ -4,6 +4,7 @@
 #include "Core/base/Json.h"
 #include "Core/files/MomentsStore.h"
 #include "Core/files/NoteHistory.h"
+#include "Core/recorder/TranscriptionFailure.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -127,6 +128,71 @@ TEST_F(RecorderLifecycleTest, TheTranscribingNoticeFollowsTheStopAndGoesWhenTheT
         advance(2s);
         EXPECT_EQ(notifier.ended, 1);
     }
+}
+
+// A quit the user asks for in the middle of a recording, or of the transcription that follows
+// it: the meeting is saved as «Ferma» saves it, nothing is left to complete, and the page offers
+// «Trascrivi l'audio» next time.
+TEST_F(RecorderLifecycleTest, AQuitEndsTheRecordingAsTheStopDoesAndLeavesItsTranscriptionForLater)
+{
+    for (const bool transcribing : {false, true}) {
+        SCOPED_TRACE(transcribing ? "while transcribing" : "while recording");
+        notifier.ended = 0;
+        make();
+        attachPipeline();
+        writeFile(m_resources + u"/standin"_qs, "pause=0.02\nhold=120\n");
+        startRecording();
+        const QString folder = *recorder->sessionDir();
+        model->setLiveNotes(u"Budget da rivedere"_qs);
+        deliverMic(1.0);
+        ASSERT_TRUE(model->markMoment());
+        if (transcribing) {
+            model->toggle();
+            ASSERT_TRUE(waitUntil([&] { return model->isTranscribing(); }));
+        }
+        ASSERT_TRUE(model->quitWouldInterrupt());
+        bool done = false;
+        model->finishForQuit(20s).then([&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+
+        // The transcription under way ends with the application; nothing else is left.
+        EXPECT_EQ(model->quitWouldInterrupt(), transcribing);
+        EXPECT_TRUE(QFileInfo::exists(folder + u"/mixed_16k.wav"_qs));
+        EXPECT_EQ(FileIO::readText(folder + u"/mynotes.md"_qs).text, u"Budget da rivedere");
+        EXPECT_EQ(MomentsStore::load(folder).size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(folder + u"/transcript.txt"_qs));
+        const std::optional<TranscriptionFailure> later = TranscriptionFailure::read(folder);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->kind, u"cancelled");
+        EXPECT_TRUE(MeetingStore::interruptedSessions().isEmpty()) << "offered for «Completa»";
+        advance(2s);
+        EXPECT_EQ(notifier.ended, transcribing ? 1 : 0) << "a transcription announced that never runs";
+        if (transcribing) {
+            // Here the process goes on: the engine is let go and the session ends.
+            ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_resources + u"/holdpid"_qs); }));
+            ::kill(FileIO::readText(m_resources + u"/holdpid"_qs).text.trimmed().toInt(), SIGTERM);
+            ASSERT_TRUE(waitUntil([&] { return !model->isLiveSession(); }));
+        }
+    }
+}
+
+TEST_F(RecorderLifecycleTest, AMixThatOutlastsTheQuitsGraceIsGivenUpAndItsTracksStay)
+{
+    startRecording();
+    const QString folder = *recorder->sessionDir();
+    deliverMic(1.0);
+    // The capture takes its time to let go: the grace runs out before the mix begins.
+    control->holdStops = true;
+    bool done = false;
+    model->finishForQuit(5s).then([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return model->isStopping(); }));
+    advance(5s);
+    control->releaseStops();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(QFileInfo::exists(folder + u"/mixed_16k.wav"_qs));
+    EXPECT_TRUE(QFileInfo::exists(folder + u"/mic.wav"_qs));
+    EXPECT_EQ(MeetingStore::interruptedSessions(), QStringList{folder}) << "its tracks are offered for «Completa»";
+    EXPECT_FALSE(titles().contains(u"Norvane · Audio non unito"_qs)) << "no full disk to tell of";
 }
 
 TEST_F(RecorderLifecycleTest, BusyRulesKeepASecondSessionOut)
