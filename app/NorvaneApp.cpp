@@ -27,6 +27,7 @@
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
 #include "app/shell/UpdateChecksUpdater.h"
+#include "app/shell/WindowPlace.h"
 #include "maintenance/ReportProblemModel.h"
 #include "maintenance/StorageMigrator.h"
 #include "maintenance/Updater.h"
@@ -189,8 +190,7 @@ int NorvaneApp::run()
         .panel = m_panelProbe.get(),
     });
     StartupProbe::mark(u"mainWindow"_qs);
-    m_mainWindow = loadWindow(u"Main.qml"_qs);
-    if (!m_mainWindow)
+    if (!loadMainWindow())
         return 1;
     StartupProbe::mark(u"delegate"_qs);
     // The start-up benchmark reads what this reports.
@@ -277,24 +277,46 @@ QWindow *NorvaneApp::mainWindow() const
     return m_mainWindow;
 }
 
+bool NorvaneApp::loadMainWindow()
+{
+    // Loaded hidden, so that it first shows with the size, place and state it had last time.
+    m_engine->setInitialProperties({{u"visible"_qs, false}});
+    m_mainWindow = loadWindow(u"Main.qml"_qs);
+    m_engine->setInitialProperties({});
+    if (!m_mainWindow)
+        return false;
+    m_windowPlace = std::make_unique<WindowPlace>(*m_mainWindow, Defaults::shared());
+    (void)m_windowPlace->restore();
+    m_mainWindow->setVisible(true);
+    return true;
+}
+
+namespace {
+
+// Brings a window forward as it is: QWindow::show() would make a maximised one normal again.
+void bringForward(QWindow &window)
+{
+    if (window.windowStates() & Qt::WindowMinimized)
+        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
+    window.setVisible(true);
+    window.raise();
+    window.requestActivate();
+}
+
+} // namespace
+
 void NorvaneApp::showMainWindow()
 {
     if (!m_mainWindow && m_engine)
-        m_mainWindow = loadWindow(u"Main.qml"_qs);
-    if (!m_mainWindow)
-        return;
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->requestActivate();
+        (void)loadMainWindow();
+    if (m_mainWindow)
+        bringForward(*m_mainWindow);
 }
 
 void NorvaneApp::showSettingsWindow()
 {
     if (!m_settingsWindow && m_engine)
         m_settingsWindow = loadWindow(u"SettingsWindow.qml"_qs);
-    if (!m_settingsWindow)
-        return;
-    m_settingsWindow->show();
-    m_settingsWindow->raise();
-    m_settingsWindow->requestActivate();
+    if (m_settingsWindow)
+        bringForward(*m_settingsWindow);
 }

@@ -21,6 +21,7 @@ class StartupProbe;
 class SyncStart;
 class UpdateChecks;
 class Updater;
+class WindowPlace;
 
 // The application: one per process. It makes the shared state (the recording controller, the
 // theme, the AI settings) before any window loads, owns the main and settings windows and the
@@ -49,6 +50,7 @@ public:
 
 private:
     [[nodiscard]] QWindow *loadWindow(const QString &file);
+    [[nodiscard]] bool loadMainWindow();
 
     std::unique_ptr<QTranslator> m_translation;
     std::unique_ptr<QTranslator> m_qtTexts; // Qt's own dialogs in the interface language
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<StartupProbe> m_probe; // the start-up benchmark's, when asked for
     QPointer<QWindow> m_mainWindow;
+    std::unique_ptr<WindowPlace> m_windowPlace; // of m_mainWindow
     QPointer<QWindow> m_settingsWindow;
     bool m_quitRequested = false;
 };

@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSize>
 #include <QStandardPaths>
@@ -282,6 +283,47 @@ protected:
         return out;
     }
     bool windowShown() const { return windows().contains(u"Norvane"_qs); }
+
+    // The main window as the window manager has it: its place and size, and whether maximised.
+    struct Placed {
+        QRect rect;
+        bool maximised = false;
+    };
+    std::optional<Placed> mainWindow() const
+    {
+        QProcess wmctrl;
+        wmctrl.setProcessEnvironment(environment());
+        wmctrl.start(u"wmctrl"_qs, {u"-lG"_qs});
+        wmctrl.waitForFinished(5000);
+        static const QRegularExpression line(
+            uR"(^(\S+)\s+-?\d+\s+(-?\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+\S+\s+Norvane$)"_qs);
+        for (const QString &text : QString::fromUtf8(wmctrl.readAllStandardOutput()).split(u'\n')) {
+            const auto match = line.match(text);
+            if (!match.hasMatch())
+                continue;
+            Placed placed;
+            placed.rect = QRect(match.captured(2).toInt(),
+                match.captured(3).toInt(),
+                match.captured(4).toInt(),
+                match.captured(5).toInt());
+            QProcess xprop;
+            xprop.setProcessEnvironment(environment());
+            xprop.start(u"xprop"_qs, {u"-id"_qs, match.captured(1), u"_NET_WM_STATE"_qs});
+            xprop.waitForFinished(5000);
+            const QByteArray state = xprop.readAllStandardOutput();
+            placed.maximised
+                = state.contains("_NET_WM_STATE_MAXIMIZED_VERT") && state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+            return placed;
+        }
+        return std::nullopt;
+    }
+    bool wmctrl(const QStringList &arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(u"wmctrl"_qs, arguments);
+        return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
 
     // xdotool on the test's display; its standard output, trimmed, or none when it failed.
     std::optional<QString> xdotool(const QStringList &arguments) const
@@ -1183,6 +1225,70 @@ TEST_F(AppBinaryTest, AFailedTranscriptionIsNotOfferedAsAnInterruptedRecording)
         30s))
         << "no interrupted recording was offered";
     EXPECT_EQ(ignored(), QJsonArray({crashed}));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+}
+
+// The main window opens at its default size the first time only: then it keeps the size, place
+// and maximised state the user gave it, across a call (whose end brings it forward) and a restart.
+TEST_F(AppBinaryTest, TheWindowKeepsItsSizePlaceAndMaximisedStateAcrossACallAndARestart)
+{
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    const auto near = [](const QRect &a, const QRect &b) {
+        // The frame's decorations may be counted in or out of the place.
+        return std::abs(a.width() - b.width()) <= 2 && std::abs(a.height() - b.height()) <= 2
+            && std::abs(a.x() - b.x()) <= 30 && std::abs(a.y() - b.y()) <= 40;
+    };
+    const auto describe = [&] {
+        const std::optional<Placed> now = mainWindow();
+        if (!now)
+            return std::string("no window");
+        return QStringLiteral("%1,%2 %3×%4%5")
+            .arg(now->rect.x())
+            .arg(now->rect.y())
+            .arg(now->rect.width())
+            .arg(now->rect.height())
+            .arg(now->maximised ? u" maximised"_qs : QString())
+            .toStdString();
+    };
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    // The user's own size and place, then maximised.
+    const QRect chosen(60, 40, 700, 480);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            (void)wmctrl({u"-r"_qs, u"Norvane"_qs, u"-e"_qs, u"0,60,40,700,480"_qs});
+            const std::optional<Placed> now = mainWindow();
+            return now && near(now->rect, chosen);
+        },
+        20s))
+        << describe();
+    const QRect normal = mainWindow()->rect;
+    ASSERT_TRUE(wmctrl({u"-r"_qs, u"Norvane"_qs, u"-b"_qs, u"add,maximized_vert,maximized_horz"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return mainWindow() && mainWindow()->maximised; }, 20s)) << describe();
+
+    // A call: its end brings the window forward on the meeting, as it was.
+    ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+    ASSERT_TRUE(click(u"Ferma registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Avvia registrazione"_qs); }, 60s));
+    EXPECT_FALSE(waitUntil([&] { return !mainWindow() || !mainWindow()->maximised; }, 5s))
+        << "the end of the call changed the window: " << describe();
+
+    // A restart opens it maximised, over the size and place it had before.
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(60000));
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    EXPECT_TRUE(waitUntil([&] { return mainWindow() && mainWindow()->maximised; }, 20s))
+        << "not maximised after the restart: " << describe();
+    ASSERT_TRUE(wmctrl({u"-r"_qs, u"Norvane"_qs, u"-b"_qs, u"remove,maximized_vert,maximized_horz"_qs}));
+    EXPECT_TRUE(
+        waitUntil([&] { return mainWindow() && !mainWindow()->maximised && near(mainWindow()->rect, normal); }, 20s))
+        << describe();
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
     ASSERT_TRUE(click(u"Esci"_qs));
     ASSERT_TRUE(app->waitForFinished(30000));
 }

@@ -22,9 +22,20 @@ ColumnLayout {
         }
     }
 
-    RowLayout {
+    // The line about the note beside its controls, or above them in a narrow column, where beside
+    // them it would be cut.
+    GridLayout {
+        id: intro
+
+        readonly property bool stacked: width - controls.implicitWidth - columnSpacing < 260
+
         Layout.fillWidth: true
+        columns: stacked ? 1 : 2
+        columnSpacing: 12
+        rowSpacing: 8
+
         Text {
+            objectName: "aiNoteIntro"
             Layout.fillWidth: true
             text: qsTr("Note generate dall'AI. Puoi modificarle a mano: le modifiche vengono salvate.")
             font.pixelSize: Fonts.callout
@@ -33,29 +44,34 @@ ColumnLayout {
             maximumLineCount: 2
             elide: Text.ElideRight
         }
-        Item { Layout.minimumWidth: 12 }
-        ChoiceMenuButton {
-            objectName: "templateMenu"
-            symbol: "doc.text"
-            text: root.model.templateName
-            items: root.model.templateNames
-            current: root.model.templateIndex
-            help: qsTr("Modello di note (cambia struttura e rigenera)")
-            onChosen: index => root.model.chooseTemplate(index)
-        }
-        ChoiceMenuButton {
-            objectName: "detailMenu"
-            symbol: "list.bullet"
-            text: root.model.detailLabels[root.model.detailIndex] ?? ""
-            items: root.model.detailLabels
-            current: root.model.detailIndex
-            help: qsTr("Livello di dettaglio del riassunto (rigenera)")
-            onChosen: index => root.model.chooseDetail(index)
-        }
-        PreviewPill {
-            objectName: "aiPreviewPill"
-            selection: root.model.aiPreview
-            onActivated: value => root.model.aiPreview = value
+        RowLayout {
+            id: controls
+
+            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+
+            ChoiceMenuButton {
+                objectName: "templateMenu"
+                symbol: "doc.text"
+                text: root.model.templateName
+                items: root.model.templateNames
+                current: root.model.templateIndex
+                help: qsTr("Modello di note (cambia struttura e rigenera)")
+                onChosen: index => root.model.chooseTemplate(index)
+            }
+            ChoiceMenuButton {
+                objectName: "detailMenu"
+                symbol: "list.bullet"
+                text: root.model.detailLabels[root.model.detailIndex] ?? ""
+                items: root.model.detailLabels
+                current: root.model.detailIndex
+                help: qsTr("Livello di dettaglio del riassunto (rigenera)")
+                onChosen: index => root.model.chooseDetail(index)
+            }
+            PreviewPill {
+                objectName: "aiPreviewPill"
+                selection: root.model.aiPreview
+                onActivated: value => root.model.aiPreview = value
+            }
         }
     }
 
