@@ -1,6 +1,7 @@
 #include "platform/audio/OutputPrimerPulse.h"
 
 #include "Core/base/Log.h"
+#include "platform/audio/RecordSteps.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -11,8 +12,6 @@
 
 namespace {
 
-// The steps asked for, as the capture's own streams ask.
-constexpr pa_usec_t stepUsec = 50 * PA_USEC_PER_MSEC;
 // A server that went away is looked for again after this long.
 constexpr pa_usec_t retryUsec = 5 * PA_USEC_PER_SEC;
 // A remapping or filtering source is followed to its master this many times at most.
@@ -286,12 +285,7 @@ void OutputPrimerPulse::holdLocked(const Lookup &lookup)
         pa_stream *stream = pa_stream_new(m_context, streamName, &spec, nullptr);
         if (!stream)
             continue;
-        pa_buffer_attr attr;
-        attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(-1);
-        attr.prebuf = uint32_t(-1);
-        attr.minreq = uint32_t(-1);
-        attr.fragsize = uint32_t(pa_usec_to_bytes(stepUsec, &spec));
+        const pa_buffer_attr attr = RecordSteps::bufferAttr(spec);
         // Corked, it takes no data yet still sets the steps; it neither follows its output
         // elsewhere nor keeps an unused one awake.
         const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE

@@ -479,8 +479,8 @@ TEST_F(RecorderLifecycleTest, TypedNotesReachTheFileWhileRecordingAndStopStillWr
 TEST_F(RecorderLifecycleTest, WithoutAMixTheNotesAndMomentsStayAndTheUserIsToldWhy)
 {
     // No audio came at all, or the tracks are on disk but the mix cannot be written (a folder
-    // with a file in it stands where it goes): the notes stay in the meeting, nothing is transcribed, and only
-    // the second can be completed later.
+    // with a file in it stands where it goes): the notes stay in the meeting, nothing is
+    // transcribed, and only the second can be completed later.
     struct Case {
         const char *name;
         bool audio;
