@@ -23,10 +23,18 @@ constexpr const char *defaultSourceName = "@DEFAULT_SOURCE@";
 } // namespace
 
 struct OutputPrimerPulse::Lookup {
+    // One query of a source; kept with the lookup, as a query cancelled with its connection
+    // never calls back.
+    struct Step {
+        Lookup *lookup = nullptr;
+        int depth = 0;
+    };
+
     OutputPrimerPulse *owner = nullptr;
     unsigned generation = 0;
     int pending = 0; // queries still under way
     QList<std::pair<QByteArray, pa_sample_spec>> monitors;
+    std::vector<std::unique_ptr<Step>> steps;
 
     void add(const char *name, const pa_sample_spec &spec)
     {
@@ -46,16 +54,12 @@ struct OutputPrimerPulse::Lookup {
     {
         if (source.isEmpty() || depth > masterDepth)
             return;
-        struct Step {
-            Lookup *lookup;
-            int depth;
-        };
-        auto *step = new Step{this, depth};
+        auto step = std::make_unique<Step>(Step{this, depth});
         pa_operation *query = pa_context_get_source_info_by_name(
             owner->m_context,
             source.constData(),
             [](pa_context *, const pa_source_info *info, int eol, void *userdata) {
-                auto *at = static_cast<Step *>(userdata);
+                const auto *at = static_cast<const Step *>(userdata);
                 if (eol == 0 && info) {
                     if (info->monitor_of_sink != PA_INVALID_INDEX)
                         at->lookup->add(info->name, info->sample_spec);
@@ -63,15 +67,12 @@ struct OutputPrimerPulse::Lookup {
                         at->lookup->resolve(QByteArray(master), at->depth + 1);
                     return;
                 }
-                Lookup *lookup = at->lookup;
-                delete at;
-                lookup->finishOne();
+                at->lookup->finishOne();
             },
-            step);
-        if (!query) {
-            delete step;
+            step.get());
+        if (!query)
             return;
-        }
+        steps.push_back(std::move(step));
         ++pending;
         pa_operation_unref(query);
     }

@@ -794,9 +794,11 @@ TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
                 u"click"_qs,
                 u"1"_qs});
     };
-    // "Modifica" at the end of the note's toolbar row, then the editor in the note's card.
-    const QPoint edit(size.width() - 73, 274);
-    const QPoint editor(285 + (size.width() - 285) / 2, 430);
+    // "Modifica" at the end of the note's controls, then the editor in the note's card. At the
+    // window's first width both stand a row lower: the page's buttons go under its tabs, the
+    // line about the note above its controls.
+    const QPoint edit(size.width() - 73, 337);
+    const QPoint editor(285 + (size.width() - 285) / 2, 493);
     ASSERT_TRUE(clickAt(edit));
     ASSERT_TRUE(clickAt(editor));
     ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+End"_qs}));

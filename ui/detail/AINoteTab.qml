@@ -8,8 +8,17 @@ ColumnLayout {
     id: root
 
     required property MeetingDetailViewModel model
+    // The line about the note stands beside its controls, or above them where beside them it
+    // would be cut. Decided on a later turn, never inside a pass of the layout.
+    property bool introAbove: false
+
+    function placeIntro() {
+        introAbove = root.width - controls.implicitWidth - 12 < 260
+    }
 
     spacing: 18
+    onWidthChanged: Qt.callLater(placeIntro)
+    Component.onCompleted: placeIntro()
 
     // Made only while it shows, like the lines below: most notes have neither.
     Loader {
@@ -22,21 +31,26 @@ ColumnLayout {
         }
     }
 
-    // The line about the note beside its controls, or above them in a narrow column, where beside
-    // them it would be cut.
-    GridLayout {
-        id: intro
-
-        readonly property bool stacked: width - controls.implicitWidth - columnSpacing < 260
-
+    Text {
+        objectName: visible ? "aiNoteIntro" : ""
         Layout.fillWidth: true
-        columns: stacked ? 1 : 2
-        columnSpacing: 12
-        rowSpacing: 8
+        Layout.bottomMargin: -10
+        visible: root.introAbove
+        text: intro.text
+        font: intro.font
+        color: intro.color
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
 
+    RowLayout {
+        Layout.fillWidth: true
         Text {
-            objectName: "aiNoteIntro"
+            id: intro
+            objectName: visible ? "aiNoteIntro" : ""
             Layout.fillWidth: true
+            visible: !root.introAbove
             text: qsTr("Note generate dall'AI. Puoi modificarle a mano: le modifiche vengono salvate.")
             font.pixelSize: Fonts.callout
             color: ThemeManager.secondaryLabel
@@ -44,10 +58,14 @@ ColumnLayout {
             maximumLineCount: 2
             elide: Text.ElideRight
         }
+        Item {
+            Layout.minimumWidth: 12
+            Layout.fillWidth: root.introAbove
+        }
         RowLayout {
             id: controls
 
-            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+            onImplicitWidthChanged: Qt.callLater(root.placeIntro)
 
             ChoiceMenuButton {
                 objectName: "templateMenu"

@@ -14,7 +14,9 @@ GridLayout {
 
     signal historyRequested()
 
-    readonly property bool stacked: tabs.implicitWidth + columnSpacing + tools.implicitWidth > width
+    // Decided before the buttons are made, so the page does not move under the pointer once
+    // they come: room for the four of a saved note (30 px each, 10 apart) at least.
+    readonly property bool stacked: tabs.implicitWidth + columnSpacing + Math.max(tools.implicitWidth, 150) > width
 
     columns: stacked ? 1 : 3
     columnSpacing: 10

@@ -16,9 +16,11 @@ Column {
     spacing: 10
     // The page is kept while the window is open: it counts as shown whenever its section is, so
     // the permissions and the autostart entry are read again each time it comes into view.
-    onVisibleChanged: model.shown = visible
+    onVisibleChanged: if (model)
+        model.shown = visible
     Component.onCompleted: model.shown = visible
-    Component.onDestruction: model.shown = false
+    Component.onDestruction: if (model)
+        model.shown = false
 
     SettingsGroupTitle {
         text: qsTr("Permessi per registrare")
