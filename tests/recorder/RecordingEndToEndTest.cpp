@@ -84,6 +84,8 @@ protected:
 
 TEST_F(SilentServerTest, AStopWithoutAudioSaysSoTranscribesNothingAndKeepsOnlyAMeetingWithNotes)
 {
+    if (PulseTestServer::pactl({u"info"_qs}).value_or(QString()).contains(u"on PipeWire"_qs))
+        GTEST_SKIP() << "suspends the devices the way PulseAudio does; PipeWire's go on delivering silence";
     ASSERT_TRUE(suspend(u"sink"_qs, devices->sink, true));
     ASSERT_TRUE(suspend(u"sink"_qs, devices->micSink, true));
     ASSERT_TRUE(suspend(u"source"_qs, devices->micSource, true));
