@@ -1009,6 +1009,10 @@
         <source>Formato output non valido.</source>
         <translation>Invalid output format.</translation>
     </message>
+    <message>
+        <source>Unione interrotta.</source>
+        <translation>Mixing stopped.</translation>
+    </message>
 </context>
 <context>
     <name>AudioRecorder</name>
@@ -4997,6 +5001,22 @@
     <message>
         <source>Pronto. Premi «Nuova registrazione» (o Ctrl+N) per registrare la prossima call.</source>
         <translation>Ready. Press “New recording” (or Ctrl+N) to record the next call.</translation>
+    </message>
+    <message>
+        <source>Norvane · Nessun audio registrato</source>
+        <translation>Norvane · No audio recorded</translation>
+    </message>
+    <message>
+        <source>Nessun audio registrato: dal server audio non è arrivato niente. Controlla che PulseAudio o PipeWire sia avviato e che il microfono non sia disattivato, poi riprova.</source>
+        <translation>No audio recorded: nothing came from the sound server. Check that PulseAudio or PipeWire is running and that the microphone is not muted, then try again.</translation>
+    </message>
+    <message>
+        <source>Nessun audio registrato: la scrittura sul disco non è riuscita. Controlla lo spazio libero sul computer, poi riprova.</source>
+        <translation>No audio recorded: writing to the disk failed. Check the free space on the computer, then try again.</translation>
+    </message>
+    <message>
+        <source>Gli appunti e i momenti sono salvi nella riunione.</source>
+        <translation>Your notes and moments are saved in the meeting.</translation>
     </message>
 </context>
 <context>

@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSize>
 #include <QStandardPaths>
@@ -281,6 +282,47 @@ protected:
         return out;
     }
     bool windowShown() const { return windows().contains(u"Norvane"_qs); }
+
+    // The main window as the window manager has it: its place and size, and whether maximised.
+    struct Placed {
+        QRect rect;
+        bool maximised = false;
+    };
+    std::optional<Placed> mainWindow() const
+    {
+        QProcess wmctrl;
+        wmctrl.setProcessEnvironment(environment());
+        wmctrl.start(u"wmctrl"_qs, {u"-lG"_qs});
+        wmctrl.waitForFinished(5000);
+        static const QRegularExpression line(
+            uR"(^(\S+)\s+-?\d+\s+(-?\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+\S+\s+Norvane$)"_qs);
+        for (const QString &text : QString::fromUtf8(wmctrl.readAllStandardOutput()).split(u'\n')) {
+            const auto match = line.match(text);
+            if (!match.hasMatch())
+                continue;
+            Placed placed;
+            placed.rect = QRect(match.captured(2).toInt(),
+                match.captured(3).toInt(),
+                match.captured(4).toInt(),
+                match.captured(5).toInt());
+            QProcess xprop;
+            xprop.setProcessEnvironment(environment());
+            xprop.start(u"xprop"_qs, {u"-id"_qs, match.captured(1), u"_NET_WM_STATE"_qs});
+            xprop.waitForFinished(5000);
+            const QByteArray state = xprop.readAllStandardOutput();
+            placed.maximised
+                = state.contains("_NET_WM_STATE_MAXIMIZED_VERT") && state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+            return placed;
+        }
+        return std::nullopt;
+    }
+    bool wmctrl(const QStringList &arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(u"wmctrl"_qs, arguments);
+        return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
 
     // xdotool on the test's display; its standard output, trimmed, or none when it failed.
     std::optional<QString> xdotool(const QStringList &arguments) const
@@ -743,9 +785,11 @@ TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
                 u"click"_qs,
                 u"1"_qs});
     };
-    // "Modifica" at the end of the note's toolbar row, then the editor in the note's card.
-    const QPoint edit(size.width() - 73, 274);
-    const QPoint editor(285 + (size.width() - 285) / 2, 430);
+    // "Modifica" at the end of the note's controls, then the editor in the note's card. At the
+    // window's first width both stand a row lower: the page's buttons go under its tabs, the
+    // line about the note above its controls.
+    const QPoint edit(size.width() - 73, 337);
+    const QPoint editor(285 + (size.width() - 285) / 2, 493);
     ASSERT_TRUE(clickAt(edit));
     ASSERT_TRUE(clickAt(editor));
     ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+End"_qs}));
@@ -1166,6 +1210,149 @@ TEST_F(AppBinaryTest, AFailedTranscriptionIsNotOfferedAsAnInterruptedRecording)
         30s))
         << "no interrupted recording was offered";
     EXPECT_EQ(ignored(), QJsonArray({crashed}));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+}
+
+// The main window opens at its default size the first time only: then it keeps the size, place
+// and maximised state the user gave it, across a call (whose end brings it forward) and a restart.
+TEST_F(AppBinaryTest, TheWindowKeepsItsSizePlaceAndMaximisedStateAcrossACallAndARestart)
+{
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    const auto near = [](const QRect &a, const QRect &b) {
+        // The frame's decorations may be counted in or out of the place.
+        return std::abs(a.width() - b.width()) <= 2 && std::abs(a.height() - b.height()) <= 2
+            && std::abs(a.x() - b.x()) <= 30 && std::abs(a.y() - b.y()) <= 40;
+    };
+    const auto describe = [&] {
+        const std::optional<Placed> now = mainWindow();
+        if (!now)
+            return std::string("no window");
+        return QStringLiteral("%1,%2 %3×%4%5")
+            .arg(now->rect.x())
+            .arg(now->rect.y())
+            .arg(now->rect.width())
+            .arg(now->rect.height())
+            .arg(now->maximised ? u" maximised"_qs : QString())
+            .toStdString();
+    };
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    // The user's own size and place, then maximised.
+    const QRect chosen(60, 40, 700, 480);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            (void)wmctrl({u"-r"_qs, u"Norvane"_qs, u"-e"_qs, u"0,60,40,700,480"_qs});
+            const std::optional<Placed> now = mainWindow();
+            return now && near(now->rect, chosen);
+        },
+        20s))
+        << describe();
+    const QRect normal = mainWindow()->rect;
+    ASSERT_TRUE(wmctrl({u"-r"_qs, u"Norvane"_qs, u"-b"_qs, u"add,maximized_vert,maximized_horz"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return mainWindow() && mainWindow()->maximised; }, 20s)) << describe();
+
+    // A call: its end brings the window forward on the meeting, as it was.
+    ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+    ASSERT_TRUE(click(u"Ferma registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Avvia registrazione"_qs); }, 60s));
+    EXPECT_FALSE(waitUntil([&] { return !mainWindow() || !mainWindow()->maximised; }, 5s))
+        << "the end of the call changed the window: " << describe();
+
+    // A restart opens it maximised, over the size and place it had before.
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(60000));
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    EXPECT_TRUE(waitUntil([&] { return mainWindow() && mainWindow()->maximised; }, 20s))
+        << "not maximised after the restart: " << describe();
+    ASSERT_TRUE(wmctrl({u"-r"_qs, u"Norvane"_qs, u"-b"_qs, u"remove,maximized_vert,maximized_horz"_qs}));
+    EXPECT_TRUE(
+        waitUntil([&] { return mainWindow() && !mainWindow()->maximised && near(mainWindow()->rect, normal); }, 20s))
+        << describe();
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+}
+
+// A quit asked for in the middle of a call, with Ctrl+Q in the window or by the session's SIGTERM,
+// ends the recording as «Ferma» does before the process goes: the meeting holds its mix and
+// waits for «Trascrivi l'audio», and the next start offers no interrupted recording.
+TEST_F(AppBinaryTest, AQuitDuringARecordingSavesTheMeetingBeforeTheProcessEnds)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    const QDir root(dataHome() + u"/Norvane/Recordings"_qs);
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    const auto ignored = [&] {
+        return QJsonDocument::fromJson(readFile(defaults)).object().value(u"ignoredInterrupted"_qs).toArray();
+    };
+    QStringList sessions;
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "Ctrl+Q");
+        app = launch();
+        ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+        ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+        ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+        ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+        // A second of the other party's track on disk.
+        QString session;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                    if (!sessions.contains(id) && QFileInfo(root.filePath(id + u"/system.wav"_qs)).size() > 400000)
+                        session = id;
+                return !session.isEmpty();
+            },
+            30s))
+            << "nothing was recorded";
+        sessions.append(session);
+        if (signal) {
+            ::kill(pid_t(app->processId()), SIGTERM);
+        } else {
+            ASSERT_TRUE(xdotool({u"search"_qs,
+                u"--onlyvisible"_qs,
+                u"--name"_qs,
+                u"^Norvane$"_qs,
+                u"windowactivate"_qs,
+                u"--sync"_qs}));
+            ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+q"_qs}));
+        }
+        ASSERT_TRUE(app->waitForFinished(60000)) << "the application did not quit";
+        EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app->exitCode(), 0);
+        const QString folder = root.filePath(session);
+        EXPECT_GT(QFileInfo(folder + u"/mixed_16k.wav"_qs).size(), 32000) << "the recording was not mixed";
+        EXPECT_FALSE(QFile::exists(folder + u"/mixed_16k.wav.part"_qs));
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(folder + u"/transcription-failure.json"_qs))
+                      .object()
+                      .value(u"kind"_qs)
+                      .toString(),
+            u"cancelled"_qs)
+            << "the page does not offer «Trascrivi l'audio»";
+    }
+
+    // The next start offers nothing to complete: Escape on an offer would store its folders.
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(xdotool(
+        {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs, u"--sync"_qs}));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            (void)xdotool({u"key"_qs, u"Escape"_qs});
+            return !ignored().isEmpty();
+        },
+        5s))
+        << "an interrupted recording was offered: " << QJsonDocument(ignored()).toJson().toStdString();
     ASSERT_TRUE(click(u"Esci"_qs));
     ASSERT_TRUE(app->waitForFinished(30000));
 }
