@@ -11,6 +11,7 @@
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
 #include "app/ProblemReportSources.h"
+#include "app/SettingsOpener.h"
 #include "app/StartupProbe.h"
 #include "app/SyncWiring.h"
 #include "app/diagnostics/CommandLineModes.h"
@@ -168,6 +169,7 @@ int NorvaneApp::run()
     AppCommands::shared().setHandlers({
         [this] { m_root->recorder().toggle(); },
         [this] { m_updates->checkManually(); },
+        [this] { showSettingsWindow(); },
         [](const QUrl &url) { QDesktopServices::openUrl(url); },
         [] { QCoreApplication::quit(); },
     });
@@ -271,4 +273,16 @@ void NorvaneApp::showMainWindow()
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->requestActivate();
+}
+
+void NorvaneApp::showSettingsWindow()
+{
+    if (!m_settings) {
+        m_settings = std::make_unique<SettingsOpener>(SettingsOpener::Parts{
+            .load = [this] { return m_engine ? loadWindow(u"SettingsWindow.qml"_qs) : nullptr; },
+            .mainWindow = [this] { return m_mainWindow.data(); },
+            .showMainWindow = [this] { showMainWindow(); },
+        });
+    }
+    m_settings->open();
 }

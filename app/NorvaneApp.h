@@ -15,6 +15,7 @@ class QTranslator;
 class QWindow;
 class QuickNote;
 class QuickPanelProbe;
+class SettingsOpener;
 class SingleInstance;
 class StartupProbe;
 class SyncStart;
@@ -38,6 +39,8 @@ public:
 
     // Shows and raises the main window, loading a new one when the last was destroyed.
     void showMainWindow();
+    // The settings command: the one settings window, or the main window's open settings sheet.
+    void showSettingsWindow();
     // Starts the relaunch script and quits shortly after; when it cannot start, nothing happens.
     void relaunch();
     [[nodiscard]] QWindow *mainWindow() const;
@@ -61,4 +64,5 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<StartupProbe> m_probe; // the start-up benchmark's, when asked for
     QPointer<QWindow> m_mainWindow;
+    std::unique_ptr<SettingsOpener> m_settings;
 };
