@@ -3,6 +3,7 @@
 #include "Core/ai/AIManager.h"
 #include "Core/base/DateText.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
@@ -14,6 +15,7 @@
 #include "app/SettingsOpener.h"
 #include "app/StartupProbe.h"
 #include "app/SyncWiring.h"
+#include "app/WindowForward.h"
 #include "app/diagnostics/CommandLineModes.h"
 #include "app/diagnostics/QuickPanelProbeApp.h"
 #include "app/quicknote/QuickNotePanel.h"
@@ -27,6 +29,7 @@
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
 #include "app/shell/UpdateChecksUpdater.h"
+#include "app/shell/WindowPlace.h"
 #include "maintenance/ReportProblemModel.h"
 #include "maintenance/StorageMigrator.h"
 #include "maintenance/Updater.h"
@@ -171,7 +174,7 @@ int NorvaneApp::run()
         [this] { m_updates->checkManually(); },
         [this] { showSettingsWindow(); },
         [](const QUrl &url) { QDesktopServices::openUrl(url); },
-        [] { QCoreApplication::quit(); },
+        [this] { requestQuit(); },
     });
     SettingsViewModel::setRelaunchHandler([this] { relaunch(); });
     InfoSectionModel::setUpdateCheckHandler([this] { m_updates->checkManually(); });
@@ -192,8 +195,7 @@ int NorvaneApp::run()
         .panel = m_panelProbe.get(),
     });
     StartupProbe::mark(u"mainWindow"_qs);
-    m_mainWindow = loadWindow(u"Main.qml"_qs);
-    if (!m_mainWindow)
+    if (!loadMainWindow())
         return 1;
     StartupProbe::mark(u"delegate"_qs);
     // The start-up benchmark reads what this reports.
@@ -215,7 +217,7 @@ int NorvaneApp::run()
     parts.options = options;
     parts.showMainWindow = [this] { showMainWindow(); };
     parts.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    parts.quit = [] { QCoreApplication::quit(); };
+    parts.quit = [this] { requestQuit(); };
     // The panel draws its symbols in the desktop theme's text colour.
     parts.panelInk = [] { return QGuiApplication::palette().color(QPalette::WindowText); };
     parts.colorScheme = m_portal.get();
@@ -224,7 +226,7 @@ int NorvaneApp::run()
     connect(m_instance.get(), &SingleInstance::openRequested, m_delegate.get(), &AppDelegate::openWindow);
     connect(this, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
     // A logout's SIGTERM and a lost terminal's SIGHUP take the same way out as Quit.
-    QuitSignals::install([] { QCoreApplication::quit(); });
+    QuitSignals::install([this] { requestQuit(); });
     // Launching has finished once the event loop runs.
     if (StartupProbe::asked()) {
         m_delegate->setStepObserver([](const QString &step) { StartupProbe::mark(step); });
@@ -256,7 +258,23 @@ void NorvaneApp::relaunch()
     // The normal quit, so that open pages and the draft cache keep what was typed; only the
     // staged update stays for a quit of the user's own.
     m_updates->skipInstallOnQuit();
-    QTimer::singleShot(200, this, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(200, this, [this] { requestQuit(); });
+}
+
+void NorvaneApp::requestQuit()
+{
+    // A session gives a quitting application well over this before it ends it for good.
+    constexpr std::chrono::seconds grace{20};
+    if (m_quitRequested)
+        return;
+    m_quitRequested = true;
+    RecorderModel &recorder = m_root->recorder();
+    if (!recorder.quitWouldInterrupt()) {
+        QCoreApplication::quit();
+        return;
+    }
+    Log::line(Log::Area::norvane, u"uscita durante una registrazione: prima la salvo"_qs);
+    recorder.finishForQuit(grace).then([] { QCoreApplication::quit(); });
 }
 
 QWindow *NorvaneApp::mainWindow() const
@@ -264,15 +282,26 @@ QWindow *NorvaneApp::mainWindow() const
     return m_mainWindow;
 }
 
+bool NorvaneApp::loadMainWindow()
+{
+    // Loaded hidden, so that it first shows with the size, place and state it had last time.
+    m_engine->setInitialProperties({{u"visible"_qs, false}});
+    m_mainWindow = loadWindow(u"Main.qml"_qs);
+    m_engine->setInitialProperties({});
+    if (!m_mainWindow)
+        return false;
+    m_windowPlace = std::make_unique<WindowPlace>(*m_mainWindow, Defaults::shared());
+    (void)m_windowPlace->restore();
+    m_mainWindow->setVisible(true);
+    return true;
+}
+
 void NorvaneApp::showMainWindow()
 {
     if (!m_mainWindow && m_engine)
-        m_mainWindow = loadWindow(u"Main.qml"_qs);
-    if (!m_mainWindow)
-        return;
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->requestActivate();
+        (void)loadMainWindow();
+    if (m_mainWindow)
+        WindowForward::bring(*m_mainWindow);
 }
 
 void NorvaneApp::showSettingsWindow()

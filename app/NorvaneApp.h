@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 
 class AppDelegate;
@@ -21,6 +22,7 @@ class StartupProbe;
 class SyncStart;
 class UpdateChecks;
 class Updater;
+class WindowPlace;
 
 // The application: one per process. It makes the shared state (the recording controller, the
 // theme, the AI settings) before any window loads, owns the main and settings windows and the
@@ -43,10 +45,14 @@ public:
     void showSettingsWindow();
     // Starts the relaunch script and quits shortly after; when it cannot start, nothing happens.
     void relaunch();
+    // A quit the user or the session asked for (Esci, Ctrl+Q, SIGTERM, a restart): a recording
+    // under way is ended and saved first, within the time a desktop gives a quitting application.
+    void requestQuit();
     [[nodiscard]] QWindow *mainWindow() const;
 
 private:
     [[nodiscard]] QWindow *loadWindow(const QString &file);
+    [[nodiscard]] bool loadMainWindow();
 
     std::unique_ptr<QTranslator> m_translation;
     std::unique_ptr<QTranslator> m_qtTexts; // Qt's own dialogs in the interface language
@@ -64,5 +70,7 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<StartupProbe> m_probe; // the start-up benchmark's, when asked for
     QPointer<QWindow> m_mainWindow;
+    std::unique_ptr<WindowPlace> m_windowPlace; // of m_mainWindow
     std::unique_ptr<SettingsOpener> m_settings;
+    bool m_quitRequested = false;
 };

@@ -1,6 +1,7 @@
 #include "app/SettingsOpener.h"
 
 #include "app/SheetPlacement.h"
+#include "app/WindowForward.h"
 
 #include <QGuiApplication>
 
@@ -36,7 +37,5 @@ void SettingsOpener::open()
     // Placed before it shows, where the user looks: a window the user moved since stays there.
     if (!m_window->isVisible())
         SheetPlacement::centreOver(m_window, main);
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    WindowForward::bring(*m_window);
 }

@@ -12,6 +12,7 @@
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncConflicts.h"
 #include "Core/sync/SyncDamaged.h"
+#include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncSetup.h"
@@ -36,6 +37,10 @@ using namespace std::chrono_literals;
 
 constexpr auto kBusyDeferral = 30s;
 constexpr auto kAudioRetryAfter = 3600s;
+// Files held for want of room on a server that cannot tell its room go again this long after.
+constexpr auto kHeldRetryAfter = 3600s;
+// What a file's record takes on the server beside its chunks, at most.
+constexpr qint64 kRecordRoom = 4096;
 constexpr int kSendAttempts = 5;
 // The most records one batch carries (the server refuses more).
 constexpr qsizetype kBatchRecords = 200;
@@ -766,23 +771,16 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
     const auto current = [&] { return self && m_engine == engine && !engine->isInvalidated(); };
 
     if (!m_failedAudio.isEmpty() && m_clock.steadyNow() - m_lastAudioRetry > kAudioRetryAfter) {
-        log(QStringLiteral("ritento %1 audio rifiutati: magari lo spazio sul server è tornato")
-                .arg(m_failedAudio.size()));
-        m_failedAudio.clear();
+        // Audio held for want of room waits for room instead.
+        const qsizetype refused = m_failedAudio.size();
+        m_failedAudio.removeIf([&](const QString &name) { return !m_heldForRoom.contains(name); });
+        if (refused > m_failedAudio.size())
+            log(QStringLiteral("ritento %1 audio rifiutati dal server").arg(refused - m_failedAudio.size()));
         m_lastAudioRetry = m_clock.steadyNow();
     }
 
     if (m_store)
         removeStaleParts();
-    if (kind == PassKind::full && !m_heldForRoom.isEmpty()) {
-        log(QStringLiteral("ritento %1 file trattenuti dal server pieno: magari lo spazio è tornato")
-                .arg(m_heldForRoom.size()));
-        for (const QString &name : std::as_const(m_heldForRoom)) {
-            m_failedAttachments.remove(name);
-            m_failedAudio.remove(name);
-        }
-        m_heldForRoom.clear();
-    }
 
     while (true) {
         m_syncRerunQueued = false;
@@ -791,6 +789,7 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
         m_fetchedInPass = 0;
         m_filesWaitForNotes = false;
         m_notesSentInPass = false;
+        m_confirmedInPass = false;
         std::optional<CloudError> failure;
         auto fetched = co_await engine->fetchChanges(FetchChangesOptions{.scope = CloudScope::all()});
         if (!current())
@@ -807,6 +806,11 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
             co_await retryFailedDownloads();
             if (!current())
                 break;
+            if (kind == PassKind::full && !m_heldForRoom.isEmpty()) {
+                (void)co_await releaseHeldForRoom();
+                if (!current())
+                    break;
+            }
             co_await scanLocalChanges();
             if (!current())
                 break;
@@ -848,6 +852,17 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
             }
             if (!current())
                 break;
+            // What the server took may have come with more room (a quota raised, rows deleted):
+            // the held files that fit now go in one more round.
+            if (m_confirmedInPass && !m_heldForRoom.isEmpty()) {
+                const bool released = co_await releaseHeldForRoom();
+                if (!current())
+                    break;
+                if (released) {
+                    m_syncRerunQueued = true;
+                    m_fullRerunQueued = true;
+                }
+            }
         }
         if (failure && failure->code == CloudError::cancelled)
             break;
@@ -889,6 +904,71 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
     m_fullRerunQueued = false;
     if (passForNewEngine)
         co_await syncNow();
+}
+
+void SyncEngine::holdForRoom(const QString &recordName, qint64 wanted, const std::optional<SyncAsset> &file)
+{
+    // Not known: the whole file, as its chunks and record would take the room.
+    if (wanted <= 0 && file && file->hasFile())
+        wanted = RecordSealer::sealedFileSize(SyncFiles::fileSize(file->path));
+    // Refused again after it was let go at some room: it waits for more than that.
+    const auto released = m_releasedAtRoom.constFind(recordName);
+    m_heldForRoom.insert(recordName,
+        HeldForRoom{.wanted = wanted + kRecordRoom,
+            .refusedAt = released == m_releasedAtRoom.constEnd() ? -1 : *released});
+    m_releasedAtRoom.remove(recordName);
+    m_lastHeldRetry = m_clock.steadyNow();
+}
+
+QCoro::Task<bool> SyncEngine::releaseHeldForRoom()
+{
+    if (m_heldForRoom.isEmpty() || !m_database)
+        co_return false;
+    QPointer<SyncEngine> self(this);
+    const std::expected<CloudDatabase::Room, CloudError> room = co_await m_database->room();
+    // Not reached: the pass finds that out by itself.
+    if (!self || !room)
+        co_return false;
+    QStringList going;
+    if (!room->known) {
+        // A server whose schema cannot tell its room: each try costs a chunk per file.
+        if (m_clock.steadyNow() - m_lastHeldRetry < kHeldRetryAfter)
+            co_return false;
+        going = m_heldForRoom.keys();
+        log(QStringLiteral("ritento %1 file trattenuti dal server pieno: il server non dice quanto spazio ha, "
+                           "riprovo una volta l'ora")
+                .arg(going.size()));
+    } else {
+        // As many as fit together, the smallest first; one refused at this room waits for more.
+        QList<std::pair<qint64, QString>> fitting;
+        for (auto it = m_heldForRoom.constBegin(); it != m_heldForRoom.constEnd(); ++it) {
+            if (!room->free || (it->wanted <= *room->free && *room->free > it->refusedAt))
+                fitting.append({it->wanted, it.key()});
+        }
+        std::sort(fitting.begin(), fitting.end());
+        qint64 left = room->free.value_or(0);
+        for (const auto &[wanted, name] : std::as_const(fitting)) {
+            if (room->free && wanted > left)
+                break;
+            going.append(name);
+            left -= wanted;
+        }
+        if (going.isEmpty())
+            co_return false;
+        log(room->free ? QStringLiteral("spazio sul server: %1 byte liberi, ritento %2 file trattenuti")
+                             .arg(*room->free)
+                             .arg(going.size())
+                       : QStringLiteral("il server non ha più un limite di spazio: ritento %1 file trattenuti")
+                             .arg(going.size()));
+    }
+    for (const QString &name : std::as_const(going)) {
+        m_heldForRoom.remove(name);
+        m_failedAttachments.remove(name);
+        m_failedAudio.remove(name);
+        m_releasedAtRoom.insert(name, room->known && room->free ? *room->free : -1);
+    }
+    m_lastHeldRetry = m_clock.steadyNow();
+    co_return true;
 }
 
 QSet<QString> SyncEngine::queuedNames(const CloudEngine &engine)

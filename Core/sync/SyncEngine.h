@@ -385,9 +385,22 @@ private:
     int m_fetchedInPass = 0; // records and deletions the pass's fetch delivered
     QSet<QString> m_failedAttachments;
     QSet<QString> m_failedAudio;
-    // Files the server refused for want of room: tried again by every pass, which costs one chunk
-    // while there is still none.
-    QSet<QString> m_heldForRoom;
+    // Files the server refused for want of room, by record name: the bytes each still wants there,
+    // and the room it was refused at once it had been let go for it (-1: none known). Each goes
+    // again once the server shows room for it, since every try while the server is full costs an
+    // upload chunk; a server that cannot tell its room is tried once an hour.
+    struct HeldForRoom {
+        qint64 wanted = 0;
+        qint64 refusedAt = -1;
+    };
+    QHash<QString, HeldForRoom> m_heldForRoom;
+    QHash<QString, qint64> m_releasedAtRoom; // let go at this room (-1: no limit, or not known)
+    std::chrono::steady_clock::time_point m_lastHeldRetry;
+    bool m_confirmedInPass = false; // the server took a save or a deletion in the pass under way
+    // `wanted`: what the server said the file still needed (0: not known, then the file's size).
+    void holdForRoom(const QString &recordName, qint64 wanted, const std::optional<SyncAsset> &file);
+    // Lets go the held files that fit the room the server shows; true when any went.
+    QCoro::Task<bool> releaseHeldForRoom();
     std::chrono::steady_clock::time_point m_lastAudioRetry;
     std::shared_ptr<CloudEngine> m_engine;
     // The engine's state as it waits for its commit (see keepState()).
@@ -425,6 +438,19 @@ private:
     // its old tag and no local text goes over a newer server version. One place to flip.
     [[nodiscard]] static bool hasApplier(const QString &type);
     void scan();
+    // A file whose time alone moved since it was synchronised, found by the scan: its bytes are
+    // weighed against its index entry's digest before its record goes again.
+    struct TimeMoved {
+        QString recordName;
+        QString meeting;
+        QString path;
+        qint64 size = 0;
+        double mtime = 0;
+        QByteArray sha256;
+    };
+    QList<TimeMoved> m_timeMoved;
+    // Reads them on the work queue: the same bytes give their entry the new time, others are queued.
+    QCoro::Task<> weighTimeMoved();
     // The memoised test over a key made of the files' sizes and times; a key taken within the
     // file system's clock tick of a write is not kept.
     bool localDiffers(const QString &id, const QString &folder, const QString &key, bool settled);
@@ -458,6 +484,12 @@ private:
     bool m_droppedBySignIn = false;
 
     // --- Inbound (SyncApply*.cpp) ---
+    // A meeting save built on an older version than one taken here: each base it names the
+    // digest of becomes the text it was built on where this computer still has it (the merge
+    // bases, the note files, the note history), and is forgotten where not, as are the others.
+    void rebaseOnBuiltOn(const SyncRecord &record);
+    [[nodiscard]] static std::optional<QString> builtOnText(
+        const QString &id, const QString &folder, const QString &slot, const QByteArray &wanted);
     // Drops a queued save of the record when applying it left this computer with what it holds.
     void dropSettledSave(const SyncRecord &record);
     bool m_applyingBatch = false;

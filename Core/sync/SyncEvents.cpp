@@ -305,9 +305,11 @@ void SyncEngine::handleSentRecords(const CloudEvent &event)
 {
     // What the server confirmed of one batch becomes durable together: one commit.
     const SyncStore::Batch batch;
+    m_confirmedInPass = m_confirmedInPass || !event.savedRecords.isEmpty() || !event.deletedRecordIDs.isEmpty();
     for (const SyncRecord &record : event.savedRecords) {
         if (record.type() == SyncRecordType::meeting)
             m_notesSentInPass = true;
+        m_releasedAtRoom.remove(record.name());
         if (m_records)
             m_records->recordShadow(record);
         else
@@ -390,7 +392,7 @@ void SyncEngine::handleRefusedSave(const FailedRecordSave &failure)
     case SyncRecordName::Kind::attachment:
         m_failedAttachments.insert(name);
         if (error.code == CloudError::quotaExceeded)
-            m_heldForRoom.insert(name);
+            holdForRoom(name, error.bytesWanted, failure.record.asset(QStringLiteral("file")));
         if (m_engine)
             m_engine->state().remove(change);
         setStatus(Status::failed, tr("un allegato non è stato accettato dal server di sincronizzazione"));
@@ -398,7 +400,7 @@ void SyncEngine::handleRefusedSave(const FailedRecordSave &failure)
     case SyncRecordName::Kind::audio:
         m_failedAudio.insert(name);
         if (error.code == CloudError::quotaExceeded)
-            m_heldForRoom.insert(name);
+            holdForRoom(name, error.bytesWanted, failure.record.asset(QStringLiteral("file")));
         if (m_engine)
             m_engine->state().remove(change);
         if (error.code != CloudError::quotaExceeded) {

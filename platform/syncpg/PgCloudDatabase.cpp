@@ -123,28 +123,64 @@ CloudDatabase::Result<CloudDatabase::AccountStatus> PgCloudDatabase::accountStat
         co_return std::unexpected(rows.error());
     if (rows->rows.isEmpty())
         co_return AccountStatus{};
-    // A schema older than this build speaks: its owner brings it up to date here, as the set-up
-    // would; any other role is told who must.
-    if (Rows::int4(rows->rows.first().value(2)) < PgSchema::version) {
+    // A schema older than this build installs: its owner brings it up to date here, as the set-up
+    // would; any other role works with it while this build still can, and is told who must
+    // otherwise.
+    m_schemaVersion = Rows::int4(rows->rows.first().value(2));
+    if (m_schemaVersion < PgSchema::version) {
         auto found = co_await PgSchema::inspect(m_connection);
         if (!found)
             co_return std::unexpected(found.error());
-        if (!found->ownsDatabase)
+        if (!found->ownsDatabase && m_schemaVersion < PgSchema::oldestServed)
             co_return std::unexpected(CloudError{.code = CloudError::permission,
                 .message = QStringLiteral("schema di una versione precedente"),
                 .description = PgSchema::obstacle(*found)});
-        auto installed = co_await PgSchema::install(m_connection);
-        if (!installed)
-            co_return std::unexpected(installed.error());
-        rows = co_await m_connection.exec("SELECT status, identity, schema_version FROM norvane.hello()",
-            QList<Param>());
-        if (!rows)
-            co_return std::unexpected(rows.error());
-        if (rows->rows.isEmpty())
-            co_return AccountStatus{};
+        if (found->ownsDatabase) {
+            auto installed = co_await PgSchema::install(m_connection);
+            if (!installed)
+                co_return std::unexpected(installed.error());
+            rows = co_await m_connection.exec("SELECT status, identity, schema_version FROM norvane.hello()",
+                QList<Param>());
+            if (!rows)
+                co_return std::unexpected(rows.error());
+            if (rows->rows.isEmpty())
+                co_return AccountStatus{};
+            m_schemaVersion = Rows::int4(rows->rows.first().value(2));
+        }
     }
     const auto &row = rows->rows.first();
     co_return AccountStatus{.status = Rows::int4(row.value(0)), .identity = Rows::text(row.value(1))};
+}
+
+QCoro::Task<std::expected<int, CloudError>> PgCloudDatabase::schemaVersion()
+{
+    if (m_schemaVersion == 0) {
+        auto rows = co_await m_connection.exec("SELECT schema_version FROM norvane.hello()", QList<Param>());
+        if (!rows)
+            co_return std::unexpected(rows.error());
+        if (!rows->rows.isEmpty())
+            m_schemaVersion = Rows::int4(rows->rows.first().value(0));
+    }
+    co_return m_schemaVersion;
+}
+
+CloudDatabase::Result<CloudDatabase::Room> PgCloudDatabase::room()
+{
+    // A schema not yet brought to version 3 cannot tell.
+    auto version = co_await schemaVersion();
+    if (!version)
+        co_return std::unexpected(version.error());
+    if (*version < 3)
+        co_return Room{};
+    auto rows = co_await m_connection.exec("SELECT quota_bytes, used_bytes FROM norvane.room()", QList<Param>());
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    if (rows->rows.isEmpty())
+        co_return Room{};
+    const auto &row = rows->rows.first();
+    if (!row.value(0))
+        co_return Room{.known = true, .free = std::nullopt};
+    co_return Room{.known = true, .free = std::max<qint64>(0, Rows::int8(row.value(0)) - Rows::int8(row.value(1)))};
 }
 
 CloudDatabase::Result<bool> PgCloudDatabase::createAccount()

@@ -1009,6 +1009,10 @@
         <source>Formato output non valido.</source>
         <translation>Invalid output format.</translation>
     </message>
+    <message>
+        <source>Unione interrotta.</source>
+        <translation>Mixing stopped.</translation>
+    </message>
 </context>
 <context>
     <name>AudioRecorder</name>
@@ -1940,6 +1944,26 @@
         <source>Annulla</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>Apri</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Cerca in:</source>
+        <translation>Look in:</translation>
+    </message>
+    <message>
+        <source>Cartella:</source>
+        <translation>Folder:</translation>
+    </message>
+    <message>
+        <source>Nome del file:</source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>Tipo di file:</source>
+        <translation>File type:</translation>
+    </message>
 </context>
 <context>
     <name>FilterBar</name>
@@ -2589,6 +2613,24 @@
     <message>
         <source>Entra e registra</source>
         <translation>Join and record</translation>
+    </message>
+</context>
+<context>
+    <name>LibraryExport</name>
+    <message>
+        <source>Le mie note</source>
+        <translation>My notes</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n note esportate in %1.</source>
+        <translation>
+            <numerusform>%n note exported to %1.</numerusform>
+            <numerusform>%n notes exported to %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Alcune note non sono state scritte: disco pieno o destinazione non scrivibile. Nella cartella ci sono solo quelle riuscite: libera spazio o scegli un'altra cartella e riprova.</source>
+        <translation>Some notes were not written: disk full or destination not writable. The folder holds only the ones that succeeded: free up space or choose another folder and try again.</translation>
     </message>
 </context>
 <context>
@@ -3647,6 +3689,10 @@
         <source>Esporta la nota</source>
         <translation>Export the note</translation>
     </message>
+    <message>
+        <source>Esportazione completata</source>
+        <translation>Export complete</translation>
+    </message>
 </context>
 <context>
     <name>NoteExporter</name>
@@ -3677,6 +3723,10 @@
     <message>
         <source>Non puoi scrivere nella cartella %1: scegline un'altra e riprova.</source>
         <translation>You cannot write in the folder %1: choose another one and try again.</translation>
+    </message>
+    <message>
+        <source>Nota esportata in %1.</source>
+        <translation>Note exported to %1.</translation>
     </message>
 </context>
 <context>
@@ -3820,6 +3870,13 @@
     <message>
         <source>Questa riunione non ha una trascrizione da riassumere.</source>
         <translation>This meeting has no transcript to summarize.</translation>
+    </message>
+</context>
+<context>
+    <name>NoticeAlert</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -4945,6 +5002,22 @@
         <source>Pronto. Premi «Nuova registrazione» (o Ctrl+N) per registrare la prossima call.</source>
         <translation>Ready. Press “New recording” (or Ctrl+N) to record the next call.</translation>
     </message>
+    <message>
+        <source>Norvane · Nessun audio registrato</source>
+        <translation>Norvane · No audio recorded</translation>
+    </message>
+    <message>
+        <source>Nessun audio registrato: dal server audio non è arrivato niente. Controlla che PulseAudio o PipeWire sia avviato e che il microfono non sia disattivato, poi riprova.</source>
+        <translation>No audio recorded: nothing came from the sound server. Check that PulseAudio or PipeWire is running and that the microphone is not muted, then try again.</translation>
+    </message>
+    <message>
+        <source>Nessun audio registrato: la scrittura sul disco non è riuscita. Controlla lo spazio libero sul computer, poi riprova.</source>
+        <translation>No audio recorded: writing to the disk failed. Check the free space on the computer, then try again.</translation>
+    </message>
+    <message>
+        <source>Gli appunti e i momenti sono salvi nella riunione.</source>
+        <translation>Your notes and moments are saved in the meeting.</translation>
+    </message>
 </context>
 <context>
     <name>RecordingOptionsCards</name>
@@ -5312,23 +5385,12 @@
         <translation>Export the selected notes (one .md file each)</translation>
     </message>
     <message>
-        <source>Alcune note non sono state scritte: disco pieno o destinazione non scrivibile. Nella cartella ci sono solo quelle riuscite: libera spazio o scegli un'altra cartella e riprova.</source>
-        <translation>Some notes were not written: disk full or destination not writable. The folder holds only the ones that succeeded: free up space or choose another folder and try again.</translation>
-    </message>
-    <message>
         <source>Norvane · Incontri non spostati nel cestino</source>
         <translation>Norvane · Meetings not moved to the Trash</translation>
     </message>
     <message>
         <source>Le note aperte di questi incontri non si possono salvare, quindi restano dove sono: %1. Copia il testo altrove, poi riprova.</source>
         <translation>The open notes of these meetings cannot be saved, so they stay where they are: %1. Copy the text elsewhere, then try again.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n note esportate in %1.</source>
-        <translation>
-            <numerusform>%n note exported to %1.</numerusform>
-            <numerusform>%n notes exported to %1.</numerusform>
-        </translation>
     </message>
 </context>
 <context>
@@ -6145,6 +6207,10 @@
         <source>Questo backup riguarda solo le impostazioni di QUESTO computer — tema, lingua, provider AI, app da ignorare — per ritrovarle su un computer nuovo. Le note, le azioni, le decisioni e le sintesi dei progetti vivono nei file delle registrazioni. Sul computer nuovo servono solo un server audio (PulseAudio o PipeWire) e, se li usi, i file dei calendari nella loro cartella. Se hai acceso la sincronizzazione, profilo e tema viaggiano già da soli fra i tuoi computer: questo backup serve per un computer che non sincronizza.</source>
         <translation>This backup covers only the settings of THIS computer — theme, language, AI provider, apps to ignore — to find them again on a new computer. Notes, actions, decisions and project syntheses live in the recordings' files. The new computer needs only a sound server (PulseAudio or PipeWire) and, if you use them, the calendar files in their folder. If you turned on sync, profile and theme already travel on their own between your computers: this backup is for a computer that does not sync.</translation>
     </message>
+    <message>
+        <source>Esportazione delle note in corso…</source>
+        <translation>Exporting the notes…</translation>
+    </message>
 </context>
 <context>
     <name>SummaryDetail</name>
@@ -6580,6 +6646,10 @@
     <message>
         <source>Annulla</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Aggiungi la chiave AI dalle Impostazioni per usare questa funzione.</source>
+        <translation>Add the AI key in Settings to use this feature.</translation>
     </message>
 </context>
 <context>

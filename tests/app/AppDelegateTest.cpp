@@ -40,6 +40,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -845,6 +846,16 @@ TEST_F(MainWindowQmlTest, TheSettingsCommandOpensOneSettingsSurface)
     }
     ASSERT_TRUE(waitUntil([&] { return section(opener.window()) == u"profilo"; }));
 
+    // Brought forward as it is: a maximised window stays maximised, a minimised one comes back.
+    opener.window()->setWindowStates(Qt::WindowMaximized);
+    AppCommands::shared().openSettings();
+    EXPECT_EQ(opener.window()->windowStates(), Qt::WindowMaximized);
+    opener.window()->setWindowStates(Qt::WindowMinimized | Qt::WindowMaximized);
+    AppCommands::shared().openSettings();
+    EXPECT_EQ(opener.window()->windowStates(), Qt::WindowMaximized);
+    opener.window()->setWindowStates(Qt::WindowNoState);
+    EXPECT_EQ(loads, 1);
+
     // Closed at another section, it opens again at the profile.
     auto *quick = qobject_cast<QQuickWindow *>(opener.window());
     QQuickItem *view = itemNamed(quick->contentItem(), u"settingsView"_qs);
@@ -878,6 +889,55 @@ TEST_F(MainWindowQmlTest, TheSettingsCommandOpensOneSettingsSurface)
     QStringList problems = warnings();
     problems.removeAll(u"This plugin does not support raise()"_qs);
     EXPECT_TRUE(problems.isEmpty()) << qPrintable(problems.join(u'\n'));
+}
+
+// The menu bar as a person uses it: a title clicked opens its menu, as wide as its longest
+// entry; Escape closes it, and the next title clicked, or the same one again, opens its own.
+TEST_F(MainWindowQmlTest, EachMenuTitleClickedOpensItsMenuAfterOneClosedWithEscape)
+{
+    importModule("Norvane.App");
+    View view = show("AppMenuBar { width: 520 }", QSize(520, 300));
+    ASSERT_TRUE(view->rootObject());
+    view->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QObject *bar = view->rootObject();
+    const auto title = [&](int index) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item;
+    };
+    const auto menu = [&](int index) { return QQmlProperty::read(title(index), u"menu"_qs).value<QObject *>(); };
+    const auto clickTitle = [&](int index) {
+        const QPoint at = centre(title(index)).toPoint();
+        QTest::mouseMove(view.get(), at);
+        settle();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at);
+        settle();
+    };
+    const auto open = [&](int index) { return menu(index)->property("opened").toBool(); };
+    const auto escape = [&] {
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !open(0) && !open(1) && !open(2); }));
+    };
+
+    clickTitle(0);
+    ASSERT_TRUE(waitUntil([&] { return open(0); }));
+    // Its first entry, "Avvia / ferma registrazione" and its key, is not cut.
+    QQuickItem *first = nullptr;
+    QMetaObject::invokeMethod(menu(0), "itemAt", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+    ASSERT_TRUE(first);
+    EXPECT_GE(first->width() + 0.5, first->implicitWidth());
+    escape();
+    clickTitle(1);
+    EXPECT_TRUE(waitUntil([&] { return open(1); })) << "«Modifica» opens nothing after «File» closed";
+    escape();
+    clickTitle(1);
+    EXPECT_TRUE(waitUntil([&] { return open(1); })) << "«Modifica» opens nothing a second time";
+    escape();
+    clickTitle(0);
+    EXPECT_TRUE(waitUntil([&] { return open(0); })) << "«File» opens nothing after «Modifica» closed";
+    escape();
+    EXPECT_TRUE(warnings().isEmpty()) << qPrintable(warnings().join(u'\n'));
 }
 
 } // namespace

@@ -110,7 +110,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         m_account = server.newAccount();
         m_root = Keyring::newRootKey();
     }
@@ -450,6 +450,19 @@ TEST(RecordSealerTest, ASavesLineageIsSealedInAndARecordOfAnotherZoneOpensThere)
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->lineage, lineage);
     EXPECT_EQ(opened->record.fields(), record.fields());
+    // With the digests of the texts it was built on; a lineage of a build before them opens
+    // without; a count past the limit is no list of digests.
+    for (const QByteArray &builtOn : {QByteArray(24, 'd'), QByteArray(), QByteArray(8 * 9, 'd')}) {
+        RecordSealer::Lineage named = lineage;
+        named.builtOn = builtOn;
+        const auto with = sealer.seal(record, {}, 5, {}, named);
+        ASSERT_TRUE(with);
+        const auto back = sealer.openSealed(kSyncZone, with->rid, with->payload);
+        ASSERT_TRUE(back && back->lineage);
+        EXPECT_EQ(back->lineage->builtOn, builtOn.size() <= 8 * 8 ? builtOn : QByteArray());
+        EXPECT_EQ(back->lineage->took, lineage.took);
+        EXPECT_EQ(with->payload.size(), sealed->payload.size()) << "within the padding a note has";
+    }
     // A save without one, as builds before lineages sealed them, opens as it did.
     const auto plain = sealer.seal(record, {}, 5);
     ASSERT_TRUE(plain);

@@ -30,6 +30,7 @@ public:
     int puts = 0;
     int modifies = 0;
     int fetches = 0; // one for every fetch of changes: the passes that ran
+    int rooms = 0; // the times the account's room was asked
     std::function<void()> beforeModify; // runs once the records of a save are built and sealed
     QList<int> accountStatuses; // the statuses the next account checks answer, in turn
     // A server that lists what it likes: each page of changes as it goes to the engine.
@@ -41,6 +42,11 @@ public:
         if (answer && !accountStatuses.isEmpty())
             answer->status = accountStatuses.takeFirst();
         co_return answer;
+    }
+    Result<Room> room() override
+    {
+        ++rooms;
+        return m_inner.room();
     }
     Result<QList<Zone>> listZones() override { return m_inner.listZones(); }
     Result<void> saveZone(QByteArray zone) override { return m_inner.saveZone(zone); }

@@ -1,6 +1,7 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/syncpg/PgListener.h"
+#include "platform/syncpg/PgSchema.h"
 #include "platform/syncpg/PgSyncSetup.h"
 #include "tests/support/FaultProxy.h"
 #include "tests/support/SyncTestServer.h"
@@ -29,7 +30,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         m_account = server.newAccount();
         ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
     }
@@ -852,7 +853,7 @@ TEST_F(PgCloudDatabaseTest, JoiningADatabaseTheRoleOwnsInstallsTheSchemaFirst)
     EXPECT_EQ(status->status, 1);
     const auto version = run(owned.connection().exec("SELECT max(version) FROM norvane.schema_version", {}));
     ASSERT_TRUE(version);
-    EXPECT_EQ(PgConnection::Rows::int4(version->rows.first().value(0)), 2);
+    EXPECT_EQ(PgConnection::Rows::int4(version->rows.first().value(0)), PgSchema::version);
 
     // The shared database belongs to someone else: its schema is left alone.
     const SyncTestServer::Account client = server.newAccount(false);
@@ -863,4 +864,57 @@ TEST_F(PgCloudDatabaseTest, JoiningADatabaseTheRoleOwnsInstallsTheSchemaFirst)
         .costLog2 = 10}));
     ASSERT_TRUE(joined) << qPrintable(joined.error());
     EXPECT_FALSE(joined->installedSchema);
+}
+
+TEST_F(PgCloudDatabaseTest, TheRoomIsToldWhereTheSchemaCanAndAnOlderSchemaStillServes)
+{
+    SyncTestServer &server = SyncTestServer::shared();
+    auto db = database();
+    ASSERT_TRUE(run(db->putAssetChunk("file", 100, 1, 0, QByteArray(100, 'f'))));
+    struct Case {
+        const char *quota;
+        std::optional<qint64> free;
+    };
+    for (const Case &c : {Case{"NULL", std::nullopt}, Case{"used_bytes + 50", 50}, Case{"used_bytes - 10", 0}}) {
+        ASSERT_EQ(server.admin(u"UPDATE norvane.accounts SET quota_bytes = %1 WHERE role = '%2'"_qs.arg(
+                      QString::fromLatin1(c.quota),
+                      m_account.role)),
+            QString());
+        const auto room = run(db->room());
+        ASSERT_TRUE(room) << qPrintable(room.error().message);
+        EXPECT_EQ(*room, (CloudDatabase::Room{.known = true, .free = c.free})) << c.quota;
+    }
+
+    // A database still at version 2, which a role that does not own it cannot bring up to date:
+    // the role syncs on, without knowing its room.
+    const QString name = u"v2_"_qs + m_account.role;
+    ASSERT_EQ(server.admin(u"CREATE DATABASE %1 TEMPLATE norvane_template OWNER norvane_owner"_qs.arg(name)),
+        QString());
+    ASSERT_EQ(server.admin(u"DROP FUNCTION norvane.room(); UPDATE norvane.schema_version SET version = 2; "
+                           u"INSERT INTO norvane.accounts (role) VALUES ('%1')"_qs.arg(m_account.role),
+                  name),
+        QString());
+    QMap<QString, QString> options = server.options(m_account);
+    options.insert(u"dbname"_qs, name);
+    PgCloudDatabase older({.options = options, .password = m_account.password, .device = u"c"_qs});
+    const auto status = run(older.accountStatus());
+    ASSERT_TRUE(status) << qPrintable(status.error().description);
+    EXPECT_EQ(status->status, 1);
+    const auto room = run(older.room());
+    ASSERT_TRUE(room) << qPrintable(room.error().message);
+    EXPECT_EQ(*room, CloudDatabase::Room{});
+    EXPECT_TRUE(run(older.saveZone(kZone)));
+    const auto version = run(older.connection().exec("SELECT schema_version FROM norvane.hello()", {}));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(PgConnection::Rows::int4(version->rows.first().value(0)), 2) << "left as its owner made it";
+    // Older than that, the role is told who must bring it up to date.
+    for (const int at : {PgSchema::oldestServed, PgSchema::oldestServed - 1}) {
+        const PgSchema::Found found{.user = m_account.role,
+            .database = name,
+            .present = true,
+            .version = at,
+            .clientRoleExists = true,
+            .inClientRole = true};
+        EXPECT_EQ(PgSchema::obstacle(found).contains(u"versione precedente"_qs), at < PgSchema::oldestServed) << at;
+    }
 }

@@ -90,7 +90,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         const SyncTestServer::Account account = server.newAccount();
         const QByteArray key = Keyring::newRootKey();
         m_a = std::make_unique<Computer>(tempPath(u"a"_qs), account, u"computer-a"_qs, key);

@@ -20,7 +20,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         m_account = server.newAccount();
         m_key = Keyring::newRootKey();
         m_a = std::make_unique<SyncComputer>(tempPath(u"a"_qs), m_account, u"computer-a"_qs, m_key);
@@ -51,15 +51,15 @@ protected:
     }
     // A meeting shared with `first`, then edited on A to `second` and received by B: the payload
     // of its first version, sealed by A itself, as hex.
-    QString olderAfterAnEdit(const QString &first, const QString &second)
+    QString olderAfterAnEdit(const QString &first, const QString &second, const QString &id = kID)
     {
-        shared(kID, first);
-        const QString older = value(u"SELECT encode(payload, 'hex') FROM norvane.records WHERE %1"_qs.arg(row(kID)));
+        shared(id, first);
+        const QString older = value(u"SELECT encode(payload, 'hex') FROM norvane.records WHERE %1"_qs.arg(row(id)));
         EXPECT_FALSE(older.isEmpty());
-        a().run(u"notes "_qs + kID + u" "_qs + second);
+        a().run(u"notes "_qs + id + u" "_qs + second);
         a().run(u"pass"_qs);
         b().run(u"pass"_qs);
-        EXPECT_EQ(b().cat(kID + u"/notes.md"_qs), QString(second).replace(u"\\n"_qs, u"\n"_qs));
+        EXPECT_EQ(b().cat(id + u"/notes.md"_qs), QString(second).replace(u"\\n"_qs, u"\n"_qs));
         return older;
     }
     // The server's id of a record, as the account's computers make it.
@@ -292,32 +292,54 @@ TEST_F(SyncTrustHostTest, AudioOverTheQuotaIsHeldWhileTheNoteTravels)
 
 TEST_F(SyncTrustHostTest, AComputerThatJoinsAfterAnOlderVersionWasPutBackLosesNoLineAnywhere)
 {
-    const QString older = olderAfterAnEdit(u"# Riunione\\nDecisione importante v1\\n"_qs,
-        u"# Riunione\\nDecisione importante v2\\nW1\\n"_qs);
-
     // The administrator puts A's own older version back, with no notice; a new computer joins
-    // and takes it, having seen nothing newer, and its user adds a line.
-    ASSERT_EQ(rewrite(kID, u"payload = decode('%1', 'hex')"_qs.arg(older)), QString());
-    SyncComputer joiner(tempPath(u"i"_qs), m_account, u"computer-i"_qs, m_key);
-    ASSERT_TRUE(joiner.started());
-    joiner.run(u"start still"_qs);
-    ASSERT_EQ(joiner.cat(kID + u"/notes.md"_qs), u"# Riunione\nDecisione importante v1\n"_qs);
-    joiner.run(u"notes "_qs + kID + u" # Riunione\\nDecisione importante v1\\naggiunta su I\\n"_qs);
-    joiner.run(u"pass"_qs);
-
-    for (int round = 0; round < 2; ++round) {
-        a().run(u"pass"_qs);
-        b().run(u"pass"_qs);
+    // and takes it, having seen nothing newer, and its user adds a line at the end. The version
+    // it built on is in A's note history (and B's): merged against it, the note keeps each line
+    // once. Where the joiner's line and the newer lines meet at the end of the note, both tails
+    // stay in one block, as for any two computers that appended at once.
+    const QString conflict
+        = u"> ⚠️ Conflitto: due versioni di questo passaggio, tenute entrambe. Cancella quella che non vuoi."_qs;
+    struct Case {
+        QString id;
+        QString older;
+        QString newer;
+        QString merged;
+    };
+    const QList<Case> cases{
+        {kOther,
+            u"# Riunione\\nDecisione importante v1\\n## Azioni\\n"_qs,
+            u"# Riunione\\nDecisione importante v2\\nW1\\n## Azioni\\n"_qs,
+            u"# Riunione\nDecisione importante v2\nW1\n## Azioni\naggiunta su I\n"_qs},
+        {kID,
+            u"# Riunione\\nDecisione importante v1\\n"_qs,
+            u"# Riunione\\nDecisione importante v2\\nW1\\n"_qs,
+            u"# Riunione\n"_qs + conflict
+                + u"\nDecisione importante v2\nW1\n> ── oppure ──\nDecisione importante v1\naggiunta su I\n"_qs},
+    };
+    for (const Case &c : cases) {
+        const QString older = olderAfterAnEdit(c.older, c.newer, c.id);
+        ASSERT_EQ(rewrite(c.id, u"payload = decode('%1', 'hex')"_qs.arg(older)), QString());
+        SyncComputer joiner(tempPath(u"i-"_qs + c.id), m_account, u"computer-i-"_qs + c.id, m_key);
+        ASSERT_TRUE(joiner.started());
+        joiner.run(u"start still"_qs);
+        const QString seen = QString(c.older).replace(u"\\n"_qs, u"\n"_qs);
+        ASSERT_EQ(joiner.cat(c.id + u"/notes.md"_qs), seen);
+        joiner.run(u"notes "_qs + c.id + u" "_qs + c.older + u"aggiunta su I\\n"_qs);
         joiner.run(u"pass"_qs);
+        for (int round = 0; round < 2; ++round) {
+            a().run(u"pass"_qs);
+            b().run(u"pass"_qs);
+            joiner.run(u"pass"_qs);
+        }
+        for (SyncComputer *computer : {&a(), &b(), &joiner})
+            EXPECT_EQ(computer->cat(c.id + u"/notes.md"_qs), c.merged) << qPrintable(c.id);
+        // A said what it did with each: the older version refused, the save built on it merged.
+        EXPECT_TRUE(logged(a(), u"versione più vecchia"_qs));
+        EXPECT_TRUE(logged(a(),
+            u"⚠️ "_qs + c.id
+                + u": modifica fatta su una versione più vecchia di quella che ho: ritrovata la versione su cui è fatta"_qs))
+            << qPrintable(a().log().join(u'\n'));
     }
-    for (SyncComputer *computer : {&a(), &b(), &joiner}) {
-        const QString notes = computer->cat(kID + u"/notes.md"_qs).value_or(QString());
-        for (const QString &line : {u"Decisione importante v2"_qs, u"W1"_qs, u"aggiunta su I"_qs})
-            EXPECT_TRUE(notes.contains(line)) << qPrintable(line) << "\n" << qPrintable(notes);
-    }
-    // A said what it did with each: the older version refused, the save built on it merged.
-    EXPECT_TRUE(logged(a(), u"versione più vecchia"_qs));
-    EXPECT_TRUE(logged(a(), u": modifica fatta su una versione più vecchia di quella che ho"_qs));
 }
 
 TEST_F(SyncTrustHostTest, AMeetingDeletedFromTheTrashByHandIsDeletedEverywhere)

@@ -390,7 +390,7 @@ TEST(Translations, CountedTextsReadRightInBothLanguages)
             "%n secondi",
             {u"0 secondi"_qs, u"1 secondo"_qs, u"2 secondi"_qs},
             {u"0 seconds"_qs, u"1 second"_qs, u"2 seconds"_qs}},
-        {"SelectionBarModel",
+        {"LibraryExport",
             "%n note esportate in %1.",
             {u"0 note esportate in %1."_qs, u"1 nota esportata in %1."_qs, u"2 note esportate in %1."_qs},
             {u"0 notes exported to %1."_qs, u"1 note exported to %1."_qs, u"2 notes exported to %1."_qs}},

@@ -13,7 +13,7 @@ ThemedMenu {
 
     ThemedMenuItem {
         text: qsTr("Condividi Markdown…")
-        icon.name: Icons.name("arrow.down.doc")
+        icon.name: Icons.name("square.and.arrow.up")
         onTriggered: shareMenu.exports.shareText()
     }
     ThemedMenuItem {

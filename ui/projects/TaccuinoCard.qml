@@ -104,6 +104,7 @@ Rectangle {
             TextExportMenu {
                 body: card.text
                 title: card.title
+                date: card.dateText
                 name: card.fileName
             }
             ToolButton {

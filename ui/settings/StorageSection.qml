@@ -89,6 +89,17 @@ Column {
         text: qsTr("Esporta tutte le note…")
         onClicked: page.model.exportAllNotes()
     }
+    // How many notes went where, or why some did not, under the button that started it.
+    Text {
+        objectName: "exportAllNotesResult"
+        visible: text.length > 0
+        width: page.width
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font.pixelSize: Fonts.callout
+        color: page.model.exportFailed ? ThemeManager.systemRed : ThemeManager.secondaryLabel
+        text: page.model.exporting ? qsTr("Esportazione delle note in corso…") : page.model.exportResult
+    }
     SettingsDivider {}
     AudioSpaceBlock {
         width: page.width

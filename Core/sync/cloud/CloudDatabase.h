@@ -35,6 +35,15 @@ public:
         qint64 seq = 0;
     };
 
+    // The room the account has left on the server. `known` is false when the server cannot tell
+    // (a schema from before it could); `free` is none when the server sets no limit.
+    struct Room {
+        bool known = false;
+        std::optional<qint64> free;
+
+        friend bool operator==(const Room &, const Room &) = default;
+    };
+
     // No sealed record or proof is larger: a row whose bytes are is left on the server, and only
     // its size comes.
     static constexpr qint64 maxRecordBytes = 32LL * 1024 * 1024;
@@ -114,6 +123,7 @@ public:
     ~CloudDatabase() override = default;
 
     virtual Result<AccountStatus> accountStatus() = 0;
+    virtual Result<Room> room() = 0;
     virtual Result<QList<Zone>> listZones() = 0;
     virtual Result<void> saveZone(QByteArray zone) = 0;
     virtual Result<void> deleteZone(QByteArray zone) = 0;

@@ -274,9 +274,11 @@ std::expected<RecordSealer::Opened, CloudError> CloudEngine::openRow(
     return opened;
 }
 
-RecordSealer::Lineage CloudEngine::lineage(const QByteArray &rid) const
+RecordSealer::Lineage CloudEngine::lineage(const QByteArray &rid, const SyncRecord &record) const
 {
-    return RecordSealer::Lineage{.author = m_versions->author(), .took = m_versions->took(rid)};
+    return RecordSealer::Lineage{.author = m_versions->author(),
+        .took = m_versions->took(rid),
+        .builtOn = record.system().builtOn};
 }
 
 bool CloudEngine::admit(const QByteArray &rid, RecordSealer::Opened &opened)
@@ -284,8 +286,10 @@ bool CloudEngine::admit(const QByteArray &rid, RecordSealer::Opened &opened)
     switch (m_versions->judge(rid, opened.version, opened.digest)) {
     case RecordVersions::Verdict::newer: {
         const QByteArray author = opened.lineage ? opened.lineage->author : QByteArray();
-        if (opened.lineage && m_versions->builtOnOlder(rid, author, opened.lineage->took))
+        if (opened.lineage && m_versions->builtOnOlder(rid, author, opened.lineage->took)) {
             opened.record.system().builtOnOlder = true;
+            opened.record.system().builtOn = opened.lineage->builtOn;
+        }
         m_versions->take(rid, opened.version, opened.digest, author);
         return true;
     }
@@ -815,7 +819,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
         const bool retry = operation && operation->version > 0;
         QByteArray rid = seal.recordID(record->id());
         const qint64 version = retry ? operation->version : m_versions->next(rid);
-        RecordSealer::Lineage sealedOn = lineage(rid);
+        RecordSealer::Lineage sealedOn = lineage(rid, *record);
         entries.append(Entry{.change = change,
             .key = std::move(key),
             .rid = std::move(rid),
@@ -1078,7 +1082,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             if (payload.isEmpty() && digest.isEmpty()) {
                 // A batch the delegate made itself.
                 std::expected<RecordSealer::Sealed, CloudError> sealed
-                    = seal.seal(record, m_assetSizes, m_versions->next(rid), rid, lineage(rid));
+                    = seal.seal(record, m_assetSizes, m_versions->next(rid), rid, lineage(rid, record));
                 if (sealed) {
                     payload = sealed->payload;
                     digest = sealed->digest;
@@ -1212,6 +1216,8 @@ void CloudEngine::settle(
             }
             CloudError error{.code = item.code,
                 .message = QStringLiteral("salvataggio rifiutato (codice %1)").arg(item.code)};
+            if (item.code == CloudError::quotaExceeded)
+                error.bytesWanted = prepared.saves.at(i).payload.size();
             if (item.code == CloudError::serverRecordChanged) {
                 const QByteArray &rid = prepared.saves.at(i).rid;
                 std::expected<RecordSealer::Opened, CloudError> server = item.serverRow

@@ -276,8 +276,9 @@ private:
     // nor another content under a version seen. Takes it when so, and marks its record when it
     // was built on an older version than one taken here.
     bool admit(const QByteArray &rid, RecordSealer::Opened &opened);
-    // What a save of the record is sealed on top of.
-    [[nodiscard]] RecordSealer::Lineage lineage(const QByteArray &rid) const;
+    // What a save of the record is sealed on top of: the versions, and the texts its builder
+    // merged against.
+    [[nodiscard]] RecordSealer::Lineage lineage(const QByteArray &rid, const SyncRecord &record) const;
 
     QCoro::Task<std::expected<void, CloudError>> checkAccount();
     QCoro::Task<std::expected<void, CloudError>> deliver(CloudEvent event);

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -17,10 +18,12 @@ constexpr int kKindSize = 1;
 constexpr int kVersionSize = 8;
 constexpr char kRecordKind = 'R';
 constexpr char kTombstoneKind = 'T';
-// After the JSON of a save: the lineage's mark, its author and the version it took.
+// After the JSON of a save: the lineage's mark, its author and the version it took; then, when
+// it names them, the mark of the texts it was built on, their count and their digests.
 constexpr char kLineageMark = 'L';
 constexpr qsizetype kAuthorSize = 8;
 constexpr qsizetype kLineageSize = 1 + kAuthorSize + 8;
+constexpr char kBuiltOnMark = 'B';
 
 QByteArray int32Bytes(qint32 value)
 {
@@ -121,6 +124,12 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(const SyncRec
         char took[8];
         qToBigEndian(lineage->took, took);
         plain.append(took, 8);
+        const qsizetype texts = lineage->builtOn.size() / Lineage::digestSize;
+        if (texts > 0 && texts <= Lineage::maxTexts) {
+            plain.append(kBuiltOnMark);
+            plain.append(char(texts));
+            plain.append(lineage->builtOn.left(texts * Lineage::digestSize));
+        }
     }
     return sealPlain(record.id(), std::move(plain), length, version, std::move(rid));
 }
@@ -190,9 +199,17 @@ std::expected<RecordSealer::Opened, CloudError> RecordSealer::openSealed(
     // Padding is zeros: a mark after the JSON is a lineage.
     const qsizetype after = head + length;
     if (format != legacyFormatVersion && !opened.tombstone && plain->size() >= after + kLineageSize
-        && plain->at(after) == kLineageMark)
+        && plain->at(after) == kLineageMark) {
         opened.lineage = Lineage{.author = plain->mid(after + 1, kAuthorSize),
             .took = qFromBigEndian<qint64>(plain->constData() + after + 1 + kAuthorSize)};
+        // Saves of builds before the digests end here.
+        const qsizetype built = after + kLineageSize;
+        if (plain->size() >= built + 2 && plain->at(built) == kBuiltOnMark) {
+            const qsizetype texts = quint8(plain->at(built + 1));
+            if (texts <= Lineage::maxTexts && plain->size() >= built + 2 + texts * Lineage::digestSize)
+                opened.lineage->builtOn = plain->mid(built + 2, texts * Lineage::digestSize);
+        }
+    }
     for (auto it = read->assetSizes.constBegin(); it != read->assetSizes.constEnd(); ++it)
         record.setInt(RecordSealer::assetSizeField(it.key()), it.value());
     opened.record = std::move(record);
@@ -236,6 +253,18 @@ QByteArray RecordSealer::assetID(const QByteArray &sha256) const
 int RecordSealer::chunkCount(qint64 size)
 {
     return size <= 0 ? 1 : int((size + assetChunkSize - 1) / assetChunkSize);
+}
+
+qint64 RecordSealer::sealedChunkSize(qint64 size, int index)
+{
+    const qint64 plain = std::clamp<qint64>(size - qint64(index) * assetChunkSize, 0, assetChunkSize);
+    return plain + Crypto::gcmTagSize;
+}
+
+qint64 RecordSealer::sealedFileSize(qint64 size)
+{
+    const int chunks = chunkCount(size);
+    return std::max<qint64>(size, 0) + qint64(chunks) * Crypto::gcmTagSize;
 }
 
 namespace {

@@ -23,17 +23,24 @@
 // Format 1 (older builds) sealed the JSON alone: it opens as a record of version 0. Format 2
 // binds the format into the additional data, so an older build takes it for a newer format
 // and leaves it alone. A save of format 2 may carry its lineage after the JSON, where older
-// builds of format 2 read only padding: who sealed it and the version of the record that
-// computer had last taken from the others, which it was built on.
+// builds of format 2 read only padding: who sealed it, the version of the record that computer
+// had last taken from the others, which it was built on, and the digests of the texts it merged
+// against.
 class RecordSealer
 {
 public:
     // What a save was built on. `author`: the sealing computer's lineage id (8 bytes), new
     // whenever it forgot the versions it had seen; `took`: the version of the record it last
-    // took from another computer (0 for none).
+    // took from another computer (0 for none); `builtOn`: the digests (8 bytes each, at most
+    // `maxTexts`) of the texts its merge bases held, so that a computer that knows a newer
+    // version finds what it was built on (empty in saves of earlier builds).
     struct Lineage {
+        static constexpr qsizetype digestSize = 8;
+        static constexpr qsizetype maxTexts = 8;
+
         QByteArray author;
         qint64 took = 0;
+        QByteArray builtOn;
 
         friend bool operator==(const Lineage &, const Lineage &) = default;
     };
@@ -101,6 +108,10 @@ public:
     // Files.
     [[nodiscard]] QByteArray assetID(const QByteArray &sha256) const;
     [[nodiscard]] static int chunkCount(qint64 size);
+    // The bytes chunk `index` of a file of `size` takes on the server, sealed.
+    [[nodiscard]] static qint64 sealedChunkSize(qint64 size, int index);
+    // The bytes a whole file of `size` takes there.
+    [[nodiscard]] static qint64 sealedFileSize(qint64 size);
     [[nodiscard]] QByteArray sealChunk(const QByteArray &sha256, int index, int chunks, const QByteArray &plain) const;
     [[nodiscard]] std::optional<QByteArray> openChunk(
         const QByteArray &sha256, int index, int chunks, const QByteArray &sealed) const;

@@ -16,10 +16,11 @@
 //
 // Versions alone do not protect a computer that has seen none: one that joins takes an older
 // version the server put back, and its next save, sealed with a new version, is newer than all.
-// So each save carries its lineage (RecordSealer::Lineage): this computer's author id and the
-// version it last took from the others. A computer that took a newer version of the record from
-// another author than the save's, and whose version the save's lineage does not reach, knows the
-// save was built on an older one: it merges it as a concurrent edit instead of taking it.
+// So each save carries its lineage (RecordSealer::Lineage): this computer's author id, the
+// version it last took from the others and the digests of the texts it merged against. A computer
+// that took a newer version of the record from another author than the save's, and whose version
+// the save's lineage does not reach, knows the save was built on an older one: it merges it as a
+// concurrent edit against those texts, where it still has them, instead of taking it.
 //
 // Kept in a journal file of its own, read whole when made: each flush appends what changed
 // since the last one in one write, and a journal grown well past the records it names is

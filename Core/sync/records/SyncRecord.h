@@ -40,6 +40,9 @@ struct SyncSystemFields {
     // Opened here only, never cached: the save was built on an older version of the record than
     // one this computer already took, so its base is not the one this computer merges against.
     bool builtOnOlder = false;
+    // Never cached: the digests of the texts a save was built on (RecordSealer::Lineage), set by
+    // the builder of one this computer sends and kept on one opened as built on an older version.
+    QByteArray builtOn;
 
     friend bool operator==(const SyncSystemFields &, const SyncSystemFields &) = default;
 };

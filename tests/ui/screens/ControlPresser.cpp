@@ -502,6 +502,16 @@ void ControlPresser::movePointer(QPointF at)
     settle();
 }
 
+void ControlPresser::clickAt(QPointF at)
+{
+    const QPointF global = m_window.mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&m_window, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&m_window, &up);
+    settle();
+}
+
 void ControlPresser::typeInto(QQuickItem *item, const QString &where)
 {
     const QPointer<QQuickItem> field(item);
@@ -795,6 +805,91 @@ void ControlPresser::checkContrast(const QList<QQuickItem *> &popups, const QStr
         theme.setAppearance(shown);
         settle();
     }
+}
+
+namespace {
+
+// Whether the row is picked: the first item of its tree that says so.
+std::optional<bool> pickedState(const QQuickItem *row)
+{
+    if (!row)
+        return std::nullopt;
+    if (const QVariant picked = row->property("isSelected"); picked.isValid())
+        return picked.toBool();
+    for (const QQuickItem *child : row->childItems())
+        if (const std::optional<bool> found = pickedState(child))
+            return found;
+    return std::nullopt;
+}
+
+// The buttons of a row a person sees, whether or not they take clicks now.
+void collectRowButtons(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible() || effectiveOpacity(item) <= 0.01)
+        return;
+    if (item->inherits("QQuickAbstractButton") && item->width() > 0 && item->height() > 0)
+        out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectRowButtons(child, out);
+}
+
+bool anyPopupOpen(QQuickItem *content)
+{
+    for (QObject *object : content->findChildren<QObject *>())
+        if ((object->inherits("QQuickPopup") && object->property("visible").toBool())
+            || (object->inherits("QQuickAbstractDialog") && object->property("visible").toBool()))
+            return true;
+    return false;
+}
+
+} // namespace
+
+int ControlPresser::clickRowsWhileSelecting()
+{
+    closeAll();
+    QList<QQuickItem *> found;
+    collectLists(m_window.contentItem(), found);
+    int clicked = 0;
+    for (QQuickItem *list : found) {
+        const QString listName = list->objectName().isEmpty() ? QStringLiteral("a list") : list->objectName();
+        const auto rows = shownRows(list, m_window);
+        for (qsizetype index = 0; index < rows.size() && index < 12; ++index) {
+            const QPointer<QQuickItem> row = rows.at(index).first;
+            if (!row || !pickedState(row))
+                continue;
+            QList<QQuickItem *> buttons;
+            collectRowButtons(row, buttons);
+            const QList<QPointer<QQuickItem>> held(buttons.cbegin(), buttons.cend());
+            for (const QPointer<QQuickItem> &button : held) {
+                if (!row || !button)
+                    break;
+                const QRectF shown = shownRect(button, m_window);
+                if (shown.width() < 2 || shown.height() < 2)
+                    continue;
+                const QString where
+                    = QStringLiteral("%1: «%2» on row %3").arg(listName, labelOf(button)).arg(index + 1);
+                const bool was = pickedState(row).value_or(false);
+                for (int turn = 0; turn < 2 && row; ++turn) {
+                    clickAt(shown.center());
+                    ++clicked;
+                    if (anyPopupOpen(m_window.contentItem())) {
+                        m_problems.append(where + QStringLiteral(": a click while selecting opens a popup"));
+                        closeAll();
+                        break;
+                    }
+                    const bool wanted = turn == 0 ? !was : was;
+                    if (row && pickedState(row).value_or(was) != wanted) {
+                        m_problems.append(where
+                            + (turn == 0 ? QStringLiteral(": a click while selecting does not pick the row")
+                                         : QStringLiteral(": a second click does not let the row go")));
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    closeAll();
+    return clicked;
 }
 
 bool ControlPresser::replay(const Chain &chain, QList<QQuickItem *> &beforeLast)

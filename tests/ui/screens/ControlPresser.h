@@ -42,6 +42,10 @@ public:
     [[nodiscard]] const QList<QUrl> &opened() const { return m_opened; }
     // Moves the pointer over each row shown of each list of the view; returns the rows hovered.
     int hoverRows();
+    // For a view that selects: clicks each button of each row shown, where it shows, twice. The
+    // first click must pick the row and the second let it go, neither opening a popup; returns
+    // the buttons clicked.
+    int clickRowsWhileSelecting();
     // The text fields and rows that did not behave, one line each.
     [[nodiscard]] const QStringList &problems() const { return m_problems; }
     [[nodiscard]] int typed() const { return int(m_typedPlaces.size()); }
@@ -69,6 +73,7 @@ private:
     void typeIntoNewFields(const QString &where);
     void typeInto(QQuickItem *field, const QString &where);
     void movePointer(QPointF at);
+    void clickAt(QPointF at);
     [[nodiscard]] static QString labelOf(const QQuickItem *control);
 
     QQuickWindow &m_window;
