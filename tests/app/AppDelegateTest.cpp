@@ -686,6 +686,16 @@ protected:
         AppCommands::shared().setHandlers({});
         QmlTest::TearDown();
     }
+    // The main window past the first run, whose guide would take the window's one modal place
+    // before the sheets; none when it did not load.
+    static QQuickWindow *loadMain(QQmlApplicationEngine &engine)
+    {
+        (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
+        engine.addImportPath(u"qrc:/qt/qml"_qs);
+        engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/Main.qml"_qs));
+        const QList<QObject *> roots = engine.rootObjects();
+        return roots.size() == 1 ? qobject_cast<QQuickWindow *>(roots.first()) : nullptr;
+    }
 };
 
 TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
@@ -694,13 +704,8 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
     int settings = 0;
     AppCommands::shared().setHandlers({[&] { ++toggles; }, {}, [&] { ++settings; }, {}, {}});
     QSignalSpy focus(&AppCommands::shared(), &AppCommands::focusSearchRequested);
-    // Past the first run: its guide would take the window's one modal place before the sheets.
-    (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
     QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_qs);
-    engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/Main.qml"_qs));
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QQuickWindow *window = loadMain(engine);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->title(), u"Norvane");
     EXPECT_EQ(window->minimumSize(), QSize(560, 440));
@@ -791,12 +796,8 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
 // sheet is open, that sheet and its window come forward instead, and no settings window opens.
 TEST_F(MainWindowQmlTest, TheSettingsCommandOpensOneSettingsSurface)
 {
-    (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
     QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_qs);
-    engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/Main.qml"_qs));
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QQuickWindow *window = loadMain(engine);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     auto *content = window->findChild<ContentViewModel *>();
