@@ -1058,6 +1058,10 @@ TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishPr
         << "the process did not quit";
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app->exitCode(), 0);
+    // Nor does Qt complain on the way out: a connection to nothing, a list cancelling a row.
+    const QString said = QString::fromUtf8(readFile(tempPath(u"norvane-stderr-1.txt"_qs)));
+    for (const char *complaint : {"QObject::connect", "DelegateModel::", "qrc:/"})
+        EXPECT_FALSE(said.contains(QLatin1String(complaint))) << qPrintable(said);
     std::optional<uint> secondPid;
     ASSERT_TRUE(waitUntil(
         [&] {
