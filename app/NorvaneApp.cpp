@@ -12,8 +12,10 @@
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
 #include "app/ProblemReportSources.h"
+#include "app/SettingsOpener.h"
 #include "app/StartupProbe.h"
 #include "app/SyncWiring.h"
+#include "app/WindowForward.h"
 #include "app/diagnostics/CommandLineModes.h"
 #include "app/diagnostics/QuickPanelProbeApp.h"
 #include "app/quicknote/QuickNotePanel.h"
@@ -170,6 +172,7 @@ int NorvaneApp::run()
     AppCommands::shared().setHandlers({
         [this] { m_root->recorder().toggle(); },
         [this] { m_updates->checkManually(); },
+        [this] { showSettingsWindow(); },
         [](const QUrl &url) { QDesktopServices::openUrl(url); },
         [this] { requestQuit(); },
     });
@@ -293,24 +296,22 @@ bool NorvaneApp::loadMainWindow()
     return true;
 }
 
-namespace {
-
-// Brings a window forward as it is: QWindow::show() would make a maximised one normal again.
-void bringForward(QWindow &window)
-{
-    if (window.windowStates() & Qt::WindowMinimized)
-        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
-    window.setVisible(true);
-    window.raise();
-    window.requestActivate();
-}
-
-} // namespace
-
 void NorvaneApp::showMainWindow()
 {
     if (!m_mainWindow && m_engine)
         (void)loadMainWindow();
     if (m_mainWindow)
-        bringForward(*m_mainWindow);
+        WindowForward::bring(*m_mainWindow);
+}
+
+void NorvaneApp::showSettingsWindow()
+{
+    if (!m_settings) {
+        m_settings = std::make_unique<SettingsOpener>(SettingsOpener::Parts{
+            .load = [this] { return m_engine ? loadWindow(u"SettingsWindow.qml"_qs) : nullptr; },
+            .mainWindow = [this] { return m_mainWindow.data(); },
+            .showMainWindow = [this] { showMainWindow(); },
+        });
+    }
+    m_settings->open();
 }

@@ -5514,6 +5514,13 @@
     </message>
 </context>
 <context>
+    <name>SettingsWindow</name>
+    <message>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
     <name>SettingsWindowSheets</name>
     <message>
         <source>Risincronizzare da capo?</source>
