@@ -159,6 +159,10 @@ int NorvaneApp::run()
     m_updater = std::make_unique<Updater>(std::move(updaterEnv));
     Updater::setShared(m_updater.get());
     m_updates = std::make_unique<UpdateChecksUpdater>(*m_updater);
+    // The settings' update row says what the updater could not install.
+    connect(m_updater.get(), &Updater::problemChanged, this, [this] {
+        InfoSectionModel::setUpdateProblem(m_updater->problem());
+    });
     m_sync = std::make_unique<EngineSyncStart>();
     m_hotKeys = std::make_unique<XcbHotKeys>();
 
