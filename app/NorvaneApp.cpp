@@ -233,7 +233,10 @@ int NorvaneApp::run()
     QTimer::singleShot(0, m_delegate.get(), &AppDelegate::applicationDidFinishLaunching);
     if (StartupProbe::asked())
         QTimer::singleShot(0, m_delegate.get(), [] { StartupProbe::mark(u"launched"_qs); });
-    return exec();
+    const int status = exec();
+    // What the store still has to write (a title typed just before quitting) reaches the disk.
+    MeetingStore::shared().waitForWrites();
+    return status;
 }
 
 QWindow *NorvaneApp::loadWindow(const QString &file)

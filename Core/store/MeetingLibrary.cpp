@@ -234,23 +234,53 @@ std::optional<MeetingLibrary::Reread> MeetingLibrary::reread(const QString &root
     const QString folder = prefix + name;
     if (!FileIO::isRealFolder(folder))
         return std::nullopt;
-    const auto at = std::find_if(m_sorted.cbegin(), m_sorted.cend(), [&name](const Meeting &meeting) {
-        return meeting.id == name;
-    });
-    if (at == m_sorted.cend())
+    const std::optional<qsizetype> oldPlace = placeOf(name);
+    if (!oldPlace)
         return std::nullopt;
-    const qsizetype oldPlace = at - m_sorted.cbegin();
     const qint64 readAt = FileStamp::fileSystemNow();
     const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
     Meeting meeting = MeetingFolder::read(folder, name);
     MeetingFolder::fillFallbackTitle(meeting);
     *entry = Entry::of(stamps, readAt);
     m_lastRead = {name};
+    return putAt(*oldPlace, std::move(meeting));
+}
+
+std::optional<MeetingLibrary::Reread> MeetingLibrary::edit(
+    const QString &root, const QString &name, const std::function<void(Meeting &)> &change)
+{
+    const auto entry = m_entries.find(name);
+    if (root != m_root || m_root.isEmpty() || entry == m_entries.end())
+        return std::nullopt;
+    const std::optional<qsizetype> oldPlace = placeOf(name);
+    if (!oldPlace)
+        return std::nullopt;
+    Meeting meeting = m_sorted.at(*oldPlace);
+    change(meeting);
+    // Its files are being written: the next load reads the folder again, whatever its stamps.
+    entry->settled = false;
+    m_lastRead = {name};
+    return putAt(*oldPlace, std::move(meeting));
+}
+
+std::optional<qsizetype> MeetingLibrary::placeOf(const QString &name) const
+{
+    const auto at = std::find_if(m_sorted.cbegin(), m_sorted.cend(), [&name](const Meeting &meeting) {
+        return meeting.id == name;
+    });
+    if (at == m_sorted.cend())
+        return std::nullopt;
+    return at - m_sorted.cbegin();
+}
+
+MeetingLibrary::Reread MeetingLibrary::putAt(qsizetype oldPlace, Meeting meeting)
+{
     if (meeting.date == m_sorted.at(oldPlace).date) {
         m_sorted[oldPlace] = meeting;
         return Reread{std::move(meeting), false};
     }
     // Where a sort of the listing would put it: among the meetings of its date, in listing order.
+    const QString &name = meeting.id;
     m_sorted.remove(oldPlace);
     const qsizetype listed = m_listing.indexOf(name);
     qsizetype place = sortedPlace(meeting);

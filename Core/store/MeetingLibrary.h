@@ -37,6 +37,9 @@ public:
         bool moved = false; // its place in the list changed
     };
     std::optional<Reread> reread(const QString &root, const QString &name);
+    // The same, from what its files are about to say rather than from them: `change` edits the
+    // listed meeting, and the next load reads its folder again.
+    std::optional<Reread> edit(const QString &root, const QString &name, const std::function<void(Meeting &)> &change);
 
     // A look for what a load of `root` would read again, to run on another thread: true when the
     // listing or a folder's stamps differ from the last load's, a folder was too fresh to trust
@@ -79,6 +82,9 @@ public:
 
 private:
     qsizetype sortedPlace(const Meeting &meeting) const;
+    std::optional<qsizetype> placeOf(const QString &name) const;
+    // The meeting that stood at `oldPlace`, put where the sort puts it.
+    Reread putAt(qsizetype oldPlace, Meeting meeting);
 
     // The meeting itself is in m_sorted: each is held once. Of its stamps, a library's worth
     // of which takes megabytes, the entry keeps those of the notes, which its readers are given,

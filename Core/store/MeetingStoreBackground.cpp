@@ -7,7 +7,6 @@
 #include "Core/files/Storage.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/LibraryLock.h"
-#include "Core/store/RenameJournal.h"
 
 #include <QTimer>
 
@@ -49,12 +48,18 @@ void MeetingStore::reloadInBackground(bool decisions)
 
 void MeetingStore::startBackgroundReload()
 {
+    // The store's own files are read once they are written: until then the published rows say
+    // more than the disk does.
+    if (m_batchDepth == 0 && m_writer.busy()) {
+        m_background.afterWrites = true;
+        return;
+    }
     const bool decisions = std::exchange(m_background.decisions, false);
     m_background.again = false;
     const QString root = Storage::recordingsDirectory();
     // What only a full reload does well, and rarely needs: a library that is not there, a
     // rename to finish first, a batch that holds reloads back.
-    if (m_batchDepth > 0 || !Storage::libraryAvailable() || FileIO::exists(RenameJournal::path())) {
+    if (m_batchDepth > 0 || !Storage::libraryAvailable() || m_projects.hasRenameToResume()) {
         reload();
         if (decisions)
             reloadDecisions();

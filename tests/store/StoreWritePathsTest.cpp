@@ -189,6 +189,9 @@ TEST_F(StoreWritePathsTest, ATitleDateOrProjectWriteReadsThatMeetingAloneAndPubl
         EXPECT_EQ(changes.reordered, c.moves);
         EXPECT_EQ(reloaded.count(), 1);
         ASSERT_EQ(actionRows.count(), 1); // the meeting's actions carry its title, date and project
+        // Shown before it is written; once written, the row is what its files say.
+        store.waitForWrites();
+        EXPECT_EQ(rows.count(), 1);
         expectSameAsFullRead(store);
         if (QString::fromLatin1(c.name) == u"a new project") {
             EXPECT_TRUE(store.folders().contains(QStringLiteral("Gamma"))); // adopted as a reload would
@@ -221,14 +224,18 @@ TEST_F(StoreWritePathsTest, ALargeProjectIsRenamedOffTheMainThreadAndKeepsEditsM
     EXPECT_EQ(store.meetingsIn(QStringLiteral("Zeta")).size(), 80);
     for (const ActionItem &item : store.actions())
         EXPECT_EQ(item.folderName, QStringLiteral("Zeta")) << qPrintable(item.id);
-    EXPECT_TRUE(QFile::exists(RenameJournal::path()));
-    // One more project operation waits for this one.
-    EXPECT_FALSE(store.deleteFolder(QStringLiteral("Zeta")));
+    // One rename at a time.
+    EXPECT_FALSE(store.renameFolder(QStringLiteral("Zeta"), QStringLiteral("Altro")));
     // An edit of a member made meanwhile is kept with the new project.
     const Meeting edited = store.meetings().at(10);
     ASSERT_TRUE(store.rename(edited, QStringLiteral("Titolo cambiato")));
 
-    ASSERT_TRUE(waitUntil([&] { return !store.isProjectWorkRunning() && !store.isReloadingInBackground(); }, 30s));
+    ASSERT_TRUE(settled(store));
+    // The damaged member kept the journal; it reads as no project's, so the next reload's
+    // completion has nothing left to do and ends it.
+    EXPECT_TRUE(QFile::exists(RenameJournal::path()));
+    store.reload();
+    ASSERT_TRUE(settled(store));
     EXPECT_FALSE(QFile::exists(RenameJournal::path()));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().at(0).toLongLong(), 80);
@@ -250,7 +257,7 @@ TEST_F(StoreWritePathsTest, ALargeProjectIsRenamedOffTheMainThreadAndKeepsEditsM
     store.reload();
     ASSERT_TRUE(store.deleteFolder(QStringLiteral("Zeta")));
     EXPECT_TRUE(store.folders().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !store.isProjectWorkRunning() && !store.isReloadingInBackground(); }, 30s));
+    ASSERT_TRUE(settled(store));
     EXPECT_TRUE(store.folders().isEmpty());
     for (const Meeting &m : store.meetings())
         EXPECT_FALSE(m.folderName) << qPrintable(m.id);
