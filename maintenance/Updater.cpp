@@ -549,7 +549,7 @@ void Updater::staged(const std::expected<UpdateStaging::Staged, UpdateStaging::F
         if (digest)
             tell(tr("Aggiornamento scartato: il download non corrispondeva alla firma"),
                 tr("Il pacchetto di Norvane %1 scaricato non corrispondeva alla sua firma ed è stato scartato: non "
-                   "verrà installato. Norvane lo scarica di nuovo al prossimo controllo degli aggiornamenti.")
+                   "verrà installato. Per riprovare: «Controlla aggiornamenti…».")
                     .arg(m_version));
         else
             tell(tr("Aggiornamento non installato: verifica non superata"),
