@@ -120,6 +120,8 @@ MeetingStore &loadedStore()
         libraryOf(BenchWorkspace::librarySize(10000));
         auto *made = new MeetingStore;
         made->reload();
+        // As the window has them: a date write brings the decisions up to date too.
+        made->reloadDecisions();
         (void)made->createFolder(QStringLiteral("Altro"));
         MeetingIndex::shared().waitForIdle();
         return made;
@@ -158,7 +160,7 @@ void storeWrite(benchmark::State &state)
             written = store.setDate(meeting, meeting.date.addSecs(round % 2 ? 60 : -60));
             break;
         default:
-            written = store.assign(meeting, round % 2 ? QStringLiteral("Altro") : QStringLiteral("Progetto 1"));
+            written = store.assign(meeting, round % 2 ? QStringLiteral("Altro") : QStringLiteral("Progetto 3"));
             break;
         }
         const double seconds = double(call.nsecsElapsed()) / 1e9;

@@ -141,16 +141,24 @@ ProjectCatalog::Hooks MeetingStore::projectHooks()
         .willChange = [this] { Q_EMIT objectWillChange(); },
         .foldersChanged = [this] { Q_EMIT foldersChanged(); },
         .folderColorsChanged = [this] { Q_EMIT folderColorsChanged(); },
-        .trashedMeetings = [this] { return trashedMeetings(); },
         // Edited in place: the rows stay as they are.
         .respellMeetings =
-            [this](const QHash<QString, QString> &folderNames) {
+            [this](const QHash<QString, QString> &folderNames, const QList<qsizetype> &places) {
                 Q_EMIT objectWillChange();
                 ++m_generation;
-                for (Meeting &meeting : m_meetings)
-                    if (const auto found = folderNames.constFind(meeting.id); found != folderNames.cend())
-                        meeting.folderName
-                            = found.value().isEmpty() ? std::nullopt : std::optional<QString>(found.value());
+                // In the library's own list, which is not copied for it; the list published
+                // outside the library (none loaded yet) is edited in its place.
+                const bool shared = releaseMeetingCopies();
+                if (shared && m_library.respell(folderNames, places)) {
+                    m_meetings = m_library.meetings();
+                } else {
+                    if (shared)
+                        m_meetings = m_library.meetings();
+                    for (Meeting &meeting : m_meetings)
+                        if (const auto found = folderNames.constFind(meeting.id); found != folderNames.cend())
+                            meeting.folderName
+                                = found.value().isEmpty() ? std::nullopt : std::optional<QString>(found.value());
+                }
                 Q_EMIT meetingsChanged();
                 // Their actions follow here, where they stand: the reload after the files are
                 // written then finds them as it reads them, and copies no list.
@@ -186,10 +194,14 @@ MeetingStore::Batch::~Batch()
     if (--m_store.m_batchDepth > 0)
         return;
     BatchEdits edits = std::exchange(m_store.m_batchEdits, {});
-    if (std::exchange(m_store.m_batchReloadPending, false))
+    if (std::exchange(m_store.m_batchReloadPending, false)) {
         m_store.reload();
-    else if (!edits.ids.isEmpty())
-        m_store.publishEditedRows(edits.ids, edits.reordered, edits.decisions);
+    } else if (!edits.meetings.isEmpty()) {
+        QList<Meeting> edited;
+        for (const QString &id : std::as_const(edits.order))
+            edited.append(edits.meetings.value(id));
+        m_store.publishEditedRows(edited, edits.reordered, edits.decisions, true);
+    }
 }
 
 void MeetingStore::reload()
@@ -359,34 +371,35 @@ void MeetingStore::rowRewritten(QString meetingID, bool decisions)
         full();
         return;
     }
-    publishEditedRows({meetingID}, read->moved, decisions);
+    publishEditedRows({read->meeting}, read->moved, decisions, false);
 }
 
-void MeetingStore::publishEditedRows(const QStringList &meetingIDs, bool reordered, bool decisions)
+void MeetingStore::publishEditedRows(const QList<Meeting> &edited, bool reordered, bool decisions, bool fieldsOnly)
 {
-    QStringList ids = meetingIDs;
-    ids.removeDuplicates();
+    QStringList ids;
+    for (const Meeting &meeting : edited)
+        ids.append(meeting.id);
     publishMovedRow(RowChanges{.added = {}, .changed = ids, .removed = {}, .reordered = reordered});
-    const QSet<QString> edited(ids.cbegin(), ids.cend());
     // A project the list does not name as spelled is adopted as a full reload would.
-    const bool unlisted = std::any_of(m_meetings.cbegin(), m_meetings.cend(), [&](const Meeting &meeting) {
-        return edited.contains(meeting.id) && meeting.folderName && !meeting.folderName->isEmpty()
-            && !folders().contains(*meeting.folderName);
+    const bool unlisted = std::any_of(edited.cbegin(), edited.cend(), [this](const Meeting &meeting) {
+        return meeting.folderName && !meeting.folderName->isEmpty() && !folders().contains(*meeting.folderName);
     });
     if (unlisted)
         adoptFoldersFromMeetings();
-    for (const Meeting &meeting : std::as_const(m_meetings))
-        if (edited.contains(meeting.id))
-            m_noteSearch.syncIndexChanged(meeting);
+    for (const Meeting &meeting : edited)
+        m_noteSearch.syncIndexChanged(meeting);
+    // Only its "meta.json" changed: the rows take the new fields, and no note is read here.
     RowChanges actions;
     for (const QString &id : std::as_const(ids))
-        actions.append(m_actionBook.meetingChanged(id));
-    publishActions(actions, &edited);
+        actions.append(fieldsOnly ? m_actionBook.meetingFieldsChanged(id) : m_actionBook.meetingChanged(id));
+    const QSet<QString> changed(ids.cbegin(), ids.cend());
+    publishActions(actions, &changed);
     if (decisions) {
         ++m_generation;
         RowChanges changes;
         for (const QString &id : std::as_const(ids))
-            changes.append(m_decisionBook.meetingChanged(m_meetings, id));
+            changes.append(fieldsOnly ? m_decisionBook.meetingFieldsChanged(m_meetings, id)
+                                      : m_decisionBook.meetingChanged(m_meetings, id));
         Q_EMIT objectWillChange();
         Q_EMIT decisionsChanged();
         if (!changes.isEmpty())

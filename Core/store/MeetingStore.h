@@ -607,8 +607,9 @@ private:
         const StoreError &failure,
         bool decisions = false);
     // The rows of these meetings, edited in the library, published with their actions, index
-    // entries and (with `decisions`) decisions.
-    void publishEditedRows(const QStringList &meetingIDs, bool reordered, bool decisions);
+    // entries and (with `decisions`) decisions; with `fieldsOnly`, their notes are known as they
+    // were read, and are not read again.
+    void publishEditedRows(const QList<Meeting> &edited, bool reordered, bool decisions, bool fieldsOnly);
     // The store's writes still queued are waited for: a move of meeting folders comes next.
     void settleWrites()
     {
@@ -625,7 +626,10 @@ private:
 
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases() { m_people.load(); }
-    void adoptFoldersFromMeetings() { m_projects.adoptFoldersFromMeetings(); }
+    void adoptFoldersFromMeetings(const ProjectCatalog::SpelledProjects *counted = nullptr)
+    {
+        m_projects.adoptFoldersFromMeetings(counted);
+    }
     void syncIndex() { m_noteSearch.syncIndex(); }
     // ... and last reloadActions(), which is public: pages call it on their own too.
 
@@ -649,7 +653,8 @@ private:
     bool m_batchReloadPending = false;
     // Rows edited while a Batch lives, published when it goes.
     struct BatchEdits {
-        QStringList ids;
+        QStringList order; // ids in the order first edited
+        QHash<QString, Meeting> meetings; // as last edited
         bool reordered = false;
         bool decisions = false;
     } m_batchEdits;

@@ -18,6 +18,8 @@ struct MeetingStore::Prepared {
     RowChanges meetingChanges;
     bool sameMeetings = false;
     QList<MeetingIndexInput> inputs;
+    NoteSearch::Positions inputPositions; // made here, where the inputs are
+    ProjectCatalog::SpelledProjects spellings; // of the meetings read, for the adoption
     ActionBook::Cache actions{&ActionBook::parse};
     RowChanges actionChanges;
     ActionBook::Badge badge;
@@ -91,6 +93,8 @@ void MeetingStore::startBackgroundReload()
             p.meetingChanges
                 = RowChanges::between(p.before, meetings, [](const Meeting &meeting) { return meeting.id; });
         p.inputs = NoteSearch::inputsFor(meetings, p.library);
+        p.inputPositions = NoteSearch::inputPositions(p.inputs);
+        p.spellings = ProjectCatalog::spelledProjects(meetings);
         const MeetingLibrary &library = p.library;
         p.actionChanges = p.actions.rebuild(
             meetings,
@@ -101,6 +105,9 @@ void MeetingStore::startBackgroundReload()
             },
             &library.lastRead());
         p.badge = ActionBook::countBadge(p.actions.items());
+        // Where each meeting's rows stand, for the first edit after the publication (a project
+        // renamed re-spells its rows there).
+        p.actions.layOutNow();
         if (p.decisions)
             p.decisionChanges = p.decisions->rebuild(meetings);
         p.before.clear();
@@ -152,11 +159,12 @@ void MeetingStore::publishPrepared(std::shared_ptr<Prepared> shared)
     prepared.published = m_meetings;
 
     loadPeopleAliases();
-    adoptFoldersFromMeetings();
+    // The spellings were counted where the list was read, unless a listener changed it since.
+    adoptFoldersFromMeetings(prepared.editedMeanwhile ? nullptr : &prepared.spellings);
     retryPendingUnpublish();
     prepared.adopted = m_meetings.constData() != prepared.published.constData();
     if (!prepared.adopted)
-        prepared.oldInputs = m_noteSearch.syncIndex(std::move(prepared.inputs));
+        prepared.oldInputs = m_noteSearch.syncIndex(std::move(prepared.inputs), std::move(prepared.inputPositions));
     else
         syncIndex();
     // The actions and decisions follow on a turn of their own, after what the loop has due (a

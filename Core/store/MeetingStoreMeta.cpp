@@ -179,10 +179,11 @@ void MeetingStore::writeMeeting(const Meeting &meeting,
     // Copied first: the meeting may be a row of the list this publication replaces.
     const QString id = meeting.id;
     const QString folder = meeting.folder;
+    const QDateTime listed = meeting.date;
     const QString root = Storage::recordingsDirectory();
     const bool batched = m_batchDepth > 0;
     const bool shared = releaseMeetingCopies();
-    const std::optional<MeetingLibrary::Reread> edited = m_library.edit(root, id, shown);
+    const std::optional<MeetingLibrary::Reread> edited = m_library.edit(root, id, listed, shown);
     if (!edited) {
         // Not a meeting of the library as loaded: the file is written, then the library read.
         if (shared)
@@ -190,11 +191,13 @@ void MeetingStore::writeMeeting(const Meeting &meeting,
     } else if (batched) {
         // Shown together when the batch ends.
         m_meetings = m_library.meetings();
-        m_batchEdits.ids.append(id);
+        if (!m_batchEdits.meetings.contains(id))
+            m_batchEdits.order.append(id);
+        m_batchEdits.meetings.insert(id, edited->meeting);
         m_batchEdits.reordered = m_batchEdits.reordered || edited->moved;
         m_batchEdits.decisions = m_batchEdits.decisions || decisions;
     } else {
-        publishEditedRows({id}, edited->moved, decisions);
+        publishEditedRows({edited->meeting}, edited->moved, decisions, true);
     }
     const bool reread = !edited;
     m_writer.post([folder, file = std::move(file)] { return metaChange(folder, file); },

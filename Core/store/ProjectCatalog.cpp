@@ -9,6 +9,7 @@
 #include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
 #include "Core/store/FolderKeyRewrite.h"
+#include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/MetaFile.h"
 #include "Core/store/ProjectFiles.h"
@@ -21,7 +22,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -77,6 +77,23 @@ struct Spellings {
             keys.removeAll(key);
     }
 };
+
+// The folders of the trash's meetings whose project `matches` says; with `all`, every one of its
+// meeting folders is added there. Listed on the write thread: the listing waits on the disk.
+QStringList trashMembers(const std::function<bool(const std::optional<QString> &)> &matches, QStringList *all = nullptr)
+{
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    if (!trash)
+        return {};
+    QStringList members;
+    for (const Meeting &meeting : MeetingLibrary::list(*trash)) {
+        if (all)
+            all->append(meeting.folder);
+        if (matches(meeting.folderName))
+            members.append(meeting.folder);
+    }
+    return members;
+}
 
 StoreResult savedIf(bool saved)
 {
@@ -259,7 +276,29 @@ void ProjectCatalog::moveProjectFiles(const QString &from, const QString &to)
 
 // ---- Adoption, on every reload
 
-void ProjectCatalog::adoptFoldersFromMeetings()
+ProjectCatalog::SpelledProjects ProjectCatalog::spelledProjects(const QList<Meeting> &meetings)
+{
+    // Per spelling, its key and its newest and oldest meeting (on equal dates the later one in
+    // the list counts as newer, as a stable sort oldest first would leave them).
+    SpelledProjects bySpelling;
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        const Meeting &meeting = meetings[i];
+        if (!meeting.folderName || meeting.folderName->isEmpty())
+            continue;
+        auto found = bySpelling.find(*meeting.folderName);
+        if (found == bySpelling.end()) {
+            bySpelling.insert(*meeting.folderName, Spelled{ProjectNames::key(*meeting.folderName), i, i});
+            continue;
+        }
+        if (!(meeting.date < meetings[found->newestAt].date))
+            found->newestAt = i;
+        if (meeting.date < meetings[found->oldestAt].date)
+            found->oldestAt = i;
+    }
+    return bySpelling;
+}
+
+void ProjectCatalog::adoptFoldersFromMeetings(const SpelledProjects *counted)
 {
     // A reload since a completion failed: the next one may try it again.
     m_resumeHeld = false;
@@ -280,36 +319,19 @@ void ProjectCatalog::adoptFoldersFromMeetings()
         if (FoldersManifest::isLive(it.value(), now))
             tombstones.insert(it.key(), it.value());
 
-    // A library holds few project names and many meetings: one pass over the meetings notes,
-    // per spelling, its key and its newest and oldest meeting (on equal dates the later one in
-    // the list counts as newer, as a stable sort oldest first would leave them).
-    struct Spelled {
-        QString key;
-        const Meeting *newest = nullptr;
-        qsizetype newestAt = 0;
-        const Meeting *oldest = nullptr;
-        qsizetype oldestAt = 0;
+    // A library holds few project names and many meetings: one pass over the meetings (made on
+    // the reading thread when the caller has it).
+    // Counted from another list than the one held (an index past it, a meeting not of that
+    // spelling there): counted again here.
+    const auto countsHeld = [this](const SpelledProjects &spellings) {
+        return std::all_of(spellings.keyValueBegin(), spellings.keyValueEnd(), [this](const auto &entry) {
+            const auto &[spelling, spelled] = entry;
+            return spelled.newestAt < m_meetings.size() && spelled.oldestAt < m_meetings.size()
+                && m_meetings[spelled.newestAt].folderName == spelling
+                && m_meetings[spelled.oldestAt].folderName == spelling;
+        });
     };
-    QHash<QString, Spelled> bySpelling;
-    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
-        const Meeting &meeting = m_meetings[i];
-        if (!meeting.folderName || meeting.folderName->isEmpty())
-            continue;
-        auto found = bySpelling.find(*meeting.folderName);
-        if (found == bySpelling.end()) {
-            bySpelling.insert(*meeting.folderName,
-                Spelled{ProjectNames::key(*meeting.folderName), &meeting, i, &meeting, i});
-            continue;
-        }
-        if (!(meeting.date < found->newest->date)) {
-            found->newest = &meeting;
-            found->newestAt = i;
-        }
-        if (meeting.date < found->oldest->date) {
-            found->oldest = &meeting;
-            found->oldestAt = i;
-        }
-    }
+    const SpelledProjects bySpelling = counted && countsHeld(*counted) ? *counted : spelledProjects(m_meetings);
     QSet<QString> inUse;
     for (const Spelled &spelled : std::as_const(bySpelling))
         if (!spelled.key.isEmpty())
@@ -335,16 +357,18 @@ void ProjectCatalog::adoptFoldersFromMeetings()
     QHash<QString, Keyed> byKey;
     for (auto it = bySpelling.cbegin(); it != bySpelling.cend(); ++it) {
         Keyed &keyed = byKey[it->key];
-        const bool older = !keyed.oldest || it->oldest->date < keyed.oldest->date
-            || (!(keyed.oldest->date < it->oldest->date) && it->oldestAt < keyed.oldestAt);
+        const Meeting *oldest = &m_meetings[it->oldestAt];
+        const Meeting *newest = &m_meetings[it->newestAt];
+        const bool older = !keyed.oldest || oldest->date < keyed.oldest->date
+            || (!(keyed.oldest->date < oldest->date) && it->oldestAt < keyed.oldestAt);
         if (older) {
-            keyed.oldest = it->oldest;
+            keyed.oldest = oldest;
             keyed.oldestAt = it->oldestAt;
         }
-        const bool newer = !keyed.newest || keyed.newest->date < it->newest->date
-            || (!(it->newest->date < keyed.newest->date) && it->newestAt > keyed.newestAt);
+        const bool newer = !keyed.newest || keyed.newest->date < newest->date
+            || (!(newest->date < keyed.newest->date) && it->newestAt > keyed.newestAt);
         if (newer) {
-            keyed.newest = it->newest;
+            keyed.newest = newest;
             keyed.newestAt = it->newestAt;
             keyed.winner = it.key();
         }
@@ -384,7 +408,7 @@ void ProjectCatalog::adoptFoldersFromMeetings()
         }
     }
     if (!respelled.isEmpty())
-        m_hooks.respellMeetings(respelled);
+        m_hooks.respellMeetings(respelled, {});
 
     QStringList kept;
     QSet<QString> seen;
@@ -473,27 +497,25 @@ void ProjectCatalog::resumeInterruptedRename()
     Log::line(Log::Area::norvane,
         QStringLiteral("rinomina interrotta del progetto «%1» in «%2»: la completo").arg(pending->from, pending->to));
 
-    const QList<Meeting> trashed = m_hooks.trashedMeetings();
     // The journal is there already: one not written again with this process as its owner
     // still covers the completion.
     RenameWrite write{.journal = *pending,
         .mustRecord = false,
         .ownJournal = true,
         .manifest = true,
+        .loose = false,
         .members = {},
         .leftovers = {}};
     QHash<QString, QString> shown;
-    for (const Meeting &meeting : m_meetings) {
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        const Meeting &meeting = m_meetings[i];
         write.leftovers.append(meeting.folder);
         if (meeting.folderName == pending->from) {
             write.members.append(meeting.folder);
             shown.insert(meeting.id, pending->to);
+            places.append(i);
         }
-    }
-    for (const Meeting &meeting : trashed) {
-        write.leftovers.append(meeting.folder);
-        if (meeting.folderName == pending->from)
-            write.members.append(meeting.folder);
     }
     // It can take a while in a large library: the user hears what is going on, the log how far.
     if (!write.members.isEmpty())
@@ -504,7 +526,7 @@ void ProjectCatalog::resumeInterruptedRename()
                 .arg(pending->from, pending->to, QString::number(write.members.size())));
     const QStringList foldersBefore = m_folders;
     const StringMap colorsBefore = m_folderColors;
-    showRenamed(pending->from, pending->to, shown);
+    showRenamed(pending->from, pending->to, shown, places);
     QHash<QString, QString> shownBefore;
     for (auto it = shown.cbegin(); it != shown.cend(); ++it)
         shownBefore.insert(it.key(), pending->from);
@@ -576,23 +598,23 @@ StoreResult ProjectCatalog::renameFolder(const QString &oldName, const QString &
         .mustRecord = true,
         .ownJournal = true,
         .manifest = true,
+        .loose = false,
         .members = {},
         .leftovers = {}};
     QHash<QString, QString> shown;
     QHash<QString, QString> shownBefore;
-    for (const Meeting &meeting : m_meetings) {
-        if (meeting.folderName == oldName) {
-            write.members.append(meeting.folder);
-            shown.insert(meeting.id, trimmed);
-            shownBefore.insert(meeting.id, oldName);
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        if (m_meetings[i].folderName == oldName) {
+            write.members.append(m_meetings[i].folder);
+            shown.insert(m_meetings[i].id, trimmed);
+            shownBefore.insert(m_meetings[i].id, oldName);
+            places.append(i);
         }
     }
-    for (const Meeting &meeting : m_hooks.trashedMeetings())
-        if (meeting.folderName == oldName)
-            write.members.append(meeting.folder);
     const QStringList foldersBefore = m_folders;
     const StringMap colorsBefore = m_folderColors;
-    showRenamed(oldName, trimmed, shown);
+    showRenamed(oldName, trimmed, shown, places);
     auto begun = std::make_shared<bool>(false);
     startWork(
         true,
@@ -602,7 +624,10 @@ StoreResult ProjectCatalog::renameFolder(const QString &oldName, const QString &
     return {};
 }
 
-void ProjectCatalog::showRenamed(const QString &oldName, const QString &newName, const QHash<QString, QString> &shown)
+void ProjectCatalog::showRenamed(const QString &oldName,
+    const QString &newName,
+    const QHash<QString, QString> &shown,
+    const QList<qsizetype> &places)
 {
     QStringList list = m_folders;
     std::replace(list.begin(), list.end(), oldName, newName);
@@ -610,7 +635,7 @@ void ProjectCatalog::showRenamed(const QString &oldName, const QString &newName,
     assignFolders(list, Persist::onWriter);
     moveColor(oldName, newName, Persist::onWriter);
     if (!shown.isEmpty())
-        m_hooks.respellMeetings(shown);
+        m_hooks.respellMeetings(shown, places);
 }
 
 void ProjectCatalog::renameWritten(const QString &oldName,
@@ -626,7 +651,7 @@ void ProjectCatalog::renameWritten(const QString &oldName,
         assignFolders(foldersBefore, Persist::onWriter);
         assignFolderColors(colorsBefore, Persist::onWriter);
         if (!shownBefore.isEmpty())
-            m_hooks.respellMeetings(shownBefore);
+            m_hooks.respellMeetings(shownBefore, {});
         LocalNotice::show(QCoreApplication::translate("MeetingStore", "Norvane · Progetto non rinominato"),
             QCoreApplication::translate("MeetingStore",
                 "Non sono riuscito a rinominare il progetto «%1» (disco pieno o cartella non scrivibile): non è stato "
@@ -688,9 +713,18 @@ bool ProjectCatalog::writeRename(const RenameWrite &write, const FolderKeyRewrit
     bool saved = recorded || another;
     if (write.manifest)
         saved = renameInManifest(write.journal.from, write.journal.to) && saved;
-    saved = FolderKeyRewrite::run(write.members, write.journal.to, progress) && saved;
+    // The trash's members are looked for here too: listing it waits on the disk.
+    QStringList leftovers = write.leftovers;
+    QStringList members = write.members;
+    const QString &from = write.journal.from;
+    members += trashMembers(
+        [&](const std::optional<QString> &project) {
+            return project && (write.loose ? ProjectNames::looseEquals(*project, from) : *project == from);
+        },
+        write.leftovers.isEmpty() ? nullptr : &leftovers);
+    saved = FolderKeyRewrite::run(members, write.journal.to, progress) && saved;
     // A rewrite cut short may have left its new bytes beside files it had not yet replaced.
-    for (const QString &folder : write.leftovers) {
+    for (const QString &folder : std::as_const(leftovers)) {
         const QString left = FolderKeyRewrite::pendingPath(folder);
         if (FileIO::exists(left))
             (void)FileIO::removeFile(left);
@@ -812,20 +846,19 @@ StoreResult ProjectCatalog::deleteFolder(const QString &name)
 
     QStringList members;
     QHash<QString, QString> shown;
-    for (const Meeting &meeting : m_meetings) {
-        if (meeting.folderName == name) {
-            members.append(meeting.folder);
-            shown.insert(meeting.id, QString());
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        if (m_meetings[i].folderName == name) {
+            members.append(m_meetings[i].folder);
+            shown.insert(m_meetings[i].id, QString());
+            places.append(i);
         }
     }
-    for (const Meeting &meeting : m_hooks.trashedMeetings())
-        if (meeting.folderName == name)
-            members.append(meeting.folder);
     if (!shown.isEmpty())
-        m_hooks.respellMeetings(shown);
+        m_hooks.respellMeetings(shown, places);
     startWork(
         false,
-        [name, members](const FolderKeyRewrite::Progress &progress) {
+        [name, members](const FolderKeyRewrite::Progress &progress) mutable {
             // The tombstone first: the members' files follow.
             FoldersManifest manifest = FoldersManifest::read();
             const QString key = ProjectNames::key(name);
@@ -839,6 +872,7 @@ StoreResult ProjectCatalog::deleteFolder(const QString &name)
                 manifest.ids.remove(key);
             }
             bool saved = FoldersManifest::write(manifest);
+            members += trashMembers([&name](const std::optional<QString> &project) { return project == name; });
             saved = FolderKeyRewrite::run(members, std::nullopt, progress) && saved;
             return saved;
         },
@@ -899,9 +933,6 @@ StoreResult ProjectCatalog::applyRemoteRename(const QString &from, const QString
     for (const Meeting &meeting : m_meetings)
         if (meeting.folderName && ProjectNames::looseEquals(*meeting.folderName, from))
             members.append(meeting.folder);
-    for (const Meeting &meeting : m_hooks.trashedMeetings())
-        if (meeting.folderName && ProjectNames::looseEquals(*meeting.folderName, from))
-            members.append(meeting.folder);
 
     QList<Meeting> meetings = m_meetings;
     for (Meeting &meeting : meetings)
@@ -915,6 +946,7 @@ StoreResult ProjectCatalog::applyRemoteRename(const QString &from, const QString
         .mustRecord = false,
         .ownJournal = false,
         .manifest = false,
+        .loose = true,
         .members = members,
         .leftovers = {}};
     startWork(

@@ -37,10 +37,9 @@ public:
         std::function<void()> willChange;
         std::function<void()> foldersChanged;
         std::function<void()> folderColorsChanged;
-        // The meetings of the trash, whose "folder" follows renames and deletions too.
-        std::function<QList<Meeting>()> trashedMeetings;
-        // Re-spells the project of the meetings with these ids in the published list, in place.
-        std::function<void(const QHash<QString, QString> &folderNames)> respellMeetings;
+        // Re-spells the project of the meetings with these ids in the published list, in place;
+        // `places`, when given, says where they stand in it.
+        std::function<void(const QHash<QString, QString> &folderNames, const QList<qsizetype> &places)> respellMeetings;
         // Publishes this meeting list.
         std::function<void(QList<Meeting> meetings)> publishMeetings;
         // Around the writing of a rename or deletion on the write thread: the store holds its
@@ -88,10 +87,20 @@ public:
     // completion that fails keeps the journal, says so once, and is tried again at the reload
     // after the next.
     void resumeInterruptedRename();
+    // Per spelling of the meetings' projects: its key and where its newest and oldest meeting
+    // stand in the list. A pass over a library's meetings (any thread).
+    struct Spelled {
+        QString key;
+        qsizetype newestAt = 0;
+        qsizetype oldestAt = 0;
+    };
+    using SpelledProjects = QHash<QString, Spelled>;
+    [[nodiscard]] static SpelledProjects spelledProjects(const QList<Meeting> &meetings);
     // Reconciles the list, the manifest and the projects the meetings name; after the meeting
     // list is published. File errors are left to the next reload, which finds the same difference.
-    // Nothing while a rename or deletion is being written: the reload after it adopts.
-    void adoptFoldersFromMeetings();
+    // Nothing while a rename or deletion is being written: the reload after it adopts. `counted`:
+    // the spellings of the published list, made where it was read.
+    void adoptFoldersFromMeetings(const SpelledProjects *counted = nullptr);
 
     // ---- Operations. notSaved: the manifest was not written (logged). While a rename or
     // deletion is being written, the others wait for it first.
@@ -151,8 +160,10 @@ private:
         bool mustRecord = true; // nothing is done when the journal cannot be written
         bool ownJournal = true; // it may write over one there (its own); else it leaves one alone
         bool manifest = true; // the manifest's part (a remote rename's was written by sync)
-        QStringList members; // their "folder" becomes the new name
-        QStringList leftovers; // folders whose rewrite an earlier process may have cut short
+        bool loose = false; // the members are those of any spelling that compares loosely
+        QStringList members; // their "folder" becomes the new name; the trash's are found then
+        // Folders whose rewrite an earlier process may have cut short; the trash's are added then.
+        QStringList leftovers;
     };
     // Blocking; false when something was not written (the journal is kept then). `begun` tells
     // whether the rename went on (or stopped, the journal not written, with nothing changed).
@@ -161,7 +172,10 @@ private:
     // The manifest's part of a rename (blocking); false when it was not written.
     [[nodiscard]] static bool renameInManifest(const QString &oldName, const QString &newName);
     // The published part of a rename: the list, the colours and the meetings shown.
-    void showRenamed(const QString &oldName, const QString &newName, const QHash<QString, QString> &shown);
+    void showRenamed(const QString &oldName,
+        const QString &newName,
+        const QHash<QString, QString> &shown,
+        const QList<qsizetype> &places);
     // Runs the write on the write thread as work (reloads held back, progress told), then
     // `finished` here with whether everything was written.
     void startWork(bool rename,

@@ -111,9 +111,8 @@ private:
             .willChange = [this] { m_events.append(u"will:"_qs + m_catalog->folders().join(u',')); },
             .foldersChanged = [this] { m_events.append(u"folders:"_qs + m_catalog->folders().join(u',')); },
             .folderColorsChanged = [this] { m_events.append(u"colors:"_qs + shown(m_catalog->folderColors())); },
-            .trashedMeetings = [this] { return MeetingLibrary::list(root() + u"/_Cestino"); },
             .respellMeetings =
-                [this](const QHash<QString, QString> &folderNames) {
+                [this](const QHash<QString, QString> &folderNames, const QList<qsizetype> &) {
                     QStringList names;
                     for (auto it = folderNames.cbegin(); it != folderNames.cend(); ++it)
                         names.append(it.key() + u'=' + it.value());
