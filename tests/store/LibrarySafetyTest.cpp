@@ -498,6 +498,8 @@ TEST_F(LibrarySafetyTest, ASecondProcessReloadingDuringARenameLeavesItToItsOwner
     ASSERT_TRUE(child->waitForFinished(60'000));
     const QString output = QString::fromUtf8(child->readAll());
     EXPECT_EQ(child->exitCode(), 0) << output.toStdString();
+    // It never took the live rename for one cut short, nor tried to complete it.
+    EXPECT_FALSE(output.contains(u"la completo"_qs)) << output.toStdString();
     EXPECT_FALSE(output.contains(u": completata"_qs)) << output.toStdString();
 }
 
