@@ -191,9 +191,9 @@ ProjectCatalog::StringMap ProjectCatalog::folderColorsAtLaunch()
 
 // ---- Published values
 
-void ProjectCatalog::assignFolders(QStringList folders, Persist persist)
+void ProjectCatalog::storeSetting(const std::function<void()> &store, Persist persist)
 {
-    const auto store = [folders] { Defaults::shared().set(SettingsKeys::folders.name(), folders); };
+    // Behind the writes queued before it, or the setting could be overtaken by an older one.
     if (persist == Persist::onWriter || m_writer.busy())
         m_writer.post(
             [store] {
@@ -203,6 +203,11 @@ void ProjectCatalog::assignFolders(QStringList folders, Persist persist)
             {});
     else
         store();
+}
+
+void ProjectCatalog::assignFolders(QStringList folders, Persist persist)
+{
+    storeSetting([folders] { Defaults::shared().set(SettingsKeys::folders.name(), folders); }, persist);
     if (m_folders == folders)
         return;
     m_hooks.willChange();
@@ -215,16 +220,7 @@ void ProjectCatalog::assignFolderColors(StringMap colors, Persist persist)
     QVariantMap stored;
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)
         stored.insert(it.key(), it.value());
-    const auto store = [stored] { Defaults::shared().set(SettingsKeys::folderColors.name(), stored); };
-    if (persist == Persist::onWriter || m_writer.busy())
-        m_writer.post(
-            [store] {
-                store();
-                return true;
-            },
-            {});
-    else
-        store();
+    storeSetting([stored] { Defaults::shared().set(SettingsKeys::folderColors.name(), stored); }, persist);
     if (m_folderColors == colors)
         return;
     m_hooks.willChange();

@@ -145,6 +145,8 @@ private:
     // or on the write thread.
     enum class Persist { here, onWriter };
     // Every assignment is stored in the user defaults, also one that changes nothing.
+    // Writes a setting here, or on the write thread when asked or when writes are queued there.
+    void storeSetting(const std::function<void()> &store, Persist persist);
     void assignFolders(QStringList folders, Persist persist = Persist::here);
     void assignFolderColors(StringMap colors, Persist persist = Persist::here);
     // The colour of `from` (exact key) moves to `to`, in two assignments.
