@@ -166,6 +166,10 @@ int NorvaneApp::run()
     m_updater = std::make_unique<Updater>(std::move(updaterEnv));
     Updater::setShared(m_updater.get());
     m_updates = std::make_unique<UpdateChecksUpdater>(*m_updater);
+    // The settings' update row says what the updater could not install.
+    connect(m_updater.get(), &Updater::problemChanged, this, [this] {
+        InfoSectionModel::setUpdateProblem(m_updater->problem());
+    });
     m_sync = std::make_unique<EngineSyncStart>();
     m_hotKeys = std::make_unique<XcbHotKeys>();
 
@@ -235,7 +239,10 @@ int NorvaneApp::run()
     QTimer::singleShot(0, m_delegate.get(), &AppDelegate::applicationDidFinishLaunching);
     if (StartupProbe::asked())
         QTimer::singleShot(0, m_delegate.get(), [] { StartupProbe::mark(u"launched"_qs); });
-    return exec();
+    const int status = exec();
+    // What the store still has to write (a title typed just before quitting) reaches the disk.
+    MeetingStore::shared().waitForWrites();
+    return status;
 }
 
 QWindow *NorvaneApp::loadWindow(const QString &file)

@@ -89,8 +89,14 @@ public:
         provider = std::move(p);
         m_journal.append(u"sync.setBusyProvider"_qs);
     }
-    void start() override { m_journal.append(u"sync.start"_qs); }
+    void start() override
+    {
+        m_journal.append(u"sync.start"_qs);
+        if (onStart)
+            onStart();
+    }
     std::function<bool()> provider;
+    std::function<void()> onStart; // what a test looks at when the engine starts
 
 private:
     Journal &m_journal;
@@ -291,6 +297,25 @@ protected:
     DesktopScheme scheme;
     std::unique_ptr<AppDelegate> delegate;
 };
+
+// The first time, the heading migration reads every note: not on the main thread during the
+// start, but on a worker once the library is shown. The sync engine starts after it and finds the
+// notes as it left them.
+TEST_F(AppDelegateTest, TheHeadingMigrationRunsOffTheStartAndTheSyncEngineStartsAfterIt)
+{
+    const QByteArray before = "# Riunione\n\n## Azioni / To-do\n- [ ] Chiamare Zore\n";
+    const QString notes
+        = makeMeetingFolder(Storage::recordingsDirectory(), u"2026-03-05_10-00-00"_qs, {{u"notes.md"_qs, before}})
+        + u"/notes.md"_qs;
+    std::optional<QByteArray> atSyncStart;
+    sync.onStart = [&] { atSyncStart = readFile(notes); };
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(readFile(notes), before) << "read and written during the start";
+    EXPECT_TRUE(Defaults::shared().boolean(u"didRenameActionsHeading"_qs).value_or(false));
+    ASSERT_TRUE(waitUntil([&] { return atSyncStart.has_value(); }));
+    EXPECT_EQ(*atSyncStart, QByteArray("# Riunione\n\n## Azioni\n- [ ] Chiamare Zore\n"));
+    EXPECT_EQ(readFile(notes), *atSyncStart);
+}
 
 TEST_F(AppDelegateTest, TheStartUpRunsEveryStepOnceInItsOrder)
 {
