@@ -814,7 +814,7 @@ TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
     const QString folder = makeMeetingFolder(dataHome() + u"/Norvane/Recordings"_qs,
         id,
         {{u"meta.json"_qs, R"({"title":"Riunione con Anna"})"},
-            {u"notes.md"_qs, "# Riunione con Anna\n\nIl budget resta quello di marzo.\n"}});
+            {u"notes.md"_qs, "# Riunione con Anna\n\nIl budget resta quello di marzo.\n\nProssimi passi:\n"}});
     const QString notes = folder + u"/notes.md"_qs;
     // The window opens the meeting the launch option names, on its AI note.
     app = launch({u"-openNote"_qs, id});
@@ -846,7 +846,9 @@ TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
     ASSERT_TRUE(waitUntil([&] { return readFile(notes).contains("Prima aggiunta."); }, 20s))
         << "the typing did not reach the note: " << readFile(notes).toStdString();
 
-    // Another editor writes the file as editors do: a new file renamed over the old one.
+    // Another editor writes the file as editors do: a new file renamed over the old one, a
+    // paragraph away from the typing. The page may take it in before the next typing or in the
+    // middle of it: either way the two merge with nothing cut.
     writeFile(notes + u".tmp"_qs,
         readFile(notes).replace("# Riunione con Anna\n", "# Riunione con Anna\n\nScritto altrove.\n"));
     ASSERT_TRUE(QFile::remove(notes));
