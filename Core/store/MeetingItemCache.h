@@ -13,7 +13,6 @@
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <functional>
@@ -486,7 +485,7 @@ private:
     {
         using Result = std::invoke_result_t<F, qsizetype>;
         if (indexes.size() >= parallelFrom)
-            return QtConcurrent::blockingMapped<QList<Result>>(&ReadingPool::shared(), indexes, f);
+            return ReadingPool::blockingMapped<QList<Result>>(indexes, f);
         QList<Result> results;
         results.reserve(indexes.size());
         for (const qsizetype i : indexes)

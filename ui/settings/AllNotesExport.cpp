@@ -3,11 +3,11 @@
 #include "Core/base/FileIO.h"
 #include "Core/files/SafeFileName.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/ReadingPool.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <cerrno>
 
@@ -72,7 +72,7 @@ QStringList write(const QList<Entry> &entries, const QString &folder)
 {
     // Reading and writing run side by side on the thread pool. The names are given in order,
     // so the same library always gets the same names.
-    const QStringList texts = QtConcurrent::blockingMapped(entries, [](const Entry &entry) {
+    const QStringList texts = ReadingPool::blockingMapped(entries, [](const Entry &entry) {
         QString text = sideText(entry.folder, QStringLiteral("notes.md"));
         return text.isEmpty() ? sideText(entry.folder, QStringLiteral("transcript.txt")) : text;
     });
@@ -93,7 +93,7 @@ QStringList write(const QList<Entry> &entries, const QString &folder)
         used.insert(name.toLower());
         files.append({name + QStringLiteral(".md"), texts.at(i)});
     }
-    const QList<bool> wrote = QtConcurrent::blockingMapped(files,
+    const QList<bool> wrote = ReadingPool::blockingMapped(files,
         [folder](const File &file) { return writeUnsynced(folder + u'/' + file.name, file.text.toUtf8()); });
     QStringList written;
     for (qsizetype i = 0; i < files.size(); ++i) {

@@ -2,16 +2,22 @@
 #include "ui/projects/TrashViewModel.h"
 
 #include "Core/store/DeletedTodo.h"
+#include "tests/support/MeetingFixtures.h"
 #include "tests/ui/ModelMirror.h"
 #include "tests/ui/projects/PagesFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -300,6 +306,35 @@ TEST_F(NotebookAndTrashTest, TheTrashMatchesAFreshPageAfterEveryKindOfChange)
         for (const ModelMirror *mirror : {&keyed, &titled})
             EXPECT_EQ(mirror->rows(), mirror->actual());
     }
+}
+
+// Pages read a big trash on the shared pool, each reading the folders side by side: with every
+// thread of that pool in such a reading at once (one page more than it has threads, queued
+// while the pool is held, so that each thread takes a page's reading first), no reading may wait
+// for threads that all wait as well.
+TEST_F(NotebookAndTrashTest, EveryPoolThreadReadingABigTrashAtOnceFinishes)
+{
+    constexpr int trashed = 512; // where the trash is read on a worker
+    MeetingFixtures::generate(root + QStringLiteral("/_Cestino"), trashed);
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    QSemaphore held;
+    QSemaphore release;
+    for (int i = 0; i < threads; ++i)
+        pool.start([&] {
+            held.release();
+            release.acquire();
+        });
+    held.acquire(threads);
+    std::vector<std::unique_ptr<TrashViewModel>> pages;
+    for (int i = 0; i <= threads; ++i)
+        pages.push_back(std::make_unique<TrashViewModel>(*store));
+    ASSERT_TRUE(std::ranges::all_of(pages, [](const auto &page) { return page->busy(); }));
+    release.release(threads);
+    ASSERT_TRUE(waitUntil([&] { return std::ranges::none_of(pages, [](const auto &page) { return page->busy(); }); },
+        std::chrono::minutes(2)));
+    for (const auto &page : pages)
+        EXPECT_EQ(page->notes().size(), trashed);
 }
 
 // A big trash is read on a worker: a change made while it reads is not lost, and the rows at
