@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
@@ -19,6 +20,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace FileIO {
 
@@ -178,6 +181,126 @@ std::expected<void, QString> writeData(const QString &path, const QByteArray &da
 std::expected<void, QString> writeText(const QString &path, const QString &text)
 {
     return writeData(path, text.toUtf8());
+}
+
+namespace {
+
+qint64 mtimeNsOf(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+// The bytes into a new file beside `path`, with the mode of the file they replace; where it is.
+std::expected<QByteArray, QString> writeBeside(const QString &path, const QByteArray &data)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash);
+    const QByteArray name = slash < 0 ? target : target.mid(slash + 1);
+    struct stat existing {
+    };
+    const bool replaces = ::lstat(target.constData(), &existing) == 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray temporary
+            = folder + "/." + name + ".new-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        Descriptor file{::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+        if (file.fd < 0 && errno == EEXIST)
+            continue;
+        if (file.fd < 0)
+            return std::unexpected(qt_error_string(errno));
+        bool written = !replaces || ::fchmod(file.fd, existing.st_mode & 07777) == 0;
+        for (qsizetype done = 0; written && done < data.size();) {
+            const ssize_t n = ::write(file.fd, data.constData() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            written = n > 0;
+            done += std::max<ssize_t>(n, 0);
+        }
+        const int failure = written ? 0 : errno;
+        const bool closed = ::close(std::exchange(file.fd, -1)) == 0;
+        if (!written || !closed) {
+            const int error = written ? errno : failure;
+            ::unlink(temporary.constData());
+            return std::unexpected(qt_error_string(error));
+        }
+        return temporary;
+    }
+    return std::unexpected(QStringLiteral("no free temporary name beside %1").arg(path));
+}
+
+// Every file system the files lie on, flushed to the disk; false when one reported an error.
+bool flushFileSystems(const QList<QByteArray> &files)
+{
+    QSet<dev_t> flushed;
+    bool ok = true;
+    for (const QByteArray &file : files) {
+        struct stat st {
+        };
+        if (::stat(file.constData(), &st) != 0 || flushed.contains(st.st_dev))
+            continue;
+        flushed.insert(st.st_dev);
+        Descriptor any{::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+        ok = any.fd >= 0 && ::syncfs(any.fd) == 0 && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+QList<std::expected<void, QString>> writeTogether(const QList<Write> &writes)
+{
+    QList<std::expected<void, QString>> results(writes.size());
+    QList<QByteArray> temporaries(writes.size());
+    QList<QByteArray> written;
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        const QString &path = writes.at(i).path;
+        if (!mayWrite(path)) {
+            results[i] = std::unexpected(QStringLiteral("writing refused: %1").arg(path));
+        } else if (!isRegularOrMissing(path)) {
+            results[i] = std::unexpected(QStringLiteral("not a regular file: %1").arg(path));
+        } else if (std::expected<QByteArray, QString> temporary = writeBeside(path, writes.at(i).data)) {
+            temporaries[i] = *temporary;
+            written.append(*temporary);
+        } else {
+            results[i] = std::unexpected(temporary.error());
+        }
+    }
+    if (!flushFileSystems(written)) {
+        for (qsizetype i = 0; i < writes.size(); ++i) {
+            if (temporaries.at(i).isEmpty())
+                continue;
+            ::unlink(temporaries.at(i).constData());
+            results[i] = std::unexpected(QStringLiteral("the disk did not take the file"));
+        }
+        return results;
+    }
+    QList<QByteArray> renamed;
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        if (temporaries.at(i).isEmpty())
+            continue;
+        const QByteArray target = QFile::encodeName(writes.at(i).path);
+        struct stat st {
+        };
+        const bool present = ::lstat(target.constData(), &st) == 0;
+        // Looked at again just before: the file may have been replaced by a link meanwhile, or
+        // written by someone else since its bytes here were made.
+        QString refused;
+        if (present && !S_ISREG(st.st_mode))
+            refused = QStringLiteral("not a regular file: %1").arg(writes.at(i).path);
+        else if (writes.at(i).mtimeNs && (!present || mtimeNsOf(st) != *writes.at(i).mtimeNs))
+            refused = QStringLiteral("changed meanwhile: %1").arg(writes.at(i).path);
+        else if (::rename(temporaries.at(i).constData(), target.constData()) != 0)
+            refused = qt_error_string(errno);
+        if (refused.isEmpty()) {
+            renamed.append(target);
+            continue;
+        }
+        ::unlink(temporaries.at(i).constData());
+        results[i] = std::unexpected(refused);
+    }
+    // The renames themselves; the files are in place whether or not this flush succeeds.
+    (void)flushFileSystems(renamed);
+    return results;
 }
 
 bool exists(const QString &path)

@@ -15,6 +15,7 @@
 #include "Core/store/MetaFile.h"
 #include "Core/store/RenameJournal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -80,6 +81,9 @@ MeetingStore::MeetingStore(QObject *parent)
     LibraryLock::setRoot(Storage::recordingsDirectory());
     LibraryLock::install();
     m_noteSearch.setScanned(this, [this] { Q_EMIT searchResultsChanged(); });
+    // A deletion of many actions still writing its notes ends before the process does.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_actionBook.finishDeletions(); });
 }
 
 MeetingStore::~MeetingStore()

@@ -435,6 +435,12 @@ public:
     [[nodiscard]] StoreResult setOwner(const ActionItem &item, const std::optional<QString> &owner);
     [[nodiscard]] StoreResult deleteAction(const ActionItem &item);
     [[nodiscard]] StoreResult setActionState(const ActionItem &item, ActionState state);
+    // Deletes many actions as deleteAction() deletes one, off this thread: each note written
+    // once, the deleted actions stored once, and one publication of the rows, then
+    // actionsDeleted(). Actions whose note could not be written stay, and the user is told.
+    void deleteActions(const QList<ActionItem> &items);
+    // A deletion of many actions has not been published yet.
+    [[nodiscard]] bool deletingActions() const { return m_actionBook.deletingActions(); }
 
     // Adds an open action under "## Azioni" of "mynotes.md"; refused when empty, notSaved
     // (told to the user) when not written.
@@ -537,6 +543,8 @@ Q_SIGNALS:
     void personGroupsChanged();
     void actionsChanged();
     void deletedTodosChanged();
+    // After a deletion of many actions was published, whether or not it deleted any.
+    void actionsDeleted();
     // After every recount, whether or not the count changed.
     void dockBadgeChanged();
     void decisionsChanged();

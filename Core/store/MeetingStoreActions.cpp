@@ -191,6 +191,15 @@ StoreResult MeetingStore::setActionState(const ActionItem &item, ActionState sta
     return published(m_actionBook.setActionState(item, state));
 }
 
+void MeetingStore::deleteActions(const QList<ActionItem> &items)
+{
+    m_actionBook.deleteActions(items, this, [this](const ActionBook::Deleted &deleted) {
+        announceDeletedTodos();
+        publishActions(deleted.changes, &deleted.meetings);
+        Q_EMIT actionsDeleted();
+    });
+}
+
 StoreResult MeetingStore::addManualAction(const QString &text,
     const Meeting &meeting,
     const std::optional<QString> &owner,

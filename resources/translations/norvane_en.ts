@@ -3244,6 +3244,17 @@
         <source>Alcune riunioni del progetto non sono state aggiornate (disco pieno o cartella non scrivibile): restano dove erano. Riprova quando il disco è di nuovo disponibile.</source>
         <translation>Some meetings of the project were not updated (disk full or folder not writable): they stay where they were. Try again once the disk is available.</translation>
     </message>
+    <message>
+        <source>Norvane · Azioni non eliminate</source>
+        <translation>Norvane · Actions not deleted</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n azioni sono rimaste nelle loro note: non sono riuscito a scriverle (disco pieno o cartella non scrivibile) o sono cambiate nel frattempo. Riprova.</source>
+        <translation>
+            <numerusform>%n action stayed in its note: it could not be written (disk full or folder not writable) or it changed meanwhile. Try again.</numerusform>
+            <numerusform>%n actions stayed in their notes: they could not be written (disk full or folder not writable) or they changed meanwhile. Try again.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>MeetingSubHeader</name>

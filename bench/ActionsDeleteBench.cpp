@@ -1,0 +1,153 @@
+// Deleting many selected actions on the actions page over a large library (its size from
+// NORVANE_BENCH_MEETINGS, 10,000 unless set; about four actions a meeting): 1,000 and 5,000 of
+// them, picked across the whole list as a filter picks them, from the confirmation until the
+// page shows the list without them. The time is the user's wait; the counters give the main
+// thread's CPU time over it and its longest stretch between two waits, and beside them the
+// floor, measured in the same round: the note files the deletion changed and the defaults file
+// that holds the deleted actions, written again with the same bytes the same way.
+#include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
+#include "Core/files/index/MeetingIndex.h"
+#include "Core/store/MeetingStore.h"
+#include "bench/BenchWorkspace.h"
+#include "tests/support/MeetingFixtures.h"
+#include "ui/actions/ActionsViewModel.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSet>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Library {
+    QString root = BenchWorkspace::folder().path() + QStringLiteral("/library");
+    MeetingStore store;
+
+    Library()
+    {
+        MeetingFixtures::generate(root, BenchWorkspace::librarySize(10000));
+        BenchWorkspace::backdate(root);
+        Defaults::shared().set(QStringLiteral("recordingsFolder"), root);
+        store.reload();
+        store.reloadActions();
+        MeetingIndex::shared().waitForIdle();
+    }
+};
+
+Library &library()
+{
+    static Library shared;
+    return shared;
+}
+
+// Runs the event loop until `done` holds, noting the longest stretch the thread worked between
+// two waits.
+template <typename Done> double loopUntil(Done done)
+{
+    double longest = 0;
+    Clock::time_point awake = Clock::now();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    const QMetaObject::Connection woke
+        = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { awake = Clock::now(); });
+    const QMetaObject::Connection blocks = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        longest = std::max(longest, msSince(awake));
+    });
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    longest = std::max(longest, msSince(awake));
+    QObject::disconnect(woke);
+    QObject::disconnect(blocks);
+    return longest;
+}
+
+void deleteSelected(benchmark::State &state)
+{
+    Library &lib = library();
+    const auto count = qsizetype(state.range(0));
+    ActionsViewModel page(&lib.store);
+    loopUntil([&] { return !page.busy(); });
+    std::vector<double> cpu;
+    std::vector<double> longest;
+    std::vector<double> floors;
+    double waited = 0;
+    double floored = 0;
+    for (auto _ : state) {
+        // Each round stores a list of deleted actions of its own size.
+        lib.store.setDeletedTodos({});
+        const QList<ActionItem> &all = lib.store.actions();
+        if (all.size() < count) {
+            state.SkipWithError("the library has too few actions left");
+            break;
+        }
+        page.startSelecting();
+        const qsizetype step = all.size() / count;
+        QSet<QString> notes;
+        for (qsizetype k = 0; k < count; ++k) {
+            const ActionItem &item = all.at(k * step);
+            page.toggleSelection(item.id);
+            notes.insert(item.meetingID + u'/' + item.file);
+        }
+        const qsizetype before = lib.store.actions().size();
+
+        const double cpuBefore = BenchWorkspace::threadCpuMs();
+        const Clock::time_point start = Clock::now();
+        page.deleteSelected();
+        double stretch = msSince(start);
+        stretch = std::max(stretch, loopUntil([&] { return !lib.store.deletingActions() && !page.busy(); }));
+        const double wall = msSince(start);
+        cpu.push_back(BenchWorkspace::threadCpuMs() - cpuBefore);
+        longest.push_back(stretch);
+        if (lib.store.actions().size() != before - count || lib.store.deletedTodos().size() != count) {
+            state.SkipWithError("the selected actions were not all deleted");
+            break;
+        }
+
+        // The floor: the same files written again as they stand, the same way.
+        QList<FileIO::Write> writes;
+        for (const QString &note : std::as_const(notes)) {
+            const QString path = lib.root + u'/' + note;
+            writes.append({path, FileIO::readData(path).data, std::nullopt});
+        }
+        const QString defaults = Defaults::shared().filePath();
+        const QByteArray settings = FileIO::readData(defaults).data;
+        const Clock::time_point floorStart = Clock::now();
+        const QList<std::expected<void, QString>> written = FileIO::writeTogether(writes);
+        const bool settingsWritten = FileIO::writeData(defaults, settings).has_value();
+        const double floor = msSince(floorStart);
+        if (!settingsWritten || std::ranges::any_of(written, [](const auto &one) { return !one; })) {
+            state.SkipWithError("the floor's files were not written");
+            break;
+        }
+        floors.push_back(floor);
+        state.SetIterationTime(wall / 1000.0);
+        waited += wall;
+        floored += floor;
+    }
+    BenchWorkspace::reportPercentiles(state, cpu, "main_cpu_");
+    BenchWorkspace::reportPercentiles(state, longest, "main_longest_");
+    BenchWorkspace::reportPercentiles(state, floors, "floor_");
+    state.counters["x_floor"] = floored > 0 ? waited / floored : 0;
+    state.counters["meetings"] = double(lib.store.meetings().size());
+}
+
+} // namespace
+
+BENCHMARK(deleteSelected)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    return BenchWorkspace::run(argc, argv);
+}
