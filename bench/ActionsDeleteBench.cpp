@@ -2,7 +2,7 @@
 // NORVANE_BENCH_MEETINGS, 10,000 unless set; about four actions a meeting): 1,000 and 5,000 of
 // them, picked across the whole list as a filter picks them, from the confirmation until the
 // page shows the list without them. The time is the user's wait; the counters give the main
-// thread's CPU time over it and its longest stretch between two waits, and beside them the
+// thread's CPU time over it and the longest it kept an event waiting, and beside them the
 // floor, measured in the same round: the note files the deletion changed and the defaults file
 // that holds the deleted actions, written again with the same bytes the same way.
 #include "Core/base/Defaults.h"
@@ -13,14 +13,16 @@
 #include "tests/support/MeetingFixtures.h"
 #include "ui/actions/ActionsViewModel.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSet>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,32 +55,52 @@ Library &library()
     return shared;
 }
 
-// Runs the event loop until `done` holds, noting the longest stretch the thread worked between
-// two waits.
-template <typename Done> double loopUntil(Done done)
+// The longest an event posted from another thread every 5 ms waited for the main thread: what a
+// frame of the window would wait.
+class Heartbeat
 {
-    double longest = 0;
-    Clock::time_point awake = Clock::now();
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    const QMetaObject::Connection woke
-        = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { awake = Clock::now(); });
-    const QMetaObject::Connection blocks = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-        longest = std::max(longest, msSince(awake));
-    });
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    longest = std::max(longest, msSince(awake));
-    QObject::disconnect(woke);
-    QObject::disconnect(blocks);
-    return longest;
-}
+public:
+    Heartbeat()
+        : m_thread([state = m_state] {
+            while (!state->stop) {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [state, sent = Clock::now()] { state->longest = std::max(state->longest, msSince(sent)); },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        })
+    {
+    }
+    Heartbeat(const Heartbeat &) = delete;
+    Heartbeat &operator=(const Heartbeat &) = delete;
+    ~Heartbeat() { stop(); }
+    // Stops the beats and takes in those still posted; the longest wait.
+    double stop()
+    {
+        m_state->stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        QCoreApplication::sendPostedEvents();
+        return m_state->longest;
+    }
+
+private:
+    struct State {
+        std::atomic<bool> stop{false};
+        double longest = 0; // main thread only
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::thread m_thread;
+};
 
 void deleteSelected(benchmark::State &state)
 {
     Library &lib = library();
     const auto count = qsizetype(state.range(0));
     ActionsViewModel page(&lib.store);
-    loopUntil([&] { return !page.busy(); });
+    while (page.busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::vector<double> cpu;
     std::vector<double> longest;
     std::vector<double> floors;
@@ -102,14 +124,15 @@ void deleteSelected(benchmark::State &state)
         }
         const qsizetype before = lib.store.actions().size();
 
+        Heartbeat beat;
         const double cpuBefore = BenchWorkspace::threadCpuMs();
         const Clock::time_point start = Clock::now();
         page.deleteSelected();
-        double stretch = msSince(start);
-        stretch = std::max(stretch, loopUntil([&] { return !lib.store.deletingActions() && !page.busy(); }));
+        while (lib.store.deletingActions() || page.busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double wall = msSince(start);
         cpu.push_back(BenchWorkspace::threadCpuMs() - cpuBefore);
-        longest.push_back(stretch);
+        longest.push_back(beat.stop());
         if (lib.store.actions().size() != before - count || lib.store.deletedTodos().size() != count) {
             state.SkipWithError("the selected actions were not all deleted");
             break;
@@ -137,7 +160,7 @@ void deleteSelected(benchmark::State &state)
         floored += floor;
     }
     BenchWorkspace::reportPercentiles(state, cpu, "main_cpu_");
-    BenchWorkspace::reportPercentiles(state, longest, "main_longest_");
+    BenchWorkspace::reportPercentiles(state, longest, "main_wait_");
     BenchWorkspace::reportPercentiles(state, floors, "floor_");
     state.counters["x_floor"] = floored > 0 ? waited / floored : 0;
     state.counters["meetings"] = double(lib.store.meetings().size());

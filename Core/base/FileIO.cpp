@@ -21,7 +21,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace FileIO {
 
@@ -228,21 +230,27 @@ std::expected<QByteArray, QString> writeBeside(const QString &path, const QByteA
     return std::unexpected(QStringLiteral("no free temporary name beside %1").arg(path));
 }
 
-// Every file system the files lie on, flushed to the disk; false when one reported an error.
-bool flushFileSystems(const QList<QByteArray> &files)
+// Each file's data flushed to the disk, several at once: the file system commits the flushes
+// that wait together. False for each one that failed.
+std::vector<char> flushAll(const QList<QByteArray> &files)
 {
-    QSet<dev_t> flushed;
-    bool ok = true;
-    for (const QByteArray &file : files) {
-        struct stat st {
-        };
-        if (::stat(file.constData(), &st) != 0 || flushed.contains(st.st_dev))
-            continue;
-        flushed.insert(st.st_dev);
-        Descriptor any{::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-        ok = any.fd >= 0 && ::syncfs(any.fd) == 0 && ok;
-    }
-    return ok;
+    std::vector<char> flushed(size_t(files.size()), 0);
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < files.size(); i = next++) {
+            Descriptor file{::open(files.at(i).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+            flushed[size_t(i)] = file.fd >= 0 && ::fdatasync(file.fd) == 0 ? 1 : 0;
+        }
+    };
+    const qsizetype helpers = std::min<qsizetype>(7, files.size() / 8);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(helpers));
+    for (qsizetype k = 0; k < helpers; ++k)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+    return flushed;
 }
 
 } // namespace
@@ -252,6 +260,7 @@ QList<std::expected<void, QString>> writeTogether(const QList<Write> &writes)
     QList<std::expected<void, QString>> results(writes.size());
     QList<QByteArray> temporaries(writes.size());
     QList<QByteArray> written;
+    QList<qsizetype> writtenFor;
     for (qsizetype i = 0; i < writes.size(); ++i) {
         const QString &path = writes.at(i).path;
         if (!mayWrite(path)) {
@@ -261,20 +270,21 @@ QList<std::expected<void, QString>> writeTogether(const QList<Write> &writes)
         } else if (std::expected<QByteArray, QString> temporary = writeBeside(path, writes.at(i).data)) {
             temporaries[i] = *temporary;
             written.append(*temporary);
+            writtenFor.append(i);
         } else {
             results[i] = std::unexpected(temporary.error());
         }
     }
-    if (!flushFileSystems(written)) {
-        for (qsizetype i = 0; i < writes.size(); ++i) {
-            if (temporaries.at(i).isEmpty())
-                continue;
-            ::unlink(temporaries.at(i).constData());
-            results[i] = std::unexpected(QStringLiteral("the disk did not take the file"));
-        }
-        return results;
+    // As writeData(): on the disk before the rename, so that a crash never leaves a file cut short.
+    const std::vector<char> flushed = flushAll(written);
+    for (qsizetype k = 0; k < written.size(); ++k) {
+        if (flushed[size_t(k)])
+            continue;
+        const qsizetype i = writtenFor.at(k);
+        ::unlink(temporaries.at(i).constData());
+        temporaries[i].clear();
+        results[i] = std::unexpected(QStringLiteral("fsync failed"));
     }
-    QList<QByteArray> renamed;
     for (qsizetype i = 0; i < writes.size(); ++i) {
         if (temporaries.at(i).isEmpty())
             continue;
@@ -291,15 +301,11 @@ QList<std::expected<void, QString>> writeTogether(const QList<Write> &writes)
             refused = QStringLiteral("changed meanwhile: %1").arg(writes.at(i).path);
         else if (::rename(temporaries.at(i).constData(), target.constData()) != 0)
             refused = qt_error_string(errno);
-        if (refused.isEmpty()) {
-            renamed.append(target);
+        if (refused.isEmpty())
             continue;
-        }
         ::unlink(temporaries.at(i).constData());
         results[i] = std::unexpected(refused);
     }
-    // The renames themselves; the files are in place whether or not this flush succeeds.
-    (void)flushFileSystems(renamed);
     return results;
 }
 

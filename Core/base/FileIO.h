@@ -73,10 +73,10 @@ struct Write {
     QByteArray data;
     std::optional<qint64> mtimeNs;
 };
-// Writes every file as writeData() does, made durable together instead of one by one: each goes
-// to a temporary file beside it, all of them reach the disk in one flush of their file system,
-// then each is renamed into place and the renames are flushed once more. A file changed since
-// its expected time is left alone. One result per file, in order.
+// Writes every file as writeData() does, made durable together instead of one after the other:
+// each goes to a temporary file beside it, all of them are flushed to the disk at once, then
+// each is renamed into place. A file changed since its expected time is left alone. One result
+// per file, in order.
 [[nodiscard]] QList<std::expected<void, QString>> writeTogether(const QList<Write> &writes);
 
 [[nodiscard]] bool exists(const QString &path); // anything at the path, symlinks included

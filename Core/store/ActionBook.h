@@ -70,18 +70,30 @@ public:
     RowChanges meetingRemoved(const QString &meetingID);
     RowChanges meetingAdded(const QString &meetingID);
     // After the project of these meetings changed in place, and nothing else of them.
-    RowChanges respell(const QHash<QString, QString> &projects) { return m_cache.respell(projects); }
+    RowChanges respell(const QHash<QString, QString> &projects)
+    {
+        ++m_cacheRevision;
+        return m_cache.respell(projects);
+    }
     // After the fields of one meeting changed (title, date, project); no note of another did.
     RowChanges meetingChanged(const QString &meetingID);
     // Lets go of its copy of the meeting list until meetingChanged() takes the new one.
-    void releaseMeetings() { m_cache.releaseMeetings(); }
+    void releaseMeetings()
+    {
+        ++m_cacheRevision;
+        m_cache.releaseMeetings();
+    }
     const QList<ActionItem> &items() const { return m_cache.items(); }
     // Where one meeting's rows stand in items(): the first and how many.
     std::pair<qsizetype, qsizetype> rangeOf(const QString &meetingID) { return m_cache.rangeOf(meetingID); }
     // The list as kept per meeting: a copy is rebuilt on a worker thread, then taken back.
     const Cache &cache() const { return m_cache; }
     // The list held until now comes back in `cache`.
-    void swapCache(Cache &cache) { std::swap(m_cache, cache); }
+    void swapCache(Cache &cache)
+    {
+        ++m_cacheRevision;
+        std::swap(m_cache, cache);
+    }
     // Every distinct owner under its canonical name, sorted.
     QStringList owners(const CanonicalName &canonical) const;
     // Open actions due before tomorrow, earliest first; with `most`, only the first so many are
@@ -240,6 +252,9 @@ private:
     const StoreServices &m_services;
     IndexNote m_indexNote;
     MeetingItemCache<ActionItem> m_cache;
+    // Counts every change of the list made here: a copy rebuilt elsewhere replaces it only when
+    // it has not moved on since the copy was taken.
+    quint64 m_cacheRevision = 0;
     QList<DeletedTodo> m_deletedTodos;
     quint64 m_deletedRevision = 0;
     int m_badgeCount = 0;

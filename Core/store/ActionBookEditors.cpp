@@ -606,7 +606,7 @@ struct ActionBook::DeletionJob {
     // One note file and the actions to take out of it, the last line first: no deletion moves a
     // line still to go, and each line's index is the one it had.
     struct Note {
-        Meeting meeting;
+        qsizetype meeting = 0; // in `meetings`
         QString file;
         QList<Line> lines;
     };
@@ -614,6 +614,11 @@ struct ActionBook::DeletionJob {
     QList<DeletedTodo> before; // the deleted actions as they stand
     QDateTime at;
     IndexNote indexNote; // called on the deletion's thread
+    // The list and the meetings as they stand, shared: the notes written, the copy of the list
+    // is brought up to date there, and taken back when the one here has not moved on meanwhile.
+    std::optional<Cache> cache;
+    QList<Meeting> meetings;
+    quint64 cacheRevision = 0;
 };
 
 struct ActionBook::DeletionResult {
@@ -622,6 +627,11 @@ struct ActionBook::DeletionResult {
     QSet<QString> meetings; // whose notes were written
     QStringList reminders; // the keys of the dated actions deleted
     int failed = 0;
+    // The job's list, brought up to date with the notes written, and what changed in it.
+    std::optional<Cache> cache;
+    RowChanges changes;
+    QList<Meeting> library;
+    quint64 cacheRevision = 0;
 };
 
 struct ActionBook::DeletionSlot {
@@ -639,7 +649,8 @@ ActionBook::DeletionResult ActionBook::runDeletion(const DeletionJob &job)
     QList<Edit> edits;
     QList<FileIO::Write> writes;
     for (const DeletionJob::Note &note : job.notes) {
-        const QString path = notePath(note.meeting, note.file);
+        const Meeting &meeting = job.meetings.at(note.meeting);
+        const QString path = notePath(meeting, note.file);
         const Note read = readNote(path);
         if (read.status != FileIO::ReadStatus::ok)
             continue; // gone or unreadable: left alone
@@ -651,15 +662,15 @@ ActionBook::DeletionResult ActionBook::runDeletion(const DeletionJob &job)
                 continue;
             DeletedTodo todo;
             todo.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-            todo.meetingID = note.meeting.id;
-            todo.meetingTitle = note.meeting.title;
+            todo.meetingID = meeting.id;
+            todo.meetingTitle = meeting.title;
             todo.file = note.file;
             todo.rawLine = lines.takeAt(found->index);
             todo.originalLine = found->index;
             todo.deletedAt = job.at;
             edit.todos.prepend(std::move(todo));
             if (found->todo.due)
-                edit.reminders.append(ActionLine::actionKey(note.meeting.id, found->todo.text));
+                edit.reminders.append(ActionLine::actionKey(meeting.id, found->todo.text));
         }
         if (edit.todos.isEmpty())
             continue;
@@ -691,15 +702,21 @@ ActionBook::DeletionResult ActionBook::runDeletion(const DeletionJob &job)
             continue;
         }
         kept.append(edit.todos);
-        result.meetings.insert(edit.note->meeting.id);
+        const Meeting &meeting = job.meetings.at(edit.note->meeting);
+        result.meetings.insert(meeting.id);
         result.reminders.append(edit.reminders);
-        job.indexNote(edit.note->meeting);
+        job.indexNote(meeting);
     }
     result.stored = kept + job.before;
     // The lines that stayed in their notes leave the list again.
     if (result.failed > 0 && !storeDeletedTodos(result.stored))
         Log::line(Log::Area::norvane,
             QStringLiteral("azioni eliminate non salvate di nuovo dopo una scrittura fallita"));
+    // The rows of the notes written, read here too: the owner only takes the list in.
+    result.cache = job.cache;
+    result.changes = result.cache->rebuild(job.meetings, &ActionBook::noteStamps, &result.meetings);
+    result.library = job.meetings;
+    result.cacheRevision = job.cacheRevision;
     return result;
 }
 
@@ -716,46 +733,47 @@ void ActionBook::deleteActions(const QList<ActionItem> &items, QObject *context,
 
 void ActionBook::startDeletion(const QList<ActionItem> &items)
 {
+    DeletionJob job;
+    job.meetings = m_meetings;
+    // Each action's meeting where the list lays it out, which is its place among the meetings
+    // when the list is up to date with them; looked for among them otherwise.
+    QHash<QString, qsizetype> lookedFor;
+    const auto placeOf = [&](const QString &meetingID) -> qsizetype {
+        const qsizetype at = m_cache.placeOf(meetingID);
+        if (at >= 0 && at < m_meetings.size() && m_meetings.at(at).id == meetingID)
+            return at;
+        if (lookedFor.isEmpty())
+            for (qsizetype i = m_meetings.size() - 1; i >= 0; --i)
+                lookedFor.insert(m_meetings.at(i).id, i);
+        return lookedFor.value(meetingID, -1);
+    };
     // The actions grouped by note, each note's lines from the last up, the notes in the list's
     // order: the deleted actions keep the order the list gave them.
-    QHash<QString, qsizetype> noteAt; // "meeting|file"
-    QHash<QString, const Meeting *> meetings;
-    for (const ActionItem &item : items)
-        meetings.insert(item.meetingID, nullptr);
-    for (const Meeting &meeting : m_meetings)
-        if (const auto found = meetings.find(meeting.id); found != meetings.end())
-            *found = &meeting;
-    DeletionJob job;
+    QHash<std::pair<qsizetype, bool>, qsizetype> noteAt; // (meeting, personal notes) -> note
+    noteAt.reserve(items.size());
+    job.notes.reserve(items.size());
     for (const ActionItem &item : items) {
-        const Meeting *meeting = meetings.value(item.meetingID);
-        if (!meeting)
+        const qsizetype meeting = placeOf(item.meetingID);
+        if (meeting < 0)
             continue; // gone from the library: left alone
-        const QString key = item.meetingID + u'|' + item.file;
+        const std::pair key(meeting, item.file == myNotesFile);
         auto at = noteAt.constFind(key);
         if (at == noteAt.cend()) {
             at = noteAt.insert(key, job.notes.size());
-            job.notes.append({*meeting, item.file, {}});
+            job.notes.append({meeting, item.file, {}});
         }
         job.notes[*at].lines.append({item.line, item.text});
     }
     for (DeletionJob::Note &note : job.notes)
         std::sort(note.lines.begin(), note.lines.end(), [](const auto &a, const auto &b) { return a.line > b.line; });
-    // Where each note's rows stand in the list.
-    std::vector<std::pair<std::pair<qsizetype, int>, qsizetype>> order;
-    order.reserve(size_t(job.notes.size()));
-    for (qsizetype i = 0; i < job.notes.size(); ++i) {
-        const DeletionJob::Note &note = job.notes.at(i);
-        order.push_back({{m_cache.rangeOf(note.meeting.id).first, note.file == myNotesFile ? 1 : 0}, i});
-    }
-    std::sort(order.begin(), order.end());
-    QList<DeletionJob::Note> notes;
-    notes.reserve(job.notes.size());
-    for (const auto &[place, i] : order)
-        notes.append(std::move(job.notes[i]));
-    job.notes = std::move(notes);
+    std::sort(job.notes.begin(), job.notes.end(), [](const DeletionJob::Note &a, const DeletionJob::Note &b) {
+        return std::pair(a.meeting, a.file == myNotesFile) < std::pair(b.meeting, b.file == myNotesFile);
+    });
     job.before = m_deletedTodos;
     job.at = ::Clock::shared().now().toLocalTime();
     job.indexNote = m_indexNote;
+    job.cache = m_cache;
+    job.cacheRevision = m_cacheRevision;
 
     m_deletion.running = true;
     auto slot = std::make_shared<DeletionSlot>();
@@ -790,7 +808,15 @@ void ActionBook::takeDeletion()
     m_deletion.slot.reset();
     assignDeletedTodos(std::move(result->stored));
     Deleted deleted;
-    deleted.changes = m_cache.rebuild(m_meetings, &ActionBook::noteStamps, &result->meetings);
+    if (result->cache && result->cacheRevision == m_cacheRevision && result->library.size() == m_meetings.size()
+        && result->library.constData() == m_meetings.constData()) {
+        swapCache(*result->cache);
+        deleted.changes = std::move(result->changes);
+        // The list held until now is freed on the deletions' thread: a large one takes a while.
+        m_writer.async([old = std::move(result->cache)] {});
+    } else {
+        deleted.changes = rebuild(&ActionBook::noteStamps, &result->meetings);
+    }
     deleted.meetings = std::move(result->meetings);
     deleted.failed = result->failed;
     if (m_services.reminders)

@@ -373,6 +373,8 @@ public:
         layOut();
         return rowsOf(meetingID);
     }
+    // The meeting's place in the order the list was last laid out in; -1 when it is not listed.
+    qsizetype placeOf(const QString &meetingID) { return positionOf(meetingID); }
     // Where the rows of one meeting stand in items(): the first and how many (none when it has
     // none or is not listed).
     std::pair<qsizetype, qsizetype> rangeOf(const QString &meetingID)
