@@ -1,7 +1,7 @@
 // The models of the notebook, trash, published notes and project pages over large libraries:
 // the trash of a tenth of a library (its size from NORVANE_BENCH_MEETINGS, 10,000 unless set)
-// with 500 deleted actions, until its worker has read it, beside the floor of reading those
-// folders' "meta.json" side by side; the notebook with 500 entries of 5 KB,
+// with 500 deleted actions, until its worker has read it, on the first visit and on a later one,
+// beside the floor of reading those folders' "meta.json" side by side; the notebook with 500 entries of 5 KB,
 // the published groups over 10,000 meetings (one in seven published), and the project page
 // of a project of 1,000 meetings in a library of 10,000: its appearance, and its refresh after
 // one action is ticked.
@@ -9,6 +9,7 @@
 #include "Core/base/FileIO.h"
 #include "Core/files/index/MeetingIndex.h"
 #include "Core/store/DeletedTodo.h"
+#include "Core/store/MeetingLibrary.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/ReadingPool.h"
 #include "bench/BenchWorkspace.h"
@@ -121,13 +122,19 @@ void read(TrashViewModel &model)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// The page made and its trash read; the counter is what the main thread spent meanwhile.
+// The page made and its trash read; the counter is what the main thread spent meanwhile. With
+// `first`, the page's first visit: the store has read none of the trash before.
 void trashRebuild(benchmark::State &state)
 {
     TrashLibrary &library = shared<TrashLibrary>();
     std::vector<double> cpu;
     qsizetype rows = 0;
     for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            library.store.keepTrashReading(MeetingLibrary());
+            state.ResumeTiming();
+        }
         const double before = BenchWorkspace::threadCpuMs();
         TrashViewModel model(library.store);
         read(model);
@@ -217,7 +224,14 @@ void projectRefreshAfterTick(benchmark::State &state)
 } // namespace
 
 BENCHMARK(trashReadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(trashRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(trashRebuild)
+    ->ArgName("first")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(notebookRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(publishedGroups)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(projectAppearance)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

@@ -293,6 +293,10 @@ public:
     // ---- Trash ("_Cestino") and final deletions
 
     QList<Meeting> trashedMeetings() const { return m_trashBin.trashedMeetings(); }
+    // What the trash page read of the trash last, so that its next reading reads again only the
+    // folders that changed since: a copy is loaded on a worker and handed back.
+    [[nodiscard]] MeetingLibrary trashReading() const { return m_trashReading; }
+    void keepTrashReading(MeetingLibrary reading) { m_trashReading = std::move(reading); }
     // How many meetings the trash and the notebook hold, without listing them (see ShelfCounts);
     // shelfCountsChanged() tells of a new count.
     int trashCount() const { return m_shelf.trash(); }
@@ -614,6 +618,7 @@ private:
         [this]() -> const QList<DecisionItem> & { return decisions(); },
         [this]() -> const QList<ActionItem> & { return actions(); }};
     MeetingLibrary m_library;
+    MeetingLibrary m_trashReading;
     NoteSearch m_noteSearch{m_meetings, m_library, []() -> MeetingIndex & { return MeetingIndex::shared(); }};
     StoreServices m_services;
     ActionBook m_actionBook;
