@@ -4,9 +4,9 @@
 // as a batch asks for it, and applying a received attachment (its file and its index entry, one
 // batch each); target: under 1 ms each. And the first sync of 1,000 and of 10,000 meetings with
 // their 2 attachments each (scan and send) against the floor of raw libpq pipelined inserts of
-// the same sealed records and of the attachments' bytes; target: median under 3 times the floor. All against the
-// private test server. Run it without random interleaving: its computers share the process's settings and folders, one
-// at a time.
+// the same sealed records and of the attachments' bytes; target: median under 3 times the
+// floor. All against the private test server. Run it without random interleaving: its
+// computers share the process's settings and folders, one at a time.
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
