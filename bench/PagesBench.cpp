@@ -122,17 +122,24 @@ void read(TrashViewModel &model)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// The page made and its trash read; the counter is what the main thread spent meanwhile. With
-// `first`, the page's first visit: the store has read none of the trash before.
+// The page made and its trash read; the counter is what the main thread spent meanwhile.
+// `first` 0: a later visit; 1: the page's first visit before the store read the trash ahead
+// (none of it read before); 2: its first visit once the store, told the trash's count by a
+// reload, has read it ahead.
 void trashRebuild(benchmark::State &state)
 {
     TrashLibrary &library = shared<TrashLibrary>();
     std::vector<double> cpu;
     qsizetype rows = 0;
     for (auto _ : state) {
-        if (state.range(0) == 1) {
+        if (state.range(0) != 0) {
             state.PauseTiming();
             library.store.keepTrashReading(MeetingLibrary());
+            if (state.range(0) == 2) {
+                library.store.reload();
+                while (library.store.trashReading().meetings().isEmpty())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
             state.ResumeTiming();
         }
         const double before = BenchWorkspace::threadCpuMs();
@@ -228,6 +235,7 @@ BENCHMARK(trashRebuild)
     ->ArgName("first")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)

@@ -295,8 +295,15 @@ public:
     QList<Meeting> trashedMeetings() const { return m_trashBin.trashedMeetings(); }
     // What the trash page read of the trash last, so that its next reading reads again only the
     // folders that changed since: a copy is loaded on a worker and handed back.
+    // A trash this big is read ahead, on a worker, once its count is known: the page's first
+    // visit then only stats its folders.
+    static constexpr int bigTrash = 512;
     [[nodiscard]] MeetingLibrary trashReading() const { return m_trashReading; }
-    void keepTrashReading(MeetingLibrary reading) { m_trashReading = std::move(reading); }
+    void keepTrashReading(MeetingLibrary reading)
+    {
+        m_trashReading = std::move(reading);
+        ++m_trashReadingKept;
+    }
     // How many meetings the trash and the notebook hold, without listing them (see ShelfCounts);
     // shelfCountsChanged() tells of a new count.
     int trashCount() const { return m_shelf.trash(); }
@@ -619,6 +626,9 @@ private:
         [this]() -> const QList<ActionItem> & { return actions(); }};
     MeetingLibrary m_library;
     MeetingLibrary m_trashReading;
+    quint64 m_trashReadingKept = 0;
+    bool m_trashReadingAhead = false; // a reading ahead runs
+    void readTrashAhead();
     NoteSearch m_noteSearch{m_meetings, m_library, []() -> MeetingIndex & { return MeetingIndex::shared(); }};
     StoreServices m_services;
     ActionBook m_actionBook;
@@ -654,5 +664,8 @@ private:
     // After the services and the clock, which they read at each call.
     TrashBin m_trashBin;
     Notebook m_notebook;
-    ShelfCounts m_shelf{this, [this] { Q_EMIT shelfCountsChanged(); }};
+    ShelfCounts m_shelf{this, [this] {
+                            Q_EMIT shelfCountsChanged();
+                            readTrashAhead();
+                        }};
 };

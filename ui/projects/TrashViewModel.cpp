@@ -18,7 +18,7 @@
 
 namespace {
 
-qsizetype s_offThreadFrom = 512;
+qsizetype s_offThreadFrom = MeetingStore::bigTrash;
 
 // Whether the trash holds at least `count` meetings, without reading it: a directory's link
 // count is two plus its subdirectories on most file systems; where it is not, the names are read.

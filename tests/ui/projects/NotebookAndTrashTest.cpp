@@ -7,7 +7,9 @@
 #include "tests/ui/projects/PagesFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -18,6 +20,9 @@
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -342,6 +347,29 @@ TEST_F(NotebookAndTrashTest, EveryPoolThreadReadingABigTrashAtOnceFinishes)
         std::chrono::minutes(2)));
     for (const auto &page : pages)
         EXPECT_EQ(page->notes().size(), trashed);
+}
+
+// A big trash is read ahead once the store knows how many meetings it holds: the page's first
+// visit finds every folder as the reading ahead left it and reads none of them again.
+TEST_F(NotebookAndTrashTest, ABigTrashIsReadAheadOfThePagesFirstVisit)
+{
+    constexpr int trashed = MeetingStore::bigTrash;
+    const QString trashDir = root + QStringLiteral("/_Cestino");
+    MeetingFixtures::generate(trashDir, trashed);
+    // Folders written a moment ago are read again on every visit: these are a day old.
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
+    const timespec times[2] = {{dayAgo, 0}, {dayAgo, 0}};
+    QDirIterator it(trashDir, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(trashDir).constData(), times, 0), 0);
+    store->reload();
+    ASSERT_TRUE(waitUntil([&] { return store->trashReading().meetings().size() == trashed; }, std::chrono::minutes(1)));
+
+    TrashViewModel trash(*store);
+    ASSERT_TRUE(waitUntil([&] { return !trash.busy(); }, std::chrono::minutes(1)));
+    EXPECT_EQ(trash.notes().size(), trashed);
+    EXPECT_TRUE(store->trashReading().lastRead().isEmpty());
 }
 
 // A big trash is read on a worker: a change made while it reads is not lost, and the rows at
