@@ -1,6 +1,7 @@
-// The decisions page's model over 10,000 generated meetings (about 20,000 decisions): built for
-// the recent view and with everything shown, a keystroke in the project search over 200
-// projects, and the store's rebuild on appearance with nothing changed beside the stat floor.
+// The decisions page's model over 10,000 generated meetings (about 20,000 decisions; the size from
+// NORVANE_BENCH_MEETINGS): built for the recent view and with everything shown, until its worker
+// has made the whole list; a keystroke in the project search over 200 projects, and the store's
+// rebuild on appearance with nothing changed beside the stat floor.
 #include "Core/base/Clock.h"
 #include "Core/base/DateText.h"
 #include "Core/base/Defaults.h"
@@ -10,7 +11,11 @@
 #include "tests/support/MeetingFixtures.h"
 #include "ui/actions/DecisionsViewModel.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -47,15 +52,25 @@ const ManualClock &clock()
     return c;
 }
 
+// The page until it shows its whole list: a long one is made on a worker. The counter is what
+// the main thread spent meanwhile.
 void buildPage(benchmark::State &state)
 {
     MeetingStore &store = loadedStore();
+    std::vector<double> cpu;
+    int rows = 0;
     for (auto _ : state) {
+        const double before = BenchWorkspace::threadCpuMs();
         DecisionsViewModel page(store, clock());
         if (state.range(0) == 1)
             page.showOlder();
-        benchmark::DoNotOptimize(page.rows()->rowCount());
+        while (page.busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        cpu.push_back(BenchWorkspace::threadCpuMs() - before);
+        rows = page.rows()->rowCount();
     }
+    BenchWorkspace::reportPercentiles(state, std::move(cpu), "main_cpu_");
+    state.counters["rows"] = rows;
 }
 
 void searchKeystroke(benchmark::State &state)
@@ -83,7 +98,7 @@ void statFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(buildPage)->ArgName("showAll")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildPage)->ArgName("showAll")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(reloadOnAppearance)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(statFloor)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 // The digests of the statistics, people, decisions and published-notes pages and the home
-// screen's memory line on a generated library, beside a full reload() and the floor of listing
-// the root and reading every "meta.json" once.
+// screen's memory line on a generated library, beside the floor of listing the root and reading
+// every "meta.json" once; a reload() that finds nothing changed, beside the floor of listing the
+// root and stat-ing the files a reload looks at.
 #include "Core/base/DateText.h"
 #include "Core/base/Defaults.h"
 #include "Core/files/index/MeetingIndex.h"
@@ -38,6 +39,9 @@ QString library()
     static const QString root = [] {
         const QString path = BenchWorkspace::folder().path() + QStringLiteral("/lib");
         MeetingFixtures::generate(path, meetingCount, libraryOptions());
+        // A library of a real user, not one written a moment ago: a file that fresh is read
+        // again on every reload.
+        BenchWorkspace::backdate(path);
         return path;
     }();
     Defaults::shared().set(QStringLiteral("recordingsFolder"), root);
@@ -70,10 +74,19 @@ void floorListAndReadMeta(benchmark::State &state)
         benchmark::DoNotOptimize(BenchWorkspace::listAndReadMeta(root));
 }
 
+void floorListAndStat(benchmark::State &state)
+{
+    const QString root = library();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BenchWorkspace::listAndStatFolders(root));
+}
+
+// A reload that finds the library as it was read, after the first one (outside the timing).
 void storeReload(benchmark::State &state)
 {
     library();
     MeetingStore store;
+    store.reload();
     for (auto _ : state) {
         store.reload();
         benchmark::DoNotOptimize(store.meetings().size());
@@ -201,6 +214,7 @@ void memoryLineLastPromise(benchmark::State &state)
 
 // Wall time: reload() hands work to other threads, which the main thread's CPU time misses.
 BENCHMARK(floorListAndReadMeta)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(floorListAndStat)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(storeReload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(analyticsPage)
     ->ArgName("period")

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -519,10 +521,38 @@ qint64 runRaw(sqlite3_stmt *statement,
     return rows;
 }
 
+// Whether two lists of rows (id, then snippet) found for one text are the same rows up to ties:
+// the same ranks in the same order, the same rows above the last rank, and the same snippet for
+// a row both hold. Among matches of equal rank the limit may take others, in another order: the
+// two databases hold the same rows under other row numbers, and SQLite's sorter breaks no tie.
+bool sameUpToTies(const QList<std::pair<QByteArray, QByteArray>> &a,
+    const QList<std::pair<QByteArray, QByteArray>> &b,
+    const QHash<QByteArray, double> &rankOf)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto rank
+        = [&rankOf](const QByteArray &id) { return rankOf.value(id, std::numeric_limits<double>::quiet_NaN()); };
+    const auto same = [](double x, double y) { return std::abs(x - y) <= 1e-9 * std::max(1.0, std::abs(x)); };
+    QHash<QByteArray, QByteArray> snippetOf;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!same(rank(a.at(i).first), rank(b.at(i).first)))
+            return false;
+        snippetOf.insert(a.at(i).first, a.at(i).second);
+    }
+    const double last = a.isEmpty() ? 0 : rank(a.last().first);
+    for (const auto &[id, snippet] : b) {
+        const auto found = snippetOf.constFind(id);
+        if (found != snippetOf.cend() ? *found != snippet : !same(rank(id), last))
+            return false;
+    }
+    return true;
+}
+
 // Each iteration runs the 200 queries through the index and, interleaved, the same MATCH text
 // through the same statement prepared once on the plain database, and through the ORDER BY
 // form. Per-query times give the counters. Before the timing, one untimed pass checks that
-// all three give the same rows and counts the matches before the limit.
+// all three give the same rows up to ties and counts the matches before the limit.
 void searchAgainstRaw(benchmark::State &state, bool any)
 {
     const int64_t corpus = state.range(0);
@@ -539,14 +569,22 @@ void searchAgainstRaw(benchmark::State &state, bool any)
     sqlite3_stmt *statement = nullptr;
     sqlite3_stmt *orderBy = nullptr;
     sqlite3_stmt *count = nullptr;
+    sqlite3_stmt *ranks = nullptr;
     const auto finalize = [&] {
         sqlite3_finalize(statement);
         sqlite3_finalize(orderBy);
         sqlite3_finalize(count);
+        sqlite3_finalize(ranks);
     };
     if (sqlite3_prepare_v2(raw, kRawSearch, -1, &statement, nullptr) != SQLITE_OK
         || sqlite3_prepare_v2(raw, kOrderBySearch, -1, &orderBy, nullptr) != SQLITE_OK
         || sqlite3_prepare_v2(raw, "SELECT count(*) FROM docs_fts WHERE docs_fts MATCH ?;", -1, &count, nullptr)
+            != SQLITE_OK
+        || sqlite3_prepare_v2(raw,
+               "SELECT id, bm25(docs_fts, 10.0, 1.0) FROM docs_fts WHERE docs_fts MATCH ?;",
+               -1,
+               &ranks,
+               nullptr)
             != SQLITE_OK) {
         finalize();
         state.SkipWithError("a plain query does not prepare");
@@ -556,20 +594,29 @@ void searchAgainstRaw(benchmark::State &state, bool any)
     std::vector<double> matched;
     for (qsizetype q = 0; q < texts.size(); ++q) {
         const QByteArray &match = matches[size_t(q)];
-        QList<QByteArray> plainRows;
-        QList<QByteArray> orderByRows;
+        using Rows = QList<std::pair<QByteArray, QByteArray>>;
+        Rows plainRows;
+        Rows orderByRows;
         runRaw(statement, match, limit, [&](const char *id, const char *snippet) {
-            plainRows.append(QByteArray(id) + '\n' + QByteArray(snippet ? snippet : ""));
+            plainRows.append({QByteArray(id), QByteArray(snippet ? snippet : "")});
         });
         runRaw(orderBy, match, limit, [&](const char *id, const char *snippet) {
-            orderByRows.append(QByteArray(id) + '\n' + QByteArray(snippet ? snippet : ""));
+            orderByRows.append({QByteArray(id), QByteArray(snippet ? snippet : "")});
         });
-        QList<QByteArray> indexRows;
+        Rows indexRows;
         const std::optional<QList<MeetingIndex::Hit>> hits
             = any ? index.searchAny(texts[q], limit) : index.search(texts[q], limit);
         for (const MeetingIndex::Hit &hit : hits.value_or(QList<MeetingIndex::Hit>()))
-            indexRows.append(hit.id.toUtf8() + '\n' + hit.snippet.toUtf8());
-        if (!hits || indexRows != plainRows || plainRows != orderByRows) {
+            indexRows.append({hit.id.toUtf8(), hit.snippet.toUtf8()});
+        QHash<QByteArray, double> rankOf;
+        if (!match.isEmpty()) {
+            sqlite3_bind_text(ranks, 1, match.constData(), int(match.size()), SQLITE_STATIC);
+            while (sqlite3_step(ranks) == SQLITE_ROW)
+                rankOf.insert(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(ranks, 0))),
+                    sqlite3_column_double(ranks, 1));
+            sqlite3_reset(ranks);
+        }
+        if (!hits || !sameUpToTies(indexRows, plainRows, rankOf) || !sameUpToTies(plainRows, orderByRows, rankOf)) {
             finalize();
             state.SkipWithError("the index and the plain queries found different rows");
             return;

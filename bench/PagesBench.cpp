@@ -1,5 +1,7 @@
 // The models of the notebook, trash, published notes and project pages over large libraries:
-// the trash with 2,000 notes and 500 deleted actions, the notebook with 500 entries of 5 KB,
+// the trash of a tenth of a library (its size from NORVANE_BENCH_MEETINGS, 10,000 unless set)
+// with 500 deleted actions, until its worker has read it, on the first visit and on a later one,
+// beside the floor of reading those folders' "meta.json" side by side; the notebook with 500 entries of 5 KB,
 // the published groups over 10,000 meetings (one in seven published), and the project page
 // of a project of 1,000 meetings in a library of 10,000: its appearance, and its refresh after
 // one action is ticked.
@@ -7,7 +9,9 @@
 #include "Core/base/FileIO.h"
 #include "Core/files/index/MeetingIndex.h"
 #include "Core/store/DeletedTodo.h"
+#include "Core/store/MeetingLibrary.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/ReadingPool.h"
 #include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"
 #include "ui/projects/FolderSummaryViewModel.h"
@@ -15,6 +19,7 @@
 #include "ui/projects/TaccuinoViewModel.h"
 #include "ui/projects/TrashViewModel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,11 +39,15 @@ void useRoot(const QString &root)
 
 struct TrashLibrary {
     QString root = BenchWorkspace::folder().path() + QStringLiteral("/trash");
+    int trashed = BenchWorkspace::librarySize(10000) / 10;
     MeetingStore store;
     TrashLibrary()
     {
-        MeetingFixtures::generate(root + QStringLiteral("/_Cestino"), 2000);
-        const QStringList ids = MeetingFixtures::generate(root, 50);
+        const QStringList ids = MeetingFixtures::generate(root, BenchWorkspace::librarySize(10000) - trashed);
+        MeetingFixtures::Options older;
+        older.newest = MeetingFixtures::Options().newest.addYears(-3);
+        MeetingFixtures::generate(root + QStringLiteral("/_Cestino"), trashed, older);
+        BenchWorkspace::backdate(root);
         useRoot(root);
         store.reload();
         QList<DeletedTodo> todos;
@@ -105,15 +115,56 @@ template <typename T> T &shared()
     return library;
 }
 
+// Until the page shows the trash: a big one is read on a worker.
+void read(TrashViewModel &model)
+{
+    while (!model.loaded() || model.busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The page made and its trash read; the counter is what the main thread spent meanwhile.
+// `first` 0: a later visit; 1: the page's first visit before the store read the trash ahead
+// (none of it read before); 2: its first visit once the store, told the trash's count by a
+// reload, has read it ahead.
 void trashRebuild(benchmark::State &state)
 {
     TrashLibrary &library = shared<TrashLibrary>();
+    std::vector<double> cpu;
+    qsizetype rows = 0;
     for (auto _ : state) {
+        if (state.range(0) != 0) {
+            state.PauseTiming();
+            library.store.keepTrashReading(MeetingLibrary());
+            if (state.range(0) == 2) {
+                library.store.reload();
+                while (library.store.trashReading().meetings().isEmpty())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            state.ResumeTiming();
+        }
+        const double before = BenchWorkspace::threadCpuMs();
         TrashViewModel model(library.store);
-        benchmark::DoNotOptimize(model.rowCount());
+        read(model);
+        cpu.push_back(BenchWorkspace::threadCpuMs() - before);
+        rows = model.rowCount();
     }
-    TrashViewModel model(library.store);
-    state.counters["rows"] = model.rowCount();
+    BenchWorkspace::reportPercentiles(state, std::move(cpu), "main_cpu_");
+    state.counters["rows"] = double(rows);
+    state.counters["trashed"] = library.trashed;
+}
+
+// The floor: the trash listed and every "meta.json" in it read, side by side as the page reads.
+void trashReadFloor(benchmark::State &state)
+{
+    TrashLibrary &library = shared<TrashLibrary>();
+    const QString trash = library.root + QStringLiteral("/_Cestino");
+    for (auto _ : state) {
+        const QStringList names = QDir(trash).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QList<qsizetype> sizes = ReadingPool::blockingMapped(names, [&trash](const QString &name) {
+            return FileIO::readData(trash + u'/' + name + QStringLiteral("/meta.json")).data.size();
+        });
+        benchmark::DoNotOptimize(sizes.size());
+    }
 }
 
 void notebookRebuild(benchmark::State &state)
@@ -179,7 +230,16 @@ void projectRefreshAfterTick(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(trashRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(trashReadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(trashRebuild)
+    ->ArgName("first")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(notebookRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(publishedGroups)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(projectAppearance)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

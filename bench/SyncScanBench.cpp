@@ -2,10 +2,11 @@
 // NORVANE_BENCH_MEETINGS meetings (10,000 unless set) with 2 attachments each, warm file cache;
 // target: median under 250 ms at 50,000. Over the same library, building one attachment record
 // as a batch asks for it, and applying a received attachment (its file and its index entry, one
-// batch each); target: under 1 ms each. And the first sync of 1,000 and of 10,000 meetings (scan
-// and send) against the floor of raw libpq pipelined inserts of the same sealed bytes; target:
-// median under 3 times the floor. All against the private test server. Run it without random
-// interleaving: its computers share the process's settings and folders, one at a time.
+// batch each); target: under 1 ms each. And the first sync of 1,000 and of 10,000 meetings with
+// their 2 attachments each (scan and send) against the floor of raw libpq pipelined inserts of
+// the same sealed records and of the attachments' bytes; target: median under 3 times the
+// floor. All against the private test server. Run it without random interleaving: its
+// computers share the process's settings and folders, one at a time.
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
@@ -86,10 +87,10 @@ struct Computer {
     }
 };
 
-void makeLibrary(const QString &root, int count, int attachmentsEach)
+void makeLibrary(const QString &root, int count, int attachmentsEach, bool projects)
 {
     MeetingFixtures::Options options;
-    options.projectEvery = attachmentsEach > 0 ? 3 : 0;
+    options.projectEvery = projects ? 3 : 0;
     const QStringList ids = MeetingFixtures::generate(root, count, options);
     const QByteArray pdf(2048, 'p');
     const QByteArray text(700, 't');
@@ -116,7 +117,7 @@ Computer &unchanged()
     static const bool ready = [] {
         Computer &c = computer;
         c.root = BenchWorkspace::folder().path() + QStringLiteral("/unchanged");
-        makeLibrary(c.root, unchangedSize(), 2);
+        makeLibrary(c.root, unchangedSize(), 2, true);
         // A library of a real user, not written a moment ago.
         BenchWorkspace::backdate(c.root);
         c.enter();
@@ -260,7 +261,7 @@ Computer &first(int size)
     if (!computer) {
         computer = std::make_unique<Computer>();
         computer->root = BenchWorkspace::folder().path() + QStringLiteral("/first-%1").arg(size);
-        makeLibrary(computer->root, size, 0);
+        makeLibrary(computer->root, size, 2, false);
         BenchWorkspace::backdate(computer->root);
     }
     computer->enter();
@@ -312,8 +313,23 @@ void floorPipelinedInserts(benchmark::State &state)
     SyncRecords records(c.store);
     const RecordSealer sealer(Keyring(1, c.key), QStringLiteral("bench/1"));
     QList<RecordSealer::Sealed> sealed;
-    for (const Meeting &meeting : c.store.meetings())
+    for (const Meeting &meeting : c.store.meetings()) {
         sealed.append(*sealer.seal(*records.record(meeting.id)));
+        // Each attachment's record, and its file's bytes as one more row.
+        for (const QString &path : MeetingStore::attachments(meeting)) {
+            const std::optional<SyncRecord> attachment
+                = records.record(SyncAttachmentID::recordName(meeting.id, QFileInfo(path).fileName()));
+            if (!attachment) {
+                state.SkipWithError("no attachment record");
+                return;
+            }
+            sealed.append(*sealer.seal(*attachment));
+            sealed.append({.rid = sealed.last().rid + "/file",
+                .payload = FileIO::readData(path).data,
+                .digest = {},
+                .version = 0});
+        }
+    }
     sealed.append(*sealer.seal(*records.record(QStringLiteral("settings"))));
 
     const QString table = QStringLiteral("bench_scan_") + c.account.role;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
@@ -19,6 +20,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace FileIO {
 
@@ -178,6 +183,130 @@ std::expected<void, QString> writeData(const QString &path, const QByteArray &da
 std::expected<void, QString> writeText(const QString &path, const QString &text)
 {
     return writeData(path, text.toUtf8());
+}
+
+namespace {
+
+qint64 mtimeNsOf(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+// The bytes into a new file beside `path`, with the mode of the file they replace; where it is.
+std::expected<QByteArray, QString> writeBeside(const QString &path, const QByteArray &data)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash);
+    const QByteArray name = slash < 0 ? target : target.mid(slash + 1);
+    struct stat existing {
+    };
+    const bool replaces = ::lstat(target.constData(), &existing) == 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray temporary
+            = folder + "/." + name + ".new-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        Descriptor file{::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+        if (file.fd < 0 && errno == EEXIST)
+            continue;
+        if (file.fd < 0)
+            return std::unexpected(qt_error_string(errno));
+        bool written = !replaces || ::fchmod(file.fd, existing.st_mode & 07777) == 0;
+        for (qsizetype done = 0; written && done < data.size();) {
+            const ssize_t n = ::write(file.fd, data.constData() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            written = n > 0;
+            done += std::max<ssize_t>(n, 0);
+        }
+        const int failure = written ? 0 : errno;
+        const bool closed = ::close(std::exchange(file.fd, -1)) == 0;
+        if (!written || !closed) {
+            const int error = written ? errno : failure;
+            ::unlink(temporary.constData());
+            return std::unexpected(qt_error_string(error));
+        }
+        return temporary;
+    }
+    return std::unexpected(QStringLiteral("no free temporary name beside %1").arg(path));
+}
+
+// Each file's data flushed to the disk, several at once: the file system commits the flushes
+// that wait together. False for each one that failed.
+std::vector<char> flushAll(const QList<QByteArray> &files)
+{
+    std::vector<char> flushed(size_t(files.size()), 0);
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < files.size(); i = next++) {
+            Descriptor file{::open(files.at(i).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+            flushed[size_t(i)] = file.fd >= 0 && ::fdatasync(file.fd) == 0 ? 1 : 0;
+        }
+    };
+    const qsizetype helpers = std::min<qsizetype>(7, files.size() / 8);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(helpers));
+    for (qsizetype k = 0; k < helpers; ++k)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+    return flushed;
+}
+
+} // namespace
+
+QList<std::expected<void, QString>> writeTogether(const QList<Write> &writes)
+{
+    QList<std::expected<void, QString>> results(writes.size());
+    QList<QByteArray> temporaries(writes.size());
+    QList<QByteArray> written;
+    QList<qsizetype> writtenFor;
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        const QString &path = writes.at(i).path;
+        if (!mayWrite(path)) {
+            results[i] = std::unexpected(QStringLiteral("writing refused: %1").arg(path));
+        } else if (!isRegularOrMissing(path)) {
+            results[i] = std::unexpected(QStringLiteral("not a regular file: %1").arg(path));
+        } else if (std::expected<QByteArray, QString> temporary = writeBeside(path, writes.at(i).data)) {
+            temporaries[i] = *temporary;
+            written.append(*temporary);
+            writtenFor.append(i);
+        } else {
+            results[i] = std::unexpected(temporary.error());
+        }
+    }
+    // As writeData(): on the disk before the rename, so that a crash never leaves a file cut short.
+    const std::vector<char> flushed = flushAll(written);
+    for (qsizetype k = 0; k < written.size(); ++k) {
+        if (flushed[size_t(k)])
+            continue;
+        const qsizetype i = writtenFor.at(k);
+        ::unlink(temporaries.at(i).constData());
+        temporaries[i].clear();
+        results[i] = std::unexpected(QStringLiteral("fsync failed"));
+    }
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        if (temporaries.at(i).isEmpty())
+            continue;
+        const QByteArray target = QFile::encodeName(writes.at(i).path);
+        struct stat st {
+        };
+        const bool present = ::lstat(target.constData(), &st) == 0;
+        // Looked at again just before: the file may have been replaced by a link meanwhile, or
+        // written by someone else since its bytes here were made.
+        QString refused;
+        if (present && !S_ISREG(st.st_mode))
+            refused = QStringLiteral("not a regular file: %1").arg(writes.at(i).path);
+        else if (writes.at(i).mtimeNs && (!present || mtimeNsOf(st) != *writes.at(i).mtimeNs))
+            refused = QStringLiteral("changed meanwhile: %1").arg(writes.at(i).path);
+        else if (::rename(temporaries.at(i).constData(), target.constData()) != 0)
+            refused = qt_error_string(errno);
+        if (refused.isEmpty())
+            continue;
+        ::unlink(temporaries.at(i).constData());
+        results[i] = std::unexpected(refused);
+    }
+    return results;
 }
 
 bool exists(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <expected>
@@ -64,6 +65,19 @@ struct DataRead {
 // is a link or not a regular file is refused: the write would land outside the folder.
 [[nodiscard]] std::expected<void, QString> writeData(const QString &path, const QByteArray &data);
 [[nodiscard]] std::expected<void, QString> writeText(const QString &path, const QString &text);
+
+// One file of a batch: its new bytes and, when given, the modification time (nanoseconds) the
+// file must still have, that of the version the bytes were made from.
+struct Write {
+    QString path;
+    QByteArray data;
+    std::optional<qint64> mtimeNs;
+};
+// Writes every file as writeData() does, made durable together instead of one after the other:
+// each goes to a temporary file beside it, all of them are flushed to the disk at once, then
+// each is renamed into place. A file changed since its expected time is left alone. One result
+// per file, in order.
+[[nodiscard]] QList<std::expected<void, QString>> writeTogether(const QList<Write> &writes);
 
 [[nodiscard]] bool exists(const QString &path); // anything at the path, symlinks included
 

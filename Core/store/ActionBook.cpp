@@ -105,26 +105,31 @@ ActionBook::ActionBook(const QList<Meeting> &meetings, const StoreServices &serv
 
 RowChanges ActionBook::rebuild(const StampsOf &stampsOf, const QSet<QString> *changed)
 {
+    ++m_cacheRevision;
     return m_cache.rebuild(m_meetings, stampsOf, changed);
 }
 
 RowChanges ActionBook::rebuild()
 {
+    ++m_cacheRevision;
     return m_cache.rebuild(m_meetings, &ActionBook::noteStamps);
 }
 
 RowChanges ActionBook::meetingRemoved(const QString &meetingID)
 {
+    ++m_cacheRevision;
     return m_cache.removeMeeting(m_meetings, meetingID, &ActionBook::noteStamps);
 }
 
 RowChanges ActionBook::meetingAdded(const QString &meetingID)
 {
+    ++m_cacheRevision;
     return m_cache.insertMeeting(m_meetings, meetingID, &ActionBook::noteStamps);
 }
 
 RowChanges ActionBook::meetingChanged(const QString &meetingID)
 {
+    ++m_cacheRevision;
     return m_cache.meetingChanged(m_meetings, meetingID, &ActionBook::noteStamps);
 }
 
@@ -142,6 +147,7 @@ RowChanges ActionBook::meetingFieldsChanged(const QString &meetingID)
 
 RowChanges ActionBook::refresh(const QString &meetingID)
 {
+    ++m_cacheRevision;
     return m_cache.refresh(m_meetings, meetingID, &ActionBook::noteStamps);
 }
 

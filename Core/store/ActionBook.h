@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/base/SerialQueue.h"
 #include "Core/store/ActionItem.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/DeletedTodo.h"
@@ -18,8 +19,10 @@
 #include <expected>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
+class QObject;
 struct StoreServices;
 
 // The actions of the notes: the list (every action line, newest meeting first, "notes.md"
@@ -27,7 +30,8 @@ struct StoreServices;
 // actions, the deleted actions and their restore, the reminders of a folder's dated actions and
 // the done marks carried into regenerated notes. The list is kept per meeting, so that an edit
 // of one note parses that note alone. It reads the meetings and services of the store that owns
-// it, and tells nobody: the store publishes what an edit returns. Main thread only.
+// it, and tells nobody: the store publishes what an edit returns. Main thread only, but for the
+// deletion of many actions at once, whose files are written on a thread of its own.
 class ActionBook
 {
 public:
@@ -36,7 +40,7 @@ public:
     using ParsedTodo = ActionLine::Todo;
     // The rows an edit changed, or why nothing was written.
     using Edited = std::expected<RowChanges, StoreError>;
-    // Hands a meeting whose notes were just written to the full-text index.
+    // Hands a meeting whose notes were just written to the full-text index; any thread.
     using IndexNote = std::function<void(const Meeting &)>;
     // Resolves a written owner to the person it stands for.
     using CanonicalName = std::function<QString(const QString &)>;
@@ -66,20 +70,32 @@ public:
     RowChanges meetingRemoved(const QString &meetingID);
     RowChanges meetingAdded(const QString &meetingID);
     // After the project of these meetings changed in place, and nothing else of them.
-    RowChanges respell(const QHash<QString, QString> &projects) { return m_cache.respell(projects); }
+    RowChanges respell(const QHash<QString, QString> &projects)
+    {
+        ++m_cacheRevision;
+        return m_cache.respell(projects);
+    }
     // After the fields of one meeting changed (title, date, project); no note of another did.
     RowChanges meetingChanged(const QString &meetingID);
     // The same when only its "meta.json" changed: its rows take the new fields, no note is read.
     RowChanges meetingFieldsChanged(const QString &meetingID);
     // Lets go of its copy of the meeting list until meetingChanged() takes the new one.
-    void releaseMeetings() { m_cache.releaseMeetings(); }
+    void releaseMeetings()
+    {
+        ++m_cacheRevision;
+        m_cache.releaseMeetings();
+    }
     const QList<ActionItem> &items() const { return m_cache.items(); }
     // Where one meeting's rows stand in items(): the first and how many.
     std::pair<qsizetype, qsizetype> rangeOf(const QString &meetingID) { return m_cache.rangeOf(meetingID); }
     // The list as kept per meeting: a copy is rebuilt on a worker thread, then taken back.
     const Cache &cache() const { return m_cache; }
     // The list held until now comes back in `cache`.
-    void swapCache(Cache &cache) { std::swap(m_cache, cache); }
+    void swapCache(Cache &cache)
+    {
+        ++m_cacheRevision;
+        std::swap(m_cache, cache);
+    }
     // Every distinct owner under its canonical name, sorted.
     QStringList owners(const CanonicalName &canonical) const;
     // Open actions due before tomorrow, earliest first; with `most`, only the first so many are
@@ -149,12 +165,13 @@ public:
         const QString &file,
         int line,
         const std::optional<QString> &expectedText = std::nullopt);
-    // The same through an item of the list: notFound when its meeting is gone.
-    [[nodiscard]] Edited toggleAction(const ActionItem &item);
-    [[nodiscard]] Edited setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime);
-    [[nodiscard]] Edited setOwner(const ActionItem &item, const std::optional<QString> &owner);
-    [[nodiscard]] Edited deleteAction(const ActionItem &item);
-    [[nodiscard]] Edited setActionState(const ActionItem &item, ActionState state);
+    // The same through an item of the list: notFound when its meeting is gone. The item is
+    // copied: a deletion taken in first may change the list it was taken from.
+    [[nodiscard]] Edited toggleAction(ActionItem item);
+    [[nodiscard]] Edited setDueDate(ActionItem item, const std::optional<QDateTime> &date, bool hasTime);
+    [[nodiscard]] Edited setOwner(ActionItem item, const std::optional<QString> &owner);
+    [[nodiscard]] Edited deleteAction(ActionItem item);
+    [[nodiscard]] Edited setActionState(ActionItem item, ActionState state);
 
     // An open action under "## Azioni" of "mynotes.md"; refused when the text is empty.
     [[nodiscard]] Edited addManualAction(const QString &text,
@@ -173,6 +190,26 @@ public:
     // notFound when the meeting is gone, and the entry with it.
     [[nodiscard]] Edited restoreTodo(const DeletedTodo &todo);
     [[nodiscard]] StoreResult purgeTodo(const DeletedTodo &todo);
+
+    // ---- Many actions deleted at once
+
+    // What a deletion of many actions changed, once its rows are up to date.
+    struct Deleted {
+        RowChanges changes;
+        QSet<QString> meetings; // whose notes were written
+        int failed = 0; // actions left in their notes, told to the user
+    };
+    using DeletionDone = std::function<void(const Deleted &)>;
+    // Takes the lines of these actions out of their notes into the deleted actions, off this
+    // thread: each note read and written once, all of them made durable together, and the list
+    // stored once, before the notes. `done` runs on `context`'s thread once the rows are up to
+    // date; actions asked for while a deletion runs go in the next one. An action whose meeting
+    // is gone, or whose line no longer holds it, is left alone.
+    void deleteActions(const QList<ActionItem> &items, QObject *context, DeletionDone done);
+    [[nodiscard]] bool deletingActions() const { return m_deletion.running; }
+    // Waits for the deletions asked for and takes them in (their `done` runs): every change of
+    // the notes or the list made here comes after them.
+    void finishDeletions();
 
     // ---- Reminders of a folder's dated actions, around trash and restore
 
@@ -201,12 +238,25 @@ private:
     // Sets the list in memory only.
     void assignDeletedTodos(QList<DeletedTodo> todos);
     static QList<DeletedTodo> deletedTodosAtLaunch();
+    // Any thread.
     [[nodiscard]] static bool storeDeletedTodos(const QList<DeletedTodo> &todos);
+
+    // A deletion of many actions: what its thread is handed, and what it hands back.
+    struct DeletionJob;
+    struct DeletionResult;
+    struct DeletionSlot;
+    static DeletionResult runDeletion(const DeletionJob &job);
+    void startDeletion(const QList<ActionItem> &items);
+    // The result of the deletion running, when its thread has made it.
+    void takeDeletion();
 
     const QList<Meeting> &m_meetings;
     const StoreServices &m_services;
     IndexNote m_indexNote;
     MeetingItemCache<ActionItem> m_cache;
+    // Counts every change of the list made here: a copy rebuilt elsewhere replaces it only when
+    // it has not moved on since the copy was taken.
+    quint64 m_cacheRevision = 0;
     QList<DeletedTodo> m_deletedTodos;
     quint64 m_deletedRevision = 0;
     int m_badgeCount = 0;
@@ -214,4 +264,13 @@ private:
     quint64 m_ownersRevision = 0;
     qint64 m_badgeLimit = 0; // the start of tomorrow the count was made for, in ms since 1970
     QHash<QString, Share> m_badgeByMeeting; // the meetings that count, with their share
+    struct Deletion {
+        bool running = false;
+        QList<ActionItem> waiting; // asked for while one ran
+        QObject *context = nullptr;
+        DeletionDone done;
+        std::shared_ptr<DeletionSlot> slot;
+    } m_deletion;
+    // Last: the deletion running ends before anything it reports to goes.
+    SerialQueue m_writer{QStringLiteral("norvane.actions")};
 };

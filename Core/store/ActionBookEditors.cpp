@@ -5,6 +5,7 @@
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
+#include "Core/base/Log.h"
 #include "Core/base/SettingsKeys.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
@@ -14,10 +15,12 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QMutex>
 #include <QSet>
 #include <QUuid>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -48,22 +51,28 @@ struct Note {
     FileIO::ReadStatus status = FileIO::ReadStatus::missing;
     QString text;
     bool byteOrderMark = false;
+    qint64 mtimeNs = 0;
 };
 
 Note readNote(const QString &path)
 {
     FileIO::DataRead raw = FileIO::readData(path);
     if (!raw.ok())
-        return {raw.status, {}, false};
+        return {raw.status, {}, false, 0};
     std::optional<QString> text = FileIO::decodeUtf8(raw.data);
     if (!text)
-        return {FileIO::ReadStatus::unreadable, {}, false};
-    return {FileIO::ReadStatus::ok, std::move(*text), raw.data.startsWith(byteOrderMark)};
+        return {FileIO::ReadStatus::unreadable, {}, false, 0};
+    return {FileIO::ReadStatus::ok, std::move(*text), raw.data.startsWith(byteOrderMark), raw.mtimeNs};
+}
+
+QByteArray noteBytes(const QString &text, bool withByteOrderMark)
+{
+    return withByteOrderMark ? byteOrderMark + text.toUtf8() : text.toUtf8();
 }
 
 bool writeNote(const QString &path, const QString &text, bool withByteOrderMark)
 {
-    return FileIO::writeText(path, withByteOrderMark ? QChar(0xFEFF) + text : text).has_value();
+    return FileIO::writeData(path, noteBytes(text, withByteOrderMark)).has_value();
 }
 
 // The empty text has no lines at all; any other text one per "\n" plus one.
@@ -184,6 +193,7 @@ ActionBook::Edited ActionBook::editActionLine(const Meeting &meeting,
     const std::optional<QString> &expectedText,
     const LineEdit &edit)
 {
+    finishDeletions();
     const QString path = notePath(meeting, file);
     const Note note = readNote(path);
     if (note.status != FileIO::ReadStatus::ok)
@@ -295,28 +305,28 @@ ActionBook::Edited ActionBook::setOwnerOnLine(const Meeting &meeting,
     return editActionLine(meeting, file, line, expectedText, edit);
 }
 
-ActionBook::Edited ActionBook::toggleAction(const ActionItem &item)
+ActionBook::Edited ActionBook::toggleAction(ActionItem item)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
         return toggleTodoLine(*meeting, item.file, item.line, item.text);
     return std::unexpected(StoreError::notFound());
 }
 
-ActionBook::Edited ActionBook::setDueDate(const ActionItem &item, const std::optional<QDateTime> &date, bool hasTime)
+ActionBook::Edited ActionBook::setDueDate(ActionItem item, const std::optional<QDateTime> &date, bool hasTime)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
         return setDueOnLine(*meeting, item.file, item.line, date, hasTime, item.text);
     return std::unexpected(StoreError::notFound());
 }
 
-ActionBook::Edited ActionBook::setOwner(const ActionItem &item, const std::optional<QString> &owner)
+ActionBook::Edited ActionBook::setOwner(ActionItem item, const std::optional<QString> &owner)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
         return setOwnerOnLine(*meeting, item.file, item.line, owner, item.text);
     return std::unexpected(StoreError::notFound());
 }
 
-ActionBook::Edited ActionBook::setActionState(const ActionItem &item, ActionState state)
+ActionBook::Edited ActionBook::setActionState(ActionItem item, ActionState state)
 {
     const std::optional<Meeting> meeting = meetingOf(item.meetingID);
     if (!meeting)
@@ -383,6 +393,7 @@ ActionBook::Edited ActionBook::addManualAction(const QString &text,
     const QString actionText = oneLine(TextKit::trimWhitespaceAndNewlines(text));
     if (TextKit::trimWhitespaceAndNewlines(actionText).isEmpty())
         return std::unexpected(StoreError::refused());
+    finishDeletions();
 
     const std::optional<QString> name = ownerName(owner);
     const QString todoText = (name ? ownerPrefix(*name) : QString()) + actionText;
@@ -486,12 +497,13 @@ void ActionBook::assignDeletedTodos(QList<DeletedTodo> todos)
 
 bool ActionBook::setDeletedTodos(QList<DeletedTodo> todos)
 {
+    finishDeletions();
     assignDeletedTodos(std::move(todos));
     // Stored on every assignment, also one that changes nothing.
     return storeDeletedTodos(m_deletedTodos);
 }
 
-ActionBook::Edited ActionBook::deleteAction(const ActionItem &item)
+ActionBook::Edited ActionBook::deleteAction(ActionItem item)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
         return deleteTodoLine(*meeting, item.file, item.line, item.text);
@@ -501,6 +513,7 @@ ActionBook::Edited ActionBook::deleteAction(const ActionItem &item)
 ActionBook::Edited ActionBook::deleteTodoLine(
     const Meeting &meeting, const QString &file, int line, const std::optional<QString> &expectedText)
 {
+    finishDeletions();
     LineEdit edit;
     edit.rewrite = [](const QString &, const ParsedTodo &) -> std::optional<QString> { return std::nullopt; };
     // The record is stored before the line goes: a line deleted without it could not be restored.
@@ -534,6 +547,7 @@ ActionBook::Edited ActionBook::restoreTodo(const DeletedTodo &entry)
 {
     // A copy: the entry may be one of the list, which the restore replaces.
     const DeletedTodo todo = entry;
+    finishDeletions();
     const auto withoutEntry = [this, &todo] {
         QList<DeletedTodo> todos = m_deletedTodos;
         todos.removeIf([&todo](const DeletedTodo &entry) { return entry.id == todo.id; });
@@ -571,11 +585,260 @@ ActionBook::Edited ActionBook::restoreTodo(const DeletedTodo &entry)
     return changes;
 }
 
-StoreResult ActionBook::purgeTodo(const DeletedTodo &todo)
+StoreResult ActionBook::purgeTodo(const DeletedTodo &entry)
 {
+    const DeletedTodo todo = entry;
+    finishDeletions();
     QList<DeletedTodo> todos = m_deletedTodos;
     todos.removeIf([&todo](const DeletedTodo &entry) { return entry.id == todo.id; });
     if (!setDeletedTodos(std::move(todos)))
         return std::unexpected(StoreError::notSaved());
     return {};
+}
+
+// ---- Many actions deleted at once
+
+struct ActionBook::DeletionJob {
+    struct Line {
+        int line = 0;
+        QString text;
+    };
+    // One note file and the actions to take out of it, the last line first: no deletion moves a
+    // line still to go, and each line's index is the one it had.
+    struct Note {
+        qsizetype meeting = 0; // in `meetings`
+        QString file;
+        QList<Line> lines;
+    };
+    QList<Note> notes; // in the list's order
+    QList<DeletedTodo> before; // the deleted actions as they stand
+    QDateTime at;
+    IndexNote indexNote; // called on the deletion's thread
+    // The list and the meetings as they stand, shared: the notes written, the copy of the list
+    // is brought up to date there, and taken back when the one here has not moved on meanwhile.
+    std::optional<Cache> cache;
+    QList<Meeting> meetings;
+    quint64 cacheRevision = 0;
+};
+
+struct ActionBook::DeletionResult {
+    // The deleted actions as stored now: those just deleted in the list's order, then the others.
+    QList<DeletedTodo> stored;
+    QSet<QString> meetings; // whose notes were written
+    QStringList reminders; // the keys of the dated actions deleted
+    int failed = 0;
+    // The job's list, brought up to date with the notes written, and what changed in it.
+    std::optional<Cache> cache;
+    RowChanges changes;
+    QList<Meeting> library;
+    quint64 cacheRevision = 0;
+};
+
+struct ActionBook::DeletionSlot {
+    QMutex mutex;
+    std::optional<DeletionResult> result;
+};
+
+ActionBook::DeletionResult ActionBook::runDeletion(const DeletionJob &job)
+{
+    struct Edit {
+        const DeletionJob::Note *note = nullptr;
+        QList<DeletedTodo> todos; // in line order
+        QStringList reminders;
+    };
+    QList<Edit> edits;
+    QList<FileIO::Write> writes;
+    for (const DeletionJob::Note &note : job.notes) {
+        const Meeting &meeting = job.meetings.at(note.meeting);
+        const QString path = notePath(meeting, note.file);
+        const Note read = readNote(path);
+        if (read.status != FileIO::ReadStatus::ok)
+            continue; // gone or unreadable: left alone
+        QStringList lines = read.text.split(u'\n');
+        Edit edit{&note, {}, {}};
+        for (const DeletionJob::Line &line : note.lines) {
+            const std::optional<FoundLine> found = findActionLine(lines, line.line, line.text);
+            if (!found)
+                continue;
+            DeletedTodo todo;
+            todo.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            todo.meetingID = meeting.id;
+            todo.meetingTitle = meeting.title;
+            todo.file = note.file;
+            todo.rawLine = lines.takeAt(found->index);
+            todo.originalLine = found->index;
+            todo.deletedAt = job.at;
+            edit.todos.prepend(std::move(todo));
+            if (found->todo.due)
+                edit.reminders.append(ActionLine::actionKey(meeting.id, found->todo.text));
+        }
+        if (edit.todos.isEmpty())
+            continue;
+        writes.append({path, noteBytes(lines.join(u'\n'), read.byteOrderMark), read.mtimeNs});
+        edits.append(std::move(edit));
+    }
+    DeletionResult result;
+    result.stored = job.before;
+    QList<DeletedTodo> added;
+    for (const Edit &edit : std::as_const(edits))
+        added.append(edit.todos);
+    if (added.isEmpty())
+        return result;
+    // The record is stored before the lines go: a line deleted without it could not be restored.
+    if (!storeDeletedTodos(added + job.before)) {
+        // The defaults keep in memory what they could not write: the list as it was, again.
+        (void)storeDeletedTodos(job.before);
+        result.failed = int(added.size());
+        return result;
+    }
+    const QList<std::expected<void, QString>> written = FileIO::writeTogether(writes);
+    QList<DeletedTodo> kept;
+    for (qsizetype i = 0; i < edits.size(); ++i) {
+        const Edit &edit = edits.at(i);
+        if (!written.at(i)) {
+            Log::line(Log::Area::norvane,
+                QStringLiteral("azioni non eliminate da %1: %2").arg(writes.at(i).path, written.at(i).error()));
+            result.failed += int(edit.todos.size());
+            continue;
+        }
+        kept.append(edit.todos);
+        const Meeting &meeting = job.meetings.at(edit.note->meeting);
+        result.meetings.insert(meeting.id);
+        result.reminders.append(edit.reminders);
+        job.indexNote(meeting);
+    }
+    result.stored = kept + job.before;
+    // The lines that stayed in their notes leave the list again.
+    if (result.failed > 0 && !storeDeletedTodos(result.stored))
+        Log::line(Log::Area::norvane,
+            QStringLiteral("azioni eliminate non salvate di nuovo dopo una scrittura fallita"));
+    // The rows of the notes written, read here too: the owner only takes the list in.
+    result.cache = job.cache;
+    result.changes = result.cache->rebuild(job.meetings, &ActionBook::noteStamps, &result.meetings);
+    result.library = job.meetings;
+    result.cacheRevision = job.cacheRevision;
+    return result;
+}
+
+void ActionBook::deleteActions(const QList<ActionItem> &items, QObject *context, DeletionDone done)
+{
+    m_deletion.context = context;
+    m_deletion.done = std::move(done);
+    if (m_deletion.running) {
+        m_deletion.waiting.append(items);
+        return;
+    }
+    startDeletion(items);
+}
+
+void ActionBook::startDeletion(const QList<ActionItem> &items)
+{
+    DeletionJob job;
+    job.meetings = m_meetings;
+    // Each action's meeting where the list lays it out, which is its place among the meetings
+    // when the list is up to date with them; looked for among them otherwise.
+    QHash<QString, qsizetype> lookedFor;
+    const auto placeOf = [&](const QString &meetingID) -> qsizetype {
+        const qsizetype at = m_cache.placeOf(meetingID);
+        if (at >= 0 && at < m_meetings.size() && m_meetings.at(at).id == meetingID)
+            return at;
+        if (lookedFor.isEmpty())
+            for (qsizetype i = m_meetings.size() - 1; i >= 0; --i)
+                lookedFor.insert(m_meetings.at(i).id, i);
+        return lookedFor.value(meetingID, -1);
+    };
+    // The actions grouped by note, each note's lines from the last up, the notes in the list's
+    // order: the deleted actions keep the order the list gave them.
+    QHash<std::pair<qsizetype, bool>, qsizetype> noteAt; // (meeting, personal notes) -> note
+    noteAt.reserve(items.size());
+    job.notes.reserve(items.size());
+    for (const ActionItem &item : items) {
+        const qsizetype meeting = placeOf(item.meetingID);
+        if (meeting < 0)
+            continue; // gone from the library: left alone
+        const std::pair key(meeting, item.file == myNotesFile);
+        auto at = noteAt.constFind(key);
+        if (at == noteAt.cend()) {
+            at = noteAt.insert(key, job.notes.size());
+            job.notes.append({meeting, item.file, {}});
+        }
+        job.notes[*at].lines.append({item.line, item.text});
+    }
+    for (DeletionJob::Note &note : job.notes)
+        std::sort(note.lines.begin(), note.lines.end(), [](const auto &a, const auto &b) { return a.line > b.line; });
+    std::sort(job.notes.begin(), job.notes.end(), [](const DeletionJob::Note &a, const DeletionJob::Note &b) {
+        return std::pair(a.meeting, a.file == myNotesFile) < std::pair(b.meeting, b.file == myNotesFile);
+    });
+    job.before = m_deletedTodos;
+    job.at = ::Clock::shared().now().toLocalTime();
+    job.indexNote = m_indexNote;
+    job.cache = m_cache;
+    job.cacheRevision = m_cacheRevision;
+
+    m_deletion.running = true;
+    auto slot = std::make_shared<DeletionSlot>();
+    m_deletion.slot = slot;
+    m_writer.async([this, job = std::move(job), slot, context = m_deletion.context] {
+        DeletionResult result = runDeletion(job);
+        {
+            const QMutexLocker lock(&slot->mutex);
+            slot->result = std::move(result);
+        }
+        // Taken in on the owner's thread; finishDeletions() may have taken it first. The owner
+        // outlives this thread, which it ends before it goes.
+        QMetaObject::invokeMethod(
+            context,
+            [this] { takeDeletion(); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ActionBook::takeDeletion()
+{
+    if (!m_deletion.running || !m_deletion.slot)
+        return;
+    std::optional<DeletionResult> result;
+    {
+        const QMutexLocker lock(&m_deletion.slot->mutex);
+        result = std::exchange(m_deletion.slot->result, std::nullopt);
+    }
+    if (!result)
+        return;
+    m_deletion.running = false;
+    m_deletion.slot.reset();
+    assignDeletedTodos(std::move(result->stored));
+    Deleted deleted;
+    if (result->cache && result->cacheRevision == m_cacheRevision && result->library.size() == m_meetings.size()
+        && result->library.constData() == m_meetings.constData()) {
+        swapCache(*result->cache);
+        deleted.changes = std::move(result->changes);
+        // The list held until now is freed on the deletions' thread: a large one takes a while.
+        m_writer.async([old = std::move(result->cache)] {});
+    } else {
+        deleted.changes = rebuild(&ActionBook::noteStamps, &result->meetings);
+    }
+    deleted.meetings = std::move(result->meetings);
+    deleted.failed = result->failed;
+    if (m_services.reminders)
+        for (const QString &key : std::as_const(result->reminders))
+            m_services.reminders->remove(key);
+    if (deleted.failed > 0)
+        (void)StoreError::shown(Texts::tr("Norvane · Azioni non eliminate"),
+            Texts::tr("%n azioni sono rimaste nelle loro note: non sono riuscito a scriverle (disco pieno o cartella "
+                      "non scrivibile) o sono cambiate nel frattempo. Riprova.",
+                nullptr,
+                deleted.failed));
+    const DeletionDone done = m_deletion.done;
+    if (done)
+        done(deleted);
+    if (!m_deletion.running && !m_deletion.waiting.isEmpty())
+        startDeletion(std::exchange(m_deletion.waiting, {}));
+}
+
+void ActionBook::finishDeletions()
+{
+    while (m_deletion.running) {
+        m_writer.waitForIdle();
+        takeDeletion();
+    }
 }

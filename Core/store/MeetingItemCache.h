@@ -13,7 +13,6 @@
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <functional>
@@ -422,6 +421,8 @@ public:
     // Works out where every meeting's rows stand, ahead of the first edit that needs it (a pass
     // over the list, on the thread that holds the cache: a worker's copy, say).
     void layOutNow() { layOut(); }
+    // The meeting's place in the order the list was last laid out in; -1 when it is not listed.
+    qsizetype placeOf(const QString &meetingID) { return positionOf(meetingID); }
     // Where the rows of one meeting stand in items(): the first and how many (none when it has
     // none or is not listed).
     std::pair<qsizetype, qsizetype> rangeOf(const QString &meetingID)
@@ -534,7 +535,7 @@ private:
     {
         using Result = std::invoke_result_t<F, qsizetype>;
         if (indexes.size() >= parallelFrom)
-            return QtConcurrent::blockingMapped<QList<Result>>(&ReadingPool::shared(), indexes, f);
+            return ReadingPool::blockingMapped<QList<Result>>(indexes, f);
         QList<Result> results;
         results.reserve(indexes.size());
         for (const qsizetype i : indexes)

@@ -7,11 +7,9 @@
 #include "Core/store/ListEdits.h"
 #include "Core/store/ReadingPool.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QMutex>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <dirent.h>
@@ -33,19 +31,6 @@ void logNameNotUtf8(const QByteArray &path)
     logged.insert(path);
     Log::line(Log::Area::norvane,
         QStringLiteral("cartella con un nome non UTF-8 ignorata: %1").arg(QString::fromUtf8(path)));
-}
-
-void logNamesNotUtf8(const QString &directory)
-{
-    DIR *dir = ::opendir(QFile::encodeName(directory).constData());
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (!FileIO::decodeUtf8(name))
-            logNameNotUtf8(QFile::encodeName(directory) + '/' + name);
-    }
-    ::closedir(dir);
 }
 
 // The meeting folders of a directory in listing order (names only): one pass of readdir,
@@ -97,8 +82,7 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
 
     // Taken before the stamps: a file written after this moment is never trusted as unchanged.
     const qint64 readAt = FileStamp::fileSystemNow();
-    const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(&ReadingPool::shared(),
-        names,
+    const QList<MeetingFolder::Stamps> stamps = ReadingPool::blockingMapped(names,
         [&prefix](const QString &name) { return MeetingFolder::stamps(prefix + name); });
 
     QList<qsizetype> stale;
@@ -115,7 +99,7 @@ const QList<Meeting> &MeetingLibrary::load(const QString &root)
     struct Read {
         Meeting meeting;
     };
-    QList<Read> read = QtConcurrent::blockingMapped(&ReadingPool::shared(), stale, [&](qsizetype i) {
+    QList<Read> read = ReadingPool::blockingMapped(stale, [&](qsizetype i) {
         Meeting meeting = MeetingFolder::read(prefix + names[i], names[i]);
         MeetingFolder::fillFallbackTitle(meeting);
         return Read{std::move(meeting)};
@@ -175,8 +159,7 @@ std::function<bool()> MeetingLibrary::changeLook(const QString &root) const
         if (names != listing)
             return true;
         const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-        const QList<MeetingFolder::Stamps> stamps = QtConcurrent::blockingMapped(&ReadingPool::shared(),
-            names,
+        const QList<MeetingFolder::Stamps> stamps = ReadingPool::blockingMapped(names,
             [&prefix](const QString &name) { return MeetingFolder::stamps(prefix + name); });
         for (qsizetype i = 0; i < names.size(); ++i) {
             const auto found = entries.constFind(names[i]);
@@ -398,19 +381,13 @@ std::optional<MeetingLibrary::FingerprintTimes> MeetingLibrary::fingerprintTimes
 
 QList<Meeting> MeetingLibrary::list(const QString &directory)
 {
-    QList<std::pair<QString, QString>> entries; // location, name
-    logNamesNotUtf8(directory);
-    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString location = it.next();
-        if (MeetingFolder::isMeetingEntry(it.fileName(), it.fileInfo()))
-            entries.append({location, it.fileName()});
-    }
     // The folders are read side by side; the listing order is kept.
-    QList<Meeting> meetings = QtConcurrent::blockingMapped(entries,
-        [](const std::pair<QString, QString> &entry) { return MeetingFolder::read(entry.first, entry.second); });
-    for (Meeting &meeting : meetings)
+    const QString prefix = directory.endsWith(u'/') ? directory : directory + u'/';
+    QList<Meeting> meetings = ReadingPool::blockingMapped(::meetingNames(directory), [&prefix](const QString &name) {
+        Meeting meeting = MeetingFolder::read(prefix + name, name);
         MeetingFolder::fillFallbackTitle(meeting);
+        return meeting;
+    });
     return meetings;
 }
 

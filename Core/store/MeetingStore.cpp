@@ -14,8 +14,10 @@
 #include "Core/store/MeetingFolder.h"
 #include "Core/store/MetaFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -85,6 +87,9 @@ MeetingStore::MeetingStore(QObject *parent)
         if (std::exchange(m_background.afterWrites, false))
             startBackgroundReload();
     });
+    // A deletion of many actions still writing its notes ends before the process does.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_actionBook.finishDeletions(); });
 }
 
 MeetingStore::~MeetingStore()
@@ -261,7 +266,33 @@ void MeetingStore::reload()
         &m_library.lastRead()));
     m_loaded = true;
     m_shelf.recountIn(root);
+    // On the count known so far; a new count asks again.
+    readTrashAhead();
     Q_EMIT meetingsReloaded();
+}
+
+void MeetingStore::readTrashAhead()
+{
+    // Once per trash: a reading kept since, by the page or by this, makes the next one cheap.
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    if (m_trashReadingAhead || !trash || trashCount() < bigTrash || !m_trashReading.meetings().isEmpty())
+        return;
+    m_trashReadingAhead = true;
+    const quint64 kept = m_trashReadingKept;
+    // The watcher goes with the store: a reading that comes back to no store is dropped.
+    auto *watcher = new QFutureWatcher<MeetingLibrary>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, kept] {
+        watcher->deleteLater();
+        m_trashReadingAhead = false;
+        // A page that read the trash meanwhile kept a reading as new as this one.
+        if (kept == m_trashReadingKept)
+            keepTrashReading(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([directory = *trash] {
+        MeetingLibrary reading;
+        (void)reading.load(directory);
+        return reading;
+    }));
 }
 
 QCoro::Task<QList<MeetingStore::SearchResult>> MeetingStore::searchResultsOffThread(QString query)

@@ -302,6 +302,17 @@ public:
     // ---- Trash ("_Cestino") and final deletions
 
     QList<Meeting> trashedMeetings() const { return m_trashBin.trashedMeetings(); }
+    // What the trash page read of the trash last, so that its next reading reads again only the
+    // folders that changed since: a copy is loaded on a worker and handed back.
+    // A trash this big is read ahead, on a worker, once its count is known: the page's first
+    // visit then only stats its folders.
+    static constexpr int bigTrash = 512;
+    [[nodiscard]] MeetingLibrary trashReading() const { return m_trashReading; }
+    void keepTrashReading(MeetingLibrary reading)
+    {
+        m_trashReading = std::move(reading);
+        ++m_trashReadingKept;
+    }
     // How many meetings the trash and the notebook hold, without listing them (see ShelfCounts);
     // shelfCountsChanged() tells of a new count.
     int trashCount() const { return m_shelf.trash(); }
@@ -461,6 +472,12 @@ public:
     [[nodiscard]] StoreResult setOwner(const ActionItem &item, const std::optional<QString> &owner);
     [[nodiscard]] StoreResult deleteAction(const ActionItem &item);
     [[nodiscard]] StoreResult setActionState(const ActionItem &item, ActionState state);
+    // Deletes many actions as deleteAction() deletes one, off this thread: each note written
+    // once, the deleted actions stored once, and one publication of the rows, then
+    // actionsDeleted(). Actions whose note could not be written stay, and the user is told.
+    void deleteActions(const QList<ActionItem> &items);
+    // A deletion of many actions has not been published yet.
+    [[nodiscard]] bool deletingActions() const { return m_actionBook.deletingActions(); }
 
     // Adds an open action under "## Azioni" of "mynotes.md"; refused when empty, notSaved
     // (told to the user) when not written.
@@ -563,6 +580,8 @@ Q_SIGNALS:
     void personGroupsChanged();
     void actionsChanged();
     void deletedTodosChanged();
+    // After a deletion of many actions was published, whether or not it deleted any.
+    void actionsDeleted();
     // After every recount, whether or not the count changed.
     void dockBadgeChanged();
     void decisionsChanged();
@@ -664,6 +683,10 @@ private:
         [this]() -> const QList<DecisionItem> & { return decisions(); },
         [this]() -> const QList<ActionItem> & { return actions(); }};
     MeetingLibrary m_library;
+    MeetingLibrary m_trashReading;
+    quint64 m_trashReadingKept = 0;
+    bool m_trashReadingAhead = false; // a reading ahead runs
+    void readTrashAhead();
     NoteSearch m_noteSearch{m_meetings, m_library, []() -> MeetingIndex & { return MeetingIndex::shared(); }};
     StoreServices m_services;
     ActionBook m_actionBook;
@@ -700,5 +723,8 @@ private:
     // After the services and the clock, which they read at each call.
     TrashBin m_trashBin;
     Notebook m_notebook;
-    ShelfCounts m_shelf{this, [this] { Q_EMIT shelfCountsChanged(); }};
+    ShelfCounts m_shelf{this, [this] {
+                            Q_EMIT shelfCountsChanged();
+                            readTrashAhead();
+                        }};
 };

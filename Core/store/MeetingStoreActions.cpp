@@ -4,7 +4,6 @@
 #include "Core/store/ReadingPool.h"
 
 #include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <numeric>
@@ -60,8 +59,7 @@ void MeetingStore::reloadNotesInBackground(bool actions, bool decisions)
         QList<qsizetype> all(meetings.size());
         std::iota(all.begin(), all.end(), qsizetype(0));
         const QList<MeetingFolder::NoteStamps> stamps
-            = QtConcurrent::blockingMapped<QList<MeetingFolder::NoteStamps>>(&ReadingPool::shared(),
-                all,
+            = ReadingPool::blockingMapped<QList<MeetingFolder::NoteStamps>>(all,
                 [&meetings](qsizetype i) { return ActionBook::noteStamps(meetings[i]); });
         NotesLookResult result;
         if (actionsKnown)
@@ -191,6 +189,15 @@ StoreResult MeetingStore::deleteAction(const ActionItem &item)
 StoreResult MeetingStore::setActionState(const ActionItem &item, ActionState state)
 {
     return published(m_actionBook.setActionState(item, state));
+}
+
+void MeetingStore::deleteActions(const QList<ActionItem> &items)
+{
+    m_actionBook.deleteActions(items, this, [this](const ActionBook::Deleted &deleted) {
+        announceDeletedTodos();
+        publishActions(deleted.changes, &deleted.meetings);
+        Q_EMIT actionsDeleted();
+    });
 }
 
 StoreResult MeetingStore::addManualAction(const QString &text,

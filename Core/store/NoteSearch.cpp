@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QHash>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <atomic>
@@ -390,7 +389,7 @@ QList<MeetingIndexInput> NoteSearch::inputsFor(const QList<Meeting> &meetings, c
     MeetingIndexInput *out = inputs.data();
     QList<qsizetype> positions(meetings.size());
     std::iota(positions.begin(), positions.end(), qsizetype(0));
-    QtConcurrent::blockingMap(&ReadingPool::shared(), positions, [&](qsizetype i) { out[i] = one(meetings.at(i)); });
+    ReadingPool::blockingMap(positions, [&](qsizetype i) { out[i] = one(meetings.at(i)); });
     return inputs;
 }
 

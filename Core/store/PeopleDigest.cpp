@@ -3,9 +3,9 @@
 #include "Core/base/TextKit.h"
 #include "Core/store/DigestText.h"
 #include "Core/store/ProjectNames.h"
+#include "Core/store/ReadingPool.h"
 
 #include <QHash>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -177,7 +177,7 @@ QList<Positions> positions(const QList<Person> &people, const Sources &sources)
     QList<qsizetype> persons(people.size());
     std::iota(persons.begin(), persons.end(), qsizetype(0));
     const std::vector<qint64> &instants = sources.meetingInstants();
-    QtConcurrent::blockingMap(persons, [&](qsizetype p) {
+    ReadingPool::blockingMap(persons, [&](qsizetype p) {
         Positions &found = outOf[p];
         // The meetings already taken: each position once, without a sort.
         std::vector<bool> taken(size_t(sources.meetings().size()));

@@ -1,7 +1,6 @@
 #include "Core/store/ReadingPool.h"
 
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -16,6 +15,11 @@ QThreadPool &shared()
         return made;
     }();
     return *pool;
+}
+
+bool isCurrent()
+{
+    return shared().contains(QThread::currentThread());
 }
 
 } // namespace ReadingPool

@@ -9,6 +9,7 @@
 #include "Core/store/PersonGroupsFile.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/ProjectNames.h"
+#include "Core/store/ReadingPool.h"
 #include "Core/sync/SyncAttachmentID.h"
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
@@ -383,7 +384,7 @@ void SyncRecords::prepare(const QStringList &recordNames)
     std::vector<std::optional<BuiltMeeting>> built(jobs.size());
     QList<qsizetype> order(qsizetype(jobs.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
-    QtConcurrent::blockingMap(order, [&](qsizetype i) { built[size_t(i)] = buildMeeting(std::move(jobs[size_t(i)])); });
+    ReadingPool::blockingMap(order, [&](qsizetype i) { built[size_t(i)] = buildMeeting(std::move(jobs[size_t(i)])); });
     for (std::optional<BuiltMeeting> &one : built) {
         if (one)
             m_prepared.insert(one->record.name(), std::move(*one));

@@ -9,6 +9,7 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/store/PersonGroupsFile.h"
 #include "Core/store/ProjectNames.h"
+#include "Core/store/ReadingPool.h"
 #include "Core/sync/SyncAttachmentID.h"
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
@@ -693,7 +694,7 @@ void SyncEngine::scan()
     std::vector<Probe> probes(size_t(jobs.size()));
     QList<qsizetype> order(jobs.size());
     std::iota(order.begin(), order.end(), qsizetype(0));
-    QtConcurrent::blockingMap(order, [&](qsizetype i) { probes[size_t(i)] = probeOf(jobs.at(i), context); });
+    ReadingPool::blockingMap(order, [&](qsizetype i) { probes[size_t(i)] = probeOf(jobs.at(i), context); });
 
     // After the zone was lost on the server every item goes again, changed or not.
     const bool everything = m_defaults.boolean(kSyncUploadAll).value_or(false);

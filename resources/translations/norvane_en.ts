@@ -3325,6 +3325,17 @@
         <source>Alcune riunioni del progetto «%1» non sono state ancora rinominate in «%2» (disco pieno o cartella non scrivibile). Norvane finisce la rinomina da solo appena il disco è di nuovo disponibile: non serve rifarla.</source>
         <translation>Some meetings of the project “%1” have not been renamed to “%2” yet (disk full or folder not writable). Norvane finishes the rename by itself as soon as the disk is available again: there is no need to do it again.</translation>
     </message>
+    <message>
+        <source>Norvane · Azioni non eliminate</source>
+        <translation>Norvane · Actions not deleted</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n azioni sono rimaste nelle loro note: non sono riuscito a scriverle (disco pieno o cartella non scrivibile) o sono cambiate nel frattempo. Riprova.</source>
+        <translation>
+            <numerusform>%n action stayed in its note: it could not be written (disk full or folder not writable) or it changed meanwhile. Try again.</numerusform>
+            <numerusform>%n actions stayed in their notes: they could not be written (disk full or folder not writable) or they changed meanwhile. Try again.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>MeetingSubHeader</name>

@@ -110,6 +110,16 @@
     </message>
 </context>
 <context>
+    <name>MeetingStore</name>
+    <message numerus="yes">
+        <source>%n azioni sono rimaste nelle loro note: non sono riuscito a scriverle (disco pieno o cartella non scrivibile) o sono cambiate nel frattempo. Riprova.</source>
+        <translation>
+            <numerusform>%n azione è rimasta nella sua nota: non sono riuscito a scriverla (disco pieno o cartella non scrivibile) o è cambiata nel frattempo. Riprova.</numerusform>
+            <numerusform>%n azioni sono rimaste nelle loro note: non sono riuscito a scriverle (disco pieno o cartella non scrivibile) o sono cambiate nel frattempo. Riprova.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MemoryLine</name>
     <message numerus="yes">
         <source>Oggi ci torni: l'ultima riunione è di %n giorni fa.</source>

@@ -8,8 +8,11 @@
 #include <QRandomGenerator>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +102,52 @@ TEST_F(FileIOTest, FailedWriteKeepsOldFileAndReportsIt)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3) << "the write past the limit must be reported";
     EXPECT_EQ(readFile(path), QByteArray("old content"));
+}
+
+// A batch writes every file it may, each whole and with its mode, and leaves alone the one
+// changed since its bytes were made, a link, and a path it cannot write: each told apart.
+TEST_F(FileIOTest, ABatchWritesEachFileItMayAndTellsWhichNot)
+{
+    const QString kept = tempPath(QStringLiteral("kept.md"));
+    const QString created = tempPath(QStringLiteral("created.md"));
+    const QString changed = tempPath(QStringLiteral("changed.md"));
+    const QString outside = tempPath(QStringLiteral("outside.md"));
+    const QString link = tempPath(QStringLiteral("link.md"));
+    const QString unwritable = tempPath(QStringLiteral("blocker/under.md"));
+    writeFile(kept, "old");
+    ASSERT_TRUE(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+    writeFile(changed, "old");
+    writeFile(outside, "outside");
+    ASSERT_TRUE(QFile::link(outside, link));
+    writeFile(tempPath(QStringLiteral("blocker")), "a file where a folder should be");
+    const FileIO::DataRead before = FileIO::readData(changed);
+    writeFile(changed, "written by someone else"); // after its bytes below were made
+    struct timespec later[2] = {{0, UTIME_OMIT}, {0, 0}};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &later[1]), 0);
+    later[1].tv_sec += 5; // a clock of coarse grain would give it the same time
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(changed).constData(), later, 0), 0);
+
+    const QList<FileIO::Write> writes = {
+        {kept, "new kept", FileIO::readData(kept).mtimeNs},
+        {created, "new file", std::nullopt},
+        {changed, "stale bytes", before.mtimeNs},
+        {link, "through the link", std::nullopt},
+        {unwritable, "nowhere", std::nullopt},
+    };
+    const QList<std::expected<void, QString>> results = FileIO::writeTogether(writes);
+    ASSERT_EQ(results.size(), writes.size());
+    const bool expected[] = {true, true, false, false, false};
+    for (qsizetype i = 0; i < writes.size(); ++i)
+        EXPECT_EQ(results.at(i).has_value(), expected[i]) << writes.at(i).path.toStdString();
+    EXPECT_EQ(readFile(kept), QByteArray("new kept"));
+    EXPECT_EQ(QFile::permissions(kept), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(readFile(created), QByteArray("new file"));
+    EXPECT_EQ(readFile(changed), QByteArray("written by someone else"));
+    EXPECT_EQ(readFile(outside), QByteArray("outside"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(QFileInfo(kept).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(u".new-"_qs),
+        QStringList());
 }
 
 // One version of the file: its number on the first line, then that number repeated

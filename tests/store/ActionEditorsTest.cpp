@@ -1,4 +1,5 @@
 #include "Core/base/Defaults.h"
+#include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/files/NoteHistory.h"
@@ -8,11 +9,15 @@
 #include "tests/store/StoreFixture.h"
 #include "tests/support/FileSizeLimit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 inline void PrintTo(const ActionItem &item, std::ostream *out)
@@ -688,6 +693,182 @@ TEST_F(ActionEditorsTest, DeletedActionsSurviveARestart)
     EXPECT_TRUE(MeetingStore().deletedTodos().isEmpty());
     Defaults::shared().set(u"deletedTodos"_qs, QByteArray("not json"));
     EXPECT_TRUE(MeetingStore().deletedTodos().isEmpty());
+}
+
+// ---- Many actions deleted at once
+
+// The actions of three notes picked together: each note loses exactly the picked lines, the
+// deleted actions come in the list's order with the lines' own indices, ahead of the earlier
+// ones, and the list is stored and the rows published once for all of them.
+TEST_F(ActionEditorsTest, ManyActionsGoInOneStoreOfTheListAndOnePublication)
+{
+    const QString other = u"2025-03-03_10-00-00"_qs;
+    loaded(s_id,
+        {{u"notes.md"_qs, "# A\n- [ ] Uno\n- [ ] Due\ntesto\n- [ ] Tre 📅 2025-03-20\n- [x] Quattro\n"},
+            {u"mynotes.md"_qs, "- [ ] Mia\n- [ ] Tengo\n"}});
+    loaded(other, {{u"notes.md"_qs, "- [ ] Cinque\n- [ ] Sei\n"}});
+    loaded(s_older, {{u"notes.md"_qs, "- [ ] Resta\n"}});
+    (void)store().deleteTodoLine(*find(store(), s_older), u"notes.md"_qs, 0);
+    writeFile(folder(s_older) + u"/notes.md", "- [ ] Resta\n");
+    store().reload();
+    store().reloadActions();
+    const DeletedTodo earlier = store().deletedTodos().first();
+    reminders().clear();
+
+    QList<ActionItem> picked;
+    for (const char *text : {"Sei", "Quattro", "Uno", "Tre", "Mia", "Cinque"})
+        picked.append(*item(QString::fromUtf8(text)));
+    ActionItem gone = picked.first();
+    gone.meetingID = u"2020-01-01_00-00-00"_qs; // no such meeting: skipped
+    picked.append(gone);
+
+    QSignalSpy rows(&store(), &MeetingStore::actionRowsChanged);
+    QSignalSpy deletedChanged(&store(), &MeetingStore::deletedTodosChanged);
+    QSignalSpy deleted(&store(), &MeetingStore::actionsDeleted);
+    QStringList stores;
+    QObject::connect(
+        &Defaults::shared(),
+        &Defaults::changed,
+        &store(),
+        [&](const QString &key) {
+            if (key == u"deletedTodos")
+                stores.append(key);
+        },
+        Qt::DirectConnection);
+    store().deleteActions(picked);
+    EXPECT_TRUE(store().deletingActions());
+    ASSERT_TRUE(deleted.wait(10000));
+    EXPECT_FALSE(store().deletingActions());
+
+    EXPECT_EQ(note(s_id), QByteArray("# A\n- [ ] Due\ntesto\n"));
+    EXPECT_EQ(note(s_id, u"mynotes.md"_qs), QByteArray("- [ ] Tengo\n"));
+    EXPECT_EQ(note(other), QByteArray());
+    EXPECT_EQ(note(s_older), QByteArray("- [ ] Resta\n"));
+    QStringList lines;
+    for (const DeletedTodo &todo : store().deletedTodos())
+        lines.append(u"%1 %2:%3 %4"_qs.arg(todo.meetingID, todo.file).arg(todo.originalLine).arg(todo.rawLine));
+    EXPECT_EQ(lines,
+        QStringList({s_id + u" notes.md:1 - [ ] Uno"_qs,
+            s_id + u" notes.md:4 - [ ] Tre 📅 2025-03-20"_qs,
+            s_id + u" notes.md:5 - [x] Quattro"_qs,
+            s_id + u" mynotes.md:0 - [ ] Mia"_qs,
+            other + u" notes.md:0 - [ ] Cinque"_qs,
+            other + u" notes.md:1 - [ ] Sei"_qs,
+            s_older + u" notes.md:0 - [ ] Resta"_qs}));
+    EXPECT_EQ(store().deletedTodos().last(), earlier);
+    EXPECT_EQ(reminders(), QStringList{u"remove " + s_id + u"|tre"});
+    QStringList left;
+    for (const ActionItem &action : store().actions())
+        left.append(action.text);
+    EXPECT_EQ(left, QStringList({u"Due"_qs, u"Tengo"_qs, u"Resta"_qs}));
+    EXPECT_EQ(rows.count(), 1);
+    EXPECT_EQ(deletedChanged.count(), 1);
+    EXPECT_EQ(stores.size(), 1);
+    EXPECT_TRUE(notices().isEmpty());
+    // Stored as a restart reads it, and each line goes back where it stood.
+    EXPECT_EQ(MeetingStore().deletedTodos(), store().deletedTodos());
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(store().restoreTodo(store().deletedTodos().first()));
+    EXPECT_EQ(note(s_id), QByteArray("# A\n- [ ] Uno\n- [ ] Due\ntesto\n- [ ] Tre 📅 2025-03-20\n- [x] Quattro\n"));
+    EXPECT_EQ(note(s_id, u"mynotes.md"_qs), QByteArray("- [ ] Mia\n- [ ] Tengo\n"));
+    EXPECT_EQ(note(other), QByteArray("- [ ] Cinque\n- [ ] Sei"));
+}
+
+// A note that cannot be written keeps its lines and they stay out of the list; with no room
+// even for the list, nothing is deleted. Either way the user is told how many stayed.
+TEST_F(ActionEditorsTest, ActionsWhoseNoteCannotBeWrittenStayWhereTheyWere)
+{
+    const QString other = u"2025-03-03_10-00-00"_qs;
+    const QByteArray first = "- [ ] Uno\n- [ ] Due\n";
+    const QByteArray second = "- [ ] Tre\n- [ ] Quattro\n- [ ] Cinque\n";
+    struct Case {
+        const char *name;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        QByteArray firstAfter;
+        QStringList listed;
+        int stayed;
+    };
+    static QString refused;
+    std::unique_ptr<FileSizeLimit> limit;
+    const Case cases[] = {
+        {"one note refused",
+            [&] {
+                refused = folder(other) + u"/notes.md";
+                FileIO::setWriteGate([](const QString &path) { return path != refused; });
+            },
+            [] { FileIO::setWriteGate(nullptr); },
+            "- [ ] Due\n",
+            {u"- [ ] Uno"_qs},
+            3},
+        {"no room for the list",
+            [&] { limit = std::make_unique<FileSizeLimit>(64); },
+            [&] { limit.reset(); },
+            first,
+            {},
+            4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store().setDeletedTodos({});
+        m_log.clear();
+        loaded(s_id, {{u"notes.md"_qs, first}});
+        loaded(other, {{u"notes.md"_qs, second}});
+        QList<ActionItem> picked;
+        for (const char *text : {"Uno", "Tre", "Quattro", "Cinque"})
+            picked.append(*item(QString::fromUtf8(text)));
+        QSignalSpy deleted(&store(), &MeetingStore::actionsDeleted);
+        c.block();
+        store().deleteActions(picked);
+        const bool done = deleted.wait(10000);
+        c.unblock();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(note(s_id), c.firstAfter);
+        EXPECT_EQ(note(other), second);
+        QStringList listed;
+        for (const DeletedTodo &todo : store().deletedTodos())
+            listed.append(todo.rawLine);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(MeetingStore().deletedTodos(), store().deletedTodos());
+        EXPECT_EQ(notices(),
+            QStringList{
+                u"Norvane · Azioni non eliminate: %1 azioni sono rimaste nelle loro note: non sono riuscito a "
+                "scriverle (disco pieno o cartella non scrivibile) o sono cambiate nel frattempo. Riprova."_qs.arg(
+                    c.stayed)});
+    }
+}
+
+// Changes made here while a deletion writes its notes wait for it: an edit of the same note, a
+// second deletion and a purge all find its result in place, and none undoes another.
+TEST_F(ActionEditorsTest, ChangesMadeWhileADeletionRunsComeAfterIt)
+{
+    loaded(s_id, {{u"notes.md"_qs, "- [ ] Uno\n- [ ] Due\n- [ ] Tre\n- [ ] Quattro\n"}});
+    const auto listed = [&] {
+        QStringList lines;
+        for (const DeletedTodo &todo : store().deletedTodos())
+            lines.append(todo.rawLine);
+        return lines;
+    };
+    QSignalSpy deleted(&store(), &MeetingStore::actionsDeleted);
+    store().deleteActions({*item(u"Uno"_qs)});
+    store().deleteActions({*item(u"Tre"_qs)}); // asked while the first runs
+    EXPECT_TRUE(store().deletingActions());
+    // The tick waits for both, and finds its line where they left it.
+    ASSERT_TRUE(store().toggleAction(*item(u"Due"_qs)));
+    EXPECT_FALSE(store().deletingActions());
+    EXPECT_EQ(deleted.count(), 2);
+    EXPECT_EQ(note(s_id), QByteArray("- [x] Due\n- [ ] Quattro\n"));
+    EXPECT_EQ(listed(), QStringList({u"- [ ] Tre"_qs, u"- [ ] Uno"_qs}));
+
+    const DeletedTodo uno = store().deletedTodos().last();
+    store().deleteActions({*item(u"Quattro"_qs)});
+    ASSERT_TRUE(store().purgeTodo(uno));
+    EXPECT_EQ(listed(), QStringList({u"- [ ] Quattro"_qs, u"- [ ] Tre"_qs}));
+    EXPECT_EQ(note(s_id), QByteArray("- [x] Due\n"));
+    EXPECT_EQ(MeetingStore().deletedTodos(), store().deletedTodos());
+    // What the deletions posted for themselves finds them taken in already.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(deleted.count(), 3);
 }
 
 // ---- Reminders around the trash

@@ -394,6 +394,21 @@ TEST(Translations, CountedTextsReadRightInBothLanguages)
             "%n note esportate in %1.",
             {u"0 note esportate in %1."_qs, u"1 nota esportata in %1."_qs, u"2 note esportate in %1."_qs},
             {u"0 notes exported to %1."_qs, u"1 note exported to %1."_qs, u"2 notes exported to %1."_qs}},
+        {"MeetingStore",
+            "%n azioni sono rimaste nelle loro note: non sono riuscito a scriverle (disco pieno o cartella non "
+            "scrivibile) o sono cambiate nel frattempo. Riprova.",
+            {u"0 azioni sono rimaste nelle loro note: non sono riuscito a scriverle (disco pieno o cartella non "
+             u"scrivibile) o sono cambiate nel frattempo. Riprova."_qs,
+                u"1 azione è rimasta nella sua nota: non sono riuscito a scriverla (disco pieno o cartella non "
+                u"scrivibile) o è cambiata nel frattempo. Riprova."_qs,
+                u"2 azioni sono rimaste nelle loro note: non sono riuscito a scriverle (disco pieno o cartella non "
+                u"scrivibile) o sono cambiate nel frattempo. Riprova."_qs},
+            {u"0 actions stayed in their notes: they could not be written (disk full or folder not writable) or "
+             u"they changed meanwhile. Try again."_qs,
+                u"1 action stayed in its note: it could not be written (disk full or folder not writable) or it "
+                u"changed meanwhile. Try again."_qs,
+                u"2 actions stayed in their notes: they could not be written (disk full or folder not writable) or "
+                u"they changed meanwhile. Try again."_qs}},
     };
 
     // The table names every counted text there is.

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <tuple>
 
 ActionsViewModel::ActionsViewModel(QObject *parent)
     : ActionsViewModel(nullptr, nullptr, parent)
@@ -979,29 +978,11 @@ QString ActionsViewModel::deletePrompt() const
 
 void ActionsViewModel::deleteSelected()
 {
-    QList<ActionItem> picked = m_selected.values();
     m_confirmDeleteSelected = false;
-    if (m_store) {
-        QHash<QString, int> meetingOrder;
-        const QList<Meeting> &meetings = m_store->meetings();
-        for (qsizetype i = 0; i < meetings.size(); ++i)
-            meetingOrder.insert(meetings.at(i).id, int(i));
-        // The store's order, from the last line up: no deletion moves a line still to go.
-        const auto place = [&](const ActionItem &item) {
-            return std::tuple(meetingOrder.value(item.meetingID, int(meetings.size())),
-                item.file == QLatin1String("mynotes.md") ? 1 : 0,
-                item.line);
-        };
-        std::sort(picked.begin(), picked.end(), [&](const ActionItem &a, const ActionItem &b) {
-            return place(b) < place(a);
-        });
-        const QPointer<ActionsViewModel> self(this);
-        for (const ActionItem &item : std::as_const(picked)) {
-            if (!self || !m_store)
-                return;
-            (void)m_store->deleteAction(item);
-        }
-    }
+    // One deletion for all of them: the store writes each note once, off this thread, and the
+    // rows leave when it publishes them.
+    if (m_store)
+        m_store->deleteActions(m_selected.values());
     endSelecting();
 }
 

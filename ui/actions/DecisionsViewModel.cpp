@@ -30,6 +30,12 @@ DecisionsViewModel::DecisionsViewModel(MeetingStore &store, const Clock &clock, 
     deriveChoices();
 }
 
+DecisionsViewModel::~DecisionsViewModel()
+{
+    // A pass still running is of no one now.
+    ++*m_latest;
+}
+
 void DecisionsViewModel::connectStore()
 {
     connect(m_store, &MeetingStore::decisionRowsChanged, this, &DecisionsViewModel::onDecisionRows);
@@ -168,6 +174,8 @@ bool sameID(const QString &a, const QString &b)
 // The first rows shown at once of a list made on a worker: more than a window holds.
 constexpr qsizetype s_firstRows = 48;
 
+std::atomic<quint64> s_workerPasses{0};
+
 } // namespace
 
 qsizetype DecisionsViewModel::setOffThreadFromForTests(qsizetype decisions)
@@ -175,12 +183,18 @@ qsizetype DecisionsViewModel::setOffThreadFromForTests(qsizetype decisions)
     return std::exchange(s_offThreadFrom, decisions);
 }
 
+quint64 DecisionsViewModel::workerPassesForTests()
+{
+    return s_workerPasses.load();
+}
+
 DecisionsViewModel::Derived DecisionsViewModel::lines(const QList<DecisionItem> &all,
     const QList<Meeting> &meetings,
     const std::optional<QString> &folder,
     bool showAll,
     qint64 cutoff,
-    qsizetype firstRows)
+    qsizetype firstRows,
+    const std::function<bool()> &stale)
 {
     Derived out;
     if (firstRows < 0) {
@@ -232,7 +246,15 @@ DecisionsViewModel::Derived DecisionsViewModel::lines(const QList<DecisionItem> 
         line.date = meeting.date;
         return line;
     };
+    // Asked every so many meetings: a look costs an atomic load and a call.
+    constexpr qsizetype staleEvery = 256;
+    qsizetype untilLook = staleEvery;
     for (qsizetype i = 0; i < all.size();) {
+        if (stale && --untilLook == 0) {
+            untilLook = staleEvery;
+            if (stale())
+                return Derived{};
+        }
         qsizetype end = i + 1;
         while (end < all.size() && sameID(all.at(end).meetingID, all.at(i).meetingID))
             ++end;
@@ -316,8 +338,9 @@ void DecisionsViewModel::derive(bool fresh)
         return;
     const QList<DecisionItem> &all = m_store->decisions();
     const qint64 cutoff = DigestText::EpochMSecs()(DecisionsDigest::recentCutoff(m_clock->now()));
-    // Whatever a worker makes now is of another list.
+    // Whatever a worker makes now is of another list: a pass running stops.
     const quint64 asked = ++m_asked;
+    m_latest->store(asked, std::memory_order_relaxed);
     m_hasDecisions = !all.isEmpty();
     m_showFilter = m_store->folders().size() >= 2;
     if (all.size() < s_offThreadFrom) {
@@ -346,16 +369,43 @@ void DecisionsViewModel::derive(bool fresh)
         Q_EMIT derivedChanged();
     }
     m_pending = true;
+    // A pass running now ends first; the next one takes this request.
+    if (!m_working)
+        work();
+}
+
+void DecisionsViewModel::work()
+{
+    if (!m_store) {
+        m_pending = false;
+        return;
+    }
+    m_working = true;
+    const quint64 asked = m_asked;
+    const qint64 cutoff = DigestText::EpochMSecs()(DecisionsDigest::recentCutoff(m_clock->now()));
     offThread(
         this,
-        [all, meetings = m_store->meetings(), folder = m_folder, showAll = m_showAll, cutoff] {
-            return std::make_shared<Derived>(lines(all, meetings, folder, showAll, cutoff, -1));
+        [all = m_store->decisions(),
+            meetings = m_store->meetings(),
+            folder = m_folder,
+            showAll = m_showAll,
+            cutoff,
+            stale = [latest = m_latest, asked] { return latest->load(std::memory_order_relaxed) != asked; }] {
+            // A request made while this waited for a thread is the next pass's.
+            if (stale())
+                return std::shared_ptr<Derived>();
+            s_workerPasses.fetch_add(1, std::memory_order_relaxed);
+            Derived made = lines(all, meetings, folder, showAll, cutoff, -1, stale);
+            return stale() ? std::shared_ptr<Derived>() : std::make_shared<Derived>(std::move(made));
         },
         [this, asked](const std::shared_ptr<Derived> &made) {
-            if (asked != m_asked)
-                return;
-            m_pending = false;
-            take(std::move(*made));
+            m_working = false;
+            if (asked == m_asked && made) {
+                m_pending = false;
+                take(std::move(*made));
+            } else if (m_pending) {
+                work();
+            }
         });
 }
 

@@ -13,6 +13,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -23,7 +26,9 @@ class MeetingStore;
 // a shown meeting's title, project chip or decisions is patched into its card; meetings that come,
 // go, move between projects or change date derive the list again, applied by keys so that only
 // the rows that changed move. A big list is made on a worker from shared copies of the store's
-// lists, its first rows at once; a change made meanwhile asks for it again.
+// lists, its first rows at once; a change made meanwhile asks for it again. One worker at a time:
+// requests that come while it works are met by one more pass, from the store as it is then,
+// and a pass that a newer request has overtaken stops.
 class DecisionsViewModel : public QObject
 {
     Q_OBJECT
@@ -47,6 +52,7 @@ public:
     // The shared store and clock unless told otherwise.
     explicit DecisionsViewModel(QObject *parent = nullptr);
     DecisionsViewModel(MeetingStore &store, const Clock &clock, QObject *parent = nullptr);
+    ~DecisionsViewModel() override;
 
     [[nodiscard]] const std::optional<QString> &folder() const { return m_folder; }
     void setFolder(const std::optional<QString> &folder);
@@ -84,6 +90,8 @@ public:
     [[nodiscard]] bool busy() const { return m_pending; }
     // From how many decisions the list is made on a worker; the old value.
     static qsizetype setOffThreadFromForTests(qsizetype decisions);
+    // How many passes over the whole list workers have begun, of every page.
+    static quint64 workerPassesForTests();
 
     // The projects the popover lists for a query, in the store's order.
     [[nodiscard]] static QStringList matchingProjects(const QStringList &projects, const QString &query);
@@ -106,16 +114,20 @@ private:
         MeetingRuns<DecisionItem> runs;
         bool hasRuns = false;
     };
+    // With `stale`, stops (with nothing) once it says the list is no longer wanted.
     [[nodiscard]] static Derived lines(const QList<DecisionItem> &all,
         const QList<Meeting> &meetings,
         const std::optional<QString> &folder,
         bool showAll,
         qint64 cutoff,
-        qsizetype firstRows);
+        qsizetype firstRows,
+        const std::function<bool()> &stale = {});
 
     void connectStore();
     // `fresh`: the filter changed, the rows shown are of another list.
     void derive(bool fresh = true);
+    // The whole list of the request asked last, on a worker.
+    void work();
     void take(Derived derived);
     void onDecisionRows(const RowChanges &changes);
     void onMeetingRows(const RowChanges &changes);
@@ -142,6 +154,9 @@ private:
     MeetingRuns<DecisionItem> m_runs;
     bool m_runsValid = false; // the runs are of the store's list as it is
     quint64 m_asked = 0;
+    // The request asked last, as a worker reads it: a pass of an older one stops.
+    std::shared_ptr<std::atomic<quint64>> m_latest = std::make_shared<std::atomic<quint64>>(0);
+    bool m_working = false; // a worker's pass runs, of the latest request or not
     bool m_pending = false; // a worker makes the list
     bool m_pendingFirst = false; // only its first rows are shown
 };

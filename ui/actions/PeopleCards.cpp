@@ -4,10 +4,10 @@
 #include "Core/store/DigestText.h"
 #include "Core/store/PeopleDigest.h"
 #include "Core/store/ProjectNames.h"
+#include "Core/store/ReadingPool.h"
 
 #include <QCollator>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -114,7 +114,7 @@ ActionFacts walk(const QList<ActionItem> &actions)
     QList<qsizetype> starts;
     for (qsizetype from = 0; from < actions.size(); from += partSize)
         starts.append(from);
-    const QList<WalkedPart> parts = QtConcurrent::blockingMapped(starts,
+    const QList<WalkedPart> parts = ReadingPool::blockingMapped(starts,
         [&](qsizetype from) { return walkPart(actions, from, std::min(from + partSize, actions.size()), facts); });
     QHash<QStringList, qint32> listOf;
     for (qsizetype k = 0; k < parts.size(); ++k) {
@@ -273,7 +273,7 @@ QList<QList<qsizetype>> decisionsOf(
     QList<qsizetype> starts;
     for (qsizetype from = 0; from < decisions.size(); from += part)
         starts.append(from);
-    const QList<QList<QList<qsizetype>>> parts = QtConcurrent::blockingMapped(starts, [&](qsizetype from) {
+    const QList<QList<QList<qsizetype>>> parts = ReadingPool::blockingMapped(starts, [&](qsizetype from) {
         return decisionsOf(decisions, from, std::min(from + part, decisions.size()), peopleOfKey, peopleCount);
     });
     QList<QList<qsizetype>> out(peopleCount);
@@ -338,7 +338,7 @@ QList<Card> build(const Sources &sources, OwnerLists *ownerLists)
     QList<size_t> runStarts;
     for (size_t from = 0; from < runMeeting.size(); from += runPart)
         runStarts.append(from);
-    QtConcurrent::blockingMap(runStarts, [&](size_t from) {
+    ReadingPool::blockingMap(runStarts, [&](size_t from) {
         for (size_t r = from; r < std::min(from + runPart, runMeeting.size()); ++r)
             runMeeting[r] = index.first(sources.actions.at(facts.runStart[r]).meetingID);
     });
@@ -351,7 +351,7 @@ QList<Card> build(const Sources &sources, OwnerLists *ownerLists)
     Card *const cardOf = cards.data(); // no card is touched by two threads
     QList<qsizetype> persons(people.size());
     std::iota(persons.begin(), persons.end(), qsizetype(0));
-    QtConcurrent::blockingMap(persons, [&](qsizetype p) {
+    ReadingPool::blockingMap(persons, [&](qsizetype p) {
         Card &card = cardOf[p];
         card.name = people.at(p).name;
         card.aliases = people.at(p).aliases;

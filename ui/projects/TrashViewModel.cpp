@@ -18,7 +18,7 @@
 
 namespace {
 
-qsizetype s_offThreadFrom = 512;
+qsizetype s_offThreadFrom = MeetingStore::bigTrash;
 
 // Whether the trash holds at least `count` meetings, without reading it: a directory's link
 // count is two plus its subdirectories on most file systems; where it is not, the names are read.
@@ -157,21 +157,29 @@ void TrashViewModel::rebuild()
         layout();
         return;
     }
-    // A big trash is read on a worker; the rows shown, and the lists their positions are
-    // into, stay until it is.
+    // A big trash is read on a worker, from what the last reading left: only the folders that
+    // changed since are read again. The rows shown, and the lists their positions are into,
+    // stay until it is.
     m_pending = true;
+    struct Read {
+        MeetingLibrary reading;
+        QList<Meeting> notes;
+    };
     offThread(
         this,
-        [directory = *trash] {
-            auto notes = std::make_shared<QList<Meeting>>(MeetingLibrary::list(directory));
-            MeetingLibrary::sortNewestFirst(*notes);
-            return notes;
+        [directory = *trash, reading = m_store.trashReading()]() mutable {
+            auto read = std::make_shared<Read>();
+            read->notes = reading.load(directory);
+            read->reading = std::move(reading);
+            return read;
         },
-        [this, asked](const std::shared_ptr<QList<Meeting>> &notes) {
+        [this, asked](const std::shared_ptr<Read> &read) {
+            // Kept even when a later change asked again: the next reading looks at every folder.
+            m_store.keepTrashReading(std::move(read->reading));
             if (asked != m_asked)
                 return;
             m_pending = false;
-            m_notes = std::move(*notes);
+            m_notes = std::move(read->notes);
             m_todos = m_store.deletedTodos();
             layout();
         });

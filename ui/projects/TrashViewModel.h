@@ -30,7 +30,8 @@ struct TrashLine {
 // the restores and deletions, all through the store. Made again when meetings come into the
 // library or leave it, when the deleted actions change, and after every change made here (the
 // `refresh` counter); applied by keys, so that only the rows that changed move. A big trash is
-// read on a worker, the rows shown kept until it has been.
+// read on a worker, the rows shown kept until it has been; the store keeps what it read, so that
+// the next reading reads again only the folders that changed.
 class TrashViewModel : public KeyedListModel<TrashLine>
 {
     Q_OBJECT

@@ -3,13 +3,13 @@
 #include "Core/base/FileIO.h"
 #include "Core/files/SafeFileName.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/ReadingPool.h"
 #include "ui/theme/NoteExporter.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <cerrno>
 
@@ -97,10 +97,10 @@ QByteArray document(const Entry &entry)
 
 Result write(const QList<Entry> &entries, const QString &folder)
 {
-    // Reading and writing run side by side on the thread pool. The names are given in order,
+    // Reading and writing run side by side on the reading pool. The names are given in order,
     // so the same library always gets the same names.
     const QList<QByteArray> texts
-        = QtConcurrent::blockingMapped(entries, [](const Entry &entry) { return document(entry); });
+        = ReadingPool::blockingMapped(entries, [](const Entry &entry) { return document(entry); });
     struct File {
         QString name;
         QByteArray text;
@@ -118,7 +118,7 @@ Result write(const QList<Entry> &entries, const QString &folder)
         used.insert(name.toLower());
         files.append({name + QStringLiteral(".md"), texts.at(i)});
     }
-    const QList<bool> wrote = QtConcurrent::blockingMapped(files,
+    const QList<bool> wrote = ReadingPool::blockingMapped(files,
         [folder](const File &file) { return writeUnsynced(folder + u'/' + file.name, file.text); });
     Result result;
     for (qsizetype i = 0; i < files.size(); ++i) {

@@ -89,6 +89,7 @@ TEST_F(ActionsQmlTest, SelectingTwoRowsAndConfirmingDeletesThem)
     clickItem(item("deleteSelected"));
     ASSERT_TRUE(page->confirmDeleteSelected());
     clickItem(popupItem("acceptConfirm"));
+    ASSERT_TRUE(waitUntil([&] { return !MeetingStore::shared().deletingActions(); }));
     EXPECT_EQ(note(), QStringLiteral("# Budget\n- [ ] Due\n- [ ] **Anna** — Quattro ⏳\n"));
     ASSERT_TRUE(waitUntil([&] { return !row(QStringLiteral("Uno")) && !row(QStringLiteral("Tre")); }));
     EXPECT_FALSE(page->selecting());

@@ -5,8 +5,10 @@
 #include "ui/theme/FolderColor.h"
 
 #include <QAbstractItemModelTester>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -417,6 +419,46 @@ TEST_F(DecisionsViewModelTest, EveryDecisionFromAWorkerEqualsAFreshPageAfterACha
             EXPECT_EQ(mirror->rows(), mirror->actual());
         state = [](DecisionsViewModel &m) { m.setShowAll(true); };
     }
+}
+
+// Requests that come faster than a pass (filter changes while the shared pool is busy) leave one
+// pass of the latest request, not one pass each queued behind the others.
+TEST_F(DecisionsViewModelTest, RequestsFasterThanAPassLeaveOnePassOfTheLatest)
+{
+    projects({u"Alfa"_qs, u"Beta"_qs});
+    for (int i = 0; i < 80; ++i)
+        meeting(QDateTime(QDate(2025, 6, 28).addDays(-5 * i), QTime(10, 0)).toString(u"yyyy-MM-dd_HH-mm-ss"_qs),
+            {u"Decisione %1"_qs.arg(i)},
+            i % 3 == 0 ? u"Alfa"_qs : QString());
+    reload();
+    const qsizetype before = DecisionsViewModel::setOffThreadFromForTests(0);
+    // Every thread of the shared pool held until the requests are made.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    QSemaphore started;
+    QSemaphore release;
+    for (int i = 0; i < pool.maxThreadCount(); ++i)
+        pool.start([&] {
+            started.release();
+            release.acquire();
+        });
+    started.acquire(pool.maxThreadCount());
+    const quint64 passes = DecisionsViewModel::workerPassesForTests();
+    auto model = page();
+    model->setShowAll(true);
+    for (int i = 0; i < 50; ++i)
+        model->setFolderText(i % 2 == 0 ? u"Alfa"_qs : QString());
+    model->setFolderText(u"Alfa"_qs);
+    EXPECT_TRUE(model->busy());
+    release.release(pool.maxThreadCount());
+    ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
+    EXPECT_EQ(DecisionsViewModel::workerPassesForTests() - passes, 1U);
+    DecisionsViewModel::setOffThreadFromForTests(before);
+
+    DecisionsViewModel fresh(*store, clock);
+    fresh.setShowAll(true);
+    fresh.setFolderText(u"Alfa"_qs);
+    ASSERT_GT(fresh.rows()->rowCount(), 0);
+    EXPECT_EQ(model->rows()->rows(), fresh.rows()->rows());
 }
 
 } // namespace

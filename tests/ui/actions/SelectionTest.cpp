@@ -107,6 +107,7 @@ TEST_F(SelectionTest, ActionsPickedUnderOpenAndDoneGoTogether)
     EXPECT_EQ(vm.deletePrompt(), QStringLiteral("Eliminare 3 azioni?"));
     vm.setConfirmDeleteSelected(true);
     vm.deleteSelected();
+    ASSERT_TRUE(waitUntil([&] { return !store->deletingActions(); }));
     EXPECT_FALSE(vm.selecting());
     EXPECT_FALSE(vm.confirmDeleteSelected());
     EXPECT_TRUE(vm.selectedIDs().isEmpty());
@@ -129,6 +130,7 @@ TEST_F(SelectionTest, ANoteRewrittenBeforeTheConfirmationLosesOnlyThePickedActio
         "# Budget\n- [ ] Nuova\n- [ ] Uno\n- [ ] **Anna** — Due ⏳\n- [ ] Tre 📅 2026-03-04\n- [x] Quattro\n");
     reload();
     vm.deleteSelected();
+    ASSERT_TRUE(waitUntil([&] { return !store->deletingActions(); }));
     EXPECT_EQ(readFile(root + QLatin1Char('/') + first + u"/notes.md"),
         QByteArray("# Budget\n- [ ] Nuova\n- [ ] **Anna** — Due ⏳\n- [x] Quattro\n"));
     ASSERT_EQ(store->deletedTodos().size(), 2);

@@ -2,16 +2,27 @@
 #include "ui/projects/TrashViewModel.h"
 
 #include "Core/store/DeletedTodo.h"
+#include "tests/support/MeetingFixtures.h"
 #include "tests/ui/ModelMirror.h"
 #include "tests/ui/projects/PagesFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -307,6 +318,58 @@ TEST_F(NotebookAndTrashTest, TheTrashMatchesAFreshPageAfterEveryKindOfChange)
         for (const ModelMirror *mirror : {&keyed, &titled})
             EXPECT_EQ(mirror->rows(), mirror->actual());
     }
+}
+
+// Pages read a big trash on the shared pool, each reading the folders side by side: with every
+// thread of that pool in such a reading at once (one page more than it has threads, queued
+// while the pool is held, so that each thread takes a page's reading first), no reading may wait
+// for threads that all wait as well.
+TEST_F(NotebookAndTrashTest, EveryPoolThreadReadingABigTrashAtOnceFinishes)
+{
+    constexpr int trashed = 512; // where the trash is read on a worker
+    MeetingFixtures::generate(root + QStringLiteral("/_Cestino"), trashed);
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    QSemaphore held;
+    QSemaphore release;
+    for (int i = 0; i < threads; ++i)
+        pool.start([&] {
+            held.release();
+            release.acquire();
+        });
+    held.acquire(threads);
+    std::vector<std::unique_ptr<TrashViewModel>> pages;
+    for (int i = 0; i <= threads; ++i)
+        pages.push_back(std::make_unique<TrashViewModel>(*store));
+    ASSERT_TRUE(std::ranges::all_of(pages, [](const auto &page) { return page->busy(); }));
+    release.release(threads);
+    ASSERT_TRUE(waitUntil([&] { return std::ranges::none_of(pages, [](const auto &page) { return page->busy(); }); },
+        std::chrono::minutes(2)));
+    for (const auto &page : pages)
+        EXPECT_EQ(page->notes().size(), trashed);
+}
+
+// A big trash is read ahead once the store knows how many meetings it holds: the page's first
+// visit finds every folder as the reading ahead left it and reads none of them again.
+TEST_F(NotebookAndTrashTest, ABigTrashIsReadAheadOfThePagesFirstVisit)
+{
+    constexpr int trashed = MeetingStore::bigTrash;
+    const QString trashDir = root + QStringLiteral("/_Cestino");
+    MeetingFixtures::generate(trashDir, trashed);
+    // Folders written a moment ago are read again on every visit: these are a day old.
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
+    const timespec times[2] = {{dayAgo, 0}, {dayAgo, 0}};
+    QDirIterator it(trashDir, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(trashDir).constData(), times, 0), 0);
+    store->reload();
+    ASSERT_TRUE(waitUntil([&] { return store->trashReading().meetings().size() == trashed; }, std::chrono::minutes(1)));
+
+    TrashViewModel trash(*store);
+    ASSERT_TRUE(waitUntil([&] { return !trash.busy(); }, std::chrono::minutes(1)));
+    EXPECT_EQ(trash.notes().size(), trashed);
+    EXPECT_TRUE(store->trashReading().lastRead().isEmpty());
 }
 
 // A big trash is read on a worker: a change made while it reads is not lost, and the rows at
