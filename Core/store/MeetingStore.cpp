@@ -86,6 +86,7 @@ MeetingStore::MeetingStore(QObject *parent)
     connect(&m_writer, &StoreWriter::idle, this, [this] {
         if (std::exchange(m_background.afterWrites, false))
             startBackgroundReload();
+        Q_EMIT writesIdle();
     });
     // A deletion of many actions still writing its notes ends before the process does.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -274,8 +275,11 @@ void MeetingStore::reload()
 void MeetingStore::readTrashAhead()
 {
     // Once per trash: a reading kept since, by the page or by this, makes the next one cheap.
+    // The count first: asking for the trash's folder makes one, and a load makes none.
+    if (m_trashReadingAhead || trashCount() < bigTrash || !m_trashReading.meetings().isEmpty())
+        return;
     const std::optional<QString> trash = LibraryFolders::trashDir();
-    if (m_trashReadingAhead || !trash || trashCount() < bigTrash || !m_trashReading.meetings().isEmpty())
+    if (!trash)
         return;
     m_trashReadingAhead = true;
     const quint64 kept = m_trashReadingKept;

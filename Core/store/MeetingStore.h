@@ -588,6 +588,8 @@ Q_SIGNALS:
     void shelfCountsChanged();
     // After every reload(), whether or not the list changed.
     void meetingsReloaded();
+    // Everything the store queued for its write thread is on the disk (see isWriting()).
+    void writesIdle();
     // The note files were scanned for a search the full-text index could not answer: the same
     // text now gives more results.
     void searchResultsChanged();

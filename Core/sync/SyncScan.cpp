@@ -33,6 +33,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <cmath>
@@ -541,6 +542,14 @@ struct SyncEngine::ScanMemo {
 
 QCoro::Task<> SyncEngine::scanLocalChanges()
 {
+    // The store publishes its own writes (a project deleted, a title changed) before its write
+    // thread has put them on the disk, and the scan reads the disk: it waits for them.
+    const QPointer<SyncEngine> self(this);
+    while (m_store && m_store->isWriting()) {
+        co_await qCoro(m_store, &MeetingStore::writesIdle);
+        if (!self)
+            co_return;
+    }
     // The scan runs to its end in one go: no event handler, apply step or second scan comes
     // between. The files it found with their time alone moved are read after it, off this thread.
     scan();
