@@ -11,6 +11,8 @@
 #include "Core/store/CalEvent.h"
 #include "Core/store/Meeting.h"
 #include "ui/detail/ChatListModel.h"
+#include "ui/detail/ConflictBanners.h"
+#include "ui/detail/MeetingPageContext.h"
 
 #include <QDateTime>
 #include <QList>
@@ -191,8 +193,9 @@ public:
     bool shown() const { return m_shown; }
     void setShown(bool shown);
 
-    bool found() const { return m_meeting.has_value(); }
-    const std::optional<Meeting> &meeting() const { return m_meeting; }
+    bool found() const { return meeting().has_value(); }
+    const std::optional<Meeting> &meeting() const { return m_context->meeting(); }
+    const MeetingPageContext &context() const { return *m_context; }
     QString title() const;
     QString dateText() const;
     QString durationText() const;
@@ -477,7 +480,8 @@ private:
     std::shared_ptr<ShareServiceHttp> m_share;
 
     QString m_meetingID;
-    std::optional<Meeting> m_meeting;
+    // The meeting's record, shared read-only with the page's concerns.
+    MeetingPageContext *m_context = nullptr;
     // Where the meeting was last found in the store's list: tried first, the list being long.
     qsizetype m_meetingIndex = -1;
     QString m_highlight;
@@ -859,7 +863,7 @@ public:
     int aboveCardRaw() const { return int(aboveCard()); }
     // The playable recording, else the folder's "mixed_16k.wav".
     QString playerAudioPath() const;
-    QString meetingFolder() const { return m_meeting ? m_meeting->folder : QString(); }
+    QString meetingFolder() const { return m_context->folder(); }
     bool recovering() const { return m_recovering; }
     bool transcribeEnabled() const { return !m_recovering && !recorderBusy(); }
     bool showsNoAudioText() const { return !m_recoverableAudio && !m_hasAudio; }
@@ -907,24 +911,14 @@ Q_SIGNALS:
     void noteRequestChanged();
 
 private:
-    // ---- The conflict banners (MeetingDetailViewModelBanners.cpp)
-    Q_PROPERTY(bool showsConflict READ showsConflict NOTIFY conflictsChanged)
-    Q_PROPERTY(bool showsAttachmentConflict READ showsAttachmentConflict NOTIFY conflictsChanged)
+    // ---- The conflict banners (ConflictBanners)
+    Q_PROPERTY(ConflictBanners *banners READ banners CONSTANT)
 
 public:
-    bool showsConflict() const;
-    bool showsAttachmentConflict() const;
-    // "Ho capito": this meeting leaves the set; the note's conflict blocks stay as they are.
-    Q_INVOKABLE void acknowledgeConflict();
-    Q_INVOKABLE void acknowledgeAttachmentConflict();
-
-Q_SIGNALS:
-    void conflictsChanged();
+    ConflictBanners *banners() const { return m_banners; }
 
 private:
-    void connectConflicts();
-
-    QPointer<SyncConflicts> m_conflicts;
+    ConflictBanners *m_banners = nullptr;
 
     // ---- Attachments (MeetingDetailViewModelAttachments.cpp)
     Q_PROPERTY(int attachRefresh READ attachRefresh NOTIFY attachmentsChanged)

@@ -37,9 +37,9 @@ bool MeetingDetailViewModel::staysOnThisMac(const QString &path) const
 void MeetingDetailViewModel::refreshAttachments()
 {
     QVariantList chips;
-    if (m_meeting) {
+    if (meeting()) {
         const bool on = syncOn();
-        for (const QString &path : MeetingStore::attachments(*m_meeting)) {
+        for (const QString &path : MeetingStore::attachments(*meeting())) {
             const QFileInfo info(path);
             chips.append(QVariantMap{{QStringLiteral("path"), path},
                 {QStringLiteral("name"), info.fileName()},
@@ -97,20 +97,20 @@ void MeetingDetailViewModel::showAttachToast(int ok, int fail, int tooBig, const
 
 void MeetingDetailViewModel::requestAttachments()
 {
-    if (m_meeting && !m_attaching)
+    if (meeting() && !m_attaching)
         Q_EMIT attachmentsRequested();
 }
 
 void MeetingDetailViewModel::addAttachments(const QList<QUrl> &files)
 {
-    if (!m_meeting || files.isEmpty() || m_attaching)
+    if (!meeting() || files.isEmpty() || m_attaching)
         return;
     QStringList sources;
     for (const QUrl &url : files)
         sources.append(url.toLocalFile());
     m_attaching = true;
     Q_EMIT attachingChanged();
-    (void)attachInBackground(this, sources, m_meeting->folder);
+    (void)attachInBackground(this, sources, meeting()->folder);
 }
 
 QCoro::Task<> MeetingDetailViewModel::attachInBackground(
@@ -155,7 +155,7 @@ void MeetingDetailViewModel::attached(const QString &meetingFolder, const QList<
     refreshAttachments();
     Q_EMIT attachmentsChanged();
     // The page moved on to another meeting meanwhile: the notice would speak of the wrong one.
-    if (m_meeting && m_meeting->folder == meetingFolder)
+    if (meeting() && meeting()->folder == meetingFolder)
         showAttachToast(ok, fail, tooBig, why);
 }
 

@@ -66,11 +66,11 @@ bool forgetPublication(const QString &folder)
 
 bool MeetingDetailViewModel::publish(const QString &markdown)
 {
-    if (m_working || !m_meeting)
+    if (m_working || !meeting())
         return false;
     setWorking(true);
     setShareError(std::nullopt);
-    const Meeting &meeting = *m_meeting;
+    const Meeting &meeting = *this->meeting();
     const std::optional<QString> transcript
         = NoteSharing::includesTranscript(meeting) ? NoteSharing::transcriptForShare(meeting, m_store) : std::nullopt;
     // A publication the page holds is newer than "meta.json": the same page is updated.
@@ -125,14 +125,14 @@ bool MeetingDetailViewModel::unpublish()
     setWorking(true);
     setShareError(std::nullopt);
     const std::optional<QString> id = m_heldPublication ? std::optional(m_heldPublication->id)
-                                                        : (m_meeting ? m_meeting->publishedId : std::nullopt);
-    if (!id || !m_meeting) {
+                                                        : (meeting() ? meeting()->publishedId : std::nullopt);
+    if (!id || !meeting()) {
         setWorking(false);
         return true;
     }
     const std::optional<QString> key
-        = m_heldPublication ? std::optional(m_heldPublication->key) : m_meeting->publishedKey;
-    (void)unpublishInBackground(this, m_store, m_share, *m_meeting, *id, key);
+        = m_heldPublication ? std::optional(m_heldPublication->key) : meeting()->publishedKey;
+    (void)unpublishInBackground(this, m_store, m_share, *meeting(), *id, key);
     return true;
 }
 
