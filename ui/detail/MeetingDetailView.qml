@@ -145,8 +145,8 @@ Item {
         NoticeLine {
             Layout.fillWidth: true
             objectName: "pageNotice"
-            text: detail.attachToast
-            failure: detail.attachToastFailure
+            text: detail.notice.text
+            failure: detail.notice.failure
         }
 
         Loader {

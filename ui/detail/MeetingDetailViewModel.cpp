@@ -39,6 +39,7 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     , m_timers(services.timers ? services.timers : &TimerSource::system())
     , m_share(services.share ? services.share : std::make_shared<ShareServiceHttp>())
     , m_context(new MeetingPageContext(m_recorder, this))
+    , m_notice(new PageNotice(*m_timers, this))
 {
     // Every change of the store may have touched the note files: merge them in first, then
     // follow the meeting record (title, date, project) once the list is published.
@@ -483,7 +484,7 @@ void MeetingDetailViewModel::copySummary()
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(m_savedAINote);
-    flashToast(tr("Riepilogo copiato"));
+    m_notice->flash(tr("Riepilogo copiato"));
 }
 
 void MeetingDetailViewModel::copyTabText()
@@ -509,23 +510,6 @@ void MeetingDetailViewModel::openFolder()
 {
     if (meeting())
         QDesktopServices::openUrl(QUrl::fromLocalFile(meeting()->folder));
-}
-
-void MeetingDetailViewModel::flashToast(const QString &text, bool failure)
-{
-    m_attachToast = text;
-    m_attachToastFailure = failure;
-    Q_EMIT attachToastChanged();
-    // Earlier timers are not cancelled: whichever ends clears whatever toast shows then.
-    m_toastTimers.push_back(m_timers->after(toastDelay, this, [this] {
-        if (!m_toastTimers.empty())
-            m_toastTimers.pop_front();
-        if (!m_attachToast)
-            return;
-        m_attachToast.reset();
-        m_attachToastFailure = false;
-        Q_EMIT attachToastChanged();
-    }));
 }
 
 // ---- Formatted transcript arriving

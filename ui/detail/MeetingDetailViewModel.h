@@ -13,6 +13,7 @@
 #include "ui/detail/ChatListModel.h"
 #include "ui/detail/ConflictBanners.h"
 #include "ui/detail/MeetingPageContext.h"
+#include "ui/detail/PageNotice.h"
 
 #include <QDateTime>
 #include <QList>
@@ -96,8 +97,8 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(bool confirmRegenerate READ confirmRegenerate NOTIFY confirmRegenerateChanged)
     Q_PROPERTY(bool recorderBusy READ recorderBusy NOTIFY derivedChanged)
     Q_PROPERTY(bool liveSession READ liveSession NOTIFY derivedChanged)
-    Q_PROPERTY(QString attachToast READ attachToast NOTIFY attachToastChanged)
-    Q_PROPERTY(bool attachToastFailure READ attachToastFailure NOTIFY attachToastChanged)
+    // The page's notice line, shared by the concerns that report how an action went.
+    Q_PROPERTY(PageNotice *notice READ notice CONSTANT)
     // Sheets and the date editor.
     Q_PROPERTY(bool showHistory READ showHistory WRITE setShowHistory NOTIFY showHistoryChanged)
     Q_PROPERTY(QString historyFile READ historyFile NOTIFY showHistoryChanged)
@@ -152,7 +153,6 @@ public:
     static constexpr double momentLead = 40;
 
     static constexpr std::chrono::milliseconds saveDelay{700};
-    static constexpr std::chrono::milliseconds toastDelay{2000};
 
     // What the page uses; every one may be left out (the shared instances are taken).
     struct Services {
@@ -242,8 +242,7 @@ public:
     bool offersRegenerate() const;
     bool recorderBusy() const;
     bool liveSession() const;
-    QString attachToast() const { return m_attachToast.value_or(QString()); }
-    bool attachToastFailure() const { return m_attachToastFailure; }
+    PageNotice *notice() const { return m_notice; }
 
     bool showHistory() const { return m_showHistory; }
     void setShowHistory(bool on);
@@ -279,7 +278,6 @@ public:
     Q_INVOKABLE void enlargeText();
     Q_INVOKABLE void reduceText();
     Q_INVOKABLE void openFolder();
-    Q_INVOKABLE void flashToast(const QString &text, bool failure = false);
 
     // ---- Editors: the stand-in editors push text here only when the user edited it
 
@@ -411,7 +409,6 @@ Q_SIGNALS:
     void aiPreviewChanged();
     void tabChanged();
     void derivedChanged();
-    void attachToastChanged();
     void showHistoryChanged();
     void showDatePickerChanged();
     void editDateChanged();
@@ -482,6 +479,7 @@ private:
     QString m_meetingID;
     // The meeting's record, shared read-only with the page's concerns.
     MeetingPageContext *m_context = nullptr;
+    PageNotice *m_notice = nullptr;
     // Where the meeting was last found in the store's list: tried first, the list being long.
     qsizetype m_meetingIndex = -1;
     QString m_highlight;
@@ -524,8 +522,6 @@ private:
     std::optional<QString> m_debriefError;
     std::optional<QString> m_followupError;
     int m_attachRefresh = 0;
-    std::optional<QString> m_attachToast;
-    bool m_attachToastFailure = false;
     std::optional<Publication> m_heldPublication;
     QList<QAPair> m_chat;
     QString m_chatQuestion;
@@ -548,7 +544,6 @@ private:
     bool m_editorKnown[2] = {false, false};
     // The formatter's meeting before its last change.
     std::optional<QString> m_formatterMeeting;
-    std::list<std::unique_ptr<TimerSource::Pending>> m_toastTimers;
     bool m_appeared = false;
     class AudioJump *m_jump = nullptr;
 
@@ -966,8 +961,6 @@ private:
     QVariantList m_attachmentChips;
     bool m_attaching = false;
     std::shared_ptr<FolderRevealer> m_revealer;
-    // Attach notices' timers, oldest first (they all wait as long, so they end in this order).
-    std::list<std::unique_ptr<TimerSource::Pending>> m_attachToastTimers;
 
     // ---- The web-link popover (MeetingDetailViewModelSharePopover.cpp)
     Q_PROPERTY(bool showShare READ showShare WRITE setShowShare NOTIFY sharePopoverChanged)

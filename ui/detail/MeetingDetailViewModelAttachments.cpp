@@ -77,22 +77,11 @@ QString MeetingDetailViewModel::attachToastText(
 
 void MeetingDetailViewModel::showAttachToast(int ok, int fail, int tooBig, const std::optional<QString> &why)
 {
-    m_attachToast = attachToastText(ok, fail, tooBig, why, syncOn());
-    // The failure look follows the count, not words in the text.
-    m_attachToastFailure = fail > 0;
-    Q_EMIT attachToastChanged();
-    if (fail > 0)
-        return; // a failure stays until something replaces it
-    // Like a flash's, this timer clears whatever notice shows when it ends.
-    m_attachToastTimers.push_back(m_timers->after(attachToastDelay, this, [this] {
-        if (!m_attachToastTimers.empty())
-            m_attachToastTimers.pop_front();
-        if (!m_attachToast)
-            return;
-        m_attachToast.reset();
-        m_attachToastFailure = false;
-        Q_EMIT attachToastChanged();
-    }));
+    // The failure look follows the count, not words in the text; a failure stays until something
+    // replaces it.
+    m_notice->show(attachToastText(ok, fail, tooBig, why, syncOn()),
+        fail > 0,
+        fail > 0 ? std::nullopt : std::optional(attachToastDelay));
 }
 
 void MeetingDetailViewModel::requestAttachments()

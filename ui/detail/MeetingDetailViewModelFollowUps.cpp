@@ -277,7 +277,8 @@ bool MeetingDetailViewModel::openNewAction()
     // on disk yet would be lost, so the sheet opens only once it is.
     flushSaves();
     if (m_personalDirty) {
-        flashToast(tr("Le tue note non sono state salvate: riprova quando lo sono, così l'azione non le sostituisce."),
+        m_notice->flash(
+            tr("Le tue note non sono state salvate: riprova quando lo sono, così l'azione non le sostituisce."),
             true);
         return false;
     }

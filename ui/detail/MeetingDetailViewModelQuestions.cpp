@@ -296,10 +296,10 @@ bool MeetingDetailViewModel::saveAnswer(int row)
         return false;
     // The toast tells only of a write that happened; the save itself has warned of a failure.
     if (!appendToPersonalNotes(u"### " + pair.question + u"\n\n" + pair.answer)) {
-        flashToast(tr("Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta."), true);
+        m_notice->flash(tr("Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta."), true);
         return false;
     }
-    flashToast(tr("Salvato nelle tue note"));
+    m_notice->flash(tr("Salvato nelle tue note"));
     return true;
 }
 
@@ -410,7 +410,7 @@ void MeetingDetailViewModel::prepare()
     // The brief writes "mynotes.md" and the page then takes the file in: notes not yet on
     // disk (the intent just typed among them) would be lost, so the sheet waits for them.
     if (m_personalDirty) {
-        flashToast(tr("Le tue note non sono state salvate: il brief si apre quando lo sono."), true);
+        m_notice->flash(tr("Le tue note non sono state salvate: il brief si apre quando lo sono."), true);
         Q_EMIT showBriefChanged();
         return;
     }

@@ -114,7 +114,7 @@ QCoro::Task<> MeetingDetailViewModel::publishInBackground(QPointer<MeetingDetail
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(result->url);
-    page->flashToast(tr("Pubblicata: link copiato negli appunti"));
+    page->notice()->flash(tr("Pubblicata: link copiato negli appunti"));
     page->setWorking(false);
 }
 
@@ -172,13 +172,13 @@ void MeetingDetailViewModel::copyPublishedLink()
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(url);
-    flashToast(tr("Link copiato negli appunti"));
+    m_notice->flash(tr("Link copiato negli appunti"));
 }
 
 void MeetingDetailViewModel::shareFailed(const QString &error)
 {
     setShareError(error);
-    flashToast(error, true);
+    m_notice->flash(error, true);
     setWorking(false);
 }
 

@@ -297,7 +297,7 @@ bool MeetingDetailViewModel::trashMeeting()
     // What was typed in the last moments goes into the trash with the folder; a draft that
     // cannot be written keeps the meeting where it is.
     if (!(m_drafts ? m_drafts->flushMeeting(meeting()->id) : flushSaves())) {
-        flashToast(tr("Spostamento nel cestino non riuscito: le note non sono ancora salvate."));
+        m_notice->flash(tr("Spostamento nel cestino non riuscito: le note non sono ancora salvate."));
         return false;
     }
     return m_store->trash(*meeting()).has_value();
