@@ -16,6 +16,7 @@ class QTranslator;
 class QWindow;
 class QuickNote;
 class QuickPanelProbe;
+class SettingsOpener;
 class SingleInstance;
 class StartupProbe;
 class SyncStart;
@@ -40,6 +41,8 @@ public:
 
     // Shows and raises the main window, loading a new one when the last was destroyed.
     void showMainWindow();
+    // The settings command: the one settings window, or the main window's open settings sheet.
+    void showSettingsWindow();
     // Starts the relaunch script and quits shortly after; when it cannot start, nothing happens.
     void relaunch();
     // A quit the user or the session asked for (Esci, Ctrl+Q, SIGTERM, a restart): a recording
@@ -68,5 +71,6 @@ private:
     std::unique_ptr<StartupProbe> m_probe; // the start-up benchmark's, when asked for
     QPointer<QWindow> m_mainWindow;
     std::unique_ptr<WindowPlace> m_windowPlace; // of m_mainWindow
+    std::unique_ptr<SettingsOpener> m_settings;
     bool m_quitRequested = false;
 };
