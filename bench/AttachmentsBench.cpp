@@ -130,7 +130,7 @@ void attachLargeFile(benchmark::State &state)
         while (page.attaching())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         ticker.stop();
-        if (page.attachToastFailure())
+        if (page.notice()->failure())
             state.SkipWithError("the copy failed");
         page.removeAttachment(copy);
     }

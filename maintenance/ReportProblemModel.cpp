@@ -2,9 +2,9 @@
 
 #include "Core/ai/AppVersion.h"
 #include "Core/base/FileIO.h"
+#include "Core/base/SaveTarget.h"
 #include "Core/recorder/RecorderModel.h"
 #include "maintenance/MailtoLink.h"
-#include "ui/theme/NoteExporter.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -129,7 +129,7 @@ void ReportProblemModel::sendEmail()
 
 QUrl ReportProblemModel::saveFolder()
 {
-    return NoteExporter::documentsFolder();
+    return SaveTarget::documentsFolder();
 }
 
 void ReportProblemModel::save(const QUrl &location)
@@ -138,10 +138,10 @@ void ReportProblemModel::save(const QUrl &location)
         return;
     const QString path = location.toLocalFile();
     if (!FileIO::writeText(path, full())) {
-        setNotice(NoteExporter::failureFor(path));
+        setNotice(SaveTarget::failureFor(path));
         return;
     }
-    setNotice(tr("Rapporto salvato in %1: allegalo dove segnali il problema.").arg(NoteExporter::shownPath(path)));
+    setNotice(tr("Rapporto salvato in %1: allegalo dove segnali il problema.").arg(SaveTarget::shownPath(path)));
 }
 
 void ReportProblemModel::setNotice(const QString &notice)

@@ -3744,28 +3744,12 @@
         <translation>Export failed</translation>
     </message>
     <message>
-        <source>Il file non è stato scritto: disco pieno o destinazione non scrivibile. Scegli un'altra cartella e riprova.</source>
-        <translation>The file was not written: the disk is full or the destination is not writable. Choose another folder and try again.</translation>
-    </message>
-    <message>
         <source>Il file da condividere non è stato preparato: disco pieno o cartella temporanea non scrivibile. Riprova.</source>
         <translation>The file to share could not be prepared: the disk is full or the temporary folder is not writable. Try again.</translation>
     </message>
     <message>
         <source>Il PDF da condividere non è stato preparato: disco pieno o cartella temporanea non scrivibile. Riprova.</source>
         <translation>The PDF to share could not be prepared: the disk is full or the temporary folder is not writable. Try again.</translation>
-    </message>
-    <message>
-        <source>La cartella %1 non esiste: scegline un'altra e riprova.</source>
-        <translation>The folder %1 does not exist: choose another one and try again.</translation>
-    </message>
-    <message>
-        <source>%1 non è una cartella: scegline un'altra e riprova.</source>
-        <translation>%1 is not a folder: choose another one and try again.</translation>
-    </message>
-    <message>
-        <source>Non puoi scrivere nella cartella %1: scegline un'altra e riprova.</source>
-        <translation>You cannot write in the folder %1: choose another one and try again.</translation>
     </message>
     <message>
         <source>Nota esportata in %1.</source>
@@ -5342,6 +5326,25 @@
     <message>
         <source>Nota</source>
         <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>SaveTarget</name>
+    <message>
+        <source>La cartella %1 non esiste: scegline un'altra e riprova.</source>
+        <translation>The folder %1 does not exist: choose another one and try again.</translation>
+    </message>
+    <message>
+        <source>%1 non è una cartella: scegline un'altra e riprova.</source>
+        <translation>%1 is not a folder: choose another one and try again.</translation>
+    </message>
+    <message>
+        <source>Non puoi scrivere nella cartella %1: scegline un'altra e riprova.</source>
+        <translation>You cannot write in the folder %1: choose another one and try again.</translation>
+    </message>
+    <message>
+        <source>Il file non è stato scritto: disco pieno o destinazione non scrivibile. Scegli un'altra cartella e riprova.</source>
+        <translation>The file was not written: the disk is full or the destination is not writable. Choose another folder and try again.</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "ui/theme/RtfWriter.h"
 
 #include "Core/base/FileIO.h"
+#include "Core/base/SaveTarget.h"
 #include "Core/files/documents/RtfText.h"
 
 #include "tests/support/TestEnv.h"
@@ -263,8 +264,8 @@ TEST_F(NoteExportTest, FailuresGiveTheAlertTexts)
     NoteExporter exporter;
     const QString missing = path(QStringLiteral("missing/dir"));
     const QUrl nowhere = QUrl::fromLocalFile(missing + QStringLiteral("/n"));
-    const QString gone = QStringLiteral("La cartella %1 non esiste: scegline un'altra e riprova.")
-                             .arg(NoteExporter::shownPath(missing));
+    const QString gone
+        = QStringLiteral("La cartella %1 non esiste: scegline un'altra e riprova.").arg(SaveTarget::shownPath(missing));
     EXPECT_EQ(exporter.exportPdf(QStringLiteral("x"), QString(), QString(), nowhere), gone);
     EXPECT_EQ(exporter.exportWord(QStringLiteral("x"), QString(), QString(), nowhere), gone);
     EXPECT_EQ(exporter.exportMarkdown(QStringLiteral("x"), nowhere), gone);
@@ -282,7 +283,7 @@ TEST_F(NoteExportTest, FailuresGiveTheAlertTexts)
         = exporter.exportMarkdown(QString(100000, u'x'), QUrl::fromLocalFile(path(QStringLiteral("big.md"))));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(full, NoteExporter::exportFailureBody());
+    EXPECT_EQ(full, SaveTarget::failureBody());
 
     // The save panel starts in a folder that is there: Documents, else the home folder.
     EXPECT_TRUE(QFileInfo(exporter.documentsFolder().toLocalFile()).isDir());

@@ -3,6 +3,7 @@
 #include "ui/theme/NoteExporter.h"
 
 #include "Core/base/FileIO.h"
+#include "Core/base/SaveTarget.h"
 
 #include "tests/support/TestEnv.h"
 
@@ -112,7 +113,7 @@ TEST_F(TextExportTest, AnUnwritablePlaceGivesTheFailureText)
             : ext == u"pdf"_qs                ? exporter.exportPdf(document, QStringLiteral("T"), QString(), target)
                                               : exporter.exportWord(document, QStringLiteral("T"), QString(), target);
         EXPECT_EQ(alert,
-            QStringLiteral("%1 non è una cartella: scegline un'altra e riprova.").arg(NoteExporter::shownPath(blocked)))
+            QStringLiteral("%1 non è una cartella: scegline un'altra e riprova.").arg(SaveTarget::shownPath(blocked)))
             << alert.toStdString();
     }
     EXPECT_EQ(exporter.exportMarkdown(document, QUrl::fromLocalFile(path(QStringLiteral("ok.md")))), QString());

@@ -72,26 +72,26 @@ Item {
         // meetings need none of them, and a page is built for every selection.
         Loader {
             Layout.fillWidth: true
-            active: detail.showsConflict
+            active: detail.banners.showsConflict
             visible: active
             sourceComponent: ConflictBanner {
                 objectName: "conflictBanner"
                 symbol: "arrow.triangle.branch"
                 title: qsTr("Questa nota è stata modificata su due dispositivi")
                 body: qsTr("Dove non sapevamo quale versione tenere, le abbiamo tenute entrambe: cercale nel testo, sono segnate. Cancella quella che non vuoi.")
-                onAcknowledged: detail.acknowledgeConflict()
+                onAcknowledged: detail.banners.acknowledgeConflict()
             }
         }
         Loader {
             Layout.fillWidth: true
-            active: detail.showsAttachmentConflict
+            active: detail.banners.showsAttachmentConflict
             visible: active
             sourceComponent: ConflictBanner {
                 objectName: "attachmentConflictBanner"
                 symbol: "paperclip.badge.ellipsis"
                 title: qsTr("Due allegati con lo stesso nome")
                 body: qsTr("Un file allegato qui e uno allegato sull'altro computer avevano lo stesso nome ma contenuto diverso. Li abbiamo tenuti entrambi: quello di questo computer è stato rinominato. Guardali negli allegati e cancella quello che non ti serve.")
-                onAcknowledged: detail.acknowledgeAttachmentConflict()
+                onAcknowledged: detail.banners.acknowledgeAttachmentConflict()
             }
         }
 
@@ -145,8 +145,8 @@ Item {
         NoticeLine {
             Layout.fillWidth: true
             objectName: "pageNotice"
-            text: detail.attachToast
-            failure: detail.attachToastFailure
+            text: detail.notice.text
+            failure: detail.notice.failure
         }
 
         Loader {

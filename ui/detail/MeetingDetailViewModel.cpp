@@ -12,6 +12,7 @@
 #include "Core/store/MeetingAudio.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/NoteSharing.h"
+#include "Core/sync/SyncConflicts.h"
 #include "ui/detail/DraftCache.h"
 #include "ui/theme/ClockText.h"
 #include "ui/theme/ThemeManager.h"
@@ -37,6 +38,8 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     , m_drafts(services.drafts ? services.drafts : &DraftCache::shared())
     , m_timers(services.timers ? services.timers : &TimerSource::system())
     , m_share(services.share ? services.share : std::make_shared<ShareServiceHttp>())
+    , m_context(new MeetingPageContext(m_recorder, this))
+    , m_notice(new PageNotice(*m_timers, this))
 {
     // Every change of the store may have touched the note files: merge them in first, then
     // follow the meeting record (title, date, project) once the list is published.
@@ -82,7 +85,8 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
         m_drafts->registerPage(this);
     connectQuestions();
     connectTranscriptTab();
-    connectConflicts();
+    m_banners
+        = new ConflictBanners(*m_context, m_services.conflicts ? m_services.conflicts : &SyncConflicts::shared(), this);
     connect(this, &MeetingDetailViewModel::derivedChanged, this, &MeetingDetailViewModel::refreshAttachments);
 }
 
@@ -159,11 +163,9 @@ void MeetingDetailViewModel::lookUpMeeting()
     if (!m_store)
         return;
     const QList<Meeting> &meetings = m_store->meetings();
-    const auto found = [&](const Meeting &meeting) {
-        if (meeting != m_meeting) {
-            m_meeting = meeting;
+    const auto found = [&](const Meeting &record) {
+        if (m_context->setMeeting(record))
             Q_EMIT meetingChanged();
-        }
     };
     if (m_meetingIndex >= 0 && m_meetingIndex < meetings.size() && meetings.at(m_meetingIndex).id == m_meetingID) {
         found(meetings.at(m_meetingIndex));
@@ -179,9 +181,9 @@ void MeetingDetailViewModel::lookUpMeeting()
     m_meetingIndex = -1;
     // Gone from the list (moved to the trash, say): the last record stays, so that the drafts
     // still know where they belonged, and the page shows nothing.
-    if (m_meeting && m_meetingID == m_meeting->id)
+    if (meeting() && m_meetingID == meeting()->id)
         return;
-    m_meeting.reset();
+    m_context->setMeeting(std::nullopt);
     Q_EMIT meetingChanged();
 }
 
@@ -189,48 +191,48 @@ void MeetingDetailViewModel::lookUpMeeting()
 
 QString MeetingDetailViewModel::title() const
 {
-    return m_meeting ? m_meeting->title : QString();
+    return meeting() ? meeting()->title : QString();
 }
 
 QString MeetingDetailViewModel::dateText() const
 {
-    return m_meeting ? MeetingStore::dateFormatter(m_meeting->date) : QString();
+    return meeting() ? MeetingStore::dateFormatter(meeting()->date) : QString();
 }
 
 QString MeetingDetailViewModel::durationText() const
 {
-    if (!m_meeting)
+    if (!meeting())
         return {};
-    const std::optional<double> seconds = MeetingStore::duration(*m_meeting);
+    const std::optional<double> seconds = MeetingStore::duration(*meeting());
     return seconds ? ClockText::clockString(*seconds) : QString();
 }
 
 QString MeetingDetailViewModel::projectName() const
 {
-    return m_meeting ? m_meeting->folderName.value_or(QString()) : QString();
+    return meeting() ? meeting()->folderName.value_or(QString()) : QString();
 }
 
 bool MeetingDetailViewModel::published() const
 {
-    return m_heldPublication || (m_meeting && m_meeting->publishedURL.has_value());
+    return m_heldPublication || (meeting() && meeting()->publishedURL.has_value());
 }
 
 QString MeetingDetailViewModel::publishedURL() const
 {
     if (m_heldPublication)
         return m_heldPublication->url;
-    return m_meeting ? m_meeting->publishedURL.value_or(QString()) : QString();
+    return meeting() ? meeting()->publishedURL.value_or(QString()) : QString();
 }
 
 bool MeetingDetailViewModel::hasRecording() const
 {
-    return m_meeting && MeetingStore::hasRecording(*m_meeting);
+    return meeting() && MeetingStore::hasRecording(*meeting());
 }
 
 void MeetingDetailViewModel::openDateEditor()
 {
-    if (m_meeting)
-        setEditDate(m_meeting->date);
+    if (meeting())
+        setEditDate(meeting()->date);
     setShowDatePicker(true);
 }
 
@@ -245,8 +247,8 @@ void MeetingDetailViewModel::setEditDay(const QDate &day)
 
 void MeetingDetailViewModel::saveDate()
 {
-    if (m_meeting && m_store)
-        (void)m_store->setDate(*m_meeting, m_editDate);
+    if (meeting() && m_store)
+        (void)m_store->setDate(*meeting(), m_editDate);
     setShowDatePicker(false);
 }
 
@@ -338,12 +340,12 @@ void MeetingDetailViewModel::setShowFormatted(bool on)
 
 QString MeetingDetailViewModel::path(const QString &file) const
 {
-    return m_meeting ? m_meeting->folder + u'/' + file : QString();
+    return meeting() ? meeting()->folder + u'/' + file : QString();
 }
 
 QString MeetingDetailViewModel::readOrEmpty(const QString &file) const
 {
-    return m_meeting ? FileIO::readText(path(file)).text : QString();
+    return meeting() ? FileIO::readText(path(file)).text : QString();
 }
 
 // ---- The appearance load
@@ -355,8 +357,8 @@ void MeetingDetailViewModel::appear()
     m_appeared = false;
     const QString ai = loadNote(Note::ai);
     const QString mine = loadNote(Note::personal);
-    if (m_meeting)
-        PersonalNotes::seedSyncedMarker(m_meeting->folder, ai, mine);
+    if (meeting())
+        PersonalNotes::seedSyncedMarker(meeting()->folder, ai, mine);
     setPersonalPreview(!TextKit::trimWhitespaceAndNewlines(mine).isEmpty());
     if (m_focusFile) {
         if (*m_focusFile == QLatin1String("notes.md")) {
@@ -367,11 +369,11 @@ void MeetingDetailViewModel::appear()
             setPersonalPreview(true);
         }
     }
-    if (m_meeting && m_store) {
-        m_templateID = m_store->templateID(*m_meeting);
-        m_detailLevel = m_store->detail(*m_meeting);
-        m_chat = ChatStore::load(m_meeting->folder);
-        m_shareIncludeTranscript = NoteSharing::includesTranscript(*m_meeting);
+    if (meeting() && m_store) {
+        m_templateID = m_store->templateID(*meeting());
+        m_detailLevel = m_store->detail(*meeting());
+        m_chat = ChatStore::load(meeting()->folder);
+        m_shareIncludeTranscript = NoteSharing::includesTranscript(*meeting());
     }
     Q_EMIT chatChanged();
     m_formattedTranscript = readOrEmpty(QStringLiteral("transcript-formatted.txt"));
@@ -410,12 +412,12 @@ void MeetingDetailViewModel::refreshDerived()
 {
     m_savedAINote = readOrEmpty(QStringLiteral("notes.md"));
     m_rawTranscript = m_cachedTranscript.isEmpty() ? readOrEmpty(QStringLiteral("transcript.txt")) : m_cachedTranscript;
-    m_hasAudio = m_meeting && MeetingAudio::hasAudio(m_meeting->folder);
-    m_recoverableAudio = m_meeting
+    m_hasAudio = meeting() && MeetingAudio::hasAudio(meeting()->folder);
+    m_recoverableAudio = meeting()
         && std::ranges::any_of(
             QStringList{QStringLiteral("mixed_16k.wav"), QStringLiteral("system.wav"), QStringLiteral("mic.wav")},
             [this](const QString &file) { return FileIO::exists(path(file)); });
-    m_hasTranscriptFile = m_meeting && FileIO::exists(path(QStringLiteral("transcript.txt")));
+    m_hasTranscriptFile = meeting() && FileIO::exists(path(QStringLiteral("transcript.txt")));
     Q_EMIT derivedChanged();
 }
 
@@ -482,7 +484,7 @@ void MeetingDetailViewModel::copySummary()
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(m_savedAINote);
-    flashToast(tr("Riepilogo copiato"));
+    m_notice->flash(tr("Riepilogo copiato"));
 }
 
 void MeetingDetailViewModel::copyTabText()
@@ -506,25 +508,8 @@ void MeetingDetailViewModel::reduceText()
 
 void MeetingDetailViewModel::openFolder()
 {
-    if (m_meeting)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_meeting->folder));
-}
-
-void MeetingDetailViewModel::flashToast(const QString &text, bool failure)
-{
-    m_attachToast = text;
-    m_attachToastFailure = failure;
-    Q_EMIT attachToastChanged();
-    // Earlier timers are not cancelled: whichever ends clears whatever toast shows then.
-    m_toastTimers.push_back(m_timers->after(toastDelay, this, [this] {
-        if (!m_toastTimers.empty())
-            m_toastTimers.pop_front();
-        if (!m_attachToast)
-            return;
-        m_attachToast.reset();
-        m_attachToastFailure = false;
-        Q_EMIT attachToastChanged();
-    }));
+    if (meeting())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(meeting()->folder));
 }
 
 // ---- Formatted transcript arriving
@@ -533,10 +518,10 @@ void MeetingDetailViewModel::onFormatterChanged()
 {
     const std::optional<QString> old = m_formatterMeeting;
     m_formatterMeeting = m_formatter->activeMeetingID();
-    if (!m_meeting || old != m_meeting->id || m_formatterMeeting)
+    if (!meeting() || old != meeting()->id || m_formatterMeeting)
         return;
     const QString text = readOrEmpty(QStringLiteral("transcript-formatted.txt"));
-    m_formatError = m_formatter->lastError(m_meeting->id);
+    m_formatError = m_formatter->lastError(meeting()->id);
     if (!text.isEmpty()) {
         m_formattedTranscript = text;
         if (!m_formatError)

@@ -11,6 +11,9 @@
 #include "Core/store/CalEvent.h"
 #include "Core/store/Meeting.h"
 #include "ui/detail/ChatListModel.h"
+#include "ui/detail/ConflictBanners.h"
+#include "ui/detail/MeetingPageContext.h"
+#include "ui/detail/PageNotice.h"
 
 #include <QDateTime>
 #include <QList>
@@ -94,8 +97,8 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(bool confirmRegenerate READ confirmRegenerate NOTIFY confirmRegenerateChanged)
     Q_PROPERTY(bool recorderBusy READ recorderBusy NOTIFY derivedChanged)
     Q_PROPERTY(bool liveSession READ liveSession NOTIFY derivedChanged)
-    Q_PROPERTY(QString attachToast READ attachToast NOTIFY attachToastChanged)
-    Q_PROPERTY(bool attachToastFailure READ attachToastFailure NOTIFY attachToastChanged)
+    // The page's notice line, shared by the concerns that report how an action went.
+    Q_PROPERTY(PageNotice *notice READ notice CONSTANT)
     // Sheets and the date editor.
     Q_PROPERTY(bool showHistory READ showHistory WRITE setShowHistory NOTIFY showHistoryChanged)
     Q_PROPERTY(QString historyFile READ historyFile NOTIFY showHistoryChanged)
@@ -150,7 +153,6 @@ public:
     static constexpr double momentLead = 40;
 
     static constexpr std::chrono::milliseconds saveDelay{700};
-    static constexpr std::chrono::milliseconds toastDelay{2000};
 
     // What the page uses; every one may be left out (the shared instances are taken).
     struct Services {
@@ -191,8 +193,9 @@ public:
     bool shown() const { return m_shown; }
     void setShown(bool shown);
 
-    bool found() const { return m_meeting.has_value(); }
-    const std::optional<Meeting> &meeting() const { return m_meeting; }
+    bool found() const { return meeting().has_value(); }
+    const std::optional<Meeting> &meeting() const { return m_context->meeting(); }
+    const MeetingPageContext &context() const { return *m_context; }
     QString title() const;
     QString dateText() const;
     QString durationText() const;
@@ -239,8 +242,7 @@ public:
     bool offersRegenerate() const;
     bool recorderBusy() const;
     bool liveSession() const;
-    QString attachToast() const { return m_attachToast.value_or(QString()); }
-    bool attachToastFailure() const { return m_attachToastFailure; }
+    PageNotice *notice() const { return m_notice; }
 
     bool showHistory() const { return m_showHistory; }
     void setShowHistory(bool on);
@@ -276,7 +278,6 @@ public:
     Q_INVOKABLE void enlargeText();
     Q_INVOKABLE void reduceText();
     Q_INVOKABLE void openFolder();
-    Q_INVOKABLE void flashToast(const QString &text, bool failure = false);
 
     // ---- Editors: the stand-in editors push text here only when the user edited it
 
@@ -408,7 +409,6 @@ Q_SIGNALS:
     void aiPreviewChanged();
     void tabChanged();
     void derivedChanged();
-    void attachToastChanged();
     void showHistoryChanged();
     void showDatePickerChanged();
     void editDateChanged();
@@ -477,7 +477,9 @@ private:
     std::shared_ptr<ShareServiceHttp> m_share;
 
     QString m_meetingID;
-    std::optional<Meeting> m_meeting;
+    // The meeting's record, shared read-only with the page's concerns.
+    MeetingPageContext *m_context = nullptr;
+    PageNotice *m_notice = nullptr;
     // Where the meeting was last found in the store's list: tried first, the list being long.
     qsizetype m_meetingIndex = -1;
     QString m_highlight;
@@ -520,8 +522,6 @@ private:
     std::optional<QString> m_debriefError;
     std::optional<QString> m_followupError;
     int m_attachRefresh = 0;
-    std::optional<QString> m_attachToast;
-    bool m_attachToastFailure = false;
     std::optional<Publication> m_heldPublication;
     QList<QAPair> m_chat;
     QString m_chatQuestion;
@@ -544,7 +544,6 @@ private:
     bool m_editorKnown[2] = {false, false};
     // The formatter's meeting before its last change.
     std::optional<QString> m_formatterMeeting;
-    std::list<std::unique_ptr<TimerSource::Pending>> m_toastTimers;
     bool m_appeared = false;
     class AudioJump *m_jump = nullptr;
 
@@ -859,7 +858,7 @@ public:
     int aboveCardRaw() const { return int(aboveCard()); }
     // The playable recording, else the folder's "mixed_16k.wav".
     QString playerAudioPath() const;
-    QString meetingFolder() const { return m_meeting ? m_meeting->folder : QString(); }
+    QString meetingFolder() const { return m_context->folder(); }
     bool recovering() const { return m_recovering; }
     bool transcribeEnabled() const { return !m_recovering && !recorderBusy(); }
     bool showsNoAudioText() const { return !m_recoverableAudio && !m_hasAudio; }
@@ -907,24 +906,14 @@ Q_SIGNALS:
     void noteRequestChanged();
 
 private:
-    // ---- The conflict banners (MeetingDetailViewModelBanners.cpp)
-    Q_PROPERTY(bool showsConflict READ showsConflict NOTIFY conflictsChanged)
-    Q_PROPERTY(bool showsAttachmentConflict READ showsAttachmentConflict NOTIFY conflictsChanged)
+    // ---- The conflict banners (ConflictBanners)
+    Q_PROPERTY(ConflictBanners *banners READ banners CONSTANT)
 
 public:
-    bool showsConflict() const;
-    bool showsAttachmentConflict() const;
-    // "Ho capito": this meeting leaves the set; the note's conflict blocks stay as they are.
-    Q_INVOKABLE void acknowledgeConflict();
-    Q_INVOKABLE void acknowledgeAttachmentConflict();
-
-Q_SIGNALS:
-    void conflictsChanged();
+    ConflictBanners *banners() const { return m_banners; }
 
 private:
-    void connectConflicts();
-
-    QPointer<SyncConflicts> m_conflicts;
+    ConflictBanners *m_banners = nullptr;
 
     // ---- Attachments (MeetingDetailViewModelAttachments.cpp)
     Q_PROPERTY(int attachRefresh READ attachRefresh NOTIFY attachmentsChanged)
@@ -972,8 +961,6 @@ private:
     QVariantList m_attachmentChips;
     bool m_attaching = false;
     std::shared_ptr<FolderRevealer> m_revealer;
-    // Attach notices' timers, oldest first (they all wait as long, so they end in this order).
-    std::list<std::unique_ptr<TimerSource::Pending>> m_attachToastTimers;
 
     // ---- The web-link popover (MeetingDetailViewModelSharePopover.cpp)
     Q_PROPERTY(bool showShare READ showShare WRITE setShowShare NOTIFY sharePopoverChanged)

@@ -37,9 +37,9 @@ bool MeetingDetailViewModel::staysOnThisMac(const QString &path) const
 void MeetingDetailViewModel::refreshAttachments()
 {
     QVariantList chips;
-    if (m_meeting) {
+    if (meeting()) {
         const bool on = syncOn();
-        for (const QString &path : MeetingStore::attachments(*m_meeting)) {
+        for (const QString &path : MeetingStore::attachments(*meeting())) {
             const QFileInfo info(path);
             chips.append(QVariantMap{{QStringLiteral("path"), path},
                 {QStringLiteral("name"), info.fileName()},
@@ -77,40 +77,29 @@ QString MeetingDetailViewModel::attachToastText(
 
 void MeetingDetailViewModel::showAttachToast(int ok, int fail, int tooBig, const std::optional<QString> &why)
 {
-    m_attachToast = attachToastText(ok, fail, tooBig, why, syncOn());
-    // The failure look follows the count, not words in the text.
-    m_attachToastFailure = fail > 0;
-    Q_EMIT attachToastChanged();
-    if (fail > 0)
-        return; // a failure stays until something replaces it
-    // Like a flash's, this timer clears whatever notice shows when it ends.
-    m_attachToastTimers.push_back(m_timers->after(attachToastDelay, this, [this] {
-        if (!m_attachToastTimers.empty())
-            m_attachToastTimers.pop_front();
-        if (!m_attachToast)
-            return;
-        m_attachToast.reset();
-        m_attachToastFailure = false;
-        Q_EMIT attachToastChanged();
-    }));
+    // The failure look follows the count, not words in the text; a failure stays until something
+    // replaces it.
+    m_notice->show(attachToastText(ok, fail, tooBig, why, syncOn()),
+        fail > 0,
+        fail > 0 ? std::nullopt : std::optional(attachToastDelay));
 }
 
 void MeetingDetailViewModel::requestAttachments()
 {
-    if (m_meeting && !m_attaching)
+    if (meeting() && !m_attaching)
         Q_EMIT attachmentsRequested();
 }
 
 void MeetingDetailViewModel::addAttachments(const QList<QUrl> &files)
 {
-    if (!m_meeting || files.isEmpty() || m_attaching)
+    if (!meeting() || files.isEmpty() || m_attaching)
         return;
     QStringList sources;
     for (const QUrl &url : files)
         sources.append(url.toLocalFile());
     m_attaching = true;
     Q_EMIT attachingChanged();
-    (void)attachInBackground(this, sources, m_meeting->folder);
+    (void)attachInBackground(this, sources, meeting()->folder);
 }
 
 QCoro::Task<> MeetingDetailViewModel::attachInBackground(
@@ -155,7 +144,7 @@ void MeetingDetailViewModel::attached(const QString &meetingFolder, const QList<
     refreshAttachments();
     Q_EMIT attachmentsChanged();
     // The page moved on to another meeting meanwhile: the notice would speak of the wrong one.
-    if (m_meeting && m_meeting->folder == meetingFolder)
+    if (meeting() && meeting()->folder == meetingFolder)
         showAttachToast(ok, fail, tooBig, why);
 }
 

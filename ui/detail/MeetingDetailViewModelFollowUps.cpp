@@ -62,7 +62,7 @@ void MeetingDetailViewModel::setFollowupState(
 
 void MeetingDetailViewModel::runFollowUp(int kind, const QString &notes, const QString &transcript)
 {
-    if (m_followupBusy || !m_meeting)
+    if (m_followupBusy || !meeting())
         return;
     const QList<FollowUpKind> kinds = FollowUpKinds::allCases();
     if (kind < 0 || kind >= kinds.size())
@@ -83,7 +83,7 @@ void MeetingDetailViewModel::runFollowUp(int kind, const QString &notes, const Q
         &settings,
         m_ai->stoppable(m_followupStop),
         &profile(),
-        *m_meeting,
+        *meeting(),
         chosen,
         notes,
         transcript,
@@ -179,7 +179,7 @@ bool MeetingDetailViewModel::cancelDebrief()
 
 void MeetingDetailViewModel::runDebrief()
 {
-    if (m_debriefBusy || !m_meeting)
+    if (m_debriefBusy || !meeting())
         return;
     m_showDebrief = true;
     setDebriefState(false, std::nullopt, std::nullopt);
@@ -191,7 +191,7 @@ void MeetingDetailViewModel::runDebrief()
         setDebriefState(false, std::nullopt, missing.message(), int(missing.remedy()));
         return;
     }
-    const QList<TranscriptSegment> segments = TranscriptSegmentsStore::load(m_meeting->folder);
+    const QList<TranscriptSegment> segments = TranscriptSegmentsStore::load(meeting()->folder);
     const std::optional<QString> timed = TranscriptSegmentsStore::timestampedTranscript(segments);
     if (!timed || timed->isEmpty()) {
         setDebriefState(false, std::nullopt, tr("Serve una trascrizione per mettersi in discussione."));
@@ -206,7 +206,7 @@ void MeetingDetailViewModel::runDebrief()
         &settings,
         m_ai->stoppable(m_debriefStop),
         &profile(),
-        *m_meeting,
+        *meeting(),
         *timed,
         hasSpeakers,
         provider,
@@ -271,13 +271,14 @@ void MeetingDetailViewModel::setShowNewAction(bool on)
 
 bool MeetingDetailViewModel::openNewAction()
 {
-    if (!m_meeting)
+    if (!meeting())
         return false;
     // The sheet writes "mynotes.md" and the page then reads it back over its draft: what is not
     // on disk yet would be lost, so the sheet opens only once it is.
     flushSaves();
     if (m_personalDirty) {
-        flashToast(tr("Le tue note non sono state salvate: riprova quando lo sono, così l'azione non le sostituisce."),
+        m_notice->flash(
+            tr("Le tue note non sono state salvate: riprova quando lo sono, così l'azione non le sostituisce."),
             true);
         return false;
     }

@@ -127,7 +127,7 @@ void MeetingDetailViewModel::setChatError(const std::optional<QString> &error, i
 void MeetingDetailViewModel::askQuestion()
 {
     const QString question = TextKit::trimWhitespaceAndNewlines(m_chatQuestion);
-    if (question.isEmpty() || m_asking || !m_meeting)
+    if (question.isEmpty() || m_asking || !meeting())
         return;
     AIManager &settings = aiManager();
     const AIProvider provider = settings.provider();
@@ -156,7 +156,7 @@ void MeetingDetailViewModel::askQuestion()
         &settings,
         m_ai->stoppable(m_askStop),
         &profile(),
-        *m_meeting,
+        *meeting(),
         question,
         history,
         provider,
@@ -238,8 +238,8 @@ void MeetingDetailViewModel::answered(
     }
     m_pendingPair = QUuid();
     setAsking(false);
-    if (m_meeting)
-        ChatStore::save(m_chat, m_meeting->folder);
+    if (meeting())
+        ChatStore::save(m_chat, meeting()->folder);
 }
 
 bool MeetingDetailViewModel::cancelAsk()
@@ -263,19 +263,19 @@ void MeetingDetailViewModel::clearChat()
     m_chat.clear();
     Q_EMIT chatChanged();
     setChatError(std::nullopt);
-    if (m_meeting)
-        ChatStore::save(m_chat, m_meeting->folder);
+    if (meeting())
+        ChatStore::save(m_chat, meeting()->folder);
 }
 
 bool MeetingDetailViewModel::appendToPersonalNotes(const QString &text)
 {
     // Over a file that cannot be read nothing is written (nor appended to the draft).
-    if (!m_meeting || m_unreadable[int(Note::personal)])
+    if (!meeting() || m_unreadable[int(Note::personal)])
         return false;
     const QString trimmed = TextKit::trimWhitespaceAndNewlines(m_personalNotes);
     const QString joined = trimmed.isEmpty() ? text : trimmed + u"\n\n---\n\n" + text;
     setDraft(Note::personal, joined, true);
-    if (!PersonalNotes::save(joined, m_meeting->folder, m_meeting->id))
+    if (!PersonalNotes::save(joined, meeting()->folder, meeting()->id))
         return false; // dirty: the next flush or autosave writes it again
     Q_EMIT noteWritten(QStringLiteral("mynotes.md"));
     setBaseline(Note::personal, joined);
@@ -296,10 +296,10 @@ bool MeetingDetailViewModel::saveAnswer(int row)
         return false;
     // The toast tells only of a write that happened; the save itself has warned of a failure.
     if (!appendToPersonalNotes(u"### " + pair.question + u"\n\n" + pair.answer)) {
-        flashToast(tr("Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta."), true);
+        m_notice->flash(tr("Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta."), true);
         return false;
     }
-    flashToast(tr("Salvato nelle tue note"));
+    m_notice->flash(tr("Salvato nelle tue note"));
     return true;
 }
 
@@ -323,10 +323,10 @@ void MeetingDetailViewModel::setShowBrief(bool on)
 
 std::optional<QString> MeetingDetailViewModel::firstAttendee() const
 {
-    if (!m_meeting || !m_meeting->eventId)
+    if (!meeting() || !meeting()->eventId)
         return std::nullopt;
     for (const CalEvent &event : calendarEvents()) {
-        if (event.id == *m_meeting->eventId)
+        if (event.id == *meeting()->eventId)
             return event.attendees.isEmpty() ? std::nullopt : std::optional(event.attendees.first());
     }
     return std::nullopt;
@@ -348,16 +348,16 @@ bool MeetingDetailViewModel::isWebLink(const QUrl &url)
 
 std::optional<QUrl> MeetingDetailViewModel::meetingCallURL() const
 {
-    if (!m_meeting)
+    if (!meeting())
         return std::nullopt;
-    if (m_meeting->meetingURL) {
-        const QUrl own(*m_meeting->meetingURL, QUrl::StrictMode);
+    if (meeting()->meetingURL) {
+        const QUrl own(*meeting()->meetingURL, QUrl::StrictMode);
         if (isWebLink(own))
             return own;
     }
-    if (!m_meeting->eventId || m_meeting->eventId->isEmpty())
+    if (!meeting()->eventId || meeting()->eventId->isEmpty())
         return std::nullopt;
-    const QStringView key = matchKey(*m_meeting->eventId);
+    const QStringView key = matchKey(*meeting()->eventId);
     const QList<CalEvent> events = calendarEvents();
     for (const CalEvent &event : events) {
         if (event.id.isEmpty() || matchKey(event.id) != key)
@@ -382,12 +382,12 @@ bool MeetingDetailViewModel::autoRecordEnabled() const
 
 bool MeetingDetailViewModel::showsPrepareCard() const
 {
-    return m_meeting && !hasRecording() && personalBlank();
+    return meeting() && !hasRecording() && personalBlank();
 }
 
 bool MeetingDetailViewModel::showsPrepareButtons() const
 {
-    return m_meeting && !hasRecording() && !personalBlank();
+    return meeting() && !hasRecording() && !personalBlank();
 }
 
 void MeetingDetailViewModel::writeIntent()
@@ -410,7 +410,7 @@ void MeetingDetailViewModel::prepare()
     // The brief writes "mynotes.md" and the page then takes the file in: notes not yet on
     // disk (the intent just typed among them) would be lost, so the sheet waits for them.
     if (m_personalDirty) {
-        flashToast(tr("Le tue note non sono state salvate: il brief si apre quando lo sono."), true);
+        m_notice->flash(tr("Le tue note non sono state salvate: il brief si apre quando lo sono."), true);
         Q_EMIT showBriefChanged();
         return;
     }

@@ -70,15 +70,15 @@ MeetingDetailViewModel::~MeetingDetailViewModel()
 {
     if (m_drafts)
         m_drafts->unregisterPage(this);
-    if (!m_appeared || !m_meeting)
+    if (!m_appeared || !meeting())
         return;
     flushSaves();
     // What could not be written outlives the page; the next page of the meeting takes it back.
     if (m_drafts) {
         if (m_personalDirty)
-            m_drafts->keep(m_meeting->id, s_personalFile, {m_personalNotes, m_persBaseline});
+            m_drafts->keep(meeting()->id, s_personalFile, {m_personalNotes, m_persBaseline});
         if (m_aiDirty)
-            m_drafts->keep(m_meeting->id, s_aiFile, {m_aiNotesDraft, m_aiBaseline});
+            m_drafts->keep(meeting()->id, s_aiFile, {m_aiNotesDraft, m_aiBaseline});
     }
 }
 
@@ -135,7 +135,7 @@ void MeetingDetailViewModel::trackDirty(Note note)
 
 QString MeetingDetailViewModel::loadNote(Note note)
 {
-    const FileIO::TextRead read = m_meeting ? FileIO::readText(path(fileOf(note))) : FileIO::TextRead{};
+    const FileIO::TextRead read = meeting() ? FileIO::readText(path(fileOf(note))) : FileIO::TextRead{};
     // A missing file is an empty note; one that is there but does not read is not.
     setUnreadable(note, read.status == FileIO::ReadStatus::unreadable);
     setBaseline(note, read.text);
@@ -195,14 +195,14 @@ void MeetingDetailViewModel::scheduleSave()
 
 void MeetingDetailViewModel::watchMeetingFiles()
 {
-    if (!m_meeting)
+    if (!meeting())
         return;
     if (!m_filesWatcher)
         m_filesWatcher = new MeetingFilesWatcher(
             *m_timers,
             [this] { reconcileFromDisk(); },
             this);
-    m_filesWatcher->watch(m_meeting->folder, {s_aiFile, s_personalFile, QStringLiteral("transcript.txt")});
+    m_filesWatcher->watch(meeting()->folder, {s_aiFile, s_personalFile, QStringLiteral("transcript.txt")});
 }
 
 bool MeetingDetailViewModel::catchUpWithDisk(Note note)
@@ -227,7 +227,7 @@ bool MeetingDetailViewModel::catchUpWithDisk(Note note)
 bool MeetingDetailViewModel::flushSaves()
 {
     m_saveTask.reset();
-    if (!m_meeting)
+    if (!meeting())
         return !m_personalDirty && !m_aiDirty;
     // A change made beside the page whose report has not come yet is not written over.
     for (Note note : {Note::personal, Note::ai}) {
@@ -237,7 +237,7 @@ bool MeetingDetailViewModel::flushSaves()
     }
     if (m_personalDirty && !m_unreadable[int(Note::personal)] && !m_merging[int(Note::personal)]) {
         const QString text = m_personalNotes;
-        if (PersonalNotes::save(text, m_meeting->folder, m_meeting->id)) {
+        if (PersonalNotes::save(text, meeting()->folder, meeting()->id)) {
             LibraryWatcher::ownWrite(path(s_personalFile));
             Q_EMIT noteWritten(s_personalFile);
             setBaseline(Note::personal, text);
@@ -245,7 +245,7 @@ bool MeetingDetailViewModel::flushSaves()
     }
     if (m_aiDirty && m_store && !m_unreadable[int(Note::ai)] && !m_merging[int(Note::ai)]) {
         const QString text = m_aiNotesDraft;
-        (void)m_store->saveNotes(text, *m_meeting, false);
+        (void)m_store->saveNotes(text, *meeting(), false);
         // The disk decides, not the reported result.
         const FileIO::TextRead back = FileIO::readText(path(s_aiFile));
         if (back.ok() && back.text == text) {
@@ -259,7 +259,7 @@ bool MeetingDetailViewModel::flushSaves()
 
 void MeetingDetailViewModel::reconcileFromDisk()
 {
-    if (!m_appeared || !m_meeting)
+    if (!m_appeared || !meeting())
         return;
     for (Note note : {Note::ai, Note::personal}) {
         const FileIO::TextRead read = FileIO::readText(path(fileOf(note)));
@@ -300,7 +300,7 @@ void MeetingDetailViewModel::reconcileFromDisk()
         Q_EMIT transcriptChanged();
     }
     if (!m_asking) {
-        QList<QAPair> loaded = ChatStore::load(m_meeting->folder);
+        QList<QAPair> loaded = ChatStore::load(meeting()->folder);
         if (ChatStore::fingerprint(loaded) != ChatStore::fingerprint(m_chat)) {
             m_chat = std::move(loaded);
             Q_EMIT chatChanged();
@@ -349,7 +349,7 @@ QCoro::Task<> MeetingDetailViewModel::mergeInBackground(
 
 void MeetingDetailViewModel::refreshNoteText(const QString &file)
 {
-    if (!m_meeting)
+    if (!meeting())
         return;
     const Note note = file == s_aiFile ? Note::ai : Note::personal;
     if (m_merging[int(note)]) {
@@ -367,14 +367,14 @@ void MeetingDetailViewModel::refreshNoteText(const QString &file)
 
 void MeetingDetailViewModel::restoreCachedDrafts()
 {
-    if (!m_meeting || !m_drafts)
+    if (!meeting() || !m_drafts)
         return;
     for (Note note : {Note::personal, Note::ai}) {
         // Over a file that cannot be read the draft could never be saved: it stays kept (and
         // becomes an emergency copy at quit).
         if (m_unreadable[int(note)])
             continue;
-        const std::optional<DraftCache::Entry> kept = m_drafts->take(m_meeting->id, fileOf(note));
+        const std::optional<DraftCache::Entry> kept = m_drafts->take(meeting()->id, fileOf(note));
         if (!kept)
             continue;
         const QString disk = note == Note::personal ? m_persBaseline : m_aiBaseline;
@@ -387,7 +387,7 @@ void MeetingDetailViewModel::restoreCachedDrafts()
 
 void MeetingDetailViewModel::restoreVersion(const QString &text)
 {
-    if (!m_meeting || !m_store)
+    if (!meeting() || !m_store)
         return;
     const Note note = historyFile() == s_personalFile ? Note::personal : Note::ai;
     // The store would refuse to write over a file it cannot read; the draft stays as it is.
@@ -399,14 +399,14 @@ void MeetingDetailViewModel::restoreVersion(const QString &text)
     if (note == Note::personal ? m_personalDirty : m_aiDirty)
         return;
     if (note == Note::ai) {
-        (void)m_store->saveNotes(text, *m_meeting, true);
+        (void)m_store->saveNotes(text, *meeting(), true);
         setDraft(Note::ai, text, true);
         const FileIO::TextRead back = FileIO::readText(path(s_aiFile));
         if (back.ok() && back.text == text)
             setBaseline(Note::ai, text);
     } else {
-        NoteHistory::snapshotBeforeWriting(path(s_personalFile), m_meeting->id, NoteHistory::Reason::edit, true);
-        const bool ok = PersonalNotes::save(text, m_meeting->folder, m_meeting->id);
+        NoteHistory::snapshotBeforeWriting(path(s_personalFile), meeting()->id, NoteHistory::Reason::edit, true);
+        const bool ok = PersonalNotes::save(text, meeting()->folder, meeting()->id);
         setDraft(Note::personal, text, true);
         if (ok)
             setBaseline(Note::personal, text);
@@ -418,7 +418,7 @@ void MeetingDetailViewModel::restoreVersion(const QString &text)
 
 bool MeetingDetailViewModel::flushBeforeLineEdit(const QString &file)
 {
-    if (!m_meeting || !m_store)
+    if (!meeting() || !m_store)
         return false;
     flushSaves();
     // The store edits the file on disk and the page then reads it back: unsaved edits of that
@@ -430,7 +430,7 @@ bool MeetingDetailViewModel::toggleTodo(const QString &file, int line)
 {
     if (!flushBeforeLineEdit(file))
         return false;
-    const bool written = m_store->toggleTodoLine(*m_meeting, file, line).has_value(); // the store has said why not
+    const bool written = m_store->toggleTodoLine(*meeting(), file, line).has_value(); // the store has said why not
     refreshNoteText(file);
     return written;
 }
@@ -440,7 +440,7 @@ bool MeetingDetailViewModel::setDueOnLine(const QString &file, int line, const Q
     if (!flushBeforeLineEdit(file))
         return false;
     const bool written
-        = m_store->setDueOnLine(*m_meeting, file, line, date, hasTime).has_value(); // the store has said why not
+        = m_store->setDueOnLine(*meeting(), file, line, date, hasTime).has_value(); // the store has said why not
     refreshNoteText(file);
     return written;
 }
@@ -450,7 +450,7 @@ bool MeetingDetailViewModel::clearDueOnLine(const QString &file, int line)
     if (!flushBeforeLineEdit(file))
         return false;
     const bool written
-        = m_store->setDueOnLine(*m_meeting, file, line, std::nullopt, false).has_value(); // the store has said why not
+        = m_store->setDueOnLine(*meeting(), file, line, std::nullopt, false).has_value(); // the store has said why not
     refreshNoteText(file);
     return written;
 }
@@ -460,7 +460,7 @@ bool MeetingDetailViewModel::setOwnerOnLine(const QString &file, int line, const
     if (!flushBeforeLineEdit(file))
         return false;
     const bool written
-        = m_store->setOwnerOnLine(*m_meeting, file, line, owner.isEmpty() ? std::nullopt : std::optional(owner))
+        = m_store->setOwnerOnLine(*meeting(), file, line, owner.isEmpty() ? std::nullopt : std::optional(owner))
               .has_value(); // the store has said why not
     refreshNoteText(file);
     return written;
@@ -470,31 +470,31 @@ bool MeetingDetailViewModel::deleteTodo(const QString &file, int line)
 {
     if (!flushBeforeLineEdit(file))
         return false;
-    const bool written = m_store->deleteTodoLine(*m_meeting, file, line).has_value(); // the store has said why not
+    const bool written = m_store->deleteTodoLine(*meeting(), file, line).has_value(); // the store has said why not
     refreshNoteText(file);
     return written;
 }
 
 bool MeetingDetailViewModel::recordIntoMeeting()
 {
-    if (!m_meeting || !m_recorder)
+    if (!meeting() || !m_recorder)
         return false;
     // The note is written from the personal notes on disk: they must be there first.
     flushSaves();
     if (m_personalDirty)
         return false;
-    m_recorder->startRecording(*m_meeting);
+    m_recorder->startRecording(*meeting());
     return true;
 }
 
 bool MeetingDetailViewModel::interruptedRecording() const
 {
-    if (!m_meeting || m_hasAudio || !m_rawTranscript.isEmpty())
+    if (!meeting() || m_hasAudio || !m_rawTranscript.isEmpty())
         return false;
-    if (m_recorder && m_recorder->isLiveSession() && m_recorder->activeMeetingID() == m_meeting->id)
+    if (m_recorder && m_recorder->isLiveSession() && m_recorder->activeMeetingID() == meeting()->id)
         return false;
     // A transcription that failed is its own panel, not a recording a crash broke off.
-    if (TranscriptionFailure::existsIn(m_meeting->folder))
+    if (TranscriptionFailure::existsIn(meeting()->folder))
         return false;
     return FileIO::exists(path(QStringLiteral("system.wav"))) || FileIO::exists(path(QStringLiteral("mic.wav")));
 }
@@ -505,13 +505,13 @@ bool MeetingDetailViewModel::recoverRecording()
         return false;
     // The personal notes typed during the call feed the note the recovery writes.
     flushSaves();
-    (void)m_recorder->recover(m_meeting->folder);
+    (void)m_recorder->recover(meeting()->folder);
     return true;
 }
 
 bool MeetingDetailViewModel::regenerate(const QString &transcript)
 {
-    if (!m_meeting || !m_recorder || !m_store)
+    if (!meeting() || !m_recorder || !m_store)
         return false;
     // Both drafts on disk first: the personal notes feed the new note, and the AI draft
     // becomes the version the regeneration keeps in the history.
@@ -521,16 +521,16 @@ bool MeetingDetailViewModel::regenerate(const QString &transcript)
         m_recorder,
         m_store,
         transcript,
-        m_meeting->folder,
+        meeting()->folder,
         m_personalNotes,
-        m_store->templateID(*m_meeting),
+        m_store->templateID(*meeting()),
         m_detailLevel);
     return true;
 }
 
 bool MeetingDetailViewModel::aiNoteEditedSinceGenerated() const
 {
-    if (!m_meeting)
+    if (!meeting())
         return false;
     if (m_aiDirty)
         return true;
@@ -538,18 +538,18 @@ bool MeetingDetailViewModel::aiNoteEditedSinceGenerated() const
     if (!read.ok() || TextKit::isBlank(read.text))
         return false;
     // The writer keeps the hash of what it wrote; any change since (a tick, a date) is an edit.
-    const QJsonValue written = MetaFile::read(m_meeting->folder).value(NoteWriter::aiNoteHashKey);
+    const QJsonValue written = MetaFile::read(meeting()->folder).value(NoteWriter::aiNoteHashKey);
     if (written.isString())
         return MeetingStore::contentHash(read.text) != written.toString();
     // A note written before the hash was kept: the AI keeps the text it replaces as a version
     // of its own, so a later version is one an edit (or another computer) kept before writing.
-    const QList<NoteHistory::Version> versions = NoteHistory::versions(m_meeting->id, s_aiFile);
+    const QList<NoteHistory::Version> versions = NoteHistory::versions(meeting()->id, s_aiFile);
     return !versions.isEmpty() && versions.first().reason != NoteHistory::Reason::ai;
 }
 
 bool MeetingDetailViewModel::requestRegenerate(const QString &transcript)
 {
-    if (!m_meeting || !m_recorder || !m_store)
+    if (!meeting() || !m_recorder || !m_store)
         return false;
     if (!aiNoteEditedSinceGenerated())
         return regenerate(transcript);
@@ -583,36 +583,36 @@ void MeetingDetailViewModel::cancelRegeneration()
 
 QString MeetingDetailViewModel::noteFailureText() const
 {
-    if (!m_meeting || !m_recorder)
+    if (!meeting() || !m_recorder)
         return {};
-    const std::optional<RecorderModel::NoteFailure> failure = m_recorder->noteFailure(m_meeting->id);
+    const std::optional<RecorderModel::NoteFailure> failure = m_recorder->noteFailure(meeting()->id);
     return failure ? failure->message : QString();
 }
 
 int MeetingDetailViewModel::noteFailureRemedy() const
 {
-    if (!m_meeting || !m_recorder)
+    if (!meeting() || !m_recorder)
         return 0;
-    const std::optional<RecorderModel::NoteFailure> failure = m_recorder->noteFailure(m_meeting->id);
+    const std::optional<RecorderModel::NoteFailure> failure = m_recorder->noteFailure(meeting()->id);
     return failure ? int(failure->remedy) : 0;
 }
 
 bool MeetingDetailViewModel::retryNote()
 {
-    if (!m_meeting || !m_recorder || generatingNotes())
+    if (!meeting() || !m_recorder || generatingNotes())
         return false;
     return regenerateShown();
 }
 
 bool MeetingDetailViewModel::cancelNote()
 {
-    return m_meeting && m_recorder && m_recorder->cancelNotes(m_meeting->id);
+    return meeting() && m_recorder && m_recorder->cancelNotes(meeting()->id);
 }
 
 void MeetingDetailViewModel::dismissNoteFailure()
 {
-    if (m_meeting && m_recorder)
-        m_recorder->dismissNoteFailure(m_meeting->id);
+    if (meeting() && m_recorder)
+        m_recorder->dismissNoteFailure(meeting()->id);
 }
 
 // ---- The application going inactive or quitting
@@ -625,14 +625,14 @@ void MeetingDetailViewModel::onApplicationState()
 
 void MeetingDetailViewModel::applicationQuitting()
 {
-    if (!m_appeared || !m_meeting || flushSaves())
+    if (!m_appeared || !meeting() || flushSaves())
         return;
     // The last chance: what cannot reach its file goes where the user is told to find it.
     if (m_drafts) {
         if (m_personalDirty)
-            (void)m_drafts->writeEmergencyCopy(m_meeting->id, s_personalFile, m_personalNotes);
+            (void)m_drafts->writeEmergencyCopy(meeting()->id, s_personalFile, m_personalNotes);
         if (m_aiDirty)
-            (void)m_drafts->writeEmergencyCopy(m_meeting->id, s_aiFile, m_aiNotesDraft);
+            (void)m_drafts->writeEmergencyCopy(meeting()->id, s_aiFile, m_aiNotesDraft);
     }
     // Copied: nothing more to keep when the page goes.
     setBaseline(Note::personal, m_personalNotes);

@@ -8,8 +8,8 @@
 
 void MeetingDetailViewModel::setShowShare(bool on)
 {
-    if (on && m_meeting)
-        m_shareIncludeTranscript = NoteSharing::includesTranscript(*m_meeting);
+    if (on && meeting())
+        m_shareIncludeTranscript = NoteSharing::includesTranscript(*meeting());
     if (on == m_showShare && !on)
         return;
     m_showShare = on;
@@ -22,8 +22,8 @@ void MeetingDetailViewModel::setShareIncludeTranscript(bool on)
         return;
     m_shareIncludeTranscript = on;
     // Only the choice is kept: the page online changes at the next update.
-    if (m_meeting)
-        (void)Defaults::shared().set(SettingsKeys::shareTranscript.name(m_meeting->id), on);
+    if (meeting())
+        (void)Defaults::shared().set(SettingsKeys::shareTranscript.name(meeting()->id), on);
     Q_EMIT sharePopoverChanged();
 }
 
@@ -37,12 +37,12 @@ void MeetingDetailViewModel::setConfirmDisableShare(bool on)
 
 bool MeetingDetailViewModel::offersShareTranscript() const
 {
-    return m_meeting && NoteSharing::transcriptForShare(*m_meeting, m_store).has_value();
+    return meeting() && NoteSharing::transcriptForShare(*meeting(), m_store).has_value();
 }
 
 bool MeetingDetailViewModel::shareTranscriptUnknown() const
 {
-    return m_meeting && m_meeting->publishedId && !NoteSharing::publishedTranscript(*m_meeting).has_value();
+    return meeting() && meeting()->publishedId && !NoteSharing::publishedTranscript(*meeting()).has_value();
 }
 
 void MeetingDetailViewModel::confirmUnpublish()

@@ -66,11 +66,11 @@ bool forgetPublication(const QString &folder)
 
 bool MeetingDetailViewModel::publish(const QString &markdown)
 {
-    if (m_working || !m_meeting)
+    if (m_working || !meeting())
         return false;
     setWorking(true);
     setShareError(std::nullopt);
-    const Meeting &meeting = *m_meeting;
+    const Meeting &meeting = *this->meeting();
     const std::optional<QString> transcript
         = NoteSharing::includesTranscript(meeting) ? NoteSharing::transcriptForShare(meeting, m_store) : std::nullopt;
     // A publication the page holds is newer than "meta.json": the same page is updated.
@@ -114,7 +114,7 @@ QCoro::Task<> MeetingDetailViewModel::publishInBackground(QPointer<MeetingDetail
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(result->url);
-    page->flashToast(tr("Pubblicata: link copiato negli appunti"));
+    page->notice()->flash(tr("Pubblicata: link copiato negli appunti"));
     page->setWorking(false);
 }
 
@@ -125,14 +125,14 @@ bool MeetingDetailViewModel::unpublish()
     setWorking(true);
     setShareError(std::nullopt);
     const std::optional<QString> id = m_heldPublication ? std::optional(m_heldPublication->id)
-                                                        : (m_meeting ? m_meeting->publishedId : std::nullopt);
-    if (!id || !m_meeting) {
+                                                        : (meeting() ? meeting()->publishedId : std::nullopt);
+    if (!id || !meeting()) {
         setWorking(false);
         return true;
     }
     const std::optional<QString> key
-        = m_heldPublication ? std::optional(m_heldPublication->key) : m_meeting->publishedKey;
-    (void)unpublishInBackground(this, m_store, m_share, *m_meeting, *id, key);
+        = m_heldPublication ? std::optional(m_heldPublication->key) : meeting()->publishedKey;
+    (void)unpublishInBackground(this, m_store, m_share, *meeting(), *id, key);
     return true;
 }
 
@@ -172,13 +172,13 @@ void MeetingDetailViewModel::copyPublishedLink()
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(url);
-    flashToast(tr("Link copiato negli appunti"));
+    m_notice->flash(tr("Link copiato negli appunti"));
 }
 
 void MeetingDetailViewModel::shareFailed(const QString &error)
 {
     setShareError(error);
-    flashToast(error, true);
+    m_notice->flash(error, true);
     setWorking(false);
 }
 

@@ -67,23 +67,23 @@ int MeetingDetailViewModel::aiFocusLine() const
 bool MeetingDetailViewModel::generatingNotes() const
 {
     // Only this meeting's note: another one being written leaves this page as it is.
-    return m_meeting && m_recorder && m_recorder->isGeneratingNotesFor(m_meeting->id);
+    return meeting() && m_recorder && m_recorder->isGeneratingNotesFor(meeting()->id);
 }
 
 bool MeetingDetailViewModel::isThisNoteTranscribing() const
 {
-    if (!m_meeting || !m_recorder || !m_recorder->isTranscribing())
+    if (!meeting() || !m_recorder || !m_recorder->isTranscribing())
         return false;
     const QString active = m_recorder->activeMeetingID();
     if (!active.isEmpty())
-        return active == m_meeting->id;
+        return active == meeting()->id;
     const QString output = m_recorder->lastOutput();
-    return !output.isEmpty() && QFileInfo(output).dir().dirName() == m_meeting->id;
+    return !output.isEmpty() && QFileInfo(output).dir().dirName() == meeting()->id;
 }
 
 bool MeetingDetailViewModel::isInsufficientNote(const QString &savedNotes, const QString &transcript) const
 {
-    if (!m_meeting)
+    if (!meeting())
         return false;
     // A prepared meeting holds no recording yet: nothing is too short about it.
     if (!m_hasAudio && readOrEmpty(QStringLiteral("transcript.txt")).isEmpty() && readOrEmpty(s_aiFile).isEmpty())
@@ -97,13 +97,13 @@ bool MeetingDetailViewModel::isInsufficientNote(const QString &savedNotes, const
 
 bool MeetingDetailViewModel::isTranscriptionFailed() const
 {
-    if (!m_meeting)
+    if (!meeting())
         return false;
     if (m_recorder) {
-        if (const auto failure = m_recorder->transcribeFailure(); failure && failure->meetingID == m_meeting->id)
+        if (const auto failure = m_recorder->transcribeFailure(); failure && failure->meetingID == meeting()->id)
             return true;
         // A recording under way into this meeting has no transcript yet.
-        if (m_recorder->isLiveSession() && m_recorder->activeMeetingID() == m_meeting->id)
+        if (m_recorder->isLiveSession() && m_recorder->activeMeetingID() == meeting()->id)
             return false;
     }
     return m_recoverableAudio && !m_hasTranscriptFile;
@@ -111,14 +111,14 @@ bool MeetingDetailViewModel::isTranscriptionFailed() const
 
 QString MeetingDetailViewModel::transcriptionFailureText() const
 {
-    if (!m_meeting)
+    if (!meeting())
         return {};
     if (m_recorder) {
-        if (const auto failure = m_recorder->transcribeFailure(); failure && failure->meetingID == m_meeting->id)
+        if (const auto failure = m_recorder->transcribeFailure(); failure && failure->meetingID == meeting()->id)
             return failure->message;
     }
     // The reason of an earlier run, kept in the folder across restarts.
-    if (const std::optional<TranscriptionFailure> kept = TranscriptionFailure::read(m_meeting->folder))
+    if (const std::optional<TranscriptionFailure> kept = TranscriptionFailure::read(meeting()->folder))
         return kept->message();
     QString text = tr("L'audio della registrazione è salvato, ma non è stato trascritto.");
     const WhisperTranscriber fallback;
@@ -149,22 +149,22 @@ MeetingDetailViewModel::AIContent MeetingDetailViewModel::aiContent() const
 
 bool MeetingDetailViewModel::myNotesNeedSync(const QString &transcript) const
 {
-    return m_meeting && m_recorder && m_recorder->apiKeyConfigured() && !transcript.isEmpty() && !blank(m_aiNotesDraft)
-        && PersonalNotes::changedSinceAINote(m_personalNotes, m_meeting->folder);
+    return meeting() && m_recorder && m_recorder->apiKeyConfigured() && !transcript.isEmpty() && !blank(m_aiNotesDraft)
+        && PersonalNotes::changedSinceAINote(m_personalNotes, meeting()->folder);
 }
 
 MeetingDetailViewModel::AIBanner MeetingDetailViewModel::aiBanner() const
 {
-    if (!m_meeting)
+    if (!meeting())
         return AIBanner::none;
     const QString transcript = shownTranscript();
     if (generatingNotes())
         return AIBanner::generating;
     if (myNotesNeedSync(transcript))
         return AIBanner::notesChanged;
-    if (!transcript.isEmpty() && MeetingStore::summaryTruncated(*m_meeting))
+    if (!transcript.isEmpty() && MeetingStore::summaryTruncated(*meeting()))
         return AIBanner::truncated;
-    if (MeetingStore::publishedIsStale(*m_meeting, m_savedAINote))
+    if (MeetingStore::publishedIsStale(*meeting(), m_savedAINote))
         return AIBanner::staleShare;
     return AIBanner::none;
 }
@@ -223,9 +223,9 @@ int MeetingDetailViewModel::detailIndex() const
 QVariantList MeetingDetailViewModel::moments() const
 {
     QVariantList list;
-    if (!m_meeting || !m_hasAudio)
+    if (!meeting() || !m_hasAudio)
         return list;
-    for (const Moment &moment : MomentsStore::load(m_meeting->folder))
+    for (const Moment &moment : MomentsStore::load(meeting()->folder))
         list.append(QVariantMap{{QStringLiteral("at"), moment.at},
             {QStringLiteral("label"), AudioPlayerController::timeLabel(moment.at)}});
     return list;
@@ -234,10 +234,10 @@ QVariantList MeetingDetailViewModel::moments() const
 void MeetingDetailViewModel::chooseTemplate(int index)
 {
     const auto &all = NoteTemplate::all();
-    if (!m_meeting || index < 0 || index >= all.size() || all.at(index).id == m_templateID)
+    if (!meeting() || index < 0 || index >= all.size() || all.at(index).id == m_templateID)
         return;
     m_templateID = all.at(index).id;
-    (void)MeetingStore::setTemplate(m_templateID, *m_meeting);
+    (void)MeetingStore::setTemplate(m_templateID, *meeting());
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
         (void)requestRegenerate(transcript);
@@ -246,10 +246,10 @@ void MeetingDetailViewModel::chooseTemplate(int index)
 void MeetingDetailViewModel::chooseDetail(int index)
 {
     const auto levels = SummaryDetails::allCases();
-    if (!m_meeting || index < 0 || index >= levels.size() || levels.at(index) == m_detailLevel)
+    if (!meeting() || index < 0 || index >= levels.size() || levels.at(index) == m_detailLevel)
         return;
     m_detailLevel = levels.at(index);
-    (void)MeetingStore::setDetail(m_detailLevel, *m_meeting);
+    (void)MeetingStore::setDetail(m_detailLevel, *meeting());
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
         (void)requestRegenerate(transcript);
@@ -257,10 +257,10 @@ void MeetingDetailViewModel::chooseDetail(int index)
 
 void MeetingDetailViewModel::playAt(double seconds)
 {
-    if (!m_meeting)
+    if (!meeting())
         return;
     setTab(Tab::transcript);
-    (m_jump ? *m_jump : AudioJump::shared()).post(m_meeting->id, std::max(seconds, 0.0));
+    (m_jump ? *m_jump : AudioJump::shared()).post(meeting()->id, std::max(seconds, 0.0));
 }
 
 void MeetingDetailViewModel::playMoment(double at)
@@ -280,32 +280,32 @@ void MeetingDetailViewModel::checkTranscript()
 
 void MeetingDetailViewModel::requestCompare()
 {
-    if (m_meeting)
-        Q_EMIT compareRequested(m_meeting->id);
+    if (meeting())
+        Q_EMIT compareRequested(meeting()->id);
 }
 
 void MeetingDetailViewModel::transcribeAgain()
 {
-    if (m_meeting && mayTranscribeAgain())
-        m_recorder->startRecovery(m_meeting->folder);
+    if (meeting() && mayTranscribeAgain())
+        m_recorder->startRecovery(meeting()->folder);
 }
 
 bool MeetingDetailViewModel::trashMeeting()
 {
-    if (!m_meeting || !m_store)
+    if (!meeting() || !m_store)
         return false;
     // What was typed in the last moments goes into the trash with the folder; a draft that
     // cannot be written keeps the meeting where it is.
-    if (!(m_drafts ? m_drafts->flushMeeting(m_meeting->id) : flushSaves())) {
-        flashToast(tr("Spostamento nel cestino non riuscito: le note non sono ancora salvate."));
+    if (!(m_drafts ? m_drafts->flushMeeting(meeting()->id) : flushSaves())) {
+        m_notice->flash(tr("Spostamento nel cestino non riuscito: le note non sono ancora salvate."));
         return false;
     }
-    return m_store->trash(*m_meeting).has_value();
+    return m_store->trash(*meeting()).has_value();
 }
 
 QString MeetingDetailViewModel::audioPath() const
 {
-    return m_meeting && m_hasAudio ? MeetingAudio::playable(m_meeting->folder).value_or(QString()) : QString();
+    return meeting() && m_hasAudio ? MeetingAudio::playable(meeting()->folder).value_or(QString()) : QString();
 }
 
 QStringList MeetingDetailViewModel::highlightTerms() const
@@ -315,7 +315,7 @@ QStringList MeetingDetailViewModel::highlightTerms() const
 
 QStringList MeetingDetailViewModel::ownerNames() const
 {
-    return m_meeting && m_store ? OwnerPickerModel::choices(*m_store, m_meeting->folderName, m_meeting->folder)
+    return meeting() && m_store ? OwnerPickerModel::choices(*m_store, meeting()->folderName, meeting()->folder)
                                 : QStringList();
 }
 

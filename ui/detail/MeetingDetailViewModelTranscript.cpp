@@ -34,16 +34,16 @@ void MeetingDetailViewModel::refreshTranscriptTab()
     qint64 time = -1;
     struct stat info {
     };
-    if (m_meeting && ::stat(QFile::encodeName(path(QStringLiteral("transcript.json"))).constData(), &info) == 0) {
+    if (meeting() && ::stat(QFile::encodeName(path(QStringLiteral("transcript.json"))).constData(), &info) == 0) {
         size = info.st_size;
         time = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     }
     if (size != m_segmentsSize || time != m_segmentsTime) {
         m_segmentsSize = size;
         m_segmentsTime = time;
-        m_segmentCount = size < 0 ? 0 : TranscriptSegmentsStore::load(m_meeting->folder).size();
+        m_segmentCount = size < 0 ? 0 : TranscriptSegmentsStore::load(meeting()->folder).size();
     }
-    m_audioHeldElsewhere = m_meeting && MeetingStore::audioHeldElsewhere(*m_meeting);
+    m_audioHeldElsewhere = meeting() && MeetingStore::audioHeldElsewhere(*meeting());
     Q_EMIT transcriptTabChanged();
 }
 
@@ -69,7 +69,7 @@ bool MeetingDetailViewModel::formatEnabled() const
 
 bool MeetingDetailViewModel::formattingThis() const
 {
-    return m_formatter && m_meeting && m_formatter->activeMeetingID() == m_meeting->id;
+    return m_formatter && meeting() && m_formatter->activeMeetingID() == meeting()->id;
 }
 
 QString MeetingDetailViewModel::formatLabel() const
@@ -109,9 +109,9 @@ MeetingDetailViewModel::AboveCard MeetingDetailViewModel::aboveCard() const
 
 QString MeetingDetailViewModel::playerAudioPath() const
 {
-    if (!m_meeting)
+    if (!meeting())
         return {};
-    return MeetingAudio::playable(m_meeting->folder).value_or(path(QStringLiteral("mixed_16k.wav")));
+    return MeetingAudio::playable(meeting()->folder).value_or(path(QStringLiteral("mixed_16k.wav")));
 }
 
 bool MeetingDetailViewModel::cancelFormat()
@@ -123,21 +123,21 @@ void MeetingDetailViewModel::formatTranscript()
 {
     m_formatError.reset();
     Q_EMIT transcriptChanged();
-    if (!m_meeting || !m_formatter || !m_store)
+    if (!meeting() || !m_formatter || !m_store)
         return;
-    m_formatter->format(*m_meeting, m_store);
-    if (m_formatter->activeMeetingID() == m_meeting->id)
+    m_formatter->format(*meeting(), m_store);
+    if (m_formatter->activeMeetingID() == meeting()->id)
         return; // under way: the toolbar shows its progress
-    m_formatError = m_formatter->lastError(m_meeting->id);
+    m_formatError = m_formatter->lastError(meeting()->id);
     Q_EMIT transcriptChanged();
 }
 
 bool MeetingDetailViewModel::runTranscribe()
 {
-    if (m_recovering || !m_meeting || !m_recorder)
+    if (m_recovering || !meeting() || !m_recorder)
         return false;
     setRecovering(true);
-    (void)recoverInBackground(QPointer(this), m_recorder, m_meeting->folder);
+    (void)recoverInBackground(QPointer(this), m_recorder, meeting()->folder);
     return true;
 }
 

@@ -1,10 +1,10 @@
 #include "ui/theme/LibraryExport.h"
 
 #include "Core/base/FileIO.h"
+#include "Core/base/SaveTarget.h"
 #include "Core/files/SafeFileName.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/ReadingPool.h"
-#include "ui/theme/NoteExporter.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -133,7 +133,7 @@ Result write(const QList<Entry> &entries, const QString &folder)
 QString resultText(int written, const QString &folder)
 {
     return QCoreApplication::translate("LibraryExport", "%n note esportate in %1.", nullptr, written)
-        .arg(NoteExporter::shownPath(folder));
+        .arg(SaveTarget::shownPath(folder));
 }
 
 QString failureText(int written, int failed, const QString &folder)
@@ -141,8 +141,7 @@ QString failureText(int written, int failed, const QString &folder)
     if (failed == 0)
         return {};
     if (written == 0)
-        return folder.isEmpty() ? NoteExporter::exportFailureBody()
-                                : NoteExporter::failureFor(folder + QStringLiteral("/x.md"));
+        return folder.isEmpty() ? SaveTarget::failureBody() : SaveTarget::failureFor(folder + QStringLiteral("/x.md"));
     return QCoreApplication::translate("LibraryExport",
         "Alcune note non sono state scritte: disco pieno o destinazione non scrivibile. Nella cartella ci sono "
         "solo quelle riuscite: libera spazio o scegli un'altra cartella e riprova.");

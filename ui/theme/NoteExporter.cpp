@@ -1,12 +1,11 @@
 #include "ui/theme/NoteExporter.h"
 
+#include "Core/base/SaveTarget.h"
 #include "ui/theme/NoteExport.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 NoteExporter::NoteExporter(QObject *parent)
     : QObject(parent)
@@ -19,42 +18,6 @@ NoteExporter::NoteExporter(QObject *parent)
 QString NoteExporter::failureTitle()
 {
     return tr("Esportazione non riuscita");
-}
-
-QString NoteExporter::exportFailureBody()
-{
-    return tr("Il file non è stato scritto: disco pieno o destinazione non scrivibile. Scegli un'altra cartella e "
-              "riprova.");
-}
-
-QUrl NoteExporter::documentsFolder()
-{
-    // A fresh home has no Documents folder: the panel opens in one that is there.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return QUrl::fromLocalFile(documents);
-    return QUrl::fromLocalFile(QDir::homePath());
-}
-
-QString NoteExporter::failureFor(const QString &path)
-{
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.exists())
-        return tr("La cartella %1 non esiste: scegline un'altra e riprova.").arg(shownPath(folder.filePath()));
-    if (!folder.isDir())
-        return tr("%1 non è una cartella: scegline un'altra e riprova.").arg(shownPath(folder.filePath()));
-    if (!folder.isWritable())
-        return tr("Non puoi scrivere nella cartella %1: scegline un'altra e riprova.")
-            .arg(shownPath(folder.filePath()));
-    return exportFailureBody();
-}
-
-QString NoteExporter::shownPath(const QString &path)
-{
-    const QString home = QDir::homePath();
-    if (!home.isEmpty() && (path == home || path.startsWith(home + u'/')))
-        return u'~' + path.mid(home.size());
-    return path;
 }
 
 namespace {
@@ -71,12 +34,12 @@ QString NoteExporter::exportMarkdown(const QString &text, const QUrl &location)
     if (!location.isLocalFile())
         return {};
     auto written = NoteExport::writeMarkdown(text, location.toLocalFile());
-    return written ? QString() : failureFor(location.toLocalFile());
+    return written ? QString() : SaveTarget::failureFor(location.toLocalFile());
 }
 
 QString NoteExporter::savedText(const QUrl &location)
 {
-    return tr("Nota esportata in %1.").arg(shownPath(location.toLocalFile()));
+    return tr("Nota esportata in %1.").arg(SaveTarget::shownPath(location.toLocalFile()));
 }
 
 QString NoteExporter::exportPdf(
@@ -85,7 +48,7 @@ QString NoteExporter::exportPdf(
     if (!location.isLocalFile())
         return {};
     const QString path = location.toLocalFile();
-    return NoteExport::writePdf(markdown, path, {title, date}) ? QString() : failureFor(path);
+    return NoteExport::writePdf(markdown, path, {title, date}) ? QString() : SaveTarget::failureFor(path);
 }
 
 QString NoteExporter::exportWord(
@@ -94,8 +57,9 @@ QString NoteExporter::exportWord(
     if (!location.isLocalFile())
         return {};
     const QString path = location.toLocalFile();
-    return NoteExport::writeWord(markdown, title, path, date) && QFileInfo(path).isFile() ? QString()
-                                                                                          : failureFor(path);
+    return NoteExport::writeWord(markdown, title, path, date) && QFileInfo(path).isFile()
+        ? QString()
+        : SaveTarget::failureFor(path);
 }
 
 QString NoteExporter::shareText(const QString &text, const QString &name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/base/SaveTarget.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -22,14 +24,8 @@ public:
     explicit NoteExporter(QObject *parent = nullptr);
 
     static QString failureTitle();
-    static QString exportFailureBody();
-    // Why a file could not be written at `path`: a folder that is not there, one that takes no
-    // writing, else a full disk.
-    [[nodiscard]] static QString failureFor(const QString &path);
-    // "~/…" under the home folder.
-    [[nodiscard]] static QString shownPath(const QString &path);
-    // Where the save panels start: the documents folder, else the home folder.
-    static QUrl documentsFolder();
+    // Where the save panels start (SaveTarget).
+    static QUrl documentsFolder() { return SaveTarget::documentsFolder(); }
 
     // What a saved export says on the page: "Nota esportata in ~/Documenti/Budget.md."
     Q_INVOKABLE [[nodiscard]] static QString savedText(const QUrl &location);

@@ -282,7 +282,7 @@ TEST_F(AIActionsTest, TheNewActionSheetOpensOnlyOnceThePersonalNotesAreOnDisk)
     refuseWrites({kMine});
     EXPECT_FALSE(page->openNewAction());
     EXPECT_FALSE(page->showNewAction());
-    EXPECT_TRUE(page->attachToastFailure());
+    EXPECT_TRUE(page->notice()->failure());
     EXPECT_EQ(page->personalNotes(), QStringLiteral("Appunti e altro"));
 
     refuseWrites({});

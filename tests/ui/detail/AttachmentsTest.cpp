@@ -80,23 +80,23 @@ TEST_F(AttachmentsTest, ASuccessGoesAfterItsTimeAFailureStaysAndFlashesClearWhat
     meeting(kId, {{"notes.md", "# Nota"}});
     auto page = open(kId);
     page->showAttachToast(1, 0, 0, std::nullopt);
-    EXPECT_FALSE(page->attachToastFailure());
+    EXPECT_FALSE(page->notice()->failure());
     timers.advance(2799ms);
-    EXPECT_EQ(page->attachToast(), u"Allegato aggiunto"_qs);
+    EXPECT_EQ(page->notice()->text(), u"Allegato aggiunto"_qs);
     timers.advance(1ms);
-    EXPECT_EQ(page->attachToast(), QString());
+    EXPECT_EQ(page->notice()->text(), QString());
 
     page->showAttachToast(0, 1, 0, u"non è un file regolare"_qs);
-    EXPECT_TRUE(page->attachToastFailure());
+    EXPECT_TRUE(page->notice()->failure());
     timers.advance(10s);
-    EXPECT_EQ(page->attachToast(), u"Allegato non riuscito: non è un file regolare"_qs);
+    EXPECT_EQ(page->notice()->text(), u"Allegato non riuscito: non è un file regolare"_qs);
 
     // A flash 1.5 s after another goes when the first one's timer ends.
-    page->flashToast(u"Riepilogo copiato"_qs);
+    page->notice()->flash(u"Riepilogo copiato"_qs);
     timers.advance(1500ms);
-    page->flashToast(u"Salvato nelle tue note"_qs);
+    page->notice()->flash(u"Salvato nelle tue note"_qs);
     timers.advance(500ms);
-    EXPECT_EQ(page->attachToast(), QString());
+    EXPECT_EQ(page->notice()->text(), QString());
 }
 
 TEST_F(AttachmentsTest, FilesGetFreeNamesTheBarFollowsAndTooBigOnesAreMarkedOnlyWithSync)
@@ -112,7 +112,7 @@ TEST_F(AttachmentsTest, FilesGetFreeNamesTheBarFollowsAndTooBigOnesAreMarkedOnly
     EXPECT_EQ(page->attachRefresh(), refresh + 1);
     EXPECT_EQ(names(*page),
         (QStringList{u"a.mov"_qs, u"b.mov"_qs, u"report 1.pdf"_qs, u"report 2.pdf"_qs, u"report.pdf"_qs}));
-    EXPECT_EQ(page->attachToast(),
+    EXPECT_EQ(page->notice()->text(),
         u"3 allegati aggiunti — troppo grande per il server di sincronizzazione: resta solo su questo computer"_qs);
     QStringList marked;
     for (const QVariant &chip : page->attachmentChips()) {
@@ -144,10 +144,10 @@ TEST_F(AttachmentsTest, AttachingToAMeetingWhoseFolderWentFailsWithoutMakingItAg
     page->addAttachments({source(u"report.pdf"_qs)});
     ASSERT_TRUE(waitUntil([&] { return !page->attaching(); }));
     EXPECT_FALSE(QFileInfo::exists(folder(kId)));
-    EXPECT_TRUE(page->attachToastFailure());
-    EXPECT_EQ(page->attachToast(), u"Allegato non riuscito: la cartella della riunione non c'è più"_qs);
+    EXPECT_TRUE(page->notice()->failure());
+    EXPECT_EQ(page->notice()->text(), u"Allegato non riuscito: la cartella della riunione non c'è più"_qs);
     timers.advance(5s);
-    EXPECT_TRUE(page->attachToastFailure());
+    EXPECT_TRUE(page->notice()->failure());
 }
 
 // A file of 500 MB is copied off the main thread: the call returns at once, the event loop goes
@@ -166,7 +166,7 @@ TEST_F(AttachmentsTest, ALargeFileIsCopiedOffTheMainThread)
 
     page->addAttachments({large});
     EXPECT_TRUE(page->attaching());
-    EXPECT_EQ(page->attachToast(), QString());
+    EXPECT_EQ(page->notice()->text(), QString());
     EXPECT_EQ(page->attachRefresh(), refresh);
     page->addAttachments({source(u"tardi.pdf"_qs)}); // refused while the copy runs
     page->requestAttachments();
@@ -185,9 +185,9 @@ TEST_F(AttachmentsTest, ALargeFileIsCopiedOffTheMainThread)
     EXPECT_EQ(page->attachRefresh(), refresh + 1);
     EXPECT_EQ(names(*page), QStringList{u"registrazione.mov"_qs});
     EXPECT_EQ(QFileInfo(folder(kId) + u"/attachments/registrazione.mov"_qs).size(), 500LL * 1024 * 1024);
-    EXPECT_EQ(page->attachToast(),
+    EXPECT_EQ(page->notice()->text(),
         u"Allegato aggiunto — troppo grande per il server di sincronizzazione: resta solo su questo computer"_qs);
-    EXPECT_FALSE(page->attachToastFailure());
+    EXPECT_FALSE(page->notice()->failure());
     page->removeAttachment(folder(kId) + u"/attachments/registrazione.mov"_qs); // the disk's room back
     EXPECT_TRUE(page->attachmentChips().isEmpty());
 
@@ -198,5 +198,5 @@ TEST_F(AttachmentsTest, ALargeFileIsCopiedOffTheMainThread)
     page->setMeetingID(other);
     ASSERT_TRUE(waitUntil([&] { return !page->attaching(); }));
     EXPECT_TRUE(QFileInfo::exists(folder(kId) + u"/attachments/verbale.pdf"_qs));
-    EXPECT_EQ(page->attachToast(), QString());
+    EXPECT_EQ(page->notice()->text(), QString());
 }

@@ -38,18 +38,18 @@ TEST_F(ConflictBannersTest, BannersFollowTheSetsAndAcknowledgingClearsOnlyThisMe
         bool attachment;
     };
     for (const Case &c : {Case{a.get(), true, true}, Case{b.get(), true, false}}) {
-        EXPECT_EQ(c.page->showsConflict(), c.note) << c.page->meetingID().toStdString();
-        EXPECT_EQ(c.page->showsAttachmentConflict(), c.attachment) << c.page->meetingID().toStdString();
+        EXPECT_EQ(c.page->banners()->showsConflict(), c.note) << c.page->meetingID().toStdString();
+        EXPECT_EQ(c.page->banners()->showsAttachmentConflict(), c.attachment) << c.page->meetingID().toStdString();
     }
 
-    QSignalSpy changed(a.get(), &MeetingDetailViewModel::conflictsChanged);
-    a->acknowledgeConflict();
-    EXPECT_FALSE(a->showsConflict());
-    EXPECT_TRUE(a->showsAttachmentConflict());
-    EXPECT_TRUE(b->showsConflict());
+    QSignalSpy changed(a->banners(), &ConflictBanners::changed);
+    a->banners()->acknowledgeConflict();
+    EXPECT_FALSE(a->banners()->showsConflict());
+    EXPECT_TRUE(a->banners()->showsAttachmentConflict());
+    EXPECT_TRUE(b->banners()->showsConflict());
     EXPECT_GE(changed.size(), 1);
-    a->acknowledgeAttachmentConflict();
-    EXPECT_FALSE(a->showsAttachmentConflict());
+    a->banners()->acknowledgeAttachmentConflict();
+    EXPECT_FALSE(a->banners()->showsAttachmentConflict());
     EXPECT_EQ(disk(kA, u"notes.md"_qs), QString::fromUtf8(kConflictNote)); // the blocks stay for the user
 
     // What is left was written back, and a new instance reads it.
@@ -59,6 +59,14 @@ TEST_F(ConflictBannersTest, BannersFollowTheSetsAndAcknowledgingClearsOnlyThisMe
     SyncConflicts reread(again);
     EXPECT_EQ(reread.conflicted(), QSet<QString>{kB});
     EXPECT_TRUE(reread.attachmentConflicted().isEmpty());
+
+    // The page turned to another meeting: its banners follow that meeting's marks.
+    changed.clear();
+    a->setMeetingID(kB);
+    EXPECT_GE(changed.size(), 1);
+    EXPECT_TRUE(a->banners()->showsConflict());
+    a->banners()->acknowledgeConflict();
+    EXPECT_FALSE(b->banners()->showsConflict());
     conflicts = nullptr;
 }
 
@@ -73,9 +81,9 @@ TEST_F(ConflictBannersTest, AMarkShowsTheBannerAtOnceAndAValueOfAnotherTypeReads
     EXPECT_TRUE(sets.attachmentConflicted().isEmpty());
     conflicts = &sets;
     auto page = open(kA);
-    EXPECT_FALSE(page->showsConflict());
+    EXPECT_FALSE(page->banners()->showsConflict());
     sets.markAttachmentConflict(kA);
-    EXPECT_TRUE(page->showsAttachmentConflict());
+    EXPECT_TRUE(page->banners()->showsAttachmentConflict());
     EXPECT_EQ(defaults.stringArray(u"syncAttachmentConflicts"_qs), QStringList{kA});
     conflicts = nullptr;
 }

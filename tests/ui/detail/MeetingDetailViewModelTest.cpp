@@ -557,9 +557,9 @@ TEST_F(PageTest, TheToolbarRowFollowsTheTabAndTheSavedNote)
 
     page->copySummary();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("# Budget\n"));
-    EXPECT_EQ(page->attachToast(), QStringLiteral("Riepilogo copiato"));
+    EXPECT_EQ(page->notice()->text(), QStringLiteral("Riepilogo copiato"));
     timers.advance(2s);
-    EXPECT_TRUE(page->attachToast().isEmpty());
+    EXPECT_TRUE(page->notice()->text().isEmpty());
 
     ThemeManager &theme = ThemeManager::shared();
     theme.setTextSize(TextSize::Large);

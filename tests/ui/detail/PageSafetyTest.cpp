@@ -113,7 +113,7 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
                 EXPECT_EQ(window.sel(), Selection::meeting(id)); // the page stays, with the text
                 EXPECT_TRUE(logged(QStringLiteral("Incontro non spostato nel cestino")));
             } else {
-                EXPECT_TRUE(page->attachToast().contains(QStringLiteral("non riuscito")));
+                EXPECT_TRUE(page->notice()->text().contains(QStringLiteral("non riuscito")));
             }
         }
         refuseWrites({});

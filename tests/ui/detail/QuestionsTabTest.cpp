@@ -239,7 +239,7 @@ TEST_F(QuestionsTabTest, ASavedAnswerGoesUnderItsQuestionAndMarksEveryPairOfThat
     EXPECT_EQ(page->personalNotes(), expected);
     EXPECT_EQ(disk(kId, kMine), expected);
     EXPECT_FALSE(page->personalDirty());
-    EXPECT_EQ(page->attachToast(), QStringLiteral("Salvato nelle tue note"));
+    EXPECT_EQ(page->notice()->text(), QStringLiteral("Salvato nelle tue note"));
     EXPECT_TRUE(saved(0));
     EXPECT_TRUE(saved(2)) << "the same question";
     EXPECT_FALSE(saved(1));
@@ -258,8 +258,8 @@ TEST_F(QuestionsTabTest, AnAnswerThatCannotBeWrittenStaysInTheDraftAndSaysSo)
     auto page = openAI(kId);
     refuseWrites({kMine});
     EXPECT_FALSE(page->saveAnswer(0));
-    EXPECT_TRUE(page->attachToastFailure());
-    EXPECT_NE(page->attachToast(), QStringLiteral("Salvato nelle tue note"));
+    EXPECT_TRUE(page->notice()->failure());
+    EXPECT_NE(page->notice()->text(), QStringLiteral("Salvato nelle tue note"));
     EXPECT_TRUE(page->personalDirty());
     EXPECT_EQ(page->personalNotes(), QStringLiteral("Appunti\n\n---\n\n### Chi c'era?\n\nAnna."));
     EXPECT_EQ(disk(kId, kMine), QStringLiteral("Appunti"));
@@ -331,7 +331,7 @@ TEST_F(QuestionsTabTest, TheBriefOpensOnlyOnceTheNotesAreOnDisk)
     page->setIntentDraft(QStringLiteral("contratto"));
     page->prepare();
     EXPECT_FALSE(page->showBrief());
-    EXPECT_TRUE(page->attachToastFailure());
+    EXPECT_TRUE(page->notice()->failure());
     EXPECT_TRUE(page->personalDirty());
     EXPECT_EQ(page->personalNotes(), QStringLiteral("Idee\n\n---\n\n## Di cosa parlerò\n\ncontratto"));
 

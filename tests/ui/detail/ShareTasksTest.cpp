@@ -115,8 +115,8 @@ TEST_F(ShareTasksTest, AFirstPublicationIsWrittenToMetaBeforeItsLinkIsCopied)
     auto page = open(kId);
     // What "meta.json" held at the moment the page announced the result.
     QJsonObject metaWhenAnnounced;
-    QObject::connect(page.get(), &MeetingDetailViewModel::attachToastChanged, page.get(), [&] {
-        if (!page->attachToast().isEmpty())
+    QObject::connect(page->notice(), &PageNotice::changed, page.get(), [&] {
+        if (!page->notice()->text().isEmpty())
             metaWhenAnnounced = meta();
     });
 
@@ -141,7 +141,7 @@ TEST_F(ShareTasksTest, AFirstPublicationIsWrittenToMetaBeforeItsLinkIsCopied)
 
     EXPECT_EQ(clipboard(), kPages + u"page1#" + key);
     EXPECT_EQ(metaWhenAnnounced.value(u"publishedId").toString(), u"page1");
-    EXPECT_FALSE(page->attachToastFailure());
+    EXPECT_FALSE(page->notice()->failure());
     EXPECT_TRUE(page->shareError().isEmpty());
     EXPECT_TRUE(page->published());
     EXPECT_EQ(page->publishedURL(), clipboard());
@@ -277,7 +277,7 @@ TEST_F(ShareTasksTest, WithdrawingRemovesThePublishedKeysOnlyWhenTheServiceConfi
         }
         EXPECT_EQ(metaBytes(), c.after.isEmpty() ? c.meta : c.after);
         EXPECT_EQ(page->shareError(), c.error);
-        EXPECT_EQ(page->attachToastFailure(), !c.error.isEmpty());
+        EXPECT_EQ(page->notice()->failure(), !c.error.isEmpty());
         EXPECT_EQ(page->published(), c.failing);
     }
 }
@@ -293,8 +293,8 @@ TEST_F(ShareTasksTest, AFailedPublicationChangesNothingOnDisk)
 
     EXPECT_EQ(metaBytes(), publishedMeta());
     EXPECT_EQ(page->shareError(), u"Errore dal server: servizio fermo");
-    EXPECT_EQ(page->attachToast(), page->shareError());
-    EXPECT_TRUE(page->attachToastFailure());
+    EXPECT_EQ(page->notice()->text(), page->shareError());
+    EXPECT_TRUE(page->notice()->failure());
     EXPECT_EQ(clipboard(), u"prima");
 
     // The next attempt starts without the old error.
@@ -333,7 +333,7 @@ TEST_F(ShareTasksTest, APublicationMetaCouldNotHoldIsKeptForTheRetryAndTheWithdr
     ASSERT_EQ(m_server.requestCount(), 1);
     EXPECT_EQ(metaBytes(), R"({"title":"Budget"})");
     EXPECT_FALSE(page->shareError().isEmpty());
-    EXPECT_TRUE(page->attachToastFailure());
+    EXPECT_TRUE(page->notice()->failure());
     EXPECT_EQ(clipboard(), u"prima");
     EXPECT_TRUE(page->published());
     const QString link = page->publishedURL();
@@ -387,7 +387,7 @@ TEST_F(ShareTasksTest, AWithdrawalMetaCannotRecordIsReportedAsAFailure)
     EXPECT_EQ(m_server.requestCount(), 1);
     EXPECT_EQ(metaBytes(), publishedMeta());
     EXPECT_FALSE(page->shareError().isEmpty());
-    EXPECT_TRUE(page->attachToastFailure());
+    EXPECT_TRUE(page->notice()->failure());
 }
 
 // ---- The web-link popover

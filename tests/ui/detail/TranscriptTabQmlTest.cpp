@@ -214,7 +214,7 @@ TEST_F(TranscriptTabQmlTest, BothConflictBannersShowAndEachAcknowledgesItsOwn)
 
     click(m_view.get(), centre(itemNamed(note, u"acknowledgeButton"_qs)));
     settle();
-    EXPECT_FALSE(model->showsConflict());
+    EXPECT_FALSE(model->banners()->showsConflict());
     EXPECT_FALSE(visibleChild(m_view->rootObject(), u"conflictBanner"_qs));
     ASSERT_TRUE(attachment);
     EXPECT_TRUE(attachment->isVisible());

@@ -1,6 +1,7 @@
 #include "Core/ai/SecretStore.h"
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/SaveTarget.h"
 #include "Core/base/UiLanguage.h"
 #include "Core/files/Storage.h"
 #include "Core/services/ShareConfig.h"
@@ -13,7 +14,6 @@
 #include "ui/settings/StorageSectionModel.h"
 #include "ui/settings/SyncSectionModel.h"
 #include "ui/theme/LibraryExport.h"
-#include "ui/theme/NoteExporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,7 +283,7 @@ TEST_F(AllNotesExportTest, NamesNotesOrTranscriptsOnceEachAndShowsTheFolder)
     EXPECT_EQ(QDir(chosen).entryList(QDir::Files).size(), 2);
     // The page says how many went where.
     EXPECT_FALSE(page.exportFailed());
-    EXPECT_EQ(page.exportResult(), u"2 note esportate in %1."_qs.arg(NoteExporter::shownPath(chosen)));
+    EXPECT_EQ(page.exportResult(), u"2 note esportate in %1."_qs.arg(SaveTarget::shownPath(chosen)));
 }
 
 // A meeting's file holds what the meeting holds: the AI note, then the user's own notes with

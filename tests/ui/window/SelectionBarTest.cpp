@@ -1,7 +1,7 @@
 #include "Core/base/FileIO.h"
+#include "Core/base/SaveTarget.h"
 #include "platform/filemanager/FolderRevealer.h"
 #include "tests/ui/window/SidebarFixture.h"
-#include "ui/theme/NoteExporter.h"
 #include "ui/window/SelectionBarModel.h"
 
 #include <QDir>
@@ -216,11 +216,11 @@ TEST_F(SelectionBarTest, AFailedWriteGivesThePartialTextAndTheFolderIsShown)
     EXPECT_EQ(revealer->shown, QStringList{out});
     EXPECT_FALSE(view->selecting());
     EXPECT_EQ(readFile(out + u'/' + kB + QStringLiteral(" Seconda.md")), "due");
-    EXPECT_EQ(SelectionBarModel::failureBody({.written = 0, .failed = 2}), NoteExporter::exportFailureBody());
+    EXPECT_EQ(SelectionBarModel::failureBody({.written = 0, .failed = 2}), SaveTarget::failureBody());
     EXPECT_TRUE(SelectionBarModel::failureBody({.written = 2, .failed = 0}).isEmpty());
     // What was written, and where.
     EXPECT_EQ(bar->exportResult(), SelectionBarModel::resultText(1, out));
-    EXPECT_TRUE(bar->exportResult().endsWith(NoteExporter::shownPath(out) + u'.'));
+    EXPECT_TRUE(bar->exportResult().endsWith(SaveTarget::shownPath(out) + u'.'));
 }
 
 TEST_F(SelectionBarTest, AFolderThatIsNotThereIsToldApartFromAFullDisk)
@@ -231,7 +231,7 @@ TEST_F(SelectionBarTest, AFolderThatIsNotThereIsToldApartFromAFullDisk)
     select({kA, kB});
     const QString gone = tempPath(QStringLiteral("gone"));
     EXPECT_EQ(bar->exportTo(QUrl::fromLocalFile(gone)),
-        QStringLiteral("La cartella %1 non esiste: scegline un'altra e riprova.").arg(NoteExporter::shownPath(gone)));
+        QStringLiteral("La cartella %1 non esiste: scegline un'altra e riprova.").arg(SaveTarget::shownPath(gone)));
     EXPECT_TRUE(bar->exportResult().isEmpty());
     EXPECT_TRUE(revealer->shown.isEmpty());
 
@@ -239,7 +239,7 @@ TEST_F(SelectionBarTest, AFolderThatIsNotThereIsToldApartFromAFullDisk)
     ASSERT_TRUE(QDir().mkpath(out));
     select({kA, kB});
     EXPECT_TRUE(bar->exportTo(QUrl::fromLocalFile(out)).isEmpty());
-    EXPECT_EQ(bar->exportResult(), QStringLiteral("2 note esportate in %1.").arg(NoteExporter::shownPath(out)));
+    EXPECT_EQ(bar->exportResult(), QStringLiteral("2 note esportate in %1.").arg(SaveTarget::shownPath(out)));
     EXPECT_EQ(bar->exportResult(), SelectionBarModel::resultText(2, out));
 }
 
