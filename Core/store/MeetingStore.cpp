@@ -206,7 +206,7 @@ void MeetingStore::reload()
         ++m_generation;
         setMeetings({});
         reloadActions();
-        m_loaded = true;
+        markLoaded();
         m_shelf.recount(std::nullopt, std::nullopt);
         Q_EMIT meetingsReloaded();
         return;
@@ -229,7 +229,7 @@ void MeetingStore::reload()
             return ActionBook::noteStamps(meeting);
         },
         &m_library.lastRead()));
-    m_loaded = true;
+    markLoaded();
     m_shelf.recountIn(root);
     Q_EMIT meetingsReloaded();
 }

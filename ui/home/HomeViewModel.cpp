@@ -116,8 +116,10 @@ void HomeViewModel::setStore(MeetingStore *store)
                 recomputeToday();
         });
         connect(m_store, &MeetingStore::folderColorsChanged, this, &HomeViewModel::recomputeMemory);
+        connect(m_store, &MeetingStore::loadedChanged, this, &HomeViewModel::loadingChanged);
     }
     Q_EMIT storeChanged();
+    Q_EMIT loadingChanged();
     recomputeStore();
 }
 

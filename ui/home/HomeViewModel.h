@@ -58,6 +58,8 @@ class HomeViewModel : public QObject
     Q_PROPERTY(HomeRows *todayRows READ todayRows CONSTANT)
     Q_PROPERTY(int moreToday READ moreToday NOTIFY todayChanged)
     Q_PROPERTY(QStringList recentIDs READ recentIDs NOTIFY recentChanged)
+    // The library is still being read: the recent recordings are not known to be none.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
     // The 28 phrases shown when there is no memory line.
@@ -107,6 +109,7 @@ public:
     [[nodiscard]] HomeRows *todayRows() const { return m_todayRows; }
     [[nodiscard]] int moreToday() const { return m_moreToday; }
     [[nodiscard]] QStringList recentIDs() const { return m_recentIDs; }
+    [[nodiscard]] bool loading() const { return m_store && !m_store->isLoaded(); }
     // The due pill's text at `now`: "oggi", "oggi 14:30", "in ritardo", else the time.
     [[nodiscard]] static QString dueLabel(const QDateTime &due, bool hasTime, const QDateTime &now);
     // Red: before the start of today.
@@ -147,6 +150,7 @@ Q_SIGNALS:
     void calendarStateChanged();
     void todayChanged();
     void recentChanged();
+    void loadingChanged();
     // The window's callbacks.
     void openRequested(const QString &meetingID);
     void openMemoryRequested(const QString &meetingID, const QString &file, int line);

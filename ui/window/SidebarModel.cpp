@@ -148,6 +148,12 @@ MeetingStore *SidebarModel::store() const
     return m_view ? m_view->store() : nullptr;
 }
 
+bool SidebarModel::libraryLoading() const
+{
+    const MeetingStore *library = store();
+    return library && !library->isLoaded();
+}
+
 void SidebarModel::setView(ContentViewModel *view)
 {
     if (m_view == view)
@@ -158,6 +164,7 @@ void SidebarModel::setView(ContentViewModel *view)
             disconnect(m_view->store(), nullptr, this, nullptr);
     }
     m_view = view;
+    Q_EMIT loadingChanged();
     if (m_view) {
         const auto structural = [this] {
             m_navKept = false;
@@ -192,6 +199,10 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(library, &MeetingStore::meetingsChanged, this, &SidebarModel::onMeetingsChanged);
         connect(library, &MeetingStore::meetingRowsChanged, this, &SidebarModel::onMeetingRowsChanged);
         connect(library, &MeetingStore::meetingsReloaded, this, later);
+        connect(library, &MeetingStore::loadedChanged, this, [this] {
+            changed(QStringLiteral("hint"), {TitleRole, LibraryEmptyRole});
+            Q_EMIT loadingChanged();
+        });
         connect(library, &MeetingStore::foldersChanged, this, rebuild);
         connect(library, &MeetingStore::folderColorsChanged, this, rebuild);
         connect(library, &MeetingStore::decisionsChanged, this, later);
@@ -304,6 +315,9 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
         case SidebarRow::Kind::emptyProject:
             return tr("vuota");
         case SidebarRow::Kind::rootHint:
+            // An empty list says nothing before the library has been read.
+            if (libraryLoading())
+                return tr("Caricamento delle registrazioni…");
             return row.libraryEmpty ? tr("Nessuna nota, per ora. Gli incontri che registri finiscono qui.")
                                     : tr("Trascina qui una nota per toglierla da un progetto.");
         case SidebarRow::Kind::section:
@@ -365,7 +379,7 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     case TickedRole:
         return ticked;
     case LibraryEmptyRole:
-        return row.libraryEmpty;
+        return row.libraryEmpty && !libraryLoading();
     case FirstRole:
         return index.row() == 0;
     }

@@ -39,6 +39,8 @@ class SidebarModel : public QAbstractListModel
     Q_PROPERTY(QStringList projects READ projects NOTIFY projectsChanged)
     Q_PROPERTY(bool hasMeetings READ hasMeetings NOTIFY hasMeetingsChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
+    // The library has not been read yet: no count and no empty list means anything.
+    Q_PROPERTY(bool loading READ libraryLoading NOTIFY loadingChanged)
 
 public:
     enum Role {
@@ -97,6 +99,7 @@ public:
     [[nodiscard]] QStringList projects() const;
     [[nodiscard]] bool hasMeetings() const { return m_hasMeetings; }
     [[nodiscard]] bool searching() const { return m_searching; }
+    [[nodiscard]] bool libraryLoading() const;
 
     // Rebuilds the rows from the store and the window's state now (a store change does it on
     // the next turn of the event loop, once for all its signals).
@@ -169,6 +172,7 @@ Q_SIGNALS:
     void projectsChanged();
     void hasMeetingsChanged();
     void searchingChanged();
+    void loadingChanged();
 
 private:
     [[nodiscard]] MeetingStore *store() const;

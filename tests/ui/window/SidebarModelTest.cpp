@@ -225,7 +225,19 @@ TEST_F(SidebarModelTest, ProjectTreeFlattensAndShowsFiveOfManyProjects)
 
 TEST_F(SidebarModelTest, HintsUnderRegistrazioniSayWhyNothingIsThere)
 {
+    // Before the library has been read the list is empty and says so only as loading.
+    settle();
+    EXPECT_TRUE(sidebar->libraryLoading());
+    EXPECT_FALSE(role(QStringLiteral("hint"), Role::LibraryEmptyRole).toBool());
+    EXPECT_EQ(role(QStringLiteral("hint"), Role::TitleRole).toString(),
+        QStringLiteral("Caricamento delle registrazioni…"));
+    QSignalSpy loading(sidebar.get(), &SidebarModel::loadingChanged);
+    QSignalSpy hintChanged(sidebar.get(), &QAbstractItemModel::dataChanged);
+
     reload();
+    EXPECT_FALSE(sidebar->libraryLoading());
+    EXPECT_EQ(loading.size(), 1);
+    EXPECT_FALSE(hintChanged.isEmpty());
     EXPECT_EQ(tree(), QStringList({QStringLiteral("root"), QStringLiteral("hint")}));
     EXPECT_TRUE(role(QStringLiteral("hint"), Role::LibraryEmptyRole).toBool());
     EXPECT_EQ(role(QStringLiteral("hint"), Role::TitleRole).toString(),
