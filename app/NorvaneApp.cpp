@@ -10,6 +10,7 @@
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
+#include "app/PageProbe.h"
 #include "app/ProblemReportSources.h"
 #include "app/StartupProbe.h"
 #include "app/SyncWiring.h"
@@ -86,6 +87,8 @@ NorvaneApp::NorvaneApp(int &argc, char **argv, const QString &version)
 NorvaneApp::~NorvaneApp()
 {
     // Windows and the delegate go before the models they show.
+    m_pageProbe.reset();
+    m_probe.reset();
     m_delegate.reset();
     m_engine.reset();
     m_root.reset();
@@ -195,6 +198,8 @@ int NorvaneApp::run()
     // The start-up benchmark reads what this reports.
     if (auto *quick = qobject_cast<QQuickWindow *>(m_mainWindow.data()); quick && StartupProbe::asked())
         m_probe = std::make_unique<StartupProbe>(*quick, MeetingStore::shared());
+    if (auto *quick = qobject_cast<QQuickWindow *>(m_mainWindow.data()); quick && PageProbe::asked())
+        m_pageProbe = std::make_unique<PageProbe>(*quick, MeetingStore::shared());
 
     AppDelegate::Parts parts;
     parts.model = &m_root->recorder();
