@@ -38,10 +38,15 @@ Item {
             id: owner
             rowModel: line.rowModel
                     }
-        StateChip {
+        // Made only for an action that carries a state.
+        Loader {
             id: state
-            rowModel: line.rowModel
-                    }
+            active: line.rowModel.state !== 0
+            visible: active
+            sourceComponent: StateChip {
+                rowModel: line.rowModel
+            }
+        }
         Rectangle {
             objectName: "handBadge"
             visible: line.rowModel.handMade
