@@ -34,6 +34,7 @@
 #include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "platform/session/QuitSignals.h"
+#include "ui/actions/ActionsViewModel.h"
 #include "ui/settings/InfoSectionModel.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/theme/IconTable.h"
@@ -148,6 +149,8 @@ int NorvaneApp::run()
     // thread and the QML engine's loader.
     QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     MeetingStore::shared().reloadInBackground(true);
+    // The actions page's first rows are worked out ahead, on a worker, from the first list on.
+    ActionsViewModel::prepareOpening(MeetingStore::shared());
     // The question across meetings hears of the calendar and the profile, as the page's does.
     ContentViewModel::setQuestionSources([this] { return m_root->calendar().events(); }, &m_root->profile());
 

@@ -85,6 +85,9 @@ public:
     [[nodiscard]] static QString quickLabel(QuickFilter quick, int mineCount);
     // Lists of at least this many actions are derived on a worker (tests move it); the size before.
     static qsizetype setOffThreadFromForTests(qsizetype actions);
+    // Has the page's opening rows worked out ahead, after each change of the store's actions,
+    // so that opening the page over a large library takes them at once.
+    static void prepareOpening(MeetingStore &store);
     [[nodiscard]] static QString stateLabel(std::optional<ActionState> state);
 
     ActionsListModel *rows() { return &m_rows; }
