@@ -92,6 +92,12 @@ HomeViewModel::HomeViewModel(QObject *parent)
 
 HomeViewModel::~HomeViewModel() = default;
 
+void HomeViewModel::componentComplete()
+{
+    m_building = false;
+    recomputeStore();
+}
+
 void HomeViewModel::setStore(MeetingStore *store)
 {
     if (m_store == store)
@@ -120,7 +126,8 @@ void HomeViewModel::setStore(MeetingStore *store)
     }
     Q_EMIT storeChanged();
     Q_EMIT loadingChanged();
-    recomputeStore();
+    if (!m_building)
+        recomputeStore();
 }
 
 void HomeViewModel::setCalendar(CalendarStore *calendar)
@@ -143,6 +150,8 @@ void HomeViewModel::setCalendar(CalendarStore *calendar)
         connect(m_calendar, &CalendarStore::selectedCalendarIDsChanged, this, changed);
     }
     Q_EMIT calendarChanged();
+    if (m_building)
+        return;
     recomputeCalendar();
     recomputeMemory();
 }

@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -28,9 +29,10 @@ class Clock;
 // events, today's actions and the recent recordings. Each section is computed again on the
 // signals it reads; today's actions are positions in the store's list that its row signals
 // patch. The page writes nothing itself but a new draft for an event.
-class HomeViewModel : public QObject
+class HomeViewModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(MeetingStore *store READ store WRITE setStore NOTIFY storeChanged)
@@ -74,6 +76,10 @@ public:
 
     explicit HomeViewModel(QObject *parent = nullptr);
     ~HomeViewModel() override;
+
+    // Made by a page, the sections are computed once, when every property has been set.
+    void classBegin() override { m_building = true; }
+    void componentComplete() override;
 
     [[nodiscard]] MeetingStore *store() const { return m_store; }
     void setStore(MeetingStore *store);
@@ -195,4 +201,5 @@ private:
     QDate m_todayDay;
     qint64 m_tomorrow = 0;
     QStringList m_recentIDs;
+    bool m_building = false; // a page is still setting the properties
 };
