@@ -35,6 +35,7 @@
 #include "platform/portal/ColorSchemePortal.h"
 #include "platform/session/QuitSignals.h"
 #include "ui/actions/ActionsViewModel.h"
+#include "ui/home/HomeViewModel.h"
 #include "ui/settings/InfoSectionModel.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/theme/IconTable.h"
@@ -149,8 +150,10 @@ int NorvaneApp::run()
     // thread and the QML engine's loader.
     QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     MeetingStore::shared().reloadInBackground(true);
-    // The actions page's first rows are worked out ahead, on a worker, from the first list on.
+    // The actions page's first rows and the home page's actions of the day are worked out
+    // ahead, on a worker, from the first list on.
     ActionsViewModel::prepareOpening(MeetingStore::shared());
+    HomeViewModel::prepareToday(MeetingStore::shared());
     // The question across meetings hears of the calendar and the profile, as the page's does.
     ContentViewModel::setQuestionSources([this] { return m_root->calendar().events(); }, &m_root->profile());
 

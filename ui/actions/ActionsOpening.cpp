@@ -1,12 +1,6 @@
 #include "ui/actions/ActionsOpening.h"
 
-#include "Core/base/Clock.h"
-#include "Core/store/MeetingStore.h"
 #include "ui/actions/ActionGrouping.h"
-#include "ui/actions/OffThread.h"
-
-#include <QHash>
-#include <QPointer>
 
 ActionsOpening::Rows ActionsOpening::compute(const QList<ActionItem> &all, const QDate &day, qsizetype firstRows)
 {
@@ -37,54 +31,4 @@ ActionsOpening::Rows ActionsOpening::compute(const QList<ActionItem> &all, const
         --made.groups.back().hidden;
     }
     return made;
-}
-
-ActionsOpening &ActionsOpening::of(MeetingStore &store, qsizetype offThreadFrom, qsizetype firstRows)
-{
-    static QHash<MeetingStore *, QPointer<ActionsOpening>> followed;
-    QPointer<ActionsOpening> &found = followed[&store];
-    if (!found)
-        found = new ActionsOpening(store, offThreadFrom, firstRows);
-    return *found;
-}
-
-ActionsOpening::ActionsOpening(MeetingStore &store, qsizetype offThreadFrom, qsizetype firstRows)
-    : QObject(&store)
-    , m_store(store)
-    , m_offThreadFrom(offThreadFrom)
-    , m_firstRows(firstRows)
-{
-    // Every change of the list is published with this signal.
-    connect(&store, &MeetingStore::actionsChanged, this, &ActionsOpening::changed);
-    changed();
-}
-
-std::optional<ActionsOpening::Rows> ActionsOpening::current(const QDate &day) const
-{
-    if (m_rows && m_rows->day == day)
-        return m_rows;
-    return std::nullopt;
-}
-
-void ActionsOpening::keep(const Rows &rows)
-{
-    m_rows = rows;
-}
-
-void ActionsOpening::changed()
-{
-    const quint64 version = ++*m_version;
-    m_rows.reset();
-    const QList<ActionItem> all = m_store.actions();
-    if (all.size() < m_offThreadFrom)
-        return;
-    offThread(
-        this,
-        [all, day = Clock::shared().now().toLocalTime().date(), first = m_firstRows] {
-            return compute(all, day, first);
-        },
-        [this, version](const Rows &rows) {
-            if (*m_version == version)
-                m_rows = rows;
-        });
 }

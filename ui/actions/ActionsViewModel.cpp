@@ -5,6 +5,7 @@
 #include "Core/services/UserProfile.h"
 #include "Core/store/MeetingStore.h"
 #include "ui/actions/ActionGrouping.h"
+#include "ui/actions/ActionsAhead.h"
 #include "ui/actions/ActionsOpening.h"
 #include "ui/actions/OffThread.h"
 #include "ui/theme/FolderColor.h"
@@ -506,7 +507,7 @@ void ActionsViewModel::rebuildOffThread()
     m_factsPending = true;
     m_groupsPending = true;
     if (worker && m_rows.count() == 0 && wanted == View{.day = m_day})
-        firstRowsOfItems(all);
+        openingRows();
     runFor(
         this,
         worker,
@@ -535,27 +536,30 @@ void ActionsViewModel::rebuildOffThread()
     announce();
 }
 
-void ActionsViewModel::firstRowsOfItems(const QList<ActionItem> &all)
+void ActionsViewModel::openingRows()
 {
     // The page as it opens: the open actions in due buckets, none filtered out, worked out
     // ahead of the click over a long list.
-    ActionsOpening &opening = ActionsOpening::of(*m_store, s_offThreadFrom, kFirstRows);
-    std::optional<ActionsOpening::Rows> rows = opening.current(m_day);
-    if (!rows) {
-        rows = ActionsOpening::compute(all, m_day, kFirstRows);
-        opening.keep(*rows);
-    }
-    m_openCount = rows->open;
-    m_doneCount = rows->done;
-    m_stateCount = rows->withState;
+    ActionsOpening::Rows rows = opening(*m_store).take(m_day);
+    m_openCount = rows.open;
+    m_doneCount = rows.done;
+    m_stateCount = rows.withState;
     m_mineCount = 0;
     m_filteredCount = m_openCount;
-    m_rows.reset(ActionsListModel::Layout::buckets, std::move(rows->groups));
+    m_rows.reset(ActionsListModel::Layout::buckets, std::move(rows.groups));
+}
+
+ActionsAhead<ActionsOpening::Rows> &ActionsViewModel::opening(MeetingStore &store)
+{
+    return ActionsAhead<ActionsOpening::Rows>::of(
+        store,
+        [](const QList<ActionItem> &all, const QDate &day) { return ActionsOpening::compute(all, day, kFirstRows); },
+        s_offThreadFrom);
 }
 
 void ActionsViewModel::prepareOpening(MeetingStore &store)
 {
-    (void)ActionsOpening::of(store, s_offThreadFrom, kFirstRows);
+    (void)opening(store);
 }
 
 void ActionsViewModel::takeFacts(Built &built)

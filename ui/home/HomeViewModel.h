@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -121,6 +122,14 @@ public:
     // Red: before the start of today.
     [[nodiscard]] static bool dueIsLate(const QDateTime &due, const QDateTime &now);
 
+    // Has today's actions worked out ahead, after each change of the store's actions, so that
+    // opening the page over a large library takes them at once.
+    static void prepareToday(MeetingStore &store);
+    // Tests: from how many actions they are worked out ahead (returns the last value), and
+    // whether they are, for the store's list as it is and that day.
+    static qsizetype setTodayAheadFromForTests(qsizetype actions);
+    [[nodiscard]] static bool todayWorkedOutAhead(MeetingStore &store, const QDate &day);
+
     // After the page's first frame: the notes are read again, and today's actions follow (each
     // visit builds a new model, with a new phrase).
     Q_INVOKABLE void appeared();
@@ -197,7 +206,8 @@ private:
     int m_moreToday = 0;
     // Today's actions as positions in the store's list, earliest first; the day they are of.
     std::vector<qint32> m_today;
-    MeetingRuns<ActionItem> m_todayRuns;
+    // Shared with the list worked out ahead until a change patches them.
+    std::shared_ptr<MeetingRuns<ActionItem>> m_todayRuns;
     QDate m_todayDay;
     qint64 m_tomorrow = 0;
     QStringList m_recentIDs;

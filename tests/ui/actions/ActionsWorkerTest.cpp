@@ -1,6 +1,6 @@
 #include "tests/ui/ModelMirror.h"
 #include "tests/ui/actions/ActionsFixture.h"
-#include "ui/actions/ActionsOpening.h"
+#include "ui/actions/ActionsAhead.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -246,7 +246,7 @@ TEST_F(ActionsWorkerTest, APageOpensWithTheRowsOfTheListAsItIsNow)
 {
     const QDate today = Clock::shared().now().toLocalTime().date();
     ActionsViewModel::prepareOpening(*store);
-    const auto worked = [&] { return ActionsOpening::of(*store, 0, 48).current(today).has_value(); };
+    const auto worked = [&] { return ActionsViewModel::opening(*store).current(today).has_value(); };
     auto all = changes();
     all.insert(all.begin(), {"none", [] {}});
     for (const auto &[name, change] : all) {
