@@ -190,7 +190,8 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(m_view, &ContentViewModel::selectedIDsChanged, this, ticks);
 
         MeetingStore *library = m_view->store();
-        const auto later = [this] { scheduleRefresh(); };
+        // What changes only counts: a build under way takes the new ones when it is applied.
+        const auto later = [this] { scheduleRefresh(true); };
         const auto rebuild = [this] {
             m_rebuildQueued = true;
             m_navKept = false;
@@ -217,7 +218,7 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(library, &MeetingStore::shelfCountsChanged, this, later);
         const auto people = [this] {
             m_peopleDirty = true;
-            scheduleRefresh();
+            scheduleRefresh(true);
         };
         // The store says when the owners may have changed: an action ticked leaves them.
         connect(library, &MeetingStore::actionsChanged, this, later);
@@ -391,8 +392,10 @@ QStringList SidebarModel::projects() const
     return m_projects;
 }
 
-void SidebarModel::scheduleRefresh()
+void SidebarModel::scheduleRefresh(bool countsOnly)
 {
+    if (!countsOnly)
+        m_countsOnly = false;
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
@@ -405,9 +408,17 @@ void SidebarModel::scheduleRefresh()
             // The hits may have changed with the library: the search is asked again.
             if (m_view && !m_view->searchText().isEmpty()) {
                 m_refreshQueued = false;
+                m_countsOnly = true;
                 search();
                 return;
             }
+            // The list being built is of the library as it still is: it is applied with the
+            // counts of then, and nothing is built again for them.
+            if (m_building && m_countsOnly) {
+                m_refreshQueued = false;
+                return;
+            }
+            m_countsOnly = true;
             if (!patchMeetings())
                 refresh();
         },
@@ -549,6 +560,7 @@ QCoro::Task<void> SidebarModel::runSearch(quint64 ticket, QString text)
 void SidebarModel::refresh()
 {
     m_refreshQueued = false;
+    m_countsOnly = true;
     // A build still on its way is of an older state.
     ++m_buildTicket;
     m_building = false;
@@ -592,6 +604,11 @@ void SidebarModel::buildOffThread()
                     return;
                 }
                 m_building = false;
+                // The badges as they are now: counts that moved during the build.
+                const QList<SidebarRow> sections = sectionRows();
+                for (qsizetype i = 0; i < sections.size() && i < built->rows.size(); ++i)
+                    if (built->rows.at(i).key == sections.at(i).key)
+                        built->rows[i] = sections.at(i);
                 finish(std::move(*built));
                 dispose(std::move(built));
             },
@@ -967,24 +984,23 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
     QHash<QString, QList<qsizetype>> byProject;
     byProject.reserve(listed.size());
     QList<qsizetype> loose;
-    QSet<QString> seenMeetings;
-    seenMeetings.reserve(meetings.size());
+    // Where each meeting is listed, by id; one look-up per meeting also finds an id met twice.
     QHash<QString, QString> shownUnder;
     shownUnder.reserve(meetings.size());
     bool distinct = true;
     for (qsizetype i = 0; i < meetings.size(); ++i) {
         const Meeting &meeting = meetings.at(i);
-        if (seenMeetings.contains(meeting.id)) {
+        const qsizetype before = shownUnder.size();
+        QString &place = shownUnder[meeting.id];
+        if (shownUnder.size() == before) {
             distinct = false;
             continue; // the first of an id wins, as everywhere in the store
         }
-        seenMeetings.insert(meeting.id);
         if (meeting.folderName && listed.contains(*meeting.folderName)) {
             byProject[*meeting.folderName].append(i);
-            shownUnder.insert(meeting.id, *meeting.folderName);
+            place = *meeting.folderName;
         } else {
             loose.append(i);
-            shownUnder.insert(meeting.id, QString());
         }
     }
     if (distinct)

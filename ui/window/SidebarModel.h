@@ -177,7 +177,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] MeetingStore *store() const;
     [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
-    void scheduleRefresh();
+    // `countsOnly`: what changed moves only the counts of the rows, not the rows.
+    void scheduleRefresh(bool countsOnly = false);
     void recount();
     // What the navigation list is made of, copied here so that a worker can build the rows.
     struct NavigationInputs {
@@ -244,6 +245,7 @@ private:
     // The row of each key; a row taken out or put in shifts the rows after it lazily.
     ShiftedPositions m_index;
     bool m_refreshQueued = false;
+    bool m_countsOnly = true; // every change since the last refresh moved only counts
     // The navigation list of a large library is built on a thread of its own; a refresh meanwhile
     // drops what it is building.
     std::unique_ptr<QThreadPool> m_builder;

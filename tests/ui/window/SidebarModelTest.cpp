@@ -688,6 +688,41 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
     }
 }
 
+// A count that moves while a large library's list is built on the worker (the decisions read, an
+// action ticked) is not lost: the list lands with the counts of then, not those its build
+// started from.
+TEST_F(SidebarModelTest, CountsThatMoveWhileTheListIsBuiltShowWhenItLands)
+{
+    meeting(day(1),
+        meta(QStringLiteral("Budget")),
+        "# Budget\n\n## Azioni\n- [ ] **Anna** – mandare il verbale\n- [ ] **Bruno** – chiamare il fornitore\n"
+        "\n## Decisioni\n- Si parte a maggio\n");
+    meeting(day(2), meta(QStringLiteral("Verifica")));
+    reload();
+    ASSERT_EQ(role(QStringLiteral("section:decisions"), Role::CountRole).toInt(), 0);
+    sidebar->buildOffThreadFrom(0);
+
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"decisions read", [&] { store->reloadDecisions(); }},
+        {"an action ticked", [&] { ASSERT_TRUE(store->toggleAction(store->actions().first())); }},
+    };
+    for (const auto &[name, move] : moves) {
+        SCOPED_TRACE(name);
+        sidebar->refresh();
+        ASSERT_TRUE(sidebar->building());
+        move();
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return !sidebar->building();
+        }));
+        EXPECT_EQ(role(QStringLiteral("section:actions"), Role::CountRole).toInt(), store->openActionCount());
+        EXPECT_EQ(role(QStringLiteral("section:decisions"), Role::CountRole).toInt(), 1);
+        SidebarModel fresh;
+        fresh.setView(view.get());
+        EXPECT_EQ(sidebar->rows(), fresh.rows());
+    }
+}
+
 TEST_F(SidebarModelTest, RowStateFollowsTheWindowsPointerAndDragFields)
 {
     projects({QStringLiteral("Acme"), QStringLiteral("Beta")});
