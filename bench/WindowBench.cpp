@@ -12,7 +12,7 @@
 // meeting, in a project). The first visit of each page in the
 // process is reported apart (firstVisit/…), then the window's memory: resident, anonymous, the
 // renderer's mappings and the library's files, once the window settled after its start and
-// again after every page was visited.
+// again after every page was visited and the window was left alone.
 //
 // NORVANE_BENCH_LIBRARY names a folder that keeps the generated library (and the application's
 // home, with its full-text index, beside it as "<folder>.home") between runs.
@@ -291,6 +291,14 @@ public:
         return opened;
     }
 
+    // Left alone for a while, until quiet: the window gives its allocator's free pages back a
+    // few seconds after the last change of page, as a user's window would once they read.
+    void rest()
+    {
+        QThread::msleep(5000);
+        quiet();
+    }
+
     [[nodiscard]] Memory memory() const
     {
         return memoryOf(m_app.processId(),
@@ -507,7 +515,8 @@ void reportMemory(benchmark::State &state, const std::string &prefix, const Memo
     state.counters[prefix + "library_files_MiB"] = memory.library;
 }
 
-// The memory once the window settled after its start, and now, every page visited.
+// The memory once the window settled after its start, and once it settled again after every
+// page was visited (and the moment the tour ended, beside it).
 void windowMemory(benchmark::State &state)
 {
     if (const std::string error = windows(); !error.empty()) {
@@ -522,9 +531,13 @@ void windowMemory(benchmark::State &state)
     }
     (void)s_window->open(kTour.front().second);
     (void)s_floor->open(kTour.front().second);
+    const Memory left = s_window->memory();
+    s_window->rest();
+    s_floor->rest();
     Memory visited;
     for (auto _ : state)
         visited = s_window->memory();
+    reportMemory(state, "just_left_", left);
     reportMemory(state, "settled_", s_window->settled());
     reportMemory(state, "visited_", visited);
     reportMemory(state, "floor_visited_", s_floor->memory());
