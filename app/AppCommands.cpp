@@ -1,6 +1,8 @@
 #include "app/AppCommands.h"
 
-#include "Core/base/UiLanguage.h"
+#include "Core/base/DateText.h"
+#include "maintenance/UpdateChecker.h"
+#include "ui/settings/InfoSectionModel.h"
 
 #include <QJSEngine>
 
@@ -17,13 +19,11 @@ AppCommands *AppCommands::create(QQmlEngine *, QJSEngine *engine)
     return commands;
 }
 
-QUrl AppCommands::helpUrl(const QString &languageCode)
+std::optional<QUrl> AppCommands::guideUrl(const QString &languageCode, const QUrl &site)
 {
-    QUrl url;
-    url.setScheme(u"https"_qs);
-    url.setHost(guideHost);
-    url.setPath(languageCode == u"en" ? u"/en/guide"_qs : u"/guida"_qs);
-    return url;
+    if (!InfoSectionModel::hasWebsite(site.toString()))
+        return std::nullopt;
+    return InfoSectionModel::link(InfoSectionModel::Page::guide, languageCode, site.toString());
 }
 
 void AppCommands::toggleRecording()
@@ -39,9 +39,13 @@ void AppCommands::focusSearch()
 
 void AppCommands::openHelp()
 {
-    const QUrl url = helpUrl(UiLanguage::resolvedCode());
-    if (url.isValid() && m_handlers.openUrl)
-        m_handlers.openUrl(url);
+    const std::optional<QUrl> url = guideUrl(DateText::languageCode(), UpdateChecker::websiteURL());
+    if (!url) {
+        Q_EMIT helpRequested();
+        return;
+    }
+    if (m_handlers.openUrl)
+        m_handlers.openUrl(*url);
 }
 
 void AppCommands::checkUpdates()
@@ -52,8 +56,7 @@ void AppCommands::checkUpdates()
 
 void AppCommands::openSettings()
 {
-    if (m_handlers.openSettings)
-        m_handlers.openSettings();
+    Q_EMIT settingsRequested();
 }
 
 void AppCommands::quit()

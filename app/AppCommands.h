@@ -5,13 +5,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 class QJSEngine;
 class QQmlEngine;
 
 // The application's menu commands, for the windows' menus and shortcuts: start or stop a
-// recording, focus the search field, the online guide, the update check, the settings window.
-// The focus request is a signal the main window's root view answers.
+// recording, focus the search field, the help, the update check, the settings. The focus, help
+// and settings requests are signals the main window answers: the settings are its one sheet.
 class AppCommands : public QObject
 {
     Q_OBJECT
@@ -19,13 +20,9 @@ class AppCommands : public QObject
     QML_SINGLETON
 
 public:
-    // The host of the online guide.
-    static inline const QString guideHost = QStringLiteral("norvane.app");
-
     struct Handlers {
         std::function<void()> toggleRecording;
         std::function<void()> checkUpdates;
-        std::function<void()> openSettings;
         std::function<void(const QUrl &)> openUrl;
         std::function<void()> quit;
     };
@@ -42,11 +39,15 @@ public:
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void quit();
 
-    // "/en/guide" for an English interface, "/guida" for any other.
-    [[nodiscard]] static QUrl helpUrl(const QString &languageCode);
+    // The online guide in that language ("/en/guide" for English, "/guida" for any other) on
+    // the maker's site, where the build names one that exists; else none.
+    [[nodiscard]] static std::optional<QUrl> guideUrl(const QString &languageCode, const QUrl &site);
 
 Q_SIGNALS:
     void focusSearchRequested();
+    void settingsRequested();
+    // A build without a guide to open: the window tells what help there is.
+    void helpRequested();
 
 private:
     // Only the shared instance: a QML engine must take it rather than make its own.

@@ -30,9 +30,12 @@ ApplicationWindow {
     AppShortcuts {}
 
     SettingsSheet {
+        id: settingsSheet
         view: content.view
         host: window
     }
+
+    HelpAlert {}
 
     ContentView {
         id: content
@@ -43,6 +46,7 @@ ApplicationWindow {
         Connections {
             target: AppCommands
             function onFocusSearchRequested() { content.view.focusSearch() }
+            function onSettingsRequested() { settingsSheet.present() }
         }
         Connections {
             target: OpenRouter

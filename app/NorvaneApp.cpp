@@ -1,8 +1,9 @@
 #include "app/NorvaneApp.h"
 
 #include "Core/ai/AIManager.h"
+#include "Core/base/DateText.h"
 #include "Core/base/Defaults.h"
-#include "Core/base/UiLanguage.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
@@ -27,6 +28,7 @@
 #include "app/shell/SyncStart.h"
 #include "app/shell/UpdateChecks.h"
 #include "app/shell/UpdateChecksUpdater.h"
+#include "app/shell/WindowPlace.h"
 #include "maintenance/ReportProblemModel.h"
 #include "maintenance/StorageMigrator.h"
 #include "maintenance/Updater.h"
@@ -126,14 +128,17 @@ int NorvaneApp::run()
 
     // The sources are Italian; English comes from the translation when the interface is English.
     // An Italian interface loads the Italian file, which holds the singulars of the counted texts.
+    // The dates are decided by the same language, here, once: a language chosen later speaks at
+    // the next start, texts and dates alike.
     StartupProbe::mark(u"translations"_qs);
+    const QString language = DateText::languageCode();
     m_translation = std::make_unique<QTranslator>();
-    if (m_translation->load(u":/i18n/norvane_"_qs + UiLanguage::resolvedCode() + u".qm"_qs))
+    if (m_translation->load(u":/i18n/norvane_"_qs + language + u".qm"_qs))
         installTranslator(m_translation.get());
 
     // Qt's own dialogs (print, files) speak the interface language too.
     m_qtTexts = std::make_unique<QTranslator>();
-    if (m_qtTexts->load(u"qt_"_qs + UiLanguage::resolvedCode(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (m_qtTexts->load(u"qt_"_qs + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(m_qtTexts.get());
 
     IconTable::installThemeFallback();
@@ -174,9 +179,8 @@ int NorvaneApp::run()
     AppCommands::shared().setHandlers({
         [this] { m_root->recorder().toggle(); },
         [this] { m_updates->checkManually(); },
-        [this] { showSettingsWindow(); },
         [](const QUrl &url) { QDesktopServices::openUrl(url); },
-        [] { QCoreApplication::quit(); },
+        [this] { requestQuit(); },
     });
     SettingsViewModel::setRelaunchHandler([this] { relaunch(); });
     InfoSectionModel::setUpdateCheckHandler([this] { m_updates->checkManually(); });
@@ -197,8 +201,7 @@ int NorvaneApp::run()
         .panel = m_panelProbe.get(),
     });
     StartupProbe::mark(u"mainWindow"_qs);
-    m_mainWindow = loadWindow(u"Main.qml"_qs);
-    if (!m_mainWindow)
+    if (!loadMainWindow())
         return 1;
     StartupProbe::mark(u"delegate"_qs);
     // The start-up benchmark reads what this reports.
@@ -222,7 +225,7 @@ int NorvaneApp::run()
     parts.options = options;
     parts.showMainWindow = [this] { showMainWindow(); };
     parts.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    parts.quit = [] { QCoreApplication::quit(); };
+    parts.quit = [this] { requestQuit(); };
     // The panel draws its symbols in the desktop theme's text colour.
     parts.panelInk = [] { return QGuiApplication::palette().color(QPalette::WindowText); };
     parts.colorScheme = m_portal.get();
@@ -231,7 +234,7 @@ int NorvaneApp::run()
     connect(m_instance.get(), &SingleInstance::openRequested, m_delegate.get(), &AppDelegate::openWindow);
     connect(this, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
     // A logout's SIGTERM and a lost terminal's SIGHUP take the same way out as Quit.
-    QuitSignals::install([] { QCoreApplication::quit(); });
+    QuitSignals::install([this] { requestQuit(); });
     // Launching has finished once the event loop runs.
     if (StartupProbe::asked()) {
         m_delegate->setStepObserver([](const QString &step) { StartupProbe::mark(step); });
@@ -263,7 +266,23 @@ void NorvaneApp::relaunch()
     // The normal quit, so that open pages and the draft cache keep what was typed; only the
     // staged update stays for a quit of the user's own.
     m_updates->skipInstallOnQuit();
-    QTimer::singleShot(200, this, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(200, this, [this] { requestQuit(); });
+}
+
+void NorvaneApp::requestQuit()
+{
+    // A session gives a quitting application well over this before it ends it for good.
+    constexpr std::chrono::seconds grace{20};
+    if (m_quitRequested)
+        return;
+    m_quitRequested = true;
+    RecorderModel &recorder = m_root->recorder();
+    if (!recorder.quitWouldInterrupt()) {
+        QCoreApplication::quit();
+        return;
+    }
+    Log::line(Log::Area::norvane, u"uscita durante una registrazione: prima la salvo"_qs);
+    recorder.finishForQuit(grace).then([] { QCoreApplication::quit(); });
 }
 
 QWindow *NorvaneApp::mainWindow() const
@@ -271,24 +290,38 @@ QWindow *NorvaneApp::mainWindow() const
     return m_mainWindow;
 }
 
+bool NorvaneApp::loadMainWindow()
+{
+    // Loaded hidden, so that it first shows with the size, place and state it had last time.
+    m_engine->setInitialProperties({{u"visible"_qs, false}});
+    m_mainWindow = loadWindow(u"Main.qml"_qs);
+    m_engine->setInitialProperties({});
+    if (!m_mainWindow)
+        return false;
+    m_windowPlace = std::make_unique<WindowPlace>(*m_mainWindow, Defaults::shared());
+    (void)m_windowPlace->restore();
+    m_mainWindow->setVisible(true);
+    return true;
+}
+
+namespace {
+
+// Brings a window forward as it is: QWindow::show() would make a maximised one normal again.
+void bringForward(QWindow &window)
+{
+    if (window.windowStates() & Qt::WindowMinimized)
+        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
+    window.setVisible(true);
+    window.raise();
+    window.requestActivate();
+}
+
+} // namespace
+
 void NorvaneApp::showMainWindow()
 {
     if (!m_mainWindow && m_engine)
-        m_mainWindow = loadWindow(u"Main.qml"_qs);
-    if (!m_mainWindow)
-        return;
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->requestActivate();
-}
-
-void NorvaneApp::showSettingsWindow()
-{
-    if (!m_settingsWindow && m_engine)
-        m_settingsWindow = loadWindow(u"SettingsWindow.qml"_qs);
-    if (!m_settingsWindow)
-        return;
-    m_settingsWindow->show();
-    m_settingsWindow->raise();
-    m_settingsWindow->requestActivate();
+        (void)loadMainWindow();
+    if (m_mainWindow)
+        bringForward(*m_mainWindow);
 }

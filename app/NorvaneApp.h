@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 
 class AppDelegate;
@@ -21,6 +22,7 @@ class StartupProbe;
 class SyncStart;
 class UpdateChecks;
 class Updater;
+class WindowPlace;
 
 // The application: one per process. It makes the shared state (the recording controller, the
 // theme, the AI settings) before any window loads, owns the main and settings windows and the
@@ -39,13 +41,16 @@ public:
 
     // Shows and raises the main window, loading a new one when the last was destroyed.
     void showMainWindow();
-    void showSettingsWindow();
     // Starts the relaunch script and quits shortly after; when it cannot start, nothing happens.
     void relaunch();
+    // A quit the user or the session asked for (Esci, Ctrl+Q, SIGTERM, a restart): a recording
+    // under way is ended and saved first, within the time a desktop gives a quitting application.
+    void requestQuit();
     [[nodiscard]] QWindow *mainWindow() const;
 
 private:
     [[nodiscard]] QWindow *loadWindow(const QString &file);
+    [[nodiscard]] bool loadMainWindow();
 
     std::unique_ptr<QTranslator> m_translation;
     std::unique_ptr<QTranslator> m_qtTexts; // Qt's own dialogs in the interface language
@@ -64,5 +69,6 @@ private:
     std::unique_ptr<StartupProbe> m_probe; // the start-up benchmark's, when asked for
     std::unique_ptr<PageProbe> m_pageProbe; // the real-window benchmark's, when asked for
     QPointer<QWindow> m_mainWindow;
-    QPointer<QWindow> m_settingsWindow;
+    std::unique_ptr<WindowPlace> m_windowPlace; // of m_mainWindow
+    bool m_quitRequested = false;
 };

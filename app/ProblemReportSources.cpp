@@ -63,12 +63,12 @@ Diagnostics::Sources problemReportSources(NotificationCenter *center)
     sources.model = [] { return AIManager::shared().model(); };
     sources.hasKey = [](AIProviders::AIProvider provider) { return AIManager::shared().hasKey(provider); };
     sources.microphone = &Permissions::microphone;
-    sources.screenCapture = &Permissions::screenCapture;
+    sources.systemAudio = &Permissions::screenCapture;
     sources.calendars = &Permissions::calendars;
     sources.notifications = [center] { return askNotifications(center); };
     sources.storagePath = [] { return Storage::recordingsDirectory(); };
     sources.home = [] { return QDir::homePath(); };
-    sources.iCloud = [] { return Storage::isUsingICloud(); };
+    sources.cloudService = [] { return Storage::cloudFolderService().value_or(QString()); };
     sources.meetings = [] { return MeetingStore::shared().meetings().size(); };
     sources.autoRecord = [] {
         const RecorderModel *recorder = RecorderModel::shared();

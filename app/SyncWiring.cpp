@@ -98,10 +98,9 @@ struct Joined {
 QCoro::Task<std::expected<Joined, QString>> joinServer(
     QString connection, QString password, QString passphrase, std::shared_ptr<bool> cancelled)
 {
-    const std::optional<QMap<QString, QString>> options = PgSyncSetup::parseConninfo(connection);
+    const std::expected<QMap<QString, QString>, QString> options = PgSyncSetup::checkConninfo(connection);
     if (!options)
-        co_return std::unexpected(
-            SyncSetupTexts::tr("Connessione non valida: coppie chiave=valore separate da spazi, senza password."));
+        co_return std::unexpected(options.error());
     if (passphrase.size() < 8)
         co_return std::unexpected(SyncSetupTexts::tr("La frase segreta deve avere almeno 8 caratteri."));
     // Named first: GCC 12 frees a temporary made inside a co_await twice.
@@ -223,10 +222,12 @@ int runSyncSetup(int argc, char **argv)
                 false);
         if (!answer)
             return 1;
-        options = PgSyncSetup::parseConninfo(answer->isEmpty() ? current : *answer);
-        if (!options)
-            say(SyncSetupTexts::tr(
-                "Connessione non valida: coppie chiave=valore separate da spazi, senza password.\n"));
+        const std::expected<QMap<QString, QString>, QString> checked
+            = PgSyncSetup::checkConninfo(answer->isEmpty() ? current : *answer);
+        if (checked)
+            options = *checked;
+        else
+            say(checked.error() + QLatin1Char('\n'));
     }
     const std::optional<QString> password = ask(SyncSetupTexts::tr("Password del server: "), true);
     const std::optional<QString> passphrase = password

@@ -5,7 +5,7 @@
 #include "Core/base/FileIO.h"
 #include "bench/BenchWorkspace.h"
 #include "tests/support/MeetingFixtures.h"
-#include "ui/settings/AllNotesExport.h"
+#include "ui/theme/LibraryExport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,7 +23,7 @@ namespace {
 struct Library {
     QString root;
     QStringList folders;
-    QList<AllNotesExport::Entry> entries;
+    QList<LibraryExport::Entry> entries;
 };
 
 // `count` meetings with notes and a small WAV each, made once per size.
@@ -62,7 +62,7 @@ void copyWithCp(benchmark::State &state)
         state.PauseTiming();
         const QString target = freshFolder(QStringLiteral("cp"), round++);
         QStringList files;
-        for (const AllNotesExport::Entry &entry : lib.entries)
+        for (const LibraryExport::Entry &entry : lib.entries)
             files.append(entry.id + QStringLiteral("/notes.md"));
         state.ResumeTiming();
         // In batches, to stay under the argument limit.
@@ -88,7 +88,7 @@ void exportAllNotes(benchmark::State &state)
         state.PauseTiming();
         const QString target = freshFolder(QStringLiteral("export"), round++);
         state.ResumeTiming();
-        const QStringList written = AllNotesExport::write(lib.entries, target);
+        const QStringList written = LibraryExport::write(lib.entries, target).written;
         if (written.size() != lib.entries.size())
             state.SkipWithError("not every note was written");
     }

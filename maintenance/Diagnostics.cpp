@@ -28,6 +28,12 @@ QString label(PermissionState state)
     return Texts::tr("Non richiesto");
 }
 
+// The sound server's sources are there or not: Linux asks no permission for them.
+QString availability(PermissionState state)
+{
+    return state == PermissionState::granted ? Texts::tr("Disponibile") : Texts::tr("Non disponibile");
+}
+
 QString calendarLabel(PermissionState state)
 {
     switch (state) {
@@ -94,14 +100,15 @@ QString format(const Facts &facts)
             + facts.model + QStringLiteral(" · ") + Texts::tr("chiave:") + u' ' + keyState,
         QString(),
         Texts::tr("Permessi:"),
-        bullet + Texts::tr("Microfono:") + u' ' + label(facts.microphone),
-        bullet + Texts::tr("Registrazione schermo:") + u' '
-            + (facts.screenCapture == PermissionState::granted ? Texts::tr("Concesso") : Texts::tr("Non concesso")),
+        bullet + Texts::tr("Microfono:") + u' ' + availability(facts.microphone),
+        bullet + Texts::tr("Audio di sistema:") + u' ' + availability(facts.systemAudio),
         bullet + Texts::tr("Calendario:") + u' ' + calendarLabel(facts.calendars),
         bullet + Texts::tr("Notifiche:") + u' ' + label(facts.notifications),
         QString(),
         Texts::tr("Archivio:") + u' ' + storage,
-        QStringLiteral("  • iCloud Drive: ") + yesNo(facts.iCloud),
+        bullet + Texts::tr("In una cartella sincronizzata:") + u' '
+            + (facts.cloudService.isEmpty() ? yesNo(false)
+                                            : yesNo(true) + QStringLiteral(" (") + facts.cloudService + u')'),
         bullet + Texts::tr("Registrazioni salvate:") + u' ' + QString::number(facts.meetings),
         QString(),
         Texts::tr("Registrazione automatica:") + u' '
@@ -124,13 +131,13 @@ QCoro::Task<QString> report(QString lastStatus, Sources sources)
     facts.model = sources.model();
     facts.hasKey = sources.hasKey(facts.provider);
     facts.microphone = sources.microphone();
-    facts.screenCapture = sources.screenCapture();
+    facts.systemAudio = sources.systemAudio();
     facts.calendars = sources.calendars();
     // What was read before the wait stays as it was read.
     facts.notifications = co_await sources.notifications();
     facts.storagePath = sources.storagePath();
     facts.home = sources.home();
-    facts.iCloud = sources.iCloud();
+    facts.cloudService = sources.cloudService();
     facts.meetings = sources.meetings();
     facts.autoRecord = sources.autoRecord();
     facts.lastTranscription = sources.lastTranscription();

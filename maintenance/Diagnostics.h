@@ -24,12 +24,14 @@ struct Facts {
     QString model;
     bool hasKey = false;
     PermissionState microphone = PermissionState::notDetermined;
-    PermissionState screenCapture = PermissionState::notDetermined;
+    // The other side's voice: the monitor of the sound server's output.
+    PermissionState systemAudio = PermissionState::notDetermined;
     PermissionState calendars = PermissionState::notDetermined;
     PermissionState notifications = PermissionState::notDetermined;
     QString storagePath;
     QString home;
-    bool iCloud = false;
+    // The service that syncs the folder the notes are in, when another one does.
+    QString cloudService;
     qsizetype meetings = 0;
     bool autoRecord = false;
     std::optional<QString> lastTranscription;
@@ -46,13 +48,13 @@ struct Sources {
     std::function<QString()> model;
     std::function<bool(AIProviders::AIProvider)> hasKey;
     std::function<PermissionState()> microphone;
-    std::function<PermissionState()> screenCapture;
+    std::function<PermissionState()> systemAudio;
     std::function<PermissionState()> calendars;
     // Answers later, on the main thread; the report's one wait.
     std::function<QCoro::Task<PermissionState>()> notifications;
     std::function<QString()> storagePath;
     std::function<QString()> home;
-    std::function<bool()> iCloud;
+    std::function<QString()> cloudService;
     std::function<qsizetype()> meetings;
     std::function<bool()> autoRecord;
     std::function<std::optional<QString>()> lastTranscription;

@@ -39,12 +39,12 @@ Diagnostics::Sources neutralSources()
     sources.model = [] { return QString(); };
     sources.hasKey = [](AIProviders::AIProvider) { return false; };
     sources.microphone = [] { return PermissionState::notDetermined; };
-    sources.screenCapture = [] { return PermissionState::notDetermined; };
+    sources.systemAudio = [] { return PermissionState::notDetermined; };
     sources.calendars = [] { return PermissionState::notDetermined; };
     sources.notifications = [] { return notDetermined(); };
     sources.storagePath = [] { return QString(); };
     sources.home = [] { return QString(); };
-    sources.iCloud = [] { return false; };
+    sources.cloudService = [] { return QString(); };
     sources.meetings = [] { return qsizetype(0); };
     sources.autoRecord = [] { return false; };
     sources.lastTranscription = [] { return std::optional<QString>(); };

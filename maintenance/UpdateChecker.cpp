@@ -139,8 +139,21 @@ QCoro::Task<std::expected<UpdateInfo, std::pair<UpdateChecker::Failure, QString>
     co_return *info;
 }
 
+QString UpdateChecker::notSelfUpdatingText()
+{
+    return tr("Questa versione non si aggiorna da sola: per una versione nuova, installa il suo pacchetto (o "
+              "ricostruisci Norvane dai sorgenti).");
+}
+
 QCoro::Task<> UpdateChecker::run(bool manual)
 {
+    // Without the key nothing the server says could be trusted, nor installed: the check says
+    // so rather than blame a server.
+    if (publicKey().isEmpty()) {
+        if (manual && s_alerts)
+            s_alerts->notSelfUpdating(notSelfUpdatingText());
+        co_return;
+    }
     const QUrl url = manifestURL();
     if (!addressAllowed(url))
         co_return;

@@ -26,12 +26,17 @@ public:
         virtual bool offer(const UpdateInfo &info, const QString &informative) = 0;
         virtual void upToDate(const QString &informative) = 0;
         virtual void cannotCheck(const QString &informative) = 0;
+        // A manual check in a build that does not update itself.
+        virtual void notSelfUpdating(const QString &text) = 0;
         virtual void openInBrowser(const QUrl &url) = 0;
     };
     // Not owned; none: the alerts are left out.
     static void setAlerts(Alerts *alerts);
 
     enum class Failure { requestFailed, invalidResponse };
+
+    // What a build without the key of its updates does instead.
+    [[nodiscard]] static QString notSelfUpdatingText();
 
     static void checkInBackground();
     static void checkManually();

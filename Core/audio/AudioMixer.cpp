@@ -28,12 +28,17 @@ std::unique_ptr<Mono16kReader> openTrack(const std::optional<QString> &path)
     return path ? Mono16kReader::open(*path) : nullptr;
 }
 
-std::expected<void, AudioError> mixInto(Mono16kReader *system, Mono16kReader *mic, Wav16kMonoWriter &writer)
+std::expected<void, AudioError> mixInto(
+    Mono16kReader *system, Mono16kReader *mic, Wav16kMonoWriter &writer, const std::atomic<bool> *abandon)
 {
     std::vector<qint16> out;
     out.reserve(std::size_t(Mono16kReader::chunkFrames));
     bool wrote = false;
     for (;;) {
+        if (abandon && abandon->load()) {
+            return std::unexpected(
+                AudioError::norvane(6, QCoreApplication::translate("AudioMixer", "Unione interrotta.")));
+        }
         const std::span<const float> a = system ? system->next() : std::span<const float>();
         const std::span<const float> b = mic ? mic->next() : std::span<const float>();
         if (a.empty() && b.empty()) {
@@ -67,8 +72,10 @@ std::expected<void, AudioError> mixInto(Mono16kReader *system, Mono16kReader *mi
 
 } // namespace
 
-std::expected<void, AudioError> mix(
-    const std::optional<QString> &system, const std::optional<QString> &mic, const QString &output)
+std::expected<void, AudioError> mix(const std::optional<QString> &system,
+    const std::optional<QString> &mic,
+    const QString &output,
+    const std::atomic<bool> *abandon)
 {
     auto systemReader = openTrack(system);
     auto micReader = openTrack(mic);
@@ -81,7 +88,7 @@ std::expected<void, AudioError> mix(
         QFile::remove(part);
         return std::unexpected(writer.error());
     }
-    auto mixed = mixInto(systemReader.get(), micReader.get(), **writer);
+    auto mixed = mixInto(systemReader.get(), micReader.get(), **writer, abandon);
     writer->reset(); // closes the part file
     if (!mixed) {
         QFile::remove(part);

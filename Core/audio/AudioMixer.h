@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <expected>
 #include <optional>
 
@@ -15,9 +16,13 @@ namespace AudioMixer {
 // sample and summed with hard clipping. The result is written to `output` + ".part" and
 // renamed over `output` only on success; on failure the part file is removed and an
 // existing `output` is left as it was.
+// Once `abandon` (when given) reads true, the mix stops at the next second of audio.
 // Errors: code 2 "Nessun audio registrato." (no track opens, or none yields a sample),
-// code 5 "Formato output non valido.", or the file system's error.
-[[nodiscard]] std::expected<void, AudioError> mix(
-    const std::optional<QString> &system, const std::optional<QString> &mic, const QString &output);
+// code 5 "Formato output non valido.", code 6 "Unione interrotta." (abandoned), or the file
+// system's error.
+[[nodiscard]] std::expected<void, AudioError> mix(const std::optional<QString> &system,
+    const std::optional<QString> &mic,
+    const QString &output,
+    const std::atomic<bool> *abandon = nullptr);
 
 } // namespace AudioMixer

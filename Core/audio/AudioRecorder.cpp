@@ -164,6 +164,7 @@ std::expected<void, AudioError> AudioRecorder::start(bool micOnly)
         dropFiles();
     }
     m_micOnly = micOnly;
+    m_abandonMix = false;
     const bool ownFolder = !m_targetDir.has_value();
     if (auto prepared = prepareSession(); !prepared) {
         return prepared;
@@ -248,8 +249,17 @@ std::optional<QString> AudioRecorder::stop()
     std::optional<QString> micURL;
     m_audioQueue.sync([&] { systemURL = m_system.url; });
     m_micQueue.sync([&] { micURL = m_mic.url; });
+    if (!capturedAudio()) {
+        // The sound server delivered nothing: there is nothing to mix, and no full disk to tell
+        // of. A track file begun without a frame in it goes too.
+        for (const std::optional<QString> &track : {systemURL, micURL})
+            if (track)
+                QFile::remove(*track);
+        Log::line(Log::Area::rec, QStringLiteral("nessun audio dalla cattura: niente da unire"));
+        return std::nullopt;
+    }
     const QString output = *m_sessionDir + QStringLiteral("/mixed_16k.wav");
-    if (auto mixed = AudioMixer::mix(systemURL, micURL, output); !mixed) {
+    if (auto mixed = AudioMixer::mix(systemURL, micURL, output, &m_abandonMix); !mixed) {
         Log::line(Log::Area::rec, QStringLiteral("mix non riuscito: ") + mixed.error().localizedDescription);
         if (m_onTrouble) {
             m_onTrouble(Texts::tr("L'audio non è stato unito."), Trouble::warning);
@@ -257,6 +267,12 @@ std::optional<QString> AudioRecorder::stop()
         return std::nullopt;
     }
     return output;
+}
+
+bool AudioRecorder::capturedAudio() const
+{
+    std::lock_guard lock(m_soundLock);
+    return m_micSeconds > 0 || m_systemSeconds > 0;
 }
 
 float AudioRecorder::audioLevel() const

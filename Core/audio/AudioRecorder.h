@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -43,8 +44,13 @@ public:
     // disponibile.", or the platform's error (folder creation, the capture service).
     [[nodiscard]] std::expected<void, AudioError> start(bool micOnly);
     // Ends capture, completes both files and mixes them; the location of "mixed_16k.wav",
-    // or nothing when no session runs or the mix failed.
+    // or nothing when no session runs, no track got any audio or the mix failed.
     std::optional<QString> stop();
+    // Whether the last session wrote audio to either track (also after its stop).
+    [[nodiscard]] bool capturedAudio() const;
+    // From any thread: the mix of this session's `stop`, running or to come, is given up (the
+    // tracks stay).
+    void abandonMix() { m_abandonMix = true; }
 
     [[nodiscard]] float audioLevel() const; // the louder track whose data is under 1 s old
     void setPaused(bool paused);
@@ -94,6 +100,7 @@ private:
     std::optional<QString> m_sessionDir;
     bool m_micOnly = false;
     bool m_running = false;
+    std::atomic<bool> m_abandonMix{false};
 
     // Touched only on the track's own queue (and by stop through a sync call there).
     TrackFile m_system;

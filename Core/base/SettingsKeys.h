@@ -51,8 +51,10 @@ inline constexpr SettingKey synthesisSyncedOnce{.key = u"synthesisSyncedOnce", .
 inline constexpr SettingKey noteDeletedAt{.key = u"noteDeletedAt", .type = SettingType::dictionary};
 inline constexpr SettingKey deletedTodos{.key = u"deletedTodos", .type = SettingType::data};
 inline constexpr SettingKey ignoredInterrupted{.key = u"ignoredInterrupted", .type = SettingType::list};
-// Main window: the projects whose meetings the sidebar hides.
+// Main window: the projects whose meetings the sidebar hides; its size, place and maximised
+// state ("x", "y", "width", "height", "maximized").
 inline constexpr SettingKey collapsedFolders{.key = u"collapsedFolders", .type = SettingType::textList};
+inline constexpr SettingKey mainWindowFrame{.key = u"mainWindowFrame", .type = SettingType::dictionary};
 // Updates: a newer version is fetched and installed without asking.
 inline constexpr SettingKey autoInstallUpdates{
     .key = u"autoInstallUpdates", .type = SettingType::flag, .defaultFlag = true};
@@ -94,6 +96,7 @@ inline constexpr std::array all{aiProvider,
     deletedTodos,
     ignoredInterrupted,
     collapsedFolders,
+    mainWindowFrame,
     autoInstallUpdates,
     lastPromptedVersion,
     updateManifestURL,

@@ -91,7 +91,7 @@ namespace {
 constexpr auto s_reasons = rawEnum<Reason>({
     {Reason::edit, u"modifica"},
     {Reason::ai, u"rigenerazione AI"},
-    {Reason::sync, u"arrivata da un altro Mac"},
+    {Reason::sync, u"arrivata da un altro computer"},
 });
 
 } // namespace
@@ -103,6 +103,9 @@ QString rawValue(Reason reason)
 
 std::optional<Reason> reasonFromRaw(const QString &raw)
 {
+    // The name earlier builds gave versions that arrived by sync, still in stored file names.
+    if (raw == u"arrivata da un altro Mac")
+        return Reason::sync;
     return s_reasons.fromRaw(raw);
 }
 

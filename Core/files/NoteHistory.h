@@ -14,7 +14,7 @@ namespace NoteHistory {
 enum class Reason {
     edit, // "modifica"
     ai, // "rigenerazione AI"
-    sync, // "arrivata da un altro Mac"
+    sync, // "arrivata da un altro computer" (earlier builds: "arrivata da un altro Mac")
 };
 
 QString rawValue(Reason reason);

@@ -25,6 +25,12 @@ qint64 groupValue(const QString &group)
     return ok ? value : 0;
 }
 
+double secondsOf(const IcuRegex::Match &match)
+{
+    return double(groupValue(match.group(1))) * 3600 + double(groupValue(match.group(2))) * 60
+        + double(groupValue(match.group(3)));
+}
+
 } // namespace
 
 namespace Timecode {
@@ -56,8 +62,7 @@ Split split(const QString &text)
     const std::optional<IcuRegex::Match> match = regex().firstMatch(text);
     if (!match)
         return {text, std::nullopt};
-    const double at = double(groupValue(match->group(1))) * 3600 + double(groupValue(match->group(2))) * 60
-        + double(groupValue(match->group(3)));
+    const double at = secondsOf(*match);
     QString rest = text;
     rest.remove(match->start, match->length);
     // "il **15 gennaio** [0:09];" reads "il **15 gennaio**;": no space is left before the
@@ -68,6 +73,16 @@ Split split(const QString &text)
         rest.remove(match->start - 1, 1);
     rest.replace(QStringLiteral("  "), QStringLiteral(" "));
     return {TextKit::trimSpacesAndTabs(rest), at};
+}
+
+QList<Label> labels(const QString &text)
+{
+    QList<Label> found;
+    if (!text.contains(u'['))
+        return found;
+    for (const IcuRegex::Match &match : regex().allMatches(text))
+        found.append({match.start, match.length, secondsOf(match)});
+    return found;
 }
 
 } // namespace Timecode

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -24,5 +25,13 @@ struct Split {
 
 // The text without its first label, and that label's time.
 [[nodiscard]] Split split(const QString &text);
+
+// Every label of the text, where it stands.
+struct Label {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    double seconds = 0;
+};
+[[nodiscard]] QList<Label> labels(const QString &text);
 
 } // namespace Timecode

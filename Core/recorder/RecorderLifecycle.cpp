@@ -16,14 +16,17 @@
 #include "Core/recorder/RecorderCalendar.h"
 #include "Core/recorder/RecorderNotifier.h"
 #include "Core/recorder/RecorderShell.h"
+#include "Core/recorder/TranscriptionFailure.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/RecordingGuard.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -290,9 +293,6 @@ QCoro::Task<> RecorderModel::start()
 
 void RecorderModel::scheduleEndedNotice()
 {
-    // A notice still waiting from an earlier stop goes out now rather than never.
-    if (m_endedNotice)
-        m_services.notifier->recordingEnded();
     m_endedNotice = m_timers.after(std::chrono::milliseconds(1500), this, [this] {
         m_services.notifier->recordingEnded();
         // Dropped on a later turn: this call runs inside the handle's own timer.
@@ -360,7 +360,9 @@ QCoro::Task<> RecorderModel::stop()
     if (!self)
         co_return;
 
-    scheduleEndedNotice();
+    // "Sto trascrivendo la call…" only when a transcription follows.
+    if (mix && !m_quitting)
+        scheduleEndedNotice();
     setIsRecording(false);
     setIsPaused(false);
     setElapsed(0);
@@ -377,8 +379,12 @@ QCoro::Task<> RecorderModel::stop()
     }
 
     if (!mix) {
-        if (!folder) {
+        if (!recorder->capturedAudio()) {
+            endWithoutAudio(folder);
+        } else if (!folder) {
             setStatus(noAudioCapturedText());
+        } else if (m_quitting) {
+            Log::line(Log::Area::rec, QStringLiteral("il mix non è finito prima dell'uscita: le tracce restano"));
         } else {
             setStatus(QStringLiteral("⚠️ ") + notMixedText());
             m_services.notifier->notify(tr("Norvane · Audio non unito"), notMixedText());
@@ -389,17 +395,84 @@ QCoro::Task<> RecorderModel::stop()
 
     setStatus(savedText());
     const QString meetingID = QFileInfo(*folder).fileName();
+    if (m_quitting) {
+        leaveTranscriptionForLater(*folder);
+        if (m_pendingEvent && !m_pendingMeeting)
+            PostRecordingPipeline::writeEventMeta(*folder, *m_pendingEvent);
+        resetSession();
+        co_return;
+    }
     if (m_openNoteAfterCall && m_services.shell)
         m_services.shell->openMeeting(meetingID);
     QCoro::Task<> pipeline = transcribe(*mix);
     co_await pipeline;
     if (!self)
         co_return;
+    // However the transcription ended, "Sto trascrivendo la call…" is no longer true: a notice
+    // still waiting is not posted, one on the desktop goes.
+    m_endedNotice.reset();
+    m_services.notifier->transcriptionEnded();
 
     if (m_pendingEvent && !m_pendingMeeting)
         PostRecordingPipeline::writeEventMeta(*folder, *m_pendingEvent);
     setLastFinalizedID(meetingID);
     resetSession();
+}
+
+void RecorderModel::leaveTranscriptionForLater(const QString &folder)
+{
+    if (FileIO::exists(folder + QStringLiteral("/transcript.txt")))
+        return;
+    if (TranscriptionFailure::write(folder, TranscriptionFailure::interrupted()))
+        Log::line(Log::Area::rec,
+            QStringLiteral("l'applicazione si chiude: la trascrizione di %1 resta da fare")
+                .arg(QFileInfo(folder).fileName()));
+}
+
+QCoro::Task<> RecorderModel::finishForQuit(std::chrono::milliseconds grace)
+{
+    m_quitting = true;
+    const QPointer<RecorderModel> self(this);
+    // The quit must not outlast what the desktop gives it: past the grace the mix is given up.
+    const std::unique_ptr<TimerSource::Pending> deadline = m_timers.after(grace, this, [this] {
+        Log::line(Log::Area::rec, QStringLiteral("l'uscita non aspetta oltre il mix"));
+        m_services.recorder->abandonMix();
+    });
+    while (self && quitWouldInterrupt()) {
+        if (m_isStopping && m_isTranscribing) {
+            // The transcription of the recording just stopped ends with the application.
+            leaveTranscriptionForLater(QFileInfo(m_lastOutput).absolutePath());
+            co_return;
+        }
+        if (m_isRecording && !m_isStopping && !m_isStarting) {
+            QCoro::Task<> stopping = stop();
+            co_await stopping;
+            continue;
+        }
+        // A start or a stop under way: its next step is waited for. A stop now transcribes
+        // nothing, so its end is the end of the session.
+        if (m_isStarting)
+            co_await qCoro(this, &RecorderModel::isStartingChanged);
+        else
+            co_await qCoro(this, &RecorderModel::isStoppingChanged);
+    }
+}
+
+void RecorderModel::endWithoutAudio(const std::optional<QString> &folder)
+{
+    // No track holds a frame: nothing to mix or transcribe, and no raw tracks for «Completa». A
+    // folder the capture made for this session goes when nothing (notes, moments) went into it;
+    // a meeting the user recorded into stays as it was.
+    const bool kept = folder && (m_pendingMeeting || !QDir().rmdir(*folder));
+    const bool arrived = m_services.recorder->micDataTime() > 0 || m_services.recorder->systemDataTime() > 0;
+    QString text = arrived ? notWrittenText() : nothingArrivedText();
+    if (kept)
+        text += u' ' + notesKeptText();
+    Log::line(Log::Area::rec,
+        kept ? QStringLiteral("nessun audio registrato: la riunione resta con i suoi appunti")
+             : QStringLiteral("nessun audio registrato: la cartella vuota della sessione è tolta"));
+    setStatus(QStringLiteral("⚠️ ") + text);
+    m_services.notifier->notify(tr("Norvane · Nessun audio registrato"), text);
 }
 
 void RecorderModel::resetSession()
@@ -456,6 +529,23 @@ QString RecorderModel::noAudioCapturedText()
     return tr(
         "⚠️ Nessun audio catturato. Controlla che il server audio (PulseAudio o PipeWire) sia avviato e che il "
         "microfono non sia disattivato, poi riprova.");
+}
+
+QString RecorderModel::nothingArrivedText()
+{
+    return tr("Nessun audio registrato: dal server audio non è arrivato niente. Controlla che PulseAudio o "
+              "PipeWire sia avviato e che il microfono non sia disattivato, poi riprova.");
+}
+
+QString RecorderModel::notWrittenText()
+{
+    return tr("Nessun audio registrato: la scrittura sul disco non è riuscita. Controlla lo spazio libero sul "
+              "computer, poi riprova.");
+}
+
+QString RecorderModel::notesKeptText()
+{
+    return tr("Gli appunti e i momenti sono salvi nella riunione.");
 }
 
 QString RecorderModel::notMixedText()

@@ -576,7 +576,7 @@ void RecorderModel::stopLiveTranscription()
 
 QString RecorderModel::readyText()
 {
-    return tr("Pronto. Premi Avvia per registrare la prossima call.");
+    return tr("Pronto. Premi «Nuova registrazione» (o Ctrl+N) per registrare la prossima call.");
 }
 
 QString RecorderModel::noAudioWarning()

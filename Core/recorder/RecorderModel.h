@@ -301,6 +301,17 @@ public:
     // The capture's last moment with sound, in seconds since the reference date.
     [[nodiscard]] double lastSoundTime() const;
 
+    // ---- Quit (RecorderLifecycle.cpp)
+
+    // Whether quitting now would break off a recording: starting, running, being stopped or
+    // being transcribed.
+    [[nodiscard]] bool quitWouldInterrupt() const { return m_isStarting || m_isRecording || m_isStopping; }
+    // A quit the user asked for: a recording ends as «Ferma» ends it (tracks closed and mixed,
+    // notes, moments and event saved) and its transcription is left for «Trascrivi l'audio»,
+    // as is one under way. A mix still running after `grace` is given up: its tracks stay for
+    // «Completa». Returns once nothing is left to save.
+    QCoro::Task<> finishForQuit(std::chrono::milliseconds grace);
+
     // ---- Post-recording pipeline
     // Installed by the composition root once both exist; without one a mix is left as it is.
     void setPipeline(PostRecordingPipeline *pipeline) { m_pipeline = pipeline; }
@@ -342,6 +353,9 @@ public:
     [[nodiscard]] static QString startFailedText();
     [[nodiscard]] static QString noAudioCapturedText();
     [[nodiscard]] static QString notMixedText();
+    [[nodiscard]] static QString nothingArrivedText();
+    [[nodiscard]] static QString notWrittenText();
+    [[nodiscard]] static QString notesKeptText();
     [[nodiscard]] static QString savedText();
 
     // Texts.
@@ -406,6 +420,10 @@ private:
     void scheduleNotesSave();
     void autosaveNotes();
     void resetSession();
+    // A stop whose tracks got no audio at all: said so, and no meeting left empty.
+    void endWithoutAudio(const std::optional<QString> &folder);
+    // The meeting's transcription waits for the next start's «Trascrivi l'audio».
+    void leaveTranscriptionForLater(const QString &folder);
     void scheduleEndedNotice();
     [[nodiscard]] MeetingStore &store() const;
 
@@ -475,6 +493,7 @@ private:
     std::unique_ptr<TimerSource::Pending> m_notesSave; // the typed notes' autosave while recording
     QList<Moment> m_moments;
     std::unique_ptr<TimerSource::Pending> m_endedNotice;
+    bool m_quitting = false; // a quit waits for the recording: nothing is transcribed now
     QFuture<void> m_captureWork; // the capture's start or stop, running off this thread
     PostRecordingPipeline *m_pipeline = nullptr;
     MediaLink::Options m_linkOptions;

@@ -12,6 +12,9 @@ public:
     virtual void recordingPaused() = 0;
     virtual void recordingStopped() = 0;
     virtual void recordingEnded() = 0;
+    // The transcription after a recording has ended, however it ended: the recording-ended
+    // notice ("Sto trascrivendo la call…") goes.
+    virtual void transcriptionEnded() = 0;
     // An immediate notification with the default sound; never fails visibly.
     virtual void notify(const QString &title, const QString &body) = 0;
     virtual void reschedulePreCall() = 0;

@@ -61,6 +61,13 @@ TranscriptionFailure TranscriptionFailure::notSaved()
     return out;
 }
 
+TranscriptionFailure TranscriptionFailure::interrupted()
+{
+    TranscriptionFailure out;
+    out.kind = QStringLiteral("cancelled");
+    return out;
+}
+
 QString TranscriptionFailure::message() const
 {
     const QString again = tr("L'audio è salvato: premi «Trascrivi l'audio» per riprovare.");

@@ -28,6 +28,8 @@ public:
     [[nodiscard]] static TranscriptionFailure from(const TranscriptionEngineChoice::Failure &failure);
     // "transcript.txt" could not be written.
     [[nodiscard]] static TranscriptionFailure notSaved();
+    // The application quit before the transcription ran or ended: "cancelled".
+    [[nodiscard]] static TranscriptionFailure interrupted();
 
     // What the failure panel says: what went wrong, what to put where, and how to try again.
     [[nodiscard]] QString message() const;

@@ -125,6 +125,11 @@ void Notifier::recordingStopped()
     m_center.removeDelivered(recordingId);
 }
 
+void Notifier::transcriptionEnded()
+{
+    m_center.removeDelivered(endedId);
+}
+
 void Notifier::withdrawAll()
 {
     m_center.removeAllDelivered();

@@ -78,6 +78,7 @@ public:
     void recordingPaused();
     void recordingEnded();
     void recordingStopped(); // takes the recording notice away
+    void transcriptionEnded(); // takes the recording-ended notice away
     // At quit: every notice of ours goes, its buttons could no longer be answered.
     void withdrawAll();
     void postAskNotification();

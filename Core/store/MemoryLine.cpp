@@ -78,18 +78,20 @@ std::optional<Line> todayWithAPast(const MeetingStore &store, const QList<CalEve
 {
     if (!now.isValid())
         return std::nullopt;
+    // Only the next event of today counts, the first listed among those of one start. A series
+    // that repeats every second lists thousands: one pass, nothing copied, no zone conversions.
     const QDate today = now.toLocalTime().date();
-    QList<CalEvent> upcoming;
-    for (const CalEvent &event : events)
-        if (event.start.isValid() && event.start.toLocalTime().date() == today && event.end > now)
-            upcoming.append(event);
-    if (upcoming.isEmpty())
+    const QDateTime dayStart = today.startOfDay();
+    const QDateTime dayEnd = today.addDays(1).startOfDay();
+    const CalEvent *next = nullptr;
+    for (const CalEvent &event : events) {
+        if (event.start.isValid() && event.start >= dayStart && event.start < dayEnd && event.end > now
+            && (!next || event.start < next->start))
+            next = &event;
+    }
+    if (!next)
         return std::nullopt;
-    std::stable_sort(upcoming.begin(), upcoming.end(), [](const CalEvent &a, const CalEvent &b) {
-        return a.start < b.start;
-    });
-    // Only the next event counts; the later ones of the day are not tried.
-    const CalEvent &event = upcoming.constFirst();
+    const CalEvent &event = *next;
 
     const QList<Meeting> related = store.relatedMeetings(event.title, event.id, std::nullopt, 1);
     if (related.isEmpty())

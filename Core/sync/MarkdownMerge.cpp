@@ -3,6 +3,7 @@
 #include "Core/base/IcuRegex.h"
 #include "Core/base/TextKit.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -26,9 +27,18 @@ namespace {
 const QString kWaiting = u"⏳"_qs;
 const QString kDelegated = u"📨"_qs;
 const QChar kKeySeparator(0x0001);
-const QString kConflictHeader
-    = u"> ⚠️ Conflitto: due versioni di questo passaggio, tenute entrambe. Cancella quella che non vuoi."_qs;
-const QString kConflictSeparator = u"> ── oppure ──"_qs;
+// The lines around a conflict are written for the user, in the interface language: nothing
+// reads them back, as the conflict itself is remembered apart (SyncConflicts).
+QString conflictHeader()
+{
+    return u"> ⚠️ "_qs
+        + QCoreApplication::translate("MarkdownMerge",
+            "Conflitto: due versioni di questo passaggio, tenute entrambe. Cancella quella che non vuoi.");
+}
+QString conflictSeparator()
+{
+    return u"> ── "_qs + QCoreApplication::translate("MarkdownMerge", "oppure") + u" ──"_qs;
+}
 // How long the alignment may take before the versions are kept whole in one conflict block.
 constexpr std::chrono::milliseconds s_budget{1500};
 
@@ -881,7 +891,7 @@ Result merge(
     std::optional<std::vector<int>> toTheirs = toMine ? lcsMap(bn, numbered(t), deadline) : std::nullopt;
     // Versions too different to align in time: both are kept whole, as one passage.
     if (!toMine || !toTheirs)
-        return {joined(QStringList{kConflictHeader, mine, kConflictSeparator, theirs}), 1};
+        return {joined(QStringList{conflictHeader(), mine, conflictSeparator(), theirs}), 1};
     const QList<Chunk> chunks = diff3(b, m, t, *toMine, *toTheirs);
 
     const QHash<QString, Todo> none;
@@ -894,10 +904,10 @@ Result merge(
             continue;
         }
         ++result.conflicts;
-        out.append(kConflictHeader);
+        out.append(conflictHeader());
         for (const Skel &line : chunk.mine)
             out.append(render(line, m.todos, merged));
-        out.append(kConflictSeparator);
+        out.append(conflictSeparator());
         for (const Skel &line : chunk.theirs)
             out.append(render(line, t.todos, merged));
     }

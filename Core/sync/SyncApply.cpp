@@ -5,6 +5,7 @@
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
+#include "Core/files/NoteHistory.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
@@ -13,6 +14,7 @@
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
 #include "Core/sync/SyncStore.h"
+#include "Core/sync/cloud/RecordSealer.h"
 #include "Core/sync/records/SyncRecordName.h"
 
 #include <algorithm>
@@ -46,10 +48,23 @@ void SyncEngine::apply(const SyncRecord &record)
     // The server's tag is cached, so the next save of this record is built on it; when a local
     // write fails, the tag known before stays and the record is fetched again, so the stale local
     // text is never sent as if it were the merge.
+    const QString &type = record.type();
     const std::optional<SyncRecord> previous = SyncRecordCache::base(record.name());
+    // A save built on an older version than one taken here is merged against the texts it was
+    // built on, where this computer still has them; merged against nothing otherwise, so that
+    // every line of both sides stays.
+    if (record.system().builtOnOlder) {
+        if (type == SyncRecordType::meeting) {
+            rebaseOnBuiltOn(record);
+        } else {
+            log(QStringLiteral("⚠️ %1: modifica fatta su una versione più vecchia di quella che ho: la unisco "
+                               "alla mia senza perdere righe")
+                    .arg(record.name()));
+            SyncShadow::forget(SyncShadow::metaOwner, record.name());
+        }
+    }
     // The same version of the record again (a page delivered twice, the echo of our own save).
     const bool known = previous && previous->systemJson() == record.systemJson();
-    const QString &type = record.type();
     Applied outcome = Applied::refused;
     if (type == SyncRecordType::meeting) {
         // A meeting's tag is cached once its files landed: a process that ends in between leaves
@@ -94,6 +109,61 @@ void SyncEngine::apply(const SyncRecord &record)
     addRecordToRetry(record.name());
     log(QStringLiteral("⚠️ ") + record.name()
         + QStringLiteral(": scrittura locale non riuscita — lo riprendo dal server al prossimo giro"));
+}
+
+void SyncEngine::rebaseOnBuiltOn(const SyncRecord &record)
+{
+    const QString &id = record.name();
+    const QByteArray &builtOn = record.system().builtOn;
+    const QStringList &slots = SyncShadow::builtOnSlots();
+    const std::optional<QString> folder = existingDir(id);
+    QStringList missing;
+    for (qsizetype i = 0; i < slots.size(); ++i) {
+        const QString &slot = slots.at(i);
+        const QByteArray wanted = builtOn.mid(i * RecordSealer::Lineage::digestSize, RecordSealer::Lineage::digestSize);
+        const std::optional<QString> text = wanted.size() == RecordSealer::Lineage::digestSize && folder
+            ? builtOnText(id, *folder, slot, wanted)
+            : std::nullopt;
+        if (text) {
+            if (SyncShadow::base(id, slot) != *text)
+                SyncShadow::record(*text, id, slot);
+        } else {
+            SyncShadow::forget(id, slot);
+            missing.append(slot);
+        }
+    }
+    // The chat and the places in the trash and the notebook name no digest: merged against
+    // nothing, a place this computer gave the meeting stays.
+    for (const QString &slot : {QStringLiteral("chat.json"), QStringLiteral("trashed"), QStringLiteral("taccuino")})
+        SyncShadow::forget(id, slot);
+    const QString head
+        = QStringLiteral("⚠️ %1: modifica fatta su una versione più vecchia di quella che ho").arg(id);
+    if (missing.isEmpty())
+        log(head + QStringLiteral(": ritrovata la versione su cui è fatta, la unisco alla mia"));
+    else
+        log(head
+            + QStringLiteral(": non ho la versione su cui è fatta (%1), la unisco alla mia senza perdere righe")
+                  .arg(missing.join(QStringLiteral(", "))));
+}
+
+std::optional<QString> SyncEngine::builtOnText(
+    const QString &id, const QString &folder, const QString &slot, const QByteArray &wanted)
+{
+    // The merge base first, then what the note files hold now and held before.
+    const QString base = SyncShadow::base(id, slot);
+    if (SyncShadow::digest(base) == wanted)
+        return base;
+    if (slot == QStringLiteral("meta"))
+        return std::nullopt;
+    const FileIO::TextRead read = FileIO::readText(folder + QLatin1Char('/') + slot);
+    if (read.ok() && SyncShadow::digest(read.text) == wanted)
+        return read.text;
+    for (const NoteHistory::Version &version : NoteHistory::versions(id, slot)) {
+        if (const std::optional<QString> text = FileIO::textOrNone(version.url);
+            text && SyncShadow::digest(*text) == wanted)
+            return text;
+    }
+    return std::nullopt;
 }
 
 void SyncEngine::dropSettledSave(const SyncRecord &record)

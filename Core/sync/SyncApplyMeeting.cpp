@@ -562,27 +562,49 @@ bool SyncEngine::writeAtomically(const QString &from, const QString &to, const Q
         return failed(QStringLiteral("al suo posto c'è un collegamento o una cartella"));
     if (!FileIO::mayWrite(to))
         return failed(errorText(EPERM));
-    const QString part = QFileInfo(to).path() + QStringLiteral("/.")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
-    // A verified download is never written to again: on the same disk a second name for it is
-    // the copy, and its bytes are not written twice.
-    if (const std::expected<void, int> copied
-        = linkInto(from, part) ? std::expected<void, int>() : copyInto(from, part);
-        !copied) {
-        (void)FileIO::removeFile(part);
-        return failed(errorText(copied.error()));
-    }
-    // Checked again at the last moment; rename() replaces a link itself, never its target.
-    if (!FileIO::isRegularOrMissing(to)) {
-        (void)FileIO::removeFile(part);
-        return failed(QStringLiteral("al suo posto c'è un collegamento o una cartella"));
-    }
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
+    // The copy is made in the storage root's own folder of parts, which the next pass empties, so
+    // that a process ended mid-copy leaves nothing in a meeting folder; beside the file when that
+    // folder is not on the same disk.
+    const QString name
+        = QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
+    const QString parts = root() + QLatin1Char('/') + partsFolder();
+    const bool inRoot
+        = to.startsWith(root() + QLatin1Char('/')) && FileIO::realFolderUnder(root(), partsFolder(), true);
+    for (const bool beside : {!inRoot, true}) {
+        const QString part = (beside ? QFileInfo(to).path() : parts) + QLatin1Char('/') + name;
+        // A verified download is never written to again: on the same disk a second name for it is
+        // the copy, and its bytes are not written twice.
+        if (const std::expected<void, int> copied
+            = linkInto(from, part) ? std::expected<void, int>() : copyInto(from, part);
+            !copied) {
+            (void)FileIO::removeFile(part);
+            return failed(errorText(copied.error()));
+        }
+        // Checked again at the last moment; rename() replaces a link itself, never its target.
+        if (!FileIO::isRegularOrMissing(to)) {
+            (void)FileIO::removeFile(part);
+            return failed(QStringLiteral("al suo posto c'è un collegamento o una cartella"));
+        }
+        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) == 0)
+            return true;
         const int error = errno;
         (void)FileIO::removeFile(part);
-        return failed(errorText(error));
+        if (error != EXDEV || beside)
+            return failed(errorText(error));
     }
-    return true;
+    return false;
+}
+
+QString SyncEngine::partsFolder()
+{
+    return QStringLiteral(".sync-parts");
+}
+
+void SyncEngine::removeStaleParts()
+{
+    // Nothing writes there between passes: what is left is a copy a process ended in.
+    if (FileIO::exists(root() + QLatin1Char('/') + partsFolder()))
+        (void)FileIO::removeTreeUnder(root(), partsFolder());
 }
 
 QString SyncEngine::chatString(const SyncRecord &record)

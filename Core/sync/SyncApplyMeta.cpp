@@ -248,7 +248,7 @@ SyncEngine::Applied SyncEngine::applyProject(const SyncRecord &record)
         if (takenByAnother) {
             m_resendProjects.insert(id);
             log(QStringLiteral("⚠️ progetto ") + quoted(*localName)
-                + QStringLiteral(": l'altro Mac lo ha rinominato ") + quoted(*theirName)
+                + QStringLiteral(": un altro computer lo ha rinominato ") + quoted(*theirName)
                 + QStringLiteral(", ma qui quel nome è di un ALTRO progetto — non li fondo, tengo ")
                 + quoted(*localName) + QStringLiteral(" e lo rispedisco"));
         } else {

@@ -7,7 +7,8 @@
 #include <optional>
 
 // The attachment index: for each attachment record this computer received and wrote, or sent
-// and saw confirmed, the file's size and modification time at that moment. Kept in the sync
+// and saw confirmed, the file's size and modification time at that moment, and the SHA-256 of
+// its bytes (what the server's copy is addressed by). Kept in the sync
 // store (SyncStore), in memory once read; each change is one row, committed with its batch.
 namespace SyncAttachmentIndex {
 
@@ -16,6 +17,7 @@ struct Entry {
     QString name;
     qint64 size = 0;
     double mtime = 0; // seconds since 1970
+    QByteArray sha256; // empty when not known (entries of older builds)
 
     // Size, "-", whole seconds of the time.
     [[nodiscard]] QString fingerprint() const;

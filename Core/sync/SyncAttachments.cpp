@@ -55,14 +55,20 @@ bool moveWithoutReplacing(const QString &from, const QString &to)
         == 0;
 }
 
-// One entry of the index in memory, committed with the batch that placed the file.
-void setIndexEntry(const QString &recordName, const QString &meeting, const QString &name, const QString &path)
+// One entry of the index in memory, committed with the batch that placed the file: `sha256`
+// is the digest the download was verified against.
+void setIndexEntry(const QString &recordName,
+    const QString &meeting,
+    const QString &name,
+    const QString &path,
+    const QByteArray &sha256)
 {
     SyncAttachmentIndex::set(recordName,
         SyncAttachmentIndex::Entry{.meeting = meeting,
             .name = name,
             .size = SyncFiles::fileSize(path),
-            .mtime = SyncFiles::fileMTime(path)});
+            .mtime = SyncFiles::fileMTime(path),
+            .sha256 = sha256});
 }
 
 std::optional<QString> indexedFingerprint(const QString &recordName)
@@ -203,7 +209,7 @@ SyncEngine::Applied SyncEngine::applyAttachment(const SyncRecord &record)
         addAttachmentToRetry(recordName);
         return Applied::writeFailed;
     }
-    setIndexEntry(recordName, *meeting, *name, target);
+    setIndexEntry(recordName, *meeting, *name, target, file->sha256);
     log(QStringLiteral("allegato ricevuto: ") + *meeting + QLatin1Char('/') + *name);
     return Applied::applied;
 }
@@ -219,7 +225,10 @@ SyncEngine::Applied SyncEngine::parkAttachment(
             base + QStringLiteral(".bin"),
             QStringLiteral("in attesa ") + meeting + QLatin1Char('/') + name))
         return Applied::writeFailed;
-    const QJsonObject pair{{QStringLiteral("meeting"), meeting}, {QStringLiteral("name"), name}};
+    const std::optional<SyncAsset> file = record.asset(QStringLiteral("file"));
+    const QJsonObject pair{{QStringLiteral("meeting"), meeting},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("sha256"), QString::fromLatin1(file ? file->sha256.toHex() : QByteArray())}};
     (void)FileIO::writeData(base + QStringLiteral(".json"), QJsonDocument(pair).toJson(QJsonDocument::Compact));
     log(QStringLiteral("allegato «") + name + QStringLiteral("» arrivato prima della sua nota (") + meeting
         + QStringLiteral("): messo in attesa"));
@@ -274,7 +283,10 @@ void SyncEngine::flushParkedAttachments()
             continue;
         if (!writeAtomically(bin, target, what))
             continue;
-        setIndexEntry(recordName, *meeting, *name, target);
+        // Parkings of older builds name no digest.
+        const QByteArray sha
+            = QByteArray::fromHex(Json::string(*pair, QStringLiteral("sha256")).value_or(QString()).toLatin1());
+        setIndexEntry(recordName, *meeting, *name, target, sha.size() == 32 ? sha : QByteArray());
         FileIO::removeFile(bin);
         FileIO::removeFile(folder + jsonName);
         log(QStringLiteral("allegato in attesa posato: ") + what);

@@ -78,7 +78,10 @@ SyncEngine::Applied SyncEngine::applyAudio(const SyncRecord &record)
     }
     const qint64 size = SyncFiles::fileSize(target);
     SyncAudioIndex::set(recordName,
-        SyncAudioIndex::Entry{.meeting = *meeting, .size = size, .mtime = SyncFiles::fileMTime(target)});
+        SyncAudioIndex::Entry{.meeting = *meeting,
+            .size = size,
+            .mtime = SyncFiles::fileMTime(target),
+            .sha256 = file->sha256});
     log(QStringLiteral("audio ricevuto: ") + *meeting + QStringLiteral(" (") + QString::number(size)
         + QStringLiteral(" byte)"));
     return Applied::applied;
@@ -128,12 +131,19 @@ bool SyncEngine::dropQueuedAudio()
     // meeting for every record.
     for (const PendingRecordZoneChange &change : std::as_const(audio)) {
         m_failedAudio.insert(change.id.name);
-        if (const std::optional<QString> meeting = m_records ? m_records->audioOwner(change.id.name) : std::nullopt)
+        const std::optional<QString> meeting = m_records ? m_records->audioOwner(change.id.name) : std::nullopt;
+        if (meeting)
             holdAudioOf(*meeting);
+        // Never tried: it waits for room for the whole recording.
+        const std::optional<QString> folder = meeting ? existingDir(*meeting) : std::nullopt;
+        holdForRoom(change.id.name,
+            0,
+            folder ? std::optional<SyncAsset>(SyncAsset{.path = *folder + QStringLiteral("/audio.m4a")})
+                   : std::nullopt);
     }
     m_engine->state().remove(audio);
     refreshPendingCount();
-    log(QStringLiteral("spazio iCloud esaurito: tolgo %1 audio dalla coda — le note continuano a salire")
+    log(QStringLiteral("spazio sul server esaurito: tolgo %1 audio dalla coda — le note continuano a salire")
             .arg(audio.size()));
     return true;
 }

@@ -13,6 +13,7 @@ struct Entry {
     QString meeting;
     qint64 size = 0;
     double mtime = 0; // seconds since 1970
+    QByteArray sha256; // empty when not known (entries of older builds)
 
     [[nodiscard]] QString fingerprint() const;
     friend bool operator==(const Entry &, const Entry &) = default;

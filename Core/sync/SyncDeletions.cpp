@@ -85,8 +85,9 @@ void SyncEngine::applyMeetingDeletion(const QString &id)
     if (folder && keeps(id, *folder)) {
         SyncRecordCache::forget(id);
         log(QStringLiteral("⚠️ nota ") + id
-            + QStringLiteral(": cancellata sull'altro Mac, ma qui è viva e ha modifiche mai inviate — non la butto, "
-                             "la rispedisco"));
+            + QStringLiteral(
+                ": cancellata su un altro computer, ma qui è viva e ha modifiche mai inviate — non la butto, "
+                "la rispedisco"));
         return;
     }
     if (folder)
@@ -122,21 +123,23 @@ void SyncEngine::applyAttachmentDeletion(const QString &recordName)
         };
         if (m_deletionsInBatch.contains(meeting)) {
             if (const std::optional<QString> folder = existingDir(meeting); folder && keeps(meeting, *folder)) {
-                spare(QStringLiteral("cancellato sull'altro Mac, ma la nota qui è viva e ha modifiche mai inviate — "
-                                     "tengo il file e lo ricarico"));
+                spare(QStringLiteral(
+                    "cancellato su un altro computer, ma la nota qui è viva e ha modifiche mai inviate — "
+                    "tengo il file e lo ricarico"));
                 return;
             }
         }
         // Changed here since it was last synchronised: that change was never sent, so the file
         // stays and goes out again as a new record.
         if (entry && SyncFiles::isRegularFile(path) && SyncFiles::fingerprint(path) != entry->fingerprint()) {
-            spare(QStringLiteral("cancellato sull'altro Mac, ma qui è cambiato dall'ultimo invio — tengo il file e "
-                                 "lo ricarico"));
+            spare(
+                QStringLiteral("cancellato su un altro computer, ma qui è cambiato dall'ultimo invio — tengo il file e "
+                               "lo ricarico"));
             return;
         }
         if (FileIO::exists(path))
             (void)removeItem(path);
-        log(QStringLiteral("allegato rimosso sull'altro Mac: ") + meeting + QLatin1Char('/')
+        log(QStringLiteral("allegato rimosso su un altro computer: ") + meeting + QLatin1Char('/')
             + QFileInfo(path).fileName());
     }
     const QString parked = Storage::appSupportDirectory() + QStringLiteral("/pending-attachments/") + recordName;
@@ -154,7 +157,7 @@ void SyncEngine::applyAudioDeletion(const QString &recordName)
             const QString audio = *folder + QStringLiteral("/audio.m4a");
             if (FileIO::exists(audio)) {
                 (void)removeItem(audio);
-                log(QStringLiteral("audio rimosso sull'altro Mac: ") + meeting);
+                log(QStringLiteral("audio rimosso su un altro computer: ") + meeting);
             }
         }
     }
@@ -187,7 +190,7 @@ void SyncEngine::applyProjectDeletion(const QString &recordName)
             manifest.colors.remove(*display);
         manifest.tombstones.insert(key, m_clock.now());
         (void)FoldersManifest::write(manifest);
-        log(QStringLiteral("progetto cancellato sull'altro Mac: rimosso «") + display.value_or(key)
+        log(QStringLiteral("progetto cancellato su un altro computer: rimosso «") + display.value_or(key)
             + QStringLiteral("»"));
     }
     SyncRecordCache::forget(recordName);

@@ -54,8 +54,8 @@ QCoro::Task<> SyncEngine::runDiagnostics(QString identity, Keyring keyring)
 QCoro::Task<> SyncEngine::dumpZone(QString identity, Keyring keyring)
 {
     QPointer<SyncEngine> self(this);
-    const QString bundle = QCoreApplication::applicationName();
-    log(QStringLiteral("🔍 SONDA — bundle ") + (bundle.isEmpty() ? QStringLiteral("?") : bundle)
+    const QString application = QCoreApplication::applicationName();
+    log(QStringLiteral("🔍 SONDA — applicazione ") + (application.isEmpty() ? QStringLiteral("?") : application)
         + QStringLiteral(" · container ") + identity);
     const SyncAttachmentIndex::Index index = SyncAttachmentIndex::entries();
     // Named arguments only: GCC 12 destroys a temporary passed by value to a coroutine twice.

@@ -12,6 +12,7 @@
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncConflicts.h"
 #include "Core/sync/SyncDamaged.h"
+#include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncRecords.h"
 #include "Core/sync/SyncSetup.h"
@@ -36,6 +37,10 @@ using namespace std::chrono_literals;
 
 constexpr auto kBusyDeferral = 30s;
 constexpr auto kAudioRetryAfter = 3600s;
+// Files held for want of room on a server that cannot tell its room go again this long after.
+constexpr auto kHeldRetryAfter = 3600s;
+// What a file's record takes on the server beside its chunks, at most.
+constexpr qint64 kRecordRoom = 4096;
 constexpr int kSendAttempts = 5;
 // The most records one batch carries (the server refuses more).
 constexpr qsizetype kBatchRecords = 200;
@@ -278,7 +283,8 @@ void SyncEngine::setPendingCount(int count)
 
 void SyncEngine::refreshPendingCount()
 {
-    setPendingCount(m_engine ? int(m_engine->state().pendingRecordZoneChanges().size()) : 0);
+    // A change held back over a damaged row still waits to leave this computer.
+    setPendingCount(m_engine ? int(m_engine->state().pendingRecordZoneChanges().size()) + m_heldBack : 0);
 }
 
 void SyncEngine::setQuotaBlocksAll(bool blocksAll)
@@ -535,7 +541,7 @@ QCoro::Task<> SyncEngine::runStart(bool again)
     }
     setIsStarting(true);
     if (!m_database) {
-        log(QStringLiteral("motore NON avviato: profilo di firma assente nel bundle"));
+        log(QStringLiteral("motore NON avviato: nessun server di sincronizzazione configurato in questa build"));
         setStatus(Status::off);
         setIsStarting(false);
         co_return;
@@ -571,7 +577,7 @@ QCoro::Task<> SyncEngine::runStart(bool again)
     // No root key on this computer: as good as no account here.
     const int accountStatus = account ? (keyring && !keyring->isEmpty() ? account->status : 3) : -1;
     if (!database || database != m_database || accountStatus != 1) {
-        log(QStringLiteral("motore NON avviato: account iCloud non disponibile (stato ")
+        log(QStringLiteral("motore NON avviato: account sul server di sincronizzazione non disponibile (stato ")
             + (accountStatus < 0 ? QStringLiteral("sconosciuto") : QString::number(accountStatus)) + QLatin1Char(')'));
         // What the server's layer says for the user (a schema that its owner must bring up to
         // date) is shown; anything else leaves sync off.
@@ -765,16 +771,25 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
     const auto current = [&] { return self && m_engine == engine && !engine->isInvalidated(); };
 
     if (!m_failedAudio.isEmpty() && m_clock.steadyNow() - m_lastAudioRetry > kAudioRetryAfter) {
-        log(QStringLiteral("ritento %1 audio rifiutati: magari lo spazio iCloud è tornato").arg(m_failedAudio.size()));
-        m_failedAudio.clear();
+        // Audio held for want of room waits for room instead.
+        const qsizetype refused = m_failedAudio.size();
+        m_failedAudio.removeIf([&](const QString &name) { return !m_heldForRoom.contains(name); });
+        if (refused > m_failedAudio.size())
+            log(QStringLiteral("ritento %1 audio rifiutati dal server").arg(refused - m_failedAudio.size()));
         m_lastAudioRetry = m_clock.steadyNow();
     }
+
+    if (m_store)
+        removeStaleParts();
 
     while (true) {
         m_syncRerunQueued = false;
         m_fullRerunQueued = false;
         m_refusedInPass = 0;
         m_fetchedInPass = 0;
+        m_filesWaitForNotes = false;
+        m_notesSentInPass = false;
+        m_confirmedInPass = false;
         std::optional<CloudError> failure;
         auto fetched = co_await engine->fetchChanges(FetchChangesOptions{.scope = CloudScope::all()});
         if (!current())
@@ -791,6 +806,11 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
             co_await retryFailedDownloads();
             if (!current())
                 break;
+            if (kind == PassKind::full && !m_heldForRoom.isEmpty()) {
+                (void)co_await releaseHeldForRoom();
+                if (!current())
+                    break;
+            }
             co_await scanLocalChanges();
             if (!current())
                 break;
@@ -801,15 +821,48 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
                 settleState();
                 if (sent)
                     break;
-                if (attempt >= kSendAttempts) {
-                    failure = sent.error();
+                // What a retry may mend: a save that met a newer version, now merged here and queued
+                // again, or a way to the server lost on the way. The items the handlers took out of
+                // the queue (files held for room, rows held as damaged) wait for their own turn,
+                // and the rest of the send went.
+                const CloudError &error = sent.error();
+                const QSet<QString> queued = queuedNames(*engine);
+                bool collided = false;
+                bool left = false;
+                for (auto it = error.partialErrorsByItemID.constBegin(); it != error.partialErrorsByItemID.constEnd();
+                     ++it) {
+                    if (!queued.contains(it.key()))
+                        continue;
+                    left = true;
+                    collided = collided || it.value() == CloudError::serverRecordChanged;
+                }
+                const bool lost = error.code == CloudError::cannotConnect || error.code == CloudError::connectionLost
+                    || error.code == CloudError::serverUnavailable;
+                if (!error.partialErrorsByItemID.isEmpty() && !left)
+                    break;
+                if (attempt >= kSendAttempts || (!collided && !lost)) {
+                    failure = error;
                     break;
                 }
-                log(QStringLiteral("collisione concorrente: fuso il contenuto del server, re-invio (tentativo %1)")
-                        .arg(attempt + 1));
+                log(collided
+                        ? QStringLiteral(
+                            "collisione concorrente: fuso il contenuto del server, re-invio (tentativo %1)")
+                              .arg(attempt + 1)
+                        : QStringLiteral("collegamento interrotto: riprovo l'invio (tentativo %1)").arg(attempt + 1));
             }
             if (!current())
                 break;
+            // What the server took may have come with more room (a quota raised, rows deleted):
+            // the held files that fit now go in one more round.
+            if (m_confirmedInPass && !m_heldForRoom.isEmpty()) {
+                const bool released = co_await releaseHeldForRoom();
+                if (!current())
+                    break;
+                if (released) {
+                    m_syncRerunQueued = true;
+                    m_fullRerunQueued = true;
+                }
+            }
         }
         if (failure && failure->code == CloudError::cancelled)
             break;
@@ -830,6 +883,11 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
                 setQuotaBlocksAll(true);
             setStatus(Status::failed, spiega(*failure));
         }
+        if (!failure && m_filesWaitForNotes && m_notesSentInPass && m_engine) {
+            log(QStringLiteral("riparto: le loro note sono sul server, ora salgono gli allegati che le aspettavano"));
+            m_syncRerunQueued = true;
+            m_fullRerunQueued = true;
+        }
         if (m_syncRerunQueued && m_engine) {
             log(QStringLiteral("riparto: qualcuno ha chiesto un giro mentre questo era in corso"));
             kind = m_fullRerunQueued ? PassKind::full : PassKind::notice;
@@ -846,6 +904,79 @@ QCoro::Task<> SyncEngine::syncNow(PassKind kind)
     m_fullRerunQueued = false;
     if (passForNewEngine)
         co_await syncNow();
+}
+
+void SyncEngine::holdForRoom(const QString &recordName, qint64 wanted, const std::optional<SyncAsset> &file)
+{
+    // Not known: the whole file, as its chunks and record would take the room.
+    if (wanted <= 0 && file && file->hasFile())
+        wanted = RecordSealer::sealedFileSize(SyncFiles::fileSize(file->path));
+    // Refused again after it was let go at some room: it waits for more than that.
+    const auto released = m_releasedAtRoom.constFind(recordName);
+    m_heldForRoom.insert(recordName,
+        HeldForRoom{.wanted = wanted + kRecordRoom,
+            .refusedAt = released == m_releasedAtRoom.constEnd() ? -1 : *released});
+    m_releasedAtRoom.remove(recordName);
+    m_lastHeldRetry = m_clock.steadyNow();
+}
+
+QCoro::Task<bool> SyncEngine::releaseHeldForRoom()
+{
+    if (m_heldForRoom.isEmpty() || !m_database)
+        co_return false;
+    QPointer<SyncEngine> self(this);
+    const std::expected<CloudDatabase::Room, CloudError> room = co_await m_database->room();
+    // Not reached: the pass finds that out by itself.
+    if (!self || !room)
+        co_return false;
+    QStringList going;
+    if (!room->known) {
+        // A server whose schema cannot tell its room: each try costs a chunk per file.
+        if (m_clock.steadyNow() - m_lastHeldRetry < kHeldRetryAfter)
+            co_return false;
+        going = m_heldForRoom.keys();
+        log(QStringLiteral("ritento %1 file trattenuti dal server pieno: il server non dice quanto spazio ha, "
+                           "riprovo una volta l'ora")
+                .arg(going.size()));
+    } else {
+        // As many as fit together, the smallest first; one refused at this room waits for more.
+        QList<std::pair<qint64, QString>> fitting;
+        for (auto it = m_heldForRoom.constBegin(); it != m_heldForRoom.constEnd(); ++it) {
+            if (!room->free || (it->wanted <= *room->free && *room->free > it->refusedAt))
+                fitting.append({it->wanted, it.key()});
+        }
+        std::sort(fitting.begin(), fitting.end());
+        qint64 left = room->free.value_or(0);
+        for (const auto &[wanted, name] : std::as_const(fitting)) {
+            if (room->free && wanted > left)
+                break;
+            going.append(name);
+            left -= wanted;
+        }
+        if (going.isEmpty())
+            co_return false;
+        log(room->free ? QStringLiteral("spazio sul server: %1 byte liberi, ritento %2 file trattenuti")
+                             .arg(*room->free)
+                             .arg(going.size())
+                       : QStringLiteral("il server non ha più un limite di spazio: ritento %1 file trattenuti")
+                             .arg(going.size()));
+    }
+    for (const QString &name : std::as_const(going)) {
+        m_heldForRoom.remove(name);
+        m_failedAttachments.remove(name);
+        m_failedAudio.remove(name);
+        m_releasedAtRoom.insert(name, room->known && room->free ? *room->free : -1);
+    }
+    m_lastHeldRetry = m_clock.steadyNow();
+    co_return true;
+}
+
+QSet<QString> SyncEngine::queuedNames(const CloudEngine &engine)
+{
+    QSet<QString> names;
+    for (const PendingRecordZoneChange &change : engine.state().pendingRecordZoneChanges())
+        names.insert(change.id.name);
+    return names;
 }
 
 // Sending: the batches of the pending queue.

@@ -149,9 +149,12 @@ public:
     void apply(const SyncRecord &record);
     Applied applyMeeting(const SyncRecord &record);
     void applyDeletion(const QString &recordName);
-    // Copies a downloaded file over `to` through ".<uuid>.part" and a rename; `to` must be a
+    // Copies a downloaded file over `to` through ".sync-parts/.<uuid>.part" and a rename; `to` must be a
     // regular file or absent. True when `to` now holds the copy.
     [[nodiscard]] bool writeAtomically(const QString &from, const QString &to, const QString &what);
+    // ".sync-parts" in the storage root, where those copies are made; emptied at every pass.
+    [[nodiscard]] static QString partsFolder();
+    void removeStaleParts();
     // "syncRecordsToRetry": records whose applying failed, fetched again by the next pass.
     [[nodiscard]] QStringList recordsToRetry() const;
     void addRecordToRetry(const QString &recordName);
@@ -346,6 +349,8 @@ private:
     void setPendingCount(int count);
     void refreshPendingCount();
     void scheduleDeferredPass();
+    // The record names of the engine's queue.
+    [[nodiscard]] static QSet<QString> queuedNames(const CloudEngine &engine);
     void dropEngine();
 
     Defaults &m_defaults;
@@ -359,6 +364,11 @@ private:
     std::unique_ptr<SyncDamaged> m_damaged;
     std::unique_ptr<RecordVersions> m_versions;
     int m_refusedInPass = 0; // rows refused as the server's doing, in the pass under way
+    int m_heldBack = 0; // local changes the last scan held back over damaged rows
+    // Files the scan kept back until their meeting is on the server, and meetings the server
+    // confirmed in this pass: together, the pass goes round once more for the files.
+    bool m_filesWaitForNotes = false;
+    bool m_notesSentInPass = false;
 
     Status m_status = Status::off;
     QString m_failureMessage;
@@ -375,6 +385,22 @@ private:
     int m_fetchedInPass = 0; // records and deletions the pass's fetch delivered
     QSet<QString> m_failedAttachments;
     QSet<QString> m_failedAudio;
+    // Files the server refused for want of room, by record name: the bytes each still wants there,
+    // and the room it was refused at once it had been let go for it (-1: none known). Each goes
+    // again once the server shows room for it, since every try while the server is full costs an
+    // upload chunk; a server that cannot tell its room is tried once an hour.
+    struct HeldForRoom {
+        qint64 wanted = 0;
+        qint64 refusedAt = -1;
+    };
+    QHash<QString, HeldForRoom> m_heldForRoom;
+    QHash<QString, qint64> m_releasedAtRoom; // let go at this room (-1: no limit, or not known)
+    std::chrono::steady_clock::time_point m_lastHeldRetry;
+    bool m_confirmedInPass = false; // the server took a save or a deletion in the pass under way
+    // `wanted`: what the server said the file still needed (0: not known, then the file's size).
+    void holdForRoom(const QString &recordName, qint64 wanted, const std::optional<SyncAsset> &file);
+    // Lets go the held files that fit the room the server shows; true when any went.
+    QCoro::Task<bool> releaseHeldForRoom();
     std::chrono::steady_clock::time_point m_lastAudioRetry;
     std::shared_ptr<CloudEngine> m_engine;
     // The engine's state as it waits for its commit (see keepState()).
@@ -412,6 +438,19 @@ private:
     // its old tag and no local text goes over a newer server version. One place to flip.
     [[nodiscard]] static bool hasApplier(const QString &type);
     void scan();
+    // A file whose time alone moved since it was synchronised, found by the scan: its bytes are
+    // weighed against its index entry's digest before its record goes again.
+    struct TimeMoved {
+        QString recordName;
+        QString meeting;
+        QString path;
+        qint64 size = 0;
+        double mtime = 0;
+        QByteArray sha256;
+    };
+    QList<TimeMoved> m_timeMoved;
+    // Reads them on the work queue: the same bytes give their entry the new time, others are queued.
+    QCoro::Task<> weighTimeMoved();
     // The memoised test over a key made of the files' sizes and times; a key taken within the
     // file system's clock tick of a write is not kept.
     bool localDiffers(const QString &id, const QString &folder, const QString &key, bool settled);
@@ -445,6 +484,12 @@ private:
     bool m_droppedBySignIn = false;
 
     // --- Inbound (SyncApply*.cpp) ---
+    // A meeting save built on an older version than one taken here: each base it names the
+    // digest of becomes the text it was built on where this computer still has it (the merge
+    // bases, the note files, the note history), and is forgotten where not, as are the others.
+    void rebaseOnBuiltOn(const SyncRecord &record);
+    [[nodiscard]] static std::optional<QString> builtOnText(
+        const QString &id, const QString &folder, const QString &slot, const QByteArray &wanted);
     // Drops a queued save of the record when applying it left this computer with what it holds.
     void dropSettledSave(const SyncRecord &record);
     bool m_applyingBatch = false;

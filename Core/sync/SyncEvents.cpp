@@ -217,11 +217,11 @@ void SyncEngine::handleAccountChange(const CloudEvent &event)
     const QString forgetting = QStringLiteral(" — dimentico segnalibro, ombre, buste e indici");
     switch (event.accountChange) {
     case CloudEvent::AccountChangeType::signOut:
-        log(QStringLiteral("⚠️ iCloud: uscita") + forgetting);
+        log(QStringLiteral("⚠️ server di sincronizzazione: account uscito") + forgetting);
         forgetServerMemory();
         return;
     case CloudEvent::AccountChangeType::switchAccounts:
-        log(QStringLiteral("⚠️ iCloud: cambio di account") + forgetting);
+        log(QStringLiteral("⚠️ server di sincronizzazione: cambio di account") + forgetting);
         forgetServerMemory();
         return;
     case CloudEvent::AccountChangeType::signIn:
@@ -272,6 +272,9 @@ void SyncEngine::handleZoneDeletion(const CloudEvent &, CloudEngine &engine)
     log(QStringLiteral("⚠️ la zona non esiste più sul server: dimentico le ombre e ricarico tutto"));
     // The versions seen stay: they only grow, and a zone made again from an old copy is refused.
     forgetServerCopies(true, false);
+    // A zone made again holds no damaged row: what was held back goes with everything else.
+    if (m_damaged->clearAll())
+        Q_EMIT damagedChanged();
     (void)FileIO::removeTreeUnder(Storage::appSupportDirectory(), kPendingAttachments);
     engine.state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
 }
@@ -291,6 +294,8 @@ void SyncEngine::handleLostZone(CloudEngine &engine)
         SyncAudioIndex::forgetAll();
     }
     m_localDiffersMemo.clear();
+    if (m_damaged->clearAll())
+        Q_EMIT damagedChanged();
     // Until the scan has queued every item, also across a restart.
     m_defaults.set(kSyncUploadAll, true);
     engine.state().add(QList<PendingDatabaseChange>{{PendingDatabaseChange::Kind::saveZone, kSyncZone}});
@@ -300,7 +305,11 @@ void SyncEngine::handleSentRecords(const CloudEvent &event)
 {
     // What the server confirmed of one batch becomes durable together: one commit.
     const SyncStore::Batch batch;
+    m_confirmedInPass = m_confirmedInPass || !event.savedRecords.isEmpty() || !event.deletedRecordIDs.isEmpty();
     for (const SyncRecord &record : event.savedRecords) {
+        if (record.type() == SyncRecordType::meeting)
+            m_notesSentInPass = true;
+        m_releasedAtRoom.remove(record.name());
         if (m_records)
             m_records->recordShadow(record);
         else
@@ -328,11 +337,12 @@ bool SyncEngine::holdsVersion(const SyncRecordID &id, qint64 seq)
     const auto known = cached.constFind(id.name);
     if (known == cached.constEnd() || !hasApplier(known->type) || known->tag != QString::number(seq))
         return false;
-    // Held only while what it brought is still here: a meeting whose folder went, or a file whose
-    // entry went, is applied as it comes.
+    // A file whose entry went is applied as it comes. A meeting whose folder went was removed here
+    // since (by hand, from the file manager): its echo must not bring it back, and the scan sends
+    // its deletion.
     switch (SyncRecordName::kind(id.name)) {
     case SyncRecordName::Kind::meeting:
-        return meetingHere(id.name);
+        return true;
     case SyncRecordName::Kind::attachment:
         return SyncAttachmentIndex::all().contains(id.name);
     case SyncRecordName::Kind::audio:
@@ -357,8 +367,22 @@ void SyncEngine::handleRefusedSave(const FailedRecordSave &failure)
         // stays refused rather than going over the newer version.
         if (hasApplier(error.serverRecord->type()))
             apply(*error.serverRecord);
-        if (m_engine)
+        if (!m_engine)
+            return;
+        // A copy that did not land here (a file of it still to download) comes with the next
+        // fetch: sent again before, the save would meet the same row at every attempt.
+        if (recordsToRetry().contains(name))
+            m_engine->state().remove(change);
+        else
             m_engine->state().add(change);
+        return;
+    }
+    if (error.code == CloudError::unknownItem) {
+        // The row this save was built on is gone (a zone made again, a row removed): it goes
+        // again as a new record, after the next fetch brings whatever deletion took its place.
+        log(QStringLiteral("⚠️ %1: il server non ha più la riga su cui l'avevo costruito: la rimando come nuova")
+                .arg(name));
+        SyncRecordCache::forget(name);
         return;
     }
     const QString code = QStringLiteral("code %1 (%2)").arg(error.code).arg(codeName(error.code));
@@ -367,12 +391,16 @@ void SyncEngine::handleRefusedSave(const FailedRecordSave &failure)
     switch (SyncRecordName::kind(name)) {
     case SyncRecordName::Kind::attachment:
         m_failedAttachments.insert(name);
+        if (error.code == CloudError::quotaExceeded)
+            holdForRoom(name, error.bytesWanted, failure.record.asset(QStringLiteral("file")));
         if (m_engine)
             m_engine->state().remove(change);
         setStatus(Status::failed, tr("un allegato non è stato accettato dal server di sincronizzazione"));
         return;
     case SyncRecordName::Kind::audio:
         m_failedAudio.insert(name);
+        if (error.code == CloudError::quotaExceeded)
+            holdForRoom(name, error.bytesWanted, failure.record.asset(QStringLiteral("file")));
         if (m_engine)
             m_engine->state().remove(change);
         if (error.code != CloudError::quotaExceeded) {

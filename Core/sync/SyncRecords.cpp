@@ -253,11 +253,17 @@ SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting)
 
 SyncRecords::MeetingJob SyncRecords::meetingJob(const Meeting &meeting, SyncStore &store)
 {
+    SyncRecord start = startingRecord(SyncRecordType::meeting, meeting.id, store);
+    // A save over a version the server holds names the texts it was merged against (hashed with
+    // the files): a computer that knows a newer version merges it with those, should this one
+    // have taken an older one.
+    QStringList builtOn = start.system().tag.isEmpty() ? QStringList() : SyncShadow::builtOnTexts(meeting.id);
     return MeetingJob{.meeting = meeting,
-        .start = startingRecord(SyncRecordType::meeting, meeting.id, store),
+        .start = std::move(start),
         .parent = meeting.folderName
             ? std::optional<QString>(SyncRecordName::projectPrefix + projectIDOf(*meeting.folderName))
-            : std::nullopt};
+            : std::nullopt,
+        .builtOn = std::move(builtOn)};
 }
 
 SyncRecords::BuiltMeeting SyncRecords::buildMeeting(MeetingJob job)
@@ -270,6 +276,8 @@ SyncRecords::BuiltMeeting SyncRecords::buildMeeting(MeetingJob job)
         .folderWasThere = false,
         .notesSummary = {}};
     SyncRecord &record = built.record;
+    if (!job.builtOn.isEmpty())
+        record.system().builtOn = SyncShadow::digests(job.builtOn);
     const QString folder = meeting.folder + QLatin1Char('/');
     const FileIO::TextRead notes = FileIO::readText(folder + kNotes);
     record.setString(QStringLiteral("notes"), notes.ok() ? notes.text : QString());
@@ -839,8 +847,14 @@ void SyncRecords::rememberAttachment(const SyncRecord &record)
         return;
     }
     const Fingerprint sent = m_sentAttachment.take(record.name());
+    // The digest of the bytes uploaded, taken while they were read for the server.
+    const std::optional<SyncAsset> file = record.asset(QStringLiteral("file"));
     SyncAttachmentIndex::set(record.name(),
-        SyncAttachmentIndex::Entry{.meeting = *meeting, .name = *name, .size = sent.size, .mtime = sent.mtime});
+        SyncAttachmentIndex::Entry{.meeting = *meeting,
+            .name = *name,
+            .size = sent.size,
+            .mtime = sent.mtime,
+            .sha256 = file ? file->sha256 : QByteArray()});
 }
 
 void SyncRecords::rememberAudio(const SyncRecord &record)
@@ -854,8 +868,12 @@ void SyncRecords::rememberAudio(const SyncRecord &record)
         return;
     }
     const Fingerprint sent = m_sentAudio.take(record.name());
+    const std::optional<SyncAsset> file = record.asset(QStringLiteral("file"));
     SyncAudioIndex::set(record.name(),
-        SyncAudioIndex::Entry{.meeting = *meeting, .size = sent.size, .mtime = sent.mtime});
+        SyncAudioIndex::Entry{.meeting = *meeting,
+            .size = sent.size,
+            .mtime = sent.mtime,
+            .sha256 = file ? file->sha256 : QByteArray()});
     if (m_releaseAudio)
         m_releaseAudio(*meeting);
 }

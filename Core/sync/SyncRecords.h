@@ -151,6 +151,7 @@ private:
         Meeting meeting;
         SyncRecord start; // the cached system fields, or a fresh record
         std::optional<QString> parent;
+        QStringList builtOn; // the bases its digests name (SyncShadow::builtOnTexts); none for a new record
     };
     struct BuiltMeeting {
         SyncRecord record;

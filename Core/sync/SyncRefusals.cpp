@@ -37,6 +37,9 @@ QString typeOfName(const QString &recordName)
 void cacheServerTag(const QString &recordName, const QString &type, qint64 tag)
 {
     std::optional<SyncRecord> cached = SyncRecordCache::base(recordName);
+    // A later row of the record, taken in the same page, stands.
+    if (cached && cached->type() == type && cached->system().tag.toLongLong() > tag)
+        return;
     SyncRecord system = cached && cached->type() == type ? std::move(*cached) : SyncRecord(type, recordName);
     system.system().tag = QString::number(tag);
     SyncRecordCache::remember(system);

@@ -26,8 +26,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -240,6 +244,13 @@ std::optional<qint64> wholeSeconds(double mtime)
 bool sameFingerprint(qint64 size, double mtime, qint64 otherSize, double otherMtime)
 {
     return size == otherSize && wholeSeconds(mtime) == wholeSeconds(otherMtime);
+}
+
+// A file of an index entry that differs from it in its time alone, whose bytes the entry's digest
+// can tell (the clock, or a disk that keeps local times across a change of time zone, moved it).
+bool timeAloneMoved(const QByteArray &sha256, qint64 indexedSize, qint64 size)
+{
+    return !sha256.isEmpty() && indexedSize == size;
 }
 
 // The folder of a meeting id as existingDir finds it, under a root looked up once.
@@ -529,13 +540,72 @@ struct SyncEngine::ScanMemo {
 
 QCoro::Task<> SyncEngine::scanLocalChanges()
 {
-    // Runs to its end in one go: no event handler, apply step or second scan comes between.
+    // The scan runs to its end in one go: no event handler, apply step or second scan comes
+    // between. The files it found with their time alone moved are read after it, off this thread.
     scan();
-    co_return;
+    if (!m_timeMoved.isEmpty())
+        co_await weighTimeMoved();
+}
+
+QCoro::Task<> SyncEngine::weighTimeMoved()
+{
+    const QList<TimeMoved> moved = std::exchange(m_timeMoved, {});
+    QPointer<SyncEngine> self(this);
+    QFuture<QList<std::optional<QByteArray>>> reading = QtConcurrent::run([moved] {
+        QList<std::optional<QByteArray>> digests;
+        digests.reserve(moved.size());
+        for (const TimeMoved &file : moved)
+            digests.append(digestOf(file.path, file.size));
+        return digests;
+    });
+    co_await reading;
+    if (!self || !m_engine)
+        co_return;
+    const QList<std::optional<QByteArray>> digests = reading.result();
+    const QMap<QString, qint64> damaged = SyncDamaged(m_defaults).all();
+    const QSet<QString> meetingsOnServer = SyncRecordCache::recordNamesOfType(SyncRecordType::meeting);
+    QList<PendingRecordZoneChange> pending;
+    const SyncStore::Batch batch;
+    for (qsizetype i = 0; i < moved.size(); ++i) {
+        const TimeMoved &file = moved.at(i);
+        // Changed again while it was read: the next scan weighs it.
+        const Entry now = entryOf(file.path);
+        if (!now.regular || now.size != file.size || now.mtime != file.mtime)
+            continue;
+        // The entry as it stands now: a file that arrived meanwhile replaced it.
+        const auto weigh = [&](auto entry, const QString &what, auto set) {
+            if (!entry || entry->sha256 != file.sha256)
+                return;
+            if (digests.at(i) == file.sha256) {
+                // The bytes the server holds: the entry takes the new time, so this is read once.
+                entry->mtime = file.mtime;
+                set(file.recordName, *entry);
+                log(QStringLiteral("%1 di %2: è cambiata solo l'ora del file, i byte sono quelli sincronizzati")
+                        .arg(what, file.meeting));
+                return;
+            }
+            if (damaged.contains(file.recordName) || !meetingsOnServer.contains(file.meeting))
+                return;
+            pending.append(PendingRecordZoneChange::save({.name = file.recordName}));
+            m_engine->state().remove(
+                QList<PendingRecordZoneChange>{PendingRecordZoneChange::remove({.name = file.recordName})});
+            m_deleteLogged.remove(file.recordName);
+        };
+        if (SyncRecordName::kind(file.recordName) == SyncRecordName::Kind::audio)
+            weigh(SyncAudioIndex::entry(file.recordName), QStringLiteral("audio"), &SyncAudioIndex::set);
+        else
+            weigh(SyncAttachmentIndex::entry(file.recordName), QStringLiteral("allegato"), &SyncAttachmentIndex::set);
+    }
+    if (!pending.isEmpty()) {
+        log(QStringLiteral("in coda %1 record da caricare").arg(pending.size()));
+        m_engine->state().add(pending);
+        refreshPendingCount();
+    }
 }
 
 void SyncEngine::scan()
 {
+    m_timeMoved.clear();
     if (!m_engine || !m_store || !m_records)
         return;
     CloudState &state = m_engine->state();
@@ -679,11 +749,23 @@ void SyncEngine::scan()
         }
         for (const qsizetype f : probe.changed) {
             const QString &recordName = listing.recordNames.at(f);
+            if (const auto indexed = attachmentIndex.constFind(recordName); indexed != attachmentIndex.constEnd()
+                && indexed->meeting == meeting.id && indexed->name == listing.names.at(f)
+                && timeAloneMoved(indexed->sha256, indexed->size, probe.files.at(f).size)) {
+                m_timeMoved.append(TimeMoved{.recordName = recordName,
+                    .meeting = meeting.id,
+                    .path = listing.paths.at(f),
+                    .size = probe.files.at(f).size,
+                    .mtime = probe.files.at(f).mtime,
+                    .sha256 = indexed->sha256});
+                continue;
+            }
             if (onServer(meeting.id)) {
                 pending.append(save(recordName));
                 state.remove(QList<PendingRecordZoneChange>{remove(recordName)});
                 m_deleteLogged.remove(recordName);
             } else {
+                m_filesWaitForNotes = true;
                 log(QStringLiteral("allegato %1/%2 rimandato: la sua nota non è ancora sul server")
                         .arg(meeting.id, listing.names.at(f)));
             }
@@ -713,11 +795,21 @@ void SyncEngine::scan()
             if (indexed != audioIndex.constEnd()
                 && sameFingerprint(indexed->size, indexed->mtime, probe.audio.size, probe.audio.mtime))
                 continue;
+            if (indexed != audioIndex.constEnd() && timeAloneMoved(indexed->sha256, indexed->size, probe.audio.size)) {
+                m_timeMoved.append(TimeMoved{.recordName = recordName,
+                    .meeting = meeting.id,
+                    .path = *probe.audioFolder + QStringLiteral("/audio.m4a"),
+                    .size = probe.audio.size,
+                    .mtime = probe.audio.mtime,
+                    .sha256 = indexed->sha256});
+                continue;
+            }
             if (onServer(meeting.id)) {
                 pending.append(save(recordName));
                 state.remove(QList<PendingRecordZoneChange>{remove(recordName)});
                 m_deleteLogged.remove(recordName);
             } else {
+                m_filesWaitForNotes = true;
                 log(QStringLiteral("audio di %1 rimandato: la sua nota non è ancora sul server").arg(meeting.id));
             }
         }
@@ -795,7 +887,7 @@ void SyncEngine::scan()
             if (existingDirIn(root, name))
                 continue;
             pending.append(remove(name));
-            log(QStringLiteral("cancellazione da propagare: la nota %1 non c'è più su questo Mac").arg(name));
+            log(QStringLiteral("cancellazione da propagare: la nota %1 non c'è più su questo computer").arg(name));
         }
         // The files found, by record name: their meeting and name.
         QHash<QString, std::pair<const QString *, const QString *>> attachmentsSeen;
@@ -898,10 +990,11 @@ void SyncEngine::scan()
 
     // A record whose copy on the server is damaged waits for the user's choice.
     const QMap<QString, qint64> damaged = SyncDamaged(m_defaults).all();
+    m_heldBack = 0;
     if (!damaged.isEmpty())
-        pending.removeIf([&](const PendingRecordZoneChange &change) {
+        m_heldBack = int(pending.removeIf([&](const PendingRecordZoneChange &change) {
             return change.kind == PendingRecordZoneChange::Kind::saveRecord && damaged.contains(change.id.name);
-        });
+        }));
     if (!pending.isEmpty()) {
         log(QStringLiteral("in coda %1 record da caricare").arg(pending.size()));
         state.add(pending);

@@ -1,6 +1,8 @@
 #include "Core/sync/SyncShadow.h"
 
+#include "Core/sync/cloud/RecordSealer.h"
 #include "Core/sync/records/SyncRecordName.h"
+#include "platform/crypto/Crypto.h"
 
 namespace {
 
@@ -66,6 +68,36 @@ void prune(const QSet<QString> &keeping)
     const SyncStore::Batch batch;
     for (const QString &owner : std::as_const(gone))
         store.forgetOwner(owner);
+}
+
+const QStringList &builtOnSlots()
+{
+    static const QStringList slots{QStringLiteral("notes.md"), QStringLiteral("mynotes.md"), QStringLiteral("meta")};
+    return slots;
+}
+
+QByteArray digest(const QString &text)
+{
+    const QByteArray units = QByteArray::fromRawData(reinterpret_cast<const char *>(text.utf16()),
+        text.size() * qsizetype(sizeof(char16_t)));
+    return Crypto::sha256(units).left(RecordSealer::Lineage::digestSize);
+}
+
+QStringList builtOnTexts(const QString &meeting)
+{
+    const std::optional<SyncStore::MeetingBases> bases
+        = SyncRecordName::isStoreComponent(meeting) && meeting != metaOwner ? SyncStore::current().meetingBases(meeting)
+                                                                            : std::nullopt;
+    // A base never written reads as the empty text.
+    return bases ? QStringList{bases->notes, bases->mynotes, bases->meta} : QStringList{{}, {}, {}};
+}
+
+QByteArray digests(const QStringList &texts)
+{
+    QByteArray joined;
+    for (const QString &text : texts)
+        joined.append(digest(text));
+    return joined;
 }
 
 } // namespace SyncShadow

@@ -2,8 +2,10 @@
 
 #include "Core/sync/SyncStore.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // The merge bases: for every synchronised text, the text as it was last exchanged with the
 // server, by owner and slot. The owner is a meeting id or "_meta" (projects, people, the project
@@ -24,5 +26,15 @@ void forget(const QString &meeting);
 void forgetAll();
 // Forgets every owner that is not kept.
 void prune(const QSet<QString> &keeping);
+
+// The bases of a meeting that a save names the digests of, so that a computer that took a newer
+// version finds the texts the save was built on: the two notes and the metadata, in this order.
+[[nodiscard]] const QStringList &builtOnSlots();
+// A text's digest for that: 8 bytes of the SHA-256 of its code units, so nothing is lost.
+[[nodiscard]] QByteArray digest(const QString &text);
+// The meeting's bases of those slots, in their order, read at once.
+[[nodiscard]] QStringList builtOnTexts(const QString &meeting);
+// Their digests, joined; any thread.
+[[nodiscard]] QByteArray digests(const QStringList &texts);
 
 } // namespace SyncShadow

@@ -4,6 +4,7 @@
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
 #include "Core/files/Storage.h"
+#include "Core/sync/LosslessText.h"
 #include "Core/sync/SyncIndexFile.h"
 #include "Core/sync/records/SyncRecordName.h"
 
@@ -74,9 +75,9 @@ const char *const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS records (name TEXT PRIMARY KEY, zone TEXT, type TEXT, tag TEXT, created INTEGER, "
     "modified INTEGER, modified_by TEXT) WITHOUT ROWID;",
     "CREATE TABLE IF NOT EXISTS attachments (name TEXT PRIMARY KEY, meeting TEXT NOT NULL, file TEXT NOT NULL, "
-    "size INTEGER NOT NULL, mtime REAL NOT NULL) WITHOUT ROWID;",
+    "size INTEGER NOT NULL, mtime REAL NOT NULL, sha256 BLOB) WITHOUT ROWID;",
     "CREATE TABLE IF NOT EXISTS audio (name TEXT PRIMARY KEY, meeting TEXT NOT NULL, size INTEGER NOT NULL, "
-    "mtime REAL NOT NULL) WITHOUT ROWID;",
+    "mtime REAL NOT NULL, sha256 BLOB) WITHOUT ROWID;",
     "CREATE TABLE IF NOT EXISTS cloud_pending (key TEXT PRIMARY KEY, position INTEGER NOT NULL, kind INTEGER NOT "
     "NULL, zone TEXT NOT NULL, name TEXT NOT NULL) WITHOUT ROWID;",
     "CREATE TABLE IF NOT EXISTS cloud_known (rid BLOB PRIMARY KEY, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT "
@@ -87,16 +88,37 @@ const char *const kSchema[] = {
     "mtime REAL NOT NULL, sha256 BLOB, PRIMARY KEY (meeting, file)) WITHOUT ROWID;",
 };
 
+// Texts are kept without loss: two names that differ in a lone surrogate stay two names.
 void bindText(sqlite3_stmt *statement, int index, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = LosslessText::toBytes(text);
     sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), kTransient, SQLITE_UTF8);
 }
 
 QString columnText(sqlite3_stmt *statement, int column)
 {
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-    return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column)) : QString();
+    return bytes ? LosslessText::fromBytes(bytes, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+void bindBlob(sqlite3_stmt *statement, int index, const QByteArray &bytes)
+{
+    sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), kTransient);
+}
+
+// A digest, or none for an empty one.
+void bindDigest(sqlite3_stmt *statement, int index, const QByteArray &digest)
+{
+    if (digest.isEmpty())
+        sqlite3_bind_null(statement, index);
+    else
+        bindBlob(statement, index, digest);
+}
+
+QByteArray columnBlob(sqlite3_stmt *statement, int column)
+{
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+    return bytes ? QByteArray(bytes, sqlite3_column_bytes(statement, column)) : QByteArray();
 }
 
 // One statement run and made ready for the next use; false when it failed.
@@ -379,13 +401,13 @@ void SyncStore::openAt(const QString &support)
                    &s.recordWrite)
         && prepared;
     prepared = prepare("DELETE FROM records WHERE name = ?1;", &s.recordForget) && prepared;
-    prepared = prepare("INSERT OR REPLACE INTO attachments (name, meeting, file, size, mtime) VALUES (?1, ?2, ?3, "
-                       "?4, ?5);",
+    prepared = prepare("INSERT OR REPLACE INTO attachments (name, meeting, file, size, mtime, sha256) VALUES (?1, "
+                       "?2, ?3, ?4, ?5, ?6);",
                    &s.attachmentWrite)
         && prepared;
     prepared = prepare("DELETE FROM attachments WHERE name = ?1;", &s.attachmentForget) && prepared;
-    prepared
-        = prepare("INSERT OR REPLACE INTO audio (name, meeting, size, mtime) VALUES (?1, ?2, ?3, ?4);", &s.audioWrite)
+    prepared = prepare("INSERT OR REPLACE INTO audio (name, meeting, size, mtime, sha256) VALUES (?1, ?2, ?3, ?4, ?5);",
+                   &s.audioWrite)
         && prepared;
     prepared = prepare("DELETE FROM audio WHERE name = ?1;", &s.audioForget) && prepared;
     prepared = prepare("DELETE FROM transcripts WHERE meeting = ?1;", &s.transcriptsForget) && prepared;
@@ -435,9 +457,29 @@ bool SyncStore::prepareSchema()
         if (!exec(sql))
             return false;
     }
+    // The digests of the files, a column that stores of earlier builds lack: those builds write
+    // their rows without it, so the store keeps its version.
+    for (const char *table : {"attachments", "audio"}) {
+        if (!hasColumn(table, "sha256")
+            && !exec(
+                QByteArray(QByteArrayLiteral("ALTER TABLE ") + table + QByteArrayLiteral(" ADD COLUMN sha256 BLOB;"))
+                    .constData()))
+            return false;
+    }
     if (version != kSchemaVersion)
         return exec("PRAGMA user_version=1;");
     return true;
+}
+
+bool SyncStore::hasColumn(const char *table, const char *column)
+{
+    const QByteArray sql = QByteArrayLiteral("PRAGMA table_info(") + table + QByteArrayLiteral(");");
+    Once statement(m_db, sql.constData());
+    while (statement && sqlite3_step(statement.get()) == SQLITE_ROW) {
+        if (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 1)), column) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool SyncStore::exec(const char *sql)
@@ -623,32 +665,33 @@ void SyncStore::load()
         }
     }
     {
-        Once rows(m_db, "SELECT name, meeting, file, size, mtime FROM attachments;");
+        Once rows(m_db, "SELECT name, meeting, file, size, mtime, sha256 FROM attachments;");
         while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
             m_attachments.insert(columnText(rows.get(), 0),
                 SyncAttachmentIndex::Entry{.meeting = columnText(rows.get(), 1),
                     .name = columnText(rows.get(), 2),
                     .size = sqlite3_column_int64(rows.get(), 3),
-                    .mtime = sqlite3_column_double(rows.get(), 4)});
+                    .mtime = sqlite3_column_double(rows.get(), 4),
+                    .sha256 = columnBlob(rows.get(), 5)});
         }
     }
     {
-        Once rows(m_db, "SELECT name, meeting, size, mtime FROM audio;");
+        Once rows(m_db, "SELECT name, meeting, size, mtime, sha256 FROM audio;");
         while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
             m_audio.insert(columnText(rows.get(), 0),
                 SyncAudioIndex::Entry{.meeting = columnText(rows.get(), 1),
                     .size = sqlite3_column_int64(rows.get(), 2),
-                    .mtime = sqlite3_column_double(rows.get(), 3)});
+                    .mtime = sqlite3_column_double(rows.get(), 3),
+                    .sha256 = columnBlob(rows.get(), 4)});
         }
     }
     {
         Once rows(m_db, "SELECT meeting, file, size, mtime, sha256 FROM transcripts;");
         while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
-            const auto *sha = static_cast<const char *>(sqlite3_column_blob(rows.get(), 4));
             m_transcripts[columnText(rows.get(), 0)].insert(columnText(rows.get(), 1),
                 SyncTranscriptIndex::Entry{.size = sqlite3_column_int64(rows.get(), 2),
                     .mtime = sqlite3_column_double(rows.get(), 3),
-                    .sha256 = sha ? QByteArray(sha, sqlite3_column_bytes(rows.get(), 4)) : QByteArray()});
+                    .sha256 = columnBlob(rows.get(), 4)});
         }
     }
 }
@@ -735,6 +778,27 @@ void SyncStore::setBase(const QString &owner, const QString &slot, const QString
     if (column >= 0)
         m_meetingOwners.insert(owner);
     noteOwner(owner);
+}
+
+std::optional<SyncStore::MeetingBases> SyncStore::meetingBases(const QString &owner)
+{
+    if (!m_db || !m_owners.contains(owner))
+        return std::nullopt;
+    settle();
+    materialise();
+    sqlite3_stmt *statement = m_statements->meetingRead;
+    bindText(statement, 1, owner);
+    std::optional<MeetingBases> bases;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        bases = MeetingBases{.notes = columnText(statement, 0),
+            .mynotes = columnText(statement, 1),
+            .chat = isNull(statement, 2) ? std::nullopt : std::optional<QString>(columnText(statement, 2)),
+            .meta = columnText(statement, 3),
+            .trashed = columnText(statement, 4),
+            .taccuino = columnText(statement, 5)};
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return bases;
 }
 
 void SyncStore::setMeetingBases(const QString &owner, const MeetingBases &bases)
@@ -952,6 +1016,7 @@ void SyncStore::setAttachment(const QString &name, const SyncAttachmentIndex::En
     bindText(statement, 3, entry.name);
     sqlite3_bind_int64(statement, 4, entry.size);
     sqlite3_bind_double(statement, 5, entry.mtime);
+    bindDigest(statement, 6, entry.sha256);
     if (!run(statement))
         return;
     m_attachments.insert(name, entry);
@@ -994,6 +1059,7 @@ void SyncStore::setAudio(const QString &name, const SyncAudioIndex::Entry &entry
     bindText(statement, 2, entry.meeting);
     sqlite3_bind_int64(statement, 3, entry.size);
     sqlite3_bind_double(statement, 4, entry.mtime);
+    bindDigest(statement, 5, entry.sha256);
     if (!run(statement))
         return;
     m_audio.insert(name, entry);
@@ -1044,10 +1110,7 @@ void SyncStore::setTranscripts(const QString &meeting, const SyncTranscriptIndex
         bindText(statement, 2, it.key());
         sqlite3_bind_int64(statement, 3, it->size);
         sqlite3_bind_double(statement, 4, it->mtime);
-        if (it->sha256.isEmpty())
-            sqlite3_bind_null(statement, 5);
-        else
-            sqlite3_bind_blob(statement, 5, it->sha256.constData(), int(it->sha256.size()), kTransient);
+        bindDigest(statement, 5, it->sha256);
         if (!run(statement))
             return;
     }
@@ -1244,21 +1307,6 @@ void SyncStore::migrate(const QString &support)
 }
 
 // The engine's per-record state.
-
-namespace {
-
-void bindBlob(sqlite3_stmt *statement, int index, const QByteArray &bytes)
-{
-    sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), kTransient);
-}
-
-QByteArray columnBlob(sqlite3_stmt *statement, int column)
-{
-    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
-    return bytes ? QByteArray(bytes, sqlite3_column_bytes(statement, column)) : QByteArray();
-}
-
-} // namespace
 
 CloudState::Changes SyncStore::cloudState()
 {

@@ -88,6 +88,8 @@ public:
         QString taccuino;
     };
     void setMeetingBases(const QString &owner, const MeetingBases &bases);
+    // The six at once (chat none when never written); none for an owner without them.
+    [[nodiscard]] std::optional<MeetingBases> meetingBases(const QString &owner);
     void forgetBase(const QString &owner, const QString &slot);
     void forgetOwner(const QString &owner);
     void forgetBases();
@@ -159,6 +161,7 @@ private:
     // Runs one statement prepared once; false (logged) when it fails.
     bool run(sqlite3_stmt *statement);
     bool exec(const char *sql);
+    [[nodiscard]] bool hasColumn(const char *table, const char *column);
     void begin(Commit commit = Commit::now);
     void commit();
     // A batch committing in the background that must touch the database here after all: its

@@ -1,9 +1,13 @@
 #include "Core/sync/SyncTranscriptIndex.h"
 
+#include "Core/base/FileIO.h"
 #include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncStore.h"
+#include "platform/crypto/Crypto.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 namespace SyncTranscriptIndex {
 
@@ -60,6 +64,16 @@ bool matches(const Entry &entry, const QString &path)
         && SyncFiles::fingerprint(path) == SyncFiles::fingerprint(entry.size, entry.mtime);
 }
 
+bool sameBytes(const Entry &entry, const QString &path)
+{
+    // A file whose time alone moved (the clock, or a disk that keeps local times across a change
+    // of time zone) holds what was synchronised: read whole to be sure, as this is rare.
+    if (entry.sha256.isEmpty() || !SyncFiles::isRegularFile(path) || SyncFiles::fileSize(path) != entry.size)
+        return false;
+    const FileIO::DataRead read = FileIO::readData(path, std::max<qint64>(entry.size, 1));
+    return read.ok() && read.data.size() == entry.size && Crypto::sha256(read.data) == entry.sha256;
+}
+
 bool differs(const Files &files, const QString &folder)
 {
     for (const QString &file : transcriptFiles()) {
@@ -68,7 +82,7 @@ bool differs(const Files &files, const QString &folder)
         if (entry == files.constEnd()) {
             if (SyncFiles::isRegularFile(path))
                 return true;
-        } else if (!matches(*entry, path)) {
+        } else if (!matches(*entry, path) && !sameBytes(*entry, path)) {
             return true;
         }
     }

@@ -41,6 +41,8 @@ void write(const Index &index);
 [[nodiscard]] Entry entryOf(const QString &path, const QByteArray &sha256);
 // Whether the file on disk is the one of the entry: same size and same whole seconds.
 [[nodiscard]] bool matches(const Entry &entry, const QString &path);
+// Whether the file holds the entry's bytes (by its digest) though its time moved.
+[[nodiscard]] bool sameBytes(const Entry &entry, const QString &path);
 // Whether any transcript of the folder differs from the meeting's entries: a file present without
 // an entry, changed since its entry, or gone while it has one.
 [[nodiscard]] bool differs(const QString &meetingID, const QString &folder);

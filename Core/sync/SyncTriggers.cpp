@@ -171,7 +171,7 @@ QCoro::Task<> SyncEngine::ensureSubscription()
         co_return;
     if (saved) {
         m_subscribedZones.insert(zone);
-        log(QStringLiteral("iscrizione alle notifiche creata: le modifiche dell'altro Mac scenderanno da sole"));
+        log(QStringLiteral("iscrizione alle notifiche creata: le modifiche degli altri computer scenderanno da sole"));
     } else {
         const CloudError &error = saved.error();
         log(QStringLiteral("iscrizione alle notifiche NON creata: ")

@@ -1,6 +1,5 @@
 #include "app/quicknote/QuickCapture.h"
 
-#include "Core/ai/AppLanguage.h"
 #include "Core/base/Clock.h"
 #include "Core/base/DateText.h"
 #include "Core/files/MomentsStore.h"
@@ -11,9 +10,8 @@ namespace QuickCapture {
 
 QString scratchTitle(const QDateTime &now)
 {
-    const bool english = AppLanguages::resolvedCode(AppLanguages::current()) == QLatin1String("en");
-    const QString day
-        = DateText::format(now, QStringLiteral("d MMMM"), english ? QStringLiteral("en_US") : QStringLiteral("it_IT"));
+    // In the language the interface speaks until the next start, as its "Appunti del" is.
+    const QString day = DateText::format(now, QStringLiteral("d MMMM"));
     return QCoreApplication::translate("QuickCapture", "Appunti del ") + day;
 }
 

@@ -10,8 +10,10 @@ Rectangle {
 
     implicitWidth: 640
     implicitHeight: 74
-    radius: 14
-    color: ThemeManager.dark ? "#E62A2A2D" : "#F2F6F6F8"
+    // Square and opaque where nothing composites the window: its corners would be black.
+    radius: panel.rounded ? 14 : 0
+    color: panel.rounded ? (ThemeManager.dark ? "#E62A2A2D" : "#F2F6F6F8")
+                         : (ThemeManager.dark ? "#2A2A2D" : "#F6F6F8")
     border.color: ThemeManager.dark ? "#33FFFFFF" : "#22000000"
 
     TextField {

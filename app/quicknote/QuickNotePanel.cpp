@@ -1,6 +1,7 @@
 #include "app/quicknote/QuickNotePanel.h"
 
 #include "Core/recorder/RecorderModel.h"
+#include "platform/desktop/CompositorX11.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -19,6 +20,12 @@ QuickNotePanel::QuickNotePanel(QQmlEngine &engine, QuickCapture::Services servic
 QuickNotePanel::~QuickNotePanel()
 {
     delete m_window.data();
+}
+
+bool QuickNotePanel::desktopComposites()
+{
+    // Wayland always composites; offscreen draws into images, with their alpha.
+    return QGuiApplication::platformName() != u"xcb" || CompositorX11::running();
 }
 
 void QuickNotePanel::toggle()

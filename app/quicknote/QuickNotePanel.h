@@ -17,6 +17,9 @@ class QuickNotePanel : public QObject, public QuickNote
     Q_OBJECT
     Q_PROPERTY(bool isAction READ isAction WRITE setAction NOTIFY isActionChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY hintChanged)
+    // Rounded and see-through where a compositor draws the window's transparent pixels; on an
+    // X display without one they would be black, and the panel is drawn square and opaque.
+    Q_PROPERTY(bool rounded READ rounded CONSTANT)
 
 public:
     static constexpr int width = 640;
@@ -36,6 +39,9 @@ public:
     [[nodiscard]] bool isAction() const { return m_isAction; }
     void setAction(bool action);
     [[nodiscard]] QString hint() const;
+    [[nodiscard]] bool rounded() const { return m_rounded; }
+    // Whether the desktop composites windows: under X11 only with a compositing manager.
+    [[nodiscard]] static bool desktopComposites();
 
     // Centred across, its middle 80 above the middle of the screen's free area.
     [[nodiscard]] static QPoint placement(const QRect &available);
@@ -50,4 +56,5 @@ private:
     QuickCapture::Services m_services;
     QPointer<QQuickWindow> m_window;
     bool m_isAction = false;
+    bool m_rounded = desktopComposites();
 };

@@ -1,8 +1,8 @@
 #include "app/shell/AppDelegate.h"
 
 #include "Core/base/Clock.h"
+#include "Core/base/DateText.h"
 #include "Core/base/Log.h"
-#include "Core/base/UiLanguage.h"
 #include "Core/files/HeadingMigration.h"
 #include "Core/files/MeetingRef.h"
 #include "Core/files/SpotlightIndex.h"
@@ -277,7 +277,7 @@ StatusMenu::State AppDelegate::menuState() const
     state.autoRecordEnabled = model.autoRecordEnabled();
     state.loginEnabled = LoginItem::isEnabled();
     state.readyUpdateVersion = m_parts.updates->readyVersion();
-    state.interfaceLanguage = UiLanguage::resolvedCode();
+    state.interfaceLanguage = DateText::languageCode();
     return state;
 }
 

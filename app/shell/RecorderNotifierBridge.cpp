@@ -22,6 +22,11 @@ void RecorderNotifierBridge::recordingEnded()
     m_notifier.recordingEnded();
 }
 
+void RecorderNotifierBridge::transcriptionEnded()
+{
+    m_notifier.transcriptionEnded();
+}
+
 void RecorderNotifierBridge::notify(const QString &title, const QString &body)
 {
     m_notifier.notify(title, body);

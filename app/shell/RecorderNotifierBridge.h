@@ -17,6 +17,7 @@ public:
     void recordingPaused() override;
     void recordingStopped() override;
     void recordingEnded() override;
+    void transcriptionEnded() override;
     void notify(const QString &title, const QString &body) override;
     void reschedulePreCall() override;
     void askToRecord() override;

@@ -85,6 +85,12 @@ void UpdateChecksUpdater::cannotCheck(const QString &informative)
     box.exec();
 }
 
+void UpdateChecksUpdater::notSelfUpdating(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Norvane"), text, QMessageBox::Ok);
+    box.exec();
+}
+
 void UpdateChecksUpdater::openInBrowser(const QUrl &url)
 {
     QDesktopServices::openUrl(url);

@@ -27,6 +27,7 @@ private:
     bool offer(const UpdateInfo &info, const QString &informative) override;
     void upToDate(const QString &informative) override;
     void cannotCheck(const QString &informative) override;
+    void notSelfUpdating(const QString &text) override;
     void openInBrowser(const QUrl &url) override;
 
     Updater &m_updater;

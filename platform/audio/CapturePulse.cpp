@@ -1,6 +1,7 @@
 #include "platform/audio/CapturePulse.h"
 
 #include "Core/base/Log.h"
+#include "platform/audio/RecordSteps.h"
 
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
@@ -12,8 +13,6 @@ namespace {
 constexpr std::size_t systemSlot = 0;
 constexpr std::size_t micSlot = 1;
 
-// The fragments asked for: fresh levels for the meter, and short steps for the outputs.
-constexpr pa_usec_t fragmentUsec = 50 * PA_USEC_PER_MSEC;
 // An idle output this far ahead of the clock would leave the start of a recording empty.
 constexpr pa_usec_t renderAheadLimitUsec = 250 * PA_USEC_PER_MSEC;
 // A span the server did not deliver, past what timing jitter explains.
@@ -168,6 +167,11 @@ CapturePulse::CapturePulse()
 CapturePulse::CapturePulse(Options options)
     : m_options(std::move(options))
 {
+    if (m_options.primeOutputs)
+        m_primer = std::make_unique<OutputPrimerPulse>(OutputPrimerPulse::Sources{m_options.server,
+            m_options.systemSource,
+            m_options.micSource,
+            m_options.clientName});
 }
 
 CapturePulse::~CapturePulse()
@@ -438,12 +442,7 @@ void CapturePulse::openStandbyLocked(const pa_sink_info &info)
         return;
     pa_stream_set_state_callback(standby->stream, &CapturePulse::standbyState, standby.get());
     pa_stream_set_read_callback(standby->stream, &CapturePulse::standbyRead, standby.get());
-    pa_buffer_attr attr;
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(-1);
-    attr.prebuf = uint32_t(-1);
-    attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(pa_usec_to_bytes(fragmentUsec, &info.sample_spec));
+    const pa_buffer_attr attr = RecordSteps::bufferAttr(info.sample_spec);
     // It neither follows its output elsewhere nor keeps an idle one awake.
     const auto flags
         = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
@@ -587,12 +586,7 @@ bool CapturePulse::openStream(Stream &slot, Track track, const QString &device, 
     }
     pa_stream_set_state_callback(slot.stream, &CapturePulse::streamState, &slot);
     pa_stream_set_read_callback(slot.stream, &CapturePulse::streamRead, &slot);
-    pa_buffer_attr attr;
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(-1);
-    attr.prebuf = uint32_t(-1);
-    attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(pa_usec_to_bytes(fragmentUsec, &spec));
+    const pa_buffer_attr attr = RecordSteps::bufferAttr(spec);
     const QByteArray source = device.toUtf8();
     return pa_stream_connect_record(slot.stream, source.constData(), &attr, PA_STREAM_ADJUST_LATENCY) == 0;
 }

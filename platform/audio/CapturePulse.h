@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/audio/CaptureBackend.h"
+#include "platform/audio/OutputPrimerPulse.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,7 +34,9 @@ struct pa_source_info;
 // every other output keeps a small listener of ours that holds it to short steps, an idle output
 // rendering far ahead starts afresh once the streams are connected, start returns once data
 // flows, and a span the server never delivered (its timing says how long) reaches the track as
-// silence of that length, so both tracks stay on the wall clock.
+// silence of that length, so both tracks stay on the wall clock. Between recordings the outputs
+// the tracks would hear are kept in short steps (OutputPrimerPulse): what plays from the click
+// on is there for the monitor to hear.
 class CapturePulse final : public CaptureBackend
 {
 public:
@@ -45,6 +48,8 @@ public:
         QString systemSource = QString::fromLatin1(defaultMonitor); // another name: that source alone
         QString micSource = QStringLiteral("@DEFAULT_SOURCE@");
         QString clientName = QStringLiteral("Norvane");
+        // Keep the recorded sources' outputs in short steps between recordings.
+        bool primeOutputs = true;
     };
 
     CapturePulse();
@@ -125,4 +130,5 @@ private:
     bool m_followDefault = false;
     bool m_running = false; // start succeeded: failures now count as losses
     bool m_contextReported = false;
+    std::unique_ptr<OutputPrimerPulse> m_primer;
 };

@@ -3,23 +3,40 @@
 #include "platform/syncpg/PgListener.h"
 #include "platform/syncpg/PgSchema.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 using Rows = PgConnection::Rows;
 using Param = PgConnection::Param;
+constexpr qint64 maxRecord = CloudDatabase::maxRecordBytes;
 
-// rid, seq, created, modified, modified_by, payload from `first` on, and the proof at `proof`.
-CloudDatabase::SealedRow rowFrom(const QList<std::optional<QByteArray>> &fields, qsizetype first, qsizetype proof = -1)
+// rid, seq, created, modified, modified_by, payload from `first` on, the proof at `proof`, and
+// the sizes of payload and proof from `sizes` on.
+CloudDatabase::SealedRow rowFrom(
+    const QList<std::optional<QByteArray>> &fields, qsizetype first, qsizetype proof, qsizetype sizes)
 {
-    return CloudDatabase::SealedRow{.rid = fields.value(first).value_or(QByteArray()),
+    CloudDatabase::SealedRow row{.rid = fields.value(first).value_or(QByteArray()),
         .seq = Rows::int8(fields.value(first + 1)),
         .created = Rows::timestamptz(fields.value(first + 2)),
         .modified = Rows::timestamptz(fields.value(first + 3)),
         .modifiedBy = Rows::text(fields.value(first + 4)),
         .payload = fields.value(first + 5),
         .proof = proof < 0 ? std::nullopt : fields.value(proof)};
+    for (const qsizetype at : {sizes, sizes + 1}) {
+        if (const std::optional<QByteArray> &size = fields.value(at); size && Rows::int8(size) > maxRecord)
+            row.oversize = std::max(row.oversize, Rows::int8(size));
+    }
+    return row;
+}
+
+// A payload or proof over the limit stays on the server: only its size comes, so that a row an
+// administrator made huge costs this computer nothing.
+QByteArray bounded(const char *column)
+{
+    return QByteArrayLiteral("CASE WHEN octet_length(") + column + QByteArrayLiteral(") <= ")
+        + QByteArray::number(maxRecord) + QByteArrayLiteral(" THEN ") + column + QByteArrayLiteral(" END");
 }
 
 } // namespace
@@ -28,10 +45,27 @@ QMap<QString, QString> PgCloudDatabase::safeOptions(QMap<QString, QString> optio
 {
     options.remove(QStringLiteral("password"));
     options.remove(QStringLiteral("passfile"));
-    const QString host = options.value(QStringLiteral("host"));
-    // "localhost" may resolve elsewhere through the hosts file: only the addresses and sockets
-    // themselves may go in the clear.
-    const bool loopback = host.startsWith(QLatin1Char('/')) || host == u"127.0.0.1" || host == u"::1";
+    // Only the addresses and sockets themselves may go in the clear: "localhost" may resolve
+    // elsewhere through the hosts file. libpq connects to the hostaddr when one is given and
+    // tries every entry of a list; a host it is not given comes from the environment.
+    const auto listed = [&](const char *key, const char *variable) {
+        const QString name = QString::fromLatin1(key);
+        const QString value = options.contains(name) ? options.value(name) : qEnvironmentVariable(variable);
+        return value.split(QLatin1Char(','));
+    };
+    const QStringList hosts = listed("host", "PGHOST");
+    const QStringList addresses = listed("hostaddr", "PGHOSTADDR");
+    bool loopback = !options.contains(QStringLiteral("service")) && qEnvironmentVariableIsEmpty("PGSERVICE");
+    for (qsizetype i = 0; i < std::max(hosts.size(), addresses.size()); ++i) {
+        const QString address = addresses.value(i).trimmed();
+        const QString host = hosts.value(hosts.size() == 1 ? 0 : i).trimmed();
+        const QString target = address.isEmpty() ? host : address;
+        // No host at all is the default socket folder.
+        const bool local = target.isEmpty()
+            ? address.isEmpty() && host.isEmpty()
+            : target.startsWith(QLatin1Char('/')) || target == u"127.0.0.1" || target == u"::1";
+        loopback = loopback && local;
+    }
     // On the loopback TLS is taken when the server offers it, as a stock cluster's self-signed
     // certificate, and not asked for otherwise, unless the connection names a mode itself.
     if (!loopback)
@@ -89,28 +123,64 @@ CloudDatabase::Result<CloudDatabase::AccountStatus> PgCloudDatabase::accountStat
         co_return std::unexpected(rows.error());
     if (rows->rows.isEmpty())
         co_return AccountStatus{};
-    // A schema older than this build speaks: its owner brings it up to date here, as the set-up
-    // would; any other role is told who must.
-    if (Rows::int4(rows->rows.first().value(2)) < PgSchema::version) {
+    // A schema older than this build installs: its owner brings it up to date here, as the set-up
+    // would; any other role works with it while this build still can, and is told who must
+    // otherwise.
+    m_schemaVersion = Rows::int4(rows->rows.first().value(2));
+    if (m_schemaVersion < PgSchema::version) {
         auto found = co_await PgSchema::inspect(m_connection);
         if (!found)
             co_return std::unexpected(found.error());
-        if (!found->ownsDatabase)
+        if (!found->ownsDatabase && m_schemaVersion < PgSchema::oldestServed)
             co_return std::unexpected(CloudError{.code = CloudError::permission,
                 .message = QStringLiteral("schema di una versione precedente"),
                 .description = PgSchema::obstacle(*found)});
-        auto installed = co_await PgSchema::install(m_connection);
-        if (!installed)
-            co_return std::unexpected(installed.error());
-        rows = co_await m_connection.exec("SELECT status, identity, schema_version FROM norvane.hello()",
-            QList<Param>());
-        if (!rows)
-            co_return std::unexpected(rows.error());
-        if (rows->rows.isEmpty())
-            co_return AccountStatus{};
+        if (found->ownsDatabase) {
+            auto installed = co_await PgSchema::install(m_connection);
+            if (!installed)
+                co_return std::unexpected(installed.error());
+            rows = co_await m_connection.exec("SELECT status, identity, schema_version FROM norvane.hello()",
+                QList<Param>());
+            if (!rows)
+                co_return std::unexpected(rows.error());
+            if (rows->rows.isEmpty())
+                co_return AccountStatus{};
+            m_schemaVersion = Rows::int4(rows->rows.first().value(2));
+        }
     }
     const auto &row = rows->rows.first();
     co_return AccountStatus{.status = Rows::int4(row.value(0)), .identity = Rows::text(row.value(1))};
+}
+
+QCoro::Task<std::expected<int, CloudError>> PgCloudDatabase::schemaVersion()
+{
+    if (m_schemaVersion == 0) {
+        auto rows = co_await m_connection.exec("SELECT schema_version FROM norvane.hello()", QList<Param>());
+        if (!rows)
+            co_return std::unexpected(rows.error());
+        if (!rows->rows.isEmpty())
+            m_schemaVersion = Rows::int4(rows->rows.first().value(0));
+    }
+    co_return m_schemaVersion;
+}
+
+CloudDatabase::Result<CloudDatabase::Room> PgCloudDatabase::room()
+{
+    // A schema not yet brought to version 3 cannot tell.
+    auto version = co_await schemaVersion();
+    if (!version)
+        co_return std::unexpected(version.error());
+    if (*version < 3)
+        co_return Room{};
+    auto rows = co_await m_connection.exec("SELECT quota_bytes, used_bytes FROM norvane.room()", QList<Param>());
+    if (!rows)
+        co_return std::unexpected(rows.error());
+    if (rows->rows.isEmpty())
+        co_return Room{};
+    const auto &row = rows->rows.first();
+    if (!row.value(0))
+        co_return Room{.known = true, .free = std::nullopt};
+    co_return Room{.known = true, .free = std::max<qint64>(0, Rows::int8(row.value(0)) - Rows::int8(row.value(1)))};
 }
 
 CloudDatabase::Result<bool> PgCloudDatabase::createAccount()
@@ -153,14 +223,15 @@ CloudDatabase::Result<void> PgCloudDatabase::deleteZone(QByteArray zone)
 CloudDatabase::Result<CloudDatabase::ZonePage> PgCloudDatabase::zoneChanges(QByteArray zone, qint64 token, int limit)
 {
     const QList<Param> params{Param::bytea(zone), Param::int8(token), Param::int4(limit)};
-    auto rows = co_await m_connection.exec("SELECT rid, seq, created, modified, modified_by, payload, zone_seq, proof"
-                                           " FROM norvane.zone_changes($1, $2, $3)",
-        params);
+    static const QByteArray query = "SELECT rid, seq, created, modified, modified_by, " + bounded("payload")
+        + ", zone_seq, " + bounded("proof")
+        + ", octet_length(payload)::bigint, octet_length(proof)::bigint FROM norvane.zone_changes($1, $2, $3)";
+    auto rows = co_await m_connection.exec(query, params);
     if (!rows)
         co_return std::unexpected(rows.error());
     ZonePage page;
     for (const auto &row : rows->rows) {
-        page.rows.append(rowFrom(row, 0, 7));
+        page.rows.append(rowFrom(row, 0, 7, 8));
         page.zoneSeq = Rows::int8(row.value(6));
     }
     co_return page;
@@ -170,14 +241,15 @@ CloudDatabase::Result<std::optional<CloudDatabase::SealedRow>> PgCloudDatabase::
     QByteArray rid)
 {
     const QList<Param> params{Param::bytea(zone), Param::bytea(rid)};
-    auto rows = co_await m_connection.exec(
-        "SELECT rid, seq, created, modified, modified_by, payload, proof FROM norvane.fetch_row($1, $2)",
-        params);
+    static const QByteArray query = "SELECT rid, seq, created, modified, modified_by, " + bounded("payload") + ", "
+        + bounded("proof")
+        + ", octet_length(payload)::bigint, octet_length(proof)::bigint FROM norvane.fetch_row($1, $2)";
+    auto rows = co_await m_connection.exec(query, params);
     if (!rows)
         co_return std::unexpected(rows.error());
     if (rows->rows.isEmpty())
         co_return std::optional<SealedRow>();
-    co_return std::optional<SealedRow>(rowFrom(rows->rows.first(), 0, 6));
+    co_return std::optional<SealedRow>(rowFrom(rows->rows.first(), 0, 6, 7));
 }
 
 CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
@@ -213,9 +285,9 @@ CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
         Param::int8Array(deleteTags),
         Param::uuidArray(deleteOps),
         Param::byteaArray(deleteProofs)};
-    auto rows = co_await m_connection.exec("SELECT rid, code, seq, created, modified, modified_by, payload"
-                                           " FROM norvane.modify($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-        params);
+    static const QByteArray query = "SELECT rid, code, seq, created, modified, modified_by, " + bounded("payload")
+        + ", octet_length(payload)::bigint FROM norvane.modify($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)";
+    auto rows = co_await m_connection.exec(query, params);
     if (!rows)
         co_return std::unexpected(rows.error());
     QList<ItemResult> results;
@@ -229,6 +301,8 @@ CloudDatabase::Result<QList<CloudDatabase::ItemResult>> PgCloudDatabase::modify(
                 .modified = Rows::timestamptz(row.value(4)),
                 .modifiedBy = Rows::text(row.value(5)),
                 .payload = row.value(6)};
+            if (const std::optional<QByteArray> &size = row.value(7); size && Rows::int8(size) > maxRecord)
+                item.serverRow->oversize = Rows::int8(size);
         }
         results.append(item);
     }

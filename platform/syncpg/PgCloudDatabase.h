@@ -33,6 +33,7 @@ public:
     ~PgCloudDatabase() override;
 
     Result<AccountStatus> accountStatus() override;
+    Result<Room> room() override;
     Result<QList<Zone>> listZones() override;
     Result<void> saveZone(QByteArray zone) override;
     Result<void> deleteZone(QByteArray zone) override;
@@ -61,7 +62,11 @@ public:
     [[nodiscard]] PgConnection &connection() { return m_connection; }
 
 private:
+    // The schema version hello() gave; 0 before it was asked.
+    QCoro::Task<std::expected<int, CloudError>> schemaVersion();
+
     Settings m_settings;
     PgConnection m_connection;
+    int m_schemaVersion = 0;
     std::unique_ptr<PgListener> m_listener;
 };

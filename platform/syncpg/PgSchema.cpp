@@ -115,7 +115,7 @@ QString obstacle(const Found &found)
         return Texts::tr("questo utente non è ammesso alla sincronizzazione in questo database.") + QLatin1Char(' ')
             + administratorRuns(found, QStringLiteral("GRANT norvane_client TO %1;").arg(user));
     }
-    if (found.version < version) {
+    if (found.version < oldestServed) {
         return Texts::tr("lo schema di sincronizzazione del database «%1» è di una versione precedente: lo aggiorna "
                          "il suo proprietario configurando di nuovo la sincronizzazione con questa versione di "
                          "Norvane.")

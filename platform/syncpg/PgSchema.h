@@ -15,8 +15,10 @@ class PgConnection;
 // administrator, and is told the statements to run.
 namespace PgSchema {
 
-// The schema version this build installs and speaks.
-inline constexpr int version = 2;
+// The schema version this build installs, and the oldest it still works with: a schema of
+// version 2 lacks only the account's room, which the engine then does without.
+inline constexpr int version = 3;
+inline constexpr int oldestServed = 2;
 
 struct Found {
     QString user;

@@ -5,10 +5,13 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+
+#include <libpq-fe.h>
 
 namespace PgSyncSetup {
 
@@ -29,8 +32,15 @@ QString describe(const CloudError &error)
     case CloudError::permission:
         return Texts::tr("questo utente non può usare la sincronizzazione sul server");
     case CloudError::cannotConnect:
-    case CloudError::connectionLost:
+    case CloudError::connectionLost: {
+        // The server answered, and said the database is not there: nothing is out of reach.
+        static const QRegularExpression missing(QStringLiteral("database \"([^\"]*)\" does not exist"));
+        if (const QRegularExpressionMatch match = missing.match(error.message); match.hasMatch())
+            return Texts::tr("il database «%1» non esiste sul server: crealo come dice il README, o correggi "
+                             "dbname nella connessione")
+                .arg(match.captured(1));
         return Texts::tr("server non raggiungibile: ") + error.message;
+    }
     default:
         return Texts::tr("errore del server (codice %1): %2").arg(error.code).arg(error.message);
     }
@@ -130,19 +140,51 @@ QCoro::Task<std::expected<Outcome, QString>> join(Answers answers)
     co_return outcome;
 }
 
-std::optional<QMap<QString, QString>> parseConninfo(const QString &conninfo)
+std::expected<QMap<QString, QString>, QString> checkConninfo(const QString &conninfo)
 {
+    const QString shape = Texts::tr("Connessione non valida: coppie chiave=valore separate da spazi, senza password.");
+    if (conninfo.contains(QChar(u'\0')))
+        return std::unexpected(Texts::tr("Connessione non valida: contiene un carattere nullo."));
+    // The keys libpq itself knows, as it lists them.
+    QSet<QString> known;
+    if (PQconninfoOption *defaults = PQconndefaults()) {
+        for (const PQconninfoOption *option = defaults; option->keyword; ++option)
+            known.insert(QString::fromLatin1(option->keyword));
+        PQconninfoFree(defaults);
+    }
     static const QRegularExpression pair(QStringLiteral("^([a-z_]+)=([^'\"\\\\\\s]+)$"));
     QMap<QString, QString> options;
     for (const QString &part : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString key = part.section(QLatin1Char('='), 0, 0);
+        if (key == u"password")
+            return std::unexpected(
+                Texts::tr("Connessione non valida: la password non va scritta qui, Norvane la chiede a parte."));
+        if (key == u"passfile")
+            return std::unexpected(Texts::tr("Connessione non valida: «passfile» non si usa, Norvane chiede la "
+                                             "password a parte e la tiene nel portachiavi."));
+        if (key == u"options")
+            return std::unexpected(Texts::tr("Connessione non valida: «options» cambierebbe le impostazioni del "
+                                             "server per la sincronizzazione, toglilo."));
+        if (!known.isEmpty() && !key.isEmpty() && part.contains(QLatin1Char('=')) && !known.contains(key))
+            return std::unexpected(Texts::tr("Connessione non valida: «%1» non è una chiave di connessione di "
+                                             "PostgreSQL.")
+                                       .arg(key));
         const QRegularExpressionMatch match = pair.match(part);
-        if (!match.hasMatch() || match.captured(1) == u"password" || match.captured(1) == u"passfile")
-            return std::nullopt;
+        if (!match.hasMatch())
+            return std::unexpected(shape);
         options.insert(match.captured(1), match.captured(2));
     }
     if (options.isEmpty())
-        return std::nullopt;
+        return std::unexpected(shape);
     return options;
+}
+
+std::optional<QMap<QString, QString>> parseConninfo(const QString &conninfo)
+{
+    std::expected<QMap<QString, QString>, QString> checked = checkConninfo(conninfo);
+    if (!checked)
+        return std::nullopt;
+    return std::move(*checked);
 }
 
 QString conninfo(const QMap<QString, QString> &options)

@@ -39,8 +39,11 @@ struct Outcome {
 // The error is a sentence for the user.
 QCoro::Task<std::expected<Outcome, QString>> join(Answers answers);
 
-// "key=value" pairs separated by spaces, as libpq writes them; none when a pair does not read
-// so or names a password (passwords never live in the defaults).
+// "key=value" pairs separated by spaces, as libpq writes them, of the keys libpq knows; the
+// sentence for the user when a pair does not read so, holds a NUL, names a key libpq does not
+// know, or names a password, a password file or server options (passwords never live in the
+// defaults, and the sync's sessions keep the server's settings).
+[[nodiscard]] std::expected<QMap<QString, QString>, QString> checkConninfo(const QString &conninfo);
 [[nodiscard]] std::optional<QMap<QString, QString>> parseConninfo(const QString &conninfo);
 [[nodiscard]] QString conninfo(const QMap<QString, QString> &options);
 

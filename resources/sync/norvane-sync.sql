@@ -1,4 +1,4 @@
--- The database side of sync, schema version 2: tables and functions in the schema "norvane".
+-- The database side of sync, schema version 3: tables and functions in the schema "norvane".
 -- Every row belongs to one account, an ordinary login role; row security is forced on every
 -- table and keyed by session_user, so even these functions, which run as the schema's owner,
 -- see and change the caller's rows only. The owner of the database may be the one account
@@ -22,9 +22,10 @@ CREATE TABLE IF NOT EXISTS norvane.schema_version (
     version integer NOT NULL
 );
 INSERT INTO norvane.schema_version (version)
-SELECT 2 WHERE NOT EXISTS (SELECT 1 FROM norvane.schema_version);
+SELECT 3 WHERE NOT EXISTS (SELECT 1 FROM norvane.schema_version);
 -- Version 2: deletions carry a sealed proof, notices go to a channel named by the computers.
-UPDATE norvane.schema_version SET version = 2 WHERE version < 2;
+-- Version 3: a computer reads the room its account has left (norvane.room()).
+UPDATE norvane.schema_version SET version = 3 WHERE version < 3;
 
 -- One row: the identity of this server in account identities.
 CREATE TABLE IF NOT EXISTS norvane.server (
@@ -195,6 +196,12 @@ BEGIN
       INTO identity;
 END
 $$;
+
+-- The caller's quota (none: no limit) and the bytes its rows and files take: a computer that
+-- holds files back for want of room sends them again only once they fit.
+CREATE OR REPLACE FUNCTION norvane.room(OUT quota_bytes bigint, OUT used_bytes bigint)
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$ SELECT ac.quota_bytes, ac.used_bytes FROM norvane.accounts ac WHERE ac.id = norvane.account() $$;
 
 -- Makes the caller's account when it has none; true when it made it.
 CREATE OR REPLACE FUNCTION norvane.create_account() RETURNS boolean
@@ -667,7 +674,8 @@ BEGIN
     END IF;
     GRANT USAGE ON SCHEMA norvane TO norvane_client;
     GRANT EXECUTE ON FUNCTION
-        norvane.hello(), norvane.create_account(), norvane.keyring(), norvane.add_key(integer, bytea, bytea),
+        norvane.hello(), norvane.room(), norvane.create_account(), norvane.keyring(),
+        norvane.add_key(integer, bytea, bytea),
         norvane.list_zones(), norvane.save_zone(bytea), norvane.delete_zone(bytea), norvane.database_changes(bigint),
         norvane.zone_changes(bytea, bigint, integer), norvane.fetch_row(bytea, bytea),
         norvane.modify(bytea, text, bytea[], bigint[], uuid[], bytea[], bytea[], bigint[], uuid[], bytea[]),

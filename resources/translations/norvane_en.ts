@@ -852,6 +852,18 @@
         <source>Apri le impostazioni AI</source>
         <translation>Open AI settings</translation>
     </message>
+    <message>
+        <source>Aggiungi la chiave API (⚙️) per usare «Chiedi».</source>
+        <translation>Add the API key (⚙️) to use “Ask”.</translation>
+    </message>
+    <message>
+        <source>Esempi: «Cosa devo chiedere?», «Cos'è rimasto in sospeso dall'ultima volta?», «Cosa dice l'allegato sul prezzo?».</source>
+        <translation>Examples: “What should I ask?”, “What was left open last time?”, “What does the attachment say about the price?”.</translation>
+    </message>
+    <message>
+        <source>Esempi: «Quali sono le azioni da fare e di chi?», «Cosa è stato deciso sul prezzo?», «Riassumi in 3 punti».</source>
+        <translation>Examples: “What are the actions and whose are they?”, “What was decided about the price?”, “Summarise in 3 points”.</translation>
+    </message>
 </context>
 <context>
     <name>AskInputBar</name>
@@ -903,18 +915,6 @@
     <message>
         <source>Pulisci</source>
         <translation>Clear</translation>
-    </message>
-    <message>
-        <source>Aggiungi la chiave API (⚙️) per usare «Chiedi».</source>
-        <translation>Add the API key (⚙️) to use “Ask”.</translation>
-    </message>
-    <message>
-        <source>Esempi: «Cosa devo chiedere?», «Cos'è rimasto in sospeso dall'ultima volta?», «Cosa dice l'allegato sul prezzo?».</source>
-        <translation>Examples: “What should I ask?”, “What was left open last time?”, “What does the attachment say about the price?”.</translation>
-    </message>
-    <message>
-        <source>Esempi: «Quali sono le azioni da fare e di chi?», «Cosa è stato deciso sul prezzo?», «Riassumi in 3 punti».</source>
-        <translation>Examples: “What are the actions and whose are they?”, “What was decided about the price?”, “Summarise in 3 points”.</translation>
     </message>
     <message>
         <source>Scrivi una domanda…</source>
@@ -1008,6 +1008,10 @@
     <message>
         <source>Formato output non valido.</source>
         <translation>Invalid output format.</translation>
+    </message>
+    <message>
+        <source>Unione interrotta.</source>
+        <translation>Mixing stopped.</translation>
     </message>
 </context>
 <context>
@@ -1256,12 +1260,12 @@
         <translation>Open the calendars folder</translation>
     </message>
     <message>
-        <source>L'accesso al calendario è stato negato. Abilitalo nelle impostazioni del sistema.</source>
-        <translation>Calendar access was denied. Enable it in the system settings.</translation>
+        <source>Norvane non riesce a leggere i calendari. Controlla che la cartella dei calendari si possa leggere.</source>
+        <translation>Norvane cannot read the calendars. Check that the calendars folder can be read.</translation>
     </message>
     <message>
-        <source>Consenti accesso al Calendario</source>
-        <translation>Allow Calendar access</translation>
+        <source>Leggi i calendari</source>
+        <translation>Read the calendars</translation>
     </message>
 </context>
 <context>
@@ -1384,16 +1388,16 @@
         <translation>The notes are inside %1</translation>
     </message>
     <message>
-        <source>%1 sincronizza già questi file fra i tuoi computer: quando la stessa nota cambia in due posti, tiene la più recente e butta l'altra. La sincronizzazione di Norvane invece &lt;b&gt;unisce&lt;/b&gt; le modifiche, riga per riga — ma le due non possono lavorare sugli stessi file. Porta le note in una cartella locale: le ritrovi tutte, identiche, e il sistema smette di chiederti l'accesso a %2 a ogni avvio.</source>
-        <translation>%1 already syncs these files between your computers: when the same note changes in two places, it keeps the newer one and throws the other away. Norvane's sync instead &lt;b&gt;merges&lt;/b&gt; the changes, line by line — but the two cannot work on the same files. Move the notes to a local folder: you will find them all, identical, and the system stops asking you for access to %2 at every start.</translation>
-    </message>
-    <message>
         <source>Norvane &lt;b&gt;copia&lt;/b&gt;: la cartella attuale resta dov'è, piena. Non viene cancellato niente.</source>
         <translation>Norvane &lt;b&gt;copies&lt;/b&gt;: the current folder stays where it is, full. Nothing is deleted.</translation>
     </message>
     <message>
         <source>Porta le note in una cartella locale…</source>
         <translation>Move the Notes to a Local Folder…</translation>
+    </message>
+    <message>
+        <source>%1 sincronizza già questi file fra i tuoi computer: quando la stessa nota cambia in due posti, tiene la più recente e butta l'altra. La sincronizzazione di Norvane invece &lt;b&gt;unisce&lt;/b&gt; le modifiche, riga per riga — ma le due non possono lavorare sugli stessi file. Porta le note in una cartella locale: le ritrovi tutte, identiche.</source>
+        <translation>%1 already syncs these files between your computers: when the same note changes in two places, it keeps the newer one and throws the other away. Norvane's sync instead &lt;b&gt;merges&lt;/b&gt; the changes, line by line — but the two cannot work on the same files. Move the notes to a local folder: you will find them all, identical.</translation>
     </message>
 </context>
 <context>
@@ -1693,14 +1697,6 @@
         <translation>Microphone:</translation>
     </message>
     <message>
-        <source>Registrazione schermo:</source>
-        <translation>Screen recording:</translation>
-    </message>
-    <message>
-        <source>Non concesso</source>
-        <translation>Not granted</translation>
-    </message>
-    <message>
         <source>Calendario:</source>
         <translation>Calendar:</translation>
     </message>
@@ -1743,6 +1739,18 @@
     <message>
         <source>Non disponibile</source>
         <translation>Not available</translation>
+    </message>
+    <message>
+        <source>Disponibile</source>
+        <translation>Available</translation>
+    </message>
+    <message>
+        <source>Audio di sistema:</source>
+        <translation>System audio:</translation>
+    </message>
+    <message>
+        <source>In una cartella sincronizzata:</source>
+        <translation>In a synced folder:</translation>
     </message>
 </context>
 <context>
@@ -1887,16 +1895,16 @@
         <translation>Apps to ignore</translation>
     </message>
     <message>
-        <source>Quando una di queste app è aperta, Norvane non avvia la registrazione automatica (utile per i registratori schermo come Screen Studio).</source>
-        <translation>While one of these apps is open, Norvane does not start automatic recording (useful for screen recorders such as Screen Studio).</translation>
-    </message>
-    <message>
         <source>Rimuovi %1</source>
         <translation>Remove %1</translation>
     </message>
     <message>
         <source>Aggiungi app…</source>
         <translation>Add app…</translation>
+    </message>
+    <message>
+        <source>Quando una di queste app è aperta, Norvane non avvia la registrazione automatica (utile per i registratori dello schermo come OBS Studio).</source>
+        <translation>While one of these apps is open, Norvane does not start automatic recording (useful for screen recorders such as OBS Studio).</translation>
     </message>
 </context>
 <context>
@@ -1935,6 +1943,26 @@
     <message>
         <source>Annulla</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Apri</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Cerca in:</source>
+        <translation>Look in:</translation>
+    </message>
+    <message>
+        <source>Cartella:</source>
+        <translation>Folder:</translation>
+    </message>
+    <message>
+        <source>Nome del file:</source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>Tipo di file:</source>
+        <translation>File type:</translation>
     </message>
 </context>
 <context>
@@ -2141,22 +2169,18 @@
     </message>
 </context>
 <context>
-    <name>FullDiskAccessBox</name>
+    <name>HelpAlert</name>
     <message>
-        <source>Il sistema chiede ogni volta l'accesso alla cartella sincronizzata?</source>
-        <translation>Does the system ask for access to the synced folder every time?</translation>
+        <source>Aiuto di Norvane</source>
+        <translation>Norvane Help</translation>
     </message>
     <message>
-        <source>È una richiesta di sistema, non dell'app: il sistema la mostra a ogni avvio quando un'app accede alla cartella sincronizzata. Concedi a Norvane l'Accesso completo al disco una volta sola e non te lo chiederà più.</source>
-        <translation>It is a request of the system, not of the app: the system shows it at every start when an app reaches the synced folder. Give Norvane Full Disk Access once and it will not ask you again.</translation>
+        <source>Questa versione non ha una guida in linea. I tasti: Ctrl+N avvia o ferma la registrazione, Ctrl+F cerca nelle note, Ctrl+, apre le impostazioni, Ctrl+Q chiude Norvane. Per un problema: Impostazioni ▸ Informazioni ▸ «Segnala un problema».</source>
+        <translation>This version has no online guide. The keys: Ctrl+N starts or stops a recording, Ctrl+F searches the notes, Ctrl+, opens the settings, Ctrl+Q quits Norvane. For a problem: Settings ▸ About ▸ “Report a problem”.</translation>
     </message>
     <message>
-        <source>Norvane non è ancora nell'elenco: è normale. Apri il pannello, premi il pulsante + in basso, scegli Norvane dalle applicazioni e attiva l'interruttore.</source>
-        <translation>Norvane is not in the list yet: that is normal. Open the panel, press the + button at the bottom, choose Norvane among the applications and turn the switch on.</translation>
-    </message>
-    <message>
-        <source>Apri Accesso completo al disco…</source>
-        <translation>Open Full Disk Access…</translation>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -2200,16 +2224,16 @@
         <translation>See your upcoming meetings from the calendar here.</translation>
     </message>
     <message>
-        <source>L'accesso al calendario è stato negato.</source>
-        <translation>Access to the calendar was denied.</translation>
-    </message>
-    <message>
         <source>Apri la cartella dei calendari</source>
         <translation>Open the calendars folder</translation>
     </message>
     <message>
-        <source>Consenti accesso al Calendario</source>
-        <translation>Allow Calendar access</translation>
+        <source>Norvane non riesce a leggere i calendari.</source>
+        <translation>Norvane cannot read the calendars.</translation>
+    </message>
+    <message>
+        <source>Leggi i calendari</source>
+        <translation>Read the calendars</translation>
     </message>
 </context>
 <context>
@@ -2511,20 +2535,16 @@
         <translation>Norvane %1</translation>
     </message>
     <message>
-        <source>Gli aggiornamenti si scaricano e si installano da soli: Norvane si chiude e si riapre già aggiornato, senza trascinare nulla.</source>
-        <translation>Updates download and install by themselves: Norvane closes and reopens already updated, with nothing to drag.</translation>
-    </message>
-    <message>
-        <source>Questa versione non si aggiorna da sola: per una versione nuova, installa il suo pacchetto (o ricostruisci Norvane dai sorgenti).</source>
-        <translation>This version does not update itself: for a newer version, install its package (or build Norvane again from its sources).</translation>
-    </message>
-    <message>
         <source>Prepara un rapporto tecnico (versione, sistema, server audio e notifiche) da copiare o salvare in un file e allegare dove ti serve: questa versione non ha un indirizzo del supporto. Niente contenuti delle note.</source>
         <translation>Prepares a technical report (version, system, sound server and notifications) to copy or save to a file and attach wherever you need it: this version has no support address. No note contents.</translation>
     </message>
     <message>
         <source>Invia una segnalazione al supporto con un rapporto tecnico allegato (versione, sistema, server audio e notifiche). Niente contenuti delle note.</source>
         <translation>Send a report to support with a technical report attached (version, system, sound server and notifications). No note content.</translation>
+    </message>
+    <message>
+        <source>Gli aggiornamenti si scaricano da soli e si installano quando esci da Norvane: alla prossima apertura è già aggiornato, senza fare nulla.</source>
+        <translation>Updates download by themselves and install when you quit Norvane: the next time you open it, it is up to date, with nothing to do.</translation>
     </message>
 </context>
 <context>
@@ -2597,6 +2617,24 @@
     <message>
         <source>Entra e registra</source>
         <translation>Join and record</translation>
+    </message>
+</context>
+<context>
+    <name>LibraryExport</name>
+    <message>
+        <source>Le mie note</source>
+        <translation>My notes</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n note esportate in %1.</source>
+        <translation>
+            <numerusform>%n note exported to %1.</numerusform>
+            <numerusform>%n notes exported to %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Alcune note non sono state scritte: disco pieno o destinazione non scrivibile. Nella cartella ci sono solo quelle riuscite: libera spazio o scegli un'altra cartella e riprova.</source>
+        <translation>Some notes were not written: disk full or destination not writable. The folder holds only the ones that succeeded: free up space or choose another folder and try again.</translation>
     </message>
 </context>
 <context>
@@ -2787,6 +2825,17 @@
     <message>
         <source>testo</source>
         <translation>text</translation>
+    </message>
+</context>
+<context>
+    <name>MarkdownMerge</name>
+    <message>
+        <source>Conflitto: due versioni di questo passaggio, tenute entrambe. Cancella quella che non vuoi.</source>
+        <translation>Conflict: two versions of this passage, both kept. Delete the one you do not want.</translation>
+    </message>
+    <message>
+        <source>oppure</source>
+        <translation>or</translation>
     </message>
 </context>
 <context>
@@ -3644,6 +3693,10 @@
         <source>Esporta la nota</source>
         <translation>Export the note</translation>
     </message>
+    <message>
+        <source>Esportazione completata</source>
+        <translation>Export complete</translation>
+    </message>
 </context>
 <context>
     <name>NoteExporter</name>
@@ -3674,6 +3727,10 @@
     <message>
         <source>Non puoi scrivere nella cartella %1: scegline un'altra e riprova.</source>
         <translation>You cannot write in the folder %1: choose another one and try again.</translation>
+    </message>
+    <message>
+        <source>Nota esportata in %1.</source>
+        <translation>Note exported to %1.</translation>
     </message>
 </context>
 <context>
@@ -3817,6 +3874,13 @@
     <message>
         <source>Questa riunione non ha una trascrizione da riassumere.</source>
         <translation>This meeting has no transcript to summarize.</translation>
+    </message>
+</context>
+<context>
+    <name>NoticeAlert</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -4358,6 +4422,10 @@
         <source>I tuoi appunti superano i 32 MB che Norvane sa rileggere: non li ho salvati, perché non si aprirebbero più. Accorcia il testo o copialo altrove per non perderlo.</source>
         <translation>Your notes are over the 32 MB Norvane can read back: I didn't save them, because they would no longer open. Shorten the text or copy it elsewhere so as not to lose it.</translation>
     </message>
+    <message>
+        <source>Di cosa parlerò</source>
+        <translation>What I will talk about</translation>
+    </message>
 </context>
 <context>
     <name>PersonalNotesTab</name>
@@ -4422,6 +4490,34 @@
     <message>
         <source>questo utente non può usare la sincronizzazione sul server</source>
         <translation>this user may not use sync on the server</translation>
+    </message>
+    <message>
+        <source>il database «%1» non esiste sul server: crealo come dice il README, o correggi dbname nella connessione</source>
+        <translation>the database «%1» does not exist on the server: create it as the README says, or correct dbname in the connection</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: coppie chiave=valore separate da spazi, senza password.</source>
+        <translation>Invalid connection: key=value pairs separated by spaces, without a password.</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: contiene un carattere nullo.</source>
+        <translation>Invalid connection: it holds a null character.</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: la password non va scritta qui, Norvane la chiede a parte.</source>
+        <translation>Invalid connection: the password does not go here, Norvane asks for it separately.</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: «passfile» non si usa, Norvane chiede la password a parte e la tiene nel portachiavi.</source>
+        <translation>Invalid connection: «passfile» is not used, Norvane asks for the password separately and keeps it in the keyring.</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: «options» cambierebbe le impostazioni del server per la sincronizzazione, toglilo.</source>
+        <translation>Invalid connection: «options» would change the server's settings for sync, remove it.</translation>
+    </message>
+    <message>
+        <source>Connessione non valida: «%1» non è una chiave di connessione di PostgreSQL.</source>
+        <translation>Invalid connection: «%1» is not a PostgreSQL connection key.</translation>
     </message>
 </context>
 <context>
@@ -4775,10 +4871,6 @@
         <translation>Audio has stopped coming in. Check the microphone.</translation>
     </message>
     <message>
-        <source>Pronto. Premi Avvia per registrare la prossima call.</source>
-        <translation>Ready. Press Start to record your next call.</translation>
-    </message>
-    <message>
         <source>L'audio si è fermato: non arriva più niente dal microfono. Controlla che sia ancora collegato.</source>
         <translation>Audio stopped: nothing is coming from the microphone anymore. Check that it's still connected.</translation>
     </message>
@@ -4910,6 +5002,26 @@
         <source>La trascrizione in tempo reale si è fermata: il riconoscimento vocale del sistema non è attivo (resta comunque sul computer, non lo lascia). La trascrizione finale viene comunque generata a fine registrazione.</source>
         <translation>Live transcription has stopped: the system's speech recognition is not active (it stays on this computer either way). The final transcript is still made when the recording ends.</translation>
     </message>
+    <message>
+        <source>Pronto. Premi «Nuova registrazione» (o Ctrl+N) per registrare la prossima call.</source>
+        <translation>Ready. Press “New recording” (or Ctrl+N) to record the next call.</translation>
+    </message>
+    <message>
+        <source>Norvane · Nessun audio registrato</source>
+        <translation>Norvane · No audio recorded</translation>
+    </message>
+    <message>
+        <source>Nessun audio registrato: dal server audio non è arrivato niente. Controlla che PulseAudio o PipeWire sia avviato e che il microfono non sia disattivato, poi riprova.</source>
+        <translation>No audio recorded: nothing came from the sound server. Check that PulseAudio or PipeWire is running and that the microphone is not muted, then try again.</translation>
+    </message>
+    <message>
+        <source>Nessun audio registrato: la scrittura sul disco non è riuscita. Controlla lo spazio libero sul computer, poi riprova.</source>
+        <translation>No audio recorded: writing to the disk failed. Check the free space on the computer, then try again.</translation>
+    </message>
+    <message>
+        <source>Gli appunti e i momenti sono salvi nella riunione.</source>
+        <translation>Your notes and moments are saved in the meeting.</translation>
+    </message>
 </context>
 <context>
     <name>RecordingOptionsCards</name>
@@ -4954,8 +5066,8 @@
         <translation>Update Norvane automatically</translation>
     </message>
     <message>
-        <source>Quando esce una nuova versione, Norvane la scarica in background e la installa da sola, riavviandosi (non devi fare nulla). Disattivalo se preferisci ricevere prima una richiesta di conferma.</source>
-        <translation>When a new version comes out, Norvane downloads it in the background and installs it by itself, restarting (you don't have to do anything). Turn this off if you would rather be asked first.</translation>
+        <source>Quando esce una nuova versione, Norvane la scarica in background e la installa quando esci (o subito, con «Riavvia e installa Norvane» nel menu dell'icona). Disattivalo se preferisci ricevere prima una richiesta di conferma.</source>
+        <translation>When a new version comes out, Norvane downloads it in the background and installs it when you quit (or at once, with “Restart and Install Norvane” in the icon's menu). Turn this off if you would rather be asked first.</translation>
     </message>
 </context>
 <context>
@@ -5054,16 +5166,16 @@
         <translation>Remind me shortly before calendar meetings</translation>
     </message>
     <message>
-        <source>Un paio di minuti prima di una videochiamata in calendario ricevi una notifica «Sta per iniziare» con Registra / Prepara nota. Funziona anche se ti unisci in muto (dove il rilevamento dal microfono non parte). Richiede l'accesso al Calendario e le notifiche attive.</source>
-        <translation>A couple of minutes before a video call in your calendar you get a “Starting soon” notification with Record / Prepare note. It works even if you join muted (where microphone detection does not start). Needs Calendar access and notifications turned on.</translation>
-    </message>
-    <message>
         <source>A fine call apri la nota in primo piano</source>
         <translation>Bring the note to the front when the call ends</translation>
     </message>
     <message>
         <source>Quando la registrazione finisce, Norvane passa in primo piano e apre la nota mentre la trascrive.</source>
         <translation>When the recording ends, Norvane comes to the front and opens the note while it transcribes it.</translation>
+    </message>
+    <message>
+        <source>Un paio di minuti prima di una videochiamata in calendario ricevi una notifica «Sta per iniziare» con Registra / Prepara nota. Funziona anche se ti unisci in muto (dove il rilevamento dal microfono non parte). Serve un calendario fra quelli che Norvane legge (file .ics o abbonamenti) e il servizio di notifiche del desktop.</source>
+        <translation>A couple of minutes before a video call in your calendar you get a “Starting soon” notification with Record / Prepare note. It works even if you join muted (where microphone detection does not start). It needs a calendar among those Norvane reads (.ics files or subscriptions) and the desktop's notification service.</translation>
     </message>
 </context>
 <context>
@@ -5077,20 +5189,20 @@
         <translation>Actions with a due date (“Actions” view) become reminders in the list %1, which todoman shows and vdirsyncer can sync with your CalDAV server.</translation>
     </message>
     <message>
-        <source>Accesso a Promemoria concesso</source>
-        <translation>Reminders access granted</translation>
-    </message>
-    <message>
-        <source>L'accesso a Promemoria è stato negato. Abilitalo nelle impostazioni del sistema.</source>
-        <translation>Reminders access was denied. Enable it in the system settings.</translation>
-    </message>
-    <message>
         <source>Apri le impostazioni del sistema</source>
         <translation>Open the system settings</translation>
     </message>
     <message>
-        <source>Consenti accesso a Promemoria</source>
-        <translation>Allow Reminders access</translation>
+        <source>Elenco dei promemoria pronto</source>
+        <translation>Reminders list ready</translation>
+    </message>
+    <message>
+        <source>Norvane non riesce a scrivere nell'elenco dei promemoria. Controlla che la sua cartella si possa scrivere.</source>
+        <translation>Norvane cannot write to the reminders list. Check that its folder can be written.</translation>
+    </message>
+    <message>
+        <source>Usa l'elenco dei promemoria</source>
+        <translation>Use the reminders list</translation>
     </message>
 </context>
 <context>
@@ -5277,23 +5389,12 @@
         <translation>Export the selected notes (one .md file each)</translation>
     </message>
     <message>
-        <source>Alcune note non sono state scritte: disco pieno o destinazione non scrivibile. Nella cartella ci sono solo quelle riuscite: libera spazio o scegli un'altra cartella e riprova.</source>
-        <translation>Some notes were not written: disk full or destination not writable. The folder holds only the ones that succeeded: free up space or choose another folder and try again.</translation>
-    </message>
-    <message>
         <source>Norvane · Incontri non spostati nel cestino</source>
         <translation>Norvane · Meetings not moved to the Trash</translation>
     </message>
     <message>
         <source>Le note aperte di questi incontri non si possono salvare, quindi restano dove sono: %1. Copia il testo altrove, poi riprova.</source>
         <translation>The open notes of these meetings cannot be saved, so they stay where they are: %1. Copy the text elsewhere, then try again.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n note esportate in %1.</source>
-        <translation>
-            <numerusform>%n note exported to %1.</numerusform>
-            <numerusform>%n notes exported to %1.</numerusform>
-        </translation>
     </message>
 </context>
 <context>
@@ -5411,13 +5512,6 @@
 </context>
 <context>
     <name>SettingsSidebar</name>
-    <message>
-        <source>Impostazioni</source>
-        <translation>Settings</translation>
-    </message>
-</context>
-<context>
-    <name>SettingsWindow</name>
     <message>
         <source>Impostazioni</source>
         <translation>Settings</translation>
@@ -6114,6 +6208,10 @@
         <source>Questo backup riguarda solo le impostazioni di QUESTO computer — tema, lingua, provider AI, app da ignorare — per ritrovarle su un computer nuovo. Le note, le azioni, le decisioni e le sintesi dei progetti vivono nei file delle registrazioni. Sul computer nuovo servono solo un server audio (PulseAudio o PipeWire) e, se li usi, i file dei calendari nella loro cartella. Se hai acceso la sincronizzazione, profilo e tema viaggiano già da soli fra i tuoi computer: questo backup serve per un computer che non sincronizza.</source>
         <translation>This backup covers only the settings of THIS computer — theme, language, AI provider, apps to ignore — to find them again on a new computer. Notes, actions, decisions and project syntheses live in the recordings' files. The new computer needs only a sound server (PulseAudio or PipeWire) and, if you use them, the calendar files in their folder. If you turned on sync, profile and theme already travel on their own between your computers: this backup is for a computer that does not sync.</translation>
     </message>
+    <message>
+        <source>Esportazione delle note in corso…</source>
+        <translation>Exporting the notes…</translation>
+    </message>
 </context>
 <context>
     <name>SummaryDetail</name>
@@ -6362,12 +6460,6 @@
         <translation>Connection (for example: host=db.example.com port=5432 dbname=norvane user=me)</translation>
     </message>
     <message>
-        <source>Connessione non valida: coppie chiave=valore separate da spazi, senza password.
-</source>
-        <translation>Invalid connection: key=value pairs separated by spaces, without a password.
-</translation>
-    </message>
-    <message>
         <source>Password del server: </source>
         <translation>Server password: </translation>
     </message>
@@ -6384,10 +6476,6 @@
     <message>
         <source>Questa versione di Norvane non sa sincronizzare.</source>
         <translation>This version of Norvane cannot sync.</translation>
-    </message>
-    <message>
-        <source>Connessione non valida: coppie chiave=valore separate da spazi, senza password.</source>
-        <translation>Invalid connection: key=value pairs separated by spaces, without a password.</translation>
     </message>
     <message>
         <source>La frase segreta deve avere almeno 8 caratteri.</source>
@@ -6559,6 +6647,10 @@
     <message>
         <source>Annulla</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Aggiungi la chiave AI dalle Impostazioni per usare questa funzione.</source>
+        <translation>Add the AI key in Settings to use this feature.</translation>
     </message>
 </context>
 <context>
@@ -6921,6 +7013,10 @@
     <message>
         <source>Hai già l'ultima versione di Norvane (</source>
         <translation>You already have the latest version of Norvane (</translation>
+    </message>
+    <message>
+        <source>Questa versione non si aggiorna da sola: per una versione nuova, installa il suo pacchetto (o ricostruisci Norvane dai sorgenti).</source>
+        <translation>This version does not update itself: for a newer version, install its package (or build Norvane again from its sources).</translation>
     </message>
 </context>
 <context>

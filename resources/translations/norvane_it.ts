@@ -59,6 +59,16 @@
     </message>
 </context>
 <context>
+    <name>LibraryExport</name>
+    <message numerus="yes">
+        <source>%n note esportate in %1.</source>
+        <translation>
+            <numerusform>%n nota esportata in %1.</numerusform>
+            <numerusform>%n note esportate in %1.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MeetingDetailViewModel</name>
     <message numerus="yes">
         <source>%n allegati aggiunti</source>
@@ -168,13 +178,6 @@
         <translation>
             <numerusform>Spostare %n nota nel cestino?</numerusform>
             <numerusform>Spostare %n note nel cestino?</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n note esportate in %1.</source>
-        <translation>
-            <numerusform>%n nota esportata in %1.</numerusform>
-            <numerusform>%n note esportate in %1.</numerusform>
         </translation>
     </message>
 </context>

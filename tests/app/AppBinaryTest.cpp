@@ -3,6 +3,7 @@
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QCryptographicHash>
 #include <QDBusArgument>
@@ -23,6 +24,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSize>
 #include <QStandardPaths>
@@ -156,9 +158,7 @@ protected:
         (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
         for (const char *tool : {"Xvfb", "openbox", "dbus-daemon", "wmctrl"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-                if (!qEnvironmentVariableIsEmpty("CI"))
-                    FAIL() << tool << " is not installed";
-                GTEST_SKIP() << tool << " is not installed";
+                NORVANE_SKIP_WITHOUT(tool << " is not installed");
             }
         }
         bus = start(u"dbus-daemon"_qs,
@@ -282,6 +282,47 @@ protected:
         return out;
     }
     bool windowShown() const { return windows().contains(u"Norvane"_qs); }
+
+    // The main window as the window manager has it: its place and size, and whether maximised.
+    struct Placed {
+        QRect rect;
+        bool maximised = false;
+    };
+    std::optional<Placed> mainWindow() const
+    {
+        QProcess wmctrl;
+        wmctrl.setProcessEnvironment(environment());
+        wmctrl.start(u"wmctrl"_qs, {u"-lG"_qs});
+        wmctrl.waitForFinished(5000);
+        static const QRegularExpression line(
+            uR"(^(\S+)\s+-?\d+\s+(-?\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+\S+\s+Norvane$)"_qs);
+        for (const QString &text : QString::fromUtf8(wmctrl.readAllStandardOutput()).split(u'\n')) {
+            const auto match = line.match(text);
+            if (!match.hasMatch())
+                continue;
+            Placed placed;
+            placed.rect = QRect(match.captured(2).toInt(),
+                match.captured(3).toInt(),
+                match.captured(4).toInt(),
+                match.captured(5).toInt());
+            QProcess xprop;
+            xprop.setProcessEnvironment(environment());
+            xprop.start(u"xprop"_qs, {u"-id"_qs, match.captured(1), u"_NET_WM_STATE"_qs});
+            xprop.waitForFinished(5000);
+            const QByteArray state = xprop.readAllStandardOutput();
+            placed.maximised
+                = state.contains("_NET_WM_STATE_MAXIMIZED_VERT") && state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+            return placed;
+        }
+        return std::nullopt;
+    }
+    bool wmctrl(const QStringList &arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(u"wmctrl"_qs, arguments);
+        return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
 
     // xdotool on the test's display; its standard output, trimmed, or none when it failed.
     std::optional<QString> xdotool(const QStringList &arguments) const
@@ -544,11 +585,9 @@ TEST_F(AppBinaryTest, TheLoginTickShowsTheEntryAndAClickSetsWhatItAsks)
 TEST_F(AppBinaryTest, ARecordingFromTheStatusItemOnADarkDesktop)
 {
     if (!pulse)
-        GTEST_SKIP() << "no PulseAudio server for the capture";
+        NORVANE_SKIP_WITHOUT("no PulseAudio server for the capture");
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     portal.colorScheme = 1;
     app = launch();
@@ -616,9 +655,7 @@ TEST_F(AppBinaryTest, ARecordingFromTheStatusItemOnADarkDesktop)
 TEST_F(AppBinaryTest, TheQuickNoteKeyOpensThePanelThatSavesIntoTodaysScratchMeeting)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     app = launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
@@ -665,12 +702,10 @@ TEST_F(AppBinaryTest, TheQuickNoteKeyOpensThePanelThatSavesIntoTodaysScratchMeet
 TEST_F(AppBinaryTest, NotesTypedDuringARecordingSurviveAKill)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     if (!pulse)
-        GTEST_SKIP() << "no PulseAudio server for the capture";
+        NORVANE_SKIP_WITHOUT("no PulseAudio server for the capture");
     app = launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
     ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
@@ -724,9 +759,7 @@ TEST_F(AppBinaryTest, NotesTypedDuringARecordingSurviveAKill)
 TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     const QString id = u"2026-03-02_09-00-00"_qs;
     const QString folder = makeMeetingFolder(dataHome() + u"/Norvane/Recordings"_qs,
@@ -752,9 +785,11 @@ TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
                 u"click"_qs,
                 u"1"_qs});
     };
-    // "Modifica" at the end of the note's toolbar row, then the editor in the note's card.
-    const QPoint edit(size.width() - 73, 274);
-    const QPoint editor(285 + (size.width() - 285) / 2, 430);
+    // "Modifica" at the end of the note's controls, then the editor in the note's card. At the
+    // window's first width both stand a row lower: the page's buttons go under its tabs, the
+    // line about the note above its controls.
+    const QPoint edit(size.width() - 73, 337);
+    const QPoint editor(285 + (size.width() - 285) / 2, 493);
     ASSERT_TRUE(clickAt(edit));
     ASSERT_TRUE(clickAt(editor));
     ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+End"_qs}));
@@ -786,9 +821,7 @@ TEST_F(AppBinaryTest, TheDesktopEntryValidatesAndOpensTheApplicationThroughXdgOp
 {
     for (const char *tool : {"desktop-file-validate", "xdg-open", "xdg-mime"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << tool << " is not installed";
-            GTEST_SKIP() << tool << " is not installed";
+            NORVANE_SKIP_WITHOUT(tool << " is not installed");
         }
     }
     QProcessEnvironment bare = environment();
@@ -862,7 +895,9 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
     // The calendar loads beside the start-up, which may take its time under the sanitizers.
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
 
-    // The first answer, as a second launch waits for it (five seconds), ends the start-up.
+    // The first answer, as a second launch waits for it (five seconds), ends the start-up. Until
+    // the window's first frames are drawn (software GL, which a loaded machine slows to tens of
+    // seconds) the main thread waits for the render thread, so the bound is generous.
     auto openCall = [] {
         QDBusMessage open = QDBusMessage::createMethodCall(u"org.norvane.Norvane"_qs,
             u"/org/norvane/Norvane"_qs,
@@ -873,7 +908,7 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
     };
     ASSERT_TRUE(
         waitUntil([&] { return connection->call(openCall(), QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage; },
-            30s));
+            180s));
     const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
     QElapsedTimer watched;
     watched.start();
@@ -910,9 +945,7 @@ TEST_F(AppBinaryTest, ACallEverySecondNeitherBlocksNorFloods)
 TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishProcess)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     app = launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
@@ -1003,9 +1036,7 @@ TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishPr
 TEST_F(AppBinaryTest, TheFirstStartShowsTheGuideThatFiveReturnsFinish)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     // A fresh home: no defaults at all, so neither the guide nor a version has been seen.
     const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
@@ -1075,9 +1106,7 @@ TEST_F(AppBinaryTest, TheFirstStartShowsTheGuideThatFiveReturnsFinish)
 TEST_F(AppBinaryTest, AnInterruptedRecordingIsOfferedAtStartAndEscapeIgnoresIt)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     const QString id = u"2026-03-01_09-00-00"_qs;
     makeMeetingFolder(dataHome() + u"/Norvane/Recordings"_qs, id, {{u"system.wav"_qs, "RIFF"}});
@@ -1117,12 +1146,10 @@ TEST_F(AppBinaryTest, AnInterruptedRecordingIsOfferedAtStartAndEscapeIgnoresIt)
 TEST_F(AppBinaryTest, AFailedTranscriptionIsNotOfferedAsAnInterruptedRecording)
 {
     if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "xdotool is not installed";
-        GTEST_SKIP() << "xdotool is not installed";
+        NORVANE_SKIP_WITHOUT("xdotool is not installed");
     }
     if (!pulse)
-        GTEST_SKIP() << "no PulseAudio server for the capture";
+        NORVANE_SKIP_WITHOUT("no PulseAudio server for the capture");
     // The stand-in engine on the PATH, answering as whisper-cli does to a model that is not one.
     extraPath = tempPath(u"engine"_qs);
     ASSERT_TRUE(QDir().mkpath(extraPath));
@@ -1187,6 +1214,149 @@ TEST_F(AppBinaryTest, AFailedTranscriptionIsNotOfferedAsAnInterruptedRecording)
     ASSERT_TRUE(app->waitForFinished(30000));
 }
 
+// The main window opens at its default size the first time only: then it keeps the size, place
+// and maximised state the user gave it, across a call (whose end brings it forward) and a restart.
+TEST_F(AppBinaryTest, TheWindowKeepsItsSizePlaceAndMaximisedStateAcrossACallAndARestart)
+{
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    const auto near = [](const QRect &a, const QRect &b) {
+        // The frame's decorations may be counted in or out of the place.
+        return std::abs(a.width() - b.width()) <= 2 && std::abs(a.height() - b.height()) <= 2
+            && std::abs(a.x() - b.x()) <= 30 && std::abs(a.y() - b.y()) <= 40;
+    };
+    const auto describe = [&] {
+        const std::optional<Placed> now = mainWindow();
+        if (!now)
+            return std::string("no window");
+        return QStringLiteral("%1,%2 %3×%4%5")
+            .arg(now->rect.x())
+            .arg(now->rect.y())
+            .arg(now->rect.width())
+            .arg(now->rect.height())
+            .arg(now->maximised ? u" maximised"_qs : QString())
+            .toStdString();
+    };
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    // The user's own size and place, then maximised.
+    const QRect chosen(60, 40, 700, 480);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            (void)wmctrl({u"-r"_qs, u"Norvane"_qs, u"-e"_qs, u"0,60,40,700,480"_qs});
+            const std::optional<Placed> now = mainWindow();
+            return now && near(now->rect, chosen);
+        },
+        20s))
+        << describe();
+    const QRect normal = mainWindow()->rect;
+    ASSERT_TRUE(wmctrl({u"-r"_qs, u"Norvane"_qs, u"-b"_qs, u"add,maximized_vert,maximized_horz"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return mainWindow() && mainWindow()->maximised; }, 20s)) << describe();
+
+    // A call: its end brings the window forward on the meeting, as it was.
+    ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+    ASSERT_TRUE(click(u"Ferma registrazione"_qs));
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Avvia registrazione"_qs); }, 60s));
+    EXPECT_FALSE(waitUntil([&] { return !mainWindow() || !mainWindow()->maximised; }, 5s))
+        << "the end of the call changed the window: " << describe();
+
+    // A restart opens it maximised, over the size and place it had before.
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(60000));
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    EXPECT_TRUE(waitUntil([&] { return mainWindow() && mainWindow()->maximised; }, 20s))
+        << "not maximised after the restart: " << describe();
+    ASSERT_TRUE(wmctrl({u"-r"_qs, u"Norvane"_qs, u"-b"_qs, u"remove,maximized_vert,maximized_horz"_qs}));
+    EXPECT_TRUE(
+        waitUntil([&] { return mainWindow() && !mainWindow()->maximised && near(mainWindow()->rect, normal); }, 20s))
+        << describe();
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+}
+
+// A quit asked for in the middle of a call, with Ctrl+Q in the window or by the session's SIGTERM,
+// ends the recording as «Ferma» does before the process goes: the meeting holds its mix and
+// waits for «Trascrivi l'audio», and the next start offers no interrupted recording.
+TEST_F(AppBinaryTest, AQuitDuringARecordingSavesTheMeetingBeforeTheProcessEnds)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "xdotool is not installed";
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio server for the capture";
+    const QDir root(dataHome() + u"/Norvane/Recordings"_qs);
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    const auto ignored = [&] {
+        return QJsonDocument::fromJson(readFile(defaults)).object().value(u"ignoredInterrupted"_qs).toArray();
+    };
+    QStringList sessions;
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "Ctrl+Q");
+        app = launch();
+        ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+        ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+        ASSERT_TRUE(click(u"Avvia registrazione"_qs));
+        ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Ferma registrazione"_qs); }, 30s));
+        // A second of the other party's track on disk.
+        QString session;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QString &id : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                    if (!sessions.contains(id) && QFileInfo(root.filePath(id + u"/system.wav"_qs)).size() > 400000)
+                        session = id;
+                return !session.isEmpty();
+            },
+            30s))
+            << "nothing was recorded";
+        sessions.append(session);
+        if (signal) {
+            ::kill(pid_t(app->processId()), SIGTERM);
+        } else {
+            ASSERT_TRUE(xdotool({u"search"_qs,
+                u"--onlyvisible"_qs,
+                u"--name"_qs,
+                u"^Norvane$"_qs,
+                u"windowactivate"_qs,
+                u"--sync"_qs}));
+            ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+q"_qs}));
+        }
+        ASSERT_TRUE(app->waitForFinished(60000)) << "the application did not quit";
+        EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app->exitCode(), 0);
+        const QString folder = root.filePath(session);
+        EXPECT_GT(QFileInfo(folder + u"/mixed_16k.wav"_qs).size(), 32000) << "the recording was not mixed";
+        EXPECT_FALSE(QFile::exists(folder + u"/mixed_16k.wav.part"_qs));
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(folder + u"/transcription-failure.json"_qs))
+                      .object()
+                      .value(u"kind"_qs)
+                      .toString(),
+            u"cancelled"_qs)
+            << "the page does not offer «Trascrivi l'audio»";
+    }
+
+    // The next start offers nothing to complete: Escape on an offer would store its folders.
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitUntil([&] { return labels().contains(u"Apri Norvane"_qs); }, 30s));
+    ASSERT_TRUE(xdotool(
+        {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Norvane$"_qs, u"windowactivate"_qs, u"--sync"_qs}));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            (void)xdotool({u"key"_qs, u"Escape"_qs});
+            return !ignored().isEmpty();
+        },
+        5s))
+        << "an interrupted recording was offered: " << QJsonDocument(ignored()).toJson().toStdString();
+    ASSERT_TRUE(click(u"Esci"_qs));
+    ASSERT_TRUE(app->waitForFinished(30000));
+}
+
 // A person running an unpacked package of this build from ~/.local/opt/Norvane: the background
 // check finds the next version on the update server, verifies and stages it, the tray offers
 // "Riavvia e installa", and the next version then runs from the same folder, which the desktop
@@ -1195,9 +1365,7 @@ TEST_F(AppBinaryTest, TheBackgroundCheckStagesTheNextVersionAndTheTrayInstallsIt
 {
     for (const char *tool : {"openssl", "tar", "xz", "cmake", "strip"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << tool << " is not installed";
-            GTEST_SKIP() << tool << " is not installed";
+            NORVANE_SKIP_WITHOUT(tool << " is not installed");
         }
     }
     auto run = [&](const QString &program, const QStringList &arguments, const QProcessEnvironment &env = {}) {

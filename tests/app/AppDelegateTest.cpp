@@ -3,6 +3,7 @@
 #include "Core/base/Clock.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/Log.h"
+#include "Core/base/SettingsKeys.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
@@ -13,6 +14,7 @@
 #include "Core/services/PreCallQTimer.h"
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
+#include "app/SheetPlacement.h"
 #include "app/quicknote/QuickCapture.h"
 #include "app/shell/DiagnosticModes.h"
 #include "app/shell/OpenRouter.h"
@@ -37,6 +39,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -594,25 +597,79 @@ TEST_F(AppDelegateTest, OnlyTheFirstMainWindowToBecomeActiveIsClamped)
     EXPECT_EQ(later.geometry().x(), area.x() - 100);
 }
 
-TEST(AppCommandsTest, TheGuideFollowsTheInterfaceLanguage)
+// The guide opens where the build names a site that exists; a build without one (this one, by
+// default) shows the window's help instead of opening an address that leads nowhere.
+TEST(AppCommandsTest, TheGuideOpensOnlyOnASiteThatExists)
 {
-    EXPECT_EQ(AppCommands::helpUrl(u"en"_qs).toString(), u"https://norvane.app/en/guide");
-    EXPECT_EQ(AppCommands::helpUrl(u"it"_qs).toString(), u"https://norvane.app/guida");
-    EXPECT_EQ(AppCommands::helpUrl(QString()).toString(), u"https://norvane.app/guida");
+    const QUrl site(u"https://norvane.example/"_qs);
+    EXPECT_EQ(AppCommands::guideUrl(u"en"_qs, site), QUrl(u"https://norvane.example/en/guide"_qs));
+    EXPECT_EQ(AppCommands::guideUrl(u"it"_qs, site), QUrl(u"https://norvane.example/guida"_qs));
+    EXPECT_EQ(AppCommands::guideUrl(QString(), site), QUrl(u"https://norvane.example/guida"_qs));
+    EXPECT_EQ(AppCommands::guideUrl(u"it"_qs, QUrl(u"https://norvane.invalid/"_qs)), std::nullopt);
+    EXPECT_EQ(AppCommands::guideUrl(u"it"_qs, QUrl()), std::nullopt);
 
     AppCommands &commands = AppCommands::shared();
     QSignalSpy focus(&commands, &AppCommands::focusSearchRequested);
+    QSignalSpy help(&commands, &AppCommands::helpRequested);
+    QSignalSpy settings(&commands, &AppCommands::settingsRequested);
     QList<QUrl> opened;
     int toggles = 0;
-    commands.setHandlers({[&] { ++toggles; }, {}, {}, [&](const QUrl &url) { opened.append(url); }, {}});
+    commands.setHandlers({[&] { ++toggles; }, {}, [&](const QUrl &url) { opened.append(url); }, {}});
     commands.focusSearch();
     commands.toggleRecording();
-    commands.openHelp();
+    commands.openSettings();
     EXPECT_EQ(focus.count(), 1);
     EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(settings.count(), 1);
+
+    const QString websiteKey = SettingsKeys::updateWebsiteURL.name();
+    (void)Defaults::shared().remove(websiteKey);
+    commands.openHelp();
+    EXPECT_EQ(help.count(), 1);
+    EXPECT_TRUE(opened.isEmpty()) << qPrintable(opened.value(0).toString());
+    (void)Defaults::shared().set(websiteKey, site.toString());
+    commands.openHelp();
+    EXPECT_EQ(help.count(), 1);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().path() == u"/guida" || opened.first().path() == u"/en/guide");
+    (void)Defaults::shared().remove(websiteKey);
     commands.setHandlers({});
+}
+
+// A sheet goes over the middle of its window, pulled onto the screen: near the bottom right
+// corner it moves up and left, and one taller than the screen keeps its title bar on it.
+TEST(SheetPlacementTest, TheSheetLandsOverItsWindowAndOnTheScreen)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    const struct {
+        const char *name;
+        QRect host;
+        QSize sheet;
+        QPoint expected;
+    } cases[] = {
+        {"centred",
+            QRect(area.x() + 100, area.y() + 100, 400, 300),
+            QSize(200, 100),
+            QPoint(area.x() + 200, area.y() + 200)},
+        {"near the corner",
+            QRect(area.right() - 299, area.bottom() - 99, 300, 200),
+            QSize(300, 300),
+            QPoint(area.right() - 299, area.bottom() - 299)},
+        {"taller and wider than the screen",
+            QRect(area.x() + 50, area.y() + 260, 300, 200),
+            area.size() + QSize(100, 60),
+            area.topLeft()},
+    };
+    for (const auto &c : cases) {
+        QWindow host;
+        host.setGeometry(c.host);
+        QWindow sheet;
+        sheet.resize(c.sheet);
+        SheetPlacement::centreOver(&sheet, &host);
+        EXPECT_EQ(sheet.framePosition(), c.expected) << c.name;
+    }
 }
 
 } // namespace
@@ -632,8 +689,7 @@ protected:
 TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
 {
     int toggles = 0;
-    int settings = 0;
-    AppCommands::shared().setHandlers({[&] { ++toggles; }, {}, [&] { ++settings; }, {}, {}});
+    AppCommands::shared().setHandlers({[&] { ++toggles; }, {}, {}, {}});
     QSignalSpy focus(&AppCommands::shared(), &AppCommands::focusSearchRequested);
     // Past the first run: its guide would take the window's one modal place before the sheets.
     (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
@@ -661,7 +717,7 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
             shortcuts.insert(key.toString(), child);
         }
     }
-    for (const char *key : {"Ctrl+N", "Ctrl+F", "F1", "Ctrl+Q"})
+    for (const char *key : {"Ctrl+N", "Ctrl+F", "F1", "Ctrl+,", "Ctrl+Q"})
         ASSERT_TRUE(shortcuts.contains(QString::fromLatin1(key))) << key << qPrintable(shortcuts.keys().join(u' '));
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -670,25 +726,17 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(focus.count(), 1);
 
-    engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/SettingsWindow.qml"_qs));
-    ASSERT_EQ(engine.rootObjects().size(), 2);
-    auto *settingsWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
-    ASSERT_NE(settingsWindow, nullptr);
-    EXPECT_EQ(settingsWindow->color(), ThemeManager::shared().background());
-    EXPECT_EQ(settingsWindow->size(), QSize(900, 660));
-
-    // The settings window shows its view at the profile; its close button closes it.
-    auto settingsView
-        = [&](QQuickWindow *in) { return in ? itemNamed(in->contentItem(), u"settingsView"_qs) : nullptr; };
-    settingsWindow->show();
-    ASSERT_TRUE(waitUntil([&] { return settingsView(settingsWindow) != nullptr; }));
-    auto *first = settingsView(settingsWindow)->property("settings").value<QObject *>();
-    EXPECT_EQ(first->property("section").toString(), u"profilo");
-    ASSERT_TRUE(QMetaObject::invokeMethod(settingsView(settingsWindow), "closeRequested"));
-    ASSERT_TRUE(waitUntil([&] { return !settingsWindow->isVisible() || !settingsView(settingsWindow); }))
-        << settingsWindow->isVisible();
+    // F1 in a build without an online guide: the window's help.
+    QObject *help = window->findChild<QObject *>(u"helpAlert"_qs);
+    ASSERT_NE(help, nullptr);
+    QTest::keyClick(window, Qt::Key_F1);
+    ASSERT_TRUE(waitUntil([&] { return help->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(help, "close");
+    ASSERT_TRUE(waitUntil([&] { return !help->property("visible").toBool(); }));
 
     // The main window's sheet: a modal window over it while its state names a section.
+    auto settingsView
+        = [&](QQuickWindow *in) { return in ? itemNamed(in->contentItem(), u"settingsView"_qs) : nullptr; };
     auto *content = window->findChild<ContentViewModel *>();
     ASSERT_NE(content, nullptr);
     auto sheet = [&] {
@@ -712,6 +760,74 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
             return sheet() == nullptr;
         }));
     }
+
+    // The settings command (Ctrl+, or the menu's item) opens that same sheet at the profile; again,
+    // it brings the one open forward rather than making another.
+    const auto settingsWindows = [] {
+        int shown = 0;
+        for (QWindow *each : QGuiApplication::topLevelWindows())
+            shown += each->isVisible() && each->title() == u"Impostazioni" ? 1 : 0;
+        return shown;
+    };
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && settingsView(sheet()); }));
+    EXPECT_EQ(content->settingsSheet(), u"profilo");
+    AppCommands::shared().openSettings();
+    settle();
+    EXPECT_EQ(settingsWindows(), 1);
+    EXPECT_EQ(settingsView(sheet())->property("settings").value<QObject *>()->property("section"), u"profilo"_qs);
+    ASSERT_TRUE(QMetaObject::invokeMethod(settingsView(sheet()), "closeRequested"));
+    EXPECT_TRUE(warnings().isEmpty()) << qPrintable(warnings().join(u'\n'));
+}
+
+// The menu bar as a person uses it: a title clicked opens its menu, as wide as its longest
+// entry; Escape closes it, and the next title clicked, or the same one again, opens its own.
+TEST_F(MainWindowQmlTest, EachMenuTitleClickedOpensItsMenuAfterOneClosedWithEscape)
+{
+    importModule("Norvane.App");
+    View view = show("AppMenuBar { width: 520 }", QSize(520, 300));
+    ASSERT_TRUE(view->rootObject());
+    view->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QObject *bar = view->rootObject();
+    const auto title = [&](int index) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item;
+    };
+    const auto menu = [&](int index) { return QQmlProperty::read(title(index), u"menu"_qs).value<QObject *>(); };
+    const auto clickTitle = [&](int index) {
+        const QPoint at = centre(title(index)).toPoint();
+        QTest::mouseMove(view.get(), at);
+        settle();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at);
+        settle();
+    };
+    const auto open = [&](int index) { return menu(index)->property("opened").toBool(); };
+    const auto escape = [&] {
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !open(0) && !open(1) && !open(2); }));
+    };
+
+    clickTitle(0);
+    ASSERT_TRUE(waitUntil([&] { return open(0); }));
+    // Its first entry, "Avvia / ferma registrazione" and its key, is not cut.
+    QQuickItem *first = nullptr;
+    QMetaObject::invokeMethod(menu(0), "itemAt", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+    ASSERT_TRUE(first);
+    EXPECT_GE(first->width() + 0.5, first->implicitWidth());
+    escape();
+    clickTitle(1);
+    EXPECT_TRUE(waitUntil([&] { return open(1); })) << "«Modifica» opens nothing after «File» closed";
+    escape();
+    clickTitle(1);
+    EXPECT_TRUE(waitUntil([&] { return open(1); })) << "«Modifica» opens nothing a second time";
+    escape();
+    clickTitle(0);
+    EXPECT_TRUE(waitUntil([&] { return open(0); })) << "«File» opens nothing after «Modifica» closed";
+    escape();
     EXPECT_TRUE(warnings().isEmpty()) << qPrintable(warnings().join(u'\n'));
 }
 

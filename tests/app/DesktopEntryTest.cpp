@@ -1,5 +1,6 @@
 #include "app/shell/DesktopEntry.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,9 +58,7 @@ TEST_F(DesktopEntryTest, TheExecLineIsTheOneTheScriptWrites)
 TEST_F(DesktopEntryTest, TheEntryValidatesWithoutHints)
 {
     if (QStandardPaths::findExecutable(u"desktop-file-validate"_qs).isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "desktop-file-validate is not installed";
-        GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+        NORVANE_SKIP_WITHOUT("desktop-file-validate is not installed (desktop-file-utils)");
     }
     QProcess validate;
     validate.setProcessChannelMode(QProcess::MergedChannels);

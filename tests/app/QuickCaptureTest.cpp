@@ -2,6 +2,7 @@
 
 #include "Core/audio/AudioRecorder.h"
 #include "Core/base/Clock.h"
+#include "Core/base/DateText.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
@@ -48,6 +49,19 @@ TEST_F(NorvaneTest, QuickNotesGoToTodaysScratchMeetingAndANewOneTheNextDay)
     clock.advance(std::chrono::hours(24));
     QuickCapture::save(u"Domani"_qs, false, services);
     EXPECT_EQ(store.meetings().first().title, u"Appunti del 15 dicembre"_qs);
+}
+
+// English chosen in the settings and the restart put off: the interface still speaks Italian,
+// and so does the scratch meeting's title, date and words alike.
+TEST_F(NorvaneTest, TheScratchTitleSpeaksTheInterfacesLanguageUntilTheNextStart)
+{
+    Defaults::shared().set(u"appLanguage"_qs, u"it"_qs);
+    DateText::setLocaleForTests(QString());
+    (void)DateText::localeName(); // the start
+    Defaults::shared().set(u"appLanguage"_qs, u"en"_qs);
+    EXPECT_EQ(QuickCapture::scratchTitle(QDateTime(QDate(2026, 12, 24), QTime(10, 0))), u"Appunti del 24 dicembre"_qs);
+    Defaults::shared().set(u"appLanguage"_qs, u"it"_qs);
+    DateText::setLocaleForTests(QString());
 }
 
 TEST_F(NorvaneTest, DuringARecordingTheLineJoinsItsLiveNotesAndNothingReachesTheDisk)

@@ -7,6 +7,7 @@
 #include "platform/autostart/LoginItem.h"
 #include "platform/permissions/Permissions.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -338,7 +339,7 @@ TEST(PermissionsTest, TheSoundServerDecidesWhetherRecordingIsThere)
 {
     const QByteArray saved = qgetenv("PULSE_SERVER");
     if (saved.isEmpty())
-        GTEST_SKIP() << "no PulseAudio test server (PULSE_SERVER is not set)";
+        NORVANE_SKIP_WITHOUT("no PulseAudio test server (PULSE_SERVER is not set)");
     EXPECT_EQ(Permissions::microphone(), PermissionState::granted);
     EXPECT_EQ(Permissions::screenCapture(), PermissionState::granted);
     const QTemporaryDir nowhere;

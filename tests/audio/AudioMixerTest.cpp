@@ -4,6 +4,7 @@
 #include "Core/audio/WavWriter.h"
 #include "tests/audio/AudioTestKit.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +202,7 @@ TEST_F(AudioMixerTest, ReadsCompressedFormats)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/setup installs it)";
+        NORVANE_SKIP_WITHOUT("ffmpeg is not installed (scripts/setup installs it)");
     }
     const QString source = tempPath(QStringLiteral("src.wav"));
     writeToneWav(source, PcmFormat::int16(44100, 2), 2.0, 700, 0.4);
@@ -275,7 +276,7 @@ TEST_F(AudioMixerTest, DamagedStretchKeepsItsPlaceOnTheTimeLine)
                 damaged,
                 &why)) {
             if (why.contains(QStringLiteral("not installed"))) {
-                GTEST_SKIP() << why.toStdString();
+                NORVANE_SKIP_WITHOUT(why.toStdString());
             }
             FAIL() << why.toStdString();
         }
@@ -315,7 +316,7 @@ TEST_F(AudioMixerTest, SilenceForTimestampJumpsHasALimit)
             &why,
             {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")})) {
         if (why.contains(QStringLiteral("not installed"))) {
-            GTEST_SKIP() << why.toStdString();
+            NORVANE_SKIP_WITHOUT(why.toStdString());
         }
         FAIL() << why.toStdString();
     }

@@ -335,15 +335,16 @@ TEST_F(AudioRecorderTest, LossesAreReportedOncePerTrackWithTheirSeverity)
     control->stopWithError(QStringLiteral("gone")); // both lost already: no report
     recorder->stop();
 
+    // Nothing was written: there is nothing to mix, and no failed mix to report besides.
     const auto seen = troublesSeen();
-    ASSERT_EQ(seen.size(), 3u) << "two losses, then the failed mix";
+    ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], std::make_pair(systemWarning, Trouble::warning));
     EXPECT_EQ(seen[1], std::make_pair(writeFatal, Trouble::fatal));
-    EXPECT_EQ(seen[2], std::make_pair(QStringLiteral("L'audio non è stato unito."), Trouble::warning));
+    EXPECT_FALSE(recorder->capturedAudio());
     const auto lines = logsSeen();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("scrittura audio fallita: "))) << lines[0].toStdString();
-    EXPECT_EQ(lines.back(), QStringLiteral("mix non riuscito: Nessun audio registrato."));
+    EXPECT_EQ(lines.back(), QStringLiteral("nessun audio dalla cattura: niente da unire"));
 }
 
 TEST_F(AudioRecorderTest, MicrophoneLossFirstIsAWarningAndAloneIsFatal)
@@ -369,10 +370,8 @@ TEST_F(AudioRecorderTest, MicrophoneLossFirstIsAWarningAndAloneIsFatal)
         // The whole capture ends while the system track is still up: always fatal.
         control->stopWithError(QStringLiteral("Connection terminated"));
         control->deliver(Track::mic, tone(mic, 440, 0.3, 4800));
-        recorder->stop(); // drains the queues; nothing was written, so the mix fails too
-        auto expected = c.expected;
-        expected.emplace_back(QStringLiteral("L'audio non è stato unito."), Trouble::warning);
-        EXPECT_EQ(troublesSeen(), expected) << c.name;
+        recorder->stop(); // drains the queues; nothing was written, so nothing is mixed
+        EXPECT_EQ(troublesSeen(), c.expected) << c.name;
     }
     EXPECT_TRUE(logsSeen().front().startsWith(QStringLiteral("il microfono non è ripartito: Entity killed")));
 }
@@ -427,11 +426,12 @@ TEST_F(AudioRecorderTest, StopWithoutSessionOrAudio)
     EXPECT_TRUE(troublesSeen().empty());
     EXPECT_EQ(control->stops, 0);
 
+    // A session that got no audio has nothing to mix: no failed mix is reported.
     ASSERT_TRUE(recorder->start(false));
     const QString folder = *recorder->sessionDir();
     EXPECT_EQ(recorder->stop(), std::nullopt);
-    EXPECT_EQ(troublesSeen(),
-        (std::vector<std::pair<QString, Trouble>>{{QStringLiteral("L'audio non è stato unito."), Trouble::warning}}));
+    EXPECT_FALSE(recorder->capturedAudio());
+    EXPECT_TRUE(troublesSeen().empty());
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/mixed_16k.wav")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/mixed_16k.wav.part")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/mic.wav")));

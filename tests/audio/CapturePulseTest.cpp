@@ -7,6 +7,7 @@
 #include "tests/audio/AudioTestKit.h"
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,10 +33,7 @@ protected:
         server = PulseTestServer::address(&why);
         if (!server) {
             // CI starts a server; a skip there would pass for a green run.
-            if (!qEnvironmentVariableIsEmpty("CI")) {
-                FAIL() << why.toStdString();
-            }
-            GTEST_SKIP() << why.toStdString();
+            NORVANE_SKIP_WITHOUT(why.toStdString());
         }
         devices = std::make_unique<PulseTestServer::Devices>();
         ASSERT_TRUE(devices->ok()) << "could not load the test's own null sinks";
@@ -513,6 +511,9 @@ std::vector<Placement> placements(const std::vector<bool> &windows, double expec
 
 } // namespace
 
+// The players buffer as most do: one that keeps 20 ms ahead runs dry again and again on a busy
+// machine (the server logs each "implicit underrun"), and what it plays then comes later, in the
+// tracks as from the speakers.
 class CaptureTimingTest : public CapturePulseTest
 {
 protected:
@@ -570,13 +571,41 @@ protected:
     }
 
     static double seconds(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e9; }
+
+    // A near-silent sound for a minute, as a call or a page leaves playing: far below the
+    // pattern's level.
+    QString quietWav()
+    {
+        const QString path = tempPath(QStringLiteral("quiet.wav"));
+        if (!QFile::exists(path))
+            writeToneWav(path, PcmFormat::int16(48000, 2), 60, 200, 0.003);
+        return path;
+    }
+
+    // How many streams play into the sink, as the server lists them.
+    static int streamsInto(const QString &sink)
+    {
+        const auto sinks
+            = PulseTestServer::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+        const auto inputs
+            = PulseTestServer::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        if (!sinks || !inputs)
+            return 0;
+        QString index;
+        for (const QString &line : sinks->split(u'\n'))
+            if (line.section(u'\t', 1, 1) == sink)
+                index = line.section(u'\t', 0, 0);
+        const QStringList lines = inputs->split(u'\n');
+        return int(std::ranges::count_if(lines,
+            [&](const QString &line) { return !index.isEmpty() && line.section(u'\t', 1, 1) == index; }));
+    }
 };
 
 TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
 {
     // The other party and the microphone begin a second after the click on outputs left as the
-    // server leaves idle ones (rendering seconds ahead, as nobody asked for less), or a call was
-    // already playing a little before it.
+    // server leaves idle ones (rendering seconds ahead, as nobody asked for less, with nothing of
+    // ours kept on them), or a call was already playing a little before it.
     for (const double playAt : {1.0, -0.8}) {
         SCOPED_TRACE(playAt);
         PulseTestServer::Devices idle(playAt < 0);
@@ -585,6 +614,7 @@ TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
         options.server = *server;
         options.systemSource = idle.monitor;
         options.micSource = idle.micSource;
+        options.primeOutputs = playAt < 0;
         makeRecorder(options);
         const QString folder = tempPath(QStringLiteral("meeting-%1").arg(playAt));
         recorder->setTargetDir(folder);
@@ -597,8 +627,8 @@ TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
         std::unique_ptr<QProcess> me;
         double played = 0;
         const auto play = [&] {
-            other = PulseTestServer::play(idle.sink, pattern, true);
-            me = PulseTestServer::play(idle.micSink, pattern, true);
+            other = PulseTestServer::play(idle.sink, pattern);
+            me = PulseTestServer::play(idle.micSink, pattern);
             ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
             played = seconds(clock);
         };
@@ -622,6 +652,50 @@ TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksAtItsTime)
     }
 }
 
+TEST_F(CaptureTimingTest, WhatPlaysFromTheClickOnIsInBothTracksWhenTheOutputsAlreadyPlayAQuietStream)
+{
+    // Both outputs have played a near-silent stream for a while, one that asked for no low
+    // latency (the server may render it two seconds ahead), when the click comes; the other
+    // party and the microphone speak from the click on, through players that buffer as most do.
+    PulseTestServer::Devices busy(false);
+    ASSERT_TRUE(busy.ok());
+    CapturePulse::Options options;
+    options.server = *server;
+    options.systemSource = busy.monitor;
+    options.micSource = busy.micSource;
+    makeRecorder(options);
+    const QString folder = tempPath(QStringLiteral("meeting"));
+    recorder->setTargetDir(folder);
+    const QString pattern = patternWav();
+    auto quietOther = PulseTestServer::play(busy.sink, quietWav());
+    auto quietMe = PulseTestServer::play(busy.micSink, quietWav());
+    ASSERT_TRUE(waitUntil([&] { return streamsInto(busy.sink) == 1 && streamsInto(busy.micSink) == 1; }))
+        << "the quiet streams did not start";
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitUntil([&] { return seconds(clock) > 2.5; }));
+
+    // The speech has begun as the click comes.
+    auto other = PulseTestServer::play(busy.sink, pattern);
+    auto me = PulseTestServer::play(busy.micSink, pattern);
+    ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
+    const double played = seconds(clock);
+    ASSERT_TRUE(waitUntil([&] { return streamsInto(busy.sink) == 2 && streamsInto(busy.micSink) == 2; }));
+    const double clicked = seconds(clock);
+    ASSERT_TRUE(recorder->start(false));
+    finish(*other);
+    finish(*me);
+    ASSERT_TRUE(waitUntil([&] { return recorder->systemSeconds() > played - clicked + patternSeconds + 0.3; }));
+    ASSERT_TRUE(recorder->stop());
+    for (QProcess *player : {quietOther.get(), quietMe.get()}) {
+        player->kill();
+        player->waitForFinished();
+    }
+    EXPECT_TRUE(troublesSeen().empty());
+    // Both tracks begin at the click, the pattern where it was played from there.
+    expectOnTheWallClock(folder, played - clicked);
+}
+
 TEST_F(CaptureTimingTest, AChangeOfOutputMidStreamLosesNothingAndBothTracksKeepTheWallClock)
 {
     PulseTestServer::Devices first(false);
@@ -642,10 +716,9 @@ TEST_F(CaptureTimingTest, AChangeOfOutputMidStreamLosesNothingAndBothTracksKeepT
     clock.start();
     ASSERT_TRUE(recorder->start(false));
     const double started = seconds(clock);
-    // The other party plays to the default output, which the server moves along, buffering as
-    // most players do.
+    // The other party plays to the default output, which the server moves along.
     auto other = PulseTestServer::play(QString(), pattern);
-    auto me = PulseTestServer::play(first.micSink, pattern, true);
+    auto me = PulseTestServer::play(first.micSink, pattern);
     ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
     const double played = seconds(clock);
     // Midway through the pattern as recorded.
@@ -676,8 +749,8 @@ TEST_F(CaptureTimingTest, ASpanTheServerNeverDeliversComesAsSilenceOfItsLength)
     clock.start();
     ASSERT_TRUE(recorder->start(false));
     const double started = seconds(clock);
-    auto other = PulseTestServer::play(devices->sink, pattern, true);
-    auto me = PulseTestServer::play(devices->micSink, pattern, true);
+    auto other = PulseTestServer::play(devices->sink, pattern);
+    auto me = PulseTestServer::play(devices->micSink, pattern);
     ASSERT_TRUE(other->waitForStarted(10000) && me->waitForStarted(10000));
     const double played = seconds(clock);
     ASSERT_TRUE(waitUntil([&] { return recorder->systemSeconds() > played - started + 1.5; }));

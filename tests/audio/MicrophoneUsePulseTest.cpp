@@ -5,6 +5,7 @@
 #include "platform/audio/RunningAppsPulse.h"
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QProcess>
 
@@ -19,9 +20,7 @@ protected:
         QString why;
         server = PulseTestServer::address(&why);
         if (!server) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << why.toStdString();
-            GTEST_SKIP() << why.toStdString();
+            NORVANE_SKIP_WITHOUT(why.toStdString());
         }
         devices = std::make_unique<PulseTestServer::Devices>();
         ASSERT_TRUE(devices->ok());

@@ -102,7 +102,7 @@ std::optional<QString> PulseTestServer::pactl(const QStringList &arguments)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-std::unique_ptr<QProcess> PulseTestServer::play(const QString &sink, const QString &file, bool lowLatency)
+std::unique_ptr<QProcess> PulseTestServer::play(const QString &sink, const QString &file)
 {
     auto p = std::make_unique<QProcess>();
     p->setProcessEnvironment(environment(address().value_or(QString())));
@@ -110,8 +110,6 @@ std::unique_ptr<QProcess> PulseTestServer::play(const QString &sink, const QStri
     QStringList arguments{file};
     if (!sink.isEmpty())
         arguments.prepend(QStringLiteral("--device=") + sink);
-    if (lowLatency)
-        arguments.prepend(QStringLiteral("--latency-msec=20"));
     p->start(QStringLiteral("paplay"), arguments);
     return p;
 }

@@ -21,11 +21,9 @@ public:
     // Ends another client's recording stream, as the server does when its source goes away.
     [[nodiscard]] static bool killSourceOutput(int index);
 
-    // Plays a file into a sink (empty: the default one, followed as it changes); the process
-    // runs until the file has played. Low latency asks the server for 20 ms: the audio starts as
-    // it is played, where the default buffers two seconds (as most players do).
-    [[nodiscard]] static std::unique_ptr<QProcess> play(
-        const QString &sink, const QString &file, bool lowLatency = false);
+    // Plays a file into a sink (empty: the default one, followed as it changes), buffering two
+    // seconds as most players do; the process runs until the file has played.
+    [[nodiscard]] static std::unique_ptr<QProcess> play(const QString &sink, const QString &file);
 
     // A null sink for the system audio and a remapped source for the microphone, named for
     // this test alone so tests can run side by side; unloaded on destruction. Unless told

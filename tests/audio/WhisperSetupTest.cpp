@@ -8,6 +8,7 @@
 #include "tests/audio/SpeechPrinters.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 #include "tests/support/WhisperTinyModel.h"
 
 #include <QCoreApplication>
@@ -41,9 +42,7 @@ protected:
         const QString built = QStringLiteral(NORVANE_WHISPER_CLI);
         if (!QFileInfo(built).isExecutable()) {
             // CI builds it through scripts/setup; a machine without it says how to get it.
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << "no whisper-cli at " << built.toStdString() << ": scripts/setup did not build it";
-            GTEST_SKIP() << "no whisper-cli at " << built.toStdString() << ": run scripts/setup";
+            NORVANE_SKIP_WITHOUT("no whisper-cli at " << built.toStdString() << ": run scripts/setup");
         }
         m_resources = tempPath(QStringLiteral("resources"));
         ASSERT_TRUE(QDir().mkpath(m_resources));

@@ -9,6 +9,7 @@
 #include "tools/pdftext/PdfText.h"
 
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -550,7 +551,7 @@ TEST_F(AttachmentTextTest, legacyWordThroughTheExternalReader)
 
     AttachmentText::setDocReaderForTests({});
     if (QStandardPaths::findExecutable(QStringLiteral("catdoc")).isEmpty())
-        GTEST_SKIP() << "catdoc is not installed";
+        NORVANE_SKIP_WITHOUT("catdoc is not installed (scripts/setup installs it)");
     // catdoc prints files that are not Word documents as plain text
     EXPECT_EQ(AttachmentText::text(doc), QStringLiteral("Testo del documento"));
 }

@@ -4,6 +4,7 @@
 #include "platform/notifications/NoticesDBus.h"
 #include "platform/notifications/NotificationsDBus.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -128,7 +129,7 @@ protected:
 TEST_F(LocalNoticeTest, EachNoticeIsANewDesktopNotification)
 {
     if (!startPrivateBus())
-        GTEST_SKIP() << "dbus-daemon is not available";
+        NORVANE_SKIP_WITHOUT("dbus-daemon is not available");
     const QString title = QStringLiteral("Norvane · Modifica non salvata");
     LocalNotice::show(title, QStringLiteral("prima"));
     LocalNotice::show(title, QStringLiteral("seconda"));
@@ -150,7 +151,7 @@ TEST_F(LocalNoticeTest, EachNoticeIsANewDesktopNotification)
 TEST_F(LocalNoticeTest, ANoticeFromAForeignThreadIsPostedByTheMainThread)
 {
     if (!startPrivateBus())
-        GTEST_SKIP() << "dbus-daemon is not available";
+        NORVANE_SKIP_WITHOUT("dbus-daemon is not available");
     std::thread worker([] { LocalNotice::show(QStringLiteral("titolo"), QStringLiteral("dal thread")); });
     worker.join();
     ASSERT_TRUE(waitUntil([this] { return m_server.calls.size() == 1; }));
@@ -176,7 +177,7 @@ TEST_F(LocalNoticeTest, WithoutASessionBusTheNoticeIsLogged)
 TEST_F(LocalNoticeTest, WithNoNoticesSetTheNoticeIsLogged)
 {
     if (!startPrivateBus())
-        GTEST_SKIP() << "dbus-daemon is not available";
+        NORVANE_SKIP_WITHOUT("dbus-daemon is not available");
     Notices::setShared(nullptr);
     LocalNotice::show(QStringLiteral("titolo"), QStringLiteral("corpo"));
     EXPECT_EQ(lines(), QStringList({QStringLiteral("[Norvane] titolo: corpo")}));

@@ -246,7 +246,9 @@ TEST(NoteHistoryReasonTest, RawTextsAndLabels)
     using NoteHistory::Reason;
     for (Reason r : {Reason::edit, Reason::ai, Reason::sync})
         EXPECT_EQ(NoteHistory::reasonFromRaw(NoteHistory::rawValue(r)), r);
-    EXPECT_EQ(NoteHistory::rawValue(Reason::sync), QStringLiteral("arrivata da un altro Mac"));
+    EXPECT_EQ(NoteHistory::rawValue(Reason::sync), QStringLiteral("arrivata da un altro computer"));
+    // The name of earlier builds still reads.
+    EXPECT_EQ(NoteHistory::reasonFromRaw(QStringLiteral("arrivata da un altro Mac")), Reason::sync);
     EXPECT_EQ(NoteHistory::reasonFromRaw(QStringLiteral("Modifica")), std::nullopt);
     EXPECT_EQ(NoteHistory::label(Reason::edit), QStringLiteral("Modifica"));
     EXPECT_EQ(NoteHistory::label(Reason::ai), QStringLiteral("Rigenerata dall'AI"));

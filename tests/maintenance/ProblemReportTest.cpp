@@ -67,12 +67,12 @@ Diagnostics::Sources fixed(AIProvider provider = AIProvider::norvane, bool key =
     sources.model = [provider] { return provider == AIProvider::norvane ? QString() : u"gpt-4.1"_qs; };
     sources.hasKey = [key](AIProvider) { return key; };
     sources.microphone = [] { return PermissionState::granted; };
-    sources.screenCapture = [] { return PermissionState::notDetermined; };
+    sources.systemAudio = [] { return PermissionState::unavailable; };
     sources.calendars = [] { return PermissionState::denied; };
     sources.notifications = [] { return answered(PermissionState::granted); };
     sources.storagePath = [] { return u"/home/anna/Norvane/Registrazioni"_qs; };
     sources.home = [] { return u"/home/anna"_qs; };
-    sources.iCloud = [] { return false; };
+    sources.cloudService = [] { return QString(); };
     sources.meetings = [] { return qsizetype(12); };
     sources.autoRecord = [] { return true; };
     sources.lastTranscription = [] { return std::optional<QString>(); };
@@ -123,13 +123,13 @@ TEST_F(ProblemReportTest, TheReportIsItsTwentyLinesInEitherLanguage)
                             "AI: Norvane AI (incluso) · modello  · chiave: incluso\n"
                             "\n"
                             "Permessi:\n"
-                            "  • Microfono: Concesso\n"
-                            "  • Registrazione schermo: Non concesso\n"
+                            "  • Microfono: Disponibile\n"
+                            "  • Audio di sistema: Non disponibile\n"
                             "  • Calendario: Negato/limitato\n"
                             "  • Notifiche: Concesso\n"
                             "\n"
                             "Archivio: ~/Norvane/Registrazioni\n"
-                            "  • iCloud Drive: no\n"
+                            "  • In una cartella sincronizzata: no\n"
                             "  • Registrazioni salvate: 12\n"
                             "\n"
                             "Registrazione automatica: attiva\n"
@@ -140,14 +140,14 @@ TEST_F(ProblemReportTest, TheReportIsItsTwentyLinesInEitherLanguage)
     // A provider of one's own without a key; a root outside the home; a transcription and status.
     Diagnostics::Sources other = fixed(AIProvider::openai, false);
     other.storagePath = [] { return u"/srv/note/anna"_qs; };
-    other.iCloud = [] { return true; };
+    other.cloudService = [] { return u"Dropbox"_qs; };
     other.autoRecord = [] { return false; };
     other.lastTranscription = [] { return std::optional(u"motore di sistema, 41 s"_qs); };
     const QStringList lines = reportText(u"Pronto"_qs, other).split(u'\n');
     ASSERT_EQ(lines.size(), 20);
     EXPECT_EQ(lines[5], u"AI: OpenAI · modello gpt-4.1 · chiave: no"_qs);
     EXPECT_EQ(lines[13], u"Archivio: /srv/note/anna"_qs);
-    EXPECT_EQ(lines[14], u"  • iCloud Drive: sì"_qs);
+    EXPECT_EQ(lines[14], u"  • In una cartella sincronizzata: sì (Dropbox)"_qs);
     EXPECT_EQ(lines[17], u"Registrazione automatica: disattiva"_qs);
     EXPECT_EQ(lines[18], u"Ultima trascrizione: motore di sistema, 41 s"_qs);
     EXPECT_EQ(lines[19], u"Ultimo stato: Pronto"_qs);
@@ -163,7 +163,8 @@ TEST_F(ProblemReportTest, TheReportIsItsTwentyLinesInEitherLanguage)
     EXPECT_EQ(translated[0], u"— Norvane diagnostic report —"_qs);
     EXPECT_EQ(translated[2], u"Linux: Debian GNU/Linux 12 (bookworm)"_qs);
     EXPECT_EQ(translated[5], u"AI: Norvane AI (included) · model  · key: included"_qs);
-    EXPECT_EQ(translated[14], u"  • iCloud Drive: no"_qs);
+    EXPECT_EQ(translated[9], u"  • System audio: Not available"_qs);
+    EXPECT_EQ(translated[14], u"  • In a synced folder: no"_qs);
     EXPECT_EQ(translated[18], u"Last transcription: none this session"_qs);
     EXPECT_EQ(translated[19], u"Last status: "_qs);
 }

@@ -178,6 +178,7 @@ protected:
     }
     void upToDate(const QString &informative) override { seen.append(u"aggiornato: "_qs + informative); }
     void cannotCheck(const QString &informative) override { seen.append(u"impossibile: "_qs + informative); }
+    void notSelfUpdating(const QString &text) override { seen.append(u"non si aggiorna: "_qs + text); }
     void openInBrowser(const QUrl &url) override { seen.append(u"browser "_qs + url.toString()); }
 
     UpdateKit::KeyPair keys;
@@ -242,6 +243,25 @@ TEST_F(UpdateCheckTest, ManualChecksAlwaysAnswer)
             u"impossibile: Riprova più tardi."_qs}));
     EXPECT_EQ(updater->phase(), Updater::Phase::idle);
     EXPECT_FALSE(Defaults::shared().contains(SettingsKeys::lastPromptedVersion.name()));
+}
+
+// A build without the key of its updates asks no server: a manual check says the build does
+// not update itself, where it said the server did not answer, as if that would pass.
+TEST_F(UpdateCheckTest, ABuildWithoutAKeyToldThatItDoesNotUpdateItself)
+{
+    QList<HttpTestServer::Request> asked;
+    server.setHandler([&](const HttpTestServer::Request &request) {
+        asked.append(request);
+        return HttpTestServer::Reply::json(manifest(u"2.0"_qs));
+    });
+    Defaults::shared().remove(SettingsKeys::updatePublicKey.name());
+    check(true);
+    check(false);
+    EXPECT_EQ(seen,
+        QStringList{u"non si aggiorna: Questa versione non si aggiorna da sola: per una versione nuova, installa il "
+                    "suo pacchetto (o ricostruisci Norvane dai sorgenti)."_qs});
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(updater->phase(), Updater::Phase::idle);
 }
 
 // Quitting during a silent download leaves the version unremembered and the bytes on disk: the

@@ -138,7 +138,9 @@ TEST_F(NetworkCallTest, AManagerDroppedRightAfterATimeOutOutlivesQtsUse)
 {
     Reply held = Reply::json("{}");
     held.delay = 60s;
-    m_server.setHandler([&](const HttpTestServer::Request &) { return held; });
+    // A copy: on a busy machine the last request reaches the server after the loop, while the
+    // fixture ends.
+    m_server.setHandler([held](const HttpTestServer::Request &) { return held; });
     for (int run = 0; run < 25; ++run) {
         const NetworkCall::Result result = QCoro::waitFor([&]() -> QCoro::Task<NetworkCall::Result> {
             const std::shared_ptr<QNetworkAccessManager> manager = NetworkCall::makeManager();

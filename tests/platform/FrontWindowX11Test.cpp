@@ -1,6 +1,8 @@
 #include "platform/desktop/FrontWindowX11.h"
+#include "platform/desktop/CompositorX11.h"
 
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,9 +32,7 @@ protected:
     {
         NorvaneTest::SetUp();
         if (QStandardPaths::findExecutable(u"Xvfb"_qs).isEmpty()) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << "Xvfb is not installed";
-            GTEST_SKIP() << "Xvfb is not installed";
+            NORVANE_SKIP_WITHOUT("Xvfb is not installed");
         }
         // The server picks a free display and says which on its standard output.
         m_xvfb = std::make_unique<QProcess>();
@@ -155,4 +155,20 @@ TEST_F(FrontWindowX11Test, NamesTheActiveWindowsApplicationByItsClass)
     // No window active.
     activate(XCB_WINDOW_NONE);
     EXPECT_FALSE(FrontWindowX11::query(display()).has_value());
+}
+
+// A compositing manager is known by the selection it owns: none on a bare display, one while
+// a client holds _NET_WM_CM_S0, none again once that client lets it go.
+TEST_F(FrontWindowX11Test, ACompositorIsKnownByItsSelection)
+{
+    EXPECT_FALSE(CompositorX11::running(display()));
+    const xcb_window_t manager = window(std::nullopt);
+    xcb_set_selection_owner(m_connection, manager, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    EXPECT_TRUE(CompositorX11::running(display()));
+    xcb_destroy_window(m_connection, manager);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    EXPECT_FALSE(CompositorX11::running(display()));
+    // No display at all: nothing composites.
+    EXPECT_FALSE(CompositorX11::running(":9999"));
 }

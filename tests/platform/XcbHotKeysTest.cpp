@@ -3,6 +3,7 @@
 
 #include "Core/base/Log.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,24 +29,17 @@ protected:
         NorvaneTest::SetUp();
         for (const char *tool : {"Xvfb", "xdotool"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-                if (!qEnvironmentVariableIsEmpty("CI"))
-                    FAIL() << tool << " is not installed";
-                GTEST_SKIP() << tool << " is not installed";
+                NORVANE_SKIP_WITHOUT(tool << " is not installed");
             }
         }
-        // A display number of this process's own; a server that finds it taken gives up and the
-        // next number is tried.
-        for (int attempt = 0; attempt < 10 && m_display.isEmpty(); ++attempt) {
-            m_display = u':' + QString::number(300 + (QCoreApplication::applicationPid() * 7 + attempt) % 600);
-            m_xvfb
-                = start(u"Xvfb"_qs, {m_display, u"-screen"_qs, u"0"_qs, u"800x600x24"_qs, u"-nolisten"_qs, u"tcp"_qs});
-            if (!waitUntil(
-                    [&] { return m_xvfb->state() == QProcess::NotRunning || xdotool({u"getdisplaygeometry"_qs}); },
-                    10s)
-                || m_xvfb->state() != QProcess::Running)
-                m_display.clear();
-        }
-        ASSERT_FALSE(m_display.isEmpty());
+        // The server picks a free display and says which on its standard output once it accepts
+        // connections: a number of our choosing could be another program's server, up or going.
+        m_xvfb = start(u"Xvfb"_qs,
+            {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"800x600x24"_qs, u"-nolisten"_qs, u"tcp"_qs});
+        ASSERT_TRUE(waitUntil([&] { return m_xvfb->canReadLine() || m_xvfb->state() == QProcess::NotRunning; }, 60s));
+        const QByteArray number = m_xvfb->readLine().trimmed();
+        ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start: " << m_xvfb->readAllStandardError().toStdString();
+        m_display = u':' + QString::fromLatin1(number);
         // Another application's window, mapped and holding the keyboard focus.
         m_otherApp = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(m_otherApp));

@@ -3,6 +3,7 @@
 #include "platform/audio/CapturePulse.h"
 #include "tests/audio/PulseTestServer.h"
 #include "tests/recorder/LifecycleFixture.h"
+#include "tests/support/TestNeeds.h"
 
 #include <memory>
 #include <optional>
@@ -17,9 +18,7 @@ protected:
         QString why;
         server = PulseTestServer::address(&why);
         if (!server) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << why.toStdString();
-            GTEST_SKIP() << why.toStdString();
+            NORVANE_SKIP_WITHOUT(why.toStdString());
         }
         devices = std::make_unique<PulseTestServer::Devices>();
         ASSERT_TRUE(devices->ok());

@@ -4,6 +4,7 @@
 #include "Core/base/Json.h"
 #include "Core/files/MomentsStore.h"
 #include "Core/files/NoteHistory.h"
+#include "Core/recorder/TranscriptionFailure.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -89,12 +92,107 @@ TEST_F(RecorderLifecycleTest, ARecordingGoesFromStartToFinalisationThroughItsSta
     // No event, no event metadata.
     EXPECT_FALSE(meta(root() + u'/' + id).contains(u"eventId"));
 
-    // The recording-ended notice follows the withdrawal after a second and a half.
+    // Without a pipeline the transcription is over at once: no notice tells of one.
+    advance(1500ms);
     EXPECT_EQ(notifier.ended, 0);
-    advance(1499ms);
-    EXPECT_EQ(notifier.ended, 0);
-    advance(1ms);
-    EXPECT_EQ(notifier.ended, 1);
+    EXPECT_EQ(notifier.endedWithdrawn, 1);
+}
+
+TEST_F(RecorderLifecycleTest, TheTranscribingNoticeFollowsTheStopAndGoesWhenTheTranscriptionEnds)
+{
+    for (const int code : {0, 3}) {
+        SCOPED_TRACE(code == 0 ? "transcribed" : "failed");
+        notifier.ended = 0;
+        notifier.endedWithdrawn = 0;
+        attachPipeline(spokenLines(), code);
+        // The engine holds on until the test lets it end.
+        writeFile(m_resources + u"/standin"_qs, QStringLiteral("pause=0.02\nhold=120\ncode=%1\n").arg(code).toUtf8());
+        QFile::remove(m_resources + u"/holdpid"_qs);
+        startRecording();
+        deliverMic(1.0);
+        model->toggle();
+        ASSERT_TRUE(waitUntil([&] { return model->isTranscribing(); }));
+        // It follows the withdrawal of the recording notice after a second and a half.
+        advance(1499ms);
+        EXPECT_EQ(notifier.ended, 0);
+        advance(1ms);
+        EXPECT_EQ(notifier.ended, 1);
+        EXPECT_EQ(notifier.endedWithdrawn, 0);
+
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_resources + u"/holdpid"_qs); }));
+        const auto hold = FileIO::readText(m_resources + u"/holdpid"_qs).text.trimmed().toInt();
+        ASSERT_GT(hold, 0);
+        ::kill(hold, SIGTERM);
+        ASSERT_TRUE(waitUntil([&] { return !model->isLiveSession() && !model->isStopping(); }));
+        EXPECT_EQ(notifier.endedWithdrawn, 1) << "the notice stayed after the transcription";
+        advance(2s);
+        EXPECT_EQ(notifier.ended, 1);
+    }
+}
+
+// A quit the user asks for in the middle of a recording, or of the transcription that follows
+// it: the meeting is saved as «Ferma» saves it, nothing is left to complete, and the page offers
+// «Trascrivi l'audio» next time.
+TEST_F(RecorderLifecycleTest, AQuitEndsTheRecordingAsTheStopDoesAndLeavesItsTranscriptionForLater)
+{
+    for (const bool transcribing : {false, true}) {
+        SCOPED_TRACE(transcribing ? "while transcribing" : "while recording");
+        notifier.ended = 0;
+        make();
+        attachPipeline();
+        writeFile(m_resources + u"/standin"_qs, "pause=0.02\nhold=120\n");
+        startRecording();
+        const QString folder = *recorder->sessionDir();
+        model->setLiveNotes(u"Budget da rivedere"_qs);
+        deliverMic(1.0);
+        ASSERT_TRUE(model->markMoment());
+        if (transcribing) {
+            model->toggle();
+            ASSERT_TRUE(waitUntil([&] { return model->isTranscribing(); }));
+        }
+        ASSERT_TRUE(model->quitWouldInterrupt());
+        bool done = false;
+        model->finishForQuit(20s).then([&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+
+        // The transcription under way ends with the application; nothing else is left.
+        EXPECT_EQ(model->quitWouldInterrupt(), transcribing);
+        EXPECT_TRUE(QFileInfo::exists(folder + u"/mixed_16k.wav"_qs));
+        EXPECT_EQ(FileIO::readText(folder + u"/mynotes.md"_qs).text, u"Budget da rivedere");
+        EXPECT_EQ(MomentsStore::load(folder).size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(folder + u"/transcript.txt"_qs));
+        const std::optional<TranscriptionFailure> later = TranscriptionFailure::read(folder);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->kind, u"cancelled");
+        EXPECT_TRUE(MeetingStore::interruptedSessions().isEmpty()) << "offered for «Completa»";
+        advance(2s);
+        EXPECT_EQ(notifier.ended, transcribing ? 1 : 0) << "a transcription announced that never runs";
+        if (transcribing) {
+            // Here the process goes on: the engine is let go and the session ends.
+            ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_resources + u"/holdpid"_qs); }));
+            ::kill(FileIO::readText(m_resources + u"/holdpid"_qs).text.trimmed().toInt(), SIGTERM);
+            ASSERT_TRUE(waitUntil([&] { return !model->isLiveSession(); }));
+        }
+    }
+}
+
+TEST_F(RecorderLifecycleTest, AMixThatOutlastsTheQuitsGraceIsGivenUpAndItsTracksStay)
+{
+    startRecording();
+    const QString folder = *recorder->sessionDir();
+    deliverMic(1.0);
+    // The capture takes its time to let go: the grace runs out before the mix begins.
+    control->holdStops = true;
+    bool done = false;
+    model->finishForQuit(5s).then([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return model->isStopping(); }));
+    advance(5s);
+    control->releaseStops();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(QFileInfo::exists(folder + u"/mixed_16k.wav"_qs));
+    EXPECT_TRUE(QFileInfo::exists(folder + u"/mic.wav"_qs));
+    EXPECT_EQ(MeetingStore::interruptedSessions(), QStringList{folder}) << "its tracks are offered for «Completa»";
+    EXPECT_FALSE(titles().contains(u"Norvane · Audio non unito"_qs)) << "no full disk to tell of";
 }
 
 TEST_F(RecorderLifecycleTest, BusyRulesKeepASecondSessionOut)
@@ -378,23 +476,48 @@ TEST_F(RecorderLifecycleTest, TypedNotesReachTheFileWhileRecordingAndStopStillWr
 
 // ---- Endings without a mix, failed starts ----
 
-TEST_F(RecorderLifecycleTest, WithoutAMixTheNotesAndMomentsStayAndTheUserIsTold)
+TEST_F(RecorderLifecycleTest, WithoutAMixTheNotesAndMomentsStayAndTheUserIsToldWhy)
 {
-    const Meeting meeting = addMeeting(QStringLiteral("2026-03-01_12-00-00"), {});
-    model->startRecording(meeting);
-    ASSERT_TRUE(waitUntil([&] { return model->isRecording() && !model->isStarting(); }));
-    model->setLiveNotes(QStringLiteral("appunti"));
-    // No audio at all: nothing to mix.
-    stopRecording();
-    EXPECT_EQ(model->status(), QStringLiteral("⚠️ ") + RecorderModel::notMixedText());
-    EXPECT_EQ(titles(), QStringList{QStringLiteral("Norvane · Audio non unito")});
-    EXPECT_EQ(notifier.posted.first().second, RecorderModel::notMixedText());
-    EXPECT_EQ(FileIO::readData(meeting.folder + QStringLiteral("/mynotes.md")).data, "appunti");
-    EXPECT_TRUE(model->lastFinalizedID().isEmpty());
-    EXPECT_TRUE(model->lastOutput().isEmpty());
-    EXPECT_FALSE(model->isBusy());
-    advance(1500ms);
-    EXPECT_EQ(notifier.ended, 1); // scheduled all the same
+    // No audio came at all, or the tracks are on disk but the mix cannot be written (a folder
+    // with a file in it stands where it goes): the notes stay in the meeting, nothing is
+    // transcribed, and only the second can be completed later.
+    struct Case {
+        const char *name;
+        bool audio;
+        QString status;
+        QString title;
+    };
+    const Case cases[] = {
+        {"no audio",
+            false,
+            u"⚠️ "_qs + RecorderModel::nothingArrivedText() + u' ' + RecorderModel::notesKeptText(),
+            u"Norvane · Nessun audio registrato"_qs},
+        {"no mix", true, u"⚠️ "_qs + RecorderModel::notMixedText(), u"Norvane · Audio non unito"_qs},
+    };
+    int minute = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notifier.posted.clear();
+        notifier.ended = 0;
+        const Meeting meeting = addMeeting(QStringLiteral("2026-03-01_12-0%1-00").arg(minute++), {});
+        model->startRecording(meeting);
+        ASSERT_TRUE(waitUntil([&] { return model->isRecording() && !model->isStarting(); }));
+        writeFile(meeting.folder + u"/mixed_16k.wav/in-the-way"_qs, "x");
+        model->setLiveNotes(QStringLiteral("appunti"));
+        if (c.audio)
+            deliverMic(1);
+        stopRecording();
+        EXPECT_EQ(model->status(), c.status);
+        ASSERT_EQ(titles(), QStringList{c.title});
+        EXPECT_TRUE(c.status.endsWith(notifier.posted.first().second));
+        EXPECT_EQ(FileIO::readData(meeting.folder + QStringLiteral("/mynotes.md")).data, "appunti");
+        EXPECT_EQ(QFileInfo::exists(meeting.folder + u"/mic.wav"_qs), c.audio);
+        EXPECT_TRUE(model->lastFinalizedID().isEmpty());
+        EXPECT_TRUE(model->lastOutput().isEmpty());
+        EXPECT_FALSE(model->isBusy());
+        advance(1500ms);
+        EXPECT_EQ(notifier.ended, 0) << "no transcription follows";
+    }
 }
 
 TEST_F(RecorderLifecycleTest, AFailedStartAlertsAndTheNextStartKeepsItsMeeting)

@@ -129,7 +129,7 @@ TEST_F(RecorderModelTest, OptionsReadTheirDefaultsAndOnlyStoredBooleans)
     EXPECT_FALSE(model->askBeforeRecording());
     EXPECT_TRUE(model->preCallReminder());
     EXPECT_TRUE(model->openNoteAfterCall());
-    EXPECT_EQ(model->status(), u"Pronto. Premi Avvia per registrare la prossima call.");
+    EXPECT_EQ(model->status(), u"Pronto. Premi «Nuova registrazione» (o Ctrl+N) per registrare la prossima call.");
 
     Defaults &d = Defaults::shared();
     d.set(QStringLiteral("autoRecord"), QStringLiteral("NO"));

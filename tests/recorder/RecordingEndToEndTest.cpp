@@ -65,4 +65,75 @@ TEST_P(RecordingEndToEndTest, AToneRecordedAndStoppedBecomesTranscriptNoteAndMet
 
 INSTANTIATE_TEST_SUITE_P(MixKeptOrRemoved, RecordingEndToEndTest, ::testing::Bool());
 
+// A call in which the sound server delivers nothing: its outputs and its source are suspended.
+class SilentServerTest : public PulseLifecycleFixture
+{
+protected:
+    static bool suspend(const QString &kind, const QString &device, bool on)
+    {
+        return PulseTestServer::pactl({u"suspend-"_qs + kind, device, on ? u"1"_qs : u"0"_qs}).has_value();
+    }
+    void TearDown() override
+    {
+        (void)suspend(u"sink"_qs, devices->sink, false);
+        (void)suspend(u"sink"_qs, devices->micSink, false);
+        (void)suspend(u"source"_qs, devices->micSource, false);
+        PulseLifecycleFixture::TearDown();
+    }
+};
+
+TEST_F(SilentServerTest, AStopWithoutAudioSaysSoTranscribesNothingAndKeepsOnlyAMeetingWithNotes)
+{
+    if (PulseTestServer::pactl({u"info"_qs}).value_or(QString()).contains(u"on PipeWire"_qs))
+        GTEST_SKIP() << "suspends the devices the way PulseAudio does; PipeWire's go on delivering silence";
+    ASSERT_TRUE(suspend(u"sink"_qs, devices->sink, true));
+    ASSERT_TRUE(suspend(u"sink"_qs, devices->micSink, true));
+    ASSERT_TRUE(suspend(u"source"_qs, devices->micSource, true));
+    struct Case {
+        const char *name;
+        QString notes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"nothing typed or marked", QString(), false},
+        {"notes typed and a moment marked", u"Chiamare Anna per il preventivo"_qs, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notifier.posted.clear();
+        notifier.ended = 0;
+        startRecording();
+        if (c.kept) {
+            model->setLiveNotes(c.notes);
+            ASSERT_TRUE(model->markMoment());
+        }
+        // The watchdog tells of it while the call runs.
+        advance(9s);
+        EXPECT_TRUE(titles().contains(u"Norvane · Nessun audio rilevato"_qs)) << titles().join(u'|').toStdString();
+        stopRecording();
+        advance(2s);
+
+        // No word of a full disk, of an unmixed recording to complete, or of a transcription.
+        EXPECT_EQ(titles().last(), u"Norvane · Nessun audio registrato"_qs) << titles().join(u'|').toStdString();
+        EXPECT_FALSE(titles().contains(u"Norvane · Audio non unito"_qs));
+        EXPECT_EQ(notifier.ended, 0) << "a notice of a transcription that never runs";
+        EXPECT_TRUE(
+            model->status().startsWith(u"⚠️ Nessun audio registrato: dal server audio non è arrivato niente"))
+            << model->status().toStdString();
+        EXPECT_TRUE(model->lastFinalizedID().isEmpty());
+        EXPECT_EQ(provider.requestCount(), 0);
+        EXPECT_TRUE(MeetingStore::interruptedSessions().isEmpty()) << "offered for «Completa»";
+        if (!c.kept) {
+            EXPECT_TRUE(folders().isEmpty()) << "an empty meeting left in the library";
+            continue;
+        }
+        ASSERT_EQ(folders().size(), 1);
+        const QString folder = root() + u'/' + folders().first();
+        EXPECT_EQ(FileIO::readText(folder + u"/mynotes.md"_qs).text, c.notes);
+        EXPECT_TRUE(QFileInfo::exists(folder + u"/moments.json"_qs));
+        EXPECT_FALSE(QFileInfo::exists(folder + u"/mixed_16k.wav"_qs));
+        EXPECT_TRUE(model->status().endsWith(RecorderModel::notesKeptText())) << model->status().toStdString();
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/ai/QtPrinters.h"
 #include "tests/services/CalendarTestSupport.h"
 #include "tests/support/CalendarBackendFake.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QSignalSpy>
 
@@ -110,7 +111,7 @@ TEST_F(CalendarStoreTest, readsEventsThatKhalWrote)
 {
     const QString khal = QStandardPaths::findExecutable(u"khal"_qs);
     if (khal.isEmpty())
-        GTEST_SKIP() << "khal is not installed (scripts/setup installs it)";
+        NORVANE_SKIP_WITHOUT("khal is not installed (scripts/setup installs it)");
     const QString vdir = calendarsFolder() + u"/team"_qs;
     QDir().mkpath(vdir);
     const QString config = tempPath(u"khal.conf"_qs);

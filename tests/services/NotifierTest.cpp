@@ -344,6 +344,9 @@ TEST_F(NotifierTest, TheRecordingNoticeChangesInPlaceAndGoesWhenTheRecordingStop
     ASSERT_TRUE(waitUntil([&] { return !server->closes.isEmpty(); }));
     settle(server);
     EXPECT_EQ(server->closes, QList<uint>{recording}); // the ended notice stays
+    // Until the transcription it tells of has ended.
+    m_notifier->transcriptionEnded();
+    ASSERT_TRUE(waitUntil([&] { return server->closes.contains(ended); }));
 
     // The next recording gets a notice of its own.
     m_notifier->recordingStarted();

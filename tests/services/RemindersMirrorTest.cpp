@@ -6,6 +6,7 @@
 #include "tests/ai/QtPrinters.h"
 #include "tests/support/ReminderListFake.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -64,7 +65,7 @@ protected:
     void requireTodoman()
     {
         if (QStandardPaths::findExecutable(u"todoman"_qs).isEmpty())
-            GTEST_SKIP() << "todoman is not installed (scripts/setup installs it)";
+            NORVANE_SKIP_WITHOUT("todoman is not installed (scripts/setup installs it)");
     }
 
     std::unique_ptr<ManualClock> m_clock;

@@ -14,6 +14,7 @@ public:
     void recordingPaused() override { ++paused; }
     void recordingStopped() override { ++stopped; }
     void recordingEnded() override { ++ended; }
+    void transcriptionEnded() override { ++endedWithdrawn; }
     void notify(const QString &title, const QString &body) override { posted.append({title, body}); }
     void reschedulePreCall() override { ++rescheduled; }
     void askToRecord() override { ++asked; }
@@ -22,6 +23,7 @@ public:
     int paused = 0;
     int stopped = 0;
     int ended = 0;
+    int endedWithdrawn = 0;
     int rescheduled = 0;
     int asked = 0;
     QList<QPair<QString, QString>> posted; // title, body

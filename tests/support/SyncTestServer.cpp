@@ -28,16 +28,21 @@ SyncTestServer::SyncTestServer()
         QProcess start;
         start.start(QStringLiteral("bash"), {script(), QStringLiteral("start")});
         if (!start.waitForFinished(120'000) || start.exitCode() != 0) {
-            m_error
-                = QStringLiteral("sync-test-server start failed: ") + QString::fromUtf8(start.readAllStandardError());
+            m_startError = QString::fromUtf8(start.readAllStandardError()).trimmed();
+            if (m_startError.isEmpty())
+                m_startError = QStringLiteral("the start failed");
+            m_error = m_startError;
             return;
         }
         m_dir = QString::fromUtf8(start.readAllStandardOutput()).trimmed();
         m_owned = true;
+        // The host processes a test starts use this cluster too, not one of their own.
+        qputenv("NORVANE_SYNC_TEST_SERVER", m_dir.toUtf8());
     }
     QFile port(m_dir + QStringLiteral("/port"));
     if (!port.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("no port file in ") + m_dir;
+        m_startError = QStringLiteral("no port file in ") + m_dir;
+        m_error = m_startError;
         return;
     }
     m_port = QString::fromLatin1(port.readAll()).trimmed().toInt();
@@ -49,10 +54,10 @@ SyncTestServer::~SyncTestServer()
         QProcess::execute(QStringLiteral("bash"), {script(), QStringLiteral("stop"), m_dir});
 }
 
-QString SyncTestServer::admin(const QString &sql)
+QString SyncTestServer::admin(const QString &sql, const QString &database)
 {
     const QByteArray conninfo
-        = QStringLiteral("host=%1 port=%2 dbname=norvane user=norvane_admin").arg(m_dir).arg(m_port).toUtf8();
+        = QStringLiteral("host=%1 port=%2 dbname=%3 user=norvane_admin").arg(m_dir).arg(m_port).arg(database).toUtf8();
     PGconn *conn = PQconnectdb(conninfo.constData());
     QString error;
     if (PQstatus(conn) != CONNECTION_OK) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestNeeds.h"
+
 #include <QMap>
 #include <QString>
 
@@ -19,6 +21,10 @@ public:
     SyncTestServer(const SyncTestServer &) = delete;
     SyncTestServer &operator=(const SyncTestServer &) = delete;
 
+    // Whether the cluster is there; when not, why (postgresql-15 missing, a start that failed).
+    [[nodiscard]] bool started() const { return m_startError.isEmpty(); }
+    [[nodiscard]] QString startError() const { return m_startError; }
+    // Whether it is there and every administrator step so far succeeded.
     [[nodiscard]] bool isRunning() const { return m_error.isEmpty(); }
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString folder() const { return m_dir; }
@@ -29,9 +35,9 @@ public:
     [[nodiscard]] Account newAccount(bool withAccount = true);
     // The libpq options a client of that account uses: TLS verified against the test CA.
     [[nodiscard]] QMap<QString, QString> options(const Account &account) const;
-    // Administrator SQL on the database "norvane" (faults: quota, purge, tampering…); the
-    // error text, or empty on success.
-    QString admin(const QString &sql);
+    // Administrator SQL on the database "norvane", or another (faults: quota, purge, tampering…);
+    // the error text, or empty on success.
+    QString admin(const QString &sql, const QString &database = QStringLiteral("norvane"));
     // The first value the administrator's query gives, as text; empty when none or on error.
     QString adminValue(const QString &sql);
 
@@ -41,5 +47,14 @@ private:
     QString m_dir;
     int m_port = 0;
     bool m_owned = false;
+    QString m_startError;
     QString m_error;
 };
+
+// Skips the running test (fails it under CI) when the program has no test cluster.
+#define NORVANE_SKIP_WITHOUT_SYNC_SERVER(server)                                                                       \
+    do {                                                                                                               \
+        if (!(server).started())                                                                                       \
+            NORVANE_SKIP_WITHOUT(                                                                                      \
+                "no sync test server (scripts/sync-test-server): " << (server).startError().toStdString());            \
+    } while (false)

@@ -1,4 +1,5 @@
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -13,5 +14,5 @@ int main(int argc, char **argv)
         return 1;
     ::testing::InitGoogleMock(&argc, argv);
     QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return TestNeeds::exitCode(RUN_ALL_TESTS());
 }

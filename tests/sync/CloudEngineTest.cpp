@@ -110,7 +110,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         m_account = server.newAccount();
         m_root = Keyring::newRootKey();
     }
@@ -241,11 +241,18 @@ TEST(CloudStateTest, TheSerializationKeepsEveryTextAndALargeQueueItsOrder)
         CloudState state;
         state.setAccount(u"server/\"conto\"\\1"_qs);
         state.setZoneToken(kSyncZone, 42);
-        // Names a writer must escape, and some that are not ASCII.
-        const QStringList names{u"con \"virgolette\""_qs, u"barra\\inversa"_qs, u"a capo\n\t"_qs, u"perché è così"_qs};
+        // Names a writer must escape, some that are not ASCII, and two that differ only in a lone
+        // surrogate, which has no UTF-8 of its own.
+        const QStringList names{u"con \"virgolette\""_qs,
+            u"barra\\inversa"_qs,
+            u"a capo\n\t"_qs,
+            u"perché è così"_qs,
+            u"solo"_qs + QChar(0xd800),
+            u"solo"_qs + QChar(0xdc00) + u"é"_qs};
+        const auto rid = [&](const QString &name) { return QByteArray::number(names.indexOf(name)); };
         for (const QString &name : names) {
             state.add(QList<P>{P::save({.name = name})});
-            state.setKnown(name.toUtf8(), CloudState::Known{.zone = kSyncZone, .name = name, .type = u"Meeting"_qs});
+            state.setKnown(rid(name), CloudState::Known{.zone = kSyncZone, .name = name, .type = u"Meeting"_qs});
         }
         // An owner that keeps the rows apart still gets every known record in the whole text.
         state.setRowsApart(apart);
@@ -268,11 +275,11 @@ TEST(CloudStateTest, TheSerializationKeepsEveryTextAndALargeQueueItsOrder)
         EXPECT_EQ(back->zoneToken(kSyncZone), 42);
         EXPECT_EQ(back->pendingRecordZoneChanges(), expected);
         for (const QString &name : names)
-            EXPECT_EQ(back->known(name.toUtf8())->name, name);
+            EXPECT_EQ(back->known(rid(name))->name, name);
         ASSERT_TRUE(back->known("dopo"));
         EXPECT_EQ(back->known("dopo")->name, u"dopo"_qs);
-        state.forget(names.first().toUtf8());
-        EXPECT_FALSE(CloudState::fromSerialization(state.serialization())->known(names.first().toUtf8()));
+        state.forget(rid(names.first()));
+        EXPECT_FALSE(CloudState::fromSerialization(state.serialization())->known(rid(names.first())));
     }
 
     // A file that lists a record twice, or with both intents, keeps the latest.
@@ -431,6 +438,55 @@ TEST(RecordSealerTest, VersionsAndTombstonesAreSealedInAndOlderBuildsRecordsStil
         sealer.channel(kSyncZone));
 }
 
+TEST(RecordSealerTest, ASavesLineageIsSealedInAndARecordOfAnotherZoneOpensThere)
+{
+    const Keyring keyring(1, Keyring::newRootKey());
+    const RecordSealer sealer(keyring, u"server/1"_qs);
+    const SyncRecord record = note(u"2024-01-01_1200"_qs, u"testo"_qs);
+    const RecordSealer::Lineage lineage{.author = "questopc", .took = 1'700'000'000'000};
+    const auto sealed = sealer.seal(record, {}, 5, {}, lineage);
+    ASSERT_TRUE(sealed);
+    const auto opened = sealer.openSealed(kSyncZone, sealed->rid, sealed->payload);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->lineage, lineage);
+    EXPECT_EQ(opened->record.fields(), record.fields());
+    // With the digests of the texts it was built on; a lineage of a build before them opens
+    // without; a count past the limit is no list of digests.
+    for (const QByteArray &builtOn : {QByteArray(24, 'd'), QByteArray(), QByteArray(8 * 9, 'd')}) {
+        RecordSealer::Lineage named = lineage;
+        named.builtOn = builtOn;
+        const auto with = sealer.seal(record, {}, 5, {}, named);
+        ASSERT_TRUE(with);
+        const auto back = sealer.openSealed(kSyncZone, with->rid, with->payload);
+        ASSERT_TRUE(back && back->lineage);
+        EXPECT_EQ(back->lineage->builtOn, builtOn.size() <= 8 * 8 ? builtOn : QByteArray());
+        EXPECT_EQ(back->lineage->took, lineage.took);
+        EXPECT_EQ(with->payload.size(), sealed->payload.size()) << "within the padding a note has";
+    }
+    // A save without one, as builds before lineages sealed them, opens as it did.
+    const auto plain = sealer.seal(record, {}, 5);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(sealer.openSealed(kSyncZone, plain->rid, plain->payload)->lineage);
+    EXPECT_NE(plain->digest, sealed->digest);
+
+    // A record and a deletion's proof of another zone open in that zone, and there only.
+    const QString zone = u"AltraZona"_qs;
+    SyncRecord elsewhere = record;
+    elsewhere.setZone(zone);
+    const auto there = sealer.seal(elsewhere, {}, 3);
+    ASSERT_TRUE(there);
+    const auto back = sealer.openSealed(zone, there->rid, there->payload);
+    ASSERT_TRUE(back) << qPrintable(back.error().message);
+    EXPECT_EQ(back->record.id(), elsewhere.id());
+    EXPECT_FALSE(sealer.openSealed(kSyncZone, there->rid, there->payload));
+    const auto tombstone = sealer.sealTombstone(elsewhere.id(), SyncRecordType::meeting, 4);
+    ASSERT_TRUE(tombstone);
+    const auto proof = sealer.openSealed(zone, there->rid, tombstone->payload);
+    ASSERT_TRUE(proof) << qPrintable(proof.error().message);
+    EXPECT_TRUE(proof->tombstone);
+    EXPECT_EQ(proof->record.id(), elsewhere.id());
+}
+
 TEST(RecordVersionsTest, OnlyAVersionNotOlderThanOneSeenIsTakenAndTheJournalKeepsThem)
 {
     const QTemporaryDir dir;
@@ -471,19 +527,92 @@ TEST(RecordVersionsTest, OnlyAVersionNotOlderThanOneSeenIsTakenAndTheJournalKeep
     journal.close();
     {
         RecordVersions versions(path);
-        EXPECT_EQ(versions.seen(a), (RecordVersions::Seen{500, d1}));
-        EXPECT_EQ(versions.seen(b), (RecordVersions::Seen{7, d2}));
+        EXPECT_EQ(versions.seen(a)->version, 500);
+        EXPECT_EQ(versions.seen(a)->digest, d1);
+        EXPECT_EQ(versions.seen(b)->version, 7);
+        EXPECT_EQ(versions.seen(b)->digest, d2);
         EXPECT_EQ(versions.size(), 2);
         // A journal that does not end on an entry is written again whole before it grows.
         versions.raise(b, 8, d1);
         versions.flush();
     }
-    EXPECT_EQ(QFileInfo(path).size(), 6 + 2 * 72);
+    EXPECT_EQ(QFileInfo(path).size(), 6 + 8 + 2 * 88);
     RecordVersions back(path);
-    EXPECT_EQ(back.seen(b), (RecordVersions::Seen{8, d1}));
+    EXPECT_EQ(back.seen(b)->version, 8);
+    EXPECT_EQ(back.seen(b)->digest, d1);
     back.forgetAll();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(RecordVersions(path).seen(a));
+}
+
+TEST(RecordVersionsTest, ASaveOfAnotherAuthorBuiltBeforeTheVersionTakenHereIsToldAndOlderJournalsStillRead)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(u"record-versions"_qs);
+    const QByteArray a(32, 'a');
+    const QByteArray b(32, 'b');
+    const QByteArray d(32, '1');
+    const QByteArray other = "altro-pc";
+    const QByteArray third = "terzo-pc";
+    {
+        RecordVersions versions(path);
+        const QByteArray self = versions.author();
+        ASSERT_EQ(self.size(), 8);
+        versions.take(a, 500, d, other);
+        EXPECT_EQ(versions.took(a), 500);
+        struct Case {
+            QByteArray author;
+            qint64 took;
+            bool older;
+        };
+        for (const Case &c : {Case{other, 0, false}, // the same author's later save holds its own
+                 Case{third, 500, false},
+                 Case{third, 600, false},
+                 Case{third, 499, true}, // built on what it took before the version seen here
+                 Case{third, 0, true},
+                 Case{{}, 0, false}}) // a save of an older build is not judged
+            EXPECT_EQ(versions.builtOnOlder(a, c.author, c.took), c.older) << c.author.constData() << c.took;
+        EXPECT_FALSE(versions.builtOnOlder(b, third, 0)) << "nothing seen";
+        // This computer's own save keeps what it took, and is seen as its own.
+        versions.raise(a, 700, d);
+        EXPECT_EQ(versions.took(a), 500);
+        EXPECT_EQ(versions.seen(a)->author, self);
+        EXPECT_TRUE(versions.builtOnOlder(a, other, 600));
+        EXPECT_FALSE(versions.builtOnOlder(a, other, 700));
+        versions.flush();
+    }
+    {
+        RecordVersions versions(path);
+        EXPECT_EQ(versions.seen(a)->author.size(), 8);
+        EXPECT_EQ(versions.took(a), 500);
+        EXPECT_TRUE(versions.builtOnOlder(a, other, 600)) << "kept across launches";
+        const QByteArray self = versions.author();
+        versions.forgetAll();
+        EXPECT_NE(versions.author(), self) << "what it builds after forgetting builds on nothing seen";
+    }
+
+    // The journal of older builds: the version and digest of each record, no author.
+    QByteArray old = "NVRV1\n";
+    old += a;
+    char version[8];
+    qToBigEndian(qint64(42), version);
+    old.append(version, 8);
+    old += d;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(old);
+    file.close();
+    {
+        RecordVersions versions(path);
+        EXPECT_EQ(versions.seen(a)->version, 42);
+        EXPECT_FALSE(versions.builtOnOlder(a, other, 0)) << "seen without an author: not judged";
+        versions.raise(b, 9, d);
+        versions.flush();
+    }
+    RecordVersions back(path);
+    EXPECT_EQ(back.seen(a)->version, 42);
+    EXPECT_EQ(back.seen(b)->version, 9);
+    EXPECT_EQ(QFileInfo(path).size(), 6 + 8 + 2 * 88) << "written again whole in the new form";
 }
 
 TEST(KeyringTest, WrapsUnderThePassphrase)
@@ -681,6 +810,58 @@ TEST_F(CloudEngineTest, ConflictsTombstonesAndTamperedRecords)
     ASSERT_EQ(tampered.size(), 1);
     EXPECT_TRUE(tampered.first().modifications.isEmpty());
     EXPECT_EQ(tampered.first().unreadable, 1);
+}
+
+TEST_F(CloudEngineTest, APageWithAnOlderDeletionAndANewerSaveOfOneRecordDeliversTheNewestOnly)
+{
+    auto dbA = database(u"a"_qs);
+    auto dbB = database(u"b"_qs);
+    FaultyDatabase hostile(*dbB);
+    Recorder a;
+    Recorder b;
+    auto engineA = engine(*dbA, a);
+    auto engineB = engine(hostile, b);
+    queue(*engineA, a, {note(u"n"_qs, u"prima"_qs)});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    ASSERT_TRUE(run(engineB->fetchChanges()));
+    // A deletes it and makes it again: the tombstone, with its proof, is gone from the server's
+    // rows once the record is back, but a server can still list it.
+    engineA->state().add(QList<PendingRecordZoneChange>{PendingRecordZoneChange::remove({.name = u"n"_qs})});
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    const QStringList tombstone
+        = SyncTestServer::shared()
+              .adminValue(u"SELECT encode(rid, 'hex') || ' ' || seq || ' ' || encode(proof, 'hex') "
+                          u"FROM norvane.records WHERE %1 AND payload IS NULL"_qs.arg(accountWhere()))
+              .split(u' ');
+    ASSERT_EQ(tombstone.size(), 3);
+    queue(*engineA, a, {note(u"n"_qs, u"di nuovo"_qs)});
+    ASSERT_TRUE(run(engineA->fetchChanges()));
+    ASSERT_TRUE(run(engineA->sendChanges()));
+    const CloudDatabase::SealedRow deletion{.rid = QByteArray::fromHex(tombstone.at(0).toLatin1()),
+        .seq = tombstone.at(1).toLongLong(),
+        .created = QDateTime::currentDateTimeUtc(),
+        .modified = QDateTime::currentDateTimeUtc(),
+        .modifiedBy = u"a"_qs,
+        .payload = std::nullopt,
+        .proof = QByteArray::fromHex(tombstone.at(2).toLatin1())};
+    for (const bool deletionFirst : {true, false}) {
+        SCOPED_TRACE(deletionFirst ? "the deletion listed first" : "the deletion listed last");
+        auto fresh = engine(hostile, b, engineB->state().serialization());
+        hostile.alterPage = [&](CloudDatabase::ZonePage &page) {
+            if (!page.rows.isEmpty())
+                page.rows.insert(deletionFirst ? 0 : page.rows.size(), deletion);
+        };
+        b.events.clear();
+        ASSERT_TRUE(run(fresh->fetchChanges()));
+        hostile.alterPage = {};
+        const auto pages = b.of(CloudEvent::Kind::FetchedRecordZoneChanges);
+        ASSERT_EQ(pages.size(), 1);
+        EXPECT_TRUE(pages.first().deletions.isEmpty());
+        ASSERT_EQ(pages.first().modifications.size(), 1);
+        EXPECT_EQ(pages.first().modifications.first().string(u"notes"_qs), u"di nuovo"_qs);
+        EXPECT_TRUE(pages.first().refused.isEmpty());
+        fresh->invalidate();
+    }
 }
 
 TEST_F(CloudEngineTest, TokensAdvanceOnlyAfterTheirHandler)

@@ -30,8 +30,11 @@ public:
     int puts = 0;
     int modifies = 0;
     int fetches = 0; // one for every fetch of changes: the passes that ran
+    int rooms = 0; // the times the account's room was asked
     std::function<void()> beforeModify; // runs once the records of a save are built and sealed
     QList<int> accountStatuses; // the statuses the next account checks answer, in turn
+    // A server that lists what it likes: each page of changes as it goes to the engine.
+    std::function<void(ZonePage &)> alterPage;
 
     Result<AccountStatus> accountStatus() override
     {
@@ -40,12 +43,20 @@ public:
             answer->status = accountStatuses.takeFirst();
         co_return answer;
     }
+    Result<Room> room() override
+    {
+        ++rooms;
+        return m_inner.room();
+    }
     Result<QList<Zone>> listZones() override { return m_inner.listZones(); }
     Result<void> saveZone(QByteArray zone) override { return m_inner.saveZone(zone); }
     Result<void> deleteZone(QByteArray zone) override { return m_inner.deleteZone(zone); }
     Result<ZonePage> zoneChanges(QByteArray zone, qint64 token, int limit) override
     {
-        return m_inner.zoneChanges(zone, token, limit);
+        auto page = co_await m_inner.zoneChanges(zone, token, limit);
+        if (page && alterPage)
+            alterPage(*page);
+        co_return page;
     }
     Result<std::optional<SealedRow>> fetchRow(QByteArray zone, QByteArray rid) override
     {

@@ -1,11 +1,14 @@
 #include "platform/syncpg/PgCloudDatabase.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/syncpg/PgListener.h"
+#include "platform/syncpg/PgSchema.h"
 #include "platform/syncpg/PgSyncSetup.h"
 #include "tests/support/FaultProxy.h"
 #include "tests/support/SyncTestServer.h"
 #include "tests/support/TestEnv.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <QCoro/QCoroTask>
@@ -27,7 +30,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         m_account = server.newAccount();
         ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
     }
@@ -124,6 +127,121 @@ TEST_F(PgCloudDatabaseTest, SafeOptionsKeepTlsOffTheLoopbackOnly)
     EXPECT_EQ(safe({{u"host"_qs, u"db.example.org"_qs}}).value(u"sslmode"_qs), u"verify-full"_qs);
     EXPECT_EQ(safe({{u"host"_qs, u"db.example.org"_qs}, {u"sslrootcert"_qs, u"/ca.pem"_qs}}).value(u"sslrootcert"_qs),
         u"/ca.pem"_qs);
+}
+
+TEST_F(PgCloudDatabaseTest, OnlyAConnectionWhoseEveryAddressIsTheLoopbackGoesWithoutTls)
+{
+    struct Case {
+        QMap<QString, QString> options;
+        const char *sslmode;
+    };
+    const Case cases[] = {
+        {{{u"host"_qs, u"127.0.0.1"_qs}, {u"hostaddr"_qs, u"192.0.2.7"_qs}}, "verify-full"},
+        {{{u"host"_qs, u"127.0.0.1"_qs}, {u"hostaddr"_qs, u"127.0.0.2"_qs}}, "verify-full"},
+        {{{u"host"_qs, u"db.example.org"_qs}, {u"hostaddr"_qs, u"127.0.0.1"_qs}}, "prefer"},
+        {{{u"host"_qs, u"127.0.0.1,db.example.org"_qs}}, "verify-full"},
+        {{{u"host"_qs, u"127.0.0.1,::1"_qs}}, "prefer"},
+        {{{u"host"_qs, u"/run/postgresql,127.0.0.1"_qs}, {u"hostaddr"_qs, u",192.0.2.7"_qs}}, "verify-full"},
+        {{{u"hostaddr"_qs, u"127.0.0.1"_qs}}, "prefer"},
+        {{{u"host"_qs, u"127.0.0.1"_qs}, {u"service"_qs, u"altrove"_qs}}, "verify-full"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(PgCloudDatabase::safeOptions(c.options).value(u"sslmode"_qs), QString::fromLatin1(c.sslmode))
+            << qPrintable(PgSyncSetup::conninfo(c.options));
+    }
+
+    // Over the wire: a server at another address that offers no TLS and asks for the password
+    // in clear, behind a connection whose host is the loopback's, never hears it.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(u"127.0.0.2"_qs), 0)) << qPrintable(server.errorString());
+    QByteArray heard;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&heard, socket] {
+            const QByteArray bytes = socket->readAll();
+            heard += bytes;
+            // SSLRequest (or GSSENCRequest): no encryption here. The startup message: the password,
+            // in clear please.
+            if (bytes.size() == 8 && bytes.mid(4, 2) == QByteArray::fromHex("04d2"))
+                socket->write("N");
+            else if (!bytes.startsWith('p'))
+                socket->write(QByteArray::fromHex("520000000800000003"));
+        });
+    });
+    const QString password = u"segreta-in-chiaro"_qs;
+    PgCloudDatabase db({.options = {{u"host"_qs, u"127.0.0.1"_qs},
+                            {u"hostaddr"_qs, u"127.0.0.2"_qs},
+                            {u"port"_qs, QString::number(server.serverPort())},
+                            {u"dbname"_qs, u"norvane"_qs},
+                            {u"user"_qs, u"io"_qs},
+                            {u"connect_timeout"_qs, u"5"_qs}},
+        .password = password,
+        .device = u"a"_qs});
+    EXPECT_FALSE(run(db.accountStatus()));
+    EXPECT_FALSE(heard.contains(password.toUtf8())) << "the password went in clear";
+}
+
+TEST(PgSyncSetupTest, TheConnectionsKeysAreLibpqsOwnAndEachRefusalNamesWhatIsWrong)
+{
+    ASSERT_TRUE(PgSyncSetup::checkConninfo(u"host=db.example port=5432 dbname=norvane user=io sslmode=require"_qs));
+    struct Case {
+        QString conninfo;
+        QString says;
+    };
+    const Case cases[] = {
+        {u"host=db.example colore=blu"_qs, u"«colore» non è una chiave di connessione di PostgreSQL"_qs},
+        {u"host=db.example"_qs + QChar(u'\0') + u" dbname=x"_qs, u"carattere nullo"_qs},
+        {u"host=db.example password=x"_qs, u"la password non va scritta qui"_qs},
+        {u"host=db.example passfile=/tmp/p"_qs, u"«passfile» non si usa"_qs},
+        {u"host=db.example options=-csearch_path=x"_qs, u"«options» cambierebbe"_qs},
+        {u"host='a b'"_qs, u"coppie chiave=valore"_qs},
+        {u""_qs, u"coppie chiave=valore"_qs},
+    };
+    for (const Case &c : cases) {
+        const auto checked = PgSyncSetup::checkConninfo(c.conninfo);
+        ASSERT_FALSE(checked) << qPrintable(c.conninfo);
+        EXPECT_TRUE(checked.error().contains(c.says)) << qPrintable(checked.error());
+    }
+}
+
+TEST_F(PgCloudDatabaseTest, AMissingDatabaseIsToldAsOne)
+{
+    QMap<QString, QString> options = SyncTestServer::shared().options(m_account);
+    options.insert(u"dbname"_qs, u"non_creato"_qs);
+    const auto joined = run(PgSyncSetup::join(
+        {.options = options, .password = m_account.password, .passphrase = "frase segreta", .device = u"a"_qs}));
+    ASSERT_FALSE(joined);
+    EXPECT_TRUE(joined.error().contains(u"il database «non_creato» non esiste sul server"_qs))
+        << qPrintable(joined.error());
+}
+
+TEST_F(PgCloudDatabaseTest, ARowOverTheRecordLimitComesWithItsSizeOnly)
+{
+    auto db = database();
+    ASSERT_TRUE(run(db->saveZone(kZone)));
+    const QByteArray rid("rid-huge");
+    ASSERT_EQ(run(db->modify(kZone, {{.rid = rid, .tag = 0, .op = op(), .payload = "piccolo"}}, {}))->at(0).code, 0);
+    const qint64 size = CloudDatabase::maxRecordBytes + 1;
+    ASSERT_EQ(SyncTestServer::shared().admin(
+                  u"UPDATE norvane.records SET payload = convert_to(repeat('a', %1), 'UTF8') WHERE rid = 'rid-huge' "
+                  u"AND account = (SELECT id FROM norvane.accounts WHERE role = '%2')"_qs.arg(size)
+                      .arg(m_account.role)),
+        QString());
+    const auto page = run(db->zoneChanges(kZone, 0, 10));
+    ASSERT_TRUE(page) << qPrintable(page.error().message);
+    ASSERT_EQ(page->rows.size(), 1);
+    EXPECT_FALSE(page->rows.first().payload);
+    EXPECT_EQ(page->rows.first().oversize, size);
+    const auto row = run(db->fetchRow(kZone, rid));
+    ASSERT_TRUE(row && *row);
+    EXPECT_FALSE((*row)->payload);
+    EXPECT_EQ((*row)->oversize, size);
+    // A save that meets it hears of its size only.
+    const auto clash = run(db->modify(kZone, {{.rid = rid, .tag = 0, .op = op(), .payload = "altro"}}, {}));
+    ASSERT_TRUE(clash);
+    ASSERT_TRUE(clash->at(0).serverRow);
+    EXPECT_FALSE(clash->at(0).serverRow->payload);
+    EXPECT_EQ(clash->at(0).serverRow->oversize, size);
 }
 
 TEST_F(PgCloudDatabaseTest, SavesTagsConflictsAndTombstones)
@@ -735,7 +853,7 @@ TEST_F(PgCloudDatabaseTest, JoiningADatabaseTheRoleOwnsInstallsTheSchemaFirst)
     EXPECT_EQ(status->status, 1);
     const auto version = run(owned.connection().exec("SELECT max(version) FROM norvane.schema_version", {}));
     ASSERT_TRUE(version);
-    EXPECT_EQ(PgConnection::Rows::int4(version->rows.first().value(0)), 2);
+    EXPECT_EQ(PgConnection::Rows::int4(version->rows.first().value(0)), PgSchema::version);
 
     // The shared database belongs to someone else: its schema is left alone.
     const SyncTestServer::Account client = server.newAccount(false);
@@ -746,4 +864,57 @@ TEST_F(PgCloudDatabaseTest, JoiningADatabaseTheRoleOwnsInstallsTheSchemaFirst)
         .costLog2 = 10}));
     ASSERT_TRUE(joined) << qPrintable(joined.error());
     EXPECT_FALSE(joined->installedSchema);
+}
+
+TEST_F(PgCloudDatabaseTest, TheRoomIsToldWhereTheSchemaCanAndAnOlderSchemaStillServes)
+{
+    SyncTestServer &server = SyncTestServer::shared();
+    auto db = database();
+    ASSERT_TRUE(run(db->putAssetChunk("file", 100, 1, 0, QByteArray(100, 'f'))));
+    struct Case {
+        const char *quota;
+        std::optional<qint64> free;
+    };
+    for (const Case &c : {Case{"NULL", std::nullopt}, Case{"used_bytes + 50", 50}, Case{"used_bytes - 10", 0}}) {
+        ASSERT_EQ(server.admin(u"UPDATE norvane.accounts SET quota_bytes = %1 WHERE role = '%2'"_qs.arg(
+                      QString::fromLatin1(c.quota),
+                      m_account.role)),
+            QString());
+        const auto room = run(db->room());
+        ASSERT_TRUE(room) << qPrintable(room.error().message);
+        EXPECT_EQ(*room, (CloudDatabase::Room{.known = true, .free = c.free})) << c.quota;
+    }
+
+    // A database still at version 2, which a role that does not own it cannot bring up to date:
+    // the role syncs on, without knowing its room.
+    const QString name = u"v2_"_qs + m_account.role;
+    ASSERT_EQ(server.admin(u"CREATE DATABASE %1 TEMPLATE norvane_template OWNER norvane_owner"_qs.arg(name)),
+        QString());
+    ASSERT_EQ(server.admin(u"DROP FUNCTION norvane.room(); UPDATE norvane.schema_version SET version = 2; "
+                           u"INSERT INTO norvane.accounts (role) VALUES ('%1')"_qs.arg(m_account.role),
+                  name),
+        QString());
+    QMap<QString, QString> options = server.options(m_account);
+    options.insert(u"dbname"_qs, name);
+    PgCloudDatabase older({.options = options, .password = m_account.password, .device = u"c"_qs});
+    const auto status = run(older.accountStatus());
+    ASSERT_TRUE(status) << qPrintable(status.error().description);
+    EXPECT_EQ(status->status, 1);
+    const auto room = run(older.room());
+    ASSERT_TRUE(room) << qPrintable(room.error().message);
+    EXPECT_EQ(*room, CloudDatabase::Room{});
+    EXPECT_TRUE(run(older.saveZone(kZone)));
+    const auto version = run(older.connection().exec("SELECT schema_version FROM norvane.hello()", {}));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(PgConnection::Rows::int4(version->rows.first().value(0)), 2) << "left as its owner made it";
+    // Older than that, the role is told who must bring it up to date.
+    for (const int at : {PgSchema::oldestServed, PgSchema::oldestServed - 1}) {
+        const PgSchema::Found found{.user = m_account.role,
+            .database = name,
+            .present = true,
+            .version = at,
+            .clientRoleExists = true,
+            .inClientRole = true};
+        EXPECT_EQ(PgSchema::obstacle(found).contains(u"versione precedente"_qs), at < PgSchema::oldestServed) << at;
+    }
 }

@@ -357,7 +357,8 @@ TEST_F(SyncApplyMetaTest, ProjectRecordsCreateAdoptRefuseAndMerge)
             {},
             true,
             {},
-            u"⚠️ progetto «Clienti»: l'altro Mac lo ha rinominato «Beta», ma qui quel nome è di un ALTRO "
+            u"⚠️ progetto «Clienti»: un altro computer lo ha rinominato «Beta», ma qui quel nome è di un "
+            u"ALTRO "
             u"progetto "
             u"— "
             u"non li fondo, tengo «Clienti» e lo rispedisco"_qs},

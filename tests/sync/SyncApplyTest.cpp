@@ -202,6 +202,65 @@ TEST_F(SyncApplyTest, NotesMergeAgainstTheirBase)
     }
 }
 
+// A save that another computer built on a version older than the one this computer took (it
+// joined after an older row was put back): merged against the text it was built on where this
+// computer still has it, against nothing where it has not, so that no line is lost either way.
+TEST_F(SyncApplyTest, ASaveBuiltOnAnOlderVersionIsMergedAgainstTheTextItWasBuiltOn)
+{
+    const QString older = u"# Riunione\nuno\nfine\n"_qs;
+    const QString mine = u"# Riunione\nuno cambiata\nfine\n"_qs;
+    const QString theirs = u"# Riunione\nuno\nfine\nda I\n"_qs;
+    struct Case {
+        const char *what;
+        bool inHistory; // the older text is among the note's earlier versions
+        QString base; // the merge base this computer holds
+        bool named; // the save names the digests of what it was built on
+        QString expected; // empty: a conflict keeping both whole versions
+    };
+    const QString merged = u"# Riunione\nuno cambiata\nfine\nda I\n"_qs;
+    const Case cases[] = {
+        {"in the note history", true, mine, true, merged},
+        {"the merge base itself", false, older, true, merged},
+        {"nowhere here: merged against nothing", false, mine, true, {}},
+        {"a save of an earlier build names nothing", true, mine, false, {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString id = u"2026-01-02_09-00-%1"_qs.arg(n++, 2, 10, QLatin1Char('0'));
+        const QString folder = meeting(id, {{u"notes.md"_qs, older.toUtf8()}});
+        if (c.inHistory)
+            NoteHistory::snapshotBeforeWriting(folder + u"/notes.md"_qs, id, NoteHistory::Reason::edit, true);
+        writeFile(folder + u"/notes.md"_qs, mine.toUtf8());
+        SyncShadow::record(c.base, id, u"notes.md"_qs);
+        SyncRecord record = meetingRecord(id, theirs);
+        record.system().builtOnOlder = true;
+        if (c.named)
+            record.system().builtOn
+                = SyncShadow::digest(older) + SyncShadow::digest(QString()) + SyncShadow::digest(QString());
+        takeLog();
+        engine().apply(record);
+        const QString result = text(folder + u"/notes.md"_qs);
+        if (c.expected.isEmpty()) {
+            for (const QString &line : {u"uno cambiata"_qs, u"da I"_qs})
+                EXPECT_TRUE(result.contains(line)) << c.what << "\n" << qPrintable(result);
+            EXPECT_EQ(result.count(u"# Riunione"_qs), 2) << c.what << "\n" << qPrintable(result);
+        } else {
+            EXPECT_EQ(result, c.expected) << c.what;
+        }
+        EXPECT_EQ(engine().conflicts().conflicted().contains(id), c.expected.isEmpty()) << c.what;
+        EXPECT_EQ(SyncShadow::base(id, u"notes.md"_qs), theirs) << c.what;
+        const QStringList log = takeLog();
+        EXPECT_EQ(
+            count(log,
+                u"⚠️ "_qs + id
+                    + (c.expected.isEmpty()
+                            ? u": modifica fatta su una versione più vecchia di quella che ho: non ho la versione"_qs
+                            : u": modifica fatta su una versione più vecchia di quella che ho: ritrovata"_qs)),
+            1)
+            << c.what << qPrintable(log.join(u'\n'));
+    }
+}
+
 TEST_F(SyncApplyTest, TwoConflictBlocksAreCountedAndMarked)
 {
     const QString folder = meeting(kID, {{u"notes.md"_qs, "uno\nmia1\ndue\ntre\nquattro\nmia2\ncinque\n"}});
@@ -650,6 +709,24 @@ TEST_F(SyncApplyTest, ABlockedMoveIsLoggedOnceUntilAMoveSucceeds)
         EXPECT_EQ(engine().applyTrashed(record, kID, root() + u"/_Cestino/"_qs + kID), SyncEngine::Placement::failed);
     }
     EXPECT_EQ(count(takeLog(), u"⚠️ cestino "_qs + kID + u": non sposto, «"_qs), 1);
+}
+
+TEST_F(SyncApplyTest, ACopyIntoPlaceLeavesNothingInTheMeetingFolderAndThePassEmptiesWhatAKillLeft)
+{
+    const QString folder = meeting(kID, {{u"notes.md"_qs, "n"}});
+    const QString root = Storage::recordingsDirectory();
+    const QString parts = root + u'/' + SyncEngine::partsFolder();
+    // What a process ended in the middle of a copy left behind.
+    writeFile(parts + u"/.0f1e2d3c-0000-4000-8000-000000000000.part"_qs, "mezza copia");
+    ASSERT_TRUE(engine().writeAtomically(download("trascrizione").path, folder + u"/transcript.txt"_qs, kID));
+    EXPECT_EQ(readFile(folder + u"/transcript.txt"_qs), "trascrizione");
+    EXPECT_TRUE(QDir(folder).entryList({u".*.part"_qs}, QDir::Hidden | QDir::Files).isEmpty());
+    engine().removeStaleParts();
+    EXPECT_FALSE(QFileInfo::exists(parts));
+    // The next copy makes its folder again.
+    ASSERT_TRUE(engine().writeAtomically(download("di nuovo").path, folder + u"/transcript.txt"_qs, kID));
+    EXPECT_EQ(readFile(folder + u"/transcript.txt"_qs), "di nuovo");
+    EXPECT_TRUE(QDir(parts).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(SyncApplyTest, TheNotebookFollowsItsFlag)

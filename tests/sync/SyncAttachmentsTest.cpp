@@ -342,7 +342,10 @@ TEST_F(SyncAttachmentsTest, AttachmentsBeforeTheirMeetingWaitAWeek)
     EXPECT_TRUE(library().isEmpty());
     EXPECT_EQ(readFile(parked + u'/' + name + u".bin"_qs), "seconda");
     const QJsonObject pair = QJsonDocument::fromJson(readFile(parked + u'/' + name + u".json"_qs)).object();
-    EXPECT_EQ(pair, (QJsonObject{{u"meeting"_qs, kMeeting}, {u"name"_qs, u"scheda.pdf"_qs}}));
+    EXPECT_EQ(pair,
+        (QJsonObject{{u"meeting"_qs, kMeeting},
+            {u"name"_qs, u"scheda.pdf"_qs},
+            {u"sha256"_qs, QString::fromLatin1(Crypto::sha256("seconda").toHex())}}));
     EXPECT_EQ(takeLog().last(),
         u"allegato «scheda.pdf» arrivato prima della sua nota ("_qs + kMeeting + u"): messo in attesa"_qs);
     EXPECT_TRUE(retryList().isEmpty());
@@ -382,6 +385,7 @@ TEST_F(SyncAttachmentsTest, AttachmentsBeforeTheirMeetingWaitAWeek)
     EXPECT_TRUE(m_engine->conflicts().attachmentConflicted().contains(kMeeting));
     EXPECT_EQ(SyncAttachmentIndex::entries().value(name).fingerprint(),
         SyncFiles::fingerprint(folder + u"/attachments/scheda.pdf"_qs));
+    EXPECT_EQ(SyncAttachmentIndex::entries().value(name).sha256, Crypto::sha256("arrivata"));
     const QStringList lines = takeLog();
     EXPECT_EQ(lines.last(), u"allegato in attesa posato: "_qs + kMeeting + u"/scheda.pdf"_qs);
     EXPECT_EQ(warnings(lines), 1);

@@ -93,7 +93,7 @@ protected:
 TEST_F(SyncCrashTest, AFirstSyncKilledAnywhereConvergesWithNothingLostOrSentTwice)
 {
     SyncTestServer &server = SyncTestServer::shared();
-    ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+    NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
     const quint32 seed = QRandomGenerator::global()->generate();
     SCOPED_TRACE(QStringLiteral("seed %1").arg(seed).toStdString());
     QRandomGenerator random(seed);

@@ -148,7 +148,7 @@ TEST_F(SyncDeletionTest, PeopleAndProjects)
             EXPECT_TRUE(log.isEmpty());
             EXPECT_EQ(FoldersManifest::read(), before);
         } else {
-            EXPECT_EQ(count(log, u"progetto cancellato sull'altro Mac: rimosso «"_qs + c.logged + u"»"_qs), 1)
+            EXPECT_EQ(count(log, u"progetto cancellato su un altro computer: rimosso «"_qs + c.logged + u"»"_qs), 1)
                 << qPrintable(log.join(u'\n'));
             EXPECT_TRUE(FoldersManifest::read().tombstones.contains(c.logged.toLower()));
         }
@@ -175,7 +175,7 @@ TEST_F(SyncDeletionTest, AttachmentsAndAudio)
     EXPECT_FALSE(SyncAttachmentIndex::entries().contains(record));
     EXPECT_FALSE(SyncRecordCache::base(record));
     EXPECT_FALSE(QFile::exists(Storage::appSupportDirectory() + u"/pending-attachments/"_qs + record + u".bin"_qs));
-    EXPECT_EQ(count(takeLog(), u"allegato rimosso sull'altro Mac: "_qs + kID + u"/a.pdf"_qs), 1);
+    EXPECT_EQ(count(takeLog(), u"allegato rimosso su un altro computer: "_qs + kID + u"/a.pdf"_qs), 1);
 
     // Without an index entry it is found by its record name.
     reload();
@@ -201,7 +201,7 @@ TEST_F(SyncDeletionTest, AttachmentsAndAudio)
     EXPECT_FALSE(SyncRecordCache::base(audioRecord));
     SyncAudioIndex::write({{audioRecord, {.meeting = kID, .size = 3, .mtime = 1}}});
     engine().applyDeletion(audioRecord);
-    EXPECT_EQ(count(takeLog(), u"audio rimosso sull'altro Mac: "_qs + kID), 1);
+    EXPECT_EQ(count(takeLog(), u"audio rimosso su un altro computer: "_qs + kID), 1);
 }
 
 TEST_F(SyncDeletionTest, AnAttachmentChangedHereSurvivesItsDeletion)
@@ -214,7 +214,8 @@ TEST_F(SyncDeletionTest, AnAttachmentChangedHereSurvivesItsDeletion)
     EXPECT_EQ(readFile(path), "contratto firmato, più lungo");
     EXPECT_FALSE(SyncAttachmentIndex::entries().contains(record));
     EXPECT_FALSE(SyncRecordCache::base(record));
-    EXPECT_EQ(count(takeLog(), u"allegato di "_qs + kID + u": cancellato sull'altro Mac, ma qui è cambiato"_qs), 1);
+    EXPECT_EQ(count(takeLog(), u"allegato di "_qs + kID + u": cancellato su un altro computer, ma qui è cambiato"_qs),
+        1);
 }
 
 TEST_F(SyncDeletionTest, AMeetingWithUnsentChangesIsSparedWithItsAttachmentsWhateverTheOrder)
@@ -234,8 +235,8 @@ TEST_F(SyncDeletionTest, AMeetingWithUnsentChangesIsSparedWithItsAttachmentsWhat
     EXPECT_FALSE(SyncAttachmentIndex::entries().contains(record));
     EXPECT_EQ(SyncShadow::base(kID, u"notes.md"_qs), u"base"_qs);
     const QStringList log = takeLog();
-    EXPECT_EQ(count(log, u"⚠️ nota "_qs + kID + u": cancellata sull'altro Mac, ma qui è viva"_qs), 1);
-    EXPECT_EQ(count(log, u"allegato di "_qs + kID + u": cancellato sull'altro Mac, ma la nota qui è viva"_qs), 1);
+    EXPECT_EQ(count(log, u"⚠️ nota "_qs + kID + u": cancellata su un altro computer, ma qui è viva"_qs), 1);
+    EXPECT_EQ(count(log, u"allegato di "_qs + kID + u": cancellato su un altro computer, ma la nota qui è viva"_qs), 1);
 }
 
 // Faults mended: a write that does not land, and a Trash that does not take.

@@ -84,6 +84,16 @@ protected:
             changes.append(PendingRecordZoneChange::save({.name = name}));
         engine.engine()->state().add(changes);
     }
+    // The administrator's first value, with "%1" standing for this account's id.
+    QString value(const QString &sql) const
+    {
+        return SyncTestServer::shared().adminValue(
+            sql.arg(QStringLiteral("(SELECT id FROM norvane.accounts WHERE role = '%1')").arg(m_account.role)));
+    }
+    QString completeFiles() const
+    {
+        return value(u"SELECT count(*) FROM norvane.assets WHERE account = %1 AND complete"_qs);
+    }
     QStringList pendingNames() const
     {
         QStringList names;
@@ -158,7 +168,6 @@ TEST_F(SyncDownloadsTest, RetriedDownloadsLandOrLeaveTheList)
 
 TEST_F(SyncDownloadsTest, AFullServerHoldsBackQueuedAudioOnly)
 {
-    Defaults::shared().set(u"syncAudio"_qs, true);
     const QStringList meetings{u"2026-03-04_09-00-00"_qs, u"2026-03-04_10-00-00"_qs, u"2026-03-04_11-00-00"_qs};
     QStringList audioNames;
     for (const QString &id : meetings) {
@@ -177,6 +186,8 @@ TEST_F(SyncDownloadsTest, AFullServerHoldsBackQueuedAudioOnly)
         return m_engine->records()->record(id.name);
     });
     startQuietly(engine);
+    // Audio sync switched on once the meetings are on the server: their audio is still to go.
+    Defaults::shared().set(u"syncAudio"_qs, true);
     ASSERT_EQ(admin(u"UPDATE norvane.accounts SET quota_bytes = used_bytes WHERE id = %1"_qs), QString());
     queue(engine, audioNames + QStringList{u"nota-1"_qs, u"nota-2"_qs});
 
@@ -200,7 +211,7 @@ TEST_F(SyncDownloadsTest, AFullServerHoldsBackQueuedAudioOnly)
     takeLog();
     EXPECT_TRUE(engine.dropQueuedAudio());
     EXPECT_EQ(takeLog(),
-        QStringList{u"spazio iCloud esaurito: tolgo 2 audio dalla coda — le note continuano a salire"_qs});
+        QStringList{u"spazio sul server esaurito: tolgo 2 audio dalla coda — le note continuano a salire"_qs});
     EXPECT_EQ(pendingNames(), (QStringList{u"nota-1"_qs, u"nota-2"_qs, SyncAudioID::recordName(kLater)}))
         << "a queued deletion stays";
     EXPECT_EQ(engine.failedAudio(), (QSet<QString>{audioNames.first(), stranger}));
@@ -292,4 +303,99 @@ TEST_F(SyncDownloadsTest, ADownloadCutMidwayLeavesTheRecordListedUntilItLands)
     run(engine.syncNow());
     EXPECT_EQ(SyncFiles::fileSize(folder + u"/attachments/seconda.wav"_qs), 12LL << 20);
     EXPECT_TRUE(retryList().isEmpty());
+}
+
+// Each try of a file while the server is full costs an upload chunk: a held file goes again only
+// once the room the server shows fits it, at a whole pass or when a save the server took shows it.
+TEST_F(SyncDownloadsTest, FilesHeldForRoomGoOnlyOnceTheServerShowsRoomForThem)
+{
+    const QString folder = makeMeetingFolder(m_root, kHere, {{u"notes.md"_qs, "# Riunione\n"}});
+    m_store->reload();
+    FaultyDatabase &faults = faulty(*m_database);
+    SyncEngine &engine = launch(&faults);
+    startQuietly(engine);
+    ASSERT_EQ(admin(u"UPDATE norvane.accounts SET quota_bytes = used_bytes + 2000 WHERE id = %1"_qs), QString());
+    writeFile(folder + u"/attachments/piccolo.bin"_qs, noise(20'000));
+    writeFile(folder + u"/attachments/grande.bin"_qs, noise(60'000));
+    m_store->reload();
+    run(engine.syncNow());
+    ASSERT_EQ(faults.puts, 2) << "one refused chunk each";
+    EXPECT_EQ(completeFiles(), u"0"_qs);
+
+    // Still full: whole passes, and one that saves a note, send no chunk.
+    for (int pass = 0; pass < 3; ++pass)
+        run(engine.syncNow());
+    writeFile(folder + u"/notes.md"_qs, "# Riunione\nuna riga\n");
+    run(engine.syncNow());
+    EXPECT_EQ(faults.puts, 2) << qPrintable(takeLog().join(u'\n'));
+    EXPECT_GT(faults.rooms, 0);
+
+    // Room for the smaller one: it goes, the other waits.
+    ASSERT_EQ(admin(u"UPDATE norvane.accounts SET quota_bytes = used_bytes + 30000 WHERE id = %1"_qs), QString());
+    takeLog();
+    run(engine.syncNow());
+    EXPECT_EQ(faults.puts, 3);
+    EXPECT_EQ(completeFiles(), u"1"_qs);
+    EXPECT_TRUE(takeLog().contains(u"spazio sul server: 30000 byte liberi, ritento 1 file trattenuti"_qs));
+
+    // The quota lifted while the other computer saves: a pass that its notice starts sends a note
+    // here, the server's answer shows the room, and the file goes in the same pass.
+    ASSERT_EQ(admin(u"UPDATE norvane.accounts SET quota_bytes = NULL WHERE id = %1"_qs), QString());
+    Elsewhere other(m_account, m_rootKey);
+    SyncRecord note(SyncRecordType::meeting, kLater);
+    note.setString(u"notes"_qs, u"dall'altro"_qs);
+    ASSERT_TRUE(other.send({note}));
+    writeFile(folder + u"/notes.md"_qs, "# Riunione\nuna riga\ne un'altra\n");
+    run(engine.syncNow(SyncEngine::PassKind::notice));
+    EXPECT_EQ(faults.puts, 4) << qPrintable(takeLog().join(u'\n'));
+    EXPECT_EQ(completeFiles(), u"2"_qs);
+}
+
+// A server whose schema cannot tell its room (version 2, its owner not yet come by) still syncs:
+// the held files are tried once an hour.
+TEST_F(SyncDownloadsTest, OnAServerThatCannotTellItsRoomHeldFilesAreTriedOnceAnHour)
+{
+    SyncTestServer &server = SyncTestServer::shared();
+    const QString name = u"v2_"_qs + m_account.role;
+    ASSERT_EQ(server.admin(u"CREATE DATABASE %1 TEMPLATE norvane_template OWNER norvane_owner"_qs.arg(name)),
+        QString());
+    const auto older = [&](const QString &sql) { return server.admin(sql.arg(m_account.role), name); };
+    ASSERT_EQ(older(u"DROP FUNCTION norvane.room(); UPDATE norvane.schema_version SET version = 2; "
+                    u"INSERT INTO norvane.accounts (role) VALUES ('%1')"_qs),
+        QString());
+    QMap<QString, QString> options = SyncTestServer::shared().options(m_account);
+    options.insert(u"dbname"_qs, name);
+    PgCloudDatabase database({.options = options, .password = m_account.password, .device = u"questo"_qs});
+    const QString folder = makeMeetingFolder(m_root, kHere, {{u"notes.md"_qs, "# Riunione\n"}});
+    m_store->reload();
+    FaultyDatabase &faults = faulty(database);
+    SyncEngine &engine = launch(&faults);
+    startQuietly(engine);
+    ASSERT_EQ(engine.status(), SyncEngine::Status::idle);
+    const QString quota = u"UPDATE norvane.accounts SET quota_bytes = %2 WHERE role = '%1'"_qs;
+    ASSERT_EQ(older(quota.arg(u"%1"_qs, u"used_bytes + 2000"_qs)), QString());
+    writeFile(folder + u"/attachments/grande.bin"_qs, noise(60'000));
+    m_store->reload();
+    run(engine.syncNow());
+    ASSERT_EQ(faults.puts, 1);
+
+    struct Step {
+        std::chrono::minutes later;
+        bool roomMade;
+        int puts;
+    };
+    for (const Step &step : {Step{std::chrono::minutes(30), false, 1},
+             Step{std::chrono::minutes(31), false, 2},
+             Step{std::chrono::minutes(1), true, 2},
+             Step{std::chrono::minutes(61), true, 3}}) {
+        if (step.roomMade) {
+            ASSERT_EQ(older(quota.arg(u"%1"_qs, u"NULL"_qs)), QString());
+        }
+        m_clock.advance(step.later);
+        run(engine.syncNow());
+        EXPECT_EQ(faults.puts, step.puts) << step.later.count();
+    }
+    EXPECT_TRUE(engine.engine()->state().pendingRecordZoneChanges().isEmpty());
+    m_engine.reset();
+    m_faulty.reset();
 }

@@ -18,6 +18,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <libpq-fe.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,7 +44,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         m_account = server.newAccount();
         m_root = Keyring::newRootKey();
         Log::setSinkForTests([this](Log::Area area, const QString &line) {
@@ -122,7 +124,8 @@ TEST_F(SyncEngineTest, StartKeepsToItsGuards)
     SyncEngine bare(Defaults::shared(), m_clock, &m_timers);
     Defaults::shared().set(u"syncEnabled"_qs, true);
     run(bare.start());
-    EXPECT_EQ(takeLog(), QStringList{u"motore NON avviato: profilo di firma assente nel bundle"_qs});
+    EXPECT_EQ(takeLog(),
+        QStringList{u"motore NON avviato: nessun server di sincronizzazione configurato in questa build"_qs});
     EXPECT_FALSE(bare.engine());
 
     // A development build syncs only a marked folder; a path holding "$" is printed so that
@@ -146,13 +149,16 @@ TEST_F(SyncEngineTest, StartKeepsToItsGuards)
     // No root key on this computer is "stato 3"; a server that does not answer "sconosciuto".
     launch().setBackend(m_faulty.get(), [] { return std::optional<Keyring>(); });
     run(m_engine->start());
-    EXPECT_EQ(takeLog(), QStringList{u"motore NON avviato: account iCloud non disponibile (stato 3)"_qs});
+    EXPECT_EQ(takeLog(),
+        QStringList{u"motore NON avviato: account sul server di sincronizzazione non disponibile (stato 3)"_qs});
     QMap<QString, QString> closed = SyncTestServer::shared().options(m_account);
     closed.insert(u"port"_qs, u"1"_qs);
     PgCloudDatabase nowhere({.options = closed, .password = m_account.password});
     launch().setBackend(&nowhere, [this] { return std::optional<Keyring>(Keyring(1, m_root)); });
     run(m_engine->start());
-    EXPECT_EQ(takeLog(), QStringList{u"motore NON avviato: account iCloud non disponibile (stato sconosciuto)"_qs});
+    EXPECT_EQ(takeLog(),
+        QStringList{
+            u"motore NON avviato: account sul server di sincronizzazione non disponibile (stato sconosciuto)"_qs});
     EXPECT_EQ(m_engine->status(), SyncEngine::Status::off);
 }
 
@@ -281,8 +287,7 @@ TEST_F(SyncEngineTest, FailedSendsAreRetriedAndFailuresKeepTheirTexts)
     run(engine.syncNow());
     QStringList lines = takeLog();
     for (int attempt = 2; attempt <= 5; ++attempt)
-        EXPECT_TRUE(lines.contains(
-            u"collisione concorrente: fuso il contenuto del server, re-invio (tentativo %1)"_qs.arg(attempt)));
+        EXPECT_TRUE(lines.contains(u"collegamento interrotto: riprovo l'invio (tentativo %1)"_qs.arg(attempt)));
     EXPECT_EQ(engine.lastSyncedAt(), m_clock.now());
     EXPECT_EQ(engine.status(), SyncEngine::Status::idle);
 
@@ -490,12 +495,40 @@ TEST_F(SyncEngineTest, TwoComputersSavingOneNoteAtOnceKeepBothVersions)
         hosts[i].send(u"start still"_qs);
         ASSERT_TRUE(hosts[i].answered(1)) << qPrintable(hosts[i].output);
     }
+    // At once, whatever the machine's pace: the account's row, which every save locks first, is
+    // held until both passes have fetched and wait to save; then one save goes first and the
+    // other meets the server's tag.
+    SyncTestServer &server = SyncTestServer::shared();
+    const std::unique_ptr<PGconn, void (*)(PGconn *)> holder(
+        PQconnectdb(u"host=%1 port=%2 dbname=norvane user=norvane_admin"_qs.arg(server.folder())
+                        .arg(server.port())
+                        .toUtf8()
+                        .constData()),
+        PQfinish);
+    const auto exec = [&](const QString &sql) {
+        PGresult *result = PQexec(holder.get(), sql.toUtf8().constData());
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+        PQclear(result);
+        return ok;
+    };
+    ASSERT_EQ(PQstatus(holder.get()), CONNECTION_OK) << PQerrorMessage(holder.get());
+    ASSERT_TRUE(exec(u"BEGIN"_qs));
+    ASSERT_TRUE(exec(u"SELECT 1 FROM norvane.accounts WHERE role = '%1' FOR UPDATE"_qs.arg(m_account.role)));
     for (int i = 0; i < 2; ++i) {
         hosts[i].send(u"queue 2026-03-04_1400 scritto su "_qs + devices[i]);
         hosts[i].send(u"pass"_qs);
         hosts[i].send(u"status"_qs);
         hosts[i].send(u"queued"_qs);
     }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return server.adminValue(u"SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                     u"AND usename = '%1'"_qs.arg(m_account.role))
+                == u"2";
+        },
+        120s))
+        << "the two saves did not both wait";
+    ASSERT_TRUE(exec(u"COMMIT"_qs));
     for (Host &host : hosts) {
         ASSERT_TRUE(host.answered(5)) << qPrintable(host.output);
         host.send(u"quit"_qs);

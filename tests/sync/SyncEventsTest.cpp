@@ -105,8 +105,8 @@ protected:
 
 } // namespace
 
-// What this computer had confirmed is not fetched back and applied; another computer's change
-// to it since is, and so is a version whose meeting went from here.
+// What this computer had confirmed is not fetched back and applied, even once its meeting went
+// from here; another computer's change to it since is.
 TEST_F(SyncEventsTest, OwnConfirmedSavesAreNotFetchedBack)
 {
     launch();
@@ -131,17 +131,19 @@ TEST_F(SyncEventsTest, OwnConfirmedSavesAreNotFetchedBack)
     EXPECT_TRUE(takeLog().contains(u"evento: fetchedRecordZoneChanges modifiche=1 cancellazioni=0"_qs));
     EXPECT_TRUE(readFile(root() + u'/' + kB + u"/notes.md"_qs).contains("altrove"));
 
-    // A version held here whose meeting went: fetched again (here from a zone read anew) and
-    // applied, not taken as held.
+    // A version held here whose meeting was removed by hand since: its echo, even from a zone read
+    // anew, does not bring it back, and the scan sends its deletion.
     ASSERT_TRUE(FileIO::removeTreeUnder(root(), kA));
     m_store->reload();
     m_engine->engine()->state().setZoneToken(kSyncZone, 0);
     takeLog();
     ASSERT_TRUE(QCoro::waitFor(m_engine->engine()->fetchChanges()));
     const QStringList refetched = takeLog();
-    EXPECT_TRUE(refetched.contains(u"evento: fetchedRecordZoneChanges modifiche=1 cancellazioni=0"_qs))
-        << qPrintable(refetched.join(u'\n'));
-    EXPECT_TRUE(QFile::exists(root() + u'/' + kA + u"/notes.md"_qs));
+    EXPECT_EQ(count(refetched, u"evento: fetchedRecordZoneChanges"_qs), 0) << qPrintable(refetched.join(u'\n'));
+    EXPECT_FALSE(QFile::exists(root() + u'/' + kA + u"/notes.md"_qs));
+    run(m_engine->scanLocalChanges());
+    EXPECT_TRUE(
+        m_engine->engine()->state().pendingRecordZoneChanges().contains(PendingRecordZoneChange::remove({.name = kA})));
 }
 
 TEST_F(SyncEventsTest, ASendSettlesItsSavesThenItsDeletionsThenItsRefusals)
@@ -377,7 +379,8 @@ TEST_F(SyncEventsTest, ASignOutForgetsWhatTheServerHeldAndNothingElse)
     launch(false);
     takeLog();
     run(m_engine->start());
-    EXPECT_TRUE(takeLog().contains(u"⚠️ iCloud: uscita — dimentico segnalibro, ombre, buste e indici"_qs));
+    EXPECT_TRUE(takeLog().contains(
+        u"⚠️ server di sincronizzazione: account uscito — dimentico segnalibro, ombre, buste e indici"_qs));
     EXPECT_EQ(syncMemory(), QStringList{u"pending-attachments: x.bin"_qs}) << "parked files are not the server's";
     EXPECT_FALSE(m_engine->engine());
     EXPECT_EQ(m_engine->status(), SyncEngine::Status::off);
@@ -584,8 +587,8 @@ TEST_F(SyncEventsTest, AHostPointedAtAnotherAccountForgetsTheFirst)
     const SyncTestServer::Account other = SyncTestServer::shared().newAccount();
     HostProcess a(home, other, u"computer-a"_qs, m_root);
     const QStringList started = a.run(u"start still"_qs);
-    EXPECT_TRUE(
-        started.contains(u"[sync] ⚠️ iCloud: cambio di account — dimentico segnalibro, ombre, buste e indici"_qs))
+    EXPECT_TRUE(started.contains(
+        u"[sync] ⚠️ server di sincronizzazione: cambio di account — dimentico segnalibro, ombre, buste e indici"_qs))
         << qPrintable(a.output());
     const QStringList forgotten = a.run(u"memory"_qs);
     EXPECT_FALSE(forgotten.contains(record));

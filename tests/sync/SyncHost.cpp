@@ -12,6 +12,8 @@
 //   queue NAME TEXT           queues a Meeting record NAME whose notes are TEXT, built as
 //                             written rather than from the library
 //   pass                      runs one pass to its end
+//   fetch / send              the engine's fetch, or its send of what is queued, alone: two
+//                             computers that fetched the same row before either sent
 //   status                    prints "status <n> pending <n>"
 //   root                      prints "root <storage root>"
 //   write PATH TEXT           writes a file, making its folders
@@ -26,6 +28,7 @@
 //                             the files it replaced ("shadow/ID/notes.md", "records/NAME.ckrec",
 //                             "attachments.json/NAME"…), then "end"
 //   reload                    reloads the store
+//   rss                       prints "rss <kB> peak <kB>": the resident memory now and at its highest
 // The library's own operations, as the application makes them (ID names a meeting of the
 // library, the trash or the notebook; NAME is one file or project name):
 //   notes ID TEXT             saves the meeting's notes
@@ -238,6 +241,14 @@ struct Host {
                 QList<PendingRecordZoneChange>{PendingRecordZoneChange::save({.name = first})});
         } else if (verb == u"pass") {
             QCoro::waitFor(engine.syncNow());
+        } else if (verb == u"fetch" || verb == u"send") {
+            if (!engine.engine())
+                return QStringLiteral("error no engine");
+            if (verb == u"fetch")
+                (void)QCoro::waitFor(engine.engine()->fetchChanges());
+            else
+                (void)QCoro::waitFor(engine.engine()->sendChanges());
+            engine.settleState();
         } else if (verb == u"status") {
             reply(QStringLiteral("status %1 pending %2").arg(int(engine.status())).arg(engine.pendingCount()));
         } else if (verb == u"root") {
@@ -298,6 +309,20 @@ struct Host {
             reply(QStringLiteral("end"));
         } else if (verb == u"reload") {
             store.reload();
+        } else if (verb == u"rss") {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return QStringLiteral("error no status");
+            QString rss;
+            QString peak;
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                const QString text = QString::fromLatin1(line).simplified();
+                if (text.startsWith(u"VmRSS:"))
+                    rss = text.section(u' ', 1, 1);
+                else if (text.startsWith(u"VmHWM:"))
+                    peak = text.section(u' ', 1, 1);
+            }
+            reply(QStringLiteral("rss %1 peak %2").arg(rss, peak));
         } else if (verb == u"idle") {
             if (!waitUntil([&] { return !engine.isPassRunning() && engine.status() != SyncEngine::Status::syncing; },
                     std::chrono::seconds(60)))

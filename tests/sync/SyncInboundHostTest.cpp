@@ -90,7 +90,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         const SyncTestServer::Account account = server.newAccount();
         const QByteArray key = Keyring::newRootKey();
         m_a = std::make_unique<Computer>(tempPath(u"a"_qs), account, u"computer-a"_qs, key);
@@ -198,7 +198,7 @@ TEST_F(SyncInboundHostTest, AMeetingDeletedOnOneWhileTheOtherEditsItIsSparedAndC
     b().run(u"restore "_qs + kID);
     b().run(u"notes "_qs + kID + u" nota, ripresa su B\\n"_qs);
     b().run(u"pass"_qs);
-    EXPECT_TRUE(b().logged(u"⚠️ nota "_qs + kID + u": cancellata sull'altro Mac, ma qui è viva"_qs))
+    EXPECT_TRUE(b().logged(u"⚠️ nota "_qs + kID + u": cancellata su un altro computer, ma qui è viva"_qs))
         << qPrintable(a().log().join(u'\n')) << qPrintable(b().log().join(u'\n'));
     EXPECT_EQ(b().cat(kID + u"/notes.md"_qs), u"nota, ripresa su B\n"_qs);
     settle();

@@ -36,7 +36,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         m_account = server.newAccount();
         m_root = Keyring::newRootKey();
         Log::setSinkForTests([this](Log::Area area, const QString &line) {

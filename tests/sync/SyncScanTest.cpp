@@ -4,8 +4,11 @@
 #include "Core/sync/SyncAttachmentIndex.h"
 #include "Core/sync/SyncAudioIndex.h"
 #include "Core/sync/SyncBases.h"
+#include "Core/sync/SyncFiles.h"
 #include "Core/sync/SyncRecordCache.h"
 #include "Core/sync/SyncShadow.h"
+#include "Core/sync/SyncTranscriptIndex.h"
+#include "platform/crypto/Crypto.h"
 #include "tests/sync/SyncOutboundFixture.h"
 
 #include <QDir>
@@ -88,7 +91,7 @@ TEST_F(SyncScanTest, ATrashedMeetingIsSavedAndOnlyWhatTheServerHeldIsDeleted)
     takeLog();
     const QStringList expected{u"save "_qs + kA, u"delete "_qs + kB};
     EXPECT_EQ(scanned(), expected);
-    const QString deleting = u"cancellazione da propagare: la nota %1 non c'è più su questo Mac"_qs;
+    const QString deleting = u"cancellazione da propagare: la nota %1 non c'è più su questo computer"_qs;
     QStringList lines = takeLog();
     EXPECT_TRUE(lines.contains(deleting.arg(kB))) << qPrintable(lines.join(u'\n'));
     EXPECT_FALSE(lines.contains(deleting.arg(kC)));
@@ -450,6 +453,89 @@ TEST_F(SyncScanTest, AnEditIsSeenWhateverItsStamp)
         confirm(kA);
         EXPECT_FALSE(m_engine->localDiffers(kA, folder));
     }
+}
+
+TEST_F(SyncScanTest, ATranscriptWhoseTimeAloneMovedIsNoChange)
+{
+    launch();
+    meeting(kA, u"prima"_qs);
+    const QString folder = root() + u"/"_qs + kA;
+    const QString path = folder + u"/transcript.txt"_qs;
+    writeFile(path, "parole dette");
+    confirm(kA);
+    SyncTranscriptIndex::setFiles(kA,
+        {{u"transcript.txt"_qs, SyncTranscriptIndex::entryOf(path, Crypto::sha256("parole dette"))}});
+    ASSERT_FALSE(m_engine->localDiffersOnDisk(kA, folder));
+    // A day later by the times the disk reports (a clock, a time zone that moved them).
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {
+    };
+    ASSERT_EQ(::stat(name.constData(), &before), 0);
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_sec += 86'400;
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    EXPECT_FALSE(m_engine->localDiffersOnDisk(kA, folder));
+    // Other bytes of the same size at that time are an edit.
+    writeFile(path, "parole DETTE");
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    EXPECT_TRUE(m_engine->localDiffersOnDisk(kA, folder));
+}
+
+TEST_F(SyncScanTest, AnAttachmentOrAudioWhoseTimeAloneMovedIsNotSentAgain)
+{
+    Defaults::shared().set(u"syncAudio"_qs, true);
+    launch();
+    meeting(kA);
+    const QString folder = root() + u"/"_qs + kA;
+    const QString verbale = folder + u"/attachments/verbale.pdf"_qs;
+    const QString suono = folder + u"/audio.m4a"_qs;
+    writeFile(verbale, "il verbale");
+    writeFile(suono, "suono registrato");
+    m_store->reload();
+    // Through the server: the digests are those of the bytes it took.
+    run(m_engine->syncNow());
+    const QString attachmentName = attachment(kA, u"verbale.pdf"_qs);
+    const QString audioName = SyncAudioID::recordName(kA);
+    ASSERT_EQ(SyncAttachmentIndex::entry(attachmentName).value_or(SyncAttachmentIndex::Entry{}).sha256,
+        Crypto::sha256("il verbale"));
+    ASSERT_EQ(SyncAudioIndex::entry(audioName).value_or(SyncAudioIndex::Entry{}).sha256,
+        Crypto::sha256("suono registrato"));
+    const int modifies = m_faulty->modifies;
+    const int puts = m_faulty->puts;
+
+    // A day later by the times the disk reports (a clock, a time zone that moved them).
+    const auto later = [](const QString &path, int days) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat before {
+        };
+        ASSERT_EQ(::stat(name.constData(), &before), 0);
+        timespec times[2] = {before.st_atim, before.st_mtim};
+        times[1].tv_sec += 86'400 * days;
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    };
+    later(verbale, 1);
+    later(suono, 1);
+    takeLog();
+    EXPECT_TRUE(scanned().isEmpty());
+    const QString weighed = u"è cambiata solo l'ora del file"_qs;
+    QStringList lines = takeLog();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(weighed); }), 2)
+        << qPrintable(lines.join(u'\n'));
+    // The entries took the new times: the files are read once, and a pass sends nothing.
+    EXPECT_EQ(SyncAttachmentIndex::entry(attachmentName)->mtime, SyncFiles::fileMTime(verbale));
+    run(m_engine->syncNow());
+    lines = takeLog();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(weighed); }));
+    EXPECT_EQ(m_faulty->modifies, modifies);
+    EXPECT_EQ(m_faulty->puts, puts);
+
+    // Other bytes of the same size, at a moved time, are an edit; and so is another size.
+    writeFile(verbale, "IL VERBALE");
+    later(verbale, 2);
+    writeFile(suono, "suono registrato di nuovo");
+    QStringList queuedNow = scanned();
+    queuedNow.sort();
+    EXPECT_EQ(queuedNow, (QStringList{u"save "_qs + attachmentName, u"save "_qs + audioName}));
 }
 
 TEST_F(SyncScanTest, SameContentReadsBothFilesWhole)

@@ -110,7 +110,7 @@ private:
 TEST_F(SyncSetupBinaryTest, SyncSetupJoinsFromTheTerminalAndKeepsNoSecretInTheClear)
 {
     SyncTestServer &server = SyncTestServer::shared();
-    ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+    NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
     const SyncTestServer::Account account = server.newAccount(false);
     QStringList options;
     const QMap<QString, QString> map = server.options(account);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -367,6 +369,12 @@ TEST_F(SyncStoresTest, IndexesKeepTheirEntriesAndFingerprints)
     SyncAudioIndex::write({{aud, {.meeting = kMeeting, .size = 5, .mtime = 6.5}}});
     SyncAudioIndex::write(SyncAudioIndex::entries());
     EXPECT_EQ(SyncAudioIndex::entries().value(aud).mtime, 6.5);
+    // The digests of the files synchronised, kept as they are.
+    SyncAttachmentIndex::set(att, {.meeting = kMeeting, .name = u"a.pdf"_qs, .sha256 = Crypto::sha256("a")});
+    SyncAudioIndex::set(aud, {.meeting = kMeeting, .size = 5, .mtime = 6.5, .sha256 = Crypto::sha256("b")});
+    reopen();
+    EXPECT_EQ(SyncAttachmentIndex::entry(att)->sha256, Crypto::sha256("a"));
+    EXPECT_EQ(SyncAudioIndex::entry(aud)->sha256, Crypto::sha256("b"));
     const quint64 revision = SyncStore::current().indexRevision();
     SyncAudioIndex::forget(u"2025-01-01_09-00-00"_qs);
     EXPECT_EQ(SyncStore::current().indexRevision(), revision) << "nothing to forget writes nothing";
@@ -382,6 +390,26 @@ TEST_F(SyncStoresTest, IndexesKeepTheirEntriesAndFingerprints)
     reopen();
     EXPECT_TRUE(SyncTranscriptIndex::entries().isEmpty());
     EXPECT_TRUE(SyncAttachmentIndex::entries().isEmpty());
+}
+
+TEST_F(SyncStoresTest, TextsThatDifferInALoneSurrogateStayApart)
+{
+    // A name from another computer's record may hold a lone surrogate, which UTF-8 has no form
+    // for: each keeps its own, across a reopening of the store.
+    const QString high = u"nota"_qs + QChar(0xd800) + u".pdf"_qs;
+    const QString low = u"nota"_qs + QChar(0xdc00) + u".pdf"_qs;
+    const QString first = u"per-att-0123456789abcdef0123456789abcdef"_qs;
+    const QString second = u"per-att-fedcba9876543210fedcba9876543210"_qs;
+    SyncAttachmentIndex::write({{first, {.meeting = kMeeting, .name = high, .size = 1, .mtime = 2}},
+        {second, {.meeting = kMeeting, .name = low, .size = 1, .mtime = 2}}});
+    SyncShadow::record(high, kMeeting, u"notes.md"_qs);
+    reopen();
+    EXPECT_EQ(SyncAttachmentIndex::entries().value(first).name, high);
+    EXPECT_EQ(SyncAttachmentIndex::entries().value(second).name, low);
+    EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), high);
+    // A text without one is stored as plain UTF-8, as earlier builds stored it.
+    SyncShadow::record(u"perché"_qs, kMeeting, u"notes.md"_qs);
+    EXPECT_TRUE(onDisk().contains(u"perché"_qs.toUtf8()));
 }
 
 // What older versions kept in files is taken in once, then removed; a file that does not read
@@ -434,6 +462,56 @@ TEST_F(SyncStoresTest, TheFilesOfAnOlderVersionAreTakenInOnce)
     writeFile(folder + u"/shadow/"_qs + kMeeting + u"/notes.md"_qs, "# Un'altra");
     reopen();
     EXPECT_EQ(SyncShadow::base(kMeeting, u"notes.md"_qs), u"# Nota"_qs);
+}
+
+// A store of an earlier build has no digests of its files: it takes the column, keeps its rows,
+// and stays one an earlier build can open.
+TEST_F(SyncStoresTest, AStoreOfAnEarlierBuildTakesTheDigestsOfItsFiles)
+{
+    const QString old = tempPath(u"precedente"_qs);
+    const QString path = SyncStore::databasePath(old + u"/Norvane"_qs);
+    QDir().mkpath(QFileInfo(path).path());
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const QString att = u"per-att-0123456789abcdef0123456789abcdef"_qs;
+    const QByteArray earlier = "CREATE TABLE attachments (name TEXT PRIMARY KEY, meeting TEXT NOT NULL, file TEXT "
+                               "NOT NULL, size INTEGER NOT NULL, mtime REAL NOT NULL) WITHOUT ROWID;"
+                               "CREATE TABLE audio (name TEXT PRIMARY KEY, meeting TEXT NOT NULL, size INTEGER NOT "
+                               "NULL, mtime REAL NOT NULL) WITHOUT ROWID;"
+                               "INSERT INTO attachments VALUES ('"
+        + att.toLatin1() + "', '2025-03-04_10-00-00', 'a.pdf', 7, 8.5); PRAGMA user_version=1;";
+    EXPECT_EQ(sqlite3_exec(db, earlier.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(old));
+
+    ASSERT_TRUE(SyncStore::current().isOpen());
+    EXPECT_EQ(SyncAttachmentIndex::entry(att),
+        (SyncAttachmentIndex::Entry{.meeting = kMeeting, .name = u"a.pdf"_qs, .size = 7, .mtime = 8.5}));
+    SyncAttachmentIndex::set(att,
+        {.meeting = kMeeting, .name = u"a.pdf"_qs, .size = 7, .mtime = 9.5, .sha256 = Crypto::sha256("a")});
+    reopen();
+    EXPECT_EQ(SyncAttachmentIndex::entry(att)->sha256, Crypto::sha256("a"));
+    // What an earlier build writes, without the digest, still goes in, and its version stands.
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                  "INSERT OR REPLACE INTO audio (name, meeting, size, mtime) VALUES ('a', 'm', 1, 2);",
+                  nullptr,
+                  nullptr,
+                  nullptr),
+        SQLITE_OK);
+    int version = -1;
+    EXPECT_EQ(sqlite3_exec(
+                  db,
+                  "PRAGMA user_version;",
+                  [](void *out, int, char **values, char **) {
+                      *static_cast<int *>(out) = std::atoi(values[0]);
+                      return 0;
+                  },
+                  &version,
+                  nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(version, 1);
+    sqlite3_close(db);
 }
 
 TEST_F(SyncStoresTest, ADamagedOrLinkedDatabaseLosesNothing)

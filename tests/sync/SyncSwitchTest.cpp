@@ -173,7 +173,7 @@ TEST_F(SyncSwitchTest, TheProbeLogsWhatTheServerHoldsAndChangesNothing)
     run(launch().start());
     QStringList lines = takeLog();
     EXPECT_EQ(lines.at(0),
-        u"🔍 SONDA — bundle "_qs + QCoreApplication::applicationName() + u" · container "_qs + identity());
+        u"🔍 SONDA — applicazione "_qs + QCoreApplication::applicationName() + u" · container "_qs + identity());
     EXPECT_EQ(lines.at(1), u"🔍 zone sul server: NorvaneZone (1)"_qs);
     EXPECT_EQ(lines.at(2), u"🔍 record nella zona: 0 in 1 pagine → [:]"_qs);
     EXPECT_EQ(lines.at(3), u"stato precedente: NESSUNO (riparto da zero: devo scaricare tutto)"_qs);
@@ -227,7 +227,7 @@ TEST_F(SyncSwitchTest, TheProbeLogsWhatTheServerHoldsAndChangesNothing)
     run(m_engine->start());
     lines = takeLog();
     EXPECT_EQ(count(lines, u"🔍"_qs), 0);
-    EXPECT_EQ(count(lines, u"motore NON avviato: account iCloud non disponibile"_qs), 1);
+    EXPECT_EQ(count(lines, u"motore NON avviato: account sul server di sincronizzazione non disponibile"_qs), 1);
 }
 
 TEST_F(SyncSwitchTest, TheProbeReadsEveryPageAndCountsWhatDoesNotOpen)

@@ -37,7 +37,7 @@ protected:
     {
         NorvaneTest::SetUp();
         SyncTestServer &server = SyncTestServer::shared();
-        ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+        NORVANE_SKIP_WITHOUT_SYNC_SERVER(server);
         m_account = server.newAccount();
         m_root = Keyring::newRootKey();
         Log::setSinkForTests([this](Log::Area area, const QString &line) {
@@ -118,7 +118,8 @@ protected:
 TEST_F(SyncTriggersTest, ABurstOfFileChangesGivesOnePassAndASecondStartNoSecondTrigger)
 {
     SyncEngine &engine = launch();
-    EXPECT_EQ(count(takeLog(), u"iscrizione alle notifiche creata: le modifiche dell'altro Mac scenderanno da sole"_qs),
+    EXPECT_EQ(
+        count(takeLog(), u"iscrizione alle notifiche creata: le modifiche degli altri computer scenderanno da sole"_qs),
         1);
     EXPECT_EQ(subscriptionsOnServer(), 1);
     // Asking again adds no second watcher, settings watch or poll.

@@ -75,7 +75,6 @@ TEST(SoftButtonStyleTest, VariantColours)
     const QList<Case> cases = {
         {true, false, false, Qt::white, QColor(0x2E, 0x9E, 0x4F)},
         {true, true, false, Qt::white, QColor(0x2E, 0x9E, 0x4F)}, // prominent wins over danger
-        {true, true, true, Qt::white, QColor(0x5B, 0xC0, 0x7C)},
         {false, true, false, QColor(0xFF, 0x3B, 0x30), QColor::fromRgbF(1, 0x3B / 255.f, 0x30 / 255.f, 0.08f)},
         {false,
             false,
@@ -89,6 +88,15 @@ TEST(SoftButtonStyleTest, VariantColours)
         EXPECT_EQ(colours.foreground.rgba(), c.foreground.rgba());
         EXPECT_EQ(colours.fill.rgba(), c.fill.rgba());
         EXPECT_NEAR(colours.border.alphaF(), 0.08, 0.001);
+    }
+    // In the dark appearance the accents are light: white text on a prominent button still
+    // reads, on every preset, in the accent's own hue.
+    for (const ThemePreset &preset : ThemePreset::all()) {
+        SCOPED_TRACE(preset.id.toStdString());
+        const auto colours = SoftButtonStyle::colours(true, false, preset, true);
+        EXPECT_EQ(colours.foreground, QColor(Qt::white));
+        EXPECT_GE(SoftButtonStyle::contrastWithWhite(colours.fill), 4.5);
+        EXPECT_NEAR(colours.fill.hueF(), preset.accent().resolve(true).hueF(), 0.02);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 #include "ui/theme/IconTable.h"
 
 #include <QQuickStyle>
@@ -33,5 +34,5 @@ int main(int argc, char **argv)
     TestApplication app(argc, argv);
     IconTable::installThemeFallback();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    return RUN_ALL_TESTS();
+    return TestNeeds::exitCode(RUN_ALL_TESTS());
 }

@@ -208,6 +208,55 @@ TEST_F(NoteExportTest, PdfIsA4WithMarginsAndTheTextInOrder)
     EXPECT_TRUE(fonts.contains(QStringLiteral("DejaVuSans"))) << fonts.toStdString();
 }
 
+// The documents say what they are and when: the title once (a note's own "# " line is its
+// title), the date under it, and the PDF's Title in its information.
+TEST_F(NoteExportTest, PdfAndRtfCarryTheTitleOnceAndTheDate)
+{
+    const QString date = QStringLiteral("3 marzo 2026, 10:00");
+    struct Case {
+        const char *note;
+        const char *title;
+        QStringList lines; // the document's first lines
+    };
+    const Case cases[] = {
+        // An AI note with its own title: not repeated, the date right under it.
+        {"# Budget Q2\n## Decisioni\n- Sì", "Budget Q2", {u"Budget Q2"_qs, date, u"Decisioni"_qs}},
+        // A transcript has none: the meeting's title first, then the date.
+        {"[0:01] Ciao a tutti", "Budget Q2", {u"Budget Q2"_qs, date, u"[0:01] Ciao a tutti"_qs}},
+        // A text without a title of any kind opens with its date.
+        {"Solo testo", "", {date, u"Solo testo"_qs}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.note);
+        const QString note = QString::fromUtf8(c.note);
+        const QString title = QString::fromUtf8(c.title);
+        const auto plain = RtfText::toPlain(NoteExport::rtf(note, title, date));
+        ASSERT_TRUE(plain);
+        QStringList lines = plain->split(u'\n', Qt::SkipEmptyParts);
+        for (QString &line : lines)
+            line = line.trimmed();
+        EXPECT_EQ(lines.mid(0, c.lines.size()), c.lines) << plain->toStdString();
+
+        const QString file = path(QStringLiteral("d.pdf"));
+        QFile::remove(file);
+        ASSERT_TRUE(NoteExport::writePdf(note, file, {title, date}));
+        QStringList texts;
+        for (const Word &w : words(file))
+            texts.append(w.text);
+        EXPECT_TRUE(texts.join(u' ').startsWith(c.lines.join(u' '))) << texts.join(u' ').toStdString();
+        const QString info = run(QStringLiteral("pdfinfo"), {file});
+        const QString wanted = title.isEmpty() ? QString() : title;
+        EXPECT_EQ(QRegularExpression(QStringLiteral("(?m)^Title:[ \\t]*([^\\n]*)$")).match(info).captured(1).trimmed(),
+            wanted)
+            << info.toStdString();
+    }
+    // Without a title given, the note's own names the PDF.
+    EXPECT_EQ(NoteExport::documentTitle(QStringLiteral("\n# Piano\ntesto"), {}), QStringLiteral("Piano"));
+    // A saved export says where it went.
+    EXPECT_EQ(NoteExporter::savedText(QUrl::fromLocalFile(QStringLiteral("/srv/note/Budget.md"))),
+        QStringLiteral("Nota esportata in /srv/note/Budget.md."));
+}
+
 // A folder that is not there is told apart from a full disk, in each format.
 TEST_F(NoteExportTest, FailuresGiveTheAlertTexts)
 {
@@ -216,8 +265,8 @@ TEST_F(NoteExportTest, FailuresGiveTheAlertTexts)
     const QUrl nowhere = QUrl::fromLocalFile(missing + QStringLiteral("/n"));
     const QString gone = QStringLiteral("La cartella %1 non esiste: scegline un'altra e riprova.")
                              .arg(NoteExporter::shownPath(missing));
-    EXPECT_EQ(exporter.exportPdf(QStringLiteral("x"), nowhere), gone);
-    EXPECT_EQ(exporter.exportWord(QStringLiteral("x"), QString(), nowhere), gone);
+    EXPECT_EQ(exporter.exportPdf(QStringLiteral("x"), QString(), QString(), nowhere), gone);
+    EXPECT_EQ(exporter.exportWord(QStringLiteral("x"), QString(), QString(), nowhere), gone);
     EXPECT_EQ(exporter.exportMarkdown(QStringLiteral("x"), nowhere), gone);
     // A cancelled panel hands no location: nothing is written and nothing is shown.
     EXPECT_TRUE(exporter.exportMarkdown(QStringLiteral("x"), QUrl()).isEmpty());
@@ -268,8 +317,9 @@ TEST_F(NoteExportTest, SharedFilesGoToAPrivateFolderUnderSafeNames)
 
     EXPECT_TRUE(exporter.shareText(QStringLiteral("uno"), QStringLiteral("../Piano: Q1/Q2")).isEmpty());
     EXPECT_TRUE(exporter.shareText(QStringLiteral("due"), QStringLiteral("../Piano: Q1/Q2")).isEmpty());
-    EXPECT_TRUE(exporter.sharePdf(QStringLiteral("# tre"), QStringLiteral("Piano")).isEmpty());
-    EXPECT_TRUE(exporter.sharePdf(QStringLiteral("# quattro"), QStringLiteral("Piano")).isEmpty());
+    EXPECT_TRUE(exporter.sharePdf(QStringLiteral("# tre"), QString(), QString(), QStringLiteral("Piano")).isEmpty());
+    EXPECT_TRUE(
+        exporter.sharePdf(QStringLiteral("# quattro"), QString(), QString(), QStringLiteral("Piano")).isEmpty());
     ASSERT_EQ(opened.size(), 4);
 
     const auto folder = NoteExport::shareFolder();
@@ -294,7 +344,7 @@ TEST_F(NoteExportTest, SharedFilesGoToAPrivateFolderUnderSafeNames)
     const QString alert = exporter.shareText(QStringLiteral("x"), QStringLiteral("n"));
     EXPECT_TRUE(alert.startsWith(QStringLiteral("Il file da condividere non è stato preparato")))
         << alert.toStdString();
-    EXPECT_FALSE(exporter.sharePdf(QStringLiteral("x"), QStringLiteral("n")).isEmpty());
+    EXPECT_FALSE(exporter.sharePdf(QStringLiteral("x"), QString(), QString(), QStringLiteral("n")).isEmpty());
     EXPECT_EQ(opened.size(), 4);
     QFile::remove(*folder);
 }

@@ -2,6 +2,7 @@
 
 #include "Core/base/Defaults.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestNeeds.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ TEST_F(PortalTest, ReadsAndFollowsTheDesktopColourScheme)
 {
     const QString address = startBus();
     if (address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not available";
+        NORVANE_SKIP_WITHOUT("dbus-daemon is not available");
     ASSERT_TRUE(servePortal(address, 1));
     QDBusConnection server(QStringLiteral("portal"));
 
@@ -139,7 +140,7 @@ TEST_F(PortalTest, WithoutAPortalTheSchemeIsLight)
 {
     const QString address = startBus();
     if (address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not available";
+        NORVANE_SKIP_WITHOUT("dbus-daemon is not available");
     ColorSchemePortal portal(connect(address, QStringLiteral("client")));
     ASSERT_TRUE(waitUntil([&] { return portal.settled(); }));
     EXPECT_FALSE(portal.prefersDark());

@@ -1,12 +1,16 @@
+#include "ui/theme/FilePanel.h"
 #include "ui/theme/ManualActionStore.h"
 #include "ui/theme/NewActionSheetModel.h"
+#include "ui/theme/NoteExporter.h"
 
 #include "Core/base/Defaults.h"
 
 #include "tests/ui/QmlTestKit.h"
 
+#include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -154,6 +158,43 @@ Column {
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
+// A single export says where it went, as the export of many notes does; a failed one says why.
+TEST_F(SharedViewsQmlTest, ASavedExportSaysWhereItWent)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString target = folder.filePath(QStringLiteral("Budget.md"));
+    FilePanel::setAnswerForTests([&](const FilePanel &) { return std::optional<QString>(target); });
+    auto view = show(R"(
+NoteExportDialogs { markdown: "# Budget\n- [ ] Offerta"; title: "Budget"; name: "Budget" }
+)",
+        QSize(480, 300));
+    ASSERT_TRUE(view->rootObject());
+    QObject *alert = view->rootObject()->findChild<QObject *>(QStringLiteral("exportAlert"));
+    ASSERT_TRUE(alert);
+    const std::pair<const char *, const char *> kinds[]
+        = {{"exportMarkdown", "md"}, {"exportPdf", "pdf"}, {"exportWord", "rtf"}};
+    for (const auto &[kind, extension] : kinds) {
+        SCOPED_TRACE(kind);
+        target = folder.filePath(QStringLiteral("Budget.") + QString::fromLatin1(extension));
+        QMetaObject::invokeMethod(alert, "close");
+        QMetaObject::invokeMethod(view->rootObject(), kind);
+        ASSERT_TRUE(waitUntil([&] { return alert->property("visible").toBool(); }));
+        EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Esportazione completata"));
+        EXPECT_EQ(alert->property("text").toString(), NoteExporter::savedText(QUrl::fromLocalFile(target)));
+        EXPECT_TRUE(QFile::exists(target));
+    }
+    // Into a folder that is not there: the failure, not the success.
+    QMetaObject::invokeMethod(alert, "close");
+    target = folder.filePath(QStringLiteral("manca/Budget.md"));
+    QMetaObject::invokeMethod(view->rootObject(), "exportMarkdown");
+    ASSERT_TRUE(waitUntil([&] { return alert->property("visible").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(), NoteExporter::failureTitle());
+    QMetaObject::invokeMethod(alert, "close");
+    FilePanel::setAnswerForTests({});
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
 // The owner picker's field, typed into as a person types: a name no one has yet is picked as
 // typed with Return, and one the list holds is picked under the list's spelling.
 TEST_F(SharedViewsQmlTest, AnOwnerTypedIntoThePickerIsPicked)
@@ -183,6 +224,43 @@ OwnerPicker {
     press(view.get(), Qt::Key_Return);
     EXPECT_EQ(picker->property("got").toStringList(),
         (QStringList{QStringLiteral("Giulia"), QStringLiteral("Nicolò")}));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// A project of many people: the picker stays as tall as its bounded list, which scrolls to
+// the last name, so that the popover around it fits in the window.
+TEST_F(SharedViewsQmlTest, AnOwnerPickerOfManyNamesStaysShortAndScrolls)
+{
+    auto view = show(R"(
+OwnerPicker {
+    names: {
+        const all = []
+        for (let i = 0; i < 60; ++i)
+            all.push("Persona " + (100 + i))
+        return all
+    }
+}
+)",
+        QSize(260, 900));
+    ASSERT_TRUE(view->rootObject());
+    QQuickItem *picker = view->rootObject();
+    QQuickItem *names = picker->findChild<QQuickItem *>(QStringLiteral("ownerNames"));
+    ASSERT_TRUE(names);
+    EXPECT_LE(names->height(), picker->property("maximumListHeight").toReal());
+    EXPECT_LE(picker->height(), 420);
+    EXPECT_TRUE(names->property("interactive").toBool());
+    QQuickItem *last = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QMetaObject::invokeMethod(names, "positionViewAtEnd");
+        settle();
+        QMetaObject::invokeMethod(names,
+            "itemAtIndex",
+            Q_RETURN_ARG(QQuickItem *, last),
+            Q_ARG(int, names->property("count").toInt() - 1));
+        return last != nullptr;
+    }));
+    // The list offers its first forty names.
+    EXPECT_EQ(last->property("name").toString(), QStringLiteral("Persona 139"));
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 

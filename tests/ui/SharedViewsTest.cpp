@@ -4,7 +4,9 @@
 #include "ui/theme/MeetingCards.h"
 #include "ui/theme/NewActionSheetModel.h"
 #include "ui/theme/OwnerPickerModel.h"
+#include "ui/theme/ShortDate.h"
 
+#include "Core/base/DateText.h"
 #include "Core/base/Defaults.h"
 #include "Core/base/FileIO.h"
 #include "Core/files/Storage.h"
@@ -354,16 +356,26 @@ TEST(OwnerPickerTest, ATypedNameNarrowsTheRowsAndIsOfferedWhenItIsNew)
     }
 }
 
-TEST(NewActionSheetTest, DueLabelsFollowTheInterfaceLanguage)
+// The dates speak the interface's language, decided at start: a language chosen later (English,
+// then "Più tardi" in the restart alert) waits for the next start, as the texts around do.
+TEST(NewActionSheetTest, DueLabelsFollowTheInterfaceLanguageUntilTheNextStart)
 {
     const QDateTime date(QDate(2026, 3, 3), QTime(14, 30));
     Defaults::shared().set(QStringLiteral("appLanguage"), QStringLiteral("it"));
+    DateText::setLocaleForTests(QString());
     EXPECT_EQ(NewActionSheetModel::dueLabel(date, true), QStringLiteral("3 mar 14:30"));
     EXPECT_EQ(NewActionSheetModel::dueLabel(date, false), QStringLiteral("3 mar"));
+    EXPECT_EQ(ShortDate::format(date), QStringLiteral("3 mar 2026"));
     Defaults::shared().set(QStringLiteral("appLanguage"), QStringLiteral("en"));
+    EXPECT_EQ(NewActionSheetModel::dueLabel(date, true), QStringLiteral("3 mar 14:30"));
+    EXPECT_EQ(ShortDate::format(date), QStringLiteral("3 mar 2026"));
+    // The next start, in English.
+    DateText::setLocaleForTests(QString());
     EXPECT_EQ(NewActionSheetModel::dueLabel(date, true), QStringLiteral("3 Mar 14:30"));
     EXPECT_EQ(NewActionSheetModel::dueLabel(date, false), QStringLiteral("3 Mar"));
+    EXPECT_EQ(ShortDate::format(date), QStringLiteral("3 Mar 2026"));
     Defaults::shared().set(QStringLiteral("appLanguage"), QStringLiteral("it"));
+    DateText::setLocaleForTests(QString());
 }
 
 TEST(NewActionSheetTest, ChoosesTheMeetingAndHandsTheActionToTheStore)

@@ -1,14 +1,19 @@
 #include "ui/theme/TextExport.h"
+#include "ui/theme/FilePanel.h"
 #include "ui/theme/NoteExporter.h"
 
 #include "Core/base/FileIO.h"
 
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -73,6 +78,7 @@ TEST_F(TextExportTest, TheRtfStartsWithTheTitleInBold)
     NoteExporter exporter;
     EXPECT_EQ(exporter.exportWord(TextExport::document(title, QStringLiteral("Il budget è approvato.")),
                   title,
+                  QString(),
                   QUrl::fromLocalFile(file)),
         QString());
     QProcess unrtf;
@@ -87,10 +93,9 @@ TEST_F(TextExportTest, TheRtfStartsWithTheTitleInBold)
     ASSERT_GE(bold, 0) << content.toStdString();
     EXPECT_EQ(content.indexOf(QStringLiteral("<b>")), bold);
     EXPECT_TRUE(QString(content.left(bold)).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).trimmed().isEmpty());
-    // The rendered document repeats the title as its heading, then the body.
-    const qsizetype heading = content.indexOf(title, bold + 3 + title.size());
-    EXPECT_GT(heading, bold) << content.toStdString();
-    EXPECT_GT(content.indexOf(QStringLiteral("approvato")), heading) << content.toStdString();
+    // The document's own "# " heading is its title: said once, then the body.
+    EXPECT_EQ(content.indexOf(title, bold + 3 + title.size()), -1) << content.toStdString();
+    EXPECT_GT(content.indexOf(QStringLiteral("approvato")), bold) << content.toStdString();
 }
 
 // A folder that cannot be written: the failure text, and the exporter still answers later.
@@ -104,11 +109,46 @@ TEST_F(TextExportTest, AnUnwritablePlaceGivesTheFailureText)
         SCOPED_TRACE(ext.toStdString());
         const QUrl target = QUrl::fromLocalFile(blocked + QStringLiteral("/t.") + ext);
         const QString alert = ext == u"md"_qs ? exporter.exportMarkdown(document, target)
-            : ext == u"pdf"_qs                ? exporter.exportPdf(document, target)
-                                              : exporter.exportWord(document, QStringLiteral("T"), target);
+            : ext == u"pdf"_qs                ? exporter.exportPdf(document, QStringLiteral("T"), QString(), target)
+                                              : exporter.exportWord(document, QStringLiteral("T"), QString(), target);
         EXPECT_EQ(alert,
             QStringLiteral("%1 non è una cartella: scegline un'altra e riprova.").arg(NoteExporter::shownPath(blocked)))
             << alert.toStdString();
     }
     EXPECT_EQ(exporter.exportMarkdown(document, QUrl::fromLocalFile(path(QStringLiteral("ok.md")))), QString());
+}
+
+namespace {
+
+class FilePanelTest : public NorvaneTest
+{
+};
+
+} // namespace
+
+// The import's panel opens a file that is there, in the documents folder (never the working
+// folder the application started in), with every label in the interface's language.
+TEST_F(FilePanelTest, TheImportPanelOpensAFileWhereThePersonKeepsThem)
+{
+    FilePanel panel;
+    panel.setTitle(QStringLiteral("Importa audio o video"));
+    panel.setOpenExisting(true);
+    panel.setNameFilters({QStringLiteral("Audio e video (*.m4a *.mp4)")});
+    QSignalSpy rejected(&panel, &FilePanel::rejected);
+    panel.open();
+    QFileDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<QFileDialog *>(widget); found && found->isVisible())
+            dialog = found;
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), QDir(panel.startFolder()).absolutePath());
+    EXPECT_NE(QDir(dialog->directory()).absolutePath(), QDir::currentPath());
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Apri"));
+    EXPECT_EQ(dialog->labelText(QFileDialog::FileType), QStringLiteral("Tipo di file:"));
+    EXPECT_EQ(dialog->labelText(QFileDialog::LookIn), QStringLiteral("Cerca in:"));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Audio e video (*.m4a *.mp4)")});
+    dialog->reject();
+    EXPECT_TRUE(rejected.count() == 1 || rejected.wait(5000));
 }

@@ -1,9 +1,11 @@
 #include "Core/ai/AIService.h"
 #include "Core/base/DateText.h"
+#include "Core/files/PersonalNotes.h"
 #include "Core/files/SafeFileName.h"
 #include "Core/net/NetworkCall.h"
 #include "Core/store/ActionItem.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/sync/MarkdownMerge.h"
 #include "ui/theme/FolderColor.h"
 
 #include <QCoreApplication>
@@ -116,6 +118,44 @@ TEST(Translations, EveryEntryIsTranslatedWithItsPlaceholders)
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// Texts say what this system does on Linux: no text shown, in Italian or in English, names the
+// platform the design came from, its own parts or its system apps, nor a button this system
+// does not have.
+TEST(Translations, NoTextNamesAnotherSystem)
+{
+    QString error;
+    const std::optional<QList<Entry>> entries = readTs(committedTs, error);
+    ASSERT_TRUE(entries) << error.toStdString();
+    const auto pattern = [](const char *text, bool anyCase = false) {
+        return QRegularExpression(QString::fromUtf8(text),
+            QRegularExpression::UseUnicodePropertiesOption
+                | (anyCase ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption));
+    };
+    const QList<QRegularExpression> names = {
+        pattern(R"(\b(Mac|macOS|OS X|Macintosh)\b)", true),
+        pattern(R"(\b(Finder|iCloud|Spotlight|Dock|Safari|Launchpad|Siri|FaceTime|Keychain)\b)"),
+        pattern(R"(\b(App Store|Touch ID|Screen Studio)\b)", true),
+        pattern(R"(Impostazioni di Sistema|Preferenze di Sistema|System Settings|System Preferences)"),
+        pattern(R"(Registrazione (dello )?schermo|Screen Recording)", true),
+        pattern(R"(Accesso completo al disco|Full Disk Access)", true),
+        pattern(R"(accesso (al Calendario|a Promemoria)|(Calendar|Reminders) access)"),
+        pattern(R"(⌘|\bCmd\b|Command-)"),
+        pattern(R"(Premi Avvia|Press Start)"),
+    };
+    QStringList found;
+    for (const Entry &entry : *entries) {
+        const QStringList texts = QStringList(entry.forms) << entry.source;
+        for (const QString &text : texts) {
+            for (const QRegularExpression &name : names) {
+                const QRegularExpressionMatch match = name.match(text);
+                if (match.hasMatch())
+                    found.append(QStringLiteral("«%1» in %2: %3").arg(match.captured(), entry.context, text));
+            }
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }
 
 // The Italian file holds the plural texts alone, each with its singular and plural form.
@@ -350,7 +390,7 @@ TEST(Translations, CountedTextsReadRightInBothLanguages)
             "%n secondi",
             {u"0 secondi"_qs, u"1 secondo"_qs, u"2 secondi"_qs},
             {u"0 seconds"_qs, u"1 second"_qs, u"2 seconds"_qs}},
-        {"SelectionBarModel",
+        {"LibraryExport",
             "%n note esportate in %1.",
             {u"0 note esportate in %1."_qs, u"1 nota esportata in %1."_qs, u"2 note esportate in %1."_qs},
             {u"0 notes exported to %1."_qs, u"1 note exported to %1."_qs, u"2 notes exported to %1."_qs}},
@@ -407,6 +447,28 @@ TEST(Translations, EnglishTranslatorReachesTheCallSites)
 
     QCoreApplication::removeTranslator(&english);
     EXPECT_EQ(label(FolderColor::Verde), QStringLiteral("Verde"));
+}
+
+// What the application itself writes into notes is the user's to read: in English with an English
+// interface. The headings the store looks for ("## Brief pre-meeting") are not among them.
+TEST(Translations, TextsWrittenIntoNotesFollowTheInterfaceLanguage)
+{
+    const auto conflict = [] {
+        return MarkdownMerge::merge(QStringLiteral("riga"), QStringLiteral("mia"), QStringLiteral("tua"), true).text;
+    };
+    EXPECT_EQ(conflict(),
+        QStringLiteral("> ⚠️ Conflitto: due versioni di questo passaggio, tenute entrambe. Cancella quella che non "
+                       "vuoi.\nmia\n> ── oppure ──\ntua"));
+    EXPECT_EQ(PersonalNotes::intentHeading(), QStringLiteral("Di cosa parlerò"));
+
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/i18n/norvane_en.qm")));
+    ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+    EXPECT_EQ(conflict(),
+        QStringLiteral("> ⚠️ Conflict: two versions of this passage, both kept. Delete the one you do not "
+                       "want.\nmia\n> ── or ──\ntua"));
+    EXPECT_EQ(PersonalNotes::intentHeading(), QStringLiteral("What I will talk about"));
+    QCoreApplication::removeTranslator(&english);
 }
 
 // A meeting without a title of its own is named in one language, the interface's: the words

@@ -79,6 +79,7 @@ Item {
                 id: firstLine
                 Layout.fillWidth: true
                 rowModel: model
+                selecting: row.selecting
             }
             Row {
                 objectName: "provenance"
@@ -122,6 +123,8 @@ Item {
             id: dueButton
             Layout.alignment: Qt.AlignTop
             rowModel: model
+            // While selecting, a click on the date picks the row like any other.
+            enabled: !row.selecting
         }
 
         Symbol {

@@ -3,7 +3,8 @@ import Norvane.Theme
 import Norvane.Actions
 
 // The first line of a row: the action's text (struck through when done), then the owner and
-// state controls and, for an action written by hand, the "a mano" badge.
+// state controls and, for an action written by hand, the "a mano" badge. While the page
+// selects, the controls take no click: a click anywhere on the row picks it.
 Item {
     id: line
 
@@ -11,6 +12,7 @@ Item {
     readonly property real textScale: ThemeManager.textScale
     property alias ownerControl: owner
     property alias stateControl: state
+    property bool selecting: false
 
     implicitWidth: body.implicitWidth + 8 + chips.implicitWidth
     implicitHeight: Math.max(body.height, chips.implicitHeight)
@@ -37,12 +39,14 @@ Item {
         AssigneeChip {
             id: owner
             rowModel: line.rowModel
-                    }
+            enabled: !line.selecting
+        }
         // Made only for an action that carries a state.
         Loader {
             id: state
             active: line.rowModel.state !== 0
             visible: active
+            enabled: !line.selecting
             sourceComponent: StateChip {
                 rowModel: line.rowModel
             }
@@ -50,7 +54,7 @@ Item {
         Rectangle {
             objectName: "handBadge"
             visible: line.rowModel.handMade
-                        y: 2
+            y: 2
             implicitWidth: badge.implicitWidth + 12
             implicitHeight: badge.implicitHeight + 2
             radius: height / 2

@@ -9,7 +9,7 @@ ThemedMenu {
 
     required property ActionRowModel rowModel
 
-    MenuItem {
+    ThemedMenuItem {
         objectName: "openNote"
         text: qsTr("Apri la nota")
         icon.name: Icons.name("doc.text")
@@ -18,31 +18,27 @@ ThemedMenu {
     ThemedMenu {
         title: qsTr("Stato")
 
-        // Each state keeps the mark's room, so that the current one's text lines up.
-        MenuItem {
+        ChoiceMenuItem {
             objectName: "menuState0"
             text: menu.rowModel.stateOptions[0].label
-            icon.name: Icons.name("checkmark")
-            icon.color: menu.rowModel.stateOptions[0].current ? palette.windowText : "transparent"
+            chosen: menu.rowModel.stateOptions[0].current
             onTriggered: menu.rowModel.setState(0)
         }
-        MenuItem {
+        ChoiceMenuItem {
             objectName: "menuState1"
             text: menu.rowModel.stateOptions[1].label
-            icon.name: Icons.name("checkmark")
-            icon.color: menu.rowModel.stateOptions[1].current ? palette.windowText : "transparent"
+            chosen: menu.rowModel.stateOptions[1].current
             onTriggered: menu.rowModel.setState(1)
         }
-        MenuItem {
+        ChoiceMenuItem {
             objectName: "menuState2"
             text: menu.rowModel.stateOptions[2].label
-            icon.name: Icons.name("checkmark")
-            icon.color: menu.rowModel.stateOptions[2].current ? palette.windowText : "transparent"
+            chosen: menu.rowModel.stateOptions[2].current
             onTriggered: menu.rowModel.setState(2)
         }
     }
     MenuSeparator {}
-    MenuItem {
+    ThemedMenuItem {
         objectName: "deleteAction"
         text: qsTr("Elimina azione")
         icon.name: Icons.name("trash")

@@ -3,7 +3,6 @@
 #include "Core/base/Clock.h"
 #include "Core/base/DateText.h"
 #include "Core/base/TextKit.h"
-#include "Core/base/UiLanguage.h"
 #include "Core/files/MarkdownText.h"
 #include "Core/files/Storage.h"
 #include "Core/services/UserProfile.h"
@@ -132,7 +131,7 @@ QString ActionRowModel::dueText() const
 {
     if (!m_item.due)
         return QString();
-    return dueString(*m_item.due, m_item.hasTime, Clock::shared().now(), UiLanguage::resolvedCode());
+    return dueString(*m_item.due, m_item.hasTime, Clock::shared().now(), DateText::languageCode());
 }
 
 int ActionRowModel::dueToneRaw() const

@@ -8,6 +8,9 @@ import Norvane.Actions
 Item {
     id: page
 
+    // What the window's Home, End and page keys move.
+    readonly property Flickable scroller: list
+
     readonly property alias viewModel: model
     readonly property real columnWidth: Math.min(880, width) - 60
     readonly property real columnX: (width - Math.min(880, width)) / 2 + 30

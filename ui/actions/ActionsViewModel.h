@@ -56,6 +56,7 @@ class ActionsViewModel : public QObject
     Q_PROPERTY(int mineCount READ mineCount NOTIFY derivedChanged)
     Q_PROPERTY(int shownCount READ shownCount NOTIFY derivedChanged)
     Q_PROPERTY(bool statesInUse READ statesInUse NOTIFY derivedChanged)
+    Q_PROPERTY(bool showStatePill READ showStatePill NOTIFY derivedChanged)
     Q_PROPERTY(QString openLabel READ openLabel NOTIFY derivedChanged)
     Q_PROPERTY(QString doneLabel READ doneLabel NOTIFY derivedChanged)
     Q_PROPERTY(bool showSelectButton READ showSelectButton NOTIFY derivedChanged)
@@ -132,6 +133,9 @@ public:
     int mineCount() const { return m_mineCount; }
     int shownCount() const { return int(m_rows.shownCount()); }
     bool statesInUse() const { return m_stateCount > 0; }
+    // The state pill: while some open action carries a state, and while its filter is on after
+    // the last of them went, so that the filter can still be taken off.
+    bool showStatePill() const { return statesInUse() || stateActive(); }
     QString openLabel() const;
     QString doneLabel() const;
     bool hasActions() const { return m_openCount > 0 || m_doneCount > 0; }

@@ -70,7 +70,12 @@ Column {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: panel.model.projects
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        // A list longer than the popover shows its bar all along, so that the rows below the
+        // ninth are known to be there.
+        ScrollBar.vertical: TintedScrollBar {
+            policy: rows.contentHeight + rows.topMargin + rows.bottomMargin > rows.height + 1 ? ScrollBar.AlwaysOn
+                                                                                              : ScrollBar.AlwaysOff
+        }
 
         delegate: AbstractButton {
             id: row

@@ -6,6 +6,9 @@ import Norvane.Actions
 Item {
     id: page
 
+    // What the window's Home, End and page keys move.
+    readonly property Flickable scroller: list
+
     signal open(string meetingID)
     signal openFolder(string name)
 
@@ -24,6 +27,8 @@ Item {
         id: list
         objectName: "decisionsList"
         anchors.fill: parent
+        // The page scrolls under the window's toolbar band, not into it.
+        clip: true
         spacing: 20
         interactive: false
         boundsBehavior: Flickable.StopAtBounds

@@ -3,7 +3,7 @@ import Norvane.Theme
 import Norvane.Actions
 
 // The filter bar of the open actions: grouping, scope and, while some open action carries a
-// state, the state. Each row sets its value and closes its popover.
+// state or the state filter is on, the state. Each row sets its value and closes its popover.
 Row {
     id: bar
 
@@ -78,7 +78,7 @@ Row {
 
     FilterPill {
         objectName: "statePill"
-        visible: bar.viewModel.statesInUse
+        visible: bar.viewModel.showStatePill
         symbol: "circle.dashed"
         prefix: qsTr("Stato")
         value: bar.viewModel.stateLabel

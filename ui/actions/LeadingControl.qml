@@ -18,13 +18,35 @@ Item {
     implicitWidth: size + 2
     implicitHeight: size + 2
 
-    Symbol {
+    // Picked: a check in a filled accent disc, not the bare check the icon theme has, which
+    // reads as a done action.
+    Item {
         objectName: "selectionMark"
         visible: leading.selecting
         anchors.centerIn: parent
-        symbolName: leading.isSelected ? "checkmark.circle.fill" : "circle"
-        size: leading.size
-        color: leading.isSelected ? ThemeManager.accent : ThemeManager.secondaryLabel
+        width: leading.size
+        height: leading.size
+
+        Symbol {
+            visible: !leading.isSelected
+            anchors.fill: parent
+            symbolName: "circle"
+            size: leading.size
+            color: ThemeManager.secondaryLabel
+        }
+        Rectangle {
+            visible: leading.isSelected
+            anchors.fill: parent
+            radius: width / 2
+            color: ThemeManager.accent
+
+            Symbol {
+                anchors.centerIn: parent
+                symbolName: "checkmark"
+                size: leading.size * 0.62
+                color: "white"
+            }
+        }
     }
 
     AbstractButton {

@@ -137,7 +137,7 @@ Column {
                             textFormat: Text.PlainText
                             font.pixelSize: 9
                             font.weight: Font.Bold
-                            color: "white"
+                            color: PersonAvatar.initialsColor(candidate.modelData.color)
                         }
                     }
                     Text {

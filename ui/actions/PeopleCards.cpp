@@ -317,8 +317,6 @@ QList<Card> build(const Sources &sources, OwnerLists *ownerLists)
                 of.append(p);
         }
     }
-    QFuture<QList<QList<qsizetype>>> mentioned = QtConcurrent::run(
-        [&sources, &peopleOfKey, count = people.size()] { return decisionsOf(sources.decisions, peopleOfKey, count); });
 
     // Owners match a variant as a whole folded text: each distinct list matched once.
     QList<QList<qsizetype>> peopleOfList(facts.owners.lists.size());
@@ -344,7 +342,9 @@ QList<Card> build(const Sources &sources, OwnerLists *ownerLists)
         for (size_t r = from; r < std::min(from + runPart, runMeeting.size()); ++r)
             runMeeting[r] = index.first(sources.actions.at(facts.runStart[r]).meetingID);
     });
-    const QList<QList<qsizetype>> decisionsOfPerson = mentioned.result();
+    // In parts on the pool's threads, from this one: a pool task waiting there for them could hold
+    // the thread they need.
+    const QList<QList<qsizetype>> decisionsOfPerson = decisionsOf(sources.decisions, peopleOfKey, people.size());
 
     // Each card apart, on as many threads as there are.
     QList<Card> cards(people.size());

@@ -7,6 +7,9 @@ import Norvane.Actions
 Item {
     id: page
 
+    // What the window's Home, End and page keys move.
+    readonly property Flickable scroller: list
+
     readonly property alias viewModel: model
     readonly property real columnWidth: Math.min(880, width) - 60
     readonly property real columnX: (width - Math.min(880, width)) / 2 + 30
@@ -41,10 +44,18 @@ Item {
         model: model.cards
 
         // The search field shows once the cards come: while the page stands at its top it stays
-        // there as its header grows, rather than leave the title above the view.
+        // there as its header grows, rather than leave the title above the view. Only the
+        // header's growth does that: the list also moves its origin as it learns the cards'
+        // heights (going to the end, a merge), and the page then stays where it is.
         property bool atTop: true
+        property real headerSeen: 0
         onContentYChanged: atTop = contentY <= originY - topMargin + 0.5
-        onOriginYChanged: if (atTop) contentY = originY - topMargin
+        onOriginYChanged: {
+            const header = headerItem ? headerItem.height : 0
+            if (atTop && header !== headerSeen)
+                contentY = originY - topMargin
+            headerSeen = header
+        }
 
         header: Column {
             x: page.columnX

@@ -8,7 +8,22 @@
 
 #include "ui/actions/OffThread.h"
 
+#include <QSet>
+#include <QThreadPool>
+
 namespace {
+
+// The cards are made on a thread of their own, not the shared pool's: the making waits for
+// parallel parts that run there.
+QThreadPool &buildPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
 
 // The cards, and the owners of each action of the list they were made from.
 struct Made {
@@ -174,10 +189,7 @@ QHash<int, QByteArray> PeopleListModel::roleNames() const
 void PeopleListModel::apply(QList<PeopleCards::Card> rows)
 {
     const int before = count();
-    bool sameNames = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameNames && i < rows.size(); ++i)
-        sameNames = rows.at(i).name == m_rows.at(i).name;
-    if (!sameNames) {
+    if (!applyByNames(rows)) {
         beginResetModel();
         m_rows = std::move(rows);
         for (auto it = m_actions.begin(); it != m_actions.end();) {
@@ -193,18 +205,58 @@ void PeopleListModel::apply(QList<PeopleCards::Card> rows)
             }
         }
         endResetModel();
-    } else {
-        for (qsizetype i = 0; i < rows.size(); ++i) {
+    }
+    if (count() != before)
+        Q_EMIT countChanged();
+}
+
+bool PeopleListModel::applyByNames(QList<PeopleCards::Card> &rows)
+{
+    // The cards that stay must keep their order; a list in another order is made again.
+    QSet<QString> next;
+    next.reserve(rows.size());
+    for (const PeopleCards::Card &card : std::as_const(rows))
+        next.insert(card.name);
+    QSet<QString> had;
+    had.reserve(m_rows.size());
+    for (const PeopleCards::Card &card : std::as_const(m_rows))
+        had.insert(card.name);
+    qsizetype k = 0;
+    for (const PeopleCards::Card &card : std::as_const(m_rows)) {
+        if (!next.contains(card.name))
+            continue;
+        while (k < rows.size() && !had.contains(rows.at(k).name))
+            ++k;
+        if (k >= rows.size() || rows.at(k).name != card.name)
+            return false;
+        ++k;
+    }
+    // The cards that went (a name merged into another), from the bottom up, then the new ones
+    // in their places and the changed ones announced: the page keeps its place.
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
+        if (next.contains(m_rows.at(i).name))
+            continue;
+        beginRemoveRows({}, int(i), int(i));
+        if (PersonActionsModel *actions = m_actions.take(m_rows.at(i).name))
+            actions->deleteLater();
+        m_rows.remove(i);
+        endRemoveRows();
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i < m_rows.size() && m_rows.at(i).name == rows.at(i).name) {
             if (rows.at(i) == m_rows.at(i))
                 continue;
             m_rows[i] = std::move(rows[i]);
             if (PersonActionsModel *actions = m_actions.value(m_rows.at(i).name))
                 actions->setPositions(m_rows.at(i).open);
             Q_EMIT dataChanged(index(int(i)), index(int(i)));
+            continue;
         }
+        beginInsertRows({}, int(i), int(i));
+        m_rows.insert(i, std::move(rows[i]));
+        endInsertRows();
     }
-    if (count() != before)
-        Q_EMIT countChanged();
+    return true;
 }
 
 void PeopleListModel::expandedChanged(const QString &name)
@@ -421,7 +473,8 @@ void PeopleViewModel::run()
                 run();
             if (!busy())
                 Q_EMIT busyChanged();
-        });
+        },
+        &buildPool());
 }
 
 void PeopleViewModel::toggle(const QString &name)

@@ -83,7 +83,8 @@ public:
 
     int count() const { return int(m_rows.size()); }
     const QList<PeopleCards::Card> &rows() const { return m_rows; }
-    // Same names in the same order: the changed cards are announced; otherwise a reset.
+    // The cards that went are removed, the new ones inserted and the changed ones announced, so
+    // that the page keeps its place; cards in another order are made again (a reset).
     void apply(QList<PeopleCards::Card> rows);
     void expandedChanged(const QString &name);
     // After rows came or went in the store's list: every position held becomes `to[at]`, and
@@ -96,6 +97,8 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    // The in-place form of apply(); false, and nothing changed, when the order differs.
+    bool applyByNames(QList<PeopleCards::Card> &rows);
     // The list of an open card's actions, made when the card opens.
     PersonActionsModel *actionsOf(const PeopleCards::Card &card) const;
 

@@ -16,6 +16,10 @@ class QQmlEngine;
 // split at spaces (U+0020 only), upper case; "" for a name without any.
 [[nodiscard]] QString personInitials(const QString &name);
 
+// The colour of the initials on that avatar: white, or near-black where white would not read
+// (on the yellow avatar it was 1.8 to 1).
+[[nodiscard]] QColor personInitialsColor(const QColor &avatar);
+
 // The avatar rules for QML: PersonAvatar.color(name).
 class PersonAvatar : public QObject
 {
@@ -27,6 +31,8 @@ public:
     Q_INVOKABLE [[nodiscard]] static QColor color(const QString &name) { return personAvatarColor(name); }
 
     Q_INVOKABLE [[nodiscard]] static QString initials(const QString &name) { return personInitials(name); }
+
+    Q_INVOKABLE [[nodiscard]] static QColor initialsColor(const QColor &avatar) { return personInitialsColor(avatar); }
 
     static PersonAvatar *create(QQmlEngine *, QJSEngine *) { return new PersonAvatar; }
 };

@@ -81,7 +81,7 @@ Item {
                         textFormat: Text.PlainText
                         font.pixelSize: Fonts.caption * card.textScale
                         font.weight: Font.Bold
-                        color: "white"
+                        color: PersonAvatar.initialsColor(PersonAvatar.color(card.name))
                     }
                 }
                 Column {

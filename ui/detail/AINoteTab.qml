@@ -8,8 +8,17 @@ ColumnLayout {
     id: root
 
     required property MeetingDetailViewModel model
+    // The line about the note stands beside its controls, or above them where beside them it
+    // would be cut. Decided on a later turn, never inside a pass of the layout.
+    property bool introAbove: false
+
+    function placeIntro() {
+        introAbove = root.width - controls.implicitWidth - 12 < 260
+    }
 
     spacing: 18
+    onWidthChanged: Qt.callLater(placeIntro)
+    Component.onCompleted: placeIntro()
 
     // Made only while it shows, like the lines below: most notes have neither.
     Loader {
@@ -22,10 +31,26 @@ ColumnLayout {
         }
     }
 
+    Text {
+        objectName: visible ? "aiNoteIntro" : ""
+        Layout.fillWidth: true
+        Layout.bottomMargin: -10
+        visible: root.introAbove
+        text: intro.text
+        font: intro.font
+        color: intro.color
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
+
     RowLayout {
         Layout.fillWidth: true
         Text {
+            id: intro
+            objectName: visible ? "aiNoteIntro" : ""
             Layout.fillWidth: true
+            visible: !root.introAbove
             text: qsTr("Note generate dall'AI. Puoi modificarle a mano: le modifiche vengono salvate.")
             font.pixelSize: Fonts.callout
             color: ThemeManager.secondaryLabel
@@ -33,29 +58,38 @@ ColumnLayout {
             maximumLineCount: 2
             elide: Text.ElideRight
         }
-        Item { Layout.minimumWidth: 12 }
-        ChoiceMenuButton {
-            objectName: "templateMenu"
-            symbol: "doc.text"
-            text: root.model.templateName
-            items: root.model.templateNames
-            current: root.model.templateIndex
-            help: qsTr("Modello di note (cambia struttura e rigenera)")
-            onChosen: index => root.model.chooseTemplate(index)
+        Item {
+            Layout.minimumWidth: 12
+            Layout.fillWidth: root.introAbove
         }
-        ChoiceMenuButton {
-            objectName: "detailMenu"
-            symbol: "list.bullet"
-            text: root.model.detailLabels[root.model.detailIndex] ?? ""
-            items: root.model.detailLabels
-            current: root.model.detailIndex
-            help: qsTr("Livello di dettaglio del riassunto (rigenera)")
-            onChosen: index => root.model.chooseDetail(index)
-        }
-        PreviewPill {
-            objectName: "aiPreviewPill"
-            selection: root.model.aiPreview
-            onActivated: value => root.model.aiPreview = value
+        RowLayout {
+            id: controls
+
+            onImplicitWidthChanged: Qt.callLater(root.placeIntro)
+
+            ChoiceMenuButton {
+                objectName: "templateMenu"
+                symbol: "doc.text"
+                text: root.model.templateName
+                items: root.model.templateNames
+                current: root.model.templateIndex
+                help: qsTr("Modello di note (cambia struttura e rigenera)")
+                onChosen: index => root.model.chooseTemplate(index)
+            }
+            ChoiceMenuButton {
+                objectName: "detailMenu"
+                symbol: "list.bullet"
+                text: root.model.detailLabels[root.model.detailIndex] ?? ""
+                items: root.model.detailLabels
+                current: root.model.detailIndex
+                help: qsTr("Livello di dettaglio del riassunto (rigenera)")
+                onChosen: index => root.model.chooseDetail(index)
+            }
+            PreviewPill {
+                objectName: "aiPreviewPill"
+                selection: root.model.aiPreview
+                onActivated: value => root.model.aiPreview = value
+            }
         }
     }
 

@@ -34,93 +34,12 @@ ColumnLayout {
         }
     }
 
-    // The conversation's card: one lazy list, the introduction as its header, one row a pair; a
-    // long conversation makes the pairs in view.
-    Rectangle {
-        id: card
-        objectName: "askCard"
+    AskConversation {
+        id: conversation
         Layout.fillWidth: true
         Layout.fillHeight: true
-        radius: 16
-        color: ThemeManager.card
-        border.width: 1
-        border.color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.08)
-        clip: true
-
-        ListView {
-            id: conversation
-            objectName: "askConversation"
-            anchors.fill: parent
-            anchors.margins: 1
-            clip: true
-            interactive: false
-            boundsBehavior: Flickable.StopAtBounds
-            topMargin: 28
-            bottomMargin: 28
-            spacing: 18
-            cacheBuffer: 400
-            model: root.model.apiKeyConfigured ? root.model.chatModel : null
-
-            header: Column {
-                x: 28
-                width: conversation.width - 56
-
-                AIKeyNeeded {
-                    objectName: "askNoKey"
-                    width: parent.width
-                    visible: !root.model.apiKeyConfigured
-                    text: qsTr("Aggiungi la chiave API (⚙️) per usare «Chiedi».")
-                }
-                Text {
-                    objectName: "askExamples"
-                    width: parent.width
-                    visible: root.model.apiKeyConfigured && root.model.chatModel.count === 0
-                    text: root.preparing
-                          ? qsTr("Esempi: «Cosa devo chiedere?», «Cos'è rimasto in sospeso dall'ultima volta?», «Cosa dice l'allegato sul prezzo?».")
-                          : qsTr("Esempi: «Quali sono le azioni da fare e di chi?», «Cosa è stato deciso sul prezzo?», «Riassumi in 3 punti».")
-                    wrapMode: Text.Wrap
-                    font.pixelSize: Fonts.body
-                    color: Qt.rgba(ThemeManager.secondaryLabel.r, ThemeManager.secondaryLabel.g, ThemeManager.secondaryLabel.b, 0.7)
-                }
-            }
-
-            delegate: AskPair {
-                x: 28
-                width: conversation.width - 56
-                page: root.model
-            }
-        }
-        DesktopWheel {
-            flickable: conversation
-        }
-        ThemedScrollBar {
-            flickable: conversation
-        }
-    }
-
-    // To the end of the conversation on each new pair and each new last answer, never on
-    // first show (the model tells only of changes).
-    NumberAnimation {
-        id: scrolling
-        target: conversation
-        property: "contentY"
-        duration: 250
-        easing.type: Easing.OutCubic
-    }
-    Connections {
-        target: root.model.chatModel
-        function onScrollRequested() {
-            // After the delegates have taken their new heights.
-            Qt.callLater(() => {
-                scrolling.stop()
-                const from = conversation.contentY
-                conversation.positionViewAtEnd()
-                const to = conversation.contentY
-                conversation.contentY = from
-                scrolling.to = to
-                scrolling.start()
-            })
-        }
+        model: root.model
+        preparing: root.preparing
     }
 
     // Under the conversation, beside the field: the failure and its retry stay in view.
@@ -129,7 +48,10 @@ ColumnLayout {
         Layout.fillWidth: true
         text: root.model.chatError
         remedy: root.model.chatErrorRemedy
-        onRetry: root.model.retryAsk()
+        onRetry: {
+            conversation.scrolledUp = false
+            root.model.retryAsk()
+        }
     }
 
     AskInputBar {
@@ -142,6 +64,10 @@ ColumnLayout {
         busy: root.model.asking
         cancellable: true
         onCancel: root.model.cancelAsk()
-        onSend: root.model.askQuestion()
+        // A question of the user's own brings the view back to the end.
+        onSend: {
+            conversation.scrolledUp = false
+            root.model.askQuestion()
+        }
     }
 }

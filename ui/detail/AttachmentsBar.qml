@@ -62,12 +62,12 @@ RowLayout {
                     }
                     ThemedMenu {
                         id: menu
-                        MenuItem {
+                        ThemedMenuItem {
                             objectName: "revealAttachmentItem"
                             text: qsTr("Mostra nella cartella")
                             onTriggered: bar.model.revealAttachment(chip.modelData.path)
                         }
-                        MenuItem {
+                        ThemedMenuItem {
                             objectName: "removeAttachmentItem"
                             text: qsTr("Rimuovi")
                             onTriggered: bar.model.removeAttachment(chip.modelData.path)

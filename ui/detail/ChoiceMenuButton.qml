@@ -27,17 +27,15 @@ ToolButton {
     Loader {
         id: menu
         active: false
-        sourceComponent: Menu {
+        sourceComponent: ThemedMenu {
             id: choices
             Instantiator {
                 model: button.items
-                delegate: MenuItem {
+                delegate: ChoiceMenuItem {
                     required property int index
                     required property string modelData
                     text: modelData
-                    // Every item keeps the mark's room, so that the current one's text lines up.
-                    icon.name: Icons.name("checkmark")
-                    icon.color: index === button.current ? palette.windowText : "transparent"
+                    chosen: index === button.current
                     onTriggered: button.chosen(index)
                 }
                 onObjectAdded: (index, object) => choices.insertItem(index, object)

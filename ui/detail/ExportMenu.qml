@@ -24,17 +24,17 @@ ThemedMenu {
         }
     }
 
-    MenuItem {
+    ThemedMenuItem {
         text: qsTr("Markdown (.md)")
         icon.name: Icons.name("arrow.down.doc")
         onTriggered: { exportMenu.withName(exportMenu.model.exportName); exportMenu.exports.exportMarkdown() }
     }
-    MenuItem {
+    ThemedMenuItem {
         text: qsTr("PDF")
         icon.name: Icons.name("doc.richtext")
         onTriggered: { exportMenu.withName(exportMenu.model.exportName); exportMenu.exports.exportPdf() }
     }
-    MenuItem {
+    ThemedMenuItem {
         text: qsTr("Word (.rtf)")
         icon.name: Icons.name("doc.text")
         // Only the Word file of the transcript says so in its name.
@@ -49,7 +49,7 @@ ThemedMenu {
         onTriggered: exportMenu.afterClosing = () => exportMenu.exports.printNote()
     }
     MenuSeparator {}
-    MenuItem {
+    ThemedMenuItem {
         text: qsTr("Copia testo")
         icon.name: Icons.name("doc.on.doc")
         onTriggered: exportMenu.model.copyTabText()

@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString s_intentHeading = QStringLiteral("## Di cosa parlerò\n\n");
-
 // What the requests tell about the user, read from the profile at each use.
 class ProfileFromDefaults final : public ProfileContext
 {
@@ -397,7 +395,9 @@ void MeetingDetailViewModel::writeIntent()
     const QString intent = TextKit::trimWhitespaceAndNewlines(m_intentDraft);
     if (intent.isEmpty())
         return;
-    (void)appendToPersonalNotes(s_intentHeading + intent); // a failed write stays dirty
+    // The heading is the user's own, in the interface language: nothing looks for it.
+    (void)appendToPersonalNotes(
+        u"## "_qs + PersonalNotes::intentHeading() + u"\n\n"_qs + intent); // a failed write stays dirty
     setIntentDraft(QString());
 }
 

@@ -12,7 +12,7 @@ ThemedMenu {
 
     signal historyRequested()
 
-    MenuItem {
+    ThemedMenuItem {
         objectName: "regenerateItem"
         text: qsTr("Rigenera il riassunto")
         icon.name: Icons.name("arrow.clockwise")
@@ -20,7 +20,7 @@ ThemedMenu {
         height: visible ? implicitHeight : 0
         onTriggered: moreMenu.model.requestRegenerate(moreMenu.model.rawTranscript)
     }
-    MenuItem {
+    ThemedMenuItem {
         objectName: "debriefItem"
         text: qsTr("Mettiti in discussione")
         icon.name: Icons.name("scope")
@@ -29,25 +29,25 @@ ThemedMenu {
         height: visible ? implicitHeight : 0
         onTriggered: moreMenu.model.runDebrief()
     }
-    MenuItem {
+    ThemedMenuItem {
         objectName: "compareItem"
         text: qsTr("Confronta con…")
         icon.name: Icons.name("arrow.left.arrow.right")
         onTriggered: moreMenu.model.requestCompare()
     }
-    MenuItem {
+    ThemedMenuItem {
         text: qsTr("Apri cartella")
         icon.name: Icons.name("folder")
         onTriggered: moreMenu.model.openFolder()
     }
-    MenuItem {
+    ThemedMenuItem {
         objectName: "attachFilesItem"
         text: qsTr("Allega file…")
         icon.name: Icons.name("paperclip")
         enabled: !moreMenu.model.attaching
         onTriggered: moreMenu.model.requestAttachments()
     }
-    MenuItem {
+    ThemedMenuItem {
         text: qsTr("Versioni precedenti…")
         icon.name: Icons.name("clock.arrow.circlepath")
         onTriggered: moreMenu.historyRequested()
@@ -56,12 +56,12 @@ ThemedMenu {
     ThemedMenu {
         title: qsTr("Dimensione testo")
 
-        MenuItem {
+        ThemedMenuItem {
             text: qsTr("Ingrandisci")
             icon.name: Icons.name("textformat.size.larger")
             onTriggered: moreMenu.model.enlargeText()
         }
-        MenuItem {
+        ThemedMenuItem {
             text: qsTr("Riduci")
             icon.name: Icons.name("textformat.size.smaller")
             onTriggered: moreMenu.model.reduceText()

@@ -5,29 +5,45 @@ import Norvane.Theme
 import Norvane.Detail
 
 // The tab row, then the copy-summary button and the share, export and more-actions menus. The
-// menus are built on their first opening.
-RowLayout {
+// menus are built on their first opening. In a column too narrow for both (the window at its
+// default size) the buttons go to a line of their own under the tabs, at its end.
+GridLayout {
     id: bar
 
     required property MeetingDetailViewModel model
 
     signal historyRequested()
 
-    spacing: 10
+    // Decided before the buttons are made, so the page does not move under the pointer once
+    // they come: room for the four of a saved note (30 px each, 10 apart) at least.
+    readonly property bool stacked: tabs.implicitWidth + columnSpacing + Math.max(tools.implicitWidth, 150) > width
+
+    columns: stacked ? 1 : 3
+    columnSpacing: 10
+    rowSpacing: 8
 
     PillSelector {
+        id: tabs
+
         objectName: "tabBar"
         options: bar.model.tabOptions()
         selection: bar.model.tab
         onActivated: value => bar.model.tab = value
     }
 
-    Item { Layout.fillWidth: true }
+    Item {
+        Layout.fillWidth: true
+        visible: !bar.stacked
+    }
 
     // A positioner, not a layout: its buttons come and go with the tab and the saved note. They
     // are made once the page has drawn its note; the row keeps its height meanwhile.
     Loader {
+        id: tools
+
+        objectName: "noteTools"
         Layout.preferredHeight: 30
+        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
         active: bar.model.shown
         sourceComponent: buttons
     }
@@ -152,13 +168,15 @@ RowLayout {
         }
     }
 
-    // The save panels, built with the first menu or print that needs them.
+    // The save panels, built with the first menu or print that needs them; no place in the rows.
     Loader {
         id: exportDialogs
+        visible: false
         active: false
         sourceComponent: NoteExportDialogs {
             markdown: bar.model.tabText
             title: bar.model.title
+            date: bar.model.dateText
             name: bar.model.exportName
         }
     }

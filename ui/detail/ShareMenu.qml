@@ -11,18 +11,18 @@ ThemedMenu {
     required property MeetingDetailViewModel model
     required property NoteExportDialogs exports
 
-    MenuItem {
+    ThemedMenuItem {
         text: qsTr("Condividi Markdown…")
-        icon.name: Icons.name("arrow.down.doc")
+        icon.name: Icons.name("square.and.arrow.up")
         onTriggered: shareMenu.exports.shareText()
     }
-    MenuItem {
+    ThemedMenuItem {
         text: qsTr("Condividi PDF…")
         icon.name: Icons.name("doc.richtext")
         onTriggered: shareMenu.exports.sharePdf()
     }
     MenuSeparator {}
-    MenuItem {
+    ThemedMenuItem {
         objectName: "webLinkItem"
         text: shareMenu.model.published ? qsTr("Gestisci link web…") : qsTr("Crea link web…")
         icon.name: Icons.name("globe")

@@ -8,6 +8,9 @@ import Norvane.Home
 Item {
     id: page
 
+    // What the window's Home, End and page keys move.
+    readonly property Flickable scroller: scroll.flickable
+
     readonly property AnalyticsViewModel model: AnalyticsViewModel {}
 
     // The notes are read again from disk once the page shows what the store holds.

@@ -375,7 +375,8 @@ void BriefViewModel::save()
     const QString intent = activeIntent();
     QString block;
     if (!intent.isEmpty() && !notes.contains(intent))
-        block += QStringLiteral("## Di cosa parlerò\n\n") + intent + QStringLiteral("\n\n");
+        block += u"## "_qs + PersonalNotes::intentHeading() + u"\n\n"_qs + intent + u"\n\n"_qs;
+    // The brief's heading stays as it is in every language: the store looks for it.
     block += QStringLiteral("## Brief pre-meeting\n\n") + m_text;
 
     const PersonalNotes::Appended appended = PersonalNotes::append(block, meeting->folder, meeting->id);

@@ -8,7 +8,9 @@ Item {
 
     default property alias content: holder.data
 
-    implicitHeight: holder.childrenRect.height
+    // To the content's bottom: content placed below the card's top ("y: 16") counts its offset
+    // too, or its last line is cut by the card's edge.
+    implicitHeight: Math.max(0, holder.childrenRect.y) + holder.childrenRect.height
 
     SoftCardShadow {
         anchors.fill: parent

@@ -81,7 +81,7 @@ Column {
                 wrapMode: Text.Wrap
                 font.pixelSize: Fonts.callout
                 color: ThemeManager.secondaryLabel
-                text: qsTr("L'accesso al calendario è stato negato.")
+                text: qsTr("Norvane non riesce a leggere i calendari.")
             }
             SoftButton {
                 objectName: "homeCalendarSettings"
@@ -94,7 +94,7 @@ Column {
                 objectName: "homeCalendarAccess"
                 visible: section.model.calendarState === "notAsked"
                 prominent: true
-                text: qsTr("Consenti accesso al Calendario")
+                text: qsTr("Leggi i calendari")
                 onClicked: section.model.requestAccess()
             }
         }

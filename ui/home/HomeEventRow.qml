@@ -80,15 +80,24 @@ Item {
             font.weight: Font.Medium
             color: ThemeManager.ink
         }
+        // In a narrow window the chip goes when it does not fit beside the time, and the time is
+        // cut short rather than run under the buttons.
         Row {
+            id: meta
+            width: parent.width
             spacing: 6
             Text {
+                id: time
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth, meta.width))
                 text: row.timeRange
+                elide: Text.ElideRight
                 font.pixelSize: Fonts.caption
                 color: ThemeManager.secondaryLabel
             }
             Rectangle {
+                id: chip
+                visible: time.implicitWidth + meta.spacing + width <= meta.width
                 readonly property color tint: row.service.length > 0 ? ThemeManager.accent : ThemeManager.secondaryLabel
                 anchors.verticalCenter: parent.verticalCenter
                 width: servicePill.implicitWidth + 12

@@ -9,6 +9,9 @@ import Norvane.Home
 Item {
     id: page
 
+    // What the window's Home, End and page keys move.
+    readonly property Flickable scroller: scroller.flickable
+
     property alias store: home.store
     property alias calendar: home.calendar
     property alias profile: home.profile

@@ -4,7 +4,9 @@
 #include <QString>
 
 // One piece of a line's text with the inline styles it shows. `link` is set only for an
-// address the views may open (http, https, mailto).
+// address the views may open (http, https, mailto). A time label of the recording ("[0:35]")
+// is a run of its own, its text the label without brackets and `time` its second (negative for
+// any other run): the views draw it as a chip where it stands.
 struct InlineRun {
     QString text;
     bool bold = false;
@@ -12,11 +14,13 @@ struct InlineRun {
     bool code = false;
     bool strike = false;
     QString link;
+    double time = -1;
 
+    [[nodiscard]] bool isTime() const { return time >= 0; }
     [[nodiscard]] bool sameStyle(const InlineRun &other) const
     {
         return bold == other.bold && italic == other.italic && code == other.code && strike == other.strike
-            && link == other.link;
+            && link == other.link && time == other.time;
     }
 
     friend bool operator==(const InlineRun &, const InlineRun &) = default;

@@ -207,10 +207,11 @@ Item {
     Loader {
         id: rowMenu
         active: false
-        sourceComponent: Menu {
+        // In the theme's colours and the other menus' font, also in the dark appearance.
+        sourceComponent: ThemedMenu {
             id: menu
             property int line: -1
-            MenuItem {
+            ThemedMenuItem {
                 text: qsTr("Elimina azione")
                 icon.name: Icons.name("trash")
                 onTriggered: rows.askDelete(menu.line)

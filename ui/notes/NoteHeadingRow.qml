@@ -35,6 +35,8 @@ Column {
             width: Math.min(implicitWidth, parent.width - x)
             styled: box.row.styled
             selectByMouse: box.notes.selectable
+            timesPlay: box.notes.seekEnabled
+            onTimeActivated: seconds => box.notes.seekRequested(seconds)
             font.family: box.kind === "title" ? "serif" : Qt.application.font.family
             font.pixelSize: (box.kind === "title" ? 26 : box.kind === "heading" ? 17 : 15) * box.textScale
             font.weight: box.kind === "subheading" ? Font.DemiBold : Font.Bold

@@ -29,7 +29,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("Norvane tiene da parte la nota ogni volta che l'AI la rigenera o che la modifichi.")
             font.pixelSize: Fonts.caption
-            color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.26)
+            // Fainter than the line above, yet readable: at a quarter of the ink it was not.
+            color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.5)
             wrapMode: Text.Wrap
         }
     }

@@ -18,12 +18,13 @@ QVariant NoteHistoryModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const NoteHistory::Version &version = m_versions.at(index.row());
-    const bool ai = version.reason == NoteHistory::Reason::ai;
+    const NoteHistory::Reason made = maker(index.row());
+    const bool ai = made == NoteHistory::Reason::ai;
     switch (role) {
     case StampRole:
         return stamp(version.date);
     case ReasonLabelRole:
-        return NoteHistory::label(version.reason);
+        return NoteHistory::label(made);
     case AiRole:
         return ai;
     case SymbolRole:
@@ -33,6 +34,17 @@ QVariant NoteHistoryModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+NoteHistory::Reason NoteHistoryModel::maker(int row) const
+{
+    // A version is kept just before a write replaces it, so its reason tells what came next,
+    // not what made it: the text was made by the write the older version was kept for. The
+    // oldest one holds the file's first text, which the note writer makes for the AI note and
+    // the user for the personal notes.
+    if (row + 1 < m_versions.size())
+        return m_versions.at(row + 1).reason;
+    return m_file == u"notes.md" ? NoteHistory::Reason::ai : NoteHistory::Reason::edit;
 }
 
 QHash<int, QByteArray> NoteHistoryModel::roleNames() const

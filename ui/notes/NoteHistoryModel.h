@@ -71,6 +71,8 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    // What wrote the text of the version at that row.
+    [[nodiscard]] NoteHistory::Reason maker(int row) const;
     void readSelected();
     void setUnreadable(bool unreadable);
 

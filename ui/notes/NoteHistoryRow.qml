@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.impl
 import Norvane.Theme
 
-// One kept version in the history sheet's list: its date and why it was kept.
+// One kept version in the history sheet's list: its date and what wrote it.
 Rectangle {
     id: row
 

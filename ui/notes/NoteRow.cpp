@@ -1,7 +1,6 @@
 #include "ui/notes/NoteRow.h"
 
 #include "Core/base/TextKit.h"
-#include "Core/files/Timecode.h"
 
 namespace {
 
@@ -23,16 +22,6 @@ NoteRow makeRow(int index, const QString &raw, const QString &line, NoteBlock bl
     }
     row.block = block;
     switch (block.kind) {
-    case NoteBlock::Kind::bullet:
-    case NoteBlock::Kind::paragraph:
-        if (block.text.contains(u'[')) {
-            Timecode::Split split = Timecode::split(block.text);
-            row.shown = std::move(split.text);
-            row.time = split.at;
-        } else {
-            row.shown = block.text;
-        }
-        break;
     case NoteBlock::Kind::todo:
         row.shown = todo->text;
         row.time = todo->time;

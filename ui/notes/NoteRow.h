@@ -14,9 +14,9 @@
 struct NoteRow {
     int line = 0; // 0-based index in the text split at "\n"; the row's identity
     NoteBlock block;
-    QString shown; // the Markdown of the styled text: the time label taken out, a to-do cleaned
-    StyledLine styled;
-    std::optional<double> time;
+    QString shown; // the Markdown of the styled text: a to-do's cleaned, its time label taken out
+    StyledLine styled; // time labels stand in it as runs of their own
+    std::optional<double> time; // a to-do's first time label
     std::optional<NoteTodo> todo; // a to-do the store takes for an action
 
     // The rows of a note, in text order. A CRLF line's carriage return is part of its line

@@ -4,13 +4,17 @@ import Norvane.Theme
 
 // A row's styled text. The document is filled by StyledTextFormatter from the row's runs as
 // plain text with our own formats: the note is never read as HTML, and a link opens only
-// after the formatter's check of its address.
+// after the formatter's check of its address. The time labels are chips where they stand,
+// which play the recording from there when `timesPlay` is on.
 TextEdit {
     id: edit
 
     property styledLine styled
     property color linkColor: ThemeManager.accent
     property real lineGap: 0
+    property bool timesPlay: false
+
+    signal timeActivated(real seconds)
 
     readOnly: true
     selectByMouse: false
@@ -26,9 +30,17 @@ TextEdit {
         line: edit.styled
         linkColor: edit.linkColor
         lineSpacing: edit.lineGap
+        timesPlay: edit.timesPlay
+        timePixelSize: edit.font.pixelSize * 11 / 14
     }
 
-    onLinkActivated: (link) => formatter.openLink(link)
+    onLinkActivated: (link) => {
+        const seconds = formatter.timeOf(link)
+        if (seconds >= 0)
+            edit.timeActivated(seconds)
+        else
+            formatter.openLink(link)
+    }
 
     // The text lets hover through to the row and the renderer around it, which follow the
     // pointer; the link under the pointer is looked up from where the pointer is.

@@ -1,8 +1,8 @@
 import QtQuick
 import Norvane.Theme
 
-// A bullet (with its dot) or a paragraph: the styled text without its time label, then the
-// time chip when the host plays recordings.
+// A bullet (with its dot) or a paragraph: the styled text, its time labels chips where they
+// stand that play the recording from there when the host plays recordings.
 Item {
     id: box
 
@@ -10,7 +10,7 @@ Item {
     required property Item row
     property bool bullet: false
 
-    implicitHeight: Math.max(body.height, chip.item ? chip.y + chip.height : 0)
+    implicitHeight: body.height
 
     Text {
         id: dot
@@ -26,25 +26,13 @@ Item {
         id: body
         objectName: "rowText"
         x: box.notes.bodyIndent + (box.bullet ? dot.width + 8 : 0)
-        width: Math.min(implicitWidth, box.width - x - (chip.item ? chip.item.implicitWidth + 8 : 0))
+        width: Math.min(implicitWidth, box.width - x)
         styled: box.row.styled
         selectByMouse: box.notes.selectable
+        timesPlay: box.notes.seekEnabled
         font.pixelSize: 14 * box.notes.textScale
         color: box.notes.inkAt(box.bullet ? 0.85 : 0.72)
         lineGap: box.bullet ? 0 : 5 * box.notes.textScale
-    }
-
-    // Made only where the host plays recordings.
-    Loader {
-        id: chip
-        active: box.row.hasTime && box.notes.seekEnabled
-        x: body.x + body.width + 8
-        y: body.baselineOffset - (item ? item.baselineOffset : 0)
-        sourceComponent: NoteTimeChip {
-            objectName: "timeChip"
-            textScale: box.notes.textScale
-            label: box.row.timeLabel
-            onClicked: box.notes.seekRequested(box.row.time)
-        }
+        onTimeActivated: seconds => box.notes.seekRequested(seconds)
     }
 }

@@ -3,6 +3,7 @@
 #include "ui/notes/InlineMarkdown.h"
 
 #include "Core/base/TextKit.h"
+#include "Core/files/Timecode.h"
 
 #include <algorithm>
 
@@ -33,11 +34,45 @@ QList<SearchHighlight::Range> marksIn(const QString &plain, const QStringList &t
     return holds ? SearchHighlight::ranges(terms, plain) : QList<SearchHighlight::Range>();
 }
 
+// Each time label of the text a run of its own, where it stands; a code span or a link keeps
+// its text as written.
+InlineRuns withTimes(InlineRuns runs)
+{
+    InlineRuns out;
+    for (InlineRun &run : runs) {
+        const QList<Timecode::Label> labels
+            = run.code || !run.link.isEmpty() ? QList<Timecode::Label>() : Timecode::labels(run.text);
+        if (labels.isEmpty()) {
+            out.append(std::move(run));
+            continue;
+        }
+        qsizetype at = 0;
+        for (const Timecode::Label &label : labels) {
+            if (label.start > at) {
+                InlineRun before = run;
+                before.text = run.text.mid(at, label.start - at);
+                out.append(std::move(before));
+            }
+            InlineRun time = run;
+            time.text = run.text.mid(label.start + 1, label.length - 2);
+            time.time = label.seconds;
+            out.append(std::move(time));
+            at = label.start + label.length;
+        }
+        if (at < run.text.size()) {
+            InlineRun after = run;
+            after.text = run.text.mid(at);
+            out.append(std::move(after));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 StyledLine StyledLine::make(const QString &markdown, const QStringList &terms)
 {
-    InlineRuns runs = InlineMarkdown::parse(markdown);
+    InlineRuns runs = withTimes(InlineMarkdown::parse(markdown));
     QList<SearchHighlight::Range> marks = marksIn(InlineMarkdown::plain(runs), terms);
     return StyledLine(std::move(runs), std::move(marks));
 }

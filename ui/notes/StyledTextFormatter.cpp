@@ -34,6 +34,24 @@ QTextCharFormat formatOf(const InlineRun &run, const StyledTextFormatter::Style 
         format.setFontStrikeOut(true);
     if (run.code)
         format.setFontFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    if (run.isTime()) {
+        // A chip in the text: the accent on a tint of it, in the figures' own font.
+        format.setFontFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+        format.setFontWeight(QFont::Medium);
+        if (style.timePixelSize > 0)
+            format.setProperty(QTextFormat::FontPixelSize, qRound(style.timePixelSize));
+        if (style.link.isValid()) {
+            format.setForeground(style.link);
+            QColor tint = style.link;
+            tint.setAlphaF(0.12F);
+            format.setBackground(tint);
+        }
+        if (style.timesPlay) {
+            format.setAnchor(true);
+            format.setAnchorHref(QStringLiteral("time:") + QString::number(run.time, 'f', 0));
+        }
+        return format;
+    }
     if (!run.link.isEmpty() && InlineMarkdown::isSafeLink(run.link)) {
         format.setAnchor(true);
         format.setAnchorHref(run.link);
@@ -95,6 +113,33 @@ void StyledTextFormatter::setLineSpacing(qreal spacing)
     Q_EMIT styleChanged();
 }
 
+void StyledTextFormatter::setTimesPlay(bool on)
+{
+    if (m_style.timesPlay == on)
+        return;
+    m_style.timesPlay = on;
+    refill();
+    Q_EMIT styleChanged();
+}
+
+void StyledTextFormatter::setTimePixelSize(qreal size)
+{
+    if (qFuzzyCompare(m_style.timePixelSize, size))
+        return;
+    m_style.timePixelSize = size;
+    refill();
+    Q_EMIT styleChanged();
+}
+
+double StyledTextFormatter::timeOf(const QString &anchor)
+{
+    if (!anchor.startsWith(QStringLiteral("time:")))
+        return -1;
+    bool ok = false;
+    const double seconds = anchor.mid(5).toDouble(&ok);
+    return ok && seconds >= 0 ? seconds : -1;
+}
+
 QColor StyledTextFormatter::defaultMarkColor()
 {
     return QColor::fromRgbF(0.98F, 0.78F, 0.09F, 0.45F);
@@ -118,6 +163,13 @@ void StyledTextFormatter::fill(QTextDocument &document, const StyledLine &line, 
     for (const InlineRun &run : line.runs()) {
         const QString text = withoutBreaks(run.text);
         const QTextCharFormat base = formatOf(run, style);
+        // A chip's tint reaches a little past its figures; the room is not part of the text the
+        // marks count in.
+        const auto pad = [&] {
+            if (run.isTime())
+                cursor.insertText(QStringLiteral("\u202F"), base);
+        };
+        pad();
         qsizetype from = 0;
         while (from < text.size()) {
             qsizetype to = text.size();
@@ -135,6 +187,7 @@ void StyledTextFormatter::fill(QTextDocument &document, const StyledLine &line, 
             cursor.insertText(text.mid(from, to - from), format);
             from = to;
         }
+        pad();
         at += text.size();
     }
     cursor.endEditBlock();

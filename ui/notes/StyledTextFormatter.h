@@ -22,12 +22,18 @@ class StyledTextFormatter : public QObject
     Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY styleChanged)
     Q_PROPERTY(QColor markColor READ markColor WRITE setMarkColor NOTIFY styleChanged)
     Q_PROPERTY(qreal lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY styleChanged)
+    // The time labels are chips that play the recording from there (anchors "time:<seconds>").
+    Q_PROPERTY(bool timesPlay READ timesPlay WRITE setTimesPlay NOTIFY styleChanged)
+    // The chips' text size in pixels; 0: the text's own.
+    Q_PROPERTY(qreal timePixelSize READ timePixelSize WRITE setTimePixelSize NOTIFY styleChanged)
 
 public:
     struct Style {
-        QColor link;
+        QColor link; // also the time chips' colour
         QColor mark = defaultMarkColor();
         qreal lineSpacing = 0;
+        bool timesPlay = false;
+        qreal timePixelSize = 0;
     };
 
     explicit StyledTextFormatter(QObject *parent = nullptr);
@@ -42,6 +48,13 @@ public:
     void setMarkColor(const QColor &color);
     qreal lineSpacing() const { return m_style.lineSpacing; }
     void setLineSpacing(qreal spacing);
+    bool timesPlay() const { return m_style.timesPlay; }
+    void setTimesPlay(bool on);
+    qreal timePixelSize() const { return m_style.timePixelSize; }
+    void setTimePixelSize(qreal size);
+
+    // The second a time chip's anchor plays from; negative for any other address.
+    Q_INVOKABLE static double timeOf(const QString &anchor);
 
     // The search highlight: sRGB 0.98, 0.78, 0.09 at 45%.
     [[nodiscard]] static QColor defaultMarkColor();

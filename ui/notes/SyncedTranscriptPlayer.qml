@@ -50,7 +50,7 @@ ColumnLayout {
         scroll.stop()
         scroll.row = index
         const from = list.contentY
-        list.positionViewAtIndex(index, ListView.Center)
+        place(index)
         const to = list.contentY
         if (Math.abs(to - from) < 0.5)
             return
@@ -60,15 +60,60 @@ ColumnLayout {
         scroll.start()
     }
 
+    // The row in the middle, as far as the list goes (its own centring can leave the first
+    // rows' top margin out of view).
+    function place(index) {
+        list.positionViewAtIndex(index, ListView.Center)
+        const row = list.itemAtIndex(index)
+        if (!row)
+            return
+        const top = list.originY - list.topMargin
+        const bottom = Math.max(top, list.originY + list.contentHeight + list.bottomMargin - list.height)
+        list.contentY = Math.max(top, Math.min(bottom, row.y - (list.height - row.height) / 2))
+    }
+
     PlayerBar {
         objectName: "playerBar"
         Layout.fillWidth: true
         player: root.player
     }
 
+    // The moments and the hint stand above the rows, not in their list: the list follows the
+    // playhead from its first row on, and would take them out of view under the player.
+    Column {
+        Layout.fillWidth: true
+        Layout.topMargin: -6
+        visible: rows.count > 0
+        spacing: 0
+        TranscriptMomentsBar {
+            x: 8
+            width: parent.width - 16
+            visible: rows.gutter
+            height: visible ? implicitHeight + 2 : 0
+            transcript: rows
+            onCentreRequested: (row) => root.centre(row)
+        }
+        Row {
+            leftPadding: 8
+            spacing: 6
+            IconImage {
+                anchors.verticalCenter: parent.verticalCenter
+                name: Icons.name("hand.tap")
+                sourceSize: Qt.size(Fonts.callout, Fonts.callout)
+                color: ThemeManager.secondaryLabel
+            }
+            Text {
+                text: qsTr("Tocca una frase per riprodurre da lì")
+                font.pixelSize: Fonts.callout
+                color: ThemeManager.secondaryLabel
+            }
+        }
+    }
+
     Item {
         Layout.fillWidth: true
         Layout.fillHeight: true
+        Layout.topMargin: -8
         visible: rows.count > 0
 
         ListView {
@@ -81,35 +126,6 @@ ColumnLayout {
             bottomMargin: 4
             boundsBehavior: Flickable.StopAtBounds
             model: rows
-
-            header: Column {
-                width: list.width
-                spacing: 0
-                TranscriptMomentsBar {
-                    x: 8
-                    width: parent.width - 16
-                    visible: rows.gutter
-                    height: visible ? implicitHeight + 2 : 0
-                    transcript: rows
-                    onCentreRequested: (row) => root.centre(row)
-                }
-                Row {
-                    leftPadding: 8
-                    bottomPadding: 4
-                    spacing: 6
-                    IconImage {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: Icons.name("hand.tap")
-                        sourceSize: Qt.size(Fonts.callout, Fonts.callout)
-                        color: ThemeManager.secondaryLabel
-                    }
-                    Text {
-                        text: qsTr("Tocca una frase per riprodurre da lì")
-                        font.pixelSize: Fonts.callout
-                        color: ThemeManager.secondaryLabel
-                    }
-                }
-            }
 
             delegate: TranscriptSegmentRow {
                 width: list.width - 10
@@ -124,7 +140,7 @@ ColumnLayout {
                 property: "contentY"
                 duration: 250
                 easing.type: Easing.InOutQuad
-                onFinished: list.positionViewAtIndex(row, ListView.Center)
+                onFinished: root.place(row)
             }
         }
         ThemedScrollBar {

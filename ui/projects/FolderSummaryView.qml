@@ -8,6 +8,9 @@ import Norvane.Projects
 Item {
     id: page
 
+    // What the window's Home, End and page keys move.
+    readonly property Flickable scroller: list
+
     property string folder
     readonly property FolderSummaryViewModel model: FolderSummaryViewModel {
         folder: page.folder

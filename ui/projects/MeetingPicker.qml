@@ -73,7 +73,10 @@ AbstractButton {
             clip: true
             model: popup.visible ? picker.choices : null
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            // Shown all along while the list is longer than the popover.
+            ScrollBar.vertical: TintedScrollBar {
+                policy: list.contentHeight > list.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
             delegate: ItemDelegate {
                 id: choice
                 required property string meetingID

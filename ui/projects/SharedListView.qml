@@ -8,6 +8,9 @@ import Norvane.Projects
 Item {
     id: page
 
+    // What the window's Home, End and page keys move.
+    readonly property Flickable scroller: list
+
     readonly property SharedListViewModel model: SharedListViewModel {}
 
     signal openMeeting(string meetingID)
@@ -23,6 +26,10 @@ Item {
         id: list
         objectName: "sharedList"
         anchors.fill: parent
+        // The page scrolls under the window's toolbar band, not into it.
+        clip: true
+        // The wheel goes by the desktop's step (DesktopWheel below), as on the other pages.
+        interactive: false
         model: page.model
         spacing: 10
         boundsBehavior: Flickable.StopAtBounds
@@ -142,6 +149,9 @@ Item {
         }
     }
 
+    DesktopWheel {
+        flickable: list
+    }
     ThemedScrollBar {
         flickable: list
     }

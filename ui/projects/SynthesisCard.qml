@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import Norvane.Theme
+import Norvane.Notes
 import Norvane.Projects
 
 // The project's AI synthesis: the stored text (with a note when the project moved on since),
@@ -62,6 +63,7 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !card.model.generating && card.model.hasSynthesis
+                enabled: card.model.hasKey
                 flat: true
                 icon.name: Icons.name("arrow.clockwise")
                 icon.color: ThemeManager.accent
@@ -77,16 +79,13 @@ Rectangle {
             }
         }
 
-        Text {
+        // The synthesis is the AI's Markdown, drawn as the changes below are.
+        MarkdownNotes {
             objectName: "synthesisText"
             visible: card.model.hasSynthesis
             width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            lineHeight: 1.3
-            font.pixelSize: Fonts.body
-            color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.9)
-            text: card.model.synthesis
+            text: card.model.hasSynthesis ? card.model.synthesis : ""
+            selectable: true
         }
         Text {
             objectName: "synthesisStaleNote"
@@ -123,9 +122,15 @@ Rectangle {
         SoftButton {
             objectName: "generateSynthesis"
             visible: !card.model.hasSynthesis && !card.model.generating
+            enabled: card.model.hasKey
             icon.name: Icons.name("sparkles")
             text: qsTr("Genera sintesi")
             onClicked: card.model.generateSynthesis()
+        }
+        AIKeyNeeded {
+            visible: !card.model.hasSynthesis && !card.model.generating && !card.model.hasKey
+            width: parent.width
+            text: qsTr("Aggiungi la chiave AI dalle Impostazioni per usare questa funzione.")
         }
         AIFailureLine {
             objectName: "synthesisError"

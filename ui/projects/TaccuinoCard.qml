@@ -104,6 +104,7 @@ Rectangle {
             TextExportMenu {
                 body: card.text
                 title: card.title
+                date: card.dateText
                 name: card.fileName
             }
             ToolButton {
@@ -129,7 +130,7 @@ Rectangle {
 
                     Instantiator {
                         model: card.projects
-                        delegate: MenuItem {
+                        delegate: ThemedMenuItem {
                             required property string modelData
                             text: modelData
                             onTriggered: card.moveToProject(modelData)
@@ -141,7 +142,7 @@ Rectangle {
                         visible: card.projects.length > 0
                         height: visible ? implicitHeight : 0
                     }
-                    MenuItem {
+                    ThemedMenuItem {
                         text: qsTr("Nessun progetto (archivio)")
                         onTriggered: card.moveToArchive()
                     }

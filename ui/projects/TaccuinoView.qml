@@ -8,12 +8,19 @@ import Norvane.Projects
 Item {
     id: page
 
+    // What the window's Home, End and page keys move.
+    readonly property Flickable scroller: list
+
     readonly property TaccuinoViewModel model: TaccuinoViewModel {}
 
     ListView {
         id: list
         objectName: "taccuinoList"
         anchors.fill: parent
+        // The page scrolls under the window's toolbar band, not into it.
+        clip: true
+        // The wheel goes by the desktop's step (DesktopWheel below), as on the other pages.
+        interactive: false
         model: page.model
         spacing: 20
         boundsBehavior: Flickable.StopAtBounds
@@ -90,6 +97,9 @@ Item {
         }
     }
 
+    DesktopWheel {
+        flickable: list
+    }
     ThemedScrollBar {
         flickable: list
     }

@@ -9,12 +9,19 @@ import Norvane.Projects
 Item {
     id: page
 
+    // What the window's Home, End and page keys move.
+    readonly property Flickable scroller: list
+
     readonly property TrashViewModel model: TrashViewModel {}
 
     ListView {
         id: list
         objectName: "trashList"
         anchors.fill: parent
+        // The page scrolls under the window's toolbar band, not into it.
+        clip: true
+        // The wheel goes by the desktop's step (DesktopWheel below), as on the other pages.
+        interactive: false
         model: page.model
         spacing: 10
         boundsBehavior: Flickable.StopAtBounds
@@ -108,6 +115,9 @@ Item {
         }
     }
 
+    DesktopWheel {
+        flickable: list
+    }
     ThemedScrollBar {
         flickable: list
     }

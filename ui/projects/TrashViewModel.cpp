@@ -3,6 +3,7 @@
 #include "Core/base/IcuRegex.h"
 #include "Core/base/TextKit.h"
 #include "Core/files/MarkdownText.h"
+#include "Core/files/Timecode.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/MeetingStore.h"
@@ -77,8 +78,12 @@ QVariant TrashViewModel::data(const QModelIndex &index, int role) const
     case SubtitleRole:
         if (note && line.index < m_notes.size())
             return MeetingStore::dateFormatter(m_notes.at(line.index).date);
-        if (todo && line.index < m_todos.size())
-            return m_todos.at(line.index).meetingTitle;
+        if (todo && line.index < m_todos.size()) {
+            // The owner goes with the action, before the meeting it came from.
+            const QString owner = actionOwner(line.source);
+            const QString &meeting = m_todos.at(line.index).meetingTitle;
+            return owner.isEmpty() ? meeting : owner + QStringLiteral(" · ") + meeting;
+        }
         return QString();
     default:
         return {};
@@ -105,18 +110,39 @@ QHash<int, QByteArray> TrashViewModel::roleNames() const
     return {{KindRole, "kind"}, {KeyRole, "key"}, {TitleRole, "title"}, {SubtitleRole, "subtitle"}};
 }
 
+namespace {
+
+const std::optional<IcuRegex> &ownerPrefix()
+{
+    static const std::optional<IcuRegex> prefix
+        = IcuRegex::make(QStringLiteral("^\\s*\\*\\*(.+?)\\*\\*\\s*[–\\-—:]\\s*"));
+    return prefix;
+}
+
+} // namespace
+
 QString TrashViewModel::actionText(const QString &rawLine)
 {
     const auto todo = MeetingStore::parseTodo(rawLine);
     QString text = todo ? todo->text : rawLine;
-    static const std::optional<IcuRegex> ownerPrefix
-        = IcuRegex::make(QStringLiteral("^\\s*\\*\\*.+?\\*\\*\\s*[–\\-—:]\\s*"));
-    if (ownerPrefix) {
-        if (const auto match = ownerPrefix->firstMatch(text))
+    if (ownerPrefix()) {
+        if (const auto match = ownerPrefix()->firstMatch(text))
             text = TextKit::trimSpacesAndTabs(text.mid(match->start + match->length));
     }
+    // The times of the recording mean nothing here, where nothing plays.
+    for (Timecode::Split split = Timecode::split(text); split.at; split = Timecode::split(text))
+        text = split.text;
     const QString plain = MarkdownText::plain(text);
     return plain.isEmpty() ? rawLine : plain;
+}
+
+QString TrashViewModel::actionOwner(const QString &rawLine)
+{
+    const auto todo = MeetingStore::parseTodo(rawLine);
+    if (!todo || !ownerPrefix())
+        return {};
+    const auto match = ownerPrefix()->firstMatch(todo->text);
+    return match ? TextKit::trimSpacesAndTabs(match->group(1)) : QString();
 }
 
 void TrashViewModel::rebuild()

@@ -92,9 +92,12 @@ public:
     Q_INVOKABLE void closeNoteConfirm();
     Q_INVOKABLE void closeTodoConfirm();
 
-    // The text shown for a deleted action: the parsed text without its bold owner prefix, as
-    // plain text; the raw line when nothing is left.
+    // The text shown for a deleted action: the parsed text without its bold owner prefix (the
+    // owner goes under it, with the meeting) and its time labels, as plain text; the raw line
+    // when nothing is left.
     [[nodiscard]] static QString actionText(const QString &rawLine);
+    // The owners of the bold prefix, as written ("Anna, Marco"); empty without one.
+    [[nodiscard]] static QString actionOwner(const QString &rawLine);
 
 Q_SIGNALS:
     void refreshChanged();

@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Norvane.Theme
 
 // The question before a settings backup: with the AI keys, without them, or not at all.
 // chosen(withKeys) for the first two; dismissed() however it closes.
-Dialog {
+ThemedDialog {
     id: question
 
     property bool wanted: false
@@ -13,28 +12,12 @@ Dialog {
     signal chosen(bool withKeys)
     signal dismissed()
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
     width: 380
-    modal: true
-    closePolicy: Popup.CloseOnEscape
     title: qsTr("Includere anche le chiavi AI nel file?")
 
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()
     onClosed: dismissed()
-
-    header: Text {
-        topPadding: 16
-        leftPadding: 16
-        rightPadding: 16
-        text: question.title
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        font.pixelSize: Fonts.body
-        font.weight: Font.DemiBold
-        color: ThemeManager.ink
-    }
 
     contentItem: Text {
         text: qsTr("Se includi le chiavi, il file le conterrà in chiaro: tienilo al sicuro. Senza chiavi, dovrai reinserirle sul nuovo computer.")

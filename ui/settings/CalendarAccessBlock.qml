@@ -92,7 +92,7 @@ Column {
         spacing: 10
 
         SettingsNote {
-            text: qsTr("L'accesso al calendario è stato negato. Abilitalo nelle impostazioni del sistema.")
+            text: qsTr("Norvane non riesce a leggere i calendari. Controlla che la cartella dei calendari si possa leggere.")
         }
         SoftButton {
             objectName: "openCalendarSettings"
@@ -105,7 +105,7 @@ Column {
         objectName: "requestCalendarAccess"
         visible: !block.model.authorized && !block.model.accessDenied
         prominent: true
-        text: qsTr("Consenti accesso al Calendario")
+        text: qsTr("Leggi i calendari")
         onClicked: block.model.requestCalendarAccess()
     }
 }

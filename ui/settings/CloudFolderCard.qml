@@ -44,8 +44,8 @@ Rectangle {
         }
         Text {
             width: column.width
-            text: qsTr("%1 sincronizza già questi file fra i tuoi computer: quando la stessa nota cambia in due posti, tiene la più recente e butta l'altra. La sincronizzazione di Norvane invece <b>unisce</b> le modifiche, riga per riga — ma le due non possono lavorare sugli stessi file. Porta le note in una cartella locale: le ritrovi tutte, identiche, e il sistema smette di chiederti l'accesso a %2 a ogni avvio.")
-                .arg(card.settings.escaped(card.service)).arg(card.settings.escaped(card.service))
+            text: qsTr("%1 sincronizza già questi file fra i tuoi computer: quando la stessa nota cambia in due posti, tiene la più recente e butta l'altra. La sincronizzazione di Norvane invece <b>unisce</b> le modifiche, riga per riga — ma le due non possono lavorare sugli stessi file. Porta le note in una cartella locale: le ritrovi tutte, identiche.")
+                .arg(card.settings.escaped(card.service))
             textFormat: Text.StyledText
             wrapMode: Text.Wrap
             font.pixelSize: Fonts.callout

@@ -29,7 +29,7 @@ Column {
         text: qsTr("App da ignorare")
     }
     SettingsNote {
-        text: qsTr("Quando una di queste app è aperta, Norvane non avvia la registrazione automatica (utile per i registratori schermo come Screen Studio).")
+        text: qsTr("Quando una di queste app è aperta, Norvane non avvia la registrazione automatica (utile per i registratori dello schermo come OBS Studio).")
     }
 
     Repeater {

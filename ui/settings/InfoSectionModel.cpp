@@ -36,12 +36,9 @@ bool InfoSectionModel::hasWebsite()
 QString InfoSectionModel::updatesText(bool installs)
 {
     if (installs)
-        return tr(
-            "Gli aggiornamenti si scaricano e si installano da soli: Norvane si chiude e si riapre già aggiornato, "
-            "senza trascinare nulla.");
-    return tr(
-        "Questa versione non si aggiorna da sola: per una versione nuova, installa il suo pacchetto (o ricostruisci "
-        "Norvane dai sorgenti).");
+        return tr("Gli aggiornamenti si scaricano da soli e si installano quando esci da Norvane: alla prossima "
+                  "apertura è già aggiornato, senza fare nulla.");
+    return UpdateChecker::notSelfUpdatingText();
 }
 
 QString InfoSectionModel::updatesText()

@@ -77,11 +77,15 @@ Column {
                 isOn = Qt.binding(() => cards.model.loginOn)
             }
         }
-        RowDivider {}
+        // A build that does not update itself has no automatic update to switch.
+        RowDivider {
+            visible: cards.model.selfUpdating
+        }
         ToggleRow {
             objectName: "autoUpdateToggle"
+            visible: cards.model.selfUpdating
             title: qsTr("Aggiorna Norvane automaticamente")
-            note: qsTr("Quando esce una nuova versione, Norvane la scarica in background e la installa da sola, riavviandosi (non devi fare nulla). Disattivalo se preferisci ricevere prima una richiesta di conferma.")
+            note: qsTr("Quando esce una nuova versione, Norvane la scarica in background e la installa quando esci (o subito, con «Riavvia e installa Norvane» nel menu dell'icona). Disattivalo se preferisci ricevere prima una richiesta di conferma.")
             isOn: cards.model.autoInstallUpdates
             onToggled: on => {
                 cards.model.autoInstallUpdates = on

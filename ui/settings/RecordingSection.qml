@@ -14,8 +14,13 @@ Column {
     readonly property color orange: ThemeManager.dark ? "#FF9F0A" : "#FF9500"
 
     spacing: 10
-    Component.onCompleted: model.shown = true
-    Component.onDestruction: model.shown = false
+    // The page is kept while the window is open: it counts as shown whenever its section is, so
+    // the permissions and the autostart entry are read again each time it comes into view.
+    onVisibleChanged: if (model)
+        model.shown = visible
+    Component.onCompleted: model.shown = visible
+    Component.onDestruction: if (model)
+        model.shown = false
 
     SettingsGroupTitle {
         text: qsTr("Permessi per registrare")

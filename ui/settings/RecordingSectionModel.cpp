@@ -1,5 +1,7 @@
 #include "ui/settings/RecordingSectionModel.h"
 
+#include "maintenance/UpdateChecker.h"
+
 #include "Core/ai/AIManager.h"
 #include "Core/ai/TranscriptionLanguage.h"
 #include "Core/base/Defaults.h"
@@ -147,6 +149,11 @@ void RecordingSectionModel::refreshLoginOn()
         return;
     m_loginOn = on;
     Q_EMIT loginOnChanged();
+}
+
+bool RecordingSectionModel::selfUpdating()
+{
+    return !UpdateChecker::publicKey().isEmpty();
 }
 
 bool RecordingSectionModel::autoInstallUpdates() const

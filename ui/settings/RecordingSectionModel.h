@@ -34,6 +34,7 @@ class RecordingSectionModel : public QObject
     Q_PROPERTY(QStringList languageLabels READ languageLabels CONSTANT)
     Q_PROPERTY(int languageIndex READ languageIndex WRITE setLanguageIndex NOTIFY languageChanged)
     Q_PROPERTY(bool loginOn READ loginOn WRITE setLoginOn NOTIFY loginOnChanged)
+    Q_PROPERTY(bool selfUpdating READ selfUpdating CONSTANT)
     Q_PROPERTY(
         bool autoInstallUpdates READ autoInstallUpdates WRITE setAutoInstallUpdates NOTIFY autoInstallUpdatesChanged)
 
@@ -71,6 +72,9 @@ public:
     // Writes or removes the autostart entry, then shows what the desktop now has.
     void setLoginOn(bool on);
     bool autoInstallUpdates() const;
+    // The build installs its own updates (it carries the key they are signed with): only then
+    // is there an automatic update to switch.
+    [[nodiscard]] static bool selfUpdating();
     void setAutoInstallUpdates(bool on);
 
     ExcludedAppsModel *excludedApps() { return &m_excludedApps; }

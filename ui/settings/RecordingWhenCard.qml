@@ -37,7 +37,7 @@ SettingsCard {
     ToggleRow {
         objectName: "preCallToggle"
         title: qsTr("Avvisami poco prima degli incontri in calendario")
-        note: qsTr("Un paio di minuti prima di una videochiamata in calendario ricevi una notifica «Sta per iniziare» con Registra / Prepara nota. Funziona anche se ti unisci in muto (dove il rilevamento dal microfono non parte). Richiede l'accesso al Calendario e le notifiche attive.")
+        note: qsTr("Un paio di minuti prima di una videochiamata in calendario ricevi una notifica «Sta per iniziare» con Registra / Prepara nota. Funziona anche se ti unisci in muto (dove il rilevamento dal microfono non parte). Serve un calendario fra quelli che Norvane legge (file .ics o abbonamenti) e il servizio di notifiche del desktop.")
         isOn: card.recorder ? card.recorder.preCallReminder : false
         onToggled: on => {
             card.recorder.preCallReminder = on

@@ -32,7 +32,7 @@ Column {
             color: block.green
         }
         Text {
-            text: qsTr("Accesso a Promemoria concesso")
+            text: qsTr("Elenco dei promemoria pronto")
             textFormat: Text.PlainText
             font.pixelSize: Fonts.callout
             color: block.green
@@ -45,7 +45,7 @@ Column {
         spacing: 10
 
         SettingsNote {
-            text: qsTr("L'accesso a Promemoria è stato negato. Abilitalo nelle impostazioni del sistema.")
+            text: qsTr("Norvane non riesce a scrivere nell'elenco dei promemoria. Controlla che la sua cartella si possa scrivere.")
         }
         SoftButton {
             objectName: "openRemindersSettings"
@@ -58,7 +58,7 @@ Column {
         objectName: "requestReminders"
         visible: block.model.remindersState === "notDetermined"
         prominent: true
-        text: qsTr("Consenti accesso a Promemoria")
+        text: qsTr("Usa l'elenco dei promemoria")
         onClicked: block.model.requestReminders()
     }
 }

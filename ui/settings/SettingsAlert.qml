@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Norvane.Theme
 
 // An alert of the settings window: a title, a message, the action and the cancel button.
 // Shown while `wanted`; closing it any way but the action calls dismissed() as well.
-Dialog {
+ThemedDialog {
     id: alert
 
     property bool wanted: false
@@ -16,27 +15,11 @@ Dialog {
     signal confirmed()
     signal dismissed()
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
     width: 360
-    modal: true
-    closePolicy: Popup.CloseOnEscape
 
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()
     onClosed: dismissed()
-
-    header: Text {
-        topPadding: 16
-        leftPadding: 16
-        rightPadding: 16
-        text: alert.title
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        font.pixelSize: Fonts.body
-        font.weight: Font.DemiBold
-        color: ThemeManager.ink
-    }
 
     contentItem: Text {
         text: alert.message

@@ -69,13 +69,11 @@ Button {
 
             Instantiator {
                 model: picker.options
-                delegate: MenuItem {
+                delegate: ChoiceMenuItem {
                     required property var modelData
                     objectName: "choice_" + modelData.value
                     text: modelData.label
-                    // Every choice keeps the mark's room, so that the current one's text lines up.
-                    icon.name: Icons.name("checkmark")
-                    icon.color: modelData.value === picker.selection ? palette.windowText : "transparent"
+                    chosen: modelData.value === picker.selection
                     onTriggered: picker.chosen(modelData.value)
                 }
                 onObjectAdded: (index, object) => choices.insertItem(index, object)

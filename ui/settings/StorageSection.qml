@@ -65,10 +65,6 @@ Column {
             onActivated: page.model.revealMigratedFrom()
         }
     }
-    FullDiskAccessBox {
-        visible: page.model.showsFullDiskBox
-        model: page.model
-    }
     SettingsNote {
         text: qsTr("Norvane gestisce da sé questa cartella. Le tue note restano file Markdown leggibili con qualsiasi editor: puoi portarle via quando vuoi con «Esporta tutte le note».")
     }
@@ -92,6 +88,17 @@ Column {
         enabled: !page.model.exporting
         text: qsTr("Esporta tutte le note…")
         onClicked: page.model.exportAllNotes()
+    }
+    // How many notes went where, or why some did not, under the button that started it.
+    Text {
+        objectName: "exportAllNotesResult"
+        visible: text.length > 0
+        width: page.width
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font.pixelSize: Fonts.callout
+        color: page.model.exportFailed ? ThemeManager.systemRed : ThemeManager.secondaryLabel
+        text: page.model.exporting ? qsTr("Esportazione delle note in corso…") : page.model.exportResult
     }
     SettingsDivider {}
     AudioSpaceBlock {

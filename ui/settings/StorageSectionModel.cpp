@@ -5,9 +5,9 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
 #include "platform/filemanager/FileManagerDBus.h"
-#include "ui/settings/AllNotesExport.h"
 #include "ui/settings/SettingsBackup.h"
 #include "ui/settings/SettingsDialogs.h"
+#include "ui/theme/LibraryExport.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -75,11 +75,6 @@ bool StorageSectionModel::showsMigratedNotice() const
     return !showsCloudCard() && Storage::migratedFrom().has_value();
 }
 
-bool StorageSectionModel::showsFullDiskBox() const
-{
-    return Storage::isUsingICloud() && !showsCloudCard();
-}
-
 void StorageSectionModel::refresh()
 {
     Q_EMIT foldersChanged();
@@ -110,18 +105,25 @@ QCoro::Task<> StorageSectionModel::exportNotes()
         co_return;
     const QPointer<StorageSectionModel> self(this);
     m_exporting = true;
+    m_exportResult.clear();
+    m_exportFailed = false;
     Q_EMIT exportingChanged();
-    const QList<AllNotesExport::Entry> entries = AllNotesExport::entries(MeetingStore::shared().meetings());
+    const QList<LibraryExport::Entry> entries = LibraryExport::entries(MeetingStore::shared().meetings());
     // Named, not a temporary of the co_await: GCC 12 destroys those twice.
-    QFuture<QStringList> writing
-        = QtConcurrent::run([entries, folder] { return AllNotesExport::write(entries, folder); });
-    const QStringList written = co_await writing;
-    revealer().reveal(folder);
+    QFuture<LibraryExport::Result> writing
+        = QtConcurrent::run([entries, folder] { return LibraryExport::write(entries, folder); });
+    const LibraryExport::Result result = co_await writing;
+    const int written = int(result.written.size());
+    if (written > 0)
+        revealer().reveal(folder);
     if (!self)
         co_return;
     m_exporting = false;
+    m_exportFailed = result.failed > 0;
+    m_exportResult = m_exportFailed ? LibraryExport::failureText(written, result.failed, folder)
+                                    : LibraryExport::resultText(written, folder);
     Q_EMIT exportingChanged();
-    Q_EMIT exported(written);
+    Q_EMIT exported(result.written);
 }
 
 void StorageSectionModel::revealMigratedFrom()

@@ -23,9 +23,11 @@ class StorageSectionModel : public QObject
     Q_PROPERTY(QString cloudService READ cloudService NOTIFY foldersChanged)
     Q_PROPERTY(bool showsCloudCard READ showsCloudCard NOTIFY foldersChanged)
     Q_PROPERTY(bool showsMigratedNotice READ showsMigratedNotice NOTIFY foldersChanged)
-    Q_PROPERTY(bool showsFullDiskBox READ showsFullDiskBox NOTIFY foldersChanged)
     Q_PROPERTY(bool keepAudio READ keepAudio WRITE setKeepAudio NOTIFY keepAudioChanged)
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportingChanged)
+    // What the last export of every note wrote, and where, or why some were not written.
+    Q_PROPERTY(QString exportResult READ exportResult NOTIFY exportingChanged)
+    Q_PROPERTY(bool exportFailed READ exportFailed NOTIFY exportingChanged)
     Q_PROPERTY(QString importNote READ importNote NOTIFY importNoteChanged)
 
 public:
@@ -34,7 +36,6 @@ public:
     [[nodiscard]] QString cloudService() const;
     [[nodiscard]] bool showsCloudCard() const;
     [[nodiscard]] bool showsMigratedNotice() const;
-    [[nodiscard]] bool showsFullDiskBox() const;
     // Reads the folders again (after a move of the notes).
     Q_INVOKABLE void refresh();
 
@@ -43,13 +44,14 @@ public:
     void setKeepAudio(bool keep);
 
     [[nodiscard]] bool exporting() const { return m_exporting; }
-    // Asks for a folder, writes every note there off the main thread, then shows the folder.
+    [[nodiscard]] QString exportResult() const { return m_exportResult; }
+    [[nodiscard]] bool exportFailed() const { return m_exportFailed; }
+    // Asks for a folder, writes what every meeting holds there off the main thread (LibraryExport),
+    // then says how many went where and shows the folder when something was written.
     Q_INVOKABLE void exportAllNotes();
     QCoro::Task<> exportNotes();
     // The previous notes folder, selected in the file manager.
     Q_INVOKABLE void revealMigratedFrom();
-    // The privacy pane for full disk access: this desktop has none, so nothing opens.
-    Q_INVOKABLE void openFullDiskAccess() { }
 
     Q_INVOKABLE void exportPrefs(bool includeKeys);
     // Whether a backup was read and applied.
@@ -75,5 +77,7 @@ private:
 
     QPointer<RecorderModel> m_recorder;
     bool m_exporting = false;
+    QString m_exportResult;
+    bool m_exportFailed = false;
     QString m_importNote;
 };

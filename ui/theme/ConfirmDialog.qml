@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Norvane.Theme
 
 // A destructive confirmation: a visible title, the item it concerns, a message, "Annulla" and
 // a button that names the action. Shown while `wanted`; closing it any way calls dismissed().
-Dialog {
+ThemedDialog {
     id: dialog
 
     property bool wanted: false
@@ -16,11 +15,7 @@ Dialog {
     signal confirmed()
     signal dismissed()
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
     width: 380
-    modal: true
-    closePolicy: Popup.CloseOnEscape
 
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()

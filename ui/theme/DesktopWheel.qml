@@ -1,4 +1,5 @@
 import QtQuick
+import Norvane.Theme
 
 // Mouse-wheel scrolling of a Flickable by the desktop's step: its lines per notch
 // (Qt.styleHints.wheelScrollLines) of 20 px each, as the desktop's own lists scroll; a
@@ -10,6 +11,9 @@ WheelHandler {
     property Flickable flickable
     readonly property real notch: Qt.styleHints.wheelScrollLines * 20
 
+    // After each move the wheel made.
+    signal scrolled()
+
     target: null
     acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
     onWheel: (event) => {
@@ -19,8 +23,7 @@ WheelHandler {
         const fine = event.device.type === PointerDevice.TouchPad && event.pixelDelta.y !== 0
         const step = fine ? event.pixelDelta.y : event.angleDelta.y / 120 * wheel.notch
         // The margins are part of the way: a list's top margin is above its first row.
-        const top = f.originY - f.topMargin
-        const bottom = Math.max(top, f.originY + f.contentHeight + f.bottomMargin - f.height)
-        f.contentY = Math.max(top, Math.min(bottom, f.contentY - step))
+        PageScroll.by(f, -step)
+        wheel.scrolled()
     }
 }

@@ -88,6 +88,14 @@ void FilePanel::setChooseFolder(bool on)
     Q_EMIT changed();
 }
 
+void FilePanel::setOpenExisting(bool on)
+{
+    if (on == m_openExisting)
+        return;
+    m_openExisting = on;
+    Q_EMIT changed();
+}
+
 QString FilePanel::startFolder() const
 {
     const QString asked = m_folder.isLocalFile() ? m_folder.toLocalFile() : QString();
@@ -103,7 +111,9 @@ QString FilePanel::acceptText() const
 {
     if (!m_acceptLabel.isEmpty())
         return m_acceptLabel;
-    return m_chooseFolder ? tr("Scegli") : tr("Salva");
+    if (m_chooseFolder)
+        return tr("Scegli");
+    return m_openExisting ? tr("Apri") : tr("Salva");
 }
 
 void FilePanel::open()
@@ -129,6 +139,11 @@ void FilePanel::open()
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_dialog->setFileMode(QFileDialog::Directory);
         m_dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    } else if (m_openExisting) {
+        m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        m_dialog->setFileMode(QFileDialog::ExistingFile);
+        if (!m_nameFilters.isEmpty())
+            m_dialog->setNameFilters(m_nameFilters);
     } else {
         m_dialog->setAcceptMode(QFileDialog::AcceptSave);
         m_dialog->setFileMode(QFileDialog::AnyFile);
@@ -141,6 +156,10 @@ void FilePanel::open()
     }
     m_dialog->setLabelText(QFileDialog::Accept, acceptText());
     m_dialog->setLabelText(QFileDialog::Reject, tr("Annulla"));
+    // The dialog's own labels, which Qt leaves in English without its translations.
+    m_dialog->setLabelText(QFileDialog::LookIn, tr("Cerca in:"));
+    m_dialog->setLabelText(QFileDialog::FileName, m_chooseFolder ? tr("Cartella:") : tr("Nome del file:"));
+    m_dialog->setLabelText(QFileDialog::FileType, tr("Tipo di file:"));
     connect(m_dialog, &QFileDialog::finished, this, [this](int result) {
         const QStringList chosen = m_dialog ? m_dialog->selectedFiles() : QStringList();
         m_dialog = nullptr; // it deletes itself on close

@@ -26,6 +26,8 @@ class FilePanel : public QObject
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY changed)
     Q_PROPERTY(QString defaultSuffix READ defaultSuffix WRITE setDefaultSuffix NOTIFY changed)
     Q_PROPERTY(bool chooseFolder READ chooseFolder WRITE setChooseFolder NOTIFY changed)
+    // The panel opens a file that is there (an import) instead of naming one to save.
+    Q_PROPERTY(bool openExisting READ openExisting WRITE setOpenExisting NOTIFY changed)
 
 public:
     explicit FilePanel(QObject *parent = nullptr);
@@ -33,7 +35,7 @@ public:
 
     QString title() const { return m_title; }
     void setTitle(const QString &title);
-    // The accept button; empty: "Salva", or "Scegli" for a folder.
+    // The accept button; empty: "Salva", "Apri" for a file to open, or "Scegli" for a folder.
     QString acceptLabel() const { return m_acceptLabel; }
     void setAcceptLabel(const QString &label);
     QUrl folder() const { return m_folder; }
@@ -46,6 +48,8 @@ public:
     void setDefaultSuffix(const QString &suffix);
     bool chooseFolder() const { return m_chooseFolder; }
     void setChooseFolder(bool on);
+    bool openExisting() const { return m_openExisting; }
+    void setOpenExisting(bool on);
 
     // The folder the panel opens in: `folder` when it is an existing folder, else the
     // documents folder when there is one, else the home.
@@ -72,5 +76,6 @@ private:
     QStringList m_nameFilters;
     QString m_defaultSuffix;
     bool m_chooseFolder = false;
+    bool m_openExisting = false;
     QFileDialog *m_dialog = nullptr;
 };

@@ -123,6 +123,8 @@ const QHash<QString, QString> &IconTable::table()
         {QStringLiteral("textformat.size.smaller"), QStringLiteral("zoom-out-symbolic")},
         {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
         {QStringLiteral("tray.full"), QStringLiteral("view-list-symbolic")},
+        // Import takes a file in: the open symbol, never the export's downward arrow.
+        {QStringLiteral("tray.and.arrow.down"), QStringLiteral("document-open-symbolic")},
         {QStringLiteral("waveform"), QStringLiteral("audio-x-generic-symbolic")},
         {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
         {QStringLiteral("xmark.icloud"), QStringLiteral("network-error-symbolic")},

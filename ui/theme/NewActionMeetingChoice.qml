@@ -57,14 +57,14 @@ Column {
             cursorShape: Qt.PointingHandCursor
         }
 
-        Menu {
+        ThemedMenu {
             id: menu
             y: menuButton.height
 
             Repeater {
                 model: group.model.menuLabels
 
-                MenuItem {
+                ThemedMenuItem {
                     required property int index
                     required property string modelData
                     text: modelData

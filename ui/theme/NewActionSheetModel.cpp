@@ -1,7 +1,7 @@
 #include "ui/theme/NewActionSheetModel.h"
 
+#include "Core/base/DateText.h"
 #include "Core/base/TextKit.h"
-#include "Core/base/UiLanguage.h"
 #include "Core/store/MeetingStore.h"
 
 #include <QLocale>
@@ -31,8 +31,7 @@ namespace {
 
 QLocale interfaceLocale()
 {
-    return QLocale(
-        UiLanguage::resolvedCode() == QStringLiteral("en") ? QStringLiteral("en_US") : QStringLiteral("it_IT"));
+    return QLocale(DateText::localeName());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/theme/NoteExport.h"
 
 #include "Core/base/FileIO.h"
+#include "Core/base/TextKit.h"
 #include "Core/files/SafeFileName.h"
 #include "ui/theme/NoteLayout.h"
 #include "ui/theme/RtfWriter.h"
@@ -18,6 +19,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,19 +36,62 @@ QPageLayout a4()
         QPageLayout::Point);
 }
 
+// The text of the note's first line when that line is a "# " title; none otherwise.
+std::optional<QString> ownTitle(const QString &markdown)
+{
+    for (const QStringView line : QStringView(markdown).split(u'\n')) {
+        const QString trimmed = TextKit::trimSpacesAndTabs(line.toString());
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed.startsWith(QStringLiteral("# ")))
+            return trimmed.mid(2);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+NoteLayout::Paragraph dateLine(const QString &date)
+{
+    return NoteLayout::Paragraph{{NoteLayout::Run{date, false}}, 11, 0, 12, 2};
+}
+
 } // namespace
+
+QList<NoteLayout::Paragraph> document(const QString &markdown, const Heading &heading)
+{
+    QList<NoteLayout::Paragraph> paragraphs = NoteLayout::paragraphs(markdown);
+    const QString date = heading.date.trimmed();
+    if (ownTitle(markdown)) {
+        if (!date.isEmpty() && !paragraphs.isEmpty())
+            paragraphs.insert(1, dateLine(date));
+        return paragraphs;
+    }
+    QList<NoteLayout::Paragraph> above;
+    if (!heading.title.isEmpty())
+        above.append(NoteLayout::Paragraph{{NoteLayout::Run{heading.title, true}}, 22, 0, date.isEmpty() ? 10 : 2, 2});
+    if (!date.isEmpty())
+        above.append(dateLine(date));
+    return above + paragraphs;
+}
+
+QString documentTitle(const QString &markdown, const Heading &heading)
+{
+    if (!heading.title.trimmed().isEmpty())
+        return heading.title.trimmed();
+    return ownTitle(markdown).value_or(QString());
+}
 
 std::expected<void, QString> writeMarkdown(const QString &text, const QString &path)
 {
     return FileIO::writeText(path, text);
 }
 
-bool paint(const QString &markdown, QPagedPaintDevice &device)
+bool paint(const QList<NoteLayout::Paragraph> &paragraphs, QPagedPaintDevice &device)
 {
     const double columnWidth = pageWidth - 2 * margin;
     const double columnHeight = pageHeight - 2 * margin;
     QTextDocument document;
-    NoteLayout::fill(document, NoteLayout::paragraphs(markdown));
+    NoteLayout::fill(document, paragraphs);
     document.setPageSize(QSizeF(columnWidth, columnHeight));
 
     // Line by line, each on the page the layout put it on: a block that runs over a page break
@@ -83,39 +129,37 @@ bool paint(const QString &markdown, QPagedPaintDevice &device)
     return painter.end();
 }
 
-bool writePdf(const QString &markdown, const QString &path)
+bool writePdf(const QString &markdown, const QString &path, const Heading &heading)
 {
     {
         QPdfWriter writer(path);
         writer.setPageLayout(a4());
         writer.setCreator(QStringLiteral("Norvane"));
-        if (!paint(markdown, writer))
+        writer.setTitle(documentTitle(markdown, heading));
+        if (!paint(document(markdown, heading), writer))
             return false;
     }
     return QFileInfo(path).isFile() && QFileInfo(path).size() > 0;
 }
 
-QByteArray rtf(const QString &markdown, const QString &title)
+QByteArray rtf(const QString &markdown, const QString &title, const QString &date)
 {
-    QList<NoteLayout::Paragraph> paragraphs;
-    if (!title.isEmpty())
-        paragraphs.append(NoteLayout::Paragraph{{NoteLayout::Run{title, true}}, 22, 0, 10, 2});
-    paragraphs.append(NoteLayout::paragraphs(markdown));
-    return RtfWriter::document(paragraphs);
+    return RtfWriter::document(document(markdown, Heading{title, date}));
 }
 
-bool writeWord(const QString &markdown, const QString &title, const QString &path)
+bool writeWord(const QString &markdown, const QString &title, const QString &path, const QString &date)
 {
-    return FileIO::writeData(path, rtf(markdown, title)).has_value();
+    return FileIO::writeData(path, rtf(markdown, title, date)).has_value();
 }
 
-void printNote(const QString &markdown)
+void printNote(const QString &markdown, const Heading &heading)
 {
     static QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(a4());
+    printer.setDocName(documentTitle(markdown, heading));
     QPrintDialog dialog(&printer);
     if (dialog.exec() == QDialog::Accepted)
-        paint(markdown, printer);
+        paint(document(markdown, heading), printer);
 }
 
 std::expected<QString, QString> shareFolder()

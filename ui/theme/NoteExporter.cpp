@@ -74,19 +74,28 @@ QString NoteExporter::exportMarkdown(const QString &text, const QUrl &location)
     return written ? QString() : failureFor(location.toLocalFile());
 }
 
-QString NoteExporter::exportPdf(const QString &markdown, const QUrl &location)
+QString NoteExporter::savedText(const QUrl &location)
 {
-    if (!location.isLocalFile())
-        return {};
-    return NoteExport::writePdf(markdown, location.toLocalFile()) ? QString() : failureFor(location.toLocalFile());
+    return tr("Nota esportata in %1.").arg(shownPath(location.toLocalFile()));
 }
 
-QString NoteExporter::exportWord(const QString &markdown, const QString &title, const QUrl &location)
+QString NoteExporter::exportPdf(
+    const QString &markdown, const QString &title, const QString &date, const QUrl &location)
 {
     if (!location.isLocalFile())
         return {};
     const QString path = location.toLocalFile();
-    return NoteExport::writeWord(markdown, title, path) && QFileInfo(path).isFile() ? QString() : failureFor(path);
+    return NoteExport::writePdf(markdown, path, {title, date}) ? QString() : failureFor(path);
+}
+
+QString NoteExporter::exportWord(
+    const QString &markdown, const QString &title, const QString &date, const QUrl &location)
+{
+    if (!location.isLocalFile())
+        return {};
+    const QString path = location.toLocalFile();
+    return NoteExport::writeWord(markdown, title, path, date) && QFileInfo(path).isFile() ? QString()
+                                                                                          : failureFor(path);
 }
 
 QString NoteExporter::shareText(const QString &text, const QString &name)
@@ -103,7 +112,7 @@ QString NoteExporter::shareText(const QString &text, const QString &name)
     return {};
 }
 
-QString NoteExporter::sharePdf(const QString &markdown, const QString &name)
+QString NoteExporter::sharePdf(const QString &markdown, const QString &title, const QString &date, const QString &name)
 {
     const QString body = tr("Il PDF da condividere non è stato preparato: disco pieno o cartella temporanea non "
                             "scrivibile. Riprova.");
@@ -111,13 +120,13 @@ QString NoteExporter::sharePdf(const QString &markdown, const QString &name)
     if (!path)
         return body;
     QFile::remove(*path);
-    if (!NoteExport::writePdf(markdown, *path))
+    if (!NoteExport::writePdf(markdown, *path, {title, date}))
         return body;
     m_opener(QUrl::fromLocalFile(*path));
     return {};
 }
 
-void NoteExporter::printNote(const QString &markdown)
+void NoteExporter::printNote(const QString &markdown, const QString &title, const QString &date)
 {
-    NoteExport::printNote(markdown);
+    NoteExport::printNote(markdown, {title, date});
 }

@@ -31,13 +31,20 @@ public:
     // Where the save panels start: the documents folder, else the home folder.
     static QUrl documentsFolder();
 
+    // What a saved export says on the page: "Nota esportata in ~/Documenti/Budget.md."
+    Q_INVOKABLE [[nodiscard]] static QString savedText(const QUrl &location);
+
     Q_INVOKABLE QString exportMarkdown(const QString &text, const QUrl &location);
-    Q_INVOKABLE QString exportPdf(const QString &markdown, const QUrl &location);
-    Q_INVOKABLE QString exportWord(const QString &markdown, const QString &title, const QUrl &location);
+    // The PDF and the RTF carry the title and the date above the note (NoteExport::document).
+    Q_INVOKABLE QString exportPdf(
+        const QString &markdown, const QString &title, const QString &date, const QUrl &location);
+    Q_INVOKABLE QString exportWord(
+        const QString &markdown, const QString &title, const QString &date, const QUrl &location);
     // Writes the copy into the private share folder and hands it to the desktop.
     Q_INVOKABLE QString shareText(const QString &text, const QString &name);
-    Q_INVOKABLE QString sharePdf(const QString &markdown, const QString &name);
-    Q_INVOKABLE void printNote(const QString &markdown);
+    Q_INVOKABLE QString sharePdf(
+        const QString &markdown, const QString &title, const QString &date, const QString &name);
+    Q_INVOKABLE void printNote(const QString &markdown, const QString &title, const QString &date);
 
     // How a shared file reaches the desktop; by default its folder is opened.
     void setOpener(Opener opener) { m_opener = std::move(opener); }

@@ -12,6 +12,8 @@ Column {
     property var names: []
     property string current: ""
     property bool hasCurrent: false
+    // How tall the list of names grows before it scrolls.
+    property real maximumListHeight: 240
     readonly property alias model: rows
 
     signal picked(string name)
@@ -78,12 +80,30 @@ Column {
         wrapMode: Text.Wrap
     }
 
-    Repeater {
+    // The names in a list of bounded height, which scrolls with its bar in sight: a project of
+    // many people would otherwise run the popover past the window's edge.
+    ListView {
+        id: nameList
+        objectName: "ownerNames"
+        visible: count > 0
+        width: picker.width - 2 * picker.padding
+        implicitWidth: widest
+        height: Math.min(contentHeight, picker.maximumListHeight)
+        clip: true
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
         model: rows
 
-        OwnerPickerRow {
-            width: Math.max(implicitWidth, picker.width - 2 * picker.padding)
+        // The widest row, for the picker's width.
+        property real widest: 0
+
+        delegate: OwnerPickerRow {
+            width: Math.max(implicitWidth, nameList.width)
             onClicked: picker.picked(name)
+            Component.onCompleted: nameList.widest = Math.max(nameList.widest, implicitWidth)
+        }
+        ScrollBar.vertical: TintedScrollBar {
+            policy: nameList.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
     }
 

@@ -1,15 +1,12 @@
 #include "ui/theme/ShortDate.h"
 
 #include "Core/base/DateText.h"
-#include "Core/base/UiLanguage.h"
 
 namespace ShortDate {
 
 QString localeName()
 {
-    static const QString locale
-        = UiLanguage::resolvedCode() == QLatin1String("en") ? QStringLiteral("en_US") : QStringLiteral("it_IT");
-    return locale;
+    return DateText::localeName();
 }
 
 QString format(const QDateTime &date)

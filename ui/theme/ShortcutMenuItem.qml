@@ -7,7 +7,7 @@ import Norvane.Theme
 // A menu item that shows the keys of its command at its trailing edge, as desktop menus do.
 // The keys come from `shortcutHint`, or from a `hint` text its action carries; the shortcut
 // itself lives elsewhere (a window-wide Shortcut), so that it works before the menu opened.
-MenuItem {
+ThemedMenuItem {
     id: item
 
     property string shortcutHint: ""

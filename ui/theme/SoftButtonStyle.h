@@ -24,6 +24,8 @@ public:
         QColor border;
     };
     [[nodiscard]] static Colours colours(bool prominent, bool danger, const ThemePreset &preset, bool dark);
+    // The contrast ratio of white text on the fill (WCAG: 4.5 and more reads as body text).
+    [[nodiscard]] static double contrastWithWhite(const QColor &fill);
 
     explicit SoftButtonStyle(QObject *parent = nullptr);
 

@@ -12,6 +12,8 @@ T.Button {
     // The text exported: the button's own text is its label.
     property string body: ""
     property string title: ""
+    // The date the PDF and the RTF carry under the title, when the text has one.
+    property string date: ""
     // The proposed file name, already made safe, without extension.
     property string name: ""
     property color tint: ThemeManager.accent
@@ -49,6 +51,7 @@ T.Button {
         id: exports
         markdown: model.document
         title: control.title
+        date: control.date
         name: control.name
     }
 
@@ -65,26 +68,26 @@ T.Button {
         id: menu
         objectName: "textExportMenu"
 
-        MenuItem {
+        ThemedMenuItem {
             objectName: "exportMarkdownItem"
             text: qsTr("Markdown (.md)")
             icon.name: Icons.name("arrow.down.doc")
             onTriggered: exports.exportMarkdown()
         }
-        MenuItem {
+        ThemedMenuItem {
             objectName: "exportPdfItem"
             text: qsTr("PDF")
             icon.name: Icons.name("doc.richtext")
             onTriggered: exports.exportPdf()
         }
-        MenuItem {
+        ThemedMenuItem {
             objectName: "exportWordItem"
             text: qsTr("Word (.rtf)")
             icon.name: Icons.name("doc.text")
             onTriggered: exports.exportWord()
         }
         MenuSeparator {}
-        MenuItem {
+        ThemedMenuItem {
             objectName: "copyTextItem"
             text: qsTr("Copia testo")
             icon.name: Icons.name("doc.on.doc")

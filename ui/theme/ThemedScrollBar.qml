@@ -2,7 +2,8 @@ import QtQuick
 import Norvane.Theme
 
 // An overlay scroll bar for `flickable`, placed over it as a sibling: a thin accent knob that
-// shows while scrolling or hovering and fades 1.1 s after. Vertical only.
+// shows while scrolling or hovering and fades 1.1 s after. Vertical only. The knob can be
+// dragged, and a press on its track above or below it takes the knob there.
 Item {
     id: bar
 
@@ -13,7 +14,7 @@ Item {
     ThemedScrollBarModel {
         id: model
         trackHeight: bar.height
-        hovering: hover.hovered
+        hovering: hover.hovered || track.pressed
     }
 
     function update() {
@@ -34,6 +35,32 @@ Item {
     HoverHandler {
         id: hover
         parent: bar.flickable
+    }
+
+    // The strip along the right edge that takes the knob: narrow, so that the content beside it
+    // keeps its clicks, and only where there is something to scroll.
+    MouseArea {
+        id: track
+        objectName: "scrollBarTrack"
+        visible: model.scrollable
+        x: bar.width - width
+        width: 12
+        height: bar.height
+        preventStealing: true
+        cursorShape: Qt.ArrowCursor
+
+        property real grab: 0
+
+        function follow(y) {
+            PageScroll.toProgress(bar.flickable, model.progressAt(y - grab))
+        }
+        onPressed: (mouse) => {
+            const onKnob = mouse.y >= knob.y && mouse.y <= knob.y + knob.height
+            grab = onKnob ? mouse.y - knob.y : knob.height / 2
+            if (!onKnob)
+                follow(mouse.y)
+        }
+        onPositionChanged: (mouse) => follow(mouse.y)
     }
 
     Rectangle {

@@ -44,6 +44,12 @@ qreal ThemedScrollBarModel::knobY() const
     return knob(m_trackHeight, m_offsetY, m_contentHeight, m_viewportHeight).y;
 }
 
+qreal ThemedScrollBarModel::progressAt(qreal knobTop) const
+{
+    const qreal room = std::max(m_trackHeight - 6 - knobHeight(), qreal(0));
+    return room > 0 ? std::clamp((knobTop - 3) / room, qreal(0), qreal(1)) : 0;
+}
+
 void ThemedScrollBarModel::setMetrics(qreal offsetY, qreal contentHeight, qreal viewportHeight)
 {
     if (m_measured && offsetY == m_offsetY && contentHeight == m_contentHeight && viewportHeight == m_viewportHeight)

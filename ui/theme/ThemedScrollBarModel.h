@@ -42,6 +42,9 @@ public:
     [[nodiscard]] bool scrollable() const { return m_contentHeight > m_viewportHeight + 1; }
     [[nodiscard]] qreal knobHeight() const;
     [[nodiscard]] qreal knobY() const;
+    // How far down the content a knob whose top is at `knobTop` stands, from 0 to 1: where a
+    // drag of the knob takes the view.
+    Q_INVOKABLE [[nodiscard]] qreal progressAt(qreal knobTop) const;
 
     // New metrics from the view. The first ones only measure; later changes show the bar.
     Q_INVOKABLE void setMetrics(qreal offsetY, qreal contentHeight, qreal viewportHeight);

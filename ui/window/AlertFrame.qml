@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Norvane.Theme
 import Norvane.Window
 
 // A modal alert of the window: a visible title, a message and its buttons (the default: "OK").
 // It shows while the window presents it by name; closing it any way hands the dismissal back.
-Dialog {
+ThemedDialog {
     id: alert
 
     property ContentViewModel view
@@ -16,22 +15,11 @@ Dialog {
 
     readonly property bool wanted: view !== null && view.presentationName === presentation
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
     width: 380
-    modal: true
-    closePolicy: Popup.CloseOnEscape
 
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()
     onClosed: if (wanted) view.dismissNamed(presentation)
-
-    background: Rectangle {
-        color: ThemeManager.card
-        radius: 10
-        border.width: 1
-        border.color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.1)
-    }
 
     header: Text {
         text: alert.title

@@ -24,6 +24,12 @@ Item {
     onPageKeyChanged: build()
     Component.onCompleted: build()
 
+    // The page's own scroller, for the keys that move it; a page without one takes none.
+    PageKeys {
+        target: router.current && router.current.item && router.current.item.scroller !== undefined
+            ? router.current.item.scroller : null
+    }
+
     function build() {
         const old = router.current
         const meetingID = view && view.pageName === "meeting" ? view.pageMeetingID : ""

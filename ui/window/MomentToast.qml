@@ -3,7 +3,8 @@ import QtQuick.Controls.impl
 import Norvane.Theme
 import Norvane.Window
 
-// A marked moment, told over the page for a moment and a half.
+// A marked moment, told over the page for a moment and a half: a pill in the ink colour, so
+// that it stands out from the white notes field it floats over.
 Rectangle {
     id: toast
 
@@ -11,9 +12,7 @@ Rectangle {
     implicitWidth: row.implicitWidth + 28
     implicitHeight: row.implicitHeight + 16
     radius: height / 2
-    color: ThemeManager.card
-    border.width: 1
-    border.color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.12)
+    color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.92)
     opacity: feedback.shown ? 1 : 0
     visible: opacity > 0
     Accessible.role: Accessible.AlertMessage
@@ -21,6 +20,12 @@ Rectangle {
 
     Behavior on opacity {
         NumberAnimation { duration: 180 }
+    }
+
+    SoftCardShadow {
+        anchors.fill: parent
+        z: -1
+        cornerRadius: toast.radius
     }
 
     MomentFeedback {
@@ -46,7 +51,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.pixelSize: Fonts.callout
             font.weight: Font.Medium
-            color: ThemeManager.ink
+            color: ThemeManager.card
         }
     }
 }

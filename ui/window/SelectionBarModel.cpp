@@ -1,31 +1,13 @@
 #include "ui/window/SelectionBarModel.h"
 
-#include "Core/base/FileIO.h"
 #include "Core/files/LocalNotice.h"
-#include "Core/files/SafeFileName.h"
 #include "Core/store/MeetingStore.h"
 #include "platform/filemanager/FileManagerDBus.h"
 #include "ui/detail/DraftCache.h"
-#include "ui/theme/NoteExporter.h"
+#include "ui/theme/LibraryExport.h"
 #include "ui/window/ContentViewModel.h"
 
-#include <QDir>
-#include <QSet>
-
 #include <algorithm>
-
-namespace {
-
-// A side file's bytes when present and valid UTF-8; otherwise empty.
-QByteArray noteBytes(const QString &folder, const QString &name)
-{
-    FileIO::DataRead read = FileIO::readData(folder + u'/' + name);
-    if (!read.ok() || !FileIO::decodeUtf8(read.data))
-        return {};
-    return read.data;
-}
-
-} // namespace
 
 SelectionBarModel::SelectionBarModel(ContentViewModel &view)
     : QObject(&view)
@@ -162,51 +144,28 @@ void SelectionBarModel::moveSelected(const QString &project)
 
 SelectionBarModel::ExportCounts SelectionBarModel::exportSelected(const QString &folder)
 {
-    ExportCounts counts;
-    QSet<QString> used;
-    const QDir target(folder);
+    QList<Meeting> chosen;
     for (const Meeting &meeting : m_view.store()->meetings()) {
-        if (!m_view.isChosen(meeting.id))
-            continue;
-        QByteArray text = noteBytes(meeting.folder, QStringLiteral("notes.md"));
-        if (text.isEmpty())
-            text = noteBytes(meeting.folder, QStringLiteral("transcript.txt"));
-        if (text.isEmpty())
-            continue; // neither written nor failed
-        const QString stem = meeting.id + u' ' + SafeFileName::make(meeting.title, 60);
-        QString name = stem;
-        for (int n = 2; used.contains(name.toLower()); ++n)
-            name = stem + QStringLiteral(" (%1)").arg(n);
-        used.insert(name.toLower());
-        // Atomic, so a full disk never leaves a cut file in place of an earlier good export.
-        if (FileIO::writeData(target.filePath(name + QStringLiteral(".md")), text))
-            ++counts.written;
-        else
-            ++counts.failed;
+        if (m_view.isChosen(meeting.id))
+            chosen.append(meeting);
     }
-    return counts;
+    const LibraryExport::Result result = LibraryExport::write(LibraryExport::entries(chosen), folder);
+    return ExportCounts{int(result.written.size()), result.failed};
 }
 
 QString SelectionBarModel::failureBody(const ExportCounts &counts)
 {
-    if (counts.failed == 0)
-        return {};
-    if (counts.written == 0)
-        return NoteExporter::exportFailureBody();
-    return tr("Alcune note non sono state scritte: disco pieno o destinazione non scrivibile. Nella cartella ci sono "
-              "solo quelle riuscite: libera spazio o scegli un'altra cartella e riprova.");
+    return LibraryExport::failureText(counts.written, counts.failed, QString());
 }
 
 QString SelectionBarModel::failureBody(const ExportCounts &counts, const QString &folder)
 {
-    if (counts.failed > 0 && counts.written == 0)
-        return NoteExporter::failureFor(folder + QStringLiteral("/x.md"));
-    return failureBody(counts);
+    return LibraryExport::failureText(counts.written, counts.failed, folder);
 }
 
 QString SelectionBarModel::resultText(int written, const QString &folder)
 {
-    return tr("%n note esportate in %1.", nullptr, written).arg(NoteExporter::shownPath(folder));
+    return LibraryExport::resultText(written, folder);
 }
 
 QString SelectionBarModel::exportTo(const QUrl &folder)

@@ -64,7 +64,7 @@ public:
     // Every selected meeting into the project (empty: out of every project), with one reload;
     // selection mode ends.
     Q_INVOKABLE void moveSelected(const QString &project);
-    // One Markdown file per selected meeting with a note or a transcript, in the store's order.
+    // One Markdown file per selected meeting that holds text (LibraryExport), in the store's order.
     ExportCounts exportSelected(const QString &folder);
     // The folder chosen in the panel: the export, the folder shown when something was written,
     // selection mode ended; the failure alert's text, or empty when nothing failed.

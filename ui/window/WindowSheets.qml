@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Norvane.Theme
 import Norvane.Window
 
@@ -42,16 +41,17 @@ Item {
     }
     NoteErrorAlert { view: sheets.view }
 
-    FileDialog {
+    // The open panel of the import, in the documents folder and the interface's language.
+    FilePanel {
         id: importer
         objectName: "audioImporter"
         readonly property bool wanted: sheets.view !== null && sheets.view.presentationName === "audioImporter"
         title: qsTr("Importa audio o video")
-        fileMode: FileDialog.OpenFile
+        openExisting: true
         nameFilters: sheets.view ? sheets.view.audioNameFilters() : []
-        onWantedChanged: wanted ? open() : close()
-        onAccepted: {
-            sheets.view.importFile(selectedFile)
+        onWantedChanged: if (wanted) open()
+        onAccepted: location => {
+            sheets.view.importFile(location)
             sheets.view.dismissNamed("audioImporter")
         }
         onRejected: sheets.view.dismissNamed("audioImporter")

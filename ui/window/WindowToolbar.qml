@@ -70,21 +70,21 @@ Item {
         ToolbarButton {
             id: importButton
             objectName: "importButton"
-            symbol: "square.and.arrow.down"
+            symbol: "tray.and.arrow.down"
             help: toolbarModel.importHelp
             wideHelp: true
             enabled: toolbarModel.importEnabled
             onClicked: importMenu.open()
 
-            Menu {
+            ThemedMenu {
                 id: importMenu
                 y: importButton.height
 
-                MenuItem {
+                ThemedMenuItem {
                     text: qsTr("Da un file…")
                     onTriggered: toolbarModel.importFromFile()
                 }
-                MenuItem {
+                ThemedMenuItem {
                     text: qsTr("Da un link…")
                     onTriggered: toolbarModel.importFromLink()
                 }

@@ -35,6 +35,19 @@ public:
         qint64 seq = 0;
     };
 
+    // The room the account has left on the server. `known` is false when the server cannot tell
+    // (a schema from before it could); `free` is none when the server sets no limit.
+    struct Room {
+        bool known = false;
+        std::optional<qint64> free;
+
+        friend bool operator==(const Room &, const Room &) = default;
+    };
+
+    // No sealed record or proof is larger: a row whose bytes are is left on the server, and only
+    // its size comes.
+    static constexpr qint64 maxRecordBytes = 32LL * 1024 * 1024;
+
     // A record as the server keeps it; a tombstone has no payload, and the sealed proof of its
     // deletion when the computer that deleted it wrote one.
     struct SealedRow {
@@ -45,6 +58,8 @@ public:
         QString modifiedBy;
         std::optional<QByteArray> payload;
         std::optional<QByteArray> proof;
+        // The size of a payload or proof over maxRecordBytes, which did not come; 0 for none.
+        qint64 oversize = 0;
 
         friend bool operator==(const SealedRow &, const SealedRow &) = default;
     };
@@ -108,6 +123,7 @@ public:
     ~CloudDatabase() override = default;
 
     virtual Result<AccountStatus> accountStatus() = 0;
+    virtual Result<Room> room() = 0;
     virtual Result<QList<Zone>> listZones() = 0;
     virtual Result<void> saveZone(QByteArray zone) = 0;
     virtual Result<void> deleteZone(QByteArray zone) = 0;

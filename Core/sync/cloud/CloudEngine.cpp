@@ -274,12 +274,25 @@ std::expected<RecordSealer::Opened, CloudError> CloudEngine::openRow(
     return opened;
 }
 
-bool CloudEngine::admit(const QByteArray &rid, const RecordSealer::Opened &opened)
+RecordSealer::Lineage CloudEngine::lineage(const QByteArray &rid, const SyncRecord &record) const
+{
+    return RecordSealer::Lineage{.author = m_versions->author(),
+        .took = m_versions->took(rid),
+        .builtOn = record.system().builtOn};
+}
+
+bool CloudEngine::admit(const QByteArray &rid, RecordSealer::Opened &opened)
 {
     switch (m_versions->judge(rid, opened.version, opened.digest)) {
-    case RecordVersions::Verdict::newer:
-        m_versions->raise(rid, opened.version, opened.digest);
+    case RecordVersions::Verdict::newer: {
+        const QByteArray author = opened.lineage ? opened.lineage->author : QByteArray();
+        if (opened.lineage && m_versions->builtOnOlder(rid, author, opened.lineage->took)) {
+            opened.record.system().builtOnOlder = true;
+            opened.record.system().builtOn = opened.lineage->builtOn;
+        }
+        m_versions->take(rid, opened.version, opened.digest, author);
         return true;
+    }
     case RecordVersions::Verdict::same:
         return true;
     case RecordVersions::Verdict::older:
@@ -527,6 +540,37 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
         CloudEvent event{.kind = CloudEvent::Kind::FetchedRecordZoneChanges};
         event.zone = zone;
         QList<QByteArray> tombstones;
+        // A record changed twice in one page (a server can list it so): only its newest change is
+        // delivered, whatever the order of the rows. Each change's place: deletion or not, index.
+        struct InPage {
+            qint64 version = 0;
+            bool deletion = false;
+            qsizetype index = 0;
+        };
+        QHash<QByteArray, InPage> inPage;
+        QSet<qsizetype> supersededModifications;
+        QSet<qsizetype> supersededDeletions;
+        // False when the page holds a newer change of the record already; else the earlier one
+        // gives way to this one.
+        const auto newestInPage = [&](const QByteArray &rid, const QString &name, qint64 version, bool deletion) {
+            const auto earlier = inPage.constFind(rid);
+            if (earlier != inPage.constEnd()) {
+                if (earlier->version >= version) {
+                    Log::line(Log::Area::sync,
+                        QStringLiteral("⚠️ %1: la pagina ha anche una modifica più nuova (v%2): lascio la v%3")
+                            .arg(name)
+                            .arg(earlier->version)
+                            .arg(version));
+                    return false;
+                }
+                (earlier->deletion ? supersededDeletions : supersededModifications).insert(earlier->index);
+            }
+            inPage.insert(rid,
+                InPage{.version = version,
+                    .deletion = deletion,
+                    .index = deletion ? event.deletions.size() : event.modifications.size()});
+            return true;
+        };
         for (const CloudDatabase::SealedRow &row : page->rows) {
             const std::optional<CloudState::Known> known = m_state.known(row.rid);
             const auto refuse
@@ -539,6 +583,16 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
                           .version = version,
                           .seenVersion = seen ? seen->version : 0});
                   };
+            if (row.oversize > 0) {
+                // Never transferred: no record of the account is that large.
+                ++event.unreadable;
+                Log::line(Log::Area::sync,
+                    QStringLiteral("⚠️ riga di %1 byte, oltre il limite di un record: lasciata sul server")
+                        .arg(row.oversize));
+                if (known)
+                    refuse({.zone = known->zone, .name = known->name}, known->type, RefusedRecord::Reason::damaged, 0);
+                continue;
+            }
             if (!row.payload) {
                 if (!known)
                     continue;
@@ -548,10 +602,14 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
                 std::expected<RecordSealer::Opened, CloudError> proof = row.proof
                     ? seal.openSealed(zone, row.rid, *row.proof)
                     : std::expected<RecordSealer::Opened, CloudError>(std::unexpected(CloudError{}));
+                if (proof && proof->tombstone && inPage.contains(row.rid)
+                    && !newestInPage(row.rid, id.name, proof->version, true))
+                    continue;
                 if (!proof || !proof->tombstone || !admit(row.rid, *proof)) {
                     refuse(id, known->type, RefusedRecord::Reason::unprovenDeletion, proof ? proof->version : 0);
                     continue;
                 }
+                (void)newestInPage(row.rid, id.name, proof->version, true);
                 event.deletions.append(id);
                 event.deletionTypes.append(known->type);
                 tombstones.append(row.rid);
@@ -576,25 +634,37 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::fetchZone(const QStrin
                     refuse({.zone = known->zone, .name = known->name}, known->type, RefusedRecord::Reason::damaged, 0);
                 continue;
             }
+            if (inPage.contains(row.rid) && !newestInPage(row.rid, opened->record.name(), opened->version, false))
+                continue;
+            const bool admitted = admit(row.rid, *opened);
             SyncRecord record = std::move(opened->record);
-            if (!admit(row.rid, *opened)) {
+            if (!admitted) {
                 m_state.setKnown(row.rid,
                     CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
                 refuse(record.id(), record.type(), RefusedRecord::Reason::rollback, opened->version);
                 continue;
             }
-            for (const QString &key : record.keys()) {
-                const std::optional<SyncAsset> asset = record.asset(key);
-                if (!asset)
-                    continue;
-                const qint64 size = RecordSealer::assetSize(record, key);
-                record.setAsset(key, co_await downloadAsset(*asset, size, downloads.path()));
-                if (auto error = stopped())
-                    co_return std::unexpected(*error);
-                record.remove(RecordSealer::assetSizeField(key));
-            }
+            co_await downloadFiles(record, downloads.path());
+            if (auto error = stopped())
+                co_return std::unexpected(*error);
             m_state.setKnown(row.rid, CloudState::Known{.zone = zone, .name = record.name(), .type = record.type()});
+            (void)newestInPage(row.rid, record.name(), opened->version, false);
             event.modifications.append(std::move(record));
+        }
+        if (!supersededModifications.isEmpty() || !supersededDeletions.isEmpty()) {
+            const auto keep = [](auto &list, const QSet<qsizetype> &gone) {
+                std::remove_reference_t<decltype(list)> kept;
+                for (qsizetype i = 0; i < list.size(); ++i) {
+                    if (!gone.contains(i))
+                        kept.append(std::move(list[i]));
+                }
+                list = std::move(kept);
+            };
+            keep(event.modifications, supersededModifications);
+            keep(event.deletions, supersededDeletions);
+            keep(event.deletionTypes, supersededDeletions);
+            // A deletion given way to a later save leaves the record known.
+            tombstones.removeIf([&](const QByteArray &rid) { return !inPage.value(rid).deletion; });
         }
         // The versions of the page last before the delegate takes it in: a record it then holds
         // is not opened again when the page is read again, so its version is never raised later.
@@ -638,6 +708,9 @@ QCoro::Task<std::expected<FetchedRecord, CloudError>> CloudEngine::fetchRecord(S
         co_return std::unexpected(*error);
     if (!row)
         co_return std::unexpected(row.error());
+    if (*row && (*row)->oversize > 0)
+        co_return std::unexpected(CloudError{.code = CloudError::unreadableRecord,
+            .message = QStringLiteral("riga di %1 byte, oltre il limite di un record").arg((*row)->oversize)});
     if (!*row || !(*row)->payload)
         co_return std::unexpected(CloudError{.code = CloudError::unknownItem, .message = id.name});
     std::expected<RecordSealer::Opened, CloudError> opened = openRow(seal, id.zone, **row);
@@ -649,17 +722,41 @@ QCoro::Task<std::expected<FetchedRecord, CloudError>> CloudEngine::fetchRecord(S
     m_versions->flush();
     FetchedRecord fetched{.record = std::move(opened->record),
         .downloads = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/norvane-sync-XXXXXX"))};
-    for (const QString &key : fetched.record.keys()) {
-        const std::optional<SyncAsset> asset = fetched.record.asset(key);
-        if (!asset)
+    co_await downloadFiles(fetched.record, fetched.downloads->path());
+    if (auto error = stopped())
+        co_return std::unexpected(*error);
+    co_return fetched;
+}
+
+QCoro::Task<> CloudEngine::downloadFiles(SyncRecord &record, QString folder)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    for (const QString &key : record.keys()) {
+        const std::optional<SyncAsset> asset = record.asset(key);
+        if (!asset || asset->hasFile())
             continue;
-        const qint64 size = RecordSealer::assetSize(fetched.record, key);
-        fetched.record.setAsset(key, co_await downloadAsset(*asset, size, fetched.downloads->path()));
+        const qint64 size = RecordSealer::assetSize(record, key);
+        record.setAsset(key, co_await downloadAsset(*asset, size, folder));
+        if (stopped())
+            co_return;
+        record.remove(RecordSealer::assetSizeField(key));
+    }
+}
+
+QCoro::Task<std::expected<void, CloudError>> CloudEngine::deliverSent(CloudEvent event)
+{
+    const std::shared_ptr<CloudEngine> self = shared_from_this();
+    // The server's copies of refused saves come with their files, as fetched records do: a copy
+    // without them would not land, and the save would meet it again at every attempt.
+    QTemporaryDir downloads(QDir::tempPath() + QStringLiteral("/norvane-sync-XXXXXX"));
+    for (FailedRecordSave &failure : event.failedRecordSaves) {
+        if (!failure.error.serverRecord)
+            continue;
+        co_await downloadFiles(*failure.error.serverRecord, downloads.path());
         if (auto error = stopped())
             co_return std::unexpected(*error);
-        fetched.record.remove(RecordSealer::assetSizeField(key));
     }
-    co_return fetched;
+    co_return co_await deliver(std::move(event));
 }
 
 QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<PendingRecordZoneChange> pending,
@@ -678,6 +775,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
         bool retry = false;
         std::optional<CloudState::Operation> operation;
         qint64 version = 0;
+        RecordSealer::Lineage lineage;
         QStringList files;
         std::optional<std::expected<RecordSealer::Sealed, CloudError>> sealed;
     };
@@ -721,6 +819,7 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
         const bool retry = operation && operation->version > 0;
         QByteArray rid = seal.recordID(record->id());
         const qint64 version = retry ? operation->version : m_versions->next(rid);
+        RecordSealer::Lineage sealedOn = lineage(rid, *record);
         entries.append(Entry{.change = change,
             .key = std::move(key),
             .rid = std::move(rid),
@@ -729,12 +828,13 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             .retry = retry,
             .operation = std::move(operation),
             .version = version,
+            .lineage = std::move(sealedOn),
             .files = std::move(files)});
     }
     const QHash<QByteArray, qint64> assetSizes = m_assetSizes;
     co_await QtConcurrent::map(entries, [&seal, &assetSizes](Entry &entry) {
         if (entry.record && !entry.unreadable)
-            entry.sealed = seal.seal(*entry.record, assetSizes, entry.version, entry.rid);
+            entry.sealed = seal.seal(*entry.record, assetSizes, entry.version, entry.rid, entry.lineage);
     });
     if (stopped())
         co_return std::nullopt;
@@ -754,7 +854,8 @@ QCoro::Task<std::optional<RecordZoneChangeBatch>> CloudEngine::makeBatch(QList<P
             : std::move(*entry.sealed);
         const QByteArray tag = QByteArray::number(entry.record->system().tag.toLongLong());
         if (sealed && entry.retry && entry.operation->digest != sealed->digest + tag) {
-            if (auto fresh = seal.seal(*entry.record, m_assetSizes, m_versions->next(entry.rid), entry.rid))
+            if (auto fresh
+                = seal.seal(*entry.record, m_assetSizes, m_versions->next(entry.rid), entry.rid, entry.lineage))
                 sealed = std::move(fresh);
         }
         const qint64 size = sealed ? sealed->payload.size() : 0;
@@ -837,7 +938,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
         }
         std::expected<void, CloudError> delivered;
         if (previous) {
-            delivered = co_await deliver(std::move(*previous));
+            delivered = co_await deliverSent(std::move(*previous));
             previous.reset();
         }
         std::optional<RecordZoneChangeBatch> next;
@@ -871,7 +972,7 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
     if (unsettled)
         settle(*unsettled, seal, failed, *previous);
     if (previous) {
-        if (auto delivered = co_await deliver(std::move(*previous)); !delivered && !failure)
+        if (auto delivered = co_await deliverSent(std::move(*previous)); !delivered && !failure)
             failure = delivered.error();
     }
     m_attempted.clear();
@@ -893,7 +994,8 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendChanges(SendChange
                 code = CloudError::partialFailure;
         }
         co_return std::unexpected(CloudError{.code = code,
-            .message = QStringLiteral("%1 elementi non inviati").arg(failed.size()),
+            .message = failed.size() == 1 ? QStringLiteral("1 elemento non inviato")
+                                          : QStringLiteral("%1 elementi non inviati").arg(failed.size()),
             .partialErrorsByItemID = failed});
     }
     co_return {};
@@ -980,12 +1082,18 @@ QCoro::Task<std::expected<void, CloudError>> CloudEngine::sendBatch(
             if (payload.isEmpty() && digest.isEmpty()) {
                 // A batch the delegate made itself.
                 std::expected<RecordSealer::Sealed, CloudError> sealed
-                    = seal.seal(record, m_assetSizes, m_versions->next(rid));
+                    = seal.seal(record, m_assetSizes, m_versions->next(rid), rid, lineage(rid, record));
                 if (sealed) {
                     payload = sealed->payload;
                     digest = sealed->digest;
                     version = sealed->version;
                 }
+            }
+            // What no other computer would take is not sent.
+            if (payload.size() > CloudDatabase::maxRecordBytes) {
+                prepared.failedSaves.append({record,
+                    CloudError{.code = CloudError::limitExceeded, .message = QStringLiteral("record troppo grande")}});
+                continue;
             }
             if (payload.isEmpty()) {
                 const int code = digest.toInt() > 0 ? digest.toInt() : CloudError::invalidArguments;
@@ -1108,6 +1216,8 @@ void CloudEngine::settle(
             }
             CloudError error{.code = item.code,
                 .message = QStringLiteral("salvataggio rifiutato (codice %1)").arg(item.code)};
+            if (item.code == CloudError::quotaExceeded)
+                error.bytesWanted = prepared.saves.at(i).payload.size();
             if (item.code == CloudError::serverRecordChanged) {
                 const QByteArray &rid = prepared.saves.at(i).rid;
                 std::expected<RecordSealer::Opened, CloudError> server = item.serverRow
@@ -1130,7 +1240,8 @@ void CloudEngine::settle(
                     failed.insert(record.name(), error.code);
                     continue;
                 } else if (server.error().code == CloudError::unreadableRecord && item.serverRow
-                    && item.serverRow->payload && !RecordSealer::isNewerFormat(*item.serverRow->payload)) {
+                    && (item.serverRow->oversize > 0
+                        || (item.serverRow->payload && !RecordSealer::isNewerFormat(*item.serverRow->payload)))) {
                     event.refused.append(refusal);
                     failed.insert(record.name(), CloudError::unreadableRecord);
                     continue;

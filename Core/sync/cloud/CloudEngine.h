@@ -273,8 +273,12 @@ private:
     [[nodiscard]] std::expected<RecordSealer::Opened, CloudError> openRow(
         const RecordSealer &seal, const QString &zone, const CloudDatabase::SealedRow &row) const;
     // Whether the version sealed in an opened row may be taken: not older than one seen here,
-    // nor another content under a version seen. Takes it when so.
-    bool admit(const QByteArray &rid, const RecordSealer::Opened &opened);
+    // nor another content under a version seen. Takes it when so, and marks its record when it
+    // was built on an older version than one taken here.
+    bool admit(const QByteArray &rid, RecordSealer::Opened &opened);
+    // What a save of the record is sealed on top of: the versions, and the texts its builder
+    // merged against.
+    [[nodiscard]] RecordSealer::Lineage lineage(const QByteArray &rid, const SyncRecord &record) const;
 
     QCoro::Task<std::expected<void, CloudError>> checkAccount();
     QCoro::Task<std::expected<void, CloudError>> deliver(CloudEvent event);
@@ -299,6 +303,10 @@ private:
     void settle(const Answered &answered, const RecordSealer &seal, QMap<QString, int> &failed, CloudEvent &event);
     // Hashes and uploads what is missing of one file; 17 when it is not the file the record named.
     QCoro::Task<std::expected<std::pair<QByteArray, qint64>, CloudError>> uploadAsset(const SyncAsset &asset);
+    // Every file of an opened record downloaded into `folder`, as far as it goes.
+    QCoro::Task<> downloadFiles(SyncRecord &record, QString folder);
+    // A sent batch's event, with the files of the server's copies it carries.
+    QCoro::Task<std::expected<void, CloudError>> deliverSent(CloudEvent event);
     // The verified file of a fetched asset in `folder`, or an asset without a file.
     QCoro::Task<SyncAsset> downloadAsset(const SyncAsset &asset, qint64 size, const QString &folder);
     [[nodiscard]] std::optional<CloudError> stopped() const;

@@ -211,8 +211,17 @@ QCoro::Task<std::expected<std::pair<QByteArray, qint64>, CloudError>> CloudEngin
         auto put = co_await m_database->putAssetChunk(id, size, chunks, index, piece.sealed);
         if (auto error = stopped())
             co_return std::unexpected(*error);
-        if (!put)
-            co_return std::unexpected(put.error());
+        if (!put) {
+            CloudError refused = put.error();
+            // What the server would still have to take: this chunk and those after it it lacks.
+            if (refused.code == CloudError::quotaExceeded) {
+                for (int rest = index; rest < chunks; ++rest) {
+                    if (!have.contains(rest))
+                        refused.bytesWanted += RecordSealer::sealedChunkSize(size, rest);
+                }
+            }
+            co_return std::unexpected(std::move(refused));
+        }
     }
     // The bytes sent must be those the record names.
     if (reader->digest() != sha || size != m_assetSizes.value(sha, size))

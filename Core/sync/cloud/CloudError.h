@@ -35,6 +35,9 @@ struct CloudError {
     QString description;
     QMap<QString, int> partialErrorsByItemID; // record name to the item's code
     std::optional<SyncRecord> serverRecord; // for 14: the server's copy, opened and checked
+    // For 25: the bytes the refused item still needed on the server, as far as they are known
+    // (0: not known).
+    qint64 bytesWanted = 0;
 
     friend bool operator==(const CloudError &, const CloudError &) = default;
 };

@@ -1,5 +1,7 @@
 #include "Core/sync/cloud/CloudState.h"
 
+#include "Core/sync/LosslessText.h"
+
 #include <algorithm>
 
 #include <QJsonArray>
@@ -375,7 +377,7 @@ namespace {
 
 // The state is written after every batch and holds every record of the zone: built by hand,
 // not through QJsonDocument, which costs many times more for the same bytes.
-void appendEscaped(QByteArray &out, const QByteArray &utf8)
+void appendEscapedUtf8(QByteArray &out, const QByteArray &utf8)
 {
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
@@ -393,6 +395,23 @@ void appendEscaped(QByteArray &out, const QByteArray &utf8)
     }
 }
 
+// A lone surrogate, which has no UTF-8, goes as its escape: the name reads back as it was.
+void appendEscaped(QByteArray &out, QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    qsizetype run = 0;
+    for (qsizetype at = LosslessText::nextLoneSurrogate(text); at >= 0;
+         at = LosslessText::nextLoneSurrogate(text, run)) {
+        const char16_t unit = text.at(at).unicode();
+        appendEscapedUtf8(out, text.mid(run, at - run).toUtf8());
+        out.append("\\u");
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out.append(hex[(unit >> shift) & 0xf]);
+        run = at + 1;
+    }
+    appendEscapedUtf8(out, run == 0 ? text.toUtf8() : text.mid(run).toUtf8());
+}
+
 void appendString(QByteArray &out, QStringView text)
 {
     // Names and ids are plain ASCII: copied straight in, without a UTF-8 copy of each.
@@ -405,7 +424,7 @@ void appendString(QByteArray &out, QStringView text)
         if (unit >= 0x80 || unit < 0x20 || unit == u'"' || unit == u'\\') {
             out.resize(start);
             out.append('"');
-            appendEscaped(out, text.toUtf8());
+            appendEscaped(out, text);
             out.append('"');
             return;
         }

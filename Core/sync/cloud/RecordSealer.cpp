@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -17,6 +18,12 @@ constexpr int kKindSize = 1;
 constexpr int kVersionSize = 8;
 constexpr char kRecordKind = 'R';
 constexpr char kTombstoneKind = 'T';
+// After the JSON of a save: the lineage's mark, its author and the version it took; then, when
+// it names them, the mark of the texts it was built on, their count and their digests.
+constexpr char kLineageMark = 'L';
+constexpr qsizetype kAuthorSize = 8;
+constexpr qsizetype kLineageSize = 1 + kAuthorSize + 8;
+constexpr char kBuiltOnMark = 'B';
 
 QByteArray int32Bytes(qint32 value)
 {
@@ -68,13 +75,12 @@ QByteArray RecordSealer::aad(const QString &zone, const QByteArray &rid, int for
 }
 
 std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealPlain(
-    const SyncRecordID &id, QByteArray plain, qint64 version, QByteArray rid) const
+    const SyncRecordID &id, QByteArray plain, qsizetype length, qint64 version, QByteArray rid) const
 {
     const int epoch = m_keyring.currentEpoch();
     const QByteArray key = m_keyring.recordKey(epoch);
     if (key.isEmpty())
         return std::unexpected(CloudError{.code = CloudError::noKey, .message = QStringLiteral("nessuna chiave")});
-    const qsizetype length = plain.size() - kPlainHead;
     const qsizetype unpadded = plain.size();
     const qsizetype padded = unpadded + (kPadding - unpadded % kPadding) % kPadding;
     plain.resize(padded);
@@ -97,8 +103,11 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealPlain(
     return Sealed{.rid = rid, .payload = std::move(payload), .digest = Crypto::sha256(plain), .version = version};
 }
 
-std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(
-    const SyncRecord &record, const QHash<QByteArray, qint64> &assetSizes, qint64 version, QByteArray rid) const
+std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(const SyncRecord &record,
+    const QHash<QByteArray, qint64> &assetSizes,
+    qint64 version,
+    QByteArray rid,
+    const std::optional<Lineage> &lineage) const
 {
     // The head, the JSON and its padding in one buffer made once: a record of some tens of KB
     // copied several times makes the allocator take pages from the system and give them back at
@@ -106,7 +115,23 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::seal(
     QByteArray plain(kPlainHead, Qt::Uninitialized);
     plain[0] = kRecordKind;
     RecordPayload::write(record, assetSizes, plain);
-    return sealPlain(record.id(), std::move(plain), version, std::move(rid));
+    const qsizetype length = plain.size() - kPlainHead;
+    if (lineage) {
+        plain.append(kLineageMark);
+        QByteArray author = lineage->author.left(kAuthorSize);
+        author.resize(kAuthorSize, '\0');
+        plain.append(author);
+        char took[8];
+        qToBigEndian(lineage->took, took);
+        plain.append(took, 8);
+        const qsizetype texts = lineage->builtOn.size() / Lineage::digestSize;
+        if (texts > 0 && texts <= Lineage::maxTexts) {
+            plain.append(kBuiltOnMark);
+            plain.append(char(texts));
+            plain.append(lineage->builtOn.left(texts * Lineage::digestSize));
+        }
+    }
+    return sealPlain(record.id(), std::move(plain), length, version, std::move(rid));
 }
 
 std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealTombstone(
@@ -116,7 +141,8 @@ std::expected<RecordSealer::Sealed, CloudError> RecordSealer::sealTombstone(
     plain[0] = kTombstoneKind;
     // The JSON names the record; its zone and id are bound in through the additional data.
     RecordPayload::write(SyncRecord(type.isEmpty() ? QStringLiteral("Record") : type, id.name), {}, plain);
-    return sealPlain(id, std::move(plain), version);
+    const qsizetype length = plain.size() - kPlainHead;
+    return sealPlain(id, std::move(plain), length, version);
 }
 
 bool RecordSealer::isNewerFormat(const QByteArray &payload)
@@ -166,8 +192,24 @@ std::expected<RecordSealer::Opened, CloudError> RecordSealer::openSealed(
     if (!read)
         return std::unexpected(unreadable(read.error()));
     SyncRecord &record = read->record;
-    if (record.id().zone != zone || recordID(record.id()) != rid)
+    // The zone is bound in through the additional data; the JSON names the record only.
+    record.setZone(zone);
+    if (recordID(record.id()) != rid)
         return std::unexpected(unreadable(QStringLiteral("id diverso")));
+    // Padding is zeros: a mark after the JSON is a lineage.
+    const qsizetype after = head + length;
+    if (format != legacyFormatVersion && !opened.tombstone && plain->size() >= after + kLineageSize
+        && plain->at(after) == kLineageMark) {
+        opened.lineage = Lineage{.author = plain->mid(after + 1, kAuthorSize),
+            .took = qFromBigEndian<qint64>(plain->constData() + after + 1 + kAuthorSize)};
+        // Saves of builds before the digests end here.
+        const qsizetype built = after + kLineageSize;
+        if (plain->size() >= built + 2 && plain->at(built) == kBuiltOnMark) {
+            const qsizetype texts = quint8(plain->at(built + 1));
+            if (texts <= Lineage::maxTexts && plain->size() >= built + 2 + texts * Lineage::digestSize)
+                opened.lineage->builtOn = plain->mid(built + 2, texts * Lineage::digestSize);
+        }
+    }
     for (auto it = read->assetSizes.constBegin(); it != read->assetSizes.constEnd(); ++it)
         record.setInt(RecordSealer::assetSizeField(it.key()), it.value());
     opened.record = std::move(record);
@@ -211,6 +253,18 @@ QByteArray RecordSealer::assetID(const QByteArray &sha256) const
 int RecordSealer::chunkCount(qint64 size)
 {
     return size <= 0 ? 1 : int((size + assetChunkSize - 1) / assetChunkSize);
+}
+
+qint64 RecordSealer::sealedChunkSize(qint64 size, int index)
+{
+    const qint64 plain = std::clamp<qint64>(size - qint64(index) * assetChunkSize, 0, assetChunkSize);
+    return plain + Crypto::gcmTagSize;
+}
+
+qint64 RecordSealer::sealedFileSize(qint64 size)
+{
+    const int chunks = chunkCount(size);
+    return std::max<qint64>(size, 0) + qint64(chunks) * Crypto::gcmTagSize;
 }
 
 namespace {

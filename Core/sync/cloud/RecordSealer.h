@@ -22,10 +22,29 @@
 //
 // Format 1 (older builds) sealed the JSON alone: it opens as a record of version 0. Format 2
 // binds the format into the additional data, so an older build takes it for a newer format
-// and leaves it alone.
+// and leaves it alone. A save of format 2 may carry its lineage after the JSON, where older
+// builds of format 2 read only padding: who sealed it, the version of the record that computer
+// had last taken from the others, which it was built on, and the digests of the texts it merged
+// against.
 class RecordSealer
 {
 public:
+    // What a save was built on. `author`: the sealing computer's lineage id (8 bytes), new
+    // whenever it forgot the versions it had seen; `took`: the version of the record it last
+    // took from another computer (0 for none); `builtOn`: the digests (8 bytes each, at most
+    // `maxTexts`) of the texts its merge bases held, so that a computer that knows a newer
+    // version finds what it was built on (empty in saves of earlier builds).
+    struct Lineage {
+        static constexpr qsizetype digestSize = 8;
+        static constexpr qsizetype maxTexts = 8;
+
+        QByteArray author;
+        qint64 took = 0;
+        QByteArray builtOn;
+
+        friend bool operator==(const Lineage &, const Lineage &) = default;
+    };
+
     static constexpr int formatVersion = 2;
     static constexpr int legacyFormatVersion = 1;
     static constexpr qint64 assetChunkSize = 4 * 1024 * 1024;
@@ -43,6 +62,7 @@ public:
         qint64 version = 0;
         QByteArray digest;
         bool tombstone = false;
+        std::optional<Lineage> lineage; // none in saves of older builds
     };
 
     // `account`: the server and account part of the account identity.
@@ -63,7 +83,8 @@ public:
     [[nodiscard]] std::expected<Sealed, CloudError> seal(const SyncRecord &record,
         const QHash<QByteArray, qint64> &assetSizes = {},
         qint64 version = 1,
-        QByteArray rid = {}) const;
+        QByteArray rid = {},
+        const std::optional<Lineage> &lineage = std::nullopt) const;
     // The proof that this computer deleted the record: its identity and the version after the
     // last one seen, sealed like a record.
     [[nodiscard]] std::expected<Sealed, CloudError> sealTombstone(
@@ -87,14 +108,19 @@ public:
     // Files.
     [[nodiscard]] QByteArray assetID(const QByteArray &sha256) const;
     [[nodiscard]] static int chunkCount(qint64 size);
+    // The bytes chunk `index` of a file of `size` takes on the server, sealed.
+    [[nodiscard]] static qint64 sealedChunkSize(qint64 size, int index);
+    // The bytes a whole file of `size` takes there.
+    [[nodiscard]] static qint64 sealedFileSize(qint64 size);
     [[nodiscard]] QByteArray sealChunk(const QByteArray &sha256, int index, int chunks, const QByteArray &plain) const;
     [[nodiscard]] std::optional<QByteArray> openChunk(
         const QByteArray &sha256, int index, int chunks, const QByteArray &sealed) const;
 
 private:
     [[nodiscard]] QByteArray aad(const QString &zone, const QByteArray &rid, int format) const;
+    // `plain`: the head's room, the JSON of `length` bytes, and what follows it.
     [[nodiscard]] std::expected<Sealed, CloudError> sealPlain(
-        const SyncRecordID &id, QByteArray plain, qint64 version, QByteArray rid = {}) const;
+        const SyncRecordID &id, QByteArray plain, qsizetype length, qint64 version, QByteArray rid = {}) const;
 
     Keyring m_keyring;
     QString m_account;

@@ -37,6 +37,12 @@ struct SyncSystemFields {
     std::optional<QDateTime> created;
     std::optional<QDateTime> modified;
     QString modifiedBy; // the device that made the last change
+    // Opened here only, never cached: the save was built on an older version of the record than
+    // one this computer already took, so its base is not the one this computer merges against.
+    bool builtOnOlder = false;
+    // Never cached: the digests of the texts a save was built on (RecordSealer::Lineage), set by
+    // the builder of one this computer sends and kept on one opened as built on an older version.
+    QByteArray builtOn;
 
     friend bool operator==(const SyncSystemFields &, const SyncSystemFields &) = default;
 };
@@ -56,6 +62,8 @@ public:
     [[nodiscard]] const QString &name() const { return m_id.name; }
     [[nodiscard]] const QString &type() const { return m_type; }
     [[nodiscard]] const std::optional<QString> &parent() const { return m_parent; }
+    // The zone a record opened from: its name alone does not say which.
+    void setZone(const QString &zone) { m_id.zone = zone; }
     void setParent(const std::optional<QString> &recordName) { m_parent = recordName; }
 
     [[nodiscard]] SyncSystemFields &system() { return m_system; }

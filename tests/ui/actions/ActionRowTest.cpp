@@ -1,9 +1,12 @@
+#include "Core/base/Defaults.h"
 #include "tests/ui/actions/ActionsFixture.h"
 #include "ui/actions/ActionRowModel.h"
 #include "ui/actions/PersonAvatar.h"
 #include "ui/theme/FolderColor.h"
 
 #include <QSignalSpy>
+
+#include <cmath>
 
 namespace {
 
@@ -135,6 +138,23 @@ TEST(ActionRowRules, GivesOneAvatarColourToEverySpellingOfAName)
     EXPECT_EQ(personAvatarColor(QStringLiteral("ia")), personAvatarColor(QStringLiteral("ai")));
 }
 
+// The initials read on every avatar colour: white where it stands out, near-black on the light
+// ones (white on yellow was 1.8 to 1).
+TEST(ActionRowRules, TheInitialsReadOnEveryAvatarColour)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    for (const FolderColor folder : allFolderColors()) {
+        const QColor avatar = color(folder);
+        const double a = luminance(avatar) + 0.05;
+        const double b = luminance(personInitialsColor(avatar)) + 0.05;
+        EXPECT_GE(std::max(a, b) / std::min(a, b), 3.0) << qPrintable(avatar.name());
+    }
+    EXPECT_EQ(personInitialsColor(color(FolderColor::Blu)), QColor(Qt::white));
+}
+
 TEST_F(ActionRowTest, ShowsTextProvenanceAndBadge)
 {
     meeting(id,
@@ -198,6 +218,10 @@ TEST_F(ActionRowTest, EditsItsActionThroughTheStore)
     EXPECT_TRUE(noteOf(id).contains(QStringLiteral("Uno 📅 2026-03-09 14:30")));
     row = rowFor(QStringLiteral("Uno"));
     EXPECT_EQ(row->dueText(), QStringLiteral("9 mar 14:30"));
+    // English chosen meanwhile speaks at the next start: the chip stays in the interface's language.
+    Defaults::shared().set(QStringLiteral("appLanguage"), QStringLiteral("en"));
+    EXPECT_EQ(row->dueText(), QStringLiteral("9 mar 14:30"));
+    Defaults::shared().remove(QStringLiteral("appLanguage"));
     row->setShowDate(true);
     row->commitDue(QVariant(), false);
     EXPECT_FALSE(noteOf(id).contains(QStringLiteral("📅")));

@@ -96,6 +96,66 @@ TEST_F(ActionsQmlTest, SelectingTwoRowsAndConfirmingDeletesThem)
     EXPECT_TRUE(item("startSelecting"));
 }
 
+// A stray click on a row's owner, state or date while selecting picks the row: no picker
+// opens, so nothing a later click lands on can change the note.
+TEST_F(ActionsQmlTest, WhileSelectingAClickOnARowsControlsPicksTheRow)
+{
+    const QString before = note();
+    clickItem(item("startSelecting"));
+    ASSERT_TRUE(page->selecting());
+    for (const char *control : {"ownerChip", "stateChip", "dueButton"}) {
+        SCOPED_TRACE(control);
+        QQuickItem *four = row(QStringLiteral("Quattro"));
+        ASSERT_TRUE(four);
+        QQuickItem *target = itemNamed(four, QString::fromLatin1(control));
+        ASSERT_TRUE(target && target->isVisible());
+        clickItem(target);
+        EXPECT_EQ(page->selectedIDs().size(), 1);
+        EXPECT_FALSE(popupItem("ownerPopover") || popupItem("statePopover") || popupItem("datePopover"));
+        EXPECT_FALSE(four->property("rowModel").value<QObject *>()->property("showOwnerPicker").toBool());
+        EXPECT_FALSE(four->property("rowModel").value<QObject *>()->property("showStatePicker").toBool());
+        EXPECT_FALSE(four->property("rowModel").value<QObject *>()->property("showDate").toBool());
+        clickItem(target);
+        EXPECT_TRUE(page->selectedIDs().isEmpty());
+    }
+    EXPECT_EQ(note(), before);
+    // Out of selection mode the owner chip opens its picker again.
+    page->endSelecting();
+    settle();
+    QQuickItem *four = row(QStringLiteral("Quattro"));
+    ASSERT_TRUE(four);
+    clickItem(itemNamed(four, QStringLiteral("ownerChip")));
+    EXPECT_TRUE(four->property("rowModel").value<QObject *>()->property("showOwnerPicker").toBool());
+}
+
+// The last action with a state leaves while its state is the filter: the pill stays, with its
+// clear button, until the filter is taken off.
+TEST_F(ActionsQmlTest, TheStatePillStaysWhileItsFilterIsOnAfterTheLastStateGoes)
+{
+    QQuickItem *state = item("statePill");
+    ASSERT_TRUE(state && state->isVisible());
+    clickItem(itemNamed(state, QStringLiteral("filterPill")));
+    clickItem(popupItem("stateWaiting"));
+    ASSERT_EQ(page->stateFilter(), ActionState::waiting);
+    const ActionItem *four = nullptr;
+    for (const ActionItem &action : MeetingStore::shared().actions())
+        if (action.text.contains(u"Quattro"))
+            four = &action;
+    ASSERT_TRUE(four);
+    ASSERT_TRUE(MeetingStore::shared().deleteAction(*four));
+    ASSERT_TRUE(waitUntil([&] { return !page->statesInUse(); }));
+    EXPECT_EQ(page->emptyText(), QStringLiteral("Nessuna azione con questo stato."));
+    state = item("statePill");
+    ASSERT_TRUE(state && state->isVisible());
+    QQuickItem *clear = itemNamed(state, QStringLiteral("clearFilter"));
+    ASSERT_TRUE(clear && clear->isVisible());
+    clickItem(clear);
+    EXPECT_FALSE(page->stateFilter().has_value());
+    EXPECT_TRUE(waitUntil([&] { return row(QStringLiteral("Uno")) != nullptr; }));
+    // With no filter and no state left, the pill goes.
+    EXPECT_FALSE(item("statePill"));
+}
+
 TEST_F(ActionsQmlTest, TheNewActionSheetClosesOnCancel)
 {
     clickItem(item("newAction"));

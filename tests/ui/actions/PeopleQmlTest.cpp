@@ -3,6 +3,7 @@
 #include "tests/ui/QmlTestKit.h"
 #include "ui/actions/PeopleViewModel.h"
 
+#include <QJSValue>
 #include <QQuickItem>
 
 namespace {
@@ -57,6 +58,8 @@ TEST_F(PeopleQmlTest, OpensACardTicksAnActionAndMergesAMisspeltName)
 {
     // The cards are made on a worker thread.
     ASSERT_TRUE(waitUntil([&] { return page->cards()->count() == 2 && !page->busy(); }));
+    // The list makes the cards' rows as they are inserted, on its next layout.
+    ASSERT_TRUE(waitUntil([&] { return shownItem("personHeader") != nullptr; }));
     clickItem(shownItem("personHeader")); // Roberto, two open actions
     ASSERT_TRUE(page->isExpanded(QStringLiteral("Roberto")));
     ASSERT_TRUE(waitUntil([&] { return shownItem("doneToggle") != nullptr; }));
@@ -118,6 +121,69 @@ TEST_F(BigPersonCardTest, OpensWithABoundedNumberOfRows)
         lastShown = lastShown || item.text.endsWith(QStringLiteral("Compito 499"));
     }
     EXPECT_TRUE(lastShown);
+}
+
+// A merge made far down the page leaves the page where it was: the card merged into stays in
+// view, the page does not go back to its top.
+TEST_F(BigPersonCardTest, AMergeFarDownThePageKeepsItsPlace)
+{
+    failOnWarnings();
+    QByteArray notes = "# Piano\n";
+    for (int i = 0; i < 30; ++i)
+        notes += "- [ ] **Persona" + QByteArray::number(100 + i) + "** — Compito\n";
+    notes += "- [ ] **Zeno** — Uno\n- [ ] **Zno** — Due\n";
+    makeMeetingFolder(Storage::recordingsDirectory(),
+        kMeeting,
+        {{QStringLiteral("meta.json"), R"({"title":"Piano"})"}, {QStringLiteral("notes.md"), notes}});
+    MeetingStore::shared().reload();
+    ASSERT_TRUE(showFile(QStringLiteral("Norvane/Actions/PeopleView.qml"), QSize(900, 700)));
+    auto *page = m_view->rootObject()->property("viewModel").value<PeopleViewModel *>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->cards()->count() == 32 && !page->busy(); }));
+    QQuickItem *list = itemNamed(m_view->rootObject(), QStringLiteral("peopleList"));
+    ASSERT_TRUE(list);
+    // Zeno's card, opened at the end of the page, takes Zno in.
+    page->toggle(QStringLiteral("Zeno"));
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    settle();
+    const auto fromTop = [list] {
+        return list->property("contentY").toReal() - list->property("originY").toReal()
+            + list->property("topMargin").toReal();
+    };
+    const qreal before = fromTop();
+    ASSERT_GT(before, 500);
+    const auto card = [&](const QString &name) -> QQuickItem * {
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *item : content->childItems())
+            if (item->property("name").toString() == name && item->isVisible())
+                return item;
+        return nullptr;
+    };
+    QQuickItem *merge = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *zeno = card(QStringLiteral("Zeno"));
+        merge = zeno ? itemNamed(zeno, QStringLiteral("mergeButton")) : nullptr;
+        return merge && merge->isVisible();
+    }));
+    click(m_view.get(), centre(merge));
+    settle();
+    QQuickItem *query = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        query = itemNamed(m_view->contentItem(), QStringLiteral("mergeQuery"));
+        return query && query->hasActiveFocus();
+    }));
+    type(m_view.get(), QStringLiteral("Zno"));
+    QQuickItem *candidate = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QQuickItem *found : itemsNamed(m_view->contentItem(), QStringLiteral("mergeCandidate")))
+            if (found->property("modelData").value<QJSValue>().property(QStringLiteral("name")).toString() == u"Zno")
+                candidate = found;
+        return candidate != nullptr;
+    }));
+    click(m_view.get(), centre(candidate));
+    ASSERT_TRUE(waitUntil([&] { return page->cards()->count() == 31 && !page->busy(); }));
+    settle();
+    EXPECT_GT(fromTop(), before - 400) << "the page went back to " << fromTop();
 }
 
 } // namespace

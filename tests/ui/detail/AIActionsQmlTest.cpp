@@ -14,8 +14,10 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -68,12 +70,13 @@ protected:
         QmlTest::TearDown();
     }
 
+    // The page fills the window, as the router lays it out: its lists are as tall as they show.
     MeetingDetailViewModel *showPage()
     {
         QQuickItem *page = showFile(QStringLiteral("Norvane/Detail/MeetingDetailView.qml"),
             QSize(900, 800),
             {{QStringLiteral("meetingID"), kId}},
-            QQuickView::SizeViewToRootObject);
+            QQuickView::SizeRootObjectToView);
         auto *model = page ? page->property("model").value<MeetingDetailViewModel *>() : nullptr;
         // What follows the note is made after the first frame.
         EXPECT_TRUE(model && waitUntil([&] { return model->shown(); }));
@@ -148,6 +151,98 @@ TEST_F(AIActionsQmlTest, TheQuestionsTabSavesAnswersClearsAndAsks)
     ASSERT_EQ(model->chat().size(), 1);
     EXPECT_EQ(model->chat().first().answer, QStringLiteral("Sì, a marzo."));
     EXPECT_TRUE(anywhere("saveAnswerButton") && anywhere("saveAnswerButton")->isVisible());
+}
+
+// A conversation taller than its card: each new answer (a second question, a retried one) is
+// brought into view as it is laid out, unless the user has scrolled up meanwhile.
+TEST_F(AIActionsQmlTest, TheConversationFollowsTheNewestAnswerUnlessTheUserScrolledUp)
+{
+    QJsonArray pairs;
+    for (int i = 0; i < 8; ++i)
+        pairs.append(QJsonObject{{QStringLiteral("q"), QStringLiteral("Domanda %1?").arg(i)},
+            {QStringLiteral("a"), QStringLiteral("Risposta.\n\n- uno\n- due\n- tre\n- quattro")}});
+    writeFile(m_folder + QStringLiteral("/chat.json"), Json::write(pairs));
+    MeetingStore::shared().reload();
+    MeetingDetailViewModel *model = showPage();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(showAndWait(*m_view, true));
+    model->setTab(MeetingDetailViewModel::Tab::ask);
+    settle();
+    QQuickItem *list = item("askConversation");
+    ASSERT_TRUE(list);
+    const auto atEnd = [list] {
+        const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal()
+            + list->property("bottomMargin").toReal();
+        return list->property("contentY").toReal() + list->height() >= end - 2;
+    };
+    const auto contentY = [list] { return list->property("contentY").toReal(); };
+    ASSERT_TRUE(waitUntil([&] { return list->property("contentHeight").toReal() > list->height() * 2; }));
+    EXPECT_FALSE(atEnd()) << "first show stays at the top";
+    const QString longAnswer = QStringLiteral("Sì.\n\n- a\n- b\n- c\n- d\n- e\n- f\n- g\n- h\n\nFine.");
+    const auto ask = [&](const QString &question) {
+        QQuickItem *field = item("questionField");
+        ASSERT_TRUE(field);
+        field->setProperty("text", question);
+        press(item("sendButton"));
+    };
+    // The last pair's answer, its button included, lies inside the card.
+    const auto newestShown = [&] {
+        const QList<QQuickItem *> saves = itemsNamed(list, QStringLiteral("saveAnswerButton"));
+        QQuickItem *last = nullptr;
+        for (QQuickItem *save : saves)
+            if (save->isVisible() && (!last || save->mapToScene(QPointF()).y() > last->mapToScene(QPointF()).y()))
+                last = save;
+        if (!last)
+            return false;
+        const QRectF card = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        const QRectF button = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        return card.contains(button) && atEnd();
+    };
+
+    m_server.enqueue(norvane(longAnswer));
+    ask(QStringLiteral("Si parte a marzo?"));
+    ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return newestShown();
+    })) << contentY();
+
+    // A failed answer, then its retry: the retried answer is followed too.
+    m_server.enqueue(HttpTestServer::Reply::json(R"({"ok":false,"errore":"quota"})"));
+    ask(QStringLiteral("E il budget?"));
+    ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
+    m_server.enqueue(norvane(longAnswer));
+    press(itemNamed(item("chatError"), QStringLiteral("aiFailureRetry")));
+    ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return newestShown();
+    })) << contentY();
+
+    // Scrolled up while the answer is on its way: the view stays where the user put it.
+    HttpTestServer::Reply held = norvane(longAnswer);
+    held.delay = std::chrono::milliseconds(400);
+    m_server.enqueue(held);
+    ask(QStringLiteral("Chi firma?"));
+    const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    for (int notch = 0; notch < 3; ++notch) {
+        QWheelEvent wheel(over,
+            m_view->mapToGlobal(over),
+            QPoint(),
+            QPoint(0, 120),
+            Qt::NoButton,
+            Qt::NoModifier,
+            Qt::NoScrollPhase,
+            false);
+        QCoreApplication::sendEvent(m_view.get(), &wheel);
+    }
+    settle();
+    const qreal placed = contentY();
+    EXPECT_FALSE(atEnd());
+    ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
+    for (int turn = 0; turn < 10; ++turn)
+        settle();
+    EXPECT_EQ(contentY(), placed);
 }
 
 TEST_F(AIActionsQmlTest, TheAITabOffersHandWrittenRowsANewActionAndTheFollowUpSheet)

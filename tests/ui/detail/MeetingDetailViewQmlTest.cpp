@@ -181,6 +181,32 @@ TEST_F(MeetingDetailViewQmlTest, TabsPillsAndMenusFollowTheModel)
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
+// The page as wide as the detail column of the window at its default size, and wider: the tab
+// row's buttons stay inside the page's column, and the line about the AI note is read whole.
+TEST_F(MeetingDetailViewQmlTest, TheTabRowAndTheNotesLineFitTheColumnOfTheDefaultWindow)
+{
+    for (const int width : {535, 900}) {
+        SCOPED_TRACE(width);
+        QQuickItem *page = showFile(QStringLiteral("Norvane/Detail/MeetingDetailView.qml"),
+            QSize(width, 700),
+            {{QStringLiteral("meetingID"), kId}});
+        ASSERT_TRUE(page);
+        auto *model = page->property("model").value<MeetingDetailViewModel *>();
+        ASSERT_TRUE(model && waitUntil([&] { return model->shown(); }));
+        settle();
+        QQuickItem *tabs = child("tabBar");
+        QQuickItem *more = child("moreMenuButton");
+        QQuickItem *intro = child("aiNoteIntro");
+        ASSERT_TRUE(tabs && more && intro);
+        const auto right = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+        // The row is as wide as the column; what lies in it ends where the column ends.
+        EXPECT_LE(right(more), right(tabs->parentItem()) + 0.5);
+        EXPECT_LE(right(tabs), right(tabs->parentItem()) + 0.5);
+        EXPECT_FALSE(intro->property("truncated").toBool()) << intro->width();
+        EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+    }
+}
+
 // On the page, as in the real window: the note's own scroll view, its scroll bar and the actions
 // under it take no hover from the rows. The pointer over each to-do's text shows that row's
 // controls and no other, and a tip goes with its row.

@@ -6,6 +6,7 @@
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/FakeRecorder.h"
 #include "tests/support/ManualTimers.h"
+#include "tests/support/TestNeeds.h"
 #include "tests/ui/QmlTestKit.h"
 #include "ui/detail/MeetingDetailViewModel.h"
 
@@ -45,9 +46,7 @@ protected:
     {
         QmlTest::SetUp();
         if (!s_soundServer) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
-                FAIL() << "no sound server for the page's player: " << s_noSoundServer.toStdString();
-            GTEST_SKIP() << "no sound server for the page's player: " << s_noSoundServer.toStdString();
+            NORVANE_SKIP_WITHOUT("no sound server for the page's player: " << s_noSoundServer.toStdString());
         }
         failOnWarnings();
         DateText::setLocaleForTests(QStringLiteral("it_IT"));

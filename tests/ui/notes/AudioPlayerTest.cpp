@@ -4,6 +4,7 @@
 
 #include "tests/audio/PulseTestServer.h"
 #include "tests/support/ManualTimers.h"
+#include "tests/support/TestNeeds.h"
 #include "tests/ui/QmlTestKit.h"
 #include "tests/ui/notes/PlaybackFake.h"
 
@@ -464,7 +465,7 @@ TEST_F(AudioPlayerTest, PlaysAShortWavToItsEndAndAgainFromTheStart)
 {
     QString why;
     if (!PulseTestServer::address(&why))
-        GTEST_SKIP() << why.toStdString();
+        NORVANE_SKIP_WITHOUT(why.toStdString());
     const QString path = tempPath(QStringLiteral("tone.wav"));
     // Long enough that a loaded machine still sees a few position ticks before the end.
     std::vector<float> tone(96000);

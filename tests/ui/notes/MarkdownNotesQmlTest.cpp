@@ -101,10 +101,12 @@ TEST_F(MarkdownNotesQmlTest, RendersEveryRowKindWithoutWarnings)
             lines << line;
     }
     EXPECT_EQ(lines, (QList<int>{0, 2, 3, 5, 6, 7, 8, 9}));
-    // Time chips where a time was found; the paragraph shows its text without it.
-    EXPECT_TRUE(named(rowOf(notes, 8), "timeChip")->isVisible());
+    // A to-do's time is its chip among its controls; a paragraph's stands in its text, where
+    // it was written, without its brackets.
     EXPECT_TRUE(named(rowOf(notes, 3), "timeChip")->isVisible());
-    EXPECT_EQ(named(rowOf(notes, 8), "rowText")->property("text").toString(), QStringLiteral("Ne parliamo domani"));
+    EXPECT_FALSE(named(rowOf(notes, 8), "timeChip"));
+    EXPECT_EQ(named(rowOf(notes, 8), "rowText")->property("text").toString().remove(u'\u202F'),
+        QStringLiteral("Ne parliamo 12:30 domani"));
     // "- [ ] ⏳" is no action for the store: a bullet, without a checkbox.
     EXPECT_FALSE(named(rowOf(notes, 9), "todoCheck"));
     EXPECT_EQ(named(rowOf(notes, 9), "rowText")->property("text").toString(), QStringLiteral("[ ] ⏳"));
@@ -131,6 +133,15 @@ TEST_F(MarkdownNotesQmlTest, ControlsCallWithTheLineOfTheirRow)
     click(named(rowOf(notes, 3), "timeChip"));
     ASSERT_EQ(seeks.count(), 1);
     EXPECT_EQ(seeks[0][0].toDouble(), 195.0);
+    // The chip inside the paragraph's text plays from its own second.
+    QQuickItem *paragraph = named(rowOf(notes, 8), "rowText");
+    ASSERT_TRUE(paragraph);
+    const int at = int(paragraph->property("text").toString().indexOf(QStringLiteral("12:30"))) + 2;
+    QRectF place;
+    QMetaObject::invokeMethod(paragraph, "positionToRectangle", Q_RETURN_ARG(QRectF, place), Q_ARG(int, at));
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, paragraph->mapToScene(place.center()).toPoint());
+    ASSERT_EQ(seeks.count(), 2);
+    EXPECT_EQ(seeks[1][0].toDouble(), 750.0);
 
     // Hover buttons are there, transparent and disabled, until the pointer is on the row.
     QQuickItem *owner = named(rowOf(notes, 3), "ownerButton");

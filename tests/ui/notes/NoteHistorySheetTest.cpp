@@ -1,5 +1,6 @@
 #include "ui/notes/NoteHistoryModel.h"
 
+#include "Core/base/Clock.h"
 #include "Core/base/DateText.h"
 #include "Core/files/Storage.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -82,12 +84,14 @@ TEST_F(NoteHistorySheetTest, ListsNewestFirstComparesWithTheShownTextAndRestores
     auto at = [&](int row, NoteHistoryModel::Role role) { return model.data(model.index(row), role); };
     EXPECT_EQ(at(0, NoteHistoryModel::StampRole).toString(), QStringLiteral("14 mar, 10:00"));
     EXPECT_EQ(at(1, NoteHistoryModel::StampRole).toString(), QStringLiteral("14 mar, 09:05"));
-    EXPECT_EQ(at(1, NoteHistoryModel::ReasonLabelRole).toString(), QStringLiteral("Rigenerata dall'AI"));
-    EXPECT_TRUE(at(1, NoteHistoryModel::AiRole).toBool());
-    EXPECT_EQ(at(1, NoteHistoryModel::SymbolRole).toString(), QStringLiteral("sparkles"));
-    EXPECT_EQ(at(2, NoteHistoryModel::SymbolRole).toString(), QStringLiteral("pencil"));
-    EXPECT_FALSE(at(2, NoteHistoryModel::AiRole).toBool());
-    EXPECT_EQ(at(3, NoteHistoryModel::ReasonLabelRole).toString(), QStringLiteral("Modifica"));
+    // Each row says what wrote its text: the write the older version was kept for.
+    EXPECT_EQ(at(0, NoteHistoryModel::ReasonLabelRole).toString(), QStringLiteral("Rigenerata dall'AI"));
+    EXPECT_TRUE(at(0, NoteHistoryModel::AiRole).toBool());
+    EXPECT_EQ(at(0, NoteHistoryModel::SymbolRole).toString(), QStringLiteral("sparkles"));
+    EXPECT_EQ(at(1, NoteHistoryModel::ReasonLabelRole).toString(), QStringLiteral("Arrivata da un altro computer"));
+    EXPECT_EQ(at(1, NoteHistoryModel::SymbolRole).toString(), QStringLiteral("pencil"));
+    EXPECT_FALSE(at(1, NoteHistoryModel::AiRole).toBool());
+    EXPECT_EQ(at(2, NoteHistoryModel::ReasonLabelRole).toString(), QStringLiteral("Modifica"));
 
     // The newest is selected: the flushed text, identical to what the page shows.
     EXPECT_EQ(model.selectedIndex(), 0);
@@ -118,6 +122,67 @@ TEST_F(NoteHistorySheetTest, ListsNewestFirstComparesWithTheShownTextAndRestores
 
     DateText::setLocaleForTests(QStringLiteral("en_US"));
     EXPECT_EQ(NoteHistoryModel::stamp(local(14, 9, 5)), QStringLiteral("14 Mar, 09:05"));
+}
+
+// The writers keep the text they replace; the sheet then labels each kept text by what wrote
+// it, so the user's hand edits kept before a regeneration never read as the AI's.
+TEST_F(NoteHistorySheetTest, LabelsEachVersionByWhatWroteIt)
+{
+    using Reason = NoteHistory::Reason;
+    struct Write {
+        Reason reason;
+        const char *text;
+    };
+    struct Case {
+        const char *file;
+        QList<Write> writes;
+        QStringList labels; // newest first
+    };
+    const QString ai = QStringLiteral("Rigenerata dall'AI");
+    const QString edit = QStringLiteral("Modifica");
+    const QString sync = QStringLiteral("Arrivata da un altro computer");
+    const QList<Case> cases = {
+        // The AI's note, the user's edits, a regeneration: the kept edits are the user's.
+        {"notes.md",
+            {{Reason::ai, "nota AI"}, {Reason::edit, "nota corretta a mano"}, {Reason::ai, "nota rigenerata"}},
+            {edit, ai}},
+        {"notes.md",
+            {{Reason::ai, "prima"}, {Reason::ai, "seconda"}, {Reason::sync, "dal portatile"}, {Reason::edit, "mia"}},
+            {sync, ai, ai}},
+        // Personal notes start as the user's own.
+        {"mynotes.md",
+            {{Reason::edit, "appunti"}, {Reason::edit, "altri appunti"}, {Reason::sync, "dal portatile"}},
+            {edit, edit}},
+    };
+    ManualClock clock(QDateTime(QDate(2026, 3, 14), QTime(9, 0), QTimeZone::utc()));
+    Clock::setShared(&clock);
+    const QString folder = QDir(Storage::appSupportDirectory()).filePath(QStringLiteral("meetings/") + s_meeting);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.file);
+        QDir(Storage::appSupportDirectory() + QStringLiteral("/History")).removeRecursively();
+        const QString path = folder + QLatin1Char('/') + QString::fromUtf8(test.file);
+        QFile::remove(path);
+        for (const Write &write : test.writes) {
+            NoteHistory::snapshotBeforeWriting(path, s_meeting, write.reason, false);
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(write.text);
+            out.close();
+            clock.advance(std::chrono::hours(1));
+        }
+        NoteHistoryModel model;
+        model.setMeetingID(s_meeting);
+        model.setFile(QString::fromUtf8(test.file));
+        model.appear();
+        QStringList labels;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            labels.append(model.data(model.index(row), NoteHistoryModel::ReasonLabelRole).toString());
+            EXPECT_EQ(model.data(model.index(row), NoteHistoryModel::AiRole).toBool(), labels.last() == ai);
+        }
+        EXPECT_EQ(labels, test.labels);
+    }
+    Clock::setShared(nullptr);
 }
 
 TEST_F(NoteHistorySheetTest, SheetShowsTheEmptyStateOrRestoresThroughThePage)

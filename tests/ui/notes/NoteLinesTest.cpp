@@ -118,13 +118,43 @@ TEST(NoteRowTest, NumbersEveryLineOfTheTextSplitAtLineFeedsAndSplitsOffTimes)
     EXPECT_EQ(rows[1].line, 2);
     EXPECT_EQ(rows[1].block.kind, Kind::bullet);
     EXPECT_EQ(rows[2].line, 4);
-    EXPECT_EQ(rows[2].styled.text(), QStringLiteral("Ne parliamo domani"));
-    EXPECT_EQ(rows[2].time, 750.0);
+    EXPECT_EQ(rows[2].styled.text(), QStringLiteral("Ne parliamo 12:30 domani"));
+    EXPECT_EQ(rows[2].time, std::nullopt);
     EXPECT_EQ(rows[3].line, 5);
     ASSERT_TRUE(rows[3].todo);
     EXPECT_EQ(rows[3].styled.text(), QStringLiteral("fare"));
     EXPECT_EQ(rows[3].time, 5.0);
     EXPECT_TRUE(NoteRow::build(QString(), {}).isEmpty());
+}
+
+// Every time label of a bullet or a paragraph is a run of its own where it stands: the first
+// does not move to the end, the later ones do not stay as written, and nothing else is taken.
+TEST(NoteRowTest, TimeLabelsStandWhereTheyAreWritten)
+{
+    struct Case {
+        const char *line;
+        QStringList texts; // the runs' texts, a time's marked "@seconds"
+    };
+    const Case cases[] = {
+        {"- [0:35] Budget approvato", {u"@35 0:35"_qs, u" Budget approvato"_qs}},
+        {"Costo di 12.000 euro [0:27]. Poi [0:09] il resto",
+            {u"Costo di 12.000 euro "_qs, u"@27 0:27"_qs, u". Poi "_qs, u"@9 0:09"_qs, u" il resto"_qs}},
+        {"Un'ora dopo [1:02:07]", {u"Un'ora dopo "_qs, u"@3727 1:02:07"_qs}},
+        // In bold the chip stays bold; in a code span the label is text as written.
+        {"**Sì [2:00]**", {u"Sì "_qs, u"@120 2:00"_qs}},
+        {"`[0:35]` e [0:36]", {u"[0:35]"_qs, u" e "_qs, u"@36 0:36"_qs}},
+        // Not a label: parentheses, or minutes without their seconds.
+        {"(0:09) e [12]", {u"(0:09) e [12]"_qs}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QList<NoteRow> rows = NoteRow::build(QString::fromUtf8(c.line), {});
+        ASSERT_EQ(rows.size(), 1);
+        QStringList texts;
+        for (const InlineRun &run : rows[0].styled.runs())
+            texts.append(run.isTime() ? u'@' + QString::number(run.time) + u' ' + run.text : run.text);
+        EXPECT_EQ(texts, c.texts);
+    }
 }
 
 TEST(NoteRowTest, AToDoTheStoreDoesNotTakeForAnActionIsAPlainBullet)

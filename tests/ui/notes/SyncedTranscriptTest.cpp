@@ -294,15 +294,22 @@ TEST_F(SyncedTranscriptQmlTest, ThePlayingRowIsCentredAndClicksPlayFromTheirSeco
     EXPECT_TRUE(player.isPlaying());
     ASSERT_TRUE(waitUntil([&] { return centred(198); }));
 
-    // A chip plays from 40 s before its moment and centres the row the moment lies in.
+    // The moments stay in sight while the list follows a row far down: below the player, above
+    // the rows, where a click reaches them.
     settle();
-    QMetaObject::invokeMethod(list(), "positionViewAtBeginning");
     const QList<QQuickItem *> chips = itemsNamed(root, u"transcriptMomentChip"_qs);
     ASSERT_EQ(chips.size(), 3);
-    ASSERT_TRUE(waitUntil([&] {
-        const qreal y = chips[1]->mapToItem(list(), QPointF(0, 0)).y();
-        return y >= 0 && y + chips[1]->height() <= list()->height();
-    }));
+    QQuickItem *bar = itemNamed(root, u"playerBar"_qs);
+    ASSERT_TRUE(bar);
+    const qreal barBottom = bar->mapToScene(QPointF(0, bar->height())).y();
+    const qreal listTop = list()->mapToScene(QPointF(0, 0)).y();
+    for (QQuickItem *chip : chips) {
+        const QRectF place = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+        EXPECT_TRUE(chip->isVisible());
+        EXPECT_GE(place.top(), barBottom);
+        EXPECT_LE(place.bottom(), listTop + 0.5);
+    }
+    // A chip plays from 40 s before its moment and centres the row the moment lies in.
     click(m_view.get(), centre(chips[1]));
     EXPECT_DOUBLE_EQ(m_player->backend->at, 359.7);
     ASSERT_TRUE(waitUntil([&] { return centred(80); }));

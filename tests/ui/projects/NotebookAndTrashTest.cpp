@@ -206,7 +206,9 @@ TEST_F(NotebookAndTrashTest, TrashListsConfirmsAndEmpties)
             QStringLiteral("todo:t2")}));
     EXPECT_EQ(trash.rows()[0].title, QStringLiteral("Note eliminate"));
     EXPECT_EQ(trash.rows()[4].title, QStringLiteral("inviare offerta"));
-    EXPECT_EQ(trash.rows()[4].subtitle, QStringLiteral("Riunione"));
+    // The owner is not lost: it stands before the meeting the action came from.
+    EXPECT_EQ(trash.rows()[4].subtitle, QStringLiteral("Anna · Riunione"));
+    EXPECT_EQ(trash.rows()[5].subtitle, QStringLiteral("Riunione"));
 
     // "Elimina per sempre" only asks; "Annulla" keeps the note and clears the question.
     trash.askPurge(2);
@@ -238,21 +240,26 @@ TEST_F(NotebookAndTrashTest, TrashListsConfirmsAndEmpties)
     EXPECT_EQ(trash.rowCount(), 0);
 }
 
-TEST(TrashActionText, CleansTheOwnerPrefix)
+TEST(TrashActionText, CleansTheOwnerPrefixAndTheTimes)
 {
     const struct {
         const char *raw;
         const char *shown;
+        const char *owner;
     } cases[] = {
-        {"- [ ] **Anna** – inviare offerta", "inviare offerta"},
-        {"- [ ] **Anna, Marco**: rivedere il contratto 📅 2026-03-10", "rivedere il contratto"},
-        {"- [x] **Luca** — chiamare", "chiamare"},
-        {"- [ ] **Urgente** da fare", "Urgente da fare"}, // bold without a dash stays, as plain text
-        {"- [ ] **Anna** –", "- [ ] **Anna** –"}, // nothing left: the raw line
-        {"testo libero *corsivo*", "testo libero corsivo"}, // not an action line
+        {"- [ ] **Anna** – inviare offerta", "inviare offerta", "Anna"},
+        {"- [ ] **Anna, Marco**: rivedere il contratto 📅 2026-03-10", "rivedere il contratto", "Anna, Marco"},
+        {"- [x] **Luca** — chiamare", "chiamare", "Luca"},
+        {"- [ ] **Urgente** da fare", "Urgente da fare", ""}, // bold without a dash stays, as plain text
+        {"- [ ] **Anna** –", "- [ ] **Anna** –", "Anna"}, // nothing left: the raw line
+        {"testo libero *corsivo*", "testo libero corsivo", ""}, // not an action line
+        // The times of the recording go, wherever they stand.
+        {"- [ ] **Sara** — [0:58] mandare il preventivo [1:02].", "mandare il preventivo.", "Sara"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(TrashViewModel::actionText(QString::fromUtf8(c.raw)), QString::fromUtf8(c.shown)) << c.raw;
+        EXPECT_EQ(TrashViewModel::actionOwner(QString::fromUtf8(c.raw)), QString::fromUtf8(c.owner)) << c.raw;
+    }
 }
 
 namespace {

@@ -158,9 +158,10 @@ TEST_F(PagesQmlTest, TheProjectPageStaysAtItsTopWhenItsHeaderGrows)
             QStringLiteral("2026-03-%1_09-00-00").arg(day, 2, 10, QLatin1Char('0')),
             {{QStringLiteral("meta.json"), R"({"title":"Incontro","folder":"Acme"})"},
                 {QStringLiteral("notes.md"), "# Incontro\n\n## Decisioni\n- Sì\n"}});
+    // Tall enough for the dictionary's button under the synthesis and its key hint.
     auto *model = page<FolderSummaryViewModel>("Norvane/Projects/FolderSummaryView.qml",
         {{QStringLiteral("folder"), QStringLiteral("Acme")}},
-        QSize(900, 700));
+        QSize(900, 820));
     ASSERT_TRUE(model);
     // The page's digest and name suggestions come from workers and lay its header out again:
     // the heights below are taken once they have come.
@@ -191,4 +192,63 @@ TEST_F(PagesQmlTest, TheProjectPageStaysAtItsTopWhenItsHeaderGrows)
     settle();
     clickNamed("addTerm");
     EXPECT_EQ(fromTop(), 300);
+}
+
+namespace {
+
+// The visible texts drawn under `item`.
+QStringList shownTexts(const QQuickItem *item)
+{
+    QStringList texts;
+    if (!item->isVisible())
+        return texts;
+    if (const QString text = item->property("text").toString(); !text.isEmpty())
+        texts.append(text);
+    for (const QQuickItem *child : item->childItems())
+        texts.append(shownTexts(child));
+    return texts;
+}
+
+} // namespace
+
+// The synthesis is the AI's Markdown: drawn, never shown with its marks. Without a key its
+// button waits, as the changes' does, with the way to the settings beside it.
+TEST_F(PagesQmlTest, TheProjectSynthesisIsDrawnAndWaitsForAKey)
+{
+    makeMeetingFolder(root,
+        QStringLiteral("2026-03-01_09-00-00"),
+        {{QStringLiteral("meta.json"), R"({"title":"Uno","folder":"Acme"})"}, {QStringLiteral("notes.md"), "# Uno\n"}});
+    auto *model = page<FolderSummaryViewModel>("Norvane/Projects/FolderSummaryView.qml",
+        {{QStringLiteral("folder"), QStringLiteral("Acme")}});
+    ASSERT_TRUE(model);
+    settle();
+    ASSERT_FALSE(model->hasKey());
+    QQuickItem *generate = named("generateSynthesis");
+    ASSERT_TRUE(generate && generate->isVisible());
+    EXPECT_FALSE(generate->isEnabled());
+    QQuickItem *card = generate->parentItem();
+    ASSERT_TRUE(card);
+    QQuickItem *settings = itemNamed(card, QStringLiteral("aiKeyNeededSettings"));
+    EXPECT_TRUE(settings && settings->isVisible());
+
+    MeetingStore::saveProjectSynthesis(QStringLiteral("Acme"),
+        QStringLiteral("## Stato\nIl **budget** è chiuso.\n- Prossimo passo"),
+        QStringLiteral("sig"));
+    MeetingStore::shared().reload();
+    page<FolderSummaryViewModel>("Norvane/Projects/FolderSummaryView.qml",
+        {{QStringLiteral("folder"), QStringLiteral("Acme")}});
+    settle();
+    QQuickItem *text = named("synthesisText");
+    ASSERT_TRUE(text);
+    // What its rows draw, not the Markdown the renderer is given.
+    const auto drawn = [text] {
+        QStringList texts;
+        for (const QQuickItem *child : text->childItems())
+            texts.append(shownTexts(child));
+        return texts.join(u'\n');
+    };
+    ASSERT_TRUE(waitUntil([&] { return drawn().contains(u"budget"); }));
+    const QString shown = drawn();
+    EXPECT_TRUE(shown.contains(u"Stato")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(u"**") || shown.contains(u"##")) << shown.toStdString();
 }

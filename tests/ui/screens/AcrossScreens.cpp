@@ -210,6 +210,16 @@ QList<ScreenView> AcrossScreens::insertBefore(const QList<ScreenView> &listed, c
             },
             {},
             homeProps},
+        // The page as an 820-point window leaves it beside the sidebar.
+        {u"home-narrow"_qs,
+            home,
+            QSize(535, 1100),
+            [&world] {
+                world.install(4, true, world.pending());
+                UserProfile::shared().setPhotoValue({});
+            },
+            {TextSize::Medium, TextSize::XLarge},
+            homeProps},
         {u"home-no-events"_qs,
             home,
             QSize(1000, 1100),

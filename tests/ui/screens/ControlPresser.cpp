@@ -1,5 +1,8 @@
 #include "tests/ui/screens/ControlPresser.h"
 
+#include "ui/theme/IconTable.h"
+#include "ui/theme/ThemeManager.h"
+
 #include <cstdio>
 
 #include <QApplication>
@@ -9,6 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaMethod>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -17,6 +21,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -242,6 +248,108 @@ QList<std::pair<QPointer<QQuickItem>, QRectF>> shownRows(QQuickItem *list, const
     return rows;
 }
 
+// ---- Choice menus: the chosen item alone carries the mark.
+
+QQuickItem *popupItemOf(QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem"))
+            return item;
+    }
+    return nullptr;
+}
+
+// The name of an item's icon (a QQuickIcon value).
+QString iconName(const QQuickItem *item)
+{
+    const QVariant icon = item->property("icon");
+    const QMetaObject *meta = icon.metaType().metaObject();
+    const int at = meta ? meta->indexOfProperty("name") : -1;
+    return at >= 0 ? meta->property(at).readOnGadget(icon.constData()).toString() : QString();
+}
+
+// Whether a menu item draws a mark: its indicator shown, or a check-mark icon, which is drawn
+// in its own colours when its colour is clear, never hidden.
+bool showsMark(const QQuickItem *item)
+{
+    const auto *indicator = item->property("indicator").value<QQuickItem *>();
+    if (indicator && indicator->isVisible() && indicator->width() > 0 && effectiveOpacity(indicator) > 0.01)
+        return true;
+    static const QString mark = IconTable::name(QStringLiteral("checkmark"));
+    return iconName(item) == mark;
+}
+
+// ---- Text contrast: each text of a popup against what is drawn behind it.
+
+double channel(double value)
+{
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &colour)
+{
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrastOf(const QColor &a, const QColor &b)
+{
+    const double x = luminance(a) + 0.05;
+    const double y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+QColor blended(const QColor &top, qreal alpha, const QColor &bottom)
+{
+    return QColor::fromRgbF(float(top.redF() * alpha + bottom.redF() * (1 - alpha)),
+        float(top.greenF() * alpha + bottom.greenF() * (1 - alpha)),
+        float(top.blueF() * alpha + bottom.blueF() * (1 - alpha)));
+}
+
+// A rectangle's fill over the point, with how much of it shows.
+std::optional<std::pair<QColor, qreal>> fillAt(const QQuickItem *item, QPointF scenePoint)
+{
+    if (!item->isVisible() || !item->inherits("QQuickRectangle"))
+        return std::nullopt;
+    const QColor colour = item->property("color").value<QColor>();
+    const qreal alpha = colour.alphaF() * effectiveOpacity(item);
+    if (alpha < 0.02 || !item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).contains(scenePoint))
+        return std::nullopt;
+    return std::pair(colour, alpha);
+}
+
+// The fills under the point below `item`, topmost first: the siblings drawn before each of its
+// ancestors (a control's background is one), then each ancestor itself.
+QList<std::pair<QColor, qreal>> fillsBehind(const QQuickItem *item, QPointF at)
+{
+    QList<std::pair<QColor, qreal>> fills;
+    for (const QQuickItem *node = item; node->parentItem(); node = node->parentItem()) {
+        QList<QQuickItem *> siblings = node->parentItem()->childItems();
+        std::stable_sort(siblings.begin(), siblings.end(), [](const QQuickItem *a, const QQuickItem *b) {
+            return a->z() < b->z();
+        });
+        const qsizetype own = siblings.indexOf(const_cast<QQuickItem *>(node));
+        for (qsizetype k = own - 1; k >= 0; --k) {
+            if (const auto fill = fillAt(siblings.at(k), at))
+                fills.append(*fill);
+        }
+        if (const auto fill = fillAt(node->parentItem(), at))
+            fills.append(*fill);
+    }
+    return fills;
+}
+
+void collectTexts(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return;
+    if ((item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput"))
+        && !item->inherits("QQuickPlaceholderText") && !item->property("text").toString().trimmed().isEmpty()
+        && item->width() > 0 && item->height() > 0)
+        out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectTexts(child, out);
+}
+
 } // namespace
 
 ControlPresser::ControlPresser(QQuickWindow &window, QObject *parent)
@@ -391,6 +499,16 @@ void ControlPresser::movePointer(QPointF at)
 {
     QMouseEvent move(QEvent::MouseMove, at, m_window.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
     QCoreApplication::sendEvent(&m_window, &move);
+    settle();
+}
+
+void ControlPresser::clickAt(QPointF at)
+{
+    const QPointF global = m_window.mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&m_window, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&m_window, &up);
     settle();
 }
 
@@ -610,6 +728,170 @@ int ControlPresser::hoverRows()
     return hovered;
 }
 
+void ControlPresser::checkChoices(const QList<QQuickItem *> &popups, const QString &where)
+{
+    for (QQuickItem *popup : popups) {
+        QList<std::pair<QQuickItem *, bool>> all;
+        collect(popup, true, all);
+        int items = 0;
+        int marked = 0;
+        bool choices = false;
+        for (const auto &[item, inside] : std::as_const(all)) {
+            if (!item->inherits("QQuickMenuItem"))
+                continue;
+            ++items;
+            const bool mark = showsMark(item);
+            marked += mark ? 1 : 0;
+            choices = choices || mark || item->metaObject()->indexOfProperty("chosen") >= 0;
+        }
+        if (choices && marked != 1)
+            m_problems.append(QStringLiteral("%1: a menu of %2 choices marks %3 of them, not the chosen one alone")
+                                  .arg(where)
+                                  .arg(items)
+                                  .arg(marked));
+    }
+}
+
+void ControlPresser::checkContrast(const QList<QQuickItem *> &popups, const QString &where)
+{
+    if (popups.isEmpty())
+        return;
+    ThemeManager &theme = ThemeManager::shared();
+    const AppAppearance shown = theme.appearance();
+    const QList<QPointer<QQuickItem>> held(popups.cbegin(), popups.cend());
+    // The popup as it is, then in the other appearance, switched while it is open.
+    for (const AppAppearance appearance :
+        {shown, shown == AppAppearance::Dark ? AppAppearance::Light : AppAppearance::Dark}) {
+        if (appearance != theme.appearance()) {
+            theme.setAppearance(appearance);
+            // Colour changes that animate come to rest first.
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 400)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        const QString name = appearance == AppAppearance::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const QPointer<QQuickItem> &popup : held) {
+            if (!popup || !popup->isVisible())
+                continue;
+            QList<QQuickItem *> texts;
+            collectTexts(popup, texts);
+            for (QQuickItem *text : std::as_const(texts)) {
+                const QRectF place = shownRect(text, m_window);
+                if (place.isEmpty())
+                    continue;
+                const QPointF at = place.center();
+                QColor behind = m_window.color();
+                const auto fills = fillsBehind(text, at);
+                for (auto fill = fills.crbegin(); fill != fills.crend(); ++fill)
+                    behind = blended(fill->first, fill->second, behind);
+                const QColor ink = text->property("color").value<QColor>();
+                const QColor drawn = blended(ink, ink.alphaF() * effectiveOpacity(text), behind);
+                // Below 2 a text cannot be read at all (the near-white on white of a dialog that
+                // took a light window's palette was 1.1); secondary texts stay above it.
+                const double ratio = contrastOf(drawn, behind);
+                if (ratio >= 2.0)
+                    continue;
+                const QString problem
+                    = QStringLiteral("%1: «%2» is hard to read in the %3 appearance (%4 on %5, contrast %6)")
+                          .arg(where, text->property("text").toString().left(40), name, drawn.name(), behind.name())
+                          .arg(ratio, 0, 'f', 1);
+                if (!m_problems.contains(problem))
+                    m_problems.append(problem);
+            }
+        }
+    }
+    if (theme.appearance() != shown) {
+        theme.setAppearance(shown);
+        settle();
+    }
+}
+
+namespace {
+
+// Whether the row is picked: the first item of its tree that says so.
+std::optional<bool> pickedState(const QQuickItem *row)
+{
+    if (!row)
+        return std::nullopt;
+    if (const QVariant picked = row->property("isSelected"); picked.isValid())
+        return picked.toBool();
+    for (const QQuickItem *child : row->childItems())
+        if (const std::optional<bool> found = pickedState(child))
+            return found;
+    return std::nullopt;
+}
+
+// The buttons of a row a person sees, whether or not they take clicks now.
+void collectRowButtons(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible() || effectiveOpacity(item) <= 0.01)
+        return;
+    if (item->inherits("QQuickAbstractButton") && item->width() > 0 && item->height() > 0)
+        out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectRowButtons(child, out);
+}
+
+bool anyPopupOpen(QQuickItem *content)
+{
+    for (QObject *object : content->findChildren<QObject *>())
+        if ((object->inherits("QQuickPopup") && object->property("visible").toBool())
+            || (object->inherits("QQuickAbstractDialog") && object->property("visible").toBool()))
+            return true;
+    return false;
+}
+
+} // namespace
+
+int ControlPresser::clickRowsWhileSelecting()
+{
+    closeAll();
+    QList<QQuickItem *> found;
+    collectLists(m_window.contentItem(), found);
+    int clicked = 0;
+    for (QQuickItem *list : found) {
+        const QString listName = list->objectName().isEmpty() ? QStringLiteral("a list") : list->objectName();
+        const auto rows = shownRows(list, m_window);
+        for (qsizetype index = 0; index < rows.size() && index < 12; ++index) {
+            const QPointer<QQuickItem> row = rows.at(index).first;
+            if (!row || !pickedState(row))
+                continue;
+            QList<QQuickItem *> buttons;
+            collectRowButtons(row, buttons);
+            const QList<QPointer<QQuickItem>> held(buttons.cbegin(), buttons.cend());
+            for (const QPointer<QQuickItem> &button : held) {
+                if (!row || !button)
+                    break;
+                const QRectF shown = shownRect(button, m_window);
+                if (shown.width() < 2 || shown.height() < 2)
+                    continue;
+                const QString where
+                    = QStringLiteral("%1: «%2» on row %3").arg(listName, labelOf(button)).arg(index + 1);
+                const bool was = pickedState(row).value_or(false);
+                for (int turn = 0; turn < 2 && row; ++turn) {
+                    clickAt(shown.center());
+                    ++clicked;
+                    if (anyPopupOpen(m_window.contentItem())) {
+                        m_problems.append(where + QStringLiteral(": a click while selecting opens a popup"));
+                        closeAll();
+                        break;
+                    }
+                    const bool wanted = turn == 0 ? !was : was;
+                    if (row && pickedState(row).value_or(was) != wanted) {
+                        m_problems.append(where
+                            + (turn == 0 ? QStringLiteral(": a click while selecting does not pick the row")
+                                         : QStringLiteral(": a second click does not let the row go")));
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    closeAll();
+    return clicked;
+}
+
 bool ControlPresser::replay(const Chain &chain, QList<QQuickItem *> &beforeLast)
 {
     QQuickItem *first = m_base.value(chain.first());
@@ -647,6 +929,14 @@ void ControlPresser::explore(const Chain &chain, const QString &label, int depth
             labels.append(labelOf(now.at(at)));
         }
     }
+    QList<QQuickItem *> popups;
+    for (const int at : std::as_const(opened)) {
+        QQuickItem *popup = popupItemOf(now.at(at));
+        if (popup && !popups.contains(popup))
+            popups.append(popup);
+    }
+    checkChoices(popups, label);
+    checkContrast(popups, label);
     // A field it brought up (a sheet's, or a tab's) takes typing.
     typeIntoNewFields(label);
     closeAll();

@@ -17,7 +17,9 @@ class QQuickWindow;
 // modal widget dialog (print) is dismissed, and the desktop opens no address.
 // Each text field the view shows, or a press brings up, is clicked and typed into, and must
 // take the text (then it is erased again); the pointer goes over each row of each list, and the
-// controls that hovering shows must lie on that row. What does not is told by problems().
+// controls that hovering shows must lie on that row. Each popup a press opens has its texts
+// read against what lies behind them, light and dark, and a menu of choices must mark the
+// chosen item alone. What does not is told by problems().
 class ControlPresser : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,10 @@ public:
     [[nodiscard]] const QList<QUrl> &opened() const { return m_opened; }
     // Moves the pointer over each row shown of each list of the view; returns the rows hovered.
     int hoverRows();
+    // For a view that selects: clicks each button of each row shown, where it shows, twice. The
+    // first click must pick the row and the second let it go, neither opening a popup; returns
+    // the buttons clicked.
+    int clickRowsWhileSelecting();
     // The text fields and rows that did not behave, one line each.
     [[nodiscard]] const QStringList &problems() const { return m_problems; }
     [[nodiscard]] int typed() const { return int(m_typedPlaces.size()); }
@@ -57,11 +63,17 @@ private:
     // Presses the chain again; `beforeLast` gets the popups' controls before its last press.
     bool replay(const Chain &chain, QList<QQuickItem *> &beforeLast);
     void press(QQuickItem *control);
+    // Each menu of choices among the popups a press opened marks one item, the chosen one.
+    void checkChoices(const QList<QQuickItem *> &popups, const QString &where);
+    // Every text of those popups reads against what lies behind it, in the appearance shown and
+    // in the other one.
+    void checkContrast(const QList<QQuickItem *> &popups, const QString &where);
     void closeAll();
     // Every text field shown that was not typed into yet: clicked, typed into, then erased.
     void typeIntoNewFields(const QString &where);
     void typeInto(QQuickItem *field, const QString &where);
     void movePointer(QPointF at);
+    void clickAt(QPointF at);
     [[nodiscard]] static QString labelOf(const QQuickItem *control);
 
     QQuickWindow &m_window;

@@ -26,6 +26,9 @@ struct ScreenView {
         QString contains;
     };
     QList<Shown> expect = {};
+    // The view selects: a click anywhere on a row, its controls included, picks the row and
+    // opens nothing. The pressing harness clicks each control of the rows shown to see it.
+    bool clicksPick = false;
 };
 
 // Every registered view; Views.cpp holds the list.

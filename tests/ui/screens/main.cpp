@@ -270,6 +270,10 @@ int pressViews(const QString &only)
         {
             ControlPresser presser(view);
             hovered = presser.hoverRows();
+            if (screen.clicksPick)
+                std::printf("press: %s: %d clicks on rows while selecting\n",
+                    qPrintable(screen.name),
+                    presser.clickRowsWhileSelecting());
             pressed = presser.pressAll();
             what = presser.pressed();
             skipped = presser.skipped();

@@ -3,6 +3,8 @@
 #include "Core/base/Defaults.h"
 #include "Core/recorder/AppExclusions.h"
 #include "platform/autostart/LoginItem.h"
+#include "tests/audio/PulseTestServer.h"
+#include "tests/support/TestNeeds.h"
 #include "tests/ui/settings/SectionFixture.h"
 #include "ui/settings/DesktopAppEntry.h"
 
@@ -70,6 +72,10 @@ TEST_F(RecordingSectionModelTest, EveryAbsentKeyReadsAsItsDefault)
             u"Deutsch"_qs,
             u"Português"_qs}));
     EXPECT_TRUE(section->autoInstallUpdates());
+    // A build without the key of its updates installs none: its switch is not offered.
+    EXPECT_FALSE(RecordingSectionModel::selfUpdating());
+    (void)Defaults::shared().set(u"updatePublicKey"_qs, u"a2V5"_qs);
+    EXPECT_TRUE(RecordingSectionModel::selfUpdating());
     EXPECT_FALSE(section->loginOn());
     EXPECT_EQ(section->excludedApps()->rowCount(), 0);
 
@@ -87,15 +93,21 @@ TEST_F(RecordingSectionModelTest, EveryAbsentKeyReadsAsItsDefault)
     EXPECT_EQ(section->languageIndex(), 2);
 }
 
-TEST_F(RecordingSectionModelTest, PermissionsAreReadWhenShownAndTheScreenRequestIsRemembered)
+// A desktop with a sound server grants both: "Concesso" and no hint.
+TEST_F(RecordingSectionModelTest, ASoundServerGrantsTheMicrophoneAndTheScreen)
 {
-    // This desktop grants both: "Concesso" and no hint.
+    QString why;
+    if (!PulseTestServer::address(&why))
+        NORVANE_SKIP_WITHOUT(why.toStdString());
     section->setShown(true);
     EXPECT_EQ(section->micState(), u"granted"_qs);
     EXPECT_EQ(section->screenState(), u"granted"_qs);
     section->grantScreen();
     EXPECT_FALSE(section->showsRestartHint());
+}
 
+TEST_F(RecordingSectionModelTest, PermissionsAreReadWhenShownAndTheScreenRequestIsRemembered)
+{
     auto other = std::make_unique<RecordingSectionModel>();
     PermissionState mic = PermissionState::denied;
     QStringList panes;

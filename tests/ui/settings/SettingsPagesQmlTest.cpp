@@ -182,6 +182,8 @@ TEST_F(SettingsPagesQmlTest, TheAIPageStoresAKeyListsTheModelsAndRemovesIt)
 
 TEST_F(SettingsPagesQmlTest, TheRecordingPageSwitchesPermissionsLoginAndIgnoredApps)
 {
+    // A build that updates itself, so that its switch shows.
+    (void)Defaults::shared().set(u"updatePublicKey"_qs, u"a2V5"_qs);
     SettingsViewModel *settings = open(u"registrazione"_qs, QSize(900, 1800));
     ASSERT_TRUE(settings);
     RecordingSectionModel *model = settings->recording();
@@ -258,6 +260,33 @@ TEST_F(SettingsPagesQmlTest, TheRecordingPageSwitchesPermissionsLoginAndIgnoredA
     clickOn("removeExcludedApp0");
     EXPECT_TRUE(AppExclusions::entries(Defaults::shared()).isEmpty());
     EXPECT_FALSE(isShown("removeExcludedApp0"));
+}
+
+// The page is kept while the window is open: the autostart entry is read each time the section
+// comes back into view, so an entry removed or made by hand meanwhile shows as it is.
+TEST_F(SettingsPagesQmlTest, TheLoginSwitchReadsTheEntryEachTimeTheSectionShows)
+{
+    SettingsViewModel *settings = open(u"registrazione"_qs, QSize(900, 1800));
+    ASSERT_TRUE(settings);
+    clickOn("loginToggle");
+    ASSERT_TRUE(QFile::exists(LoginItem::entryPath()));
+    const auto switchShows = [&](bool on) {
+        return waitUntil([&] {
+            QQuickItem *toggle = named("loginToggle");
+            return toggle && toggle->isVisible() && toggle->property("isOn").toBool() == on;
+        });
+    };
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "made by hand" : "removed by hand");
+        settings->setSection(u"profilo"_qs);
+        settle();
+        if (on)
+            writeFile(LoginItem::entryPath(), LoginItem::entryText(u"/usr/bin/norvane"_qs).toUtf8());
+        else
+            ASSERT_TRUE(QFile::remove(LoginItem::entryPath()));
+        settings->setSection(u"registrazione"_qs);
+        EXPECT_TRUE(switchShows(on));
+    }
 }
 
 TEST_F(SettingsPagesQmlTest, TheCalendarPageChoosesCalendarsAndShowsTheAccessForms)

@@ -125,7 +125,6 @@ TEST_F(StoragePagesQmlTest, TheStoragePagePressesEachOfItsControls)
     EXPECT_EQ(named("storagePath")->property("text").toString(), u"~/Dropbox/Note"_qs);
     EXPECT_TRUE(isShown("cloudFolderCard"));
     EXPECT_FALSE(isShown("migratedNotice"));
-    EXPECT_FALSE(isShown("fullDiskAccessBox"));
 
     clickOn("keepAudioToggle");
     EXPECT_TRUE(recorder().deleteAudioAfter());

@@ -8,11 +8,12 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
 #include "tests/ui/settings/StorageFixture.h"
-#include "ui/settings/AllNotesExport.h"
 #include "ui/settings/AudioSpaceModel.h"
 #include "ui/settings/SettingsBackup.h"
 #include "ui/settings/StorageSectionModel.h"
 #include "ui/settings/SyncSectionModel.h"
+#include "ui/theme/LibraryExport.h"
+#include "ui/theme/NoteExporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,7 +233,7 @@ TEST_F(AllNotesExportTest, NamesNotesOrTranscriptsOnceEachAndShowsTheFolder)
             {u"notes.md"_qs, ""},
             {u"transcript.txt"_qs, "Ciao a tutti"}});
     makeMeetingFolder(root, u"2026-03-03_09-00-00"_qs, {{u"meta.json"_qs, R"({"title":"Niente"})"}});
-    const QList<AllNotesExport::Entry> entries = {
+    const QList<LibraryExport::Entry> entries = {
         {u"2026-03-01_09-00-00"_qs, root + u"/2026-03-01_09-00-00"_qs, u"Piano: Q2/2026"_qs},
         {u"2026-03-02_09-00-00"_qs, root + u"/2026-03-02_09-00-00"_qs, u"Solo trascrizione"_qs},
         {u"2026-03-03_09-00-00"_qs, root + u"/2026-03-03_09-00-00"_qs, u"Niente"_qs},
@@ -244,8 +245,9 @@ TEST_F(AllNotesExportTest, NamesNotesOrTranscriptsOnceEachAndShowsTheFolder)
     const QString out = tempPath(u"esportate"_qs);
     QDir().mkpath(out);
     writeFile(out + u"/2026-03-01_09-00-00 Piano Q22026.md"_qs, "vecchio");
-    const QStringList written = AllNotesExport::write(entries, out);
-    EXPECT_EQ(written,
+    const LibraryExport::Result result = LibraryExport::write(entries, out);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(result.written,
         (QStringList{u"2026-03-01_09-00-00 Piano Q22026.md"_qs,
             u"2026-03-02_09-00-00 Solo trascrizione.md"_qs,
             u"2026-03-01_09-00-00 PIANO Q22026 (2).md"_qs,
@@ -272,6 +274,51 @@ TEST_F(AllNotesExportTest, NamesNotesOrTranscriptsOnceEachAndShowsTheFolder)
     EXPECT_EQ(exported.first().first().toStringList().size(), 2);
     EXPECT_EQ(revealer->revealed, QStringList{chosen});
     EXPECT_EQ(QDir(chosen).entryList(QDir::Files).size(), 2);
+    // The page says how many went where.
+    EXPECT_FALSE(page.exportFailed());
+    EXPECT_EQ(page.exportResult(), u"2 note esportate in %1."_qs.arg(NoteExporter::shownPath(chosen)));
+}
+
+// A meeting's file holds what the meeting holds: the AI note, then the user's own notes with
+// the actions written by hand; one of personal notes alone gets a file that opens with its title.
+TEST_F(AllNotesExportTest, AFileHoldsTheAINoteThenThePersonalNotes)
+{
+    const QString root = Storage::recordingsDirectory();
+    const QString both = makeMeetingFolder(root,
+        u"2026-03-01_09-00-00"_qs,
+        {{u"meta.json"_qs, R"({"title":"Budget"})"},
+            {u"notes.md"_qs, "# Budget\n- [ ] Offerta"},
+            {u"mynotes.md"_qs, "Chiedere ad Anna\n- [ ] **Marco** — Chiamare il fornitore 📅 2026-03-09\n"},
+            {u"transcript.txt"_qs, "Ciao a tutti"}});
+    const QString mine = makeMeetingFolder(root,
+        u"2026-03-02_09-00-00"_qs,
+        {{u"meta.json"_qs, R"({"title":"Appunti"})"}, {u"mynotes.md"_qs, "Solo mie note"}});
+    const QString blank = makeMeetingFolder(root,
+        u"2026-03-03_09-00-00"_qs,
+        {{u"meta.json"_qs, R"({"title":"Bianca"})"}, {u"mynotes.md"_qs, " \n\t\n"}, {u"notes.md"_qs, "# Bianca\n"}});
+    EXPECT_EQ(LibraryExport::document({u"a"_qs, both, u"Budget"_qs}),
+        "# Budget\n- [ ] Offerta\n\n## Le mie note\n\nChiedere ad Anna\n- [ ] **Marco** — Chiamare il fornitore 📅 "
+        "2026-03-09\n");
+    EXPECT_EQ(LibraryExport::document({u"b"_qs, mine, u"Appunti"_qs}),
+        "# Appunti\n\n## Le mie note\n\nSolo mie note\n");
+    // Personal notes of white space alone add nothing: the note stays as it is.
+    EXPECT_EQ(LibraryExport::document({u"c"_qs, blank, u"Bianca"_qs}), "# Bianca\n");
+
+    // A write that fails is counted and told, with the others written.
+    const QString out = tempPath(u"parziale"_qs);
+    ASSERT_TRUE(QDir().mkpath(out + u"/2026-03-01_09-00-00 Budget.md"_qs));
+    MeetingStore::shared().reload();
+    StorageSectionModel page;
+    dialogs->folder = out;
+    QSignalSpy exported(&page, &StorageSectionModel::exported);
+    page.exportAllNotes();
+    ASSERT_TRUE(exported.wait(10000));
+    // In the store's order, the newest first.
+    EXPECT_EQ(exported.first().first().toStringList(),
+        (QStringList{u"2026-03-03_09-00-00 Bianca.md"_qs, u"2026-03-02_09-00-00 Appunti.md"_qs}));
+    EXPECT_TRUE(page.exportFailed());
+    EXPECT_TRUE(page.exportResult().startsWith(u"Alcune note non sono state scritte"_qs))
+        << page.exportResult().toStdString();
 }
 
 // Two meetings 91 and 89 days old, one with only a compressed copy, one with an attachment.

@@ -14,6 +14,11 @@
 #include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QWheelEvent>
+
+// The key and mouse helpers for windows, not widgets: this program runs a QGuiApplication.
+#undef QT_WIDGETS_LIB
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -64,6 +69,52 @@ bool showsText(const QQuickItem *item, const QString &text)
     return false;
 }
 
+// Whether the list's last row is made and stands in the list's view, its bottom in sight.
+bool lastRowInView(QQuickItem *list, int rows)
+{
+    QQuickItem *last = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, rows - 1));
+    if (!last || !last->isVisible())
+        return false;
+    const QRectF place = last->mapRectToItem(list, QRectF(0, 0, last->width(), last->height()));
+    return place.bottom() > 0 && place.bottom() <= list->height() + 0.5;
+}
+
+// Where the list stands, for a failure's message.
+std::string whereIs(QQuickItem *list, int rows)
+{
+    QQuickItem *last = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, rows - 1));
+    QString text = QStringLiteral("contentY %1, originY %2, contentHeight %3, height %4")
+                       .arg(list->property("contentY").toReal())
+                       .arg(list->property("originY").toReal())
+                       .arg(list->property("contentHeight").toReal())
+                       .arg(list->height());
+    if (last) {
+        const QRectF place = last->mapRectToItem(list, QRectF(0, 0, last->width(), last->height()));
+        text += QStringLiteral(", last row %1 to %2").arg(place.top()).arg(place.bottom());
+    } else {
+        text += QStringLiteral(", last row not made");
+    }
+    return text.toStdString();
+}
+
+bool atTop(const QQuickItem *list)
+{
+    const qreal top = list->property("originY").toReal() - list->property("topMargin").toReal();
+    return std::abs(list->property("contentY").toReal() - top) < 0.5;
+}
+
+// The scroll bar's track of this list: the page's own, not one of its cards'.
+QQuickItem *trackOf(QQuickItem *page, QQuickItem *list)
+{
+    for (QQuickItem *track : QmlKit::itemsNamed(page, QStringLiteral("scrollBarTrack"))) {
+        if (track->parentItem() && track->parentItem()->property("flickable").value<QObject *>() == list)
+            return track;
+    }
+    return nullptr;
+}
+
 struct PageCase {
     const char *name;
     Selection::Kind kind;
@@ -91,7 +142,12 @@ protected:
         failOnWarnings();
         (void)Defaults::shared().set(QStringLiteral("recordingsFolder"), s_library->root);
         (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
-        ASSERT_TRUE(showFile(QStringLiteral("Norvane/Window/ContentView.qml"), QSize(1100, 800)));
+        // Active, so that the window's keys reach it.
+        ASSERT_TRUE(showFile(QStringLiteral("Norvane/Window/ContentView.qml"),
+            QSize(1100, 800),
+            {},
+            QQuickView::SizeRootObjectToView,
+            true));
         window = m_view->rootObject()->property("view").value<ContentViewModel *>();
         ASSERT_TRUE(window);
         MeetingIndex::shared().waitForIdle();
@@ -99,6 +155,9 @@ protected:
     }
 
     void check(const PageCase &page);
+    // The list's end by the wheel, by End and by dragging the scroll bar's knob, and its top by
+    // Home and by the knob, as a person reaches them.
+    void reachEnds(QQuickItem *page, QQuickItem *list, int rows);
 
     ContentViewModel *window = nullptr;
 };
@@ -137,6 +196,8 @@ void PagesAtScaleTest::check(const PageCase &page)
     const qreal top = list->property("originY").toReal() - list->property("topMargin").toReal();
     EXPECT_NEAR(list->property("contentY").toReal(), top, 0.5);
 
+    reachEnds(shown, list, rows);
+
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     QQuickItem *last = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -153,6 +214,86 @@ void PagesAtScaleTest::check(const PageCase &page)
         QQmlIncubationController *incubation = m_view->engine()->incubationController();
         return !incubation || incubation->incubatingObjectCount() == 0;
     }));
+}
+
+void PagesAtScaleTest::reachEnds(QQuickItem *page, QQuickItem *list, int rows)
+{
+    QWindow *window = m_view.get();
+    const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    // The wheel, spun a hundred notches a turn (a fast spin, so that the walk down a long list
+    // stays short), until the last row shows; a list that stops short fails.
+    int still = 0;
+    for (int turn = 0; turn < 4000 && still < 40 && !lastRowInView(list, rows); ++turn) {
+        const qreal before = list->property("contentY").toReal();
+        QWheelEvent wheel(middle,
+            window->mapToGlobal(middle),
+            QPoint(),
+            QPoint(0, -12000),
+            Qt::NoButton,
+            Qt::NoModifier,
+            Qt::NoScrollPhase,
+            false);
+        QCoreApplication::sendEvent(window, &wheel);
+        settle();
+        still = list->property("contentY").toReal() == before ? still + 1 : 0;
+    }
+    EXPECT_TRUE(lastRowInView(list, rows)) << "the wheel stops: " << whereIs(list, rows);
+
+    // Home and End, as the window takes them.
+    QTest::keyClick(window, Qt::Key_Home);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return atTop(list);
+    }));
+    QTest::keyClick(window, Qt::Key_End);
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return lastRowInView(list, rows);
+    })) << "End stops: "
+        << whereIs(list, rows);
+    QTest::keyClick(window, Qt::Key_Home);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return atTop(list);
+    }));
+    // Page Down moves by about a view.
+    const qreal top = list->property("contentY").toReal();
+    QTest::keyClick(window, Qt::Key_PageDown);
+    settle();
+    EXPECT_GT(list->property("contentY").toReal(), top + list->height() / 2);
+    QTest::keyClick(window, Qt::Key_Home);
+    settle();
+
+    // The knob, taken at the top of its track and let go at the bottom, then brought back.
+    QQuickItem *track = trackOf(page, list);
+    ASSERT_TRUE(track);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return track->isVisible();
+    }));
+    const auto drag = [&](qreal from, qreal to) {
+        const qreal x = track->width() / 2;
+        const auto at = [&](qreal y) { return track->mapToScene(QPointF(x, y)).toPoint(); };
+        QTest::mousePress(window, Qt::LeftButton, {}, at(from));
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(window, at(from + (to - from) * step / 10));
+            settle();
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(to));
+        settle();
+    };
+    drag(12, track->height() - 1);
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return lastRowInView(list, rows);
+    })) << "the knob stops: "
+        << whereIs(list, rows);
+    drag(track->height() - 12, 1);
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return atTop(list);
+    })) << "the knob goes back to "
+        << list->property("contentY").toReal();
 }
 
 // One window for the whole table: the library is read once.
