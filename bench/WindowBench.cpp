@@ -480,7 +480,8 @@ bool visit(benchmark::State &state, size_t page, bool fromBefore, Figures &figur
     return true;
 }
 
-void firstVisit(benchmark::State &state, size_t page)
+// The page opened from the one before it, or (a first visit) from wherever the window stands.
+void openPage(benchmark::State &state, size_t page, bool fromBefore)
 {
     if (const std::string error = windows(); !error.empty()) {
         state.SkipWithError(error.c_str());
@@ -488,20 +489,7 @@ void firstVisit(benchmark::State &state, size_t page)
     }
     Figures figures;
     for (auto _ : state)
-        if (!visit(state, page, false, figures))
-            return;
-    figures.report(state);
-}
-
-void openPage(benchmark::State &state, size_t page)
-{
-    if (const std::string error = windows(); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Figures figures;
-    for (auto _ : state)
-        if (!visit(state, page, true, figures))
+        if (!visit(state, page, fromBefore, figures))
             return;
     figures.report(state);
 }
@@ -550,13 +538,13 @@ void registerAll()
 {
     for (size_t page = 0; page < kTour.size(); ++page)
         benchmark::RegisterBenchmark(("firstVisit/" + kTour[page].first).c_str(),
-            [page](benchmark::State &state) { firstVisit(state, page); })
+            [page](benchmark::State &state) { openPage(state, page, false); })
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     for (size_t page = 0; page < kTour.size(); ++page)
         benchmark::RegisterBenchmark(("page/" + kTour[page].first).c_str(),
-            [page](benchmark::State &state) { openPage(state, page); })
+            [page](benchmark::State &state) { openPage(state, page, true); })
             ->Iterations(7)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
