@@ -56,7 +56,8 @@ void AppCommands::checkUpdates()
 
 void AppCommands::openSettings()
 {
-    Q_EMIT settingsRequested();
+    if (m_handlers.openSettings)
+        m_handlers.openSettings();
 }
 
 void AppCommands::quit()

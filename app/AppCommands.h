@@ -11,8 +11,8 @@ class QJSEngine;
 class QQmlEngine;
 
 // The application's menu commands, for the windows' menus and shortcuts: start or stop a
-// recording, focus the search field, the help, the update check, the settings. The focus, help
-// and settings requests are signals the main window answers: the settings are its one sheet.
+// recording, focus the search field, the help, the update check, the settings window. The focus
+// and help requests are signals the main window answers.
 class AppCommands : public QObject
 {
     Q_OBJECT
@@ -23,6 +23,7 @@ public:
     struct Handlers {
         std::function<void()> toggleRecording;
         std::function<void()> checkUpdates;
+        std::function<void()> openSettings;
         std::function<void(const QUrl &)> openUrl;
         std::function<void()> quit;
     };
@@ -45,7 +46,6 @@ public:
 
 Q_SIGNALS:
     void focusSearchRequested();
-    void settingsRequested();
     // A build without a guide to open: the window tells what help there is.
     void helpRequested();
 

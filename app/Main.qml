@@ -30,7 +30,6 @@ ApplicationWindow {
     AppShortcuts {}
 
     SettingsSheet {
-        id: settingsSheet
         view: content.view
         host: window
     }
@@ -46,7 +45,6 @@ ApplicationWindow {
         Connections {
             target: AppCommands
             function onFocusSearchRequested() { content.view.focusSearch() }
-            function onSettingsRequested() { settingsSheet.present() }
         }
         Connections {
             target: OpenRouter

@@ -13,8 +13,10 @@
 #include "app/CompositionRoot.h"
 #include "app/PageProbe.h"
 #include "app/ProblemReportSources.h"
+#include "app/SettingsOpener.h"
 #include "app/StartupProbe.h"
 #include "app/SyncWiring.h"
+#include "app/WindowForward.h"
 #include "app/diagnostics/CommandLineModes.h"
 #include "app/diagnostics/QuickPanelProbeApp.h"
 #include "app/quicknote/QuickNotePanel.h"
@@ -173,12 +175,17 @@ int NorvaneApp::run()
     m_updater = std::make_unique<Updater>(std::move(updaterEnv));
     Updater::setShared(m_updater.get());
     m_updates = std::make_unique<UpdateChecksUpdater>(*m_updater);
+    // The settings' update row says what the updater could not install.
+    connect(m_updater.get(), &Updater::problemChanged, this, [this] {
+        InfoSectionModel::setUpdateProblem(m_updater->problem());
+    });
     m_sync = std::make_unique<EngineSyncStart>();
     m_hotKeys = std::make_unique<XcbHotKeys>();
 
     AppCommands::shared().setHandlers({
         [this] { m_root->recorder().toggle(); },
         [this] { m_updates->checkManually(); },
+        [this] { showSettingsWindow(); },
         [](const QUrl &url) { QDesktopServices::openUrl(url); },
         [this] { requestQuit(); },
     });
@@ -243,7 +250,10 @@ int NorvaneApp::run()
     QTimer::singleShot(0, m_delegate.get(), &AppDelegate::applicationDidFinishLaunching);
     if (StartupProbe::asked())
         QTimer::singleShot(0, m_delegate.get(), [] { StartupProbe::mark(u"launched"_qs); });
-    return exec();
+    const int status = exec();
+    // What the store still has to write (a title typed just before quitting) reaches the disk.
+    MeetingStore::shared().waitForWrites();
+    return status;
 }
 
 QWindow *NorvaneApp::loadWindow(const QString &file)
@@ -304,24 +314,22 @@ bool NorvaneApp::loadMainWindow()
     return true;
 }
 
-namespace {
-
-// Brings a window forward as it is: QWindow::show() would make a maximised one normal again.
-void bringForward(QWindow &window)
-{
-    if (window.windowStates() & Qt::WindowMinimized)
-        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
-    window.setVisible(true);
-    window.raise();
-    window.requestActivate();
-}
-
-} // namespace
-
 void NorvaneApp::showMainWindow()
 {
     if (!m_mainWindow && m_engine)
         (void)loadMainWindow();
     if (m_mainWindow)
-        bringForward(*m_mainWindow);
+        WindowForward::bring(*m_mainWindow);
+}
+
+void NorvaneApp::showSettingsWindow()
+{
+    if (!m_settings) {
+        m_settings = std::make_unique<SettingsOpener>(SettingsOpener::Parts{
+            .load = [this] { return m_engine ? loadWindow(u"SettingsWindow.qml"_qs) : nullptr; },
+            .mainWindow = [this] { return m_mainWindow.data(); },
+            .showMainWindow = [this] { showMainWindow(); },
+        });
+    }
+    m_settings->open();
 }

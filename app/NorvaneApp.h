@@ -17,6 +17,7 @@ class QWindow;
 class QuickNote;
 class PageProbe;
 class QuickPanelProbe;
+class SettingsOpener;
 class SingleInstance;
 class StartupProbe;
 class SyncStart;
@@ -41,6 +42,8 @@ public:
 
     // Shows and raises the main window, loading a new one when the last was destroyed.
     void showMainWindow();
+    // The settings command: the one settings window, or the main window's open settings sheet.
+    void showSettingsWindow();
     // Starts the relaunch script and quits shortly after; when it cannot start, nothing happens.
     void relaunch();
     // A quit the user or the session asked for (Esci, Ctrl+Q, SIGTERM, a restart): a recording
@@ -70,5 +73,6 @@ private:
     std::unique_ptr<PageProbe> m_pageProbe; // the real-window benchmark's, when asked for
     QPointer<QWindow> m_mainWindow;
     std::unique_ptr<WindowPlace> m_windowPlace; // of m_mainWindow
+    std::unique_ptr<SettingsOpener> m_settings;
     bool m_quitRequested = false;
 };

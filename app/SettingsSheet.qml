@@ -4,10 +4,10 @@ import Norvane.Window
 import Norvane.Settings
 import Norvane.App
 
-// The settings as a sheet of the main window, the application's one settings window: a modal
-// window over it while the window presents it (its state names a section and no other sheet
-// shows), cleared again however it closes. It is a window of its own because the settings'
-// 900 points do not fit the main window's minimum width.
+// The settings as a sheet of the main window: a modal window over it while the window presents
+// it (its state names a section and no other sheet shows), cleared again however it closes. It
+// is a window of its own because the settings' 900 points do not fit the main window's minimum
+// width. While it shows, the settings command brings it forward (SettingsOpener).
 Loader {
     id: sheet
 
@@ -17,16 +17,6 @@ Loader {
     active: view.presentationName === "settings"
 
     Component.onCompleted: view.setHostedNamed("settings", true)
-
-    // The settings command: the sheet at the profile, or the one already open brought forward.
-    function present() {
-        if (view.settingsSheet === "")
-            view.settingsSheet = "profilo"
-        else if (item && !item.active) {
-            item.raise()
-            item.requestActivate()
-        }
-    }
 
     sourceComponent: Window {
         id: sheetWindow

@@ -87,9 +87,15 @@ void moveInOneBatch(benchmark::State &state)
     for (auto _ : state) {
         const QString project = QStringLiteral("Batch %1").arg(round++ % 2);
         const QList<Meeting> meetings = lib.store->meetings().mid(0, count);
-        MeetingStore::Batch batch(*lib.store);
-        for (const Meeting &meeting : meetings)
-            (void)lib.store->assign(meeting, project);
+        {
+            MeetingStore::Batch batch(*lib.store);
+            for (const Meeting &meeting : meetings)
+                (void)lib.store->assign(meeting, project);
+        }
+        // The files follow on the store's write thread: written before the next round reads them.
+        state.PauseTiming();
+        lib.store->waitForWrites();
+        state.ResumeTiming();
     }
 }
 

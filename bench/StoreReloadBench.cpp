@@ -1,13 +1,15 @@
 // reload() of a generated library against the floors of listing the root and reading every
 // "meta.json" once, and of stat-ing every meeting folder and the files reload reads; one
 // action toggled, from the call to the rebuilt lists; one write of the store's own (title,
-// date, project) to its published row; a project of a tenth of the library renamed, with the
-// longest time the main thread was held meanwhile, against writing the same files. The size is
-// NORVANE_BENCH_MEETINGS (10,000 by default).
+// date, project) to its published row, beside a durable write of such a file; a project of a
+// tenth of the library renamed, with the longest time the main thread was held meanwhile,
+// against writing the same files. The writes run beside a CPU and disk load of the benchmark's
+// own (MachineLoad). The size is NORVANE_BENCH_MEETINGS (10,000 by default).
 #include "Core/base/Defaults.h"
 #include "Core/files/index/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
 #include "bench/BenchWorkspace.h"
+#include "bench/MachineLoad.h"
 #include "tests/support/MeetingFixtures.h"
 
 #include "Core/base/Json.h"
@@ -118,6 +120,8 @@ MeetingStore &loadedStore()
         libraryOf(BenchWorkspace::librarySize(10000));
         auto *made = new MeetingStore;
         made->reload();
+        // As the window has them: a date write brings the decisions up to date too.
+        made->reloadDecisions();
         (void)made->createFolder(QStringLiteral("Altro"));
         MeetingIndex::shared().waitForIdle();
         return made;
@@ -125,18 +129,27 @@ MeetingStore &loadedStore()
     return *loaded;
 }
 
-// A title, a date, a project: each iteration writes one meeting's "meta.json" and returns once
-// its row, its actions and its index entry are published. All of it is main-thread work.
+// A title, a date, a project: each iteration is one call, timed until it returns with the row,
+// its actions and its index entry published (all of it main-thread work), while the machine is
+// kept busy by the benchmark (MachineLoad). The file is written on the store's write thread
+// meanwhile; its floor is a durable write of the same kind of file here, under the same load: what
+// the call waited for when it wrote the file itself.
 void storeWrite(benchmark::State &state)
 {
     MeetingStore &store = loadedStore();
     const qsizetype middle = store.meetings().size() / 2;
+    const QString floorFolder = store.meetings().at(middle + 1).folder;
+    const MachineLoad load(BenchWorkspace::folder().path() + QStringLiteral("/load"));
+    std::vector<double> calls;
+    std::vector<double> floors;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const Meeting meeting = store.meetings().at(middle);
         ++round;
         state.ResumeTiming();
+        QElapsedTimer call;
+        call.start();
         StoreResult written;
         switch (state.range(0)) {
         case 0:
@@ -147,15 +160,33 @@ void storeWrite(benchmark::State &state)
             written = store.setDate(meeting, meeting.date.addSecs(round % 2 ? 60 : -60));
             break;
         default:
-            written = store.assign(meeting, round % 2 ? QStringLiteral("Altro") : QStringLiteral("Progetto 1"));
+            written = store.assign(meeting, round % 2 ? QStringLiteral("Altro") : QStringLiteral("Progetto 3"));
             break;
         }
+        const double seconds = double(call.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        calls.push_back(seconds * 1000);
         state.PauseTiming();
         if (!written)
             state.SkipWithError("the write failed");
+        // The file reaches the disk on the write thread; the next call waits for nothing of it.
+        store.waitForWrites();
+        QElapsedTimer floor;
+        floor.start();
+        (void)MetaFile::update(floorFolder, [round](QJsonObject &meta) {
+            meta.insert(QStringLiteral("benchRound"), round);
+            return true;
+        });
+        floors.push_back(double(floor.nsecsElapsed()) / 1e6);
         MeetingIndex::shared().waitForIdle();
         state.ResumeTiming();
     }
+    state.counters["meetings"] = double(store.meetings().size());
+    state.counters["load_cpu_threads"] = load.cpuThreads();
+    state.counters["load_disk_threads"] = load.diskThreads();
+    state.counters["longest_stall_ms"] = calls.empty() ? 0 : *std::max_element(calls.cbegin(), calls.cend());
+    BenchWorkspace::reportPercentiles(state, calls, "call_");
+    BenchWorkspace::reportPercentiles(state, floors, "floor_durable_write_");
 }
 
 // The plain way to write the same files durably: each replaced through a file beside it, one
@@ -209,6 +240,7 @@ void projectRename(benchmark::State &state)
     MeetingStore store;
     store.reload();
     MeetingIndex::shared().waitForIdle();
+    const MachineLoad load(BenchWorkspace::folder().path() + QStringLiteral("/load"));
     QString name = QStringLiteral("Progetto 0");
     double total = 0;
     double floor = 0;
@@ -236,7 +268,7 @@ void projectRename(benchmark::State &state)
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!store.isProjectWorkRunning() && !store.isReloadingInBackground())
+            if (!store.isProjectWorkRunning() && !store.isWriting() && !store.isReloadingInBackground())
                 loop.quit();
         });
         poll.start(1);
@@ -255,6 +287,9 @@ void projectRename(benchmark::State &state)
     }
     const double n = double(state.iterations());
     state.counters["members"] = double(members);
+    state.counters["meetings"] = double(size);
+    state.counters["load_cpu_threads"] = load.cpuThreads();
+    state.counters["load_disk_threads"] = load.diskThreads();
     state.counters["floor_ms"] = floor / n * 1000;
     state.counters["x_floor"] = floor > 0 ? total / floor : 0;
     state.counters["longest_stall_ms"] = stall;
@@ -277,15 +312,13 @@ BENCHMARK(actionToggle)
     ->Repetitions(101)
     ->ReportAggregatesOnly(true);
 
-// 0: a title, 1: a date, 2: a project.
+// 0: a title, 1: a date, 2: a project. One run of 31 calls beside one load.
 BENCHMARK(storeWrite)
     ->ArgName("kind")
     ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(31)
-    ->ReportAggregatesOnly(true);
+    ->UseManualTime()
+    ->Iterations(31);
 BENCHMARK(projectRename)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 int main(int argc, char **argv)

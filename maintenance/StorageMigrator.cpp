@@ -1,6 +1,7 @@
 #include "maintenance/StorageMigrator.h"
 
 #include "Core/base/FileIO.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -464,6 +466,29 @@ std::optional<QString> StorageMigrator::destinationProblem(
 
 namespace {
 
+// Whether a journal names only what a run of this computer can have made: the default root
+// (a real folder, or none yet) with the journal beside it, and a parking place of the run's own
+// naming beside that. The journal is read at start like any outside file: one naming another
+// folder would have the start delete or move files there. None when it does; else why not.
+std::optional<QString> notOwnRun(const QString &folder, const Journal &journal)
+{
+    const QString defaultRoot = QDir::cleanPath(Storage::appSupportDirectory() + QStringLiteral("/Recordings"));
+    const QString destination = QDir::cleanPath(journal.destination);
+    const QString beside = QFileInfo(defaultRoot).absolutePath();
+    if (destination != defaultRoot || QDir::cleanPath(folder) != beside)
+        return QStringLiteral("destinazione «%1» non è la cartella delle note di Norvane").arg(journal.destination);
+    if (FileIO::exists(destination) && !FileIO::isRealFolder(destination))
+        return QStringLiteral("destinazione «%1» non è una cartella vera").arg(destination);
+    if (journal.parked) {
+        static const QRegularExpression parking(
+            QRegularExpression::anchoredPattern(kParking + QStringLiteral("( [2-9]| [1-9][0-9]{1,5})?")));
+        const QString parked = QDir::cleanPath(*journal.parked);
+        if (QFileInfo(parked).absolutePath() != beside || !parking.match(QFileInfo(parked).fileName()).hasMatch())
+            return QStringLiteral("cartella di parcheggio «%1» non è una di Norvane").arg(*journal.parked);
+    }
+    return std::nullopt;
+}
+
 StorageMigrator::Recovery recover(const QString &folder)
 {
     const std::optional<Journal> journal = readJournal(folder);
@@ -474,8 +499,15 @@ StorageMigrator::Recovery recover(const QString &folder)
     }
     if (journal->pid == QCoreApplication::applicationPid())
         return StorageMigrator::Recovery::none; // this process's own run, still under way
-    const QString defaultRoot = Storage::appSupportDirectory() + QStringLiteral("/Recordings");
-    if (journal->state == u"verified"_qs && QDir::cleanPath(journal->destination) == QDir::cleanPath(defaultRoot)) {
+    if (const std::optional<QString> why = notOwnRun(folder, *journal)) {
+        // Set aside, not acted on: nothing it names is touched, and the next start reads it no more.
+        Log::line(Log::Area::migrazione,
+            QStringLiteral("diario della migrazione rifiutato, nessun file toccato: %1").arg(*why));
+        if (!FileIO::setAside(journalPath(folder)))
+            removeJournal(folder);
+        return StorageMigrator::Recovery::refused;
+    }
+    if (journal->state == u"verified"_qs) {
         // The copy was complete and proved: what was left is the adoption.
         if (Storage::customFolder() == journal->source)
             Storage::adoptDefaultFolder(journal->source);

@@ -88,8 +88,9 @@ public:
         std::function<void()> beforeAdopt;
     };
 
-    // What the start found of a run that ended without finishing (the process was killed).
-    enum class Recovery { none, rolledBack, finished };
+    // What the start found of a run that ended without finishing (the process was killed);
+    // refused: a journal naming folders no run of this computer makes, set aside untouched.
+    enum class Recovery { none, rolledBack, finished, refused };
     // The journal a run keeps beside the destination while it parks, copies and verifies.
     static constexpr QStringView journalName = u"migrazione-in-corso.json";
 
@@ -104,7 +105,8 @@ public:
     // Run at start, before the library is read: a run that left a journal in `folder` (the
     // application-support folder) is undone (its copies removed, the parked leftovers moved
     // back) or, when it had verified its copy, finished by adopting it. The shared migrator's
-    // phase then says so, for the sheet's next opening.
+    // phase then says so, for the sheet's next opening. Only the default root and a parking place
+    // beside it are acted on; a journal that names anything else is refused with a log line.
     static Recovery recoverInterrupted(const QString &folder);
     static Recovery recoverInterrupted();
 

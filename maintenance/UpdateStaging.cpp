@@ -20,9 +20,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
+
+// More than any disk holds: 8 PiB, the largest whole number a JSON size is read as exactly.
+constexpr qint64 kMostADiskHolds = qint64(1) << 53;
 
 using Type = UpdateInfo::File::Type;
 using UpdateStaging::Failure;
@@ -377,7 +381,8 @@ bool UpdateStaging::placeModel(const QString &from, const QString &to)
 std::expected<UpdateStaging::Staged, Failure> UpdateStaging::stage(const Request &request)
 {
     if (!digestMatches(request.archive, request.expectedSha256))
-        return std::unexpected(verification(u"impronta del pacchetto diversa da quella firmata"_qs));
+        return std::unexpected(
+            Failure{Failure::Kind::digest, u"impronta del pacchetto diversa da quella firmata"_qs, 0});
     QHash<QString, UpdateInfo::File> listed;
     qint64 needed = 0;
     for (const UpdateInfo::File &file : request.files) {
@@ -385,8 +390,13 @@ std::expected<UpdateStaging::Staged, Failure> UpdateStaging::stage(const Request
             return std::unexpected(verification(u"elenco firmato con un file ripetuto: "_qs + file.path));
         listed.insert(file.path, file);
         const bool placedModel = request.installedModel && file.path == modelPath;
-        // What the files take, a block each at least, and a block for every other entry.
-        needed += 4096 + (placedModel ? 0 : (file.size + 4095) / 4096 * 4096);
+        // What the files take, a block each at least, and a block for every other entry. Each
+        // size is at most what a JSON number holds exactly; their sum is kept below that too, so
+        // it never wraps into a small or negative need that any disk seems to have room for.
+        const qint64 takes = 4096 + (placedModel ? 0 : (std::max<qint64>(file.size, 0) + 4095) / 4096 * 4096);
+        if (takes > kMostADiskHolds - needed)
+            return std::unexpected(verification(u"elenco firmato più grande di qualunque disco"_qs));
+        needed += takes;
     }
     if (const qint64 free = freeSpace(request.stageParent); free >= 0 && free < needed)
         return std::unexpected(Failure{Failure::Kind::noSpace, u"spazio esaurito prima di estrarre"_qs, needed});

@@ -38,6 +38,7 @@ struct Request {
 struct Failure {
     enum class Kind {
         verification, // the package is not what the manifest vouches for, or could not be written
+        digest, // the download is not the package signed: discarded
         noSpace, // the disk is full: another package would not fit either
     };
     Kind kind = Kind::verification;

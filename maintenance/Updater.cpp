@@ -191,6 +191,7 @@ void Updater::start(const UpdateInfo &info, bool silent)
 {
     stopDownload(false);
     cleanupStage();
+    setProblem({}, {});
     m_info = info;
     if (m_version != info.version) {
         m_version = info.version;
@@ -438,16 +439,32 @@ void Updater::noSpace(qint64 needed, const QString &where)
     cleanupStage();
     Log::line(Log::Area::updater, u"spazio esaurito in "_qs + where);
     // The full package would need more room still: no fallback, and the user is told.
-    const QString message
-        = tr("Spazio esaurito: per aggiornare Norvane servono %1 liberi in %2. Libera spazio sul disco e riprova.")
-              .arg(QLocale().formattedDataSize(std::max<qint64>(needed, 0), 1, QLocale::DataSizeSIFormat), where);
+    tell(tr("Norvane non si è aggiornato: spazio esaurito"),
+        tr("Spazio esaurito: per aggiornare Norvane servono %1 liberi in %2. Libera spazio sul disco e riprova.")
+            .arg(QLocale().formattedDataSize(std::max<qint64>(needed, 0), 1, QLocale::DataSizeSIFormat), where));
+}
+
+void Updater::tell(const QString &title, const QString &message)
+{
+    // Where the user looks: the sheet, or for a silent update a notification; and the update row
+    // of the settings and the tray menu until the next download.
+    setProblem(title, message);
     if (m_silent) {
         if (m_env.notify)
-            m_env.notify(tr("Norvane non si è aggiornato: spazio esaurito"), message);
+            m_env.notify(title, message);
         setPhase(Phase::idle);
     } else {
         setPhase(Phase::failed, 0, {}, message);
     }
+}
+
+void Updater::setProblem(const QString &title, const QString &message)
+{
+    if (title == m_problemTitle && message == m_problem)
+        return;
+    m_problemTitle = title;
+    m_problem = message;
+    Q_EMIT problemChanged();
 }
 
 void Updater::downloaded()
@@ -506,7 +523,7 @@ void Updater::downloaded()
         watcher->setFuture(QtConcurrent::run([request]() -> Result {
             if (UpdateStaging::digestMatches(request.archive, request.expectedSha256))
                 return UpdateStaging::Staged{request.archive, nullptr};
-            return std::unexpected(UpdateStaging::Failure{UpdateStaging::Failure::Kind::verification,
+            return std::unexpected(UpdateStaging::Failure{UpdateStaging::Failure::Kind::digest,
                 u"impronta del pacchetto diversa da quella firmata"_qs,
                 0});
         }));
@@ -520,17 +537,26 @@ void Updater::staged(const std::expected<UpdateStaging::Staged, UpdateStaging::F
             noSpace(result.error().needed, QFileInfo(m_env.installation).absolutePath());
             return;
         }
-        Log::line(Log::Area::updater, u"verifica non superata: "_qs + result.error().reason);
+        const bool digest = result.error().kind == UpdateStaging::Failure::Kind::digest;
+        // The download is gone already (removed before this): said as what it was.
+        Log::line(Log::Area::updater,
+            digest ? u"pacchetto scaricato diverso dalla sua firma: scartato"_qs
+                   : u"verifica non superata: "_qs + result.error().reason);
         if (m_mode == Mode::patch) {
-            fallbackToDMG(u"firma o integrità non verificate"_qs);
+            fallbackToDMG(digest ? u"diverso dalla sua firma, scartato"_qs : u"firma o integrità non verificate"_qs);
             return;
         }
-        setPhase(Phase::failed,
-            0,
-            {},
-            tr("Il pacchetto scaricato non ha superato la verifica e non verrà installato."));
+        if (digest)
+            tell(tr("Aggiornamento scartato: il download non corrispondeva alla firma"),
+                tr("Il pacchetto di Norvane %1 scaricato non corrispondeva alla sua firma ed è stato scartato: non "
+                   "verrà installato. Per riprovare: «Controlla aggiornamenti…».")
+                    .arg(m_version));
+        else
+            tell(tr("Aggiornamento non installato: verifica non superata"),
+                tr("Il pacchetto scaricato non ha superato la verifica e non verrà installato."));
         return;
     }
+    setProblem({}, {});
     m_stageDir = QFileInfo(result->tree).absolutePath();
     m_stageLock = result->lock;
     setPhase(Phase::readyToInstall, 0, result->tree);

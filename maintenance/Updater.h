@@ -35,6 +35,7 @@ class Updater : public QObject
     Q_PROPERTY(QString version READ version NOTIFY versionChanged)
     Q_PROPERTY(bool silent READ silent NOTIFY silentChanged)
     Q_PROPERTY(bool sheetWanted READ sheetWanted NOTIFY sheetWantedChanged)
+    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
 
 public:
     enum class Phase { idle, downloading, readyToInstall, manualFallback, failed, installing };
@@ -92,6 +93,12 @@ public:
     [[nodiscard]] bool silent() const { return m_silent; }
     [[nodiscard]] Mode mode() const { return m_mode; }
     [[nodiscard]] bool sheetWanted() const;
+    // What the last update told the user of a download it could not install (discarded for not
+    // matching its signature, a full disk), for the places the user looks later: the settings'
+    // update row (the whole text) and the tray menu (the title). Empty once another download
+    // begins or one is ready.
+    [[nodiscard]] QString problem() const { return m_problem; }
+    [[nodiscard]] QString problemTitle() const { return m_problemTitle; }
 
     // An installation this user can replace: its marker file there, it and its parent writable,
     // the swap tool beside it, and a filesystem that swaps two folders in one step.
@@ -130,6 +137,7 @@ Q_SIGNALS:
     void versionChanged();
     void silentChanged();
     void sheetWantedChanged();
+    void problemChanged();
 
 private:
     void setPhase(Phase phase, double fraction = 0, const QString &location = {}, const QString &message = {});
@@ -141,6 +149,10 @@ private:
     enum class Abort { none, rejected, tooLong, stalled, deadline, noSpace };
     void failDownload(const QString &description);
     void noSpace(qint64 needed, const QString &where);
+    // A failure the user must hear of: on the sheet (failed), or idle with a notification when
+    // silent; kept as the problem either way.
+    void tell(const QString &title, const QString &message);
+    void setProblem(const QString &title, const QString &message);
     void abortReply(Abort why);
     void checkSpeed();
     void downloaded();
@@ -161,6 +173,8 @@ private:
     QString m_version;
     bool m_silent = false;
     bool m_sheetWanted = false;
+    QString m_problem;
+    QString m_problemTitle;
 
     Mode m_mode = Mode::dmg;
     std::optional<UpdateInfo> m_info;

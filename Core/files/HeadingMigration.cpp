@@ -8,27 +8,44 @@
 #include "Core/files/Storage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace HeadingMigration {
 
 namespace {
+
 const QString s_key = SettingsKeys::didRenameActionsHeading.name();
+
+qint64 modifiedNs(const QString &path)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
 } // namespace
 
-void runOnce()
+bool claim()
 {
     Defaults &defaults = Defaults::shared();
     if (defaults.boolean(s_key).value_or(false))
-        return;
-    // Marked before any note is touched, so an interrupted run is never repeated.
+        return false;
     defaults.set(s_key, true);
+    return true;
+}
 
+int rewriteNotes()
+{
     const QString oldHeading = QStringLiteral("## Azioni / To-do");
     const QString newHeading = QStringLiteral("## Azioni");
     const QDir root(Storage::recordingsDirectory());
     if (!root.exists())
-        return;
+        return 0;
 
     int count = 0;
     const QFileInfoList entries = root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -38,12 +55,16 @@ void runOnce()
             continue;
         const QString notes = entry.filePath() + QStringLiteral("/notes.md");
         // A note that is not valid UTF-8 is left as it is.
-        std::optional<QString> text = FileIO::textOrNone(notes);
-        if (!text || !text->contains(oldHeading))
+        FileIO::TextRead read = FileIO::readText(notes);
+        if (!read.ok() || !read.text.contains(oldHeading))
             continue;
         NoteHistory::snapshotBeforeWriting(notes, entry.fileName(), NoteHistory::Reason::edit, false);
-        text->replace(oldHeading, newHeading);
-        if (FileIO::writeText(notes, *text))
+        read.text.replace(oldHeading, newHeading);
+        // The user may have saved the note since it was read (the window is open meanwhile): a
+        // note written since is theirs, and stays.
+        if (modifiedNs(notes) != read.mtimeNs)
+            continue;
+        if (FileIO::writeText(notes, read.text))
             ++count;
     }
     if (count > 0) {
@@ -51,6 +72,13 @@ void runOnce()
             QStringLiteral("intestazione «Azioni / To-do» → «Azioni» in ") + QString::number(count)
                 + QStringLiteral(" note"));
     }
+    return count;
+}
+
+void runOnce()
+{
+    if (claim())
+        (void)rewriteNotes();
 }
 
 } // namespace HeadingMigration

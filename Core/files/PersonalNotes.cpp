@@ -14,16 +14,7 @@ namespace PersonalNotes {
 namespace {
 
 const QString s_notes = QStringLiteral("/mynotes.md");
-
-QString markerPath(const QString &folder)
-{
-    return folder + u'/' + aiNoteMarker;
-}
-
-QString earlierMarkerPath(const QString &folder)
-{
-    return folder + u'/' + earlierAINoteMarker;
-}
+const QString s_marker = QStringLiteral("/mynotes-synced.md");
 
 // Each shows its notice and returns the notice's body, the reason a caller may repeat.
 QString noticeNotSaved()
@@ -98,10 +89,8 @@ bool changedSinceAINote(const QString &mine, const QString &folder)
     const QString notes = TextKit::trimWhitespaceAndNewlines(mine);
     if (notes.isEmpty())
         return false;
-    std::optional<QString> stored = FileIO::textOrNone(markerPath(folder));
-    if (!stored)
-        stored = FileIO::textOrNone(earlierMarkerPath(folder));
-    const QString marker = TextKit::trimWhitespaceAndNewlines(stored.value_or(QString()));
+    const QString marker
+        = TextKit::trimWhitespaceAndNewlines(FileIO::textOrNone(folder + s_marker).value_or(QString()));
     return TextKit::nfc(notes) != TextKit::nfc(marker);
 }
 
@@ -109,8 +98,8 @@ void seedSyncedMarker(const QString &folder, const QString &aiNote, const QStrin
 {
     if (TextKit::isBlank(aiNote) || TextKit::isBlank(mine))
         return;
-    const QString path = markerPath(folder);
-    if (FileIO::exists(path) || FileIO::exists(earlierMarkerPath(folder)))
+    const QString path = folder + s_marker;
+    if (FileIO::exists(path))
         return;
     (void)FileIO::writeText(path, mine);
 }
@@ -118,11 +107,6 @@ void seedSyncedMarker(const QString &folder, const QString &aiNote, const QStrin
 QString intentHeading()
 {
     return QCoreApplication::translate("PersonalNotes", "Di cosa parlerò");
-}
-
-void markTakenByAINote(const QString &folder, const QString &mine)
-{
-    (void)FileIO::writeText(markerPath(folder), mine);
 }
 
 } // namespace PersonalNotes

@@ -2,16 +2,9 @@
 
 #include <QString>
 
-// "mynotes.md", the user's personal notes of a meeting, and the marker of the notes as they
-// stood when the AI note was last written from them.
+// "mynotes.md", the user's personal notes of a meeting, and "mynotes-synced.md", the notes as
+// they stood when the AI note was last written from them (whether sync is on or not).
 namespace PersonalNotes {
-
-// The marker is a hidden file of the meeting folder: it is no note of the user's, and has
-// nothing to do with sync. Folders written before hold it as "mynotes-synced.md", which is
-// still read where the new one is missing (and left alone: another computer sharing the
-// folder may run a version that reads only that one).
-inline const QString aiNoteMarker = QStringLiteral(".mynotes-taken-by-ai.md");
-inline const QString earlierAINoteMarker = QStringLiteral("mynotes-synced.md");
 
 // Snapshot, then an atomic write. False, with a notice to the user, when the file was not
 // written, also when the present file is not valid UTF-8 (its bytes are kept).
@@ -35,9 +28,5 @@ void seedSyncedMarker(const QString &folder, const QString &aiNote, const QStrin
 // The heading over what the user means to talk about, written into the notes in the interface
 // language: the user's own words, which nothing looks for.
 [[nodiscard]] QString intentHeading();
-
-// The AI note of the folder was just written from `mine`: the marker holds them. A failure
-// is silent, as the marker only spares the offer to write the note again.
-void markTakenByAINote(const QString &folder, const QString &mine);
 
 } // namespace PersonalNotes

@@ -128,6 +128,18 @@ RowChanges ActionBook::meetingChanged(const QString &meetingID)
     return m_cache.meetingChanged(m_meetings, meetingID, &ActionBook::noteStamps);
 }
 
+RowChanges ActionBook::meetingFieldsChanged(const QString &meetingID)
+{
+    return m_cache.fieldsChanged(m_meetings,
+        meetingID,
+        &ActionBook::noteStamps,
+        [](ActionItem &item, const Meeting &meeting) {
+            keep(item, meeting);
+            item.meetingDate = meeting.date;
+            item.stampKeys();
+        });
+}
+
 RowChanges ActionBook::refresh(const QString &meetingID)
 {
     return m_cache.refresh(m_meetings, meetingID, &ActionBook::noteStamps);

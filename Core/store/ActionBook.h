@@ -69,6 +69,8 @@ public:
     RowChanges respell(const QHash<QString, QString> &projects) { return m_cache.respell(projects); }
     // After the fields of one meeting changed (title, date, project); no note of another did.
     RowChanges meetingChanged(const QString &meetingID);
+    // The same when only its "meta.json" changed: its rows take the new fields, no note is read.
+    RowChanges meetingFieldsChanged(const QString &meetingID);
     // Lets go of its copy of the meeting list until meetingChanged() takes the new one.
     void releaseMeetings() { m_cache.releaseMeetings(); }
     const QList<ActionItem> &items() const { return m_cache.items(); }

@@ -47,11 +47,28 @@ RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings, const QSet<QStr
 
 RowChanges DecisionBook::meetingChanged(const QList<Meeting> &meetings, const QString &meetingID)
 {
+    return changed(meetings, meetingID, false);
+}
+
+RowChanges DecisionBook::meetingFieldsChanged(const QList<Meeting> &meetings, const QString &meetingID)
+{
+    return changed(meetings, meetingID, true);
+}
+
+RowChanges DecisionBook::changed(const QList<Meeting> &meetings, const QString &meetingID, bool fieldsOnly)
+{
     // The list shown shares the cache's rows: let go of it first, or the edit copies them all.
     const bool wasSorted = m_sorted.constData() == m_cache.items().constData();
     if (wasSorted)
         m_sorted = {};
-    const RowChanges changes = m_cache.meetingChanged(meetings, meetingID, &ActionBook::noteStamps);
+    const RowChanges changes = fieldsOnly ? m_cache.fieldsChanged(meetings,
+                                   meetingID,
+                                   &ActionBook::noteStamps,
+                                   [](DecisionItem &item, const Meeting &meeting) {
+                                       keep(item, meeting);
+                                       item.meetingDate = meeting.date;
+                                   })
+                                          : m_cache.meetingChanged(meetings, meetingID, &ActionBook::noteStamps);
     // The store's meetings stay newest first, and so do their decisions: no need to look again.
     if (wasSorted && !changes.reordered) {
         m_sorted = m_cache.items();

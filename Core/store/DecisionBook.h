@@ -22,6 +22,8 @@ public:
     [[nodiscard]] MeetingItemCache<DecisionItem>::Known known() const { return m_cache.known(); }
     // The same after the fields of one meeting changed (its date, say) and no note did.
     RowChanges meetingChanged(const QList<Meeting> &meetings, const QString &meetingID);
+    // The same when only its "meta.json" changed: its rows take the new fields, no note is read.
+    RowChanges meetingFieldsChanged(const QList<Meeting> &meetings, const QString &meetingID);
     void releaseMeetings() { m_cache.releaseMeetings(); }
     const QList<DecisionItem> &items() const { return m_sorted; }
 
@@ -31,6 +33,7 @@ public:
     static void keep(DecisionItem &item, const Meeting &meeting);
 
 private:
+    RowChanges changed(const QList<Meeting> &meetings, const QString &meetingID, bool fieldsOnly);
     // The list in date order from the cache's, with the changes of the rebuild.
     RowChanges sortFromCache(RowChanges changes);
 

@@ -7,22 +7,21 @@
 #include "Core/store/MetaFile.h"
 #include "Core/store/ProjectCatalog.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QPointer>
-#include <QThreadPool>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
+#include <expected>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
 
-constexpr qsizetype kPlacedPerTurn = 250;
+// How often the progress is told, in files put in place.
+constexpr qsizetype kReportEvery = 250;
 const QString s_folderKey = QStringLiteral("folder");
 
 bool writeUnsynced(const QString &path, const QByteArray &bytes)
@@ -64,129 +63,98 @@ QString FolderKeyRewrite::pendingPath(const QString &meetingFolder)
     return meetingFolder + QStringLiteral("/.meta.json.rewrite");
 }
 
-struct FolderKeyRewrite::Prepared {
-    enum class Step {
-        unchanged, // already as asked
-        replace, // the pending file goes in place
-        remove, // nothing is left in the file: it goes
-        failed, // damaged, or not written
-    };
-    struct File {
-        Step step = Step::failed;
-        FileStamp read; // "meta.json" as the worker found it
-    };
-    QList<File> files;
+namespace {
+
+enum class Step {
+    unchanged, // already as asked
+    replace, // the pending file goes in place
+    remove, // nothing is left in the file: it goes
+    failed, // damaged, or not written
 };
 
-FolderKeyRewrite::FolderKeyRewrite(QStringList meetingFolders, std::optional<QString> project, QObject *parent)
-    : QObject(parent)
-    , m_folders(std::move(meetingFolders))
-    , m_project(std::move(project))
+struct Prepared {
+    Step step = Step::failed;
+    FileStamp read; // "meta.json" as it was read
+};
+
+Prepared prepare(const QString &folder, const std::optional<QString> &project)
 {
-    if (m_project && m_project->isEmpty())
-        m_project.reset();
+    Prepared file;
+    const QString meta = MetaFile::path(folder);
+    file.read = FileStamp::of(meta);
+    std::expected<QJsonObject, MetaFile::LoadError> object = MetaFile::load(folder);
+    if (!object || !FileIO::mayWrite(meta) || !FileIO::isRegularOrMissing(meta))
+        return file; // a damaged file is kept: failed
+    const bool already = project ? object->value(s_folderKey) == QJsonValue(*project) : !object->contains(s_folderKey);
+    if (already) {
+        file.step = Step::unchanged;
+        return file;
+    }
+    if (project)
+        object->insert(s_folderKey, *project);
+    else
+        object->remove(s_folderKey);
+    if (object->isEmpty())
+        file.step = Step::remove;
+    else if (writeUnsynced(FolderKeyRewrite::pendingPath(folder), MetaFile::bytes(*object)))
+        file.step = Step::replace;
+    return file;
 }
 
-FolderKeyRewrite::~FolderKeyRewrite() = default;
-
-void FolderKeyRewrite::start(Progress progress, Done done)
+// True when the file says so afterwards.
+bool place(const QString &folder, const Prepared &file, const std::optional<QString> &project)
 {
-    m_progress = std::move(progress);
-    m_done = std::move(done);
-    const QPointer<FolderKeyRewrite> self(this);
-    QThreadPool::globalInstance()->start([self, folders = m_folders, project = m_project] {
-        auto prepared = std::make_shared<Prepared>();
-        prepared->files.resize(folders.size());
-        for (qsizetype i = 0; i < folders.size(); ++i) {
-            Prepared::File &file = prepared->files[i];
-            const QString meta = MetaFile::path(folders[i]);
-            file.read = FileStamp::of(meta);
-            std::expected<QJsonObject, MetaFile::LoadError> object = MetaFile::load(folders[i]);
-            if (!object || !FileIO::mayWrite(meta) || !FileIO::isRegularOrMissing(meta))
-                continue; // a damaged file is kept: failed
-            const bool already
-                = project ? object->value(s_folderKey) == QJsonValue(*project) : !object->contains(s_folderKey);
-            if (already) {
-                file.step = Prepared::Step::unchanged;
-                continue;
-            }
-            if (project)
-                object->insert(s_folderKey, *project);
-            else
-                object->remove(s_folderKey);
-            if (object->isEmpty())
-                file.step = Prepared::Step::remove;
-            else if (writeUnsynced(pendingPath(folders[i]), MetaFile::bytes(*object)))
-                file.step = Prepared::Step::replace;
-        }
-        // The new bytes are on the disk before any of them takes the place of the old.
-        if (!folders.isEmpty())
-            flushFileSystem(folders.first());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, prepared] {
-                if (!self)
-                    return;
-                self->m_prepared = prepared;
-                self->placeSome();
-            },
-            Qt::QueuedConnection);
-    });
+    const QString meta = MetaFile::path(folder);
+    const QString pending = FolderKeyRewrite::pendingPath(folder);
+    switch (file.step) {
+    case Step::failed:
+        return false;
+    case Step::unchanged:
+        if (FileStamp::of(meta) == file.read)
+            return true;
+        break;
+    case Step::remove:
+        break; // written anew from what the file holds now: the removal of the key is all it asks
+    case Step::replace: {
+        // Under the file's turn: no other writer of this process changes it between the look
+        // and the rename. rename(2) replaces the old file in one step.
+        const std::unique_lock<std::mutex> turn = MetaFile::lockFor(folder);
+        if (FileStamp::of(meta) == file.read && FileIO::mayWrite(meta) && FileIO::isRegularOrMissing(meta)
+            && ::rename(QFile::encodeName(pending).constData(), QFile::encodeName(meta).constData()) == 0)
+            return true;
+        // Changed since it was read (an edit made meanwhile), or not movable: written from what
+        // it holds now.
+        QFile::remove(pending);
+        break;
+    }
+    }
+    return ProjectCatalog::writeFolderKey(folder, project);
 }
 
-void FolderKeyRewrite::placeSome()
+} // namespace
+
+bool FolderKeyRewrite::run(
+    const QStringList &meetingFolders, const std::optional<QString> &asked, const Progress &progress)
 {
-    const qsizetype end = std::min(m_folders.size(), m_next + kPlacedPerTurn);
-    for (; m_next < end; ++m_next) {
-        const QString &folder = m_folders[m_next];
-        const Prepared::File &file = m_prepared->files[m_next];
-        const QString meta = MetaFile::path(folder);
-        const QString pending = pendingPath(folder);
-        const bool untouched = FileStamp::of(meta) == file.read;
-        switch (file.step) {
-        case Prepared::Step::unchanged:
-            if (!untouched)
-                m_saved = ProjectCatalog::writeFolderKey(folder, m_project) && m_saved;
-            break;
-        case Prepared::Step::failed:
-            m_saved = false;
-            break;
-        case Prepared::Step::remove:
-            // Written anew from what the file holds now: the removal of the key is all it asks.
-            m_saved = ProjectCatalog::writeFolderKey(folder, m_project) && m_saved;
-            break;
-        case Prepared::Step::replace:
-            // rename(2) replaces the old file in one step (QFile::rename refuses an existing one).
-            if (untouched && FileIO::mayWrite(meta) && FileIO::isRegularOrMissing(meta)
-                && ::rename(QFile::encodeName(pending).constData(), QFile::encodeName(meta).constData()) == 0) {
-                break;
-            }
-            // Changed since it was read (an edit made meanwhile), or not movable: written from
-            // what it holds now.
-            QFile::remove(pending);
-            m_saved = ProjectCatalog::writeFolderKey(folder, m_project) && m_saved;
-            break;
-        }
+    const std::optional<QString> project = asked && !asked->isEmpty() ? asked : std::nullopt;
+    if (meetingFolders.isEmpty())
+        return true;
+    QList<Prepared> prepared;
+    prepared.reserve(meetingFolders.size());
+    for (const QString &folder : meetingFolders)
+        prepared.append(prepare(folder, project));
+    // The new bytes are on the disk before any of them takes the place of the old.
+    flushFileSystem(meetingFolders.first());
+    bool saved = true;
+    const qsizetype total = meetingFolders.size();
+    for (qsizetype i = 0; i < total; ++i) {
+        saved = place(meetingFolders[i], prepared[i], project) && saved;
+        if (progress && ((i + 1) % kReportEvery == 0 || i + 1 == total))
+            progress(i + 1, total);
     }
-    if (m_progress)
-        m_progress(m_next, m_folders.size());
-    if (m_next < m_folders.size()) {
-        QTimer::singleShot(0, this, &FolderKeyRewrite::placeSome);
-        return;
-    }
-    if (!m_saved)
+    // The renames reach the disk together.
+    flushFileSystem(meetingFolders.first());
+    if (!saved)
         Log::line(Log::Area::norvane, QStringLiteral("progetto: alcune riunioni non sono state aggiornate"));
-    // The renames reach the disk together, then the caller hears of it.
-    const QPointer<FolderKeyRewrite> self(this);
-    QThreadPool::globalInstance()->start([self, folder = m_folders.value(0)] {
-        if (!folder.isEmpty())
-            flushFileSystem(folder);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self] {
-                if (self && self->m_done)
-                    self->m_done(self->m_saved);
-            },
-            Qt::QueuedConnection);
-    });
+    return saved;
 }

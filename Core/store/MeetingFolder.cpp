@@ -13,17 +13,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-QDateTime dateFromUnixSeconds(double seconds)
+QDateTime MeetingFolder::dateFromUnixSeconds(double seconds)
 {
     // Beyond what a date can hold, the value is clamped rather than left to overflow.
     constexpr double limit = 1e14;
     const double clamped = std::isfinite(seconds) ? std::clamp(seconds, -limit, limit) : 0.0;
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(clamped * 1000.0)), QTimeZone::utc());
 }
-
-} // namespace
 
 bool MeetingFolder::Stamps::settled(qint64 readAt) const
 {

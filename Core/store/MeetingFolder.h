@@ -61,4 +61,6 @@ public:
 
     // The date of a folder whose name is not a time: earlier than any meeting.
     static QDateTime distantPast();
+    // The date a stored "dateOverride" of that many seconds reads as.
+    static QDateTime dateFromUnixSeconds(double seconds);
 };

@@ -231,6 +231,22 @@ public:
     // put in their place. Nothing else is read, compared or copied but the list itself.
     RowChanges meetingChanged(const QList<Meeting> &meetings, const QString &meetingID, const StampsOf &stampsOf)
     {
+        return changedIn(meetings, meetingID, stampsOf, {});
+    }
+    // The same when its notes are known not to have changed (the store wrote its "meta.json"
+    // alone): its rows are taken as they are and `refit` gives each the meeting's new fields, so
+    // no note is read on this thread. A meeting never read is read as meetingChanged() reads it.
+    using Refit = std::function<void(Item &, const Meeting &)>;
+    RowChanges fieldsChanged(
+        const QList<Meeting> &meetings, const QString &meetingID, const StampsOf &stampsOf, const Refit &refit)
+    {
+        return changedIn(meetings, meetingID, stampsOf, refit);
+    }
+
+private:
+    RowChanges changedIn(
+        const QList<Meeting> &meetings, const QString &meetingID, const StampsOf &stampsOf, const Refit &refit)
+    {
         const auto entry = m_entries.find(meetingID);
         if (entry == m_entries.end() || m_order.size() != meetings.size()) {
             const QSet<QString> only{meetingID};
@@ -249,9 +265,19 @@ public:
             return rebuild(meetings, stampsOf, &only);
         }
         const Meeting &meeting = meetings[newAt];
-        const qint64 readAt = FileStamp::fileSystemNow();
-        const NoteStamps stamps = stampsOf(meeting);
-        const QList<Item> parsed = m_parse(meeting);
+        QList<Item> parsed;
+        if (refit) {
+            const std::span<const Item> kept = rowsOf(meetingID);
+            parsed = QList<Item>(kept.begin(), kept.end());
+            for (Item &row : parsed)
+                refit(row, meeting);
+        } else {
+            const qint64 readAt = FileStamp::fileSystemNow();
+            const NoteStamps stamps = stampsOf(meeting);
+            parsed = m_parse(meeting);
+            entry->stamps = digestOf(stamps);
+            entry->settled = stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt);
+        }
         RowChanges changes = RowChanges::between(rowsOf(meetingID), parsed, [](const Item &item) { return item.id; });
         const qsizetype before = entry->count;
         const qsizetype after = parsed.size();
@@ -270,13 +296,12 @@ public:
                 changes.reordered = true;
         }
         entry->source = Source::of(meeting);
-        entry->stamps = digestOf(stamps);
-        entry->settled = stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt);
         entry->count = after;
         m_seen = meetings;
         return changes;
     }
 
+public:
     // After one meeting left the list (`meetings`, the list without it): its rows go, and
     // nothing else is read or copied but the list itself.
     RowChanges removeMeeting(const QList<Meeting> &meetings, const QString &meetingID, const StampsOf &stampsOf)
@@ -341,27 +366,47 @@ public:
     // `projects` holds the new project of each, empty for none.
     RowChanges respell(const QHash<QString, QString> &projects)
     {
-        // One walk of the order finds where their rows stand: no offsets are laid out for it.
-        RowChanges changes;
-        qsizetype start = 0;
-        for (const QString &id : std::as_const(m_order)) {
-            const auto entry = std::as_const(m_entries).constFind(id);
-            if (entry == m_entries.cend())
-                continue;
-            const qsizetype count = entry->count;
-            if (const auto found = projects.constFind(id); found != projects.cend()) {
-                const std::optional<QString> project
-                    = found.value().isEmpty() ? std::nullopt : std::optional(found.value());
-                Source &source = m_entries[id].source;
-                source.all = Source::withProject(source.butProject, project);
-                for (qsizetype k = start; k < start + count; ++k) {
-                    if (m_items.at(k).folderName == project)
-                        continue;
-                    m_items[k].folderName = project;
-                    changes.changed.append(m_items.at(k).id);
-                }
+        // Their rows, found through the layout when there is one (the other meetings are not
+        // walked), else by one walk of the order that makes none. The rows' own project changes;
+        // the meeting's recorded fields are left for the next rebuild, which finds its notes as
+        // they were and takes the rows as they are.
+        struct Span {
+            qsizetype start = 0; // the first row
+            qsizetype count = 0;
+            const QString *id = nullptr;
+        };
+        QList<Span> spans; // in list order below
+        spans.reserve(projects.size());
+        if (!m_offsets.isEmpty()) {
+            for (auto it = projects.cbegin(); it != projects.cend(); ++it) {
+                const qsizetype position = m_positions.value(it.key(), -1);
+                const auto entry = m_entries.constFind(it.key());
+                if (position < 0 || entry == m_entries.cend() || entry->count == 0)
+                    continue;
+                spans.append({m_offsets[position], entry->count, &it.key()});
             }
-            start += count;
+            std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
+        } else {
+            qsizetype start = 0;
+            for (const QString &id : std::as_const(m_order)) {
+                const auto entry = m_entries.constFind(id);
+                if (entry == m_entries.cend())
+                    continue;
+                if (entry->count > 0 && projects.contains(id))
+                    spans.append({start, entry->count, &id});
+                start += entry->count;
+            }
+        }
+        RowChanges changes;
+        for (const Span &span : std::as_const(spans)) {
+            const QString &named = projects.value(*span.id);
+            const std::optional<QString> project = named.isEmpty() ? std::nullopt : std::optional(named);
+            for (qsizetype k = span.start; k < span.start + span.count; ++k) {
+                if (m_items.at(k).folderName == project)
+                    continue;
+                m_items[k].folderName = project;
+                changes.changed.append(m_items.at(k).id);
+            }
         }
         return changes;
     }
@@ -374,6 +419,9 @@ public:
         layOut();
         return rowsOf(meetingID);
     }
+    // Works out where every meeting's rows stand, ahead of the first edit that needs it (a pass
+    // over the list, on the thread that holds the cache: a worker's copy, say).
+    void layOutNow() { layOut(); }
     // Where the rows of one meeting stand in items(): the first and how many (none when it has
     // none or is not listed).
     std::pair<qsizetype, qsizetype> rangeOf(const QString &meetingID)

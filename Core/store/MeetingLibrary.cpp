@@ -234,31 +234,110 @@ std::optional<MeetingLibrary::Reread> MeetingLibrary::reread(const QString &root
     const QString folder = prefix + name;
     if (!FileIO::isRealFolder(folder))
         return std::nullopt;
-    const auto at = std::find_if(m_sorted.cbegin(), m_sorted.cend(), [&name](const Meeting &meeting) {
-        return meeting.id == name;
-    });
-    if (at == m_sorted.cend())
+    const std::optional<qsizetype> oldPlace = placeOf(name, {});
+    if (!oldPlace)
         return std::nullopt;
-    const qsizetype oldPlace = at - m_sorted.cbegin();
     const qint64 readAt = FileStamp::fileSystemNow();
     const MeetingFolder::Stamps stamps = MeetingFolder::stamps(folder);
     Meeting meeting = MeetingFolder::read(folder, name);
     MeetingFolder::fillFallbackTitle(meeting);
     *entry = Entry::of(stamps, readAt);
     m_lastRead = {name};
+    return putAt(*oldPlace, std::move(meeting));
+}
+
+std::optional<MeetingLibrary::Reread> MeetingLibrary::edit(
+    const QString &root, const QString &name, const QDateTime &listedDate, const std::function<void(Meeting &)> &change)
+{
+    const auto entry = m_entries.find(name);
+    if (root != m_root || m_root.isEmpty() || entry == m_entries.end())
+        return std::nullopt;
+    const std::optional<qsizetype> oldPlace = placeOf(name, listedDate);
+    if (!oldPlace)
+        return std::nullopt;
+    Meeting meeting = m_sorted.at(*oldPlace);
+    change(meeting);
+    // Its files are being written: the next load reads the folder again, whatever its stamps.
+    entry->settled = false;
+    m_lastRead = {name};
+    return putAt(*oldPlace, std::move(meeting));
+}
+
+bool MeetingLibrary::respell(const QHash<QString, QString> &projects, const QList<qsizetype> &places)
+{
+    if (m_root.isEmpty())
+        return false;
+    const auto apply = [&](Meeting &meeting) {
+        const auto found = projects.constFind(meeting.id);
+        if (found == projects.cend())
+            return false;
+        meeting.folderName = found.value().isEmpty() ? std::nullopt : std::optional<QString>(found.value());
+        // Its files are being written: the next load reads the folder again.
+        if (const auto entry = m_entries.find(meeting.id); entry != m_entries.end())
+            entry->settled = false;
+        return true;
+    };
+    qsizetype found = 0;
+    for (const qsizetype place : places)
+        if (place >= 0 && place < m_sorted.size() && apply(m_sorted[place]))
+            ++found;
+    // Places that do not say where every one stands (a list published since): all are looked at.
+    if (found < projects.size())
+        for (Meeting &meeting : m_sorted)
+            apply(meeting);
+    return true;
+}
+
+std::optional<qsizetype> MeetingLibrary::placeOf(const QString &name, const QDateTime &date) const
+{
+    // The list is newest first: the meetings of that date stand together, found by halving.
+    if (date.isValid()) {
+        const qint64 instant = date.toMSecsSinceEpoch();
+        auto at = std::partition_point(m_sorted.cbegin(), m_sorted.cend(), [instant](const Meeting &other) {
+            return other.date.toMSecsSinceEpoch() > instant;
+        });
+        for (; at != m_sorted.cend() && at->date.toMSecsSinceEpoch() == instant; ++at)
+            if (at->id == name)
+                return at - m_sorted.cbegin();
+    }
+    // A date that is not the one listed (a caller's older copy): looked for in the whole list.
+    const auto at = std::find_if(m_sorted.cbegin(), m_sorted.cend(), [&name](const Meeting &meeting) {
+        return meeting.id == name;
+    });
+    if (at == m_sorted.cend())
+        return std::nullopt;
+    return at - m_sorted.cbegin();
+}
+
+MeetingLibrary::Reread MeetingLibrary::putAt(qsizetype oldPlace, Meeting meeting)
+{
     if (meeting.date == m_sorted.at(oldPlace).date) {
         m_sorted[oldPlace] = meeting;
         return Reread{std::move(meeting), false};
     }
-    // Where a sort of the listing would put it: among the meetings of its date, in listing order.
-    m_sorted.remove(oldPlace);
-    const qsizetype listed = m_listing.indexOf(name);
-    qsizetype place = sortedPlace(meeting);
+    // Where a sort of the listing would put it: after every meeting of a later or equal date,
+    // found in the list as it is (the meeting itself still at its old place, by its old date).
+    const qint64 instant = meeting.date.toMSecsSinceEpoch();
+    qsizetype place = std::partition_point(m_sorted.cbegin(), m_sorted.cend(), [instant](const Meeting &other) {
+        return other.date.toMSecsSinceEpoch() >= instant;
+    }) - m_sorted.cbegin();
+    if (place > oldPlace)
+        --place; // its own old place goes
     // Equal dates keep the listing's order: before those of its date listed after it.
-    while (place > 0 && m_sorted.at(place - 1).date == meeting.date && listed >= 0
-        && m_listing.indexOf(m_sorted.at(place - 1).id) > listed)
-        --place;
-    m_sorted.insert(place, meeting);
+    const auto neighbour = [&](qsizetype at) { return at < oldPlace ? at : at + 1; };
+    if (place > 0 && m_sorted.at(neighbour(place - 1)).date == meeting.date) {
+        const qsizetype listed = m_listing.indexOf(meeting.id);
+        while (place > 0 && m_sorted.at(neighbour(place - 1)).date == meeting.date && listed >= 0
+            && m_listing.indexOf(m_sorted.at(neighbour(place - 1)).id) > listed)
+            --place;
+    }
+    // Moved by turning the span between its two places: only the meetings in between shift.
+    m_sorted[oldPlace] = meeting;
+    Meeting *data = m_sorted.data();
+    if (place < oldPlace)
+        std::rotate(data + place, data + oldPlace, data + oldPlace + 1);
+    else if (place > oldPlace)
+        std::rotate(data + oldPlace, data + oldPlace + 1, data + place + 1);
     return Reread{std::move(meeting), place != oldPlace};
 }
 

@@ -37,6 +37,17 @@ public:
         bool moved = false; // its place in the list changed
     };
     std::optional<Reread> reread(const QString &root, const QString &name);
+    // The same, from what its files are about to say rather than from them: `change` edits the
+    // listed meeting, and the next load reads its folder again. `listedDate`, the date it is
+    // listed under as far as the caller knows, finds it without a walk of the list.
+    std::optional<Reread> edit(const QString &root,
+        const QString &name,
+        const QDateTime &listedDate,
+        const std::function<void(Meeting &)> &change);
+    // The project of the listed meetings with these ids becomes the one given (none when empty),
+    // in place, as their files are about to say; false when nothing was loaded. `places`, when
+    // given, are where they stand in meetings(): the others are not looked at then.
+    bool respell(const QHash<QString, QString> &projects, const QList<qsizetype> &places = {});
 
     // A look for what a load of `root` would read again, to run on another thread: true when the
     // listing or a folder's stamps differ from the last load's, a folder was too fresh to trust
@@ -79,6 +90,10 @@ public:
 
 private:
     qsizetype sortedPlace(const Meeting &meeting) const;
+    // Where a meeting stands; `date`, when valid, is the one it is likely listed under.
+    std::optional<qsizetype> placeOf(const QString &name, const QDateTime &date) const;
+    // The meeting that stood at `oldPlace`, put where the sort puts it.
+    Reread putAt(qsizetype oldPlace, Meeting meeting);
 
     // The meeting itself is in m_sorted: each is held once. Of its stamps, a library's worth
     // of which takes megabytes, the entry keeps those of the notes, which its readers are given,

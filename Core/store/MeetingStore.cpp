@@ -13,7 +13,6 @@
 #include "Core/store/LibraryLock.h"
 #include "Core/store/MeetingFolder.h"
 #include "Core/store/MetaFile.h"
-#include "Core/store/RenameJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,7 +56,7 @@ std::optional<QString> nonEmptyText(const QString &meetingDir, const QString &ke
 
 MeetingStore::MeetingStore(QObject *parent)
     : QObject(parent)
-    , m_projects(m_meetings, projectHooks())
+    , m_projects(m_meetings, m_writer, projectHooks())
     , m_actionBook(
           m_meetings, m_services, [](const Meeting &meeting) { MeetingIndex::shared().update(indexInput(meeting)); })
     , m_templateID(defaultTemplateID)
@@ -80,6 +79,12 @@ MeetingStore::MeetingStore(QObject *parent)
     LibraryLock::setRoot(Storage::recordingsDirectory());
     LibraryLock::install();
     m_noteSearch.setScanned(this, [this] { Q_EMIT searchResultsChanged(); });
+    // A background reload asked for while the store's own files were being written reads them
+    // once they are.
+    connect(&m_writer, &StoreWriter::idle, this, [this] {
+        if (std::exchange(m_background.afterWrites, false))
+            startBackgroundReload();
+    });
 }
 
 MeetingStore::~MeetingStore()
@@ -136,18 +141,24 @@ ProjectCatalog::Hooks MeetingStore::projectHooks()
         .willChange = [this] { Q_EMIT objectWillChange(); },
         .foldersChanged = [this] { Q_EMIT foldersChanged(); },
         .folderColorsChanged = [this] { Q_EMIT folderColorsChanged(); },
-        .trashedMeetings = [this] { return trashedMeetings(); },
-        .reload = [this] { reload(); },
-        .rewritten = [this](const QString &meetingID) { rowRewritten(meetingID); },
         // Edited in place: the rows stay as they are.
         .respellMeetings =
-            [this](const QHash<QString, QString> &folderNames) {
+            [this](const QHash<QString, QString> &folderNames, const QList<qsizetype> &places) {
                 Q_EMIT objectWillChange();
                 ++m_generation;
-                for (Meeting &meeting : m_meetings)
-                    if (const auto found = folderNames.constFind(meeting.id); found != folderNames.cend())
-                        meeting.folderName
-                            = found.value().isEmpty() ? std::nullopt : std::optional<QString>(found.value());
+                // In the library's own list, which is not copied for it; the list published
+                // outside the library (none loaded yet) is edited in its place.
+                const bool shared = releaseMeetingCopies();
+                if (shared && m_library.respell(folderNames, places)) {
+                    m_meetings = m_library.meetings();
+                } else {
+                    if (shared)
+                        m_meetings = m_library.meetings();
+                    for (Meeting &meeting : m_meetings)
+                        if (const auto found = folderNames.constFind(meeting.id); found != folderNames.cend())
+                            meeting.folderName
+                                = found.value().isEmpty() ? std::nullopt : std::optional<QString>(found.value());
+                }
                 Q_EMIT meetingsChanged();
                 // Their actions follow here, where they stand: the reload after the files are
                 // written then finds them as it reads them, and copies no list.
@@ -157,7 +168,7 @@ ProjectCatalog::Hooks MeetingStore::projectHooks()
                     publishActions(changes, nullptr, true);
             },
         .publishMeetings = [this](QList<Meeting> meetings) { setMeetings(std::move(meetings)); },
-        // The members' files are written off this thread: reloads wait, then one runs in the
+        // The files are written on the write thread: reloads wait, then one runs in the
         // background.
         .workStarted = [this] { ++m_batchDepth; },
         .workProgressed = [this](qsizetype done, qsizetype total) { Q_EMIT projectWorkProgressed(done, total); },
@@ -180,14 +191,32 @@ MeetingStore::Batch::Batch(MeetingStore &store)
 
 MeetingStore::Batch::~Batch()
 {
-    if (--m_store.m_batchDepth == 0 && std::exchange(m_store.m_batchReloadPending, false))
+    if (--m_store.m_batchDepth > 0)
+        return;
+    BatchEdits edits = std::exchange(m_store.m_batchEdits, {});
+    if (std::exchange(m_store.m_batchReloadPending, false)) {
         m_store.reload();
+    } else if (!edits.meetings.isEmpty()) {
+        QList<Meeting> edited;
+        for (const QString &id : std::as_const(edits.order))
+            edited.append(edits.meetings.value(id));
+        m_store.publishEditedRows(edited, edits.reordered, edits.decisions, true);
+    }
 }
 
 void MeetingStore::reload()
 {
     if (m_batchDepth > 0) {
         m_batchReloadPending = true;
+        return;
+    }
+    // The files the store is writing are read as written (their outcomes need read nothing of
+    // their own: this reads it all).
+    m_readingAfterWrites = true;
+    m_writer.waitForIdle();
+    m_readingAfterWrites = false;
+    if (m_batchDepth > 0) {
+        m_batchReloadPending = true; // an outcome began more work
         return;
     }
     const QString root = Storage::recordingsDirectory();
@@ -212,9 +241,10 @@ void MeetingStore::reload()
         return;
     }
     m_unavailableNoticeShown = false;
-    m_projects.finishInterruptedRename();
     ++m_generation;
     setMeetings(m_library.load(root));
+    // A rename cut short is completed on the write thread; its members show the new name now.
+    m_projects.resumeInterruptedRename();
 
     loadPeopleAliases();
     adoptFoldersFromMeetings();
@@ -267,8 +297,7 @@ void MeetingStore::rowMovedOut(const QString &meetingID)
         return;
     }
     const QString root = Storage::recordingsDirectory();
-    if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path())
-        || FileIO::exists(root + u'/' + meetingID)) {
+    if (!Storage::libraryAvailable() || m_projects.hasRenameToResume() || FileIO::exists(root + u'/' + meetingID)) {
         reload();
         return;
     }
@@ -295,7 +324,7 @@ void MeetingStore::rowMovedIn(const QString &meetingID)
         return;
     }
     const QString root = Storage::recordingsDirectory();
-    if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path())) {
+    if (!Storage::libraryAvailable() || m_projects.hasRenameToResume()) {
         reload();
         return;
     }
@@ -330,7 +359,7 @@ void MeetingStore::rowRewritten(QString meetingID, bool decisions)
         return;
     }
     const QString root = Storage::recordingsDirectory();
-    if (!Storage::libraryAvailable() || FileIO::exists(RenameJournal::path())) {
+    if (!Storage::libraryAvailable() || m_projects.hasRenameToResume()) {
         full();
         return;
     }
@@ -342,17 +371,35 @@ void MeetingStore::rowRewritten(QString meetingID, bool decisions)
         full();
         return;
     }
-    publishMovedRow(RowChanges{.added = {}, .changed = {meetingID}, .removed = {}, .reordered = read->moved});
+    publishEditedRows({read->meeting}, read->moved, decisions, false);
+}
+
+void MeetingStore::publishEditedRows(const QList<Meeting> &edited, bool reordered, bool decisions, bool fieldsOnly)
+{
+    QStringList ids;
+    for (const Meeting &meeting : edited)
+        ids.append(meeting.id);
+    publishMovedRow(RowChanges{.added = {}, .changed = ids, .removed = {}, .reordered = reordered});
     // A project the list does not name as spelled is adopted as a full reload would.
-    if (read->meeting.folderName && !read->meeting.folderName->isEmpty()
-        && !folders().contains(*read->meeting.folderName))
+    const bool unlisted = std::any_of(edited.cbegin(), edited.cend(), [this](const Meeting &meeting) {
+        return meeting.folderName && !meeting.folderName->isEmpty() && !folders().contains(*meeting.folderName);
+    });
+    if (unlisted)
         adoptFoldersFromMeetings();
-    m_noteSearch.syncIndexChanged(read->meeting);
-    const QSet<QString> rewritten{meetingID};
-    publishActions(m_actionBook.meetingChanged(meetingID), &rewritten);
+    for (const Meeting &meeting : edited)
+        m_noteSearch.syncIndexChanged(meeting);
+    // Only its "meta.json" changed: the rows take the new fields, and no note is read here.
+    RowChanges actions;
+    for (const QString &id : std::as_const(ids))
+        actions.append(fieldsOnly ? m_actionBook.meetingFieldsChanged(id) : m_actionBook.meetingChanged(id));
+    const QSet<QString> changed(ids.cbegin(), ids.cend());
+    publishActions(actions, &changed);
     if (decisions) {
         ++m_generation;
-        const RowChanges changes = m_decisionBook.meetingChanged(m_meetings, meetingID);
+        RowChanges changes;
+        for (const QString &id : std::as_const(ids))
+            changes.append(fieldsOnly ? m_decisionBook.meetingFieldsChanged(m_meetings, id)
+                                      : m_decisionBook.meetingChanged(m_meetings, id));
         Q_EMIT objectWillChange();
         Q_EMIT decisionsChanged();
         if (!changes.isEmpty())

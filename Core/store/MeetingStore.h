@@ -26,6 +26,7 @@
 #include "Core/store/ShelfCounts.h"
 #include "Core/store/StoreError.h"
 #include "Core/store/StoreServices.h"
+#include "Core/store/StoreWriter.h"
 #include "Core/store/TrashBin.h"
 
 #include <QDateTime>
@@ -187,16 +188,26 @@ public:
     // Writes the object (compact, sorted keys, "\/"), or deletes the file when it is empty.
     // A damaged file on disk is kept and the write refused.
     [[nodiscard]] static bool writeMeta(const QString &folder, const QJsonObject &object);
+    // Reads, edits and writes "meta.json"; true when written, or when `edit` found nothing to
+    // change. A damaged file is kept: false.
+    [[nodiscard]] static bool metaChange(const QString &folder, const std::function<bool(QJsonObject &)> &edit);
     [[nodiscard]] static StoreResult setSummaryTruncated(bool truncated, const QString &folder);
     [[nodiscard]] static StoreResult setAudioHeld(bool held, const QString &folder);
     static std::optional<double> wavDuration(const QString &file);
     static QString contentHash(const QString &text);
 
-    // The writers below return notSaved when "meta.json" could not be written (a damaged one
-    // is kept); the reloads they make happen either way.
+    // The three writers of a meeting's own fields below publish its row at once and write its
+    // "meta.json" on the store's write thread: the main thread never waits for the disk. A write
+    // that fails (a damaged file is kept) is told to the user and the row shows again what the
+    // disk holds. While a Batch lives the rows are published together when it goes.
     [[nodiscard]] StoreResult setDate(const Meeting &meeting, const QDateTime &date);
-    // Refused, with no reload, for a title that is blank once trimmed.
+    // Refused, with nothing written, for a title that is blank once trimmed.
     [[nodiscard]] StoreResult rename(const Meeting &meeting, const QString &title);
+    // Whether the store has files still being written on its write thread.
+    [[nodiscard]] bool isWriting() const { return m_writer.busy(); }
+    // Waits until everything queued so far is written and its outcome published: for a reader
+    // of the files that must find them written (and the end of the process). Waits on the disk.
+    void waitForWrites() { m_writer.waitForIdle(); }
     [[nodiscard]] static bool setDuration(double seconds, const QString &folder);
     static std::optional<double> duration(const Meeting &meeting);
     QString templateID(const Meeting &meeting) const;
@@ -279,10 +290,8 @@ public:
     [[nodiscard]] StoreResult deleteFolder(const QString &name) { return m_projects.deleteFolder(name); }
     // Whether a project rename or deletion is still writing its meetings' files.
     bool isProjectWorkRunning() const { return m_projects.isWorking(); }
-    [[nodiscard]] StoreResult assign(const Meeting &meeting, const std::optional<QString> &project)
-    {
-        return m_projects.assign(meeting, project);
-    }
+    // Puts a meeting into a project, or takes it out (none or empty), as setDate writes.
+    [[nodiscard]] StoreResult assign(const Meeting &meeting, const std::optional<QString> &project);
     QList<Meeting> meetingsIn(const std::optional<QString> &project) const { return m_projects.meetingsIn(project); }
     [[nodiscard]] StoreResult applyRemoteRename(const QString &from, const QString &to)
     {
@@ -303,10 +312,27 @@ public:
     int taccuinoCount() const { return m_shelf.notebook(); }
     // Refused for a meeting that is not where it should be, notSaved when a move or delete
     // failed (logged); a meeting that could not be moved keeps its reminders and its web copy.
-    [[nodiscard]] StoreResult trash(const Meeting &meeting) { return m_trashBin.trash(meeting); }
-    [[nodiscard]] StoreResult restore(const Meeting &meeting) { return m_trashBin.restore(meeting); }
-    [[nodiscard]] StoreResult deleteForever(const Meeting &meeting) { return m_trashBin.deleteForever(meeting); }
-    [[nodiscard]] StoreResult emptyTrash() { return m_trashBin.emptyTrash(); }
+    // What the store still writes into a meeting's folder lands there before the folder moves.
+    [[nodiscard]] StoreResult trash(const Meeting &meeting)
+    {
+        settleWrites();
+        return m_trashBin.trash(meeting);
+    }
+    [[nodiscard]] StoreResult restore(const Meeting &meeting)
+    {
+        settleWrites();
+        return m_trashBin.restore(meeting);
+    }
+    [[nodiscard]] StoreResult deleteForever(const Meeting &meeting)
+    {
+        settleWrites();
+        return m_trashBin.deleteForever(meeting);
+    }
+    [[nodiscard]] StoreResult emptyTrash()
+    {
+        settleWrites();
+        return m_trashBin.emptyTrash();
+    }
     static void markNoteDeleted(const QString &meetingID) { NoteDeletions::markNoteDeleted(meetingID); }
     static std::optional<QDateTime> noteDeletedAt(const QString &meetingID)
     {
@@ -578,10 +604,29 @@ private:
     // After the trash moved one meeting out of the library or back into it.
     void rowMovedOut(const QString &meetingID);
     void rowMovedIn(const QString &meetingID);
-    // After the store wrote one listed meeting's "meta.json" (title, date, project): that folder
-    // is read again and its row, actions and index entry follow; the rest of the library is not
-    // read. Decisions too, with `decisions`.
+    // After one listed meeting's "meta.json" changed (a write of the store's that failed): that
+    // folder is read again and its row, actions and index entry follow; the rest of the library
+    // is not read. Decisions too, with `decisions`.
     void rowRewritten(QString meetingID, bool decisions = false);
+    // One listed meeting's own fields: `shown` edits its row, published at once (or, while a
+    // Batch lives, when it goes), and `file` edits its "meta.json" on the write thread (true
+    // when it changed the object). A failed write is told with the notice given, and the row
+    // is read again from the disk.
+    void writeMeeting(const Meeting &meeting,
+        const std::function<void(Meeting &)> &shown,
+        std::function<bool(QJsonObject &)> file,
+        const StoreError &failure,
+        bool decisions = false);
+    // The rows of these meetings, edited in the library, published with their actions, index
+    // entries and (with `decisions`) decisions; with `fieldsOnly`, their notes are known as they
+    // were read, and are not read again.
+    void publishEditedRows(const QList<Meeting> &edited, bool reordered, bool decisions, bool fieldsOnly);
+    // The store's writes still queued are waited for: a move of meeting folders comes next.
+    void settleWrites()
+    {
+        if (m_writer.busy())
+            m_writer.waitForIdle();
+    }
     void publishMovedRow(const RowChanges &changes);
     // Lets go of the copies of the library's list held here, before the library edits it in
     // place; returns whether the published list was one of them (put back on a failure).
@@ -592,7 +637,10 @@ private:
 
     // reload(), after the meeting list is published, in this order.
     void loadPeopleAliases() { m_people.load(); }
-    void adoptFoldersFromMeetings() { m_projects.adoptFoldersFromMeetings(); }
+    void adoptFoldersFromMeetings(const ProjectCatalog::SpelledProjects *counted = nullptr)
+    {
+        m_projects.adoptFoldersFromMeetings(counted);
+    }
     void syncIndex() { m_noteSearch.syncIndex(); }
     // ... and last reloadActions(), which is public: pages call it on their own too.
 
@@ -606,11 +654,21 @@ private:
     // Tells observers when the deleted actions changed since they last heard.
     void announceDeletedTodos();
 
+    // First made, last gone: it finishes the files queued when the store goes.
+    StoreWriter m_writer;
     QList<Meeting> m_meetings;
     ProjectCatalog m_projects;
     bool m_unavailableNoticeShown = false;
+    bool m_readingAfterWrites = false; // reload() waits for the writes, then reads everything
     int m_batchDepth = 0;
     bool m_batchReloadPending = false;
+    // Rows edited while a Batch lives, published when it goes.
+    struct BatchEdits {
+        QStringList order; // ids in the order first edited
+        QHash<QString, Meeting> meetings; // as last edited
+        bool reordered = false;
+        bool decisions = false;
+    } m_batchEdits;
     PeopleDirectory m_people{[this] { Q_EMIT objectWillChange(); }, [this] { Q_EMIT personGroupsChanged(); }};
     ProjectKnowledge m_knowledge{m_services,
         [this](const QString &project) { return meetingsIn(project); },
@@ -640,6 +698,7 @@ private:
     struct BackgroundReload {
         bool running = false;
         bool again = false; // asked for while one ran
+        bool afterWrites = false; // asked for while the store's own writes were queued
         bool decisions = false; // the next run rebuilds the decisions too
         int staleRuns = 0; // results dropped in a row
     } m_background;

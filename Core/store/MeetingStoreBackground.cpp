@@ -7,7 +7,6 @@
 #include "Core/files/Storage.h"
 #include "Core/store/LibraryFolders.h"
 #include "Core/store/LibraryLock.h"
-#include "Core/store/RenameJournal.h"
 
 #include <QTimer>
 
@@ -19,6 +18,8 @@ struct MeetingStore::Prepared {
     RowChanges meetingChanges;
     bool sameMeetings = false;
     QList<MeetingIndexInput> inputs;
+    NoteSearch::Positions inputPositions; // made here, where the inputs are
+    ProjectCatalog::SpelledProjects spellings; // of the meetings read, for the adoption
     ActionBook::Cache actions{&ActionBook::parse};
     RowChanges actionChanges;
     ActionBook::Badge badge;
@@ -49,12 +50,18 @@ void MeetingStore::reloadInBackground(bool decisions)
 
 void MeetingStore::startBackgroundReload()
 {
+    // The store's own files are read once they are written: until then the published rows say
+    // more than the disk does.
+    if (m_batchDepth == 0 && m_writer.busy()) {
+        m_background.afterWrites = true;
+        return;
+    }
     const bool decisions = std::exchange(m_background.decisions, false);
     m_background.again = false;
     const QString root = Storage::recordingsDirectory();
     // What only a full reload does well, and rarely needs: a library that is not there, a
     // rename to finish first, a batch that holds reloads back.
-    if (m_batchDepth > 0 || !Storage::libraryAvailable() || FileIO::exists(RenameJournal::path())) {
+    if (m_batchDepth > 0 || !Storage::libraryAvailable() || m_projects.hasRenameToResume()) {
         reload();
         if (decisions)
             reloadDecisions();
@@ -86,6 +93,8 @@ void MeetingStore::startBackgroundReload()
             p.meetingChanges
                 = RowChanges::between(p.before, meetings, [](const Meeting &meeting) { return meeting.id; });
         p.inputs = NoteSearch::inputsFor(meetings, p.library);
+        p.inputPositions = NoteSearch::inputPositions(p.inputs);
+        p.spellings = ProjectCatalog::spelledProjects(meetings);
         const MeetingLibrary &library = p.library;
         p.actionChanges = p.actions.rebuild(
             meetings,
@@ -96,6 +105,9 @@ void MeetingStore::startBackgroundReload()
             },
             &library.lastRead());
         p.badge = ActionBook::countBadge(p.actions.items());
+        // Where each meeting's rows stand, for the first edit after the publication (a project
+        // renamed re-spells its rows there).
+        p.actions.layOutNow();
         if (p.decisions)
             p.decisionChanges = p.decisions->rebuild(meetings);
         p.before.clear();
@@ -147,11 +159,12 @@ void MeetingStore::publishPrepared(std::shared_ptr<Prepared> shared)
     prepared.published = m_meetings;
 
     loadPeopleAliases();
-    adoptFoldersFromMeetings();
+    // The spellings were counted where the list was read, unless a listener changed it since.
+    adoptFoldersFromMeetings(prepared.editedMeanwhile ? nullptr : &prepared.spellings);
     retryPendingUnpublish();
     prepared.adopted = m_meetings.constData() != prepared.published.constData();
     if (!prepared.adopted)
-        prepared.oldInputs = m_noteSearch.syncIndex(std::move(prepared.inputs));
+        prepared.oldInputs = m_noteSearch.syncIndex(std::move(prepared.inputs), std::move(prepared.inputPositions));
     else
         syncIndex();
     // The actions and decisions follow on a turn of their own, after what the loop has due (a

@@ -3,8 +3,10 @@
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/TextKit.h"
+#include "Core/files/Storage.h"
 #include "Core/store/AudioFileLength.h"
 #include "Core/store/MeetingAudio.h"
+#include "Core/store/MeetingFolder.h"
 #include "Core/store/MetaFile.h"
 #include "platform/crypto/Crypto.h"
 
@@ -74,6 +76,11 @@ StoreResult removeKeys(const QString &folder, const QStringList &keys)
 
 } // namespace
 
+bool MeetingStore::metaChange(const QString &folder, const std::function<bool(QJsonObject &)> &edit)
+{
+    return change(folder, edit).has_value();
+}
+
 bool MeetingStore::writeMeta(const QString &folder, const QJsonObject &object)
 {
     return MetaFile::write(folder, object);
@@ -106,10 +113,20 @@ QString MeetingStore::contentHash(const QString &text)
 
 StoreResult MeetingStore::setDate(const Meeting &meeting, const QDateTime &date)
 {
-    StoreResult written
-        = setKey(meeting.folder, QStringLiteral("dateOverride"), double(date.toMSecsSinceEpoch()) / 1000.0);
-    rowRewritten(meeting.id, true); // decisions carry the meeting's date
-    return written;
+    const double seconds = double(date.toMSecsSinceEpoch()) / 1000.0;
+    writeMeeting(
+        meeting,
+        [seconds](Meeting &shown) { shown.date = MeetingFolder::dateFromUnixSeconds(seconds); },
+        [seconds](QJsonObject &meta) {
+            meta.insert(QStringLiteral("dateOverride"), seconds);
+            return true;
+        },
+        StoreError{.kind = StoreError::Kind::notSaved,
+            .title = tr("Norvane · Data non salvata"),
+            .body = tr("Non sono riuscito a salvare la nuova data della riunione (disco pieno o cartella non "
+                       "scrivibile): resta quella di prima.")},
+        true); // decisions carry the meeting's date
+    return {};
 }
 
 StoreResult MeetingStore::rename(const Meeting &meeting, const QString &title)
@@ -117,11 +134,80 @@ StoreResult MeetingStore::rename(const Meeting &meeting, const QString &title)
     const QString trimmed = TextKit::trimWhitespaceAndNewlines(title);
     if (trimmed.isEmpty())
         return std::unexpected(StoreError::refused());
-    StoreResult written = setKey(meeting.folder, QStringLiteral("title"), trimmed);
-    rowRewritten(meeting.id);
-    return withNotice(std::move(written),
-        tr("Norvane · Titolo non salvato"),
-        tr("Non sono riuscito a salvare il nuovo titolo (disco pieno o cartella non scrivibile)."));
+    writeMeeting(
+        meeting,
+        [trimmed](Meeting &shown) { shown.title = trimmed; },
+        [trimmed](QJsonObject &meta) {
+            meta.insert(QStringLiteral("title"), trimmed);
+            return true;
+        },
+        StoreError{.kind = StoreError::Kind::notSaved,
+            .title = tr("Norvane · Titolo non salvato"),
+            .body = tr("Non sono riuscito a salvare il nuovo titolo (disco pieno o cartella non scrivibile).")});
+    return {};
+}
+
+StoreResult MeetingStore::assign(const Meeting &meeting, const std::optional<QString> &project)
+{
+    const std::optional<QString> named = project && !project->isEmpty() ? project : std::nullopt;
+    writeMeeting(
+        meeting,
+        [named](Meeting &shown) { shown.folderName = named; },
+        [named](QJsonObject &meta) {
+            const QString key = QStringLiteral("folder");
+            if (named ? meta.value(key) == QJsonValue(*named) : !meta.contains(key))
+                return false;
+            if (named)
+                meta.insert(key, *named);
+            else
+                meta.remove(key);
+            return true;
+        },
+        StoreError{.kind = StoreError::Kind::notSaved,
+            .title = tr("Norvane · Progetto non cambiato"),
+            .body = tr("Non sono riuscito a spostare la riunione in un altro progetto (disco pieno o cartella non "
+                       "scrivibile): resta dov'era.")});
+    return {};
+}
+
+void MeetingStore::writeMeeting(const Meeting &meeting,
+    const std::function<void(Meeting &)> &shown,
+    std::function<bool(QJsonObject &)> file,
+    const StoreError &failure,
+    bool decisions)
+{
+    // Copied first: the meeting may be a row of the list this publication replaces.
+    const QString id = meeting.id;
+    const QString folder = meeting.folder;
+    const QDateTime listed = meeting.date;
+    const QString root = Storage::recordingsDirectory();
+    const bool batched = m_batchDepth > 0;
+    const bool shared = releaseMeetingCopies();
+    const std::optional<MeetingLibrary::Reread> edited = m_library.edit(root, id, listed, shown);
+    if (!edited) {
+        // Not a meeting of the library as loaded: the file is written, then the library read.
+        if (shared)
+            m_meetings = m_library.meetings();
+    } else if (batched) {
+        // Shown together when the batch ends.
+        m_meetings = m_library.meetings();
+        if (!m_batchEdits.meetings.contains(id))
+            m_batchEdits.order.append(id);
+        m_batchEdits.meetings.insert(id, edited->meeting);
+        m_batchEdits.reordered = m_batchEdits.reordered || edited->moved;
+        m_batchEdits.decisions = m_batchEdits.decisions || decisions;
+    } else {
+        publishEditedRows({edited->meeting}, edited->moved, decisions, true);
+    }
+    const bool reread = !edited;
+    m_writer.post([folder, file = std::move(file)] { return metaChange(folder, file); },
+        [this, id, failure, decisions, reread](bool saved) {
+            if (!saved)
+                (void)StoreError::shown(failure.title, failure.body);
+            // What the disk holds now: the old values after a failure.
+            if ((!saved || reread) && !m_readingAfterWrites)
+                rowRewritten(id, decisions);
+        });
 }
 
 StoreResult MeetingStore::createFolder(const QString &name)

@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -65,8 +67,16 @@ QByteArray bytes(const QJsonObject &object)
     return Json::write(object, options);
 }
 
+std::unique_lock<std::mutex> lockFor(const QString &folder)
+{
+    // A few locks shared by every folder: two folders that share one only wait for each other.
+    static std::mutex locks[64];
+    return std::unique_lock<std::mutex>(locks[qHash(folder) % std::size(locks)]);
+}
+
 bool write(const QString &folder, const QJsonObject &object)
 {
+    const std::unique_lock<std::mutex> turn = lockFor(folder);
     if (!load(folder)) {
         logRefused(folder);
         return false;
@@ -76,6 +86,7 @@ bool write(const QString &folder, const QJsonObject &object)
 
 bool update(const QString &folder, const std::function<bool(QJsonObject &)> &change)
 {
+    const std::unique_lock<std::mutex> turn = lockFor(folder);
     std::expected<QJsonObject, LoadError> object = load(folder);
     if (!object) {
         logRefused(folder);

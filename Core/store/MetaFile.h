@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <functional>
+#include <mutex>
 
 // "meta.json" of a meeting folder: the one reader and the one read-modify-write path
 // that every writer of the file goes through.
@@ -34,5 +35,11 @@ bool write(const QString &folder, const QJsonObject &object);
 // Reads, lets `change` edit the object and writes it back when `change` returns true.
 // False when the file is damaged, nothing changed, or the write failed.
 bool update(const QString &folder, const std::function<bool(QJsonObject &)> &change);
+
+// Held by write() and update() while they read and replace a folder's file: writers of one
+// folder in this process (the store's write thread, the main thread, sync) take turns, so two
+// never start from the same bytes and one's change is never lost under the other's. A writer
+// that replaces the file by other means holds it too.
+[[nodiscard]] std::unique_lock<std::mutex> lockFor(const QString &folder);
 
 } // namespace MetaFile

@@ -346,21 +346,32 @@ void NoteSearch::syncIndex()
         return;
     }
     // The fingerprints come from the stamps the library has just taken.
-    (void)syncIndex(inputsFor(m_meetings, m_library));
+    QList<MeetingIndexInput> inputs = inputsFor(m_meetings, m_library);
+    Positions positions = inputPositions(inputs);
+    (void)syncIndex(std::move(inputs), std::move(positions));
+}
+
+NoteSearch::Positions NoteSearch::inputPositions(const QList<MeetingIndexInput> &inputs)
+{
+    Positions positions;
+    positions.reserve(inputs.size());
+    for (qsizetype i = 0; i < inputs.size(); ++i)
+        positions.insert(inputs.at(i).id, i);
+    return positions;
 }
 
 void NoteSearch::syncIndexChanged(const Meeting &meeting)
 {
-    const auto input = std::find_if(m_syncedInputs.begin(),
-        m_syncedInputs.end(),
-        [&meeting](const MeetingIndexInput &in) { return in.id == meeting.id; });
-    if (m_syncedInputs.size() != m_meetings.size() || input == m_syncedInputs.end()) {
+    if (m_inputAt.isEmpty() && !m_syncedInputs.isEmpty())
+        m_inputAt = inputPositions(m_syncedInputs);
+    const qsizetype at = m_inputAt.value(meeting.id, -1);
+    if (m_syncedInputs.size() != m_meetings.size() || at < 0 || m_syncedInputs.at(at).id != meeting.id) {
         syncIndex();
         return;
     }
-    *input = libraryInput(meeting, m_library);
+    m_syncedInputs[at] = libraryInput(meeting, m_library);
     m_synced = m_meetings;
-    m_index().update(*input);
+    m_index().update(m_syncedInputs.at(at));
 }
 
 QList<MeetingIndexInput> NoteSearch::inputsFor(const QList<Meeting> &meetings, const MeetingLibrary &library)
@@ -397,11 +408,12 @@ MeetingIndexInput NoteSearch::libraryInput(const Meeting &meeting, const Meeting
     return input;
 }
 
-QList<MeetingIndexInput> NoteSearch::syncIndex(QList<MeetingIndexInput> inputs)
+QList<MeetingIndexInput> NoteSearch::syncIndex(QList<MeetingIndexInput> inputs, Positions positions)
 {
     // The notes may have changed: a scan made before is not kept.
     m_scan.reset();
     m_synced = m_meetings;
+    m_inputAt = std::move(positions);
     QList<MeetingIndexInput> before = std::exchange(m_syncedInputs, inputs);
     m_index().sync(std::move(inputs));
     return before;
@@ -423,6 +435,7 @@ void NoteSearch::syncIndexWithout(const QString &meetingID)
         return;
     }
     ListEdits::removeAt(m_syncedInputs, input - m_syncedInputs.cbegin(), 1);
+    m_inputAt.clear();
     m_synced = m_meetings;
     m_index().sync(m_syncedInputs);
 }
@@ -434,6 +447,8 @@ void NoteSearch::syncIndexWith(const Meeting &meeting)
         return;
     }
     m_syncedInputs.append(libraryInput(meeting, m_library));
+    if (!m_inputAt.isEmpty())
+        m_inputAt.insert(meeting.id, m_syncedInputs.size() - 1);
     m_synced = m_meetings;
     m_index().sync(m_syncedInputs);
 }

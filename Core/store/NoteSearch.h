@@ -97,7 +97,10 @@ public:
     // inputs made so for the list just published; the inputs held before are returned, for the
     // caller to let go of where it likes.
     static QList<MeetingIndexInput> inputsFor(const QList<Meeting> &meetings, const MeetingLibrary &library);
-    QList<MeetingIndexInput> syncIndex(QList<MeetingIndexInput> inputs);
+    // Where each meeting's input stands (any thread): handed in with the inputs, a write of one
+    // meeting finds its input at once (none: made when first needed).
+    static Positions inputPositions(const QList<MeetingIndexInput> &inputs);
+    QList<MeetingIndexInput> syncIndex(QList<MeetingIndexInput> inputs, Positions positions = {});
     // The question context's search over the index.
     SearchAny searchAny() const;
 
@@ -126,6 +129,9 @@ private:
     // data: a changed list has been detached from it.
     QList<Meeting> m_synced;
     QList<MeetingIndexInput> m_syncedInputs;
+    // Where each meeting's input stands in m_syncedInputs, so that a write of one meeting finds
+    // its input without a walk; made again when first asked after it was let go.
+    Positions m_inputAt;
     mutable std::shared_ptr<Scan> m_scan; // the last scan asked for
     // Meeting id → place in the list, as last made; shared with the workers that look hits up,
     // never changed once made.

@@ -24,6 +24,40 @@ QHash<QString, QString> aliasMapOf(const PeopleDirectory::Groups &groups)
     return map;
 }
 
+// The groups with each folded spelling under one person. A file synced or edited elsewhere can
+// say otherwise; kept so, a merge or detach would leave the spelling ambiguous for good. A group
+// whose variants are only its own name in other cases is no person (one without variants is not
+// kept); of the others, a key's spelling is that person's (two keys that fold alike are one
+// person, the first), and a variant listed under two people stays with the first. A person left
+// without variants goes.
+PeopleDirectory::Groups oneOwnerEach(const PeopleDirectory::Groups &groups)
+{
+    QHash<QString, QString> person; // folded key → the first key that folds so
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        const QString key = TextKit::fold(it.key());
+        const bool someoneElse = std::any_of(it.value().cbegin(), it.value().cend(), [&key](const QString &variant) {
+            return TextKit::fold(variant) != key;
+        });
+        if (someoneElse && !person.contains(key))
+            person.insert(key, it.key());
+    }
+    QHash<QString, QString> owner = person; // folded spelling → its person
+    PeopleDirectory::Groups out;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        const auto key = person.constFind(TextKit::fold(it.key()));
+        if (key == person.cend())
+            continue;
+        for (const QString &variant : it.value()) {
+            const QString folded = TextKit::fold(variant);
+            if (owner.contains(folded))
+                continue;
+            owner.insert(folded, key.value());
+            out[key.value()].append(variant);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 PeopleDirectory::PeopleDirectory(Notify willChange, Notify changed)
@@ -35,7 +69,7 @@ PeopleDirectory::PeopleDirectory(Notify willChange, Notify changed)
 void PeopleDirectory::load()
 {
     const FileIO::DataRead read = FileIO::readData(peopleFile(), FileIO::jsonLimit);
-    Groups groups = read.ok() ? PersonGroupsFile::parse(read.data) : Groups();
+    Groups groups = read.ok() ? oneOwnerEach(PersonGroupsFile::parse(read.data)) : Groups();
 
     // The lookup is ready before observers hear of the new groups.
     m_aliasMap = aliasMapOf(groups);

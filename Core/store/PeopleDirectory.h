@@ -30,7 +30,8 @@ public:
     // Folded variant to canonical name; never holds a canonical name as a key.
     const QHash<QString, QString> &aliasMap() const { return m_aliasMap; }
 
-    // Reads the file; a missing, unreadable or ill-shaped one gives no groups.
+    // Reads the file; a missing, unreadable or ill-shaped one gives no groups. Each folded
+    // spelling is one person's: the person whose name it is, else the first that lists it.
     void load();
 
     // The canonical name of a known variant, else the name itself.

@@ -9,18 +9,19 @@
 #include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
 #include "Core/store/FolderKeyRewrite.h"
+#include "Core/store/LibraryFolders.h"
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/MetaFile.h"
 #include "Core/store/ProjectFiles.h"
 #include "Core/store/ProjectMarks.h"
 #include "Core/store/ProjectNames.h"
 #include "Core/store/RenameJournal.h"
+#include "Core/store/StoreWriter.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -77,9 +78,22 @@ struct Spellings {
     }
 };
 
-// Up to this many members, a rename or deletion writes their files at once, here; more go to
-// a worker thread.
-constexpr qsizetype kWrittenHere = 32;
+// The folders of the trash's meetings whose project `matches` says; with `all`, every one of its
+// meeting folders is added there. Listed on the write thread: the listing waits on the disk.
+QStringList trashMembers(const std::function<bool(const std::optional<QString> &)> &matches, QStringList *all = nullptr)
+{
+    const std::optional<QString> trash = LibraryFolders::trashDir();
+    if (!trash)
+        return {};
+    QStringList members;
+    for (const Meeting &meeting : MeetingLibrary::list(*trash)) {
+        if (all)
+            all->append(meeting.folder);
+        if (matches(meeting.folderName))
+            members.append(meeting.folder);
+    }
+    return members;
+}
 
 StoreResult savedIf(bool saved)
 {
@@ -90,8 +104,9 @@ StoreResult savedIf(bool saved)
 
 } // namespace
 
-ProjectCatalog::ProjectCatalog(const QList<Meeting> &meetings, Hooks hooks)
+ProjectCatalog::ProjectCatalog(const QList<Meeting> &meetings, StoreWriter &writer, Hooks hooks)
     : m_meetings(meetings)
+    , m_writer(writer)
     , m_hooks(std::move(hooks))
     , m_folders(foldersAtLaunch())
     , m_folderColors(folderColorsAtLaunch())
@@ -176,9 +191,23 @@ ProjectCatalog::StringMap ProjectCatalog::folderColorsAtLaunch()
 
 // ---- Published values
 
-void ProjectCatalog::assignFolders(QStringList folders)
+void ProjectCatalog::storeSetting(const std::function<void()> &store, Persist persist)
 {
-    Defaults::shared().set(SettingsKeys::folders.name(), folders);
+    // Behind the writes queued before it, or the setting could be overtaken by an older one.
+    if (persist == Persist::onWriter || m_writer.busy())
+        m_writer.post(
+            [store] {
+                store();
+                return true;
+            },
+            {});
+    else
+        store();
+}
+
+void ProjectCatalog::assignFolders(QStringList folders, Persist persist)
+{
+    storeSetting([folders] { Defaults::shared().set(SettingsKeys::folders.name(), folders); }, persist);
     if (m_folders == folders)
         return;
     m_hooks.willChange();
@@ -186,12 +215,12 @@ void ProjectCatalog::assignFolders(QStringList folders)
     m_hooks.foldersChanged();
 }
 
-void ProjectCatalog::assignFolderColors(StringMap colors)
+void ProjectCatalog::assignFolderColors(StringMap colors, Persist persist)
 {
     QVariantMap stored;
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)
         stored.insert(it.key(), it.value());
-    Defaults::shared().set(SettingsKeys::folderColors.name(), stored);
+    storeSetting([stored] { Defaults::shared().set(SettingsKeys::folderColors.name(), stored); }, persist);
     if (m_folderColors == colors)
         return;
     m_hooks.willChange();
@@ -199,7 +228,7 @@ void ProjectCatalog::assignFolderColors(StringMap colors)
     m_hooks.folderColorsChanged();
 }
 
-void ProjectCatalog::moveColor(const QString &from, const QString &to)
+void ProjectCatalog::moveColor(const QString &from, const QString &to, Persist persist)
 {
     const auto color = m_folderColors.constFind(from);
     if (color == m_folderColors.cend())
@@ -207,9 +236,15 @@ void ProjectCatalog::moveColor(const QString &from, const QString &to)
     const QString value = color.value();
     StringMap colors = m_folderColors;
     colors.remove(from);
-    assignFolderColors(colors);
+    assignFolderColors(colors, persist);
     colors.insert(to, value);
-    assignFolderColors(colors);
+    assignFolderColors(colors, persist);
+}
+
+void ProjectCatalog::waitForWork()
+{
+    if (m_working > 0)
+        m_writer.waitForIdle();
 }
 
 bool ProjectCatalog::writeFolderKey(const QString &meetingFolder, const std::optional<QString> &project)
@@ -237,8 +272,36 @@ void ProjectCatalog::moveProjectFiles(const QString &from, const QString &to)
 
 // ---- Adoption, on every reload
 
-void ProjectCatalog::adoptFoldersFromMeetings()
+ProjectCatalog::SpelledProjects ProjectCatalog::spelledProjects(const QList<Meeting> &meetings)
 {
+    // Per spelling, its key and its newest and oldest meeting (on equal dates the later one in
+    // the list counts as newer, as a stable sort oldest first would leave them).
+    SpelledProjects bySpelling;
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        const Meeting &meeting = meetings[i];
+        if (!meeting.folderName || meeting.folderName->isEmpty())
+            continue;
+        auto found = bySpelling.find(*meeting.folderName);
+        if (found == bySpelling.end()) {
+            bySpelling.insert(*meeting.folderName, Spelled{ProjectNames::key(*meeting.folderName), i, i});
+            continue;
+        }
+        if (!(meeting.date < meetings[found->newestAt].date))
+            found->newestAt = i;
+        if (meeting.date < meetings[found->oldestAt].date)
+            found->oldestAt = i;
+    }
+    return bySpelling;
+}
+
+void ProjectCatalog::adoptFoldersFromMeetings(const SpelledProjects *counted)
+{
+    // A reload since a completion failed: the next one may try it again.
+    m_resumeHeld = false;
+    // The manifest and the members are being written on the write thread: the reload after
+    // that adopts what they say.
+    if (m_working > 0)
+        return;
     ProjectFiles::migrateSynthesisToFileIfNeeded();
 
     // A damaged manifest is kept aside, not written over; the projects come from memory, from
@@ -252,36 +315,19 @@ void ProjectCatalog::adoptFoldersFromMeetings()
         if (FoldersManifest::isLive(it.value(), now))
             tombstones.insert(it.key(), it.value());
 
-    // A library holds few project names and many meetings: one pass over the meetings notes,
-    // per spelling, its key and its newest and oldest meeting (on equal dates the later one in
-    // the list counts as newer, as a stable sort oldest first would leave them).
-    struct Spelled {
-        QString key;
-        const Meeting *newest = nullptr;
-        qsizetype newestAt = 0;
-        const Meeting *oldest = nullptr;
-        qsizetype oldestAt = 0;
+    // A library holds few project names and many meetings: one pass over the meetings (made on
+    // the reading thread when the caller has it).
+    // Counted from another list than the one held (an index past it, a meeting not of that
+    // spelling there): counted again here.
+    const auto countsHeld = [this](const SpelledProjects &spellings) {
+        return std::all_of(spellings.keyValueBegin(), spellings.keyValueEnd(), [this](const auto &entry) {
+            const auto &[spelling, spelled] = entry;
+            return spelled.newestAt < m_meetings.size() && spelled.oldestAt < m_meetings.size()
+                && m_meetings[spelled.newestAt].folderName == spelling
+                && m_meetings[spelled.oldestAt].folderName == spelling;
+        });
     };
-    QHash<QString, Spelled> bySpelling;
-    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
-        const Meeting &meeting = m_meetings[i];
-        if (!meeting.folderName || meeting.folderName->isEmpty())
-            continue;
-        auto found = bySpelling.find(*meeting.folderName);
-        if (found == bySpelling.end()) {
-            bySpelling.insert(*meeting.folderName,
-                Spelled{ProjectNames::key(*meeting.folderName), &meeting, i, &meeting, i});
-            continue;
-        }
-        if (!(meeting.date < found->newest->date)) {
-            found->newest = &meeting;
-            found->newestAt = i;
-        }
-        if (meeting.date < found->oldest->date) {
-            found->oldest = &meeting;
-            found->oldestAt = i;
-        }
-    }
+    const SpelledProjects bySpelling = counted && countsHeld(*counted) ? *counted : spelledProjects(m_meetings);
     QSet<QString> inUse;
     for (const Spelled &spelled : std::as_const(bySpelling))
         if (!spelled.key.isEmpty())
@@ -307,16 +353,18 @@ void ProjectCatalog::adoptFoldersFromMeetings()
     QHash<QString, Keyed> byKey;
     for (auto it = bySpelling.cbegin(); it != bySpelling.cend(); ++it) {
         Keyed &keyed = byKey[it->key];
-        const bool older = !keyed.oldest || it->oldest->date < keyed.oldest->date
-            || (!(keyed.oldest->date < it->oldest->date) && it->oldestAt < keyed.oldestAt);
+        const Meeting *oldest = &m_meetings[it->oldestAt];
+        const Meeting *newest = &m_meetings[it->newestAt];
+        const bool older = !keyed.oldest || oldest->date < keyed.oldest->date
+            || (!(keyed.oldest->date < oldest->date) && it->oldestAt < keyed.oldestAt);
         if (older) {
-            keyed.oldest = it->oldest;
+            keyed.oldest = oldest;
             keyed.oldestAt = it->oldestAt;
         }
-        const bool newer = !keyed.newest || keyed.newest->date < it->newest->date
-            || (!(it->newest->date < keyed.newest->date) && it->newestAt > keyed.newestAt);
+        const bool newer = !keyed.newest || keyed.newest->date < newest->date
+            || (!(newest->date < keyed.newest->date) && it->newestAt > keyed.newestAt);
         if (newer) {
-            keyed.newest = it->newest;
+            keyed.newest = newest;
             keyed.newestAt = it->newestAt;
             keyed.winner = it.key();
         }
@@ -356,7 +404,7 @@ void ProjectCatalog::adoptFoldersFromMeetings()
         }
     }
     if (!respelled.isEmpty())
-        m_hooks.respellMeetings(respelled);
+        m_hooks.respellMeetings(respelled, {});
 
     QStringList kept;
     QSet<QString> seen;
@@ -411,47 +459,103 @@ void ProjectCatalog::adoptFoldersFromMeetings()
     (void)FoldersManifest::write({result, tombstones, colors, colorTombstones, ids});
 }
 
-void ProjectCatalog::finishInterruptedRename()
+bool ProjectCatalog::hasRenameToResume() const
 {
+    if (m_working > 0 || m_resumeHeld || !FileIO::exists(RenameJournal::path()))
+        return false;
+    const std::optional<RenameJournal::Entry> pending = RenameJournal::pending();
+    if (pending && pending->owner && *pending->owner != RenameJournal::self()
+        && RenameJournal::isRunning(*pending->owner))
+        return false;
+    return FileIO::mayWrite(RenameJournal::path());
+}
+
+void ProjectCatalog::resumeInterruptedRename()
+{
+    if (m_working > 0 || m_resumeHeld || !FileIO::exists(RenameJournal::path()))
+        return;
     const std::optional<RenameJournal::Entry> pending = RenameJournal::pending();
     if (!pending) {
-        if (FileIO::exists(RenameJournal::path()))
-            RenameJournal::finish(); // unreadable: nothing it says can be done
+        RenameJournal::finish(); // unreadable: nothing it says can be done
         return;
     }
+    // Another process renames this project now: its rename is not one cut short.
+    if (pending->owner && *pending->owner != RenameJournal::self() && RenameJournal::isRunning(*pending->owner)) {
+        if (!std::exchange(m_toldOwned, true))
+            Log::line(Log::Area::norvane,
+                QStringLiteral("rinomina del progetto «%1» in «%2» in corso in un altro processo (%3)")
+                    .arg(pending->from, pending->to, QString::number(pending->owner->pid)));
+        return;
+    }
+    // A library another process writes is that process's to complete.
+    if (!FileIO::mayWrite(RenameJournal::path()))
+        return;
     Log::line(Log::Area::norvane,
-        QStringLiteral("rinomina interrotta del progetto «%1» in «%2»: completata").arg(pending->from, pending->to));
-    QList<Meeting> touched = MeetingLibrary::list(Storage::recordingsDirectory());
-    touched.append(m_hooks.trashedMeetings());
-    const qsizetype count = std::count_if(touched.cbegin(), touched.cend(), [&pending](const Meeting &meeting) {
-        return meeting.folderName == pending->from;
-    });
+        QStringLiteral("rinomina interrotta del progetto «%1» in «%2»: la completo").arg(pending->from, pending->to));
+
+    // The journal is there already: one not written again with this process as its owner
+    // still covers the completion.
+    RenameWrite write{.journal = *pending,
+        .mustRecord = false,
+        .ownJournal = true,
+        .manifest = true,
+        .loose = false,
+        .members = {},
+        .leftovers = {}};
+    QHash<QString, QString> shown;
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        const Meeting &meeting = m_meetings[i];
+        write.leftovers.append(meeting.folder);
+        if (meeting.folderName == pending->from) {
+            write.members.append(meeting.folder);
+            shown.insert(meeting.id, pending->to);
+            places.append(i);
+        }
+    }
     // It can take a while in a large library: the user hears what is going on, the log how far.
-    if (count > 0)
+    if (!write.members.isEmpty())
         LocalNotice::show(QCoreApplication::translate("MeetingStore", "Norvane · Rinomina del progetto in corso"),
             QCoreApplication::translate("MeetingStore",
                 "Completo la rinomina del progetto «%1» in «%2», rimasta a metà: %3 riunioni da aggiornare, "
                 "può volerci qualche secondo.")
-                .arg(pending->from, pending->to, QString::number(count)));
-    (void)applyRename(pending->from, pending->to, touched, [](qsizetype done, qsizetype total) {
-        if (done % 250 == 0 || done == total)
+                .arg(pending->from, pending->to, QString::number(write.members.size())));
+    const QStringList foldersBefore = m_folders;
+    const StringMap colorsBefore = m_folderColors;
+    showRenamed(pending->from, pending->to, shown, places);
+    QHash<QString, QString> shownBefore;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        shownBefore.insert(it.key(), pending->from);
+    const QString from = pending->from;
+    const QString to = pending->to;
+    auto begun = std::make_shared<bool>(false);
+    startWork(
+        true,
+        [write, begun](const FolderKeyRewrite::Progress &progress) {
+            // The log says how far it got.
+            return writeRename(
+                write,
+                [&progress](qsizetype done, qsizetype total) {
+                    progress(done, total);
+                    Log::line(Log::Area::norvane,
+                        QStringLiteral("rinomina del progetto: %1 riunioni su %2").arg(done).arg(total));
+                },
+                *begun);
+        },
+        [this, from, to, begun, foldersBefore, colorsBefore, shownBefore](bool saved) {
             Log::line(Log::Area::norvane,
-                QStringLiteral("rinomina del progetto: %1 riunioni su %2").arg(done).arg(total));
-    });
-    // A rename written off the main thread and cut short may have left its new bytes beside
-    // the files it had not yet replaced.
-    for (const Meeting &meeting : std::as_const(touched)) {
-        const QString left = FolderKeyRewrite::pendingPath(meeting.folder);
-        if (FileIO::exists(left))
-            (void)FileIO::removeFile(left);
-    }
-    RenameJournal::finish();
+                saved ? QStringLiteral("rinomina del progetto «%1» in «%2»: completata").arg(from, to)
+                      : QStringLiteral("rinomina del progetto «%1» in «%2»: non completata, riprovo più avanti")
+                            .arg(from, to));
+            renameWritten(from, to, *begun, saved, foldersBefore, colorsBefore, shownBefore);
+        });
 }
 
 // ---- Operations
 
 StoreResult ProjectCatalog::createFolder(const QString &name)
 {
+    waitForWork();
     const QString trimmed = TextKit::nfc(TextKit::trimWhitespaceAndNewlines(name));
     if (trimmed.isEmpty() || isListedLoosely(m_folders, trimmed))
         return std::unexpected(StoreError::refused());
@@ -478,128 +582,187 @@ StoreResult ProjectCatalog::createFolder(const QString &name)
 StoreResult ProjectCatalog::renameFolder(const QString &oldName, const QString &newName)
 {
     const QString trimmed = TextKit::nfc(TextKit::trimWhitespaceAndNewlines(newName));
-    if (trimmed.isEmpty() || trimmed == oldName || m_work)
+    // One rename at a time: its journal is the only one, and a rename left unfinished is
+    // completed before another begins.
+    if (trimmed.isEmpty() || trimmed == oldName || m_renaming > 0 || FileIO::exists(RenameJournal::path()))
         return std::unexpected(StoreError::refused());
     for (const QString &listed : std::as_const(m_folders))
         if (listed != oldName && ProjectNames::looseEquals(listed, trimmed))
             return std::unexpected(StoreError::refused());
 
-    // Recorded before the first change, cleared after the last: a rename cut short is
-    // completed by the next reload.
-    if (!RenameJournal::begin({oldName, trimmed}))
-        return std::unexpected(StoreError::notSaved());
-    QList<Meeting> members;
+    RenameWrite write{.journal = {oldName, trimmed, std::nullopt},
+        .mustRecord = true,
+        .ownJournal = true,
+        .manifest = true,
+        .loose = false,
+        .members = {},
+        .leftovers = {}};
     QHash<QString, QString> shown;
-    for (const Meeting &meeting : m_meetings) {
-        if (meeting.folderName == oldName) {
-            members.append(meeting);
-            shown.insert(meeting.id, trimmed);
+    QHash<QString, QString> shownBefore;
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        if (m_meetings[i].folderName == oldName) {
+            write.members.append(m_meetings[i].folder);
+            shown.insert(m_meetings[i].id, trimmed);
+            shownBefore.insert(m_meetings[i].id, oldName);
+            places.append(i);
         }
     }
-    for (const Meeting &meeting : m_hooks.trashedMeetings())
-        if (meeting.folderName == oldName)
-            members.append(meeting);
-    if (members.size() <= kWrittenHere) {
-        const bool saved = applyRename(oldName, trimmed, members);
-        RenameJournal::finish();
-        m_hooks.reload();
-        return savedIf(saved);
-    }
-    const bool saved = renameInLists(oldName, trimmed);
-    if (!shown.isEmpty())
-        m_hooks.respellMeetings(shown);
-    startWork(members, trimmed, [oldName, trimmed] {
-        moveProjectFiles(oldName, trimmed);
-        RenameJournal::finish();
-    });
-    return savedIf(saved);
+    const QStringList foldersBefore = m_folders;
+    const StringMap colorsBefore = m_folderColors;
+    showRenamed(oldName, trimmed, shown, places);
+    auto begun = std::make_shared<bool>(false);
+    startWork(
+        true,
+        [write, begun](const FolderKeyRewrite::Progress &progress) { return writeRename(write, progress, *begun); },
+        [this, oldName, trimmed, begun, foldersBefore, colorsBefore, shownBefore](
+            bool saved) { renameWritten(oldName, trimmed, *begun, saved, foldersBefore, colorsBefore, shownBefore); });
+    return {};
 }
 
-void ProjectCatalog::startWork(
-    const QList<Meeting> &members, const std::optional<QString> &project, std::function<void()> finished)
+void ProjectCatalog::showRenamed(const QString &oldName,
+    const QString &newName,
+    const QHash<QString, QString> &shown,
+    const QList<qsizetype> &places)
 {
-    QStringList folders;
-    folders.reserve(members.size());
-    for (const Meeting &meeting : members)
-        folders.append(meeting.folder);
-    m_work = std::make_unique<FolderKeyRewrite>(std::move(folders), project);
+    QStringList list = m_folders;
+    std::replace(list.begin(), list.end(), oldName, newName);
+    list.removeDuplicates();
+    assignFolders(list, Persist::onWriter);
+    moveColor(oldName, newName, Persist::onWriter);
+    if (!shown.isEmpty())
+        m_hooks.respellMeetings(shown, places);
+}
+
+void ProjectCatalog::renameWritten(const QString &oldName,
+    const QString &newName,
+    bool begun,
+    bool saved,
+    const QStringList &foldersBefore,
+    const StringMap &colorsBefore,
+    const QHash<QString, QString> &shownBefore)
+{
+    if (!begun) {
+        // Nothing was written: what is shown goes back to what the disk says.
+        assignFolders(foldersBefore, Persist::onWriter);
+        assignFolderColors(colorsBefore, Persist::onWriter);
+        if (!shownBefore.isEmpty())
+            m_hooks.respellMeetings(shownBefore, {});
+        LocalNotice::show(QCoreApplication::translate("MeetingStore", "Norvane · Progetto non rinominato"),
+            QCoreApplication::translate("MeetingStore",
+                "Non sono riuscito a rinominare il progetto «%1» (disco pieno o cartella non scrivibile): non è stato "
+                "cambiato niente. Riprova quando il disco è di nuovo disponibile.")
+                .arg(oldName));
+        return;
+    }
+    if (saved)
+        return;
+    // The journal stays: a later reload completes the rename, not the one that follows now.
+    m_resumeHeld = true;
+    const QString told = oldName + u'\n' + newName;
+    if (!m_toldUnfinished.contains(told)) {
+        m_toldUnfinished.insert(told);
+        LocalNotice::show(QCoreApplication::translate("MeetingStore", "Norvane · Rinomina del progetto non finita"),
+            QCoreApplication::translate("MeetingStore",
+                "Alcune riunioni del progetto «%1» non sono state ancora rinominate in «%2» (disco pieno o cartella "
+                "non "
+                "scrivibile). Norvane finisce la rinomina da solo appena il disco è di nuovo disponibile: non serve "
+                "rifarla.")
+                .arg(oldName, newName));
+    }
+}
+
+void ProjectCatalog::startWork(bool rename,
+    std::function<bool(const FolderKeyRewrite::Progress &)> write,
+    std::function<void(bool saved)> finished)
+{
+    ++m_working;
+    if (rename)
+        ++m_renaming;
     m_hooks.workStarted();
-    m_work->start([this](qsizetype done, qsizetype total) { m_hooks.workProgressed(done, total); },
-        [this, finished = std::move(finished)](bool saved) {
-            if (!saved)
-                LocalNotice::show(QCoreApplication::translate("MeetingStore", "Norvane · Progetto non aggiornato"),
-                    QCoreApplication::translate("MeetingStore",
-                        "Alcune riunioni del progetto non sono state aggiornate (disco pieno o cartella non "
-                        "scrivibile): restano dove erano. Riprova quando il disco è di nuovo disponibile."));
-            finished();
-            // Dropped on a later turn: this runs inside the rewrite's own call.
-            QTimer::singleShot(0, [work = std::shared_ptr<FolderKeyRewrite>(m_work.release())] {});
+    StoreWriter *writer = &m_writer;
+    // Told here a few times as the files are put in place.
+    const FolderKeyRewrite::Progress progress = [this, writer](qsizetype done, qsizetype total) {
+        writer->report([this, done, total] { m_hooks.workProgressed(done, total); });
+    };
+    m_writer.post([write = std::move(write), progress] { return write(progress); },
+        [this, rename, finished = std::move(finished)](bool saved) {
+            --m_working;
+            if (rename)
+                --m_renaming;
+            finished(saved);
             m_hooks.workFinished();
         });
 }
 
-// Every step can run again: a second pass changes only what the first left undone.
-bool ProjectCatalog::applyRename(const QString &oldName,
-    const QString &trimmed,
-    const QList<Meeting> &touched,
-    const std::function<void(qsizetype done, qsizetype total)> &progress)
+bool ProjectCatalog::writeRename(const RenameWrite &write, const FolderKeyRewrite::Progress &progress, bool &begun)
 {
-    bool saved = renameInLists(oldName, trimmed);
-    const qsizetype total = std::count_if(touched.cbegin(), touched.cend(), [&oldName](const Meeting &meeting) {
-        return meeting.folderName == oldName;
-    });
-    qsizetype done = 0;
-    for (const Meeting &meeting : touched) {
-        if (meeting.folderName != oldName)
-            continue;
-        saved = writeFolderKey(meeting.folder, trimmed) && saved;
-        if (progress)
-            progress(++done, total);
+    // Recorded before the first change, removed after the last: a rename cut short or left half
+    // done is completed by a later reload.
+    // Another rename's journal (one left unfinished) is not written over: that one is still to
+    // be completed, and this one goes on without.
+    const bool another = !write.ownJournal && FileIO::exists(RenameJournal::path());
+    const bool recorded = !another && RenameJournal::begin(write.journal);
+    begun = recorded || !write.mustRecord;
+    if (!begun)
+        return false; // not even begun: nothing was changed
+    bool saved = recorded || another;
+    if (write.manifest)
+        saved = renameInManifest(write.journal.from, write.journal.to) && saved;
+    // The trash's members are looked for here too: listing it waits on the disk.
+    QStringList leftovers = write.leftovers;
+    QStringList members = write.members;
+    const QString &from = write.journal.from;
+    members += trashMembers(
+        [&](const std::optional<QString> &project) {
+            return project && (write.loose ? ProjectNames::looseEquals(*project, from) : *project == from);
+        },
+        write.leftovers.isEmpty() ? nullptr : &leftovers);
+    saved = FolderKeyRewrite::run(members, write.journal.to, progress) && saved;
+    // A rewrite cut short may have left its new bytes beside files it had not yet replaced.
+    for (const QString &folder : std::as_const(leftovers)) {
+        const QString left = FolderKeyRewrite::pendingPath(folder);
+        if (FileIO::exists(left))
+            (void)FileIO::removeFile(left);
     }
-    moveProjectFiles(oldName, trimmed);
+    moveProjectFiles(write.journal.from, write.journal.to);
+    if (saved && recorded)
+        RenameJournal::finish();
     return saved;
 }
 
-bool ProjectCatalog::renameInLists(const QString &oldName, const QString &trimmed)
+bool ProjectCatalog::renameInManifest(const QString &oldName, const QString &trimmed)
 {
-    QStringList list = m_folders;
-    std::replace(list.begin(), list.end(), oldName, trimmed);
-    list.removeDuplicates();
-    assignFolders(list);
-    moveColor(oldName, trimmed);
-
-    bool saved = true;
     FoldersManifest manifest = FoldersManifest::read();
     const QString oldKey = ProjectNames::key(oldName);
     const QString newKey = ProjectNames::key(trimmed);
-    if (isListedLoosely(manifest.folders, oldName) || !isListedLoosely(manifest.folders, trimmed)
-        || manifest.ids.contains(oldKey)) {
-        manifest.folders = withoutLoose(manifest.folders, oldName);
-        if (!isListedLoosely(manifest.folders, trimmed))
-            manifest.folders.append(trimmed);
-        manifest.tombstones.remove(newKey);
-        manifest.colorTombstones.remove(newKey);
-        if (oldKey != newKey)
-            manifest.tombstones.insert(oldKey, ::Clock::shared().now());
-        QMap<QString, QString> moved;
-        for (auto it = manifest.colors.begin(); it != manifest.colors.end();) {
-            if (ProjectNames::looseEquals(it.key(), oldName)) {
-                moved.insert(trimmed, it.value());
-                it = manifest.colors.erase(it);
-            } else {
-                ++it;
-            }
+    if (!isListedLoosely(manifest.folders, oldName) && isListedLoosely(manifest.folders, trimmed)
+        && !manifest.ids.contains(oldKey))
+        return true; // renamed already
+    manifest.folders = withoutLoose(manifest.folders, oldName);
+    if (!isListedLoosely(manifest.folders, trimmed))
+        manifest.folders.append(trimmed);
+    manifest.tombstones.remove(newKey);
+    manifest.colorTombstones.remove(newKey);
+    if (oldKey != newKey)
+        manifest.tombstones.insert(oldKey, ::Clock::shared().now());
+    QMap<QString, QString> moved;
+    for (auto it = manifest.colors.begin(); it != manifest.colors.end();) {
+        if (ProjectNames::looseEquals(it.key(), oldName)) {
+            moved.insert(trimmed, it.value());
+            it = manifest.colors.erase(it);
+        } else {
+            ++it;
         }
-        manifest.colors.insert(moved);
-        if (const auto id = manifest.ids.constFind(oldKey); id != manifest.ids.cend() && oldKey != newKey) {
-            const QString projectID = id.value();
-            manifest.ids.remove(oldKey);
-            manifest.ids.insert(newKey, projectID);
-            ProjectMarks::markRenamed(projectID);
-        }
-        saved = FoldersManifest::write(manifest);
     }
-    return saved;
+    manifest.colors.insert(moved);
+    if (const auto id = manifest.ids.constFind(oldKey); id != manifest.ids.cend() && oldKey != newKey) {
+        const QString projectID = id.value();
+        manifest.ids.remove(oldKey);
+        manifest.ids.insert(newKey, projectID);
+        ProjectMarks::markRenamed(projectID);
+    }
+    return FoldersManifest::write(manifest);
 }
 
 StoreResult ProjectCatalog::storeOrder()
@@ -611,6 +774,7 @@ StoreResult ProjectCatalog::storeOrder()
 
 StoreResult ProjectCatalog::moveFolder(const QString &name, bool up)
 {
+    waitForWork();
     const qsizetype index = m_folders.indexOf(name);
     if (index < 0)
         return std::unexpected(StoreError::refused());
@@ -625,12 +789,14 @@ StoreResult ProjectCatalog::moveFolder(const QString &name, bool up)
 
 StoreResult ProjectCatalog::sortFoldersAlphabetically()
 {
+    waitForWork();
     assignFolders(ProjectNames::looseSorted(m_folders));
     return storeOrder();
 }
 
 StoreResult ProjectCatalog::reorderFolder(const QString &name, const QString &before)
 {
+    waitForWork();
     if (name == before || !m_folders.contains(name) || !m_folders.contains(before))
         return std::unexpected(StoreError::refused());
     QStringList list = m_folders;
@@ -642,6 +808,7 @@ StoreResult ProjectCatalog::reorderFolder(const QString &name, const QString &be
 
 StoreResult ProjectCatalog::setFolderColor(const QString &name, const std::optional<QString> &color)
 {
+    waitForWork();
     ProjectMarks::markColored(FoldersManifest::projectID(name));
     FoldersManifest manifest = FoldersManifest::read();
     StringMap colors = m_folderColors;
@@ -666,58 +833,53 @@ StoreResult ProjectCatalog::setFolderColor(const QString &name, const std::optio
 
 StoreResult ProjectCatalog::deleteFolder(const QString &name)
 {
-    if (m_work)
-        return std::unexpected(StoreError::refused());
     QStringList list = m_folders;
     list.removeAll(name);
-    assignFolders(list);
+    assignFolders(list, Persist::onWriter);
     StringMap colors = m_folderColors;
     colors.remove(name);
-    assignFolderColors(colors);
+    assignFolderColors(colors, Persist::onWriter);
 
-    FoldersManifest manifest = FoldersManifest::read();
-    const QString key = ProjectNames::key(name);
-    const QDateTime now = ::Clock::shared().now();
-    manifest.folders = withoutLoose(manifest.folders, name);
-    manifest.tombstones.insert(key, now);
-    removeLooseKeys(manifest.colors, name);
-    manifest.colorTombstones.insert(key, now);
-    if (const auto id = manifest.ids.constFind(key); id != manifest.ids.cend()) {
-        ProjectMarks::clearRenamed(id.value());
-        manifest.ids.remove(key);
-    }
-    QList<Meeting> members;
+    QStringList members;
     QHash<QString, QString> shown;
-    for (const Meeting &meeting : m_meetings) {
-        if (meeting.folderName == name) {
-            members.append(meeting);
-            shown.insert(meeting.id, QString());
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < m_meetings.size(); ++i) {
+        if (m_meetings[i].folderName == name) {
+            members.append(m_meetings[i].folder);
+            shown.insert(m_meetings[i].id, QString());
+            places.append(i);
         }
     }
-    for (const Meeting &meeting : m_hooks.trashedMeetings())
-        if (meeting.folderName == name)
-            members.append(meeting);
-    if (members.size() <= kWrittenHere) {
-        bool saved = true;
-        for (const Meeting &meeting : std::as_const(members))
-            saved = writeFolderKey(meeting.folder, std::nullopt) && saved;
-        saved = FoldersManifest::write(manifest) && saved;
-        m_hooks.reload();
-        return savedIf(saved);
-    }
-    // The tombstone first: the members' files follow off this thread.
-    const bool saved = FoldersManifest::write(manifest);
     if (!shown.isEmpty())
-        m_hooks.respellMeetings(shown);
-    startWork(members, std::nullopt, [] {});
-    return savedIf(saved);
-}
-
-StoreResult ProjectCatalog::assign(const Meeting &meeting, const std::optional<QString> &project)
-{
-    const bool saved = writeFolderKey(meeting.folder, project);
-    m_hooks.rewritten(meeting.id);
-    return savedIf(saved);
+        m_hooks.respellMeetings(shown, places);
+    startWork(
+        false,
+        [name, members](const FolderKeyRewrite::Progress &progress) mutable {
+            // The tombstone first: the members' files follow.
+            FoldersManifest manifest = FoldersManifest::read();
+            const QString key = ProjectNames::key(name);
+            const QDateTime now = ::Clock::shared().now();
+            manifest.folders = withoutLoose(manifest.folders, name);
+            manifest.tombstones.insert(key, now);
+            removeLooseKeys(manifest.colors, name);
+            manifest.colorTombstones.insert(key, now);
+            if (const auto id = manifest.ids.constFind(key); id != manifest.ids.cend()) {
+                ProjectMarks::clearRenamed(id.value());
+                manifest.ids.remove(key);
+            }
+            bool saved = FoldersManifest::write(manifest);
+            members += trashMembers([&name](const std::optional<QString> &project) { return project == name; });
+            saved = FolderKeyRewrite::run(members, std::nullopt, progress) && saved;
+            return saved;
+        },
+        [](bool saved) {
+            if (!saved)
+                LocalNotice::show(QCoreApplication::translate("MeetingStore", "Norvane · Progetto non aggiornato"),
+                    QCoreApplication::translate("MeetingStore",
+                        "Alcune riunioni del progetto non sono state aggiornate (disco pieno o cartella non "
+                        "scrivibile): restano dove erano. Riprova quando il disco è di nuovo disponibile."));
+        });
+    return {};
 }
 
 QList<Meeting> ProjectCatalog::meetingsIn(const std::optional<QString> &project) const
@@ -760,16 +922,13 @@ StoreResult ProjectCatalog::applyRemoteRename(const QString &from, const QString
     for (QString &name : list)
         if (ProjectNames::looseEquals(name, from))
             name = to;
-    assignFolders(list);
-    moveColor(from, to);
+    assignFolders(list, Persist::onWriter);
+    moveColor(from, to, Persist::onWriter);
 
-    QList<Meeting> members;
+    QStringList members;
     for (const Meeting &meeting : m_meetings)
         if (meeting.folderName && ProjectNames::looseEquals(*meeting.folderName, from))
-            members.append(meeting);
-    for (const Meeting &meeting : m_hooks.trashedMeetings())
-        if (meeting.folderName && ProjectNames::looseEquals(*meeting.folderName, from))
-            members.append(meeting);
+            members.append(meeting.folder);
 
     QList<Meeting> meetings = m_meetings;
     for (Meeting &meeting : meetings)
@@ -777,20 +936,21 @@ StoreResult ProjectCatalog::applyRemoteRename(const QString &from, const QString
             meeting.folderName = to;
     m_hooks.publishMeetings(std::move(meetings));
 
-    if (m_work || members.size() <= kWrittenHere) {
-        // A few files (or another rewrite under way): written here.
-        bool saved = true;
-        for (const Meeting &meeting : std::as_const(members))
-            saved = writeFolderKey(meeting.folder, to) && saved;
-        moveProjectFiles(from, to);
-        return savedIf(saved);
-    }
-    // Recorded as a rename of our own, so that one cut short is completed at the next reload.
-    const bool journalled = RenameJournal::begin({from, to});
-    startWork(members, to, [from, to, journalled] {
-        moveProjectFiles(from, to);
-        if (journalled)
-            RenameJournal::finish();
-    });
+    // Recorded as a rename of our own, so that one cut short is completed at a later reload. A
+    // journal that cannot be written does not stop it: sync has decided.
+    const RenameWrite write{.journal = {from, to, std::nullopt},
+        .mustRecord = false,
+        .ownJournal = false,
+        .manifest = false,
+        .loose = true,
+        .members = members,
+        .leftovers = {}};
+    startWork(
+        true,
+        [write](const FolderKeyRewrite::Progress &progress) {
+            bool begun = false;
+            return writeRename(write, progress, begun);
+        },
+        [this, from, to](bool saved) { renameWritten(from, to, true, saved, {}, {}, {}); });
     return {};
 }

@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -91,6 +92,25 @@ void AppDelegate::run(const QString &step, const std::function<void()> &body)
     body();
 }
 
+void AppDelegate::migrateHeadingsAfterFirstLoad(MeetingStore *store)
+{
+    m_migratingHeadings = true;
+    const auto rewrite = [this, store] {
+        QtConcurrent::run(&HeadingMigration::rewriteNotes).then(this, [this, store](int changed) {
+            m_migratingHeadings = false;
+            // The notes it rewrote are read again, their actions with them.
+            if (changed > 0)
+                store->reloadInBackground();
+            if (std::exchange(m_syncAfterMigration, false))
+                m_parts.sync->start();
+        });
+    };
+    if (store->isFirstLoadRunning())
+        connect(store, &MeetingStore::meetingsReloaded, this, rewrite, Qt::SingleShotConnection);
+    else
+        QTimer::singleShot(0, this, rewrite);
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     if (m_launched)
@@ -111,15 +131,25 @@ void AppDelegate::applicationDidFinishLaunching()
             m_parts.speech->installAppleModelInBackground();
     });
     run(u"diagnosticModes"_qs, [this] { m_parts.diagnostics->start(m_parts.options); });
-    run(u"headingMigration"_qs, [] { HeadingMigration::runOnce(); });
+    run(u"headingMigration"_qs, [this, store] {
+        // The first time it reads every note: on a worker, once the library is shown.
+        if (HeadingMigration::claim())
+            migrateHeadingsAfterFirstLoad(store);
+    });
     run(u"busyProvider"_qs, [this] {
         // The recorder outlives the delegate: while the delegate lives, so does the recorder.
         const QPointer<AppDelegate> weak(this);
         m_parts.sync->setBusyProvider([weak] { return weak && weak->recorderIsBusy(); });
     });
     run(u"syncStart"_qs, [this] {
-        // A task of its own: it begins once the sequence has returned.
-        QTimer::singleShot(0, this, [this] { m_parts.sync->start(); });
+        // A task of its own: it begins once the sequence has returned, and after the heading
+        // migration, whose rewritten notes it then finds as they are.
+        QTimer::singleShot(0, this, [this] {
+            if (m_migratingHeadings)
+                m_syncAfterMigration = true;
+            else
+                m_parts.sync->start();
+        });
     });
     run(u"updateTimer"_qs, [this] {
         m_updateTimer = std::make_unique<QTimer>();
@@ -277,6 +307,7 @@ StatusMenu::State AppDelegate::menuState() const
     state.autoRecordEnabled = model.autoRecordEnabled();
     state.loginEnabled = LoginItem::isEnabled();
     state.readyUpdateVersion = m_parts.updates->readyVersion();
+    state.updateProblem = m_parts.updates->problem();
     state.interfaceLanguage = DateText::languageCode();
     return state;
 }

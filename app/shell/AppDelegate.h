@@ -115,6 +115,8 @@ private:
     void prepareMenuNote();
     void joinMenuCall();
     void run(const QString &step, const std::function<void()> &body);
+    // The heading migration's notes, read and rewritten on a worker once the library is shown.
+    void migrateHeadingsAfterFirstLoad(MeetingStore *store);
     [[nodiscard]] const Clock &clock() const;
     [[nodiscard]] QColor panelInk() const;
 
@@ -128,5 +130,7 @@ private:
     std::list<std::unique_ptr<TimerSource::Pending>> m_flashResets; // one per mark, oldest first
     bool m_didClampWindow = false;
     bool m_launched = false;
+    bool m_migratingHeadings = false;
+    bool m_syncAfterMigration = false; // the sync engine's start waits for the migration
     std::function<void(const QString &)> m_stepObserver;
 };

@@ -90,6 +90,10 @@ QList<StatusMenu::Row> StatusMenu::rows(const State &state)
         install.symbol = u"arrow.down.circle.fill"_qs;
         rows.append(install);
         rows.append(separator());
+    } else if (state.updateProblem) {
+        // Said where the user looks for updates, until the next download.
+        rows.append(item(*state.updateProblem));
+        rows.append(separator());
     }
     rows.append(item(tr("Controlla aggiornamenti…"), checkUpdates));
     Row quitRow = item(tr("Esci"), quit);

@@ -55,6 +55,7 @@ public:
         bool autoRecordEnabled = false;
         bool loginEnabled = false;
         std::optional<QString> readyUpdateVersion; // an update ready to install
+        std::optional<QString> updateProblem; // why the last update was not installed (a discarded download)
         QString interfaceLanguage = QStringLiteral("it"); // the time of the next call follows it
     };
 

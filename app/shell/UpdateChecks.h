@@ -18,6 +18,9 @@ public:
     virtual void installAndRelaunch() = 0;
     // The version of an update downloaded and ready to install; none otherwise.
     [[nodiscard]] virtual std::optional<QString> readyVersion() const = 0;
+    // What the last update could not install and why, in a line (a download discarded for not
+    // matching its signature, a full disk); none otherwise.
+    [[nodiscard]] virtual std::optional<QString> problem() const { return std::nullopt; }
 
     // Called whenever what the menu shows of the updater changes.
     virtual void setChangeHandler(std::function<void()> handler) { (void)handler; }

@@ -13,14 +13,13 @@ UpdateChecksUpdater::UpdateChecksUpdater(Updater &updater, QObject *parent)
     , m_updater(updater)
 {
     UpdateChecker::setAlerts(this);
-    connect(&m_updater, &Updater::phaseChanged, this, [this] {
+    const auto changed = [this] {
         if (m_changed)
             m_changed();
-    });
-    connect(&m_updater, &Updater::versionChanged, this, [this] {
-        if (m_changed)
-            m_changed();
-    });
+    };
+    connect(&m_updater, &Updater::phaseChanged, this, changed);
+    connect(&m_updater, &Updater::versionChanged, this, changed);
+    connect(&m_updater, &Updater::problemChanged, this, changed);
 }
 
 UpdateChecksUpdater::~UpdateChecksUpdater()
@@ -43,6 +42,13 @@ std::optional<QString> UpdateChecksUpdater::readyVersion() const
     if (m_updater.phase() != Updater::Phase::readyToInstall)
         return std::nullopt;
     return m_updater.version();
+}
+
+std::optional<QString> UpdateChecksUpdater::problem() const
+{
+    if (m_updater.problemTitle().isEmpty())
+        return std::nullopt;
+    return m_updater.problemTitle();
 }
 
 void UpdateChecksUpdater::setChangeHandler(std::function<void()> handler)

@@ -21,6 +21,7 @@ public:
     void installOnQuit() override;
     void installAndRelaunch() override;
     [[nodiscard]] std::optional<QString> readyVersion() const override;
+    [[nodiscard]] std::optional<QString> problem() const override;
     void setChangeHandler(std::function<void()> handler) override;
 
 private:

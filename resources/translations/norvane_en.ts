@@ -3297,6 +3297,38 @@
         <source>Alcune riunioni del progetto non sono state aggiornate (disco pieno o cartella non scrivibile): restano dove erano. Riprova quando il disco è di nuovo disponibile.</source>
         <translation>Some meetings of the project were not updated (disk full or folder not writable): they stay where they were. Try again once the disk is available.</translation>
     </message>
+    <message>
+        <source>Norvane · Data non salvata</source>
+        <translation>Norvane · Date Not Saved</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a salvare la nuova data della riunione (disco pieno o cartella non scrivibile): resta quella di prima.</source>
+        <translation>I couldn't save the meeting's new date (disk full or folder not writable): it keeps the one it had.</translation>
+    </message>
+    <message>
+        <source>Norvane · Progetto non cambiato</source>
+        <translation>Norvane · Project Not Changed</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a spostare la riunione in un altro progetto (disco pieno o cartella non scrivibile): resta dov'era.</source>
+        <translation>I couldn't move the meeting to another project (disk full or folder not writable): it stays where it was.</translation>
+    </message>
+    <message>
+        <source>Norvane · Progetto non rinominato</source>
+        <translation>Norvane · Project Not Renamed</translation>
+    </message>
+    <message>
+        <source>Non sono riuscito a rinominare il progetto «%1» (disco pieno o cartella non scrivibile): non è stato cambiato niente. Riprova quando il disco è di nuovo disponibile.</source>
+        <translation>I couldn't rename the project “%1” (disk full or folder not writable): nothing was changed. Try again when the disk is available again.</translation>
+    </message>
+    <message>
+        <source>Norvane · Rinomina del progetto non finita</source>
+        <translation>Norvane · Project Rename Not Finished</translation>
+    </message>
+    <message>
+        <source>Alcune riunioni del progetto «%1» non sono state ancora rinominate in «%2» (disco pieno o cartella non scrivibile). Norvane finisce la rinomina da solo appena il disco è di nuovo disponibile: non serve rifarla.</source>
+        <translation>Some meetings of the project “%1” have not been renamed to “%2” yet (disk full or folder not writable). Norvane finishes the rename by itself as soon as the disk is available again: there is no need to do it again.</translation>
+    </message>
 </context>
 <context>
     <name>MeetingSubHeader</name>
@@ -5518,6 +5550,13 @@
     </message>
 </context>
 <context>
+    <name>SettingsWindow</name>
+    <message>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
     <name>SettingsWindowSheets</name>
     <message>
         <source>Risincronizzare da capo?</source>
@@ -7148,6 +7187,18 @@ Norvane will restart in a few seconds.</translation>
     <message>
         <source>Norvane non si è aggiornato: spazio esaurito</source>
         <translation>Norvane was not updated: out of disk space</translation>
+    </message>
+    <message>
+        <source>Aggiornamento scartato: il download non corrispondeva alla firma</source>
+        <translation>Update discarded: the download did not match its signature</translation>
+    </message>
+    <message>
+        <source>Aggiornamento non installato: verifica non superata</source>
+        <translation>Update not installed: verification failed</translation>
+    </message>
+    <message>
+        <source>Il pacchetto di Norvane %1 scaricato non corrispondeva alla sua firma ed è stato scartato: non verrà installato. Per riprovare: «Controlla aggiornamenti…».</source>
+        <translation>The downloaded Norvane %1 package did not match its signature and was discarded: it will not be installed. To try again: “Check for Updates…”.</translation>
     </message>
 </context>
 <context>

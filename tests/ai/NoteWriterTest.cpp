@@ -87,9 +87,7 @@ TEST_F(NoteWriterTest, PersistKeepsHistoryDoneMarksAndItsMarkers)
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(*written, u"# Nuova\n## Azioni\n- [x] Inviare il verbale al cliente\n- [ ] Fissare la demo\n"_qs);
     EXPECT_EQ(readFile(folder + u"/notes.md"_qs), written->toUtf8());
-    EXPECT_EQ(readFile(folder + u"/.mynotes-taken-by-ai.md"_qs), QByteArray("  miei "));
-    // Nothing under the name that read as a file of sync's, which is off here.
-    EXPECT_FALSE(QFileInfo::exists(folder + u"/mynotes-synced.md"_qs));
+    EXPECT_EQ(readFile(folder + u"/mynotes-synced.md"_qs), QByteArray("  miei "));
     // No "summaryTruncated" to remove: "meta.json" keeps what it held and takes only the hash
     // of the text written, by which a later regeneration tells hand edits apart.
     const QJsonObject meta = QJsonDocument::fromJson(metaBytes(folder)).object();
@@ -103,7 +101,7 @@ TEST_F(NoteWriterTest, PersistKeepsHistoryDoneMarksAndItsMarkers)
 
     ASSERT_TRUE(NoteWriter::persist(u"# Terza"_qs, folder, std::nullopt, true).has_value());
     EXPECT_TRUE(metaBytes(folder).contains("\"summaryTruncated\":true"));
-    EXPECT_EQ(readFile(folder + u"/.mynotes-taken-by-ai.md"_qs), QByteArray());
+    EXPECT_EQ(readFile(folder + u"/mynotes-synced.md"_qs), QByteArray());
 
     // A folder without a note gets one, with nothing carried over.
     const QString fresh = meeting(u"2026-03-04_10-00-00"_qs);
@@ -119,7 +117,7 @@ TEST_F(NoteWriterTest, PersistNeverWritesOverANoteThatCannotBeRead)
     EXPECT_EQ(written.error(), NoteWriter::Failure::notWritten);
     EXPECT_EQ(readFile(folder + u"/notes.md"_qs), damaged);
     EXPECT_FALSE(hasMeta(folder));
-    EXPECT_FALSE(QFileInfo::exists(folder + u"/.mynotes-taken-by-ai.md"_qs));
+    EXPECT_FALSE(QFileInfo::exists(folder + u"/mynotes-synced.md"_qs));
 }
 
 namespace {

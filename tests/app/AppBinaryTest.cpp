@@ -166,7 +166,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return bus->canReadLine(); }, 10s));
         busAddress = QString::fromUtf8(bus->readLine()).trimmed();
         xvfb = start(u"Xvfb"_qs,
-            {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1024x600x24"_qs, u"-nolisten"_qs, u"tcp"_qs});
+            {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, screen, u"-nolisten"_qs, u"tcp"_qs});
         ASSERT_TRUE(waitUntil([&] { return xvfb->canReadLine(); }, 10s));
         display = u':' + QString::fromUtf8(xvfb->readLine()).trimmed();
         // A window mapped before the window manager runs is never given the focus, and the
@@ -282,6 +282,46 @@ protected:
         return out;
     }
     bool windowShown() const { return windows().contains(u"Norvane"_qs); }
+
+    // Each window the window manager lists, with its id as a number, its title and where it is.
+    struct Listed {
+        quint64 id = 0;
+        QString title;
+        QRect geometry;
+    };
+    QList<Listed> listed() const
+    {
+        QProcess wmctrl;
+        wmctrl.setProcessEnvironment(environment());
+        wmctrl.start(u"wmctrl"_qs, {u"-lG"_qs});
+        wmctrl.waitForFinished(5000);
+        QList<Listed> out;
+        static const QRegularExpression line(uR"(^(\S+)\s+-?\d+\s+(-?\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+\S+\s+(.*)$)"_qs);
+        for (const QString &text : QString::fromUtf8(wmctrl.readAllStandardOutput()).split(u'\n')) {
+            const auto match = line.match(text);
+            if (match.hasMatch())
+                out.append({match.captured(1).toULongLong(nullptr, 16),
+                    match.captured(6),
+                    QRect(match.captured(2).toInt(),
+                        match.captured(3).toInt(),
+                        match.captured(4).toInt(),
+                        match.captured(5).toInt())});
+        }
+        return out;
+    }
+    // The managed windows from the bottom of the stack to its top, as the window manager says.
+    QList<quint64> stacking() const
+    {
+        QProcess xprop;
+        xprop.setProcessEnvironment(environment());
+        xprop.start(u"xprop"_qs, {u"-root"_qs, u"_NET_CLIENT_LIST_STACKING"_qs});
+        xprop.waitForFinished(5000);
+        const QString text = QString::fromUtf8(xprop.readAllStandardOutput());
+        QList<quint64> out;
+        for (const QString &id : text.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
+            out.append(id.trimmed().toULongLong(nullptr, 16));
+        return out;
+    }
 
     // The main window as the window manager has it: its place and size, and whether maximised.
     struct Placed {
@@ -468,7 +508,16 @@ protected:
     std::optional<QString> pulse; // none: the recording part is left out
     std::optional<qint64> adopted; // a process started for the test by the application itself
     QString extraPath; // a folder put first on the application's PATH
+    QString screen = QStringLiteral("1024x600x24"); // Xvfb's one screen
     int m_launches = 0;
+};
+
+// A screen of 900 pixels, as many laptops have: a settings window centred over the main window
+// fits on it whole.
+class AppBinaryLaptopScreenTest : public AppBinaryTest
+{
+protected:
+    AppBinaryLaptopScreenTest() { screen = QStringLiteral("1440x900x24"); }
 };
 
 TEST_F(AppBinaryTest, WindowTraySecondLaunchAndQuit)
@@ -765,7 +814,7 @@ TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
     const QString folder = makeMeetingFolder(dataHome() + u"/Norvane/Recordings"_qs,
         id,
         {{u"meta.json"_qs, R"({"title":"Riunione con Anna"})"},
-            {u"notes.md"_qs, "# Riunione con Anna\n\nIl budget resta quello di marzo.\n"}});
+            {u"notes.md"_qs, "# Riunione con Anna\n\nIl budget resta quello di marzo.\n\nProssimi passi:\n"}});
     const QString notes = folder + u"/notes.md"_qs;
     // The window opens the meeting the launch option names, on its AI note.
     app = launch({u"-openNote"_qs, id});
@@ -797,7 +846,9 @@ TEST_F(AppBinaryTest, AnEditMadeBesideTheOpenPageSurvivesItsNextSave)
     ASSERT_TRUE(waitUntil([&] { return readFile(notes).contains("Prima aggiunta."); }, 20s))
         << "the typing did not reach the note: " << readFile(notes).toStdString();
 
-    // Another editor writes the file as editors do: a new file renamed over the old one.
+    // Another editor writes the file as editors do: a new file renamed over the old one, a
+    // paragraph away from the typing. The page may take it in before the next typing or in the
+    // middle of it: either way the two merge with nothing cut.
     writeFile(notes + u".tmp"_qs,
         readFile(notes).replace("# Riunione con Anna\n", "# Riunione con Anna\n\nScritto altrove.\n"));
     ASSERT_TRUE(QFile::remove(notes));
@@ -1009,6 +1060,10 @@ TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishPr
         << "the process did not quit";
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app->exitCode(), 0);
+    // Nor does Qt complain on the way out: a connection to nothing, a list cancelling a row.
+    const QString said = QString::fromUtf8(readFile(tempPath(u"norvane-stderr-1.txt"_qs)));
+    for (const char *complaint : {"QObject::connect", "DelegateModel::", "qrc:/"})
+        EXPECT_FALSE(said.contains(QLatin1String(complaint))) << qPrintable(said);
     std::optional<uint> secondPid;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -1028,6 +1083,64 @@ TEST_F(AppBinaryTest, ChoosingEnglishInTheSettingsAndRestartingStartsAnEnglishPr
     EXPECT_TRUE(
         waitUntil([&] { return !connection->interface()->isServiceRegistered(u"org.norvane.Norvane"_qs).value(); },
             30s));
+}
+
+// Ctrl+, from the main window, twice: one settings window, whole on the screen and centred over
+// the main window, in front of it and active the first time as the second.
+TEST_F(AppBinaryLaptopScreenTest, TheSettingsKeyOpensOneSettingsWindowOnScreenInFrontOfTheMainWindow)
+{
+    for (const char *tool : {"xdotool", "xprop"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            if (!qEnvironmentVariableIsEmpty("CI"))
+                FAIL() << tool << " is not installed";
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    app = launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(); }, 60s)) << "no main window";
+    const auto named = [&](const QString &title) {
+        QList<Listed> out;
+        for (const Listed &each : listed())
+            if (each.title == title)
+                out.append(each);
+        return out;
+    };
+    const auto active = [&] { return xdotool({u"getactivewindow"_qs}).value_or(QString()).toULongLong(); };
+    const QRect area(0, 0, 1440, 900);
+    for (int press = 1; press <= 2; ++press) {
+        const QList<Listed> main = named(u"Norvane"_qs);
+        ASSERT_EQ(main.size(), 1);
+        const QString mainId = QString::number(main.first().id);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                (void)xdotool({u"windowactivate"_qs, u"--sync"_qs, mainId});
+                return active() == main.first().id;
+            },
+            30s))
+            << press;
+        ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+comma"_qs}).has_value());
+        QList<Listed> settings;
+        const bool inFront = waitUntil(
+            [&] {
+                settings = named(u"Impostazioni"_qs);
+                // A key pressed before the window took the focus is lost: pressed again while none shows.
+                if (settings.isEmpty()) {
+                    (void)xdotool({u"key"_qs, u"ctrl+comma"_qs});
+                    return false;
+                }
+                const QList<quint64> stack = stacking();
+                return active() == settings.first().id
+                    && stack.indexOf(settings.first().id) > stack.indexOf(main.first().id);
+            },
+            30s);
+        ASSERT_EQ(settings.size(), 1) << press;
+        EXPECT_TRUE(inFront) << press << ": active " << active() << ", settings " << settings.first().id;
+        const QRect placed = settings.first().geometry;
+        EXPECT_EQ(placed.size(), QSize(900, 660));
+        EXPECT_TRUE(area.contains(placed)) << press << ": " << placed.x() << ',' << placed.y();
+        EXPECT_LE((placed.center() - main.first().geometry.center()).manhattanLength(), 4) << press;
+    }
+    ASSERT_EQ(app->state(), QProcess::Running);
 }
 
 // A new user: the guide shows over the main window and the news do not; five presses of Return

@@ -14,6 +14,7 @@
 #include "Core/services/PreCallQTimer.h"
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
+#include "app/SettingsOpener.h"
 #include "app/SheetPlacement.h"
 #include "app/quicknote/QuickCapture.h"
 #include "app/shell/DiagnosticModes.h"
@@ -88,8 +89,14 @@ public:
         provider = std::move(p);
         m_journal.append(u"sync.setBusyProvider"_qs);
     }
-    void start() override { m_journal.append(u"sync.start"_qs); }
+    void start() override
+    {
+        m_journal.append(u"sync.start"_qs);
+        if (onStart)
+            onStart();
+    }
     std::function<bool()> provider;
+    std::function<void()> onStart; // what a test looks at when the engine starts
 
 private:
     Journal &m_journal;
@@ -290,6 +297,25 @@ protected:
     DesktopScheme scheme;
     std::unique_ptr<AppDelegate> delegate;
 };
+
+// The first time, the heading migration reads every note: not on the main thread during the
+// start, but on a worker once the library is shown. The sync engine starts after it and finds the
+// notes as it left them.
+TEST_F(AppDelegateTest, TheHeadingMigrationRunsOffTheStartAndTheSyncEngineStartsAfterIt)
+{
+    const QByteArray before = "# Riunione\n\n## Azioni / To-do\n- [ ] Chiamare Zore\n";
+    const QString notes
+        = makeMeetingFolder(Storage::recordingsDirectory(), u"2026-03-05_10-00-00"_qs, {{u"notes.md"_qs, before}})
+        + u"/notes.md"_qs;
+    std::optional<QByteArray> atSyncStart;
+    sync.onStart = [&] { atSyncStart = readFile(notes); };
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(readFile(notes), before) << "read and written during the start";
+    EXPECT_TRUE(Defaults::shared().boolean(u"didRenameActionsHeading"_qs).value_or(false));
+    ASSERT_TRUE(waitUntil([&] { return atSyncStart.has_value(); }));
+    EXPECT_EQ(*atSyncStart, QByteArray("# Riunione\n\n## Azioni\n- [ ] Chiamare Zore\n"));
+    EXPECT_EQ(readFile(notes), *atSyncStart);
+}
 
 TEST_F(AppDelegateTest, TheStartUpRunsEveryStepOnceInItsOrder)
 {
@@ -611,16 +637,17 @@ TEST(AppCommandsTest, TheGuideOpensOnlyOnASiteThatExists)
     AppCommands &commands = AppCommands::shared();
     QSignalSpy focus(&commands, &AppCommands::focusSearchRequested);
     QSignalSpy help(&commands, &AppCommands::helpRequested);
-    QSignalSpy settings(&commands, &AppCommands::settingsRequested);
     QList<QUrl> opened;
     int toggles = 0;
-    commands.setHandlers({[&] { ++toggles; }, {}, [&](const QUrl &url) { opened.append(url); }, {}});
+    int settings = 0;
+    commands.setHandlers(
+        {[&] { ++toggles; }, {}, [&] { ++settings; }, [&](const QUrl &url) { opened.append(url); }, {}});
     commands.focusSearch();
     commands.toggleRecording();
     commands.openSettings();
     EXPECT_EQ(focus.count(), 1);
     EXPECT_EQ(toggles, 1);
-    EXPECT_EQ(settings.count(), 1);
+    EXPECT_EQ(settings, 1);
 
     const QString websiteKey = SettingsKeys::updateWebsiteURL.name();
     (void)Defaults::shared().remove(websiteKey);
@@ -684,20 +711,26 @@ protected:
         AppCommands::shared().setHandlers({});
         QmlTest::TearDown();
     }
+    // The main window past the first run, whose guide would take the window's one modal place
+    // before the sheets; none when it did not load.
+    static QQuickWindow *loadMain(QQmlApplicationEngine &engine)
+    {
+        (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
+        engine.addImportPath(u"qrc:/qt/qml"_qs);
+        engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/Main.qml"_qs));
+        const QList<QObject *> roots = engine.rootObjects();
+        return roots.size() == 1 ? qobject_cast<QQuickWindow *>(roots.first()) : nullptr;
+    }
 };
 
 TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
 {
     int toggles = 0;
-    AppCommands::shared().setHandlers({[&] { ++toggles; }, {}, {}, {}});
+    int settings = 0;
+    AppCommands::shared().setHandlers({[&] { ++toggles; }, {}, [&] { ++settings; }, {}, {}});
     QSignalSpy focus(&AppCommands::shared(), &AppCommands::focusSearchRequested);
-    // Past the first run: its guide would take the window's one modal place before the sheets.
-    (void)Defaults::shared().set(QStringLiteral("didCompleteOnboarding"), true);
     QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_qs);
-    engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/Main.qml"_qs));
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QQuickWindow *window = loadMain(engine);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->title(), u"Norvane");
     EXPECT_EQ(window->minimumSize(), QSize(560, 440));
@@ -723,8 +756,10 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(focus.count(), 1);
+    EXPECT_EQ(settings, 1);
 
     // F1 in a build without an online guide: the window's help.
     QObject *help = window->findChild<QObject *>(u"helpAlert"_qs);
@@ -734,9 +769,26 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
     QMetaObject::invokeMethod(help, "close");
     ASSERT_TRUE(waitUntil([&] { return !help->property("visible").toBool(); }));
 
-    // The main window's sheet: a modal window over it while its state names a section.
+    engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/SettingsWindow.qml"_qs));
+    ASSERT_EQ(engine.rootObjects().size(), 2);
+    auto *settingsWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+    ASSERT_NE(settingsWindow, nullptr);
+    EXPECT_FALSE(settingsWindow->isVisible());
+    EXPECT_EQ(settingsWindow->color(), ThemeManager::shared().background());
+    EXPECT_EQ(settingsWindow->size(), QSize(900, 660));
+
+    // The settings window shows its view at the profile; its close button closes it.
     auto settingsView
         = [&](QQuickWindow *in) { return in ? itemNamed(in->contentItem(), u"settingsView"_qs) : nullptr; };
+    settingsWindow->show();
+    ASSERT_TRUE(waitUntil([&] { return settingsView(settingsWindow) != nullptr; }));
+    auto *first = settingsView(settingsWindow)->property("settings").value<QObject *>();
+    EXPECT_EQ(first->property("section").toString(), u"profilo");
+    ASSERT_TRUE(QMetaObject::invokeMethod(settingsView(settingsWindow), "closeRequested"));
+    ASSERT_TRUE(waitUntil([&] { return !settingsWindow->isVisible() || !settingsView(settingsWindow); }))
+        << settingsWindow->isVisible();
+
+    // The main window's sheet: a modal window over it while its state names a section.
     auto *content = window->findChild<ContentViewModel *>();
     ASSERT_NE(content, nullptr);
     auto sheet = [&] {
@@ -761,25 +813,108 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
         }));
     }
 
-    // The settings command (Ctrl+, or the menu's item) opens that same sheet at the profile; again,
-    // it brings the one open forward rather than making another.
-    const auto settingsWindows = [] {
+    EXPECT_TRUE(warnings().isEmpty()) << qPrintable(warnings().join(u'\n'));
+}
+
+// The settings command gives one settings window however often it comes: on the main window's
+// screen, in front and active, at the profile anew each time it opens. While the main window's
+// sheet is open, that sheet and its window come forward instead, and no settings window opens.
+TEST_F(MainWindowQmlTest, TheSettingsCommandOpensOneSettingsSurface)
+{
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = loadMain(engine);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *content = window->findChild<ContentViewModel *>();
+    ASSERT_NE(content, nullptr);
+
+    int loads = 0;
+    int mainShown = 0;
+    SettingsOpener opener({
+        .load = [&]() -> QWindow * {
+            ++loads;
+            engine.load(QUrl(u"qrc:/qt/qml/Norvane/App/SettingsWindow.qml"_qs));
+            return qobject_cast<QWindow *>(engine.rootObjects().last());
+        },
+        .mainWindow = [&]() -> QWindow * { return window; },
+        .showMainWindow =
+            [&] {
+                ++mainShown;
+                window->show();
+                window->raise();
+            },
+    });
+    AppCommands::shared().setHandlers({{}, {}, [&] { opener.open(); }, {}, {}});
+    const auto shownSettings = [] {
         int shown = 0;
         for (QWindow *each : QGuiApplication::topLevelWindows())
             shown += each->isVisible() && each->title() == u"Impostazioni" ? 1 : 0;
         return shown;
     };
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return sheet() && settingsView(sheet()); }));
-    EXPECT_EQ(content->settingsSheet(), u"profilo");
+    const auto section = [](QWindow *in) {
+        auto *quick = qobject_cast<QQuickWindow *>(in);
+        QQuickItem *view = quick ? itemNamed(quick->contentItem(), u"settingsView"_qs) : nullptr;
+        QObject *settings = view ? view->property("settings").value<QObject *>() : nullptr;
+        return settings ? settings->property("section").toString() : QString();
+    };
+    const QRect area = window->screen()->availableGeometry();
+
+    // Ctrl+, twice from the main window: one window, active both times.
+    for (int press = 0; press < 2; ++press) {
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << press;
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_NE(opener.window(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(opener.window())) << press;
+        EXPECT_EQ(loads, 1);
+        EXPECT_EQ(shownSettings(), 1);
+        EXPECT_TRUE(area.contains(opener.window()->framePosition())) << press;
+    }
+    ASSERT_TRUE(waitUntil([&] { return section(opener.window()) == u"profilo"; }));
+
+    // Brought forward as it is: a maximised window stays maximised, a minimised one comes back.
+    opener.window()->setWindowStates(Qt::WindowMaximized);
     AppCommands::shared().openSettings();
-    settle();
-    EXPECT_EQ(settingsWindows(), 1);
-    EXPECT_EQ(settingsView(sheet())->property("settings").value<QObject *>()->property("section"), u"profilo"_qs);
-    ASSERT_TRUE(QMetaObject::invokeMethod(settingsView(sheet()), "closeRequested"));
-    EXPECT_TRUE(warnings().isEmpty()) << qPrintable(warnings().join(u'\n'));
+    EXPECT_EQ(opener.window()->windowStates(), Qt::WindowMaximized);
+    opener.window()->setWindowStates(Qt::WindowMinimized | Qt::WindowMaximized);
+    AppCommands::shared().openSettings();
+    EXPECT_EQ(opener.window()->windowStates(), Qt::WindowMaximized);
+    opener.window()->setWindowStates(Qt::WindowNoState);
+    EXPECT_EQ(loads, 1);
+
+    // Closed at another section, it opens again at the profile.
+    auto *quick = qobject_cast<QQuickWindow *>(opener.window());
+    QQuickItem *view = itemNamed(quick->contentItem(), u"settingsView"_qs);
+    view->property("settings").value<QObject *>()->setProperty("section", u"aspetto"_qs);
+    ASSERT_EQ(section(opener.window()), u"aspetto");
+    ASSERT_TRUE(QMetaObject::invokeMethod(view, "closeRequested"));
+    ASSERT_TRUE(waitUntil([&] { return !opener.window()->isVisible(); }));
+    AppCommands::shared().openSettings();
+    ASSERT_TRUE(waitUntil([&] { return section(opener.window()) == u"profilo"; }))
+        << qPrintable(section(opener.window()));
+    EXPECT_EQ(loads, 1);
+    opener.window()->close();
+    ASSERT_TRUE(waitUntil([&] { return !opener.window()->isVisible(); }));
+
+    // The gear's sheet is open: the command brings it and the main window forward.
+    content->setSettingsSheet(u"sync"_qs);
+    QWindow *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = SettingsOpener::openSheet(window)) != nullptr; }));
+    AppCommands::shared().openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    EXPECT_EQ(mainShown, 1);
+    EXPECT_FALSE(opener.window()->isVisible());
+    EXPECT_EQ(shownSettings(), 1);
+    EXPECT_EQ(content->settingsSheet(), u"sync");
+    content->setSettingsSheet(QString());
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return SettingsOpener::openSheet(window) == nullptr;
+    }));
+    // The offscreen platform stacks no windows, and says so at each raise.
+    QStringList problems = warnings();
+    problems.removeAll(u"This plugin does not support raise()"_qs);
+    EXPECT_TRUE(problems.isEmpty()) << qPrintable(problems.join(u'\n'));
 }
 
 // The menu bar as a person uses it: a title clicked opens its menu, as wide as its longest

@@ -155,6 +155,8 @@ TEST(StatusMenuTest, RowsFollowTheRecorderTheNextCallAndTheUpdate)
     paused.isPaused = true;
     StatusMenu::State update;
     update.readyUpdateVersion = u"1.4"_qs;
+    StatusMenu::State discarded;
+    discarded.updateProblem = u"Aggiornamento scartato: il download non corrispondeva alla firma"_qs;
     const QStringList tail = {u"Registrazione automatica delle call"_qs,
         u"Avvia all'accensione del computer"_qs,
         u"—"_qs,
@@ -203,6 +205,17 @@ TEST(StatusMenuTest, RowsFollowTheRecorderTheNextCallAndTheUpdate)
                     u"—"_qs,
                     u"Controlla aggiornamenti…"_qs,
                     u"Esci"_qs}},
+        // Said, not clickable, until the next download.
+        {"update discarded",
+            discarded,
+            idleHead
+                + QStringList{u"Registrazione automatica delle call"_qs,
+                    u"Avvia all'accensione del computer"_qs,
+                    u"—"_qs,
+                    u"Aggiornamento scartato: il download non corrispondeva alla firma"_qs,
+                    u"—"_qs,
+                    u"Controlla aggiornamenti…"_qs,
+                    u"Esci"_qs}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(titles(StatusMenu::rows(c.state)), c.expected) << c.name;
@@ -211,6 +224,7 @@ TEST(StatusMenuTest, RowsFollowTheRecorderTheNextCallAndTheUpdate)
     EXPECT_EQ(rowTitled(recordingRows, u"Ferma registrazione"_qs)->symbol, u"stop.fill");
     EXPECT_EQ(rowTitled(recordingRows, u"Metti in pausa"_qs)->symbol, u"pause.fill");
     EXPECT_FALSE(rowTitled(recordingRows, u"Registrazione in corso"_qs)->enabled());
+    EXPECT_FALSE(rowTitled(StatusMenu::rows(discarded), discarded.updateProblem.value())->enabled());
     const QList<StatusMenu::Row> pausedRows = StatusMenu::rows(paused);
     EXPECT_EQ(rowTitled(pausedRows, u"Riprendi la registrazione"_qs)->symbol, u"play.fill");
     const QList<StatusMenu::Row> onlineRows = StatusMenu::rows(online);

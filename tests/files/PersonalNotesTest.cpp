@@ -34,8 +34,7 @@ protected:
     }
 
     QString notes() const { return m_folder + QStringLiteral("/mynotes.md"); }
-    QString marker() const { return m_folder + QStringLiteral("/.mynotes-taken-by-ai.md"); }
-    QString earlierMarker() const { return m_folder + QStringLiteral("/mynotes-synced.md"); }
+    QString marker() const { return m_folder + QStringLiteral("/mynotes-synced.md"); }
     QList<NoteHistory::Version> history() const
     {
         return NoteHistory::versions(QStringLiteral("m1"), QStringLiteral("mynotes.md"));
@@ -181,23 +180,6 @@ TEST_F(PersonalNotesTest, SeedingWritesTheMarkerOnlyWhenMissingAndBothTextsHoldS
     EXPECT_EQ(readFile(marker()), "\nmiei \n");
     PersonalNotes::seedSyncedMarker(m_folder, QStringLiteral("# Nota"), QStringLiteral("altri"));
     EXPECT_EQ(readFile(marker()), "\nmiei \n");
-}
-
-// A folder an earlier version wrote holds the marker under the name that read as sync's: it is
-// still read, and still counts as a marker, until an AI note writes the new one, which wins.
-TEST_F(PersonalNotesTest, TheMarkerOfEarlierVersionsIsStillRead)
-{
-    writeFile(earlierMarker(), "appunti");
-    EXPECT_FALSE(PersonalNotes::changedSinceAINote(QStringLiteral("appunti"), m_folder));
-    EXPECT_TRUE(PersonalNotes::changedSinceAINote(QStringLiteral("appunti nuovi"), m_folder));
-    PersonalNotes::seedSyncedMarker(m_folder, QStringLiteral("# Nota"), QStringLiteral("altri"));
-    EXPECT_FALSE(QFileInfo::exists(marker()));
-
-    PersonalNotes::markTakenByAINote(m_folder, QStringLiteral("appunti nuovi"));
-    EXPECT_EQ(readFile(marker()), "appunti nuovi");
-    EXPECT_FALSE(PersonalNotes::changedSinceAINote(QStringLiteral("appunti nuovi"), m_folder));
-    EXPECT_TRUE(PersonalNotes::changedSinceAINote(QStringLiteral("appunti"), m_folder));
-    EXPECT_EQ(readFile(earlierMarker()), "appunti");
 }
 
 } // namespace

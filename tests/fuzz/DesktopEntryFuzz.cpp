@@ -41,8 +41,10 @@ bool hidden(QChar c)
 
 void checkEntry(const DesktopAppEntry &entry, const QString &input)
 {
-    if (entry.id.isEmpty() || entry.id.contains(u'/'))
-        Fuzz::fail("desktop-entry", "an identifier that is empty or a path", entry.id + u" ← "_qs + input);
+    if (entry.id.isEmpty() || entry.id.contains(u'/') || std::any_of(entry.id.cbegin(), entry.id.cend(), hidden))
+        Fuzz::fail("desktop-entry",
+            "an identifier that is empty, a path or holds a control character",
+            entry.id + u" ← "_qs + input);
     if (entry.name.isEmpty() || std::any_of(entry.name.cbegin(), entry.name.cend(), hidden))
         Fuzz::fail("desktop-entry", "a name that is empty or not one line", entry.name + u" ← "_qs + input);
 }
@@ -153,6 +155,8 @@ void checkBuiltEntry(const uint8_t *data, size_t size)
     const bool hasName = flags & 2;
     const bool quoteProgram = flags & 4;
     const bool escapeSpaces = flags & 8;
+    // A damaged line: a control character inside the program's name.
+    const bool damaged = flags & 128;
 
     // The name: printable pieces and escapes, the escapes reading as white space.
     static const char *const pieces[] = {"a", "Z", " ", "é", "Rec", "\\n", "\\t", "\\r", "\\s", "\\\\"};
@@ -165,7 +169,12 @@ void checkBuiltEntry(const uint8_t *data, size_t size)
         nameText += QString::fromUtf8(pieces[piece]);
         nameRead += QString::fromUtf8(read[piece]);
     }
-    const QString program = programToken(recipe);
+    QString program = programToken(recipe);
+    if (damaged) {
+        // Not white space either, which would split the argument instead.
+        static const char16_t controls[] = {0x0, 0x1, 0x1b, 0x7f};
+        program.insert(recipe.pick(int(program.size()) + 1), QChar(controls[recipe.pick(4)]));
+    }
     static const char *const folders[] = {"", "/usr/bin/", "/opt/My App/"};
     const QString folder = QString::fromUtf8(folders[recipe.pick(3)]);
     QStringList arguments;
@@ -190,7 +199,7 @@ void checkBuiltEntry(const uint8_t *data, size_t size)
     (void)FileIO::writeData(entryPath, file);
 
     const QString shownName = nameRead.simplified();
-    const DesktopAppEntry expected{hasExec ? program : u"built-entry"_qs,
+    const DesktopAppEntry expected{hasExec && !damaged ? program : u"built-entry"_qs,
         hasName && !shownName.isEmpty() ? shownName : u"built-entry"_qs};
     const DesktopAppEntry entry = DesktopAppEntry::read(entryPath);
     if (entry != expected)

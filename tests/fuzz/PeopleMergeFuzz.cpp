@@ -1,6 +1,7 @@
-// The people's name variants under merges, detaches and reloads in any order: every folded
-// spelling belongs to one person, a merge joins the name to the target's person or changes
-// nothing, a detach leaves the name a person of its own, and the file reads back as the groups.
+// The people's name variants under merges, detaches and reloads in any order, from no file or
+// from one written elsewhere: every folded spelling belongs to one person, a merge joins the name
+// to the target's person or changes nothing, a detach leaves the name a person of its own, and the
+// file reads back as the groups.
 #include "Core/base/TextKit.h"
 #include "Core/files/Storage.h"
 #include "Core/store/PeopleDirectory.h"
@@ -26,6 +27,7 @@ public:
     }
     bool done() const { return m_at >= m_size; }
     uint8_t next() { return m_at < m_size ? m_data[m_at++] : 0; }
+    uint8_t peek() const { return m_at < m_size ? m_data[m_at] : 0; }
 
     // Spellings that fold together and apart; past them, a short name of letters that fold
     // in unusual ways.
@@ -98,12 +100,36 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+// A file written elsewhere (another computer's sync, a hand edit): any groups, a spelling
+// possibly under two people or a person's own name listed under another.
+void plantFile(Recipe &recipe)
+{
+    PersonGroupsFile::Groups planted;
+    const int people = recipe.next() % 5;
+    for (int i = 0; i < people; ++i) {
+        QStringList variants;
+        const int count = recipe.next() % 4;
+        for (int v = 0; v < count; ++v)
+            variants.append(recipe.name());
+        planted.insert(recipe.name(), variants);
+    }
+    QFile file(s_file);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(PersonGroupsFile::bytes(planted));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QFile::remove(s_file);
+    Recipe recipe(data, size);
+    // Marked by a first byte of its own, so that inputs without one mean what they did before.
+    if (recipe.peek() == 0xfe) {
+        recipe.next();
+        plantFile(recipe);
+    }
     PeopleDirectory people({}, {});
     people.load();
-    Recipe recipe(data, size);
+    checkOwnership(people, u"load"_qs);
     for (int steps = 0; steps < 64 && !recipe.done(); ++steps) {
         const PeopleDirectory::Groups before = people.groups();
         switch (recipe.next() % 4) {

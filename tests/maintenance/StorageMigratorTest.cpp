@@ -1,6 +1,7 @@
 #include "maintenance/StorageMigrator.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/support/TestEnv.h"
@@ -425,5 +426,77 @@ TEST_F(StorageMigratorTest, AMigrationKilledMidwayIsUndoneOrFinishedAndARetryRec
                           : support + u"/prima-della-migrazione/_folders.json"_qs),
             QByteArray("[\"mine\"]"));
     }
+    StorageMigrator::shared().setPhase(StorageMigrator::Phase::idle());
+}
+
+// A journal is read at start like any outside file. One that names folders no run of this
+// computer makes (another destination, a parking place elsewhere, a default root that is a link)
+// is refused with a log line and set aside: the files it names stay where they are. One that
+// names the run's own places is still undone.
+TEST_F(StorageMigratorTest, APlantedJournalNamingAnotherFolderTouchesNothing)
+{
+    const QString support = Storage::appSupportDirectory();
+    const QString journal = support + u"/migrazione-in-corso.json"_qs;
+    const QString outside = tempPath(u"outside"_qs);
+    const auto journalFor = [](const QString &destination, const QString &parked) -> QByteArray {
+        QByteArray text
+            = R"({"source":"/nowhere","state":"copying","pid":1,"notes":1,"made":["keep.txt","Progetti","a.md"],)";
+        text += "\"destination\":\"" + destination.toUtf8() + "\"";
+        if (!parked.isEmpty())
+            text += ",\"parked\":\"" + parked.toUtf8() + "\"";
+        return text + "}";
+    };
+    const struct {
+        const char *name;
+        QByteArray journal;
+        bool linkedRoot = false;
+    } cases[] = {
+        {"another destination", journalFor(outside, {})},
+        {"a path that leaves the default root", journalFor(m_destination + u"/../Progetti"_qs, {})},
+        {"a parking place elsewhere", journalFor(m_destination, outside)},
+        {"a parking place beside it, named otherwise", journalFor(m_destination, support + u"/Progetti"_qs)},
+        {"a default root that is a link", journalFor(m_destination, {}), true},
+    };
+    QStringList log;
+    Log::setSinkForTests([&](Log::Area, const QString &line) { log.append(line); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(outside).removeRecursively();
+        QDir(m_destination).removeRecursively();
+        QFile::remove(m_destination);
+        writeFile(outside + u"/keep.txt"_qs, "mine");
+        makeMeetingFolder(outside + u"/Progetti"_qs, u"2026-03-01_09-00-00"_qs, {{u"notes.md"_qs, "# x"}});
+        writeFile(support + u"/Progetti/a.md"_qs, "a");
+        if (c.linkedRoot)
+            ASSERT_TRUE(QFile::link(outside, m_destination));
+        else
+            writeFile(m_destination + u"/keep.txt"_qs, "also mine");
+        const QStringList outsideBefore = snapshot(outside);
+        const QStringList supportBefore = snapshot(support + u"/Progetti"_qs);
+        writeFile(journal, c.journal);
+        log.clear();
+
+        EXPECT_EQ(StorageMigrator::recoverInterrupted(), StorageMigrator::Recovery::refused);
+        EXPECT_EQ(snapshot(outside), outsideBefore);
+        EXPECT_EQ(snapshot(support + u"/Progetti"_qs), supportBefore);
+        if (!c.linkedRoot) {
+            EXPECT_EQ(readFile(m_destination + u"/keep.txt"_qs), "also mine");
+        }
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_EQ(log.filter(u"diario della migrazione rifiutato"_qs).size(), 1) << log.join(u'\n').toStdString();
+        for (const QString &aside : QDir(support).entryList({u"migrazione-in-corso.json.damaged-*"_qs}))
+            QFile::remove(support + u'/' + aside);
+    }
+    QFile::remove(m_destination);
+
+    // The run's own places: what it made goes, the parked leftovers come back.
+    const QString parked = support + u"/prima-della-migrazione 2"_qs;
+    writeFile(parked + u"/_folders.json"_qs, "[\"mine\"]");
+    writeFile(m_destination + u"/keep.txt"_qs, "copied");
+    writeFile(journal, journalFor(m_destination, parked));
+    EXPECT_EQ(StorageMigrator::recoverInterrupted(), StorageMigrator::Recovery::rolledBack);
+    EXPECT_EQ(StorageMigrator::contents(m_destination), QStringList{m_destination + u"/_folders.json"_qs});
+    EXPECT_FALSE(QFileInfo::exists(parked));
+    Log::setSinkForTests({});
     StorageMigrator::shared().setPhase(StorageMigrator::Phase::idle());
 }

@@ -1,6 +1,7 @@
 #include "maintenance/Updater.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
 #include "Core/base/SettingsKeys.h"
 #include "maintenance/UpdateInstall.h"
 #include "maintenance/UpdateStaging.h"
@@ -234,6 +235,64 @@ TEST_F(UpdaterTest, CancelStopsQuietlyAndATamperedPackageNeverLands)
     EXPECT_TRUE(QDir(tempPath(u"work"_qs)).isEmpty());
 }
 
+// A download that is not the package its signature names is discarded, and that is what the log
+// and the user are told: on the sheet, or for a silent update in a notification, and afterwards
+// in the update row of the settings and the tray menu, until the next download.
+TEST_F(UpdaterTest, ADownloadThatIsNotItsSignedPackageIsDiscardedAndSaidSo)
+{
+    server.route("GET", u"/patch.tar.xz"_qs, HttpTestServer::Reply::bytes(patch, "application/octet-stream"));
+    server.route("GET", u"/full.tar.xz"_qs, HttpTestServer::Reply::bytes(full, "application/octet-stream"));
+    QStringList log;
+    Log::setSinkForTests([&](Log::Area, const QString &line) { log.append(line); });
+    const struct {
+        const char *name;
+        bool installed; // a patch is tried first
+        bool silent;
+    } cases[] = {
+        {"the full package, asked for", false, false},
+        {"the full package, in the background", false, true},
+        {"a patch and then the full package, in the background", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        notified.clear();
+        QFile::remove(tempPath(u"Downloads/Norvane.tar.xz"_qs)); // the last case's good download
+        Updater updater(environment(c.installed));
+        UpdateInfo offered = info();
+        offered.sha256 = QString(64, u'b');
+        offered.patchSHA256 = QString(64, u'a');
+        updater.start(offered, c.silent);
+        ASSERT_TRUE(settled(updater));
+        EXPECT_EQ(updater.phase(), c.silent ? Updater::Phase::idle : Updater::Phase::failed);
+        const QString title = u"Aggiornamento scartato: il download non corrispondeva alla firma"_qs;
+        EXPECT_EQ(updater.problemTitle(), title);
+        EXPECT_TRUE(updater.problem().contains(u"non corrispondeva alla sua firma ed è stato scartato"_qs))
+            << updater.problem().toStdString();
+        if (c.silent) {
+            EXPECT_EQ(notified, QStringList{title});
+        } else {
+            EXPECT_EQ(updater.message(), updater.problem());
+        }
+        EXPECT_EQ(log.filter(u"pacchetto scaricato diverso dalla sua firma: scartato"_qs).size(), c.installed ? 2 : 1)
+            << log.join(u'\n').toStdString();
+        EXPECT_EQ(log.filter(u"non applicabile (diverso dalla sua firma, scartato)"_qs).size(), c.installed ? 1 : 0);
+        EXPECT_TRUE(log.filter(u"download interrotto"_qs).isEmpty()) << log.join(u'\n').toStdString();
+        // Discarded: nowhere to be installed from, by hand or by the next start.
+        EXPECT_FALSE(QFileInfo::exists(tempPath(u"Downloads/Norvane.tar.xz"_qs)));
+        EXPECT_TRUE(QDir(tempPath(u"work"_qs)).isEmpty());
+        EXPECT_TRUE(stages().isEmpty());
+
+        // The next download that is its package says nothing of it any more.
+        updater.start(info(), false);
+        EXPECT_TRUE(updater.problem().isEmpty());
+        ASSERT_TRUE(settled(updater));
+        EXPECT_TRUE(updater.problemTitle().isEmpty());
+        updater.cancel();
+    }
+    Log::setSinkForTests({});
+}
+
 TEST_F(UpdaterTest, APatchIsStagedWithTheInstalledModelAndABadOneFallsBackToTheFullPackage)
 {
     server.route("GET", u"/patch.tar.xz"_qs, HttpTestServer::Reply::bytes(patch, "application/octet-stream"));
@@ -364,13 +423,50 @@ TEST_F(UpdaterTest, StagingRefusesWhatTheSignedManifestDoesNotVouchFor)
         if (!staged) {
             EXPECT_TRUE(result.error().reason.contains(QString::fromLatin1(c.why)))
                 << result.error().reason.toStdString();
-            EXPECT_EQ(result.error().kind, UpdateStaging::Failure::Kind::verification);
+            EXPECT_EQ(result.error().kind,
+                c.badDigest ? UpdateStaging::Failure::Kind::digest : UpdateStaging::Failure::Kind::verification);
         }
         EXPECT_EQ(stages().size(), staged ? 1 : 0);
         EXPECT_FALSE(QFileInfo::exists(outside));
         EXPECT_EQ(runVersion(installed), QByteArray("Norvane 1.0"));
         if (result)
             QDir(QFileInfo(result->tree).absolutePath()).removeRecursively();
+    }
+}
+
+// Signed sizes that add up past any disk (each one a valid size): the space check refuses them
+// before anything is unpacked, instead of a sum that wraps around and fits every disk.
+TEST_F(UpdaterTest, SizesThatSumPastAnyDiskAreRefusedBeforeUnpacking)
+{
+    const QList<Member> good = UpdateKit::tree(u"2.0"_qs);
+    const QString archive = tempPath(u"case.tar.xz"_qs);
+    UpdateKit::writeArchive(archive, good);
+    const struct {
+        const char *name;
+        int members;
+        qint64 size;
+    } cases[] = {
+        {"1,024 near the largest size", 1024, (qint64(1) << 53) - 4096},
+        {"two of half a disk", 2, qint64(1) << 52},
+        {"one of the largest size", 1, qint64(1) << 53},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateStaging::Request request;
+        request.archive = archive;
+        request.expectedSha256 = UpdateKit::sha256(archive);
+        request.stageParent = opt;
+        request.expectedVersion = u"2.0"_qs;
+        request.files = UpdateKit::files(good);
+        for (int i = 0; i < c.members; ++i)
+            request.files.append(
+                {u"Norvane/huge-%1"_qs.arg(i), UpdateInfo::File::Type::file, c.size, QString(64, u'a'), {}});
+        request.afterSpaceCheck = [] { ADD_FAILURE() << "passed the space check"; };
+        const auto result = UpdateStaging::stage(request);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, UpdateStaging::Failure::Kind::verification);
+        EXPECT_TRUE(result.error().reason.contains(u"disco"_qs)) << result.error().reason.toStdString();
+        EXPECT_TRUE(stages().isEmpty());
     }
 }
 
@@ -531,6 +627,9 @@ TEST_F(UpdaterTest, TheUpdaterTellsAFullDiskInsteadOfAFailedVerification)
         updater.start(offered, silent);
         ASSERT_TRUE(settled(updater));
         EXPECT_EQ(requestsFor(u"/full.tar.xz"_qs), 0); // no bigger package fetched for nothing
+        // Kept for the update row of the settings and the tray menu.
+        EXPECT_EQ(updater.problemTitle(), u"Norvane non si è aggiornato: spazio esaurito");
+        EXPECT_TRUE(updater.problem().startsWith(u"Spazio esaurito"_qs)) << updater.problem().toStdString();
         if (silent) {
             EXPECT_EQ(updater.phase(), Updater::Phase::idle);
             ASSERT_EQ(notified, QStringList({u"Norvane non si è aggiornato: spazio esaurito"_qs}));

@@ -6,14 +6,13 @@
 #include "tests/ai/QtPrinters.h"
 #include "tests/store/FakeStoreServices.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QUuid>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 #include <vector>
 
 inline void PrintTo(const ActionItem &item, std::ostream *out)
@@ -35,32 +34,6 @@ QDateTime at(int year, int month, int day, int hour = 0, int minute = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime);
 }
-
-// Writes past a few bytes fail while it lives: a full disk, as far as the store can tell.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    struct rlimit m_saved {
-    };
-    void (*m_handler)(int) = nullptr;
-};
 
 class ActionEditorsTest : public StoreTest
 {

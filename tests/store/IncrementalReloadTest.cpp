@@ -267,6 +267,8 @@ TEST_F(IncrementalReloadTest, randomStepsKeepTheStateOfAFullRebuild)
                 break;
             }
             store.reloadDecisions();
+            // What the store showed at once is what its files say once written.
+            store.waitForWrites();
             ASSERT_NO_FATAL_FAILURE(expectEqualsFullRebuild(store));
             ASSERT_NO_FATAL_FAILURE(expectRangesMatchRows(store));
             // Whoever counts the owners again only when the revision moves counts them right.

@@ -5,17 +5,24 @@
 #include "Core/files/PersonalNotes.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/MetaFile.h"
 #include "Core/store/RenameJournal.h"
 #include "tests/store/FakeStoreServices.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/Tmpfs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -56,32 +63,6 @@ class Watchdog
 public:
     explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
     ~Watchdog() { ::alarm(0); }
-};
-
-// Writes of more than `bytes` fail while it lives: a full disk, as far as the store can tell.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    struct rlimit m_saved {
-    };
-    void (*m_handler)(int) = nullptr;
 };
 
 class LibrarySafetyTest : public StoreTest
@@ -130,18 +111,27 @@ protected:
     QString base() const { return home().chopped(5); } // the test's folder, above "home"
 
     // This test program again, running one child test against this test's own library.
-    QProcess *startChild(const QString &test, const QStringList &arguments = {})
+    QProcess *startChild(
+        const QString &test, const QStringList &arguments = {}, const QMap<QString, QString> &extra = {})
     {
         auto *child = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(s_childHome), base());
         env.insert(QString::fromLatin1(s_childRoot), root());
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            env.insert(it.key(), it.value());
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::MergedChannels);
         child->start(QCoreApplication::applicationFilePath(),
             QStringList{QStringLiteral("--gtest_filter=LibrarySafetyChild.") + test} + arguments);
         return child;
     }
+
+    // A library of `count` meetings in one project (listed in the manifest), oldest first.
+    QStringList projectOf(int count, const QString &project);
+    QString folderOf(const QString &id) const;
+    // How many meetings the store shows in the project.
+    int shownIn(const QString &project) const;
 
     QString m_outside;
     QMap<QString, QByteArray> m_before;
@@ -221,7 +211,11 @@ TEST_F(LibrarySafetyTest, LinkedLibraryFilesAreNeitherReadNorWritten)
 
     EXPECT_FALSE(store().saveNotes(QStringLiteral("# Nuove"), *notes, true));
     EXPECT_FALSE(store().appendPersonalNote(QStringLiteral("Aggiunta"), *mine));
-    EXPECT_FALSE(store().rename(*meta, QStringLiteral("Nuovo titolo")));
+    // Shown at once, written on the store's write thread: refused there, told, and shown as before.
+    EXPECT_TRUE(store().rename(*meta, QStringLiteral("Nuovo titolo")));
+    store().waitForWrites();
+    EXPECT_NE(loaded(QStringLiteral("2025-03-03_10-00-00"))->title, u"Nuovo titolo");
+    EXPECT_EQ(m_log.filter(u"Titolo non salvato"_qs).size(), 1) << m_log.join(u'\n').toStdString();
     EXPECT_FALSE(store().mergePerson(QStringLiteral("Anna"), QStringLiteral("Anna Bianchi")).has_value());
     EXPECT_TRUE(store().createFolder(QStringLiteral("Progetto"))) << "the linked manifest was set aside";
     EXPECT_TRUE(QFileInfo(notesLinked + QStringLiteral("/notes.md")).isSymLink());
@@ -245,7 +239,9 @@ TEST_F(LibrarySafetyTest, FifosAndEndlessFilesNeitherHangNorGrow)
     const Meeting withFifoNotes = *loaded(QStringLiteral("2025-03-02_10-00-00"));
     EXPECT_FALSE(store().saveNotes(QStringLiteral("# Testo"), withFifoNotes, true));
     EXPECT_FALSE(store().appendPersonalNote(QStringLiteral("Riga"), *loaded(QStringLiteral("2025-03-03_10-00-00"))));
-    EXPECT_FALSE(store().rename(*loaded(QStringLiteral("2025-03-01_10-00-00")), QStringLiteral("Titolo")));
+    EXPECT_TRUE(store().rename(*loaded(QStringLiteral("2025-03-01_10-00-00")), QStringLiteral("Titolo")));
+    store().waitForWrites();
+    EXPECT_NE(loaded(QStringLiteral("2025-03-01_10-00-00"))->title, u"Titolo");
     EXPECT_TRUE(store().trash(withFifoNotes));
     EXPECT_EQ(store().trashedMeetings().size(), 1);
 }
@@ -364,46 +360,147 @@ TEST_F(LibrarySafetyTest, DamagedManifestKeepsWhatStillReadsAndSaysSo)
     EXPECT_EQ(m_log.filter(u"Elenco dei progetti danneggiato"_qs).size(), 1) << m_log.join(u'\n').toStdString();
 }
 
-TEST_F(LibrarySafetyTest, RenameKilledPartWayIsCompletedAtReload)
+// A library of `count` meetings in one project, the newest last in the list returned.
+QStringList LibrarySafetyTest::projectOf(int count, const QString &project)
 {
-    constexpr int count = 1500;
     QStringList ids;
     for (int i = 0; i < count; ++i) {
         const QDateTime at = QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addSecs(qint64(i) * 3600);
         ids.append(MeetingStore::folderID(at));
-        (void)meeting(ids.last(), {{QStringLiteral("meta.json"), R"({"folder":"Vecchio"})"}});
+        (void)meeting(ids.last(),
+            {{QStringLiteral("meta.json"), MetaFile::bytes(QJsonObject{{u"folder"_qs, project}})}});
     }
-    const auto projectOf = [this](const QString &id) {
-        return Json::string(Json::parseObject(metaBytes(folder(id))).value_or(QJsonObject()), u"folder"_qs);
-    };
+    // Written as a file, not through the store: this process takes no lock of the library.
+    writeFile(FoldersManifest::path(), R"({"folders":[")" + project.toUtf8() + R"("]})");
+    return ids;
+}
 
-    // The newest meeting is written first: once it holds the new name the rename is under way.
-    std::unique_ptr<QProcess> child(startChild(QStringLiteral("RenameProject")));
-    ASSERT_TRUE(child->waitForStarted());
-    const bool underWay
-        = waitUntil([&] { return projectOf(ids.last()) == u"Nuovo" || child->state() == QProcess::NotRunning; },
-            std::chrono::seconds(120));
-    child->kill();
-    child->waitForFinished();
-    ASSERT_TRUE(underWay);
-    ASSERT_EQ(projectOf(ids.first()), u"Vecchio") << "the rename finished before the kill";
+QString LibrarySafetyTest::folderOf(const QString &id) const
+{
+    return Json::string(Json::parseObject(metaBytes(folder(id))).value_or(QJsonObject()), u"folder"_qs)
+        .value_or(QString());
+}
+
+int LibrarySafetyTest::shownIn(const QString &project) const
+{
+    return int(std::count_if(m_store->meetings().cbegin(), m_store->meetings().cend(), [&](const Meeting &m) {
+        return m.folderName == project;
+    }));
+}
+
+// The process ends during the rewrite of a large project's members: the next reload completes
+// the rename on the write thread, not before it returns, and says so.
+TEST_F(LibrarySafetyTest, RenameKilledPartWayIsCompletedAtReload)
+{
+    constexpr int count = 1500;
+    const QStringList ids = projectOf(count, u"Vecchio"_qs);
+
+    std::unique_ptr<QProcess> child(startChild(QStringLiteral("RenameProject"),
+        {},
+        {{QStringLiteral("NORVANE_SAFETY_NEWEST"), folder(ids.last())}}));
+    ASSERT_TRUE(child->waitForFinished(120'000)) << child->readAll().toStdString();
+    ASSERT_EQ(folderOf(ids.last()), u"Nuovo") << child->readAll().toStdString();
+    ASSERT_EQ(folderOf(ids.first()), u"Vecchio") << "the rename finished before the process ended";
     ASSERT_TRUE(FileIO::exists(RenameJournal::path()));
 
     m_store = makeStore();
     m_log.clear();
     store().reload();
+    // Shown renamed at once; the files follow on the write thread, after the reload returned.
+    EXPECT_EQ(shownIn(u"Nuovo"_qs), count);
+    EXPECT_EQ(store().folders(), QStringList{u"Nuovo"_qs});
+    EXPECT_TRUE(store().isProjectWorkRunning()) << "the reload waited for the rename's files";
     // The user hears of the completion, and the log shows how far it got.
     EXPECT_EQ(m_log.filter(u"Rinomina del progetto in corso"_qs).size(), 1) << m_log.join(u'\n').toStdString();
+    ASSERT_TRUE(settled(store()));
     EXPECT_FALSE(m_log.filter(QStringLiteral("riunioni su ")).isEmpty());
     EXPECT_EQ(store().folders(), QStringList{u"Nuovo"_qs});
     EXPECT_FALSE(FileIO::exists(RenameJournal::path()));
-    int renamed = 0;
-    for (const Meeting &m : store().meetings())
-        renamed += m.folderName == u"Nuovo" ? 1 : 0;
-    EXPECT_EQ(renamed, count);
-    EXPECT_EQ(projectOf(ids.first()), u"Nuovo");
+    EXPECT_EQ(shownIn(u"Nuovo"_qs), count);
+    EXPECT_EQ(folderOf(ids.first()), u"Nuovo");
     EXPECT_TRUE(store().renameFolder(QStringLiteral("Nuovo"), QStringLiteral("Terzo")));
+    ASSERT_TRUE(settled(store()));
     EXPECT_EQ(store().folders(), QStringList{u"Terzo"_qs});
+}
+
+// The same cut short on a full disk: the completion cannot write, keeps the journal, tells the
+// user, and completes the rename at a later reload once there is room again. Nothing is split
+// for good.
+TEST_F(LibrarySafetyTest, ARenameCompletedOnAFullDiskKeepsItsJournalUntilThereIsRoom)
+{
+    const Tmpfs disk(root(), 4 << 20);
+    if (!disk.mounted()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "no tmpfs could be mounted over the storage root";
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root or CAP_SYS_ADMIN); CI runs as root";
+    }
+    constexpr int count = 100;
+    const QStringList ids = projectOf(count, u"Alpha"_qs);
+    // What a rename whose process ended right after the list changed leaves: its journal.
+    writeFile(RenameJournal::path(), R"({"from":"Alpha","to":"Omega"})");
+    const QString ballast = root() + QStringLiteral("/.ballast");
+    {
+        QFile fill(ballast);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'b');
+        while (fill.write(block) == block.size() && fill.flush()) { }
+    }
+
+    m_log.clear();
+    store().reload();
+    ASSERT_TRUE(settled(store()));
+    EXPECT_TRUE(FileIO::exists(RenameJournal::path())) << "the journal went with the rename undone";
+    EXPECT_EQ(m_log.filter(u"Rinomina del progetto non finita"_qs).size(), 1) << m_log.join(u'\n').toStdString();
+    EXPECT_EQ(m_log.filter(u": completata"_qs).size(), 0) << m_log.join(u'\n').toStdString();
+    EXPECT_EQ(folderOf(ids.first()), u"Alpha");
+
+    // Room again: the next reload completes it.
+    ASSERT_TRUE(QFile::remove(ballast));
+    store().reload();
+    ASSERT_TRUE(settled(store()));
+    EXPECT_FALSE(FileIO::exists(RenameJournal::path()));
+    for (const QString &id : ids)
+        ASSERT_EQ(folderOf(id), u"Omega") << id.toStdString();
+    EXPECT_EQ(shownIn(u"Omega"_qs), count);
+    EXPECT_EQ(store().folders(), QStringList{u"Omega"_qs});
+    EXPECT_EQ(FoldersManifest::read().folders, QStringList{u"Omega"_qs});
+    // Told once, not at every try.
+    EXPECT_EQ(m_log.filter(u"Rinomina del progetto non finita"_qs).size(), 1);
+}
+
+// Another process reloads the same library in a loop while this one renames a project: the
+// rename is this process's, not one cut short, and ends whole.
+TEST_F(LibrarySafetyTest, ASecondProcessReloadingDuringARenameLeavesItToItsOwner)
+{
+    constexpr int count = 600;
+    const QStringList ids = projectOf(count, u"Alpha"_qs);
+    store().reload();
+    ASSERT_TRUE(store().createFolder(QStringLiteral("Altro"))); // takes the library's lock
+
+    const QString stop = tempPath(QStringLiteral("stop-reloading"));
+    std::unique_ptr<QProcess> child(
+        startChild(QStringLiteral("ReloadInALoop"), {}, {{QStringLiteral("NORVANE_SAFETY_STOP"), stop}}));
+    ASSERT_TRUE(child->waitForReadyRead(60'000)); // it has reloaded once
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const QString from = round % 2 ? u"Omega"_qs : u"Alpha"_qs;
+        const QString to = round % 2 ? u"Alpha"_qs : u"Omega"_qs;
+        ASSERT_TRUE(store().renameFolder(from, to));
+        ASSERT_TRUE(settled(store()));
+        EXPECT_FALSE(FileIO::exists(RenameJournal::path()));
+        int renamed = 0;
+        for (const QString &id : ids)
+            renamed += folderOf(id) == to ? 1 : 0;
+        EXPECT_EQ(renamed, count);
+        EXPECT_EQ(shownIn(to), count);
+    }
+    writeFile(stop, "stop");
+    ASSERT_TRUE(child->waitForFinished(60'000));
+    const QString output = QString::fromUtf8(child->readAll());
+    EXPECT_EQ(child->exitCode(), 0) << output.toStdString();
+    // It never took the live rename for one cut short, nor tried to complete it.
+    EXPECT_FALSE(output.contains(u"la completo"_qs)) << output.toStdString();
+    EXPECT_FALSE(output.contains(u": completata"_qs)) << output.toStdString();
 }
 
 // ---- Failures reach the caller; nothing is half-done
@@ -435,7 +532,6 @@ TEST_F(LibrarySafetyTest, FullDiskFailuresAreReportedAndLeaveNothingHalfMade)
         {"saveToTaccuino", [&] { return of(store().saveToTaccuino(u"Nota"_qs, u"# Testo"_qs, false)); }, true},
         {"newDraft", [&] { return of(store().newDraft(u"Riunione"_qs, u"CAL:E1"_qs)); }, true},
         {"createFolder", [&] { return of(store().createFolder(u"Nuovo progetto"_qs)); }, true},
-        {"rename", [&] { return of(store().rename(m, u"Titolo nuovo"_qs)); }, true},
         {"writeMeta",
             [&] {
                 return plain(MeetingStore::writeMeta(folder, QJsonObject{{u"title"_qs, u"Altro"_qs}}));
@@ -460,6 +556,19 @@ TEST_F(LibrarySafetyTest, FullDiskFailuresAreReportedAndLeaveNothingHalfMade)
             EXPECT_FALSE(failed->body.contains(root())) << c.name;
         }
     }
+    // A title is shown at once and written on the store's write thread: the failure there is
+    // told, and the row shows what the disk still holds.
+    m_log.clear();
+    {
+        const FileSizeLimit full(0);
+        EXPECT_TRUE(store().rename(m, u"Titolo nuovo"_qs));
+        EXPECT_EQ(loaded(s_id)->title, u"Titolo nuovo");
+        store().waitForWrites();
+    }
+    EXPECT_EQ(loaded(s_id)->title, u"Prima");
+    ASSERT_EQ(m_log.filter(u"Titolo non salvato"_qs).size(), 1) << m_log.join(u'\n').toStdString();
+    EXPECT_TRUE(m_log.filter(u"Titolo non salvato"_qs).first().contains(u"Non sono riuscito"_qs));
+    EXPECT_FALSE(m_log.filter(u"Titolo non salvato"_qs).first().contains(root()));
     store().reload();
     QStringList made = entries(root());
     made.removeIf([](const QString &name) { return name.startsWith(u'_') || name.startsWith(u'.'); });
@@ -589,12 +698,40 @@ protected:
     }
 };
 
+// Renames, and ends at once as soon as the rewrite is under way (the newest meeting, written
+// first, holds the new name), as a process that quits or is killed then would.
 TEST_F(LibrarySafetyChild, RenameProject)
 {
     MeetingStore store;
     store.reload();
     ASSERT_TRUE(store.folders().contains(u"Vecchio"_qs));
     (void)store.renameFolder(QStringLiteral("Vecchio"), QStringLiteral("Nuovo"));
+    const QString newest = qEnvironmentVariable("NORVANE_SAFETY_NEWEST");
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60'000) {
+        if (MetaFile::read(newest).value(u"folder"_qs) == QJsonValue(u"Nuovo"_qs))
+            ::_exit(0);
+        QThread::yieldCurrentThread();
+    }
+    FAIL() << "the rewrite never began";
+}
+
+// Reloads the library until told to stop, saying what the log says.
+TEST_F(LibrarySafetyChild, ReloadInALoop)
+{
+    Log::setSinkForTests([](Log::Area, const QString &line) { std::printf("%s\n", qPrintable(line)); });
+    MeetingStore store;
+    store.reload();
+    std::printf("loaded %d\n", int(store.meetings().size()));
+    std::fflush(stdout);
+    const QString stop = qEnvironmentVariable("NORVANE_SAFETY_STOP");
+    while (!QFileInfo::exists(stop)) {
+        store.reload();
+        QCoreApplication::processEvents();
+        std::fflush(stdout);
+    }
+    Log::setSinkForTests({});
 }
 
 TEST_F(LibrarySafetyChild, AppendNotes)

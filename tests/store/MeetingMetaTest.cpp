@@ -154,8 +154,17 @@ TEST_F(MeetingMetaTest, DamagedFileIsNeverReplaced)
         std::function<void(const Meeting &)> write;
     };
     const Writer writers[] = {
-        {"rename", [&](const Meeting &m) { (void)store.rename(m, QStringLiteral("Nuovo")); }},
-        {"setDate", [&](const Meeting &m) { (void)store.setDate(m, QDateTime::fromSecsSinceEpoch(1)); }},
+        // Written on the store's write thread.
+        {"rename",
+            [&](const Meeting &m) {
+                (void)store.rename(m, QStringLiteral("Nuovo"));
+                store.waitForWrites();
+            }},
+        {"setDate",
+            [&](const Meeting &m) {
+                (void)store.setDate(m, QDateTime::fromSecsSinceEpoch(1));
+                store.waitForWrites();
+            }},
         {"setDuration", [](const Meeting &m) { (void)MeetingStore::setDuration(30, m.folder); }},
         {"setTemplate", [](const Meeting &m) { (void)MeetingStore::setTemplate(QStringLiteral("t"), m); }},
         {"setSummaryTruncated", [](const Meeting &m) { (void)MeetingStore::setSummaryTruncated(true, m.folder); }},
@@ -174,8 +183,10 @@ TEST_F(MeetingMetaTest, DamagedFileIsNeverReplaced)
             m_log.clear();
             w.write(m);
             EXPECT_EQ(metaBytes(m.folder), bytes);
-            // One line says why; a change the user asked for (the title) shows its notice besides.
-            ASSERT_EQ(m_log.size(), std::string(w.name) == "rename" ? 2 : 1) << m_log.join(u'\n').toStdString();
+            // One line says why; a change the user asked for (the title, the date) shows its notice
+            // besides.
+            const bool asked = std::string(w.name) == "rename" || std::string(w.name) == "setDate";
+            ASSERT_EQ(m_log.size(), asked ? 2 : 1) << m_log.join(u'\n').toStdString();
             EXPECT_TRUE(m_log[0].startsWith(u"[sync] ")) << m_log[0].toStdString();
             // Readers see the empty object.
             EXPECT_TRUE(MetaFile::read(m.folder).isEmpty());
@@ -193,8 +204,6 @@ TEST_F(MeetingMetaTest, WritersSayWhyNothingWasWritten)
         bool removes = false; // nothing to remove from a file that is not there
     };
     const Writer writers[] = {
-        {"rename", [&](const Meeting &m) { return store.rename(m, QStringLiteral("Nuovo")); }},
-        {"setDate", [&](const Meeting &m) { return store.setDate(m, QDateTime::fromSecsSinceEpoch(1)); }},
         {"setTemplate", [](const Meeting &m) { return MeetingStore::setTemplate(QStringLiteral("t"), m); }},
         {"setDetail", [](const Meeting &m) { return MeetingStore::setDetail(SummaryDetail::sintetico, m); }},
         {"setSummaryTruncated", [](const Meeting &m) { return MeetingStore::setSummaryTruncated(true, m.folder); }},
@@ -228,6 +237,45 @@ TEST_F(MeetingMetaTest, WritersSayWhyNothingWasWritten)
         EXPECT_NE(metaBytes(m.folder), full);
     }
 
+    // The title and the date are shown at once and written on the store's write thread: what
+    // could not be written there is told, and the row reads what the disk holds.
+    struct Asked {
+        const char *name;
+        std::function<StoreResult(const Meeting &)> write;
+        const char *told;
+    };
+    const Asked asked[] = {
+        {"rename", [&](const Meeting &m) { return store.rename(m, QStringLiteral("Nuovo")); }, "Titolo non salvato"},
+        {"setDate",
+            [&](const Meeting &m) { return store.setDate(m, QDateTime::fromSecsSinceEpoch(1)); },
+            "Data non salvata"},
+    };
+    for (const Asked &a : asked) {
+        SCOPED_TRACE(a.name);
+        for (const bool folderIsAFile : {false, true}) {
+            Meeting m = make(folderIsAFile ? full : QByteArray("{\"title\":\"\xff\"}"));
+            const QByteArray before = metaBytes(m.folder);
+            if (folderIsAFile) {
+                ASSERT_TRUE(QDir(m.folder).removeRecursively());
+                writeFile(m.folder, full);
+            }
+            m_log.clear();
+            ASSERT_TRUE(a.write(m));
+            store.waitForWrites();
+            EXPECT_EQ(m_log.filter(QString::fromUtf8(a.told)).size(), 1) << m_log.join(u'\n').toStdString();
+            if (folderIsAFile) {
+                EXPECT_EQ(readFile(m.folder), full);
+                ASSERT_TRUE(QFile::remove(m.folder));
+            } else {
+                EXPECT_EQ(metaBytes(m.folder), before);
+            }
+        }
+        const Meeting m = make(full);
+        ASSERT_TRUE(a.write(m));
+        store.waitForWrites();
+        EXPECT_NE(metaBytes(m.folder), full);
+    }
+
     // A blank title is refused before anything is read.
     const Meeting m = make(full);
     const StoreResult blank = store.rename(m, QStringLiteral(" \n"));
@@ -252,6 +300,7 @@ TEST_F(MeetingMetaTest, WritersKeepKeysTheyDoNotKnow)
     const Meeting m = make(R"({"zeta":{"a":[1,2]},"trashed":true,"title":"Vecchio","duration":"7"})");
     MeetingStore store;
     EXPECT_TRUE(store.rename(m, QStringLiteral("  Nuovo titolo \n")));
+    store.waitForWrites();
     EXPECT_TRUE(MeetingStore::setDuration(90, m.folder));
     EXPECT_EQ(metaBytes(m.folder), R"({"duration":90,"title":"Nuovo titolo","trashed":true,"zeta":{"a":[1,2]}})");
     ASSERT_EQ(store.meetings().size(), 1);
@@ -275,6 +324,7 @@ TEST_F(MeetingMetaTest, RenameAndDurationIgnoreEmptyValues)
     QObject::connect(&store, &MeetingStore::decisionsChanged, &store, [&] { ++decisionLists; });
     writeFile(m.folder + QStringLiteral("/notes.md"), "# T\n## Decisioni\n- Si parte\n");
     EXPECT_TRUE(store.setDate(m, QDateTime::fromMSecsSinceEpoch(1735732800500)));
+    store.waitForWrites();
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(metaBytes(m.folder), R"({"dateOverride":1735732800.5})");
     EXPECT_EQ(store.meetings()[0].date.toMSecsSinceEpoch(), 1735732800500);

@@ -123,6 +123,52 @@ TEST_F(PeopleDirectoryTest, TheLookupFollowsEveryChangeAndNeverHoldsACanonicalNa
     EXPECT_EQ(reread.aliasMap(), people->aliasMap());
 }
 
+// A file written elsewhere may list one spelling under two people: on reading it is one
+// person's, and a merge or detach afterwards keeps it so.
+TEST_F(PeopleDirectoryTest, ASpellingListedUnderTwoPeopleBelongsToOne)
+{
+    const struct {
+        const char *name;
+        Groups file;
+        Groups read;
+    } cases[] = {
+        {"a variant under two people: the first keeps it",
+            {{u"Anna"_qs, {u"Marco"_qs}}, {u"Luca"_qs, {u"marco"_qs, u"Lu"_qs}}},
+            {{u"Anna"_qs, {u"Marco"_qs}}, {u"Luca"_qs, {u"Lu"_qs}}}},
+        {"a person's own name under another: the person's",
+            {{u"Anna"_qs, {u"MARCO"_qs, u"Annina"_qs}}, {u"Marco"_qs, {u"Marchino"_qs}}},
+            {{u"Anna"_qs, {u"Annina"_qs}}, {u"Marco"_qs, {u"Marchino"_qs}}}},
+        {"two people spelled alike: one, the first, with every variant",
+            {{u"Marco"_qs, {u"Marchino"_qs}}, {u"marco"_qs, {u"Mark"_qs, u"marchino"_qs}}},
+            {{u"Marco"_qs, {u"Marchino"_qs, u"Mark"_qs}}}},
+        {"a group of its own name alone is no person",
+            {{u"Élodie Martin"_qs, {u"Élodie"_qs}}, {u"Elodie"_qs, {u"ELODIE"_qs}}},
+            {{u"Élodie Martin"_qs, {u"Élodie"_qs}}}},
+        {"a person's own name among its variants, and a person left with none",
+            {{u"Anna"_qs, {u"anna"_qs, u"Annina"_qs, u"ANNINA"_qs}}, {u"Bruno"_qs, {u"annina"_qs}}},
+            {{u"Anna"_qs, {u"Annina"_qs}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writePeople(c.file);
+        PeopleDirectory people([] {}, [] {});
+        people.load();
+        EXPECT_EQ(people.groups(), c.read);
+        // Reading writes nothing: the file stays as it came.
+        EXPECT_EQ(readFile(peopleFile()), PersonGroupsFile::bytes(c.file));
+    }
+
+    // A detach then leaves the spelling with no one, and a merge into its owner changes nothing.
+    writePeople({{u"Anna"_qs, {u"Marco"_qs}}, {u"Luca"_qs, {u"marco"_qs}}});
+    PeopleDirectory people([] {}, [] {});
+    people.load();
+    ASSERT_TRUE(people.merge(u"marco"_qs, u"Anna"_qs));
+    EXPECT_EQ(people.groups(), (Groups{{u"Anna"_qs, {u"Marco"_qs}}}));
+    ASSERT_TRUE(people.unmerge(u"MARCO"_qs));
+    EXPECT_TRUE(people.groups().isEmpty());
+    EXPECT_EQ(people.canonicalName(u"marco"_qs), u"marco");
+}
+
 TEST_F(PeopleDirectoryTest, AChangeThatCannotBeSavedIsNotSavedAndChangesNothing)
 {
     const Groups before{{u"Didar Rossi"_qs, {u"Didar"_qs}}};

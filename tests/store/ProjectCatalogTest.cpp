@@ -1,22 +1,27 @@
 #include "Core/store/ProjectCatalog.h"
 
 #include "Core/base/Defaults.h"
+#include "Core/base/Log.h"
 #include "Core/store/FolderKeyRewrite.h"
 #include "Core/store/FoldersManifest.h"
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/MetaFile.h"
 #include "Core/store/RenameJournal.h"
+#include "Core/store/StoreWriter.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
 const QString s_march = u"2025-03-01_10-00-00"_qs;
+
 const QString s_may = u"2025-05-01_10-00-00"_qs;
 
 // The catalog on its own, over real files, with a store around it that records what it was
@@ -28,15 +33,24 @@ protected:
     {
         StoreTest::SetUp();
         QDir().mkpath(root());
+        Log::setSinkForTests([this](Log::Area, const QString &line) { m_log.append(line); });
+    }
+    void TearDown() override
+    {
+        m_catalog.reset();
+        Log::setSinkForTests({});
+        StoreTest::TearDown();
     }
 
     // Made on first use, so that it starts from what the test has put on disk.
     ProjectCatalog &catalog()
     {
         if (!m_catalog)
-            m_catalog = std::make_unique<ProjectCatalog>(m_meetings, hooks());
+            m_catalog = std::make_unique<ProjectCatalog>(m_meetings, m_writer, hooks());
         return *m_catalog;
     }
+    // What the catalog queued on the write thread is written, and its outcome heard.
+    void settle() { m_writer.waitForIdle(); }
 
     // The store's reload, as far as the catalog is concerned.
     void reload()
@@ -85,6 +99,8 @@ protected:
 
     QList<Meeting> m_meetings;
     QStringList m_events; // what the store was asked, in order
+    QStringList m_log; // notices too: with no desktop they go to the log
+    StoreWriter m_writer;
     std::unique_ptr<ProjectCatalog> m_catalog;
 
 private:
@@ -95,19 +111,8 @@ private:
             .willChange = [this] { m_events.append(u"will:"_qs + m_catalog->folders().join(u',')); },
             .foldersChanged = [this] { m_events.append(u"folders:"_qs + m_catalog->folders().join(u',')); },
             .folderColorsChanged = [this] { m_events.append(u"colors:"_qs + shown(m_catalog->folderColors())); },
-            .trashedMeetings = [this] { return MeetingLibrary::list(root() + u"/_Cestino"); },
-            .reload =
-                [this] {
-                    m_events.append(u"reload"_qs);
-                    reload();
-                },
-            .rewritten =
-                [this](const QString &) {
-                    m_events.append(u"reload"_qs);
-                    reload();
-                },
             .respellMeetings =
-                [this](const QHash<QString, QString> &folderNames) {
+                [this](const QHash<QString, QString> &folderNames, const QList<qsizetype> &) {
                     QStringList names;
                     for (auto it = folderNames.cbegin(); it != folderNames.cend(); ++it)
                         names.append(it.key() + u'=' + it.value());
@@ -176,15 +181,11 @@ TEST_F(ProjectCatalogTest, TheStoreHearsBeforeAndAfterEachChangeAndReloadsWhereT
             {u"will:Alpha,Beta"_qs, u"folders:Beta"_qs},
             1,
             0},
-        {"assign",
-            [](ProjectCatalog &c) { return c.assign(c.meetingsIn(u"Alpha"_qs).first(), u"Gamma"_qs); },
-            {u"reload"_qs, u"will:Alpha,Beta"_qs},
-            1,
-            0},
+        // Its members' files are written as a rename's: the library is read again after them.
         {"applyRemoteRename",
             [](ProjectCatalog &c) { return c.applyRemoteRename(u"alpha"_qs, u"Omega"_qs); },
             {u"will:Alpha,Beta"_qs, u"folders:Omega,Beta"_qs},
-            0,
+            1,
             1},
     };
     for (const Case &c : cases) {
@@ -195,6 +196,7 @@ TEST_F(ProjectCatalogTest, TheStoreHearsBeforeAndAfterEachChangeAndReloadsWhereT
         twoProjects();
 
         ASSERT_TRUE(c.run(catalog()).has_value());
+        settle();
         EXPECT_EQ(m_events.mid(0, 2), c.first) << m_events.join(u' ').toStdString();
         EXPECT_EQ(m_events.count(u"reload"_qs), c.reloads);
         EXPECT_EQ(m_events.count(u"publish"_qs), c.publishes);
@@ -232,8 +234,13 @@ TEST_F(ProjectCatalogTest, AdoptionRespellsTheStoresMeetingsInPlaceAndASettledLi
 TEST_F(ProjectCatalogTest, ARemoteRenamePublishesTheMeetingsRespelledAndWritesNoManifest)
 {
     twoProjects();
+    // Sync has written the manifest as it now stands: the rename leaves it as it is.
+    FoldersManifest synced;
+    synced.folders = {u"Omega"_qs, u"Beta"_qs};
+    (void)FoldersManifest::write(synced);
     const QByteArray manifest = readFile(FoldersManifest::path());
     ASSERT_TRUE(catalog().applyRemoteRename(u"ALPHA"_qs, u"Omega"_qs).has_value());
+    settle();
     EXPECT_EQ(loaded(s_march).folderName, u"Omega"_qs);
     EXPECT_EQ(loaded(s_may).folderName, u"Beta"_qs);
     EXPECT_EQ(folderOf(folder(s_march)), u"Omega");
@@ -283,57 +290,27 @@ TEST_F(ProjectCatalogTest, RefusalsChangeNothingWriteNothingAndSayNothing)
     }
 }
 
-TEST_F(ProjectCatalogTest, AManifestOrJournalThatCannotBeWrittenIsNotSaved)
+TEST_F(ProjectCatalogTest, AManifestThatCannotBeWrittenHereIsNotSaved)
 {
-    const QString manifest = FoldersManifest::path();
-    const QString journal = RenameJournal::path();
     struct Case {
         const char *name;
-        QString blocked;
         std::function<StoreResult(ProjectCatalog &)> run;
         QStringList folders; // the list afterwards
-        int reloads;
     };
     const Case cases[] = {
         // Nothing is kept: a project the manifest lacks would be gone at the next launch.
-        {"createFolder",
-            manifest,
-            [](ProjectCatalog &c) { return c.createFolder(u"Gamma"_qs); },
-            {u"Alpha"_qs, u"Beta"_qs},
-            0},
+        {"createFolder", [](ProjectCatalog &c) { return c.createFolder(u"Gamma"_qs); }, {u"Alpha"_qs, u"Beta"_qs}},
         {"setFolderColor",
-            manifest,
             [](ProjectCatalog &c) { return c.setFolderColor(u"Alpha"_qs, u"blu"_qs); },
-            {u"Alpha"_qs, u"Beta"_qs},
-            0},
+            {u"Alpha"_qs, u"Beta"_qs}},
         // The order is shown as asked all the same.
-        {"moveFolder",
-            manifest,
-            [](ProjectCatalog &c) { return c.moveFolder(u"Beta"_qs, true); },
-            {u"Beta"_qs, u"Alpha"_qs},
-            0},
+        {"moveFolder", [](ProjectCatalog &c) { return c.moveFolder(u"Beta"_qs, true); }, {u"Beta"_qs, u"Alpha"_qs}},
         {"reorderFolder",
-            manifest,
             [](ProjectCatalog &c) { return c.reorderFolder(u"Beta"_qs, u"Alpha"_qs); },
-            {u"Beta"_qs, u"Alpha"_qs},
-            0},
+            {u"Beta"_qs, u"Alpha"_qs}},
         {"sortFoldersAlphabetically",
-            manifest,
             [](ProjectCatalog &c) { return c.sortFoldersAlphabetically(); },
-            {u"Alpha"_qs, u"Beta"_qs},
-            0},
-        {"renameFolder",
-            manifest,
-            [](ProjectCatalog &c) { return c.renameFolder(u"Alpha"_qs, u"Omega"_qs); },
-            {u"Omega"_qs, u"Beta"_qs},
-            1},
-        {"deleteFolder", manifest, [](ProjectCatalog &c) { return c.deleteFolder(u"Beta"_qs); }, {u"Alpha"_qs}, 1},
-        // A rename that could not be recorded is not begun.
-        {"renameFolder unrecorded",
-            journal,
-            [](ProjectCatalog &c) { return c.renameFolder(u"Alpha"_qs, u"Omega"_qs); },
-            {u"Alpha"_qs, u"Beta"_qs},
-            0},
+            {u"Alpha"_qs, u"Beta"_qs}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,42 +319,110 @@ TEST_F(ProjectCatalogTest, AManifestOrJournalThatCannotBeWrittenIsNotSaved)
         m_catalog.reset();
         twoProjects();
         // A folder where the file should be: its writes fail (also as root).
-        (void)QFile::remove(c.blocked);
-        ASSERT_TRUE(QDir().mkdir(c.blocked));
+        (void)QFile::remove(FoldersManifest::path());
+        ASSERT_TRUE(QDir().mkdir(FoldersManifest::path()));
 
         const StoreResult result = c.run(catalog());
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), StoreError::notSaved());
         EXPECT_EQ(catalog().folders(), c.folders);
         EXPECT_TRUE(catalog().folderColors().isEmpty());
-        EXPECT_EQ(m_events.count(u"reload"_qs), c.reloads);
         if (c.folders == QStringList{u"Alpha"_qs, u"Beta"_qs}) {
             EXPECT_TRUE(m_events.isEmpty()) << m_events.join(u' ').toStdString();
-        }
-        // A rename that went on did the rest, and left no journal behind.
-        if (c.blocked == manifest) {
-            EXPECT_FALSE(QFile::exists(journal));
         }
     }
 }
 
-TEST_F(ProjectCatalogTest, AMeetingFileThatCannotBeWrittenIsKeptAndNotSaved)
+// A rename or deletion is shown at once and written on the write thread: what could not be
+// written there is told, and the journal of a rename left half done stays for a later reload.
+TEST_F(ProjectCatalogTest, ARenameOrDeletionThatCannotBeWrittenIsToldAndARenameIsKeptForLater)
+{
+    const QString manifest = FoldersManifest::path();
+    const QString journal = RenameJournal::path();
+    struct Case {
+        const char *name;
+        QString blocked; // a folder where this file should be; none: no write at all succeeds
+        std::function<StoreResult(ProjectCatalog &)> run;
+        QStringList shown; // the list at once
+        QStringList folders; // the list once written
+        QString march; // the project the March meeting says afterwards, shown and on disk
+        const char *told;
+        bool journalKept;
+    };
+    const Case cases[] = {
+        // The members follow; the manifest is written again at a later reload.
+        {"renameFolder",
+            manifest,
+            [](ProjectCatalog &c) { return c.renameFolder(u"Alpha"_qs, u"Omega"_qs); },
+            {u"Omega"_qs, u"Beta"_qs},
+            {u"Omega"_qs, u"Beta"_qs},
+            u"Omega"_qs,
+            "Rinomina del progetto non finita",
+            true},
+        {"deleteFolder",
+            manifest,
+            [](ProjectCatalog &c) { return c.deleteFolder(u"Alpha"_qs); },
+            {u"Beta"_qs},
+            {u"Beta"_qs},
+            QString(),
+            "Progetto non aggiornato",
+            false},
+        // Not recorded (nothing can be written at all), not begun: what is shown goes back.
+        {"renameFolder unrecorded",
+            QString(),
+            [](ProjectCatalog &c) { return c.renameFolder(u"Alpha"_qs, u"Omega"_qs); },
+            {u"Omega"_qs, u"Beta"_qs},
+            {u"Alpha"_qs, u"Beta"_qs},
+            u"Alpha"_qs,
+            "Progetto non rinominato",
+            false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root()).removeRecursively();
+        QDir().mkpath(root());
+        m_catalog.reset();
+        twoProjects();
+        if (!c.blocked.isEmpty()) {
+            (void)QFile::remove(c.blocked);
+            ASSERT_TRUE(QDir().mkdir(c.blocked));
+        }
+        m_log.clear();
+
+        {
+            // No file grows past nothing: a full disk, as far as the catalog can tell.
+            std::optional<FileSizeLimit> full;
+            if (c.blocked.isEmpty())
+                full.emplace(0);
+            ASSERT_TRUE(c.run(catalog()).has_value());
+            EXPECT_EQ(catalog().folders(), c.shown);
+            settle();
+        }
+        EXPECT_EQ(catalog().folders(), c.folders);
+        EXPECT_EQ(m_events.count(u"reload"_qs), 1);
+        EXPECT_EQ(loaded(s_march).folderName.value_or(QString()), c.march);
+        EXPECT_EQ(folderOf(folder(s_march)), c.march);
+        EXPECT_EQ(m_log.filter(QString::fromUtf8(c.told)).size(), 1) << m_log.join(u'\n').toStdString();
+        EXPECT_EQ(QFileInfo::exists(journal), c.journalKept);
+    }
+}
+
+TEST_F(ProjectCatalogTest, AMeetingFileThatCannotBeWrittenIsKeptAndTold)
 {
     const QString april = u"2025-04-01_10-00-00"_qs;
     struct Case {
         const char *name;
-        std::function<StoreResult(ProjectCatalog &, const Meeting &march)> run;
+        std::function<StoreResult(ProjectCatalog &)> run;
         QString aprilAfter; // the other meeting of the project: still written
+        bool journalKept; // a rename's: until every member says the new name
     };
     const Case cases[] = {
-        {"assign", [](ProjectCatalog &c, const Meeting &m) { return c.assign(m, u"Beta"_qs); }, u"Alpha"_qs},
-        {"renameFolder",
-            [](ProjectCatalog &c, const Meeting &) { return c.renameFolder(u"Alpha"_qs, u"Omega"_qs); },
-            u"Omega"_qs},
-        {"deleteFolder", [](ProjectCatalog &c, const Meeting &) { return c.deleteFolder(u"Alpha"_qs); }, u""_qs},
+        {"renameFolder", [](ProjectCatalog &c) { return c.renameFolder(u"Alpha"_qs, u"Omega"_qs); }, u"Omega"_qs, true},
+        {"deleteFolder", [](ProjectCatalog &c) { return c.deleteFolder(u"Alpha"_qs); }, u""_qs, false},
         {"applyRemoteRename",
-            [](ProjectCatalog &c, const Meeting &) { return c.applyRemoteRename(u"alpha"_qs, u"Omega"_qs); },
-            u"Omega"_qs},
+            [](ProjectCatalog &c) { return c.applyRemoteRename(u"alpha"_qs, u"Omega"_qs); },
+            u"Omega"_qs,
+            true},
     };
     const QByteArray damaged = R"({"folder":"Alpha","title":"Tagliato)";
     for (const Case &c : cases) {
@@ -388,15 +433,15 @@ TEST_F(ProjectCatalogTest, AMeetingFileThatCannotBeWrittenIsKeptAndNotSaved)
         inProject(april, u"Alpha"_qs);
         twoProjects();
         // Cut short after the library was read (another computer's copy arriving, say).
-        const Meeting march = loaded(s_march);
-        writeFile(MetaFile::path(march.folder), damaged);
+        writeFile(MetaFile::path(folder(s_march)), damaged);
+        m_log.clear();
 
-        const StoreResult result = c.run(catalog(), march);
-        ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error(), StoreError::notSaved());
-        EXPECT_EQ(metaBytes(march.folder), damaged);
+        ASSERT_TRUE(c.run(catalog()).has_value());
+        settle();
+        EXPECT_EQ(metaBytes(folder(s_march)), damaged);
         EXPECT_EQ(folderOf(folder(april)), c.aprilAfter);
-        EXPECT_FALSE(QFile::exists(RenameJournal::path()));
+        EXPECT_EQ(QFile::exists(RenameJournal::path()), c.journalKept);
+        EXPECT_EQ(m_log.filter(u"Norvane · "_qs).size(), 1) << m_log.join(u'\n').toStdString();
     }
 }
 
@@ -418,7 +463,11 @@ TEST_F(ProjectCatalogTest, ARenameCutShortIsCompletedFromItsJournal)
     const QString left = FolderKeyRewrite::pendingPath(live);
     writeFile(left, R"({"folder":"Nuovo"})");
 
-    catalog().finishInterruptedRename();
+    reload();
+    catalog().resumeInterruptedRename();
+    // Shown at once; written on the write thread.
+    EXPECT_EQ(loaded(s_march).folderName, u"Nuovo"_qs);
+    settle();
     EXPECT_FALSE(QFile::exists(left));
     EXPECT_EQ(catalog().folders(), QStringList{u"Nuovo"_qs});
     EXPECT_EQ(folderOf(live), u"Nuovo");
@@ -433,7 +482,8 @@ TEST_F(ProjectCatalogTest, ARenameCutShortIsCompletedFromItsJournal)
     // A journal that cannot be read says nothing that can be done: it only goes.
     writeFile(RenameJournal::path(), R"({"from":"Nuovo"})");
     m_events.clear();
-    catalog().finishInterruptedRename();
+    catalog().resumeInterruptedRename();
+    settle();
     EXPECT_FALSE(QFile::exists(RenameJournal::path()));
     EXPECT_TRUE(m_events.isEmpty());
     EXPECT_EQ(folderOf(live), u"Nuovo");

@@ -187,6 +187,7 @@ TEST_F(ProjectOperationsTest, RenameCarriesIdentifierColourMeetingsTrashAndFiles
     (void)ProjectFiles::saveDictionary(u"Alpha"_qs, {u"ACME"_qs});
 
     (void)store.renameFolder(u"Alpha"_qs, u"  Beta "_qs);
+    ASSERT_TRUE(settled(store));
     EXPECT_EQ(store.folders(), QStringList{u"Beta"_qs});
     EXPECT_EQ(store.folderColors(), (MeetingStore::StringMap{{u"Beta"_qs, u"verde"_qs}}));
     const FoldersManifest manifest = FoldersManifest::read();
@@ -200,6 +201,7 @@ TEST_F(ProjectOperationsTest, RenameCarriesIdentifierColourMeetingsTrashAndFiles
 
     // A change of case alone keeps the key: no tombstone, the identifier stays.
     (void)store.renameFolder(u"Beta"_qs, u"BETA"_qs);
+    ASSERT_TRUE(settled(store));
     EXPECT_EQ(store.folders(), QStringList{u"BETA"_qs});
     EXPECT_FALSE(FoldersManifest::read().tombstones.contains(u"beta"_qs));
     EXPECT_EQ(FoldersManifest::read().ids.value(u"beta"_qs), id);
@@ -262,6 +264,7 @@ TEST_F(ProjectOperationsTest, DeleteKeepsTheMeetingsWithoutAProject)
     MeetingStore::markProjectRenamed(id);
     (void)store.deleteFolder(u"Unlisted"_qs); // adopted on the reload; its meeting loses the project too
     (void)store.deleteFolder(u"Alpha"_qs);
+    ASSERT_TRUE(settled(store));
 
     EXPECT_TRUE(store.folders().isEmpty());
     EXPECT_FALSE(hasMeta(only)); // its only key went
@@ -283,6 +286,7 @@ TEST_F(ProjectOperationsTest, AssignAndTheMeetingsOfAProject)
     store.reload();
     (void)store.deleteFolder(u"Gone"_qs);
     (void)store.assign(*find(store, u"2025-03-01_10-00-00"_qs), u"Clienti"_qs);
+    ASSERT_TRUE(settled(store));
     EXPECT_EQ(store.folders(), QStringList{u"Clienti"_qs});
     ASSERT_EQ(store.meetingsIn(u"Clienti"_qs).size(), 1);
     EXPECT_EQ(store.meetingsIn(u"Clienti"_qs).first().id, u"2025-03-01_10-00-00");
@@ -290,6 +294,7 @@ TEST_F(ProjectOperationsTest, AssignAndTheMeetingsOfAProject)
 
     // The empty text takes the meeting out, like no project; the listed project stays.
     (void)store.assign(*find(store, u"2025-03-01_10-00-00"_qs), u""_qs);
+    ASSERT_TRUE(settled(store));
     EXPECT_FALSE(hasMeta(folder(u"2025-03-01_10-00-00"_qs)));
     EXPECT_EQ(store.meetingsIn(std::nullopt).size(), 2);
     EXPECT_EQ(store.folders(), QStringList{u"Clienti"_qs});
@@ -311,6 +316,7 @@ TEST_F(ProjectOperationsTest, RemoteRenameRespellsLooselyEqualNames)
 
     (void)store.applyRemoteRename(u"Alpha"_qs, u"Omega"_qs);
     EXPECT_EQ(store.folders(), QStringList{u"Omega"_qs});
+    store.waitForWrites();
     EXPECT_EQ(folderOf(a), u"Omega");
     EXPECT_EQ(folderOf(trashed), u"Omega");
     EXPECT_EQ(find(store, u"2025-03-01_10-00-00"_qs)->folderName, u"Omega"_qs);

@@ -34,6 +34,18 @@ protected:
     static QByteArray metaBytes(const QString &folder) { return readFile(folder + QStringLiteral("/meta.json")); }
     static bool hasMeta(const QString &folder) { return QFileInfo::exists(folder + QStringLiteral("/meta.json")); }
 
+    // Until what the store queued on its write thread is written, and the library read again
+    // after it (a rename's, a deletion's).
+    static bool settled(MeetingStore &store)
+    {
+        return waitUntil(
+            [&] {
+                store.waitForWrites();
+                return !store.isWriting() && !store.isProjectWorkRunning() && !store.isReloadingInBackground();
+            },
+            std::chrono::seconds(60));
+    }
+
     const Meeting *find(const MeetingStore &store, const QString &id) const
     {
         for (const Meeting &m : store.meetings())

@@ -21,19 +21,29 @@ class StoreWritePathsTest : public StoreTest
 {
 protected:
     // What a store of its own reads from the same files.
-    static std::pair<QList<Meeting>, QList<ActionItem>> fullRead()
+    struct FullRead {
+        QList<Meeting> meetings;
+        QList<ActionItem> actions;
+        QList<DecisionItem> decisions;
+    };
+    static FullRead fullRead()
     {
         MeetingStore fresh;
         fresh.reload();
-        return {fresh.meetings(), fresh.actions()};
+        fresh.reloadDecisions();
+        return {fresh.meetings(), fresh.actions(), fresh.decisions()};
     }
-    void expectSameAsFullRead(const MeetingStore &store)
+    // The decisions only when the store has read them.
+    void expectSameAsFullRead(const MeetingStore &store, bool decisions = false)
     {
-        const auto [meetings, actions] = fullRead();
-        EXPECT_EQ(store.meetings(), meetings);
-        EXPECT_EQ(store.actions(), actions);
+        const FullRead read = fullRead();
+        EXPECT_EQ(store.meetings(), read.meetings);
+        EXPECT_EQ(store.actions(), read.actions);
+        if (decisions) {
+            EXPECT_EQ(store.decisions(), read.decisions);
+        }
     }
-    void library(int count, const QString &project = {})
+    void library(int count, const QString &project = {}, bool decisions = false)
     {
         const QDateTime first(QDate(2025, 3, 1), QTime(8, 0));
         for (int i = 0; i < count; ++i) {
@@ -43,7 +53,9 @@ protected:
                 meta += R"(,"folder":")" + project.toUtf8() + '"';
             meeting(id,
                 {{QStringLiteral("meta.json"), meta + '}'},
-                    {QStringLiteral("notes.md"), "# R\n## Azioni\n- [ ] Chiamare Anna\n- [x] Fatto\n"}});
+                    {QStringLiteral("notes.md"),
+                        QByteArray("# R\n## Azioni\n- [ ] Chiamare Anna\n- [x] Fatto\n")
+                            + (decisions ? "## Decisioni\n- Si parte a maggio\n" : "")}});
         }
     }
 };
@@ -151,9 +163,10 @@ TEST_F(StoreWritePathsTest, AnEditBetweenTheMeetingsAndTheActionsOfABackgroundRe
 
 TEST_F(StoreWritePathsTest, ATitleDateOrProjectWriteReadsThatMeetingAloneAndPublishesItsRow)
 {
-    library(5, QStringLiteral("Acme"));
+    library(5, QStringLiteral("Acme"), true);
     MeetingStore store;
     store.reload();
+    store.reloadDecisions(); // as the window has them: a write brings them up to date too
     (void)store.createFolder(QStringLiteral("Beta"));
     MeetingIndex::shared().waitForIdle();
     QSignalSpy rows(&store, &MeetingStore::meetingRowsChanged);
@@ -170,8 +183,16 @@ TEST_F(StoreWritePathsTest, ATitleDateOrProjectWriteReadsThatMeetingAloneAndPubl
         {"assign", [&](const Meeting &m) { return store.assign(m, QStringLiteral("Beta")); }, false},
         {"unassign", [&](const Meeting &m) { return store.assign(m, std::nullopt); }, false},
         {"a new project", [&](const Meeting &m) { return store.assign(m, QStringLiteral("Gamma")); }, false},
+        // The list is newest first: a later date moves it up, an earlier one down, and one equal
+        // to another meeting's puts it where the listing's order puts it among them.
         {"setDate",
             [&](const Meeting &m) { return store.setDate(m, QDateTime(QDate(2030, 1, 1), QTime(9, 0))); },
+            true},
+        {"an earlier date",
+            [&](const Meeting &m) { return store.setDate(m, QDateTime(QDate(2020, 1, 1), QTime(9, 0))); },
+            true},
+        {"another meeting's date",
+            [&](const Meeting &m) { return store.setDate(m, store.meetings().at(4).date); },
             true},
     };
     for (const Case &c : cases) {
@@ -189,17 +210,42 @@ TEST_F(StoreWritePathsTest, ATitleDateOrProjectWriteReadsThatMeetingAloneAndPubl
         EXPECT_EQ(changes.reordered, c.moves);
         EXPECT_EQ(reloaded.count(), 1);
         ASSERT_EQ(actionRows.count(), 1); // the meeting's actions carry its title, date and project
-        expectSameAsFullRead(store);
+        // Shown before it is written; once written, the row is what its files say.
+        store.waitForWrites();
+        EXPECT_EQ(rows.count(), 1);
+        // The decisions carry the meeting's date (its title and project only from a reload).
+        expectSameAsFullRead(store, c.moves);
         if (QString::fromLatin1(c.name) == u"a new project") {
             EXPECT_TRUE(store.folders().contains(QStringLiteral("Gamma"))); // adopted as a reload would
         }
     }
-    EXPECT_EQ(store.meetings().first().date, QDateTime(QDate(2030, 1, 1), QTime(9, 0)));
+    EXPECT_EQ(store.meetings().last().date, QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
+
     MeetingIndex::shared().waitForIdle();
     // The index was told of each: the new title is found.
     const auto hits = MeetingIndex::shared().search(QStringLiteral("Nuovo titolo"), 10);
     ASSERT_TRUE(hits);
     EXPECT_FALSE(hits->isEmpty());
+    // Several in one batch are shown together, each with its last fields.
+    rows.clear();
+    {
+        MeetingStore::Batch batch(store);
+        const Meeting first = store.meetings().at(0);
+        const Meeting second = store.meetings().at(1);
+        ASSERT_TRUE(store.rename(first, QStringLiteral("Primo")));
+        ASSERT_TRUE(store.assign(second, QStringLiteral("Beta")));
+        const auto renamed = std::find_if(store.meetings().cbegin(), store.meetings().cend(), [&](const Meeting &m) {
+            return m.id == first.id;
+        });
+        ASSERT_NE(renamed, store.meetings().cend());
+        ASSERT_TRUE(store.setDate(*renamed, QDateTime(QDate(2019, 5, 5), QTime(9, 0))));
+        EXPECT_TRUE(rows.isEmpty());
+    }
+    ASSERT_EQ(rows.count(), 1);
+    EXPECT_EQ(rows.first().first().value<RowChanges>().changed.size(), 2);
+    EXPECT_EQ(store.meetings().last().title, QStringLiteral("Primo"));
+    store.waitForWrites();
+    expectSameAsFullRead(store, true);
 }
 
 TEST_F(StoreWritePathsTest, ALargeProjectIsRenamedOffTheMainThreadAndKeepsEditsMadeMeanwhile)
@@ -221,14 +267,18 @@ TEST_F(StoreWritePathsTest, ALargeProjectIsRenamedOffTheMainThreadAndKeepsEditsM
     EXPECT_EQ(store.meetingsIn(QStringLiteral("Zeta")).size(), 80);
     for (const ActionItem &item : store.actions())
         EXPECT_EQ(item.folderName, QStringLiteral("Zeta")) << qPrintable(item.id);
-    EXPECT_TRUE(QFile::exists(RenameJournal::path()));
-    // One more project operation waits for this one.
-    EXPECT_FALSE(store.deleteFolder(QStringLiteral("Zeta")));
+    // One rename at a time.
+    EXPECT_FALSE(store.renameFolder(QStringLiteral("Zeta"), QStringLiteral("Altro")));
     // An edit of a member made meanwhile is kept with the new project.
     const Meeting edited = store.meetings().at(10);
     ASSERT_TRUE(store.rename(edited, QStringLiteral("Titolo cambiato")));
 
-    ASSERT_TRUE(waitUntil([&] { return !store.isProjectWorkRunning() && !store.isReloadingInBackground(); }, 30s));
+    ASSERT_TRUE(settled(store));
+    // The damaged member kept the journal; it reads as no project's, so the next reload's
+    // completion has nothing left to do and ends it.
+    EXPECT_TRUE(QFile::exists(RenameJournal::path()));
+    store.reload();
+    ASSERT_TRUE(settled(store));
     EXPECT_FALSE(QFile::exists(RenameJournal::path()));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().at(0).toLongLong(), 80);
@@ -250,7 +300,7 @@ TEST_F(StoreWritePathsTest, ALargeProjectIsRenamedOffTheMainThreadAndKeepsEditsM
     store.reload();
     ASSERT_TRUE(store.deleteFolder(QStringLiteral("Zeta")));
     EXPECT_TRUE(store.folders().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !store.isProjectWorkRunning() && !store.isReloadingInBackground(); }, 30s));
+    ASSERT_TRUE(settled(store));
     EXPECT_TRUE(store.folders().isEmpty());
     for (const Meeting &m : store.meetings())
         EXPECT_FALSE(m.folderName) << qPrintable(m.id);

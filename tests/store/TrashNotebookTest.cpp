@@ -94,6 +94,7 @@ TEST_F(TrashNotebookTest, RestoreRoundTrips)
     (void)m_store->trash(*find(*m_store, s_id));
     (void)m_store->trash(*find(*m_store, u"2025-03-02_10-00-00"_qs));
     (void)m_store->deleteFolder(u"Gone"_qs); // also rewrites the trashed meeting
+    ASSERT_TRUE(settled(*m_store));
     EXPECT_EQ(metaBytes(trashPath(u"2025-03-02_10-00-00"_qs)), QByteArray(R"({"title":"Senza"})"));
     (void)MeetingStore::writeMeta(trashPath(u"2025-03-02_10-00-00"_qs),
         QJsonObject{{u"folder"_qs, u"Gone"_qs}, {u"title"_qs, u"Senza"_qs}});

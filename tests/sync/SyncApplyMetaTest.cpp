@@ -568,6 +568,7 @@ TEST_F(SyncApplyMetaTest, ARenameThereMovesTheProjectAndItsMeetingsHere)
         record.setInt(u"sortIndex"_qs, 3);
         takeLog();
         engine().apply(record);
+        store().waitForWrites(); // the members' and the project's files follow on the store's write thread
 
         const FoldersManifest after = manifest();
         QStringList expectedOrder = order;

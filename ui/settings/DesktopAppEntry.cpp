@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Desktop entries are a few kilobytes; anything far larger is not one.
@@ -49,14 +51,26 @@ QStringList execArguments(const QString &exec)
     return arguments;
 }
 
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 // A name shown on one row: line breaks and other control characters read as spaces.
 QString oneLine(const QString &text)
 {
     QString out = text;
     for (QChar &c : out)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (isControl(c))
             c = u' ';
     return out.simplified();
+}
+
+// No program or file is named with a control character: one in an Exec line is damage (a NUL,
+// an escape read into the name), and an identifier holding it would be stored and matched as is.
+bool hasControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isControl);
 }
 
 QString lastComponent(const QString &path)
@@ -242,8 +256,10 @@ QString DesktopAppEntry::programOf(const QString &exec)
 DesktopAppEntry DesktopAppEntry::read(const QString &path)
 {
     const QFileInfo info(path);
-    const QString baseName = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
-    const DesktopAppEntry plain{baseName, baseName};
+    const QString fileBase = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+    // A file name with a control character gives no identifier: nothing is stored for it.
+    const QString baseName = hasControl(fileBase) ? QString() : fileBase;
+    const DesktopAppEntry plain{baseName, oneLine(fileBase)};
     if (info.suffix() != u"desktop")
         return plain;
     const std::optional<QString> text = FileIO::textOrNone(path, entryLimit);
@@ -275,8 +291,8 @@ DesktopAppEntry DesktopAppEntry::read(const QString &path)
             exec = value;
     }
     DesktopAppEntry entry;
-    entry.name = name.isEmpty() ? baseName : name;
+    entry.name = name.isEmpty() ? plain.name : name;
     const QString program = programOf(exec);
-    entry.id = program.isEmpty() ? baseName : program;
+    entry.id = program.isEmpty() || hasControl(program) ? baseName : program;
     return entry;
 }

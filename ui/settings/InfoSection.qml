@@ -40,6 +40,17 @@ Column {
         objectName: "updatesNote"
         text: info.updatesText
     }
+    // Why the last update was not installed, until the next one is downloaded.
+    Text {
+        objectName: "updateProblem"
+        visible: text.length > 0
+        width: page.width
+        text: info.updateProblem
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: Fonts.callout
+        color: ThemeManager.systemRed
+    }
     Item {
         width: page.width
         height: 9

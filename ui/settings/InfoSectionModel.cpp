@@ -15,11 +15,44 @@ std::function<void()> &updateCheckHandler()
     return handler;
 }
 
+QString &updateProblemText()
+{
+    static QString text;
+    return text;
+}
+
+// The pages open now, which hear of a new problem.
+QList<InfoSectionModel *> &openPages()
+{
+    static QList<InfoSectionModel *> pages;
+    return pages;
+}
+
 } // namespace
 
 InfoSectionModel::InfoSectionModel(QObject *parent)
     : QObject(parent)
 {
+    openPages().append(this);
+}
+
+InfoSectionModel::~InfoSectionModel()
+{
+    openPages().removeAll(this);
+}
+
+QString InfoSectionModel::updateProblem()
+{
+    return updateProblemText();
+}
+
+void InfoSectionModel::setUpdateProblem(const QString &text)
+{
+    if (updateProblemText() == text)
+        return;
+    updateProblemText() = text;
+    for (InfoSectionModel *page : std::as_const(openPages()))
+        Q_EMIT page->updateProblemChanged();
 }
 
 bool InfoSectionModel::hasWebsite(const QString &base)

@@ -16,11 +16,13 @@ class InfoSectionModel : public QObject
     Q_PROPERTY(bool hasWebsite READ hasWebsite CONSTANT)
     Q_PROPERTY(QString updatesText READ updatesText CONSTANT)
     Q_PROPERTY(QString reportText READ reportText CONSTANT)
+    Q_PROPERTY(QString updateProblem READ updateProblem NOTIFY updateProblemChanged)
 
 public:
     enum class Page { home, guide, changelog };
 
     explicit InfoSectionModel(QObject *parent = nullptr);
+    ~InfoSectionModel() override;
 
     // "Norvane <version>", read each time the page is drawn.
     Q_INVOKABLE [[nodiscard]] static QString versionLine();
@@ -47,4 +49,13 @@ public:
     // build names none that exists.
     [[nodiscard]] static QString reportText();
     [[nodiscard]] static QString reportText(const QString &supportAddress);
+
+    // Why the last update was not installed (a download discarded for not matching its
+    // signature, a full disk), shown under the update row; empty when there is nothing to say.
+    // The application hands it in as the updater tells it.
+    [[nodiscard]] static QString updateProblem();
+    static void setUpdateProblem(const QString &text);
+
+Q_SIGNALS:
+    void updateProblemChanged();
 };

@@ -196,7 +196,9 @@ std::optional<QString> notesFolderProblem(const QVariant &value)
     if (entries.isEmpty())
         return std::nullopt;
     // A library already: the store's own files, or a meeting folder with its metadata.
-    static const QRegularExpression meeting(u"^[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}$"_qs);
+    // The whole name: "$" alone would also take one that ends in a line feed.
+    static const QRegularExpression meeting(
+        QRegularExpression::anchoredPattern(u"[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}"_qs));
     for (const QString &entry : entries) {
         if (entry == u"_folders.json"_qs || entry == u"_Cestino"_qs || entry == u"_Taccuino"_qs)
             return std::nullopt;

@@ -10,7 +10,6 @@
 #include "Core/base/TextKit.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/NoteHistory.h"
-#include "Core/files/PersonalNotes.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/MetaFile.h"
 
@@ -183,7 +182,7 @@ std::expected<QString, Failure> persist(
         return true;
     });
     // Only a marker of what the note already took in: a failure here is not worth a word.
-    PersonalNotes::markTakenByAINote(folder, personalNotes.value_or(QString()));
+    (void)FileIO::writeText(folder + u"/mynotes-synced.md"_qs, personalNotes.value_or(QString()));
     return merged;
 }
 

@@ -64,7 +64,7 @@ inline const QString aiNoteHashKey = QStringLiteral("aiNoteHash");
 // Writes the note: a history version of the old one, action bullets normalised, the done marks
 // of the old note carried over, an atomic write, the truncated flag and the hash of the text
 // written in "meta.json", and the personal notes the note took into account in
-// the personal notes' marker. Returns the text written.
+// "mynotes-synced.md". Returns the text written.
 // A "notes.md" that exists but cannot be read is never written over.
 [[nodiscard]] std::expected<QString, Failure> persist(
     const QString &text, const QString &folder, const std::optional<QString> &personalNotes, bool truncated);

@@ -680,14 +680,20 @@ int ControlPresser::hoverRows()
         if (area.isEmpty())
             continue;
         const QString listName = list->objectName().isEmpty() ? QStringLiteral("a list") : list->objectName();
-        movePointer(away);
-        Shown baseline;
-        collectShown(m_window.contentItem(), m_window, baseline);
         QList<QQuickItem *> before;
-        for (const auto &[item, rect] : std::as_const(baseline))
-            before.append(item);
+        QList<QQuickItem *> madeBefore;
+        // What shows with the pointer away, taken again whenever the list moved on its own.
+        const auto takeBaseline = [&] {
+            movePointer(away);
+            Shown baseline;
+            collectShown(m_window.contentItem(), m_window, baseline);
+            before.clear();
+            for (const auto &[item, rect] : std::as_const(baseline))
+                before.append(item);
+            madeBefore = list ? rowsOf(list) : QList<QQuickItem *>();
+        };
+        takeBaseline();
         const auto rows = shownRows(list, m_window);
-        const QList<QQuickItem *> madeBefore = rowsOf(list);
         // A row the list makes meanwhile (a list that follows playback scrolls) is not a control
         // the pointer revealed.
         const auto inNewRow = [&](QQuickItem *item) {
@@ -698,19 +704,25 @@ int ControlPresser::hoverRows()
             return false;
         };
         for (qsizetype index = 0; index < rows.size() && index < 12; ++index) {
-            const auto &[row, rect] = rows.at(index);
+            const QPointer<QQuickItem> &row = rows.at(index).first;
             if (!row)
                 continue;
-            const QRectF band = rect & area;
+            // Where the row is now: a list that follows playback may have moved it since.
+            const QRectF band = QRectF(row->mapToScene(QPointF()), row->size()) & area;
             if (band.isEmpty())
                 continue;
             const QVariant scrolledBefore = list ? list->property("contentY") : QVariant();
+            const QPointF placedBefore = row->mapToScene(QPointF());
             movePointer(band.center());
             ++hovered;
             // The list moved on its own meanwhile (one that follows playback): what it brought
-            // into view was not revealed by the pointer.
-            if (list && list->property("contentY") != scrolledBefore)
+            // into view was not revealed by the pointer. A list that lays its rows out again
+            // around the row it centres can move them with its contentY unchanged.
+            if (!list || !row || list->property("contentY") != scrolledBefore
+                || row->mapToScene(QPointF()) != placedBefore) {
+                takeBaseline();
                 continue;
+            }
             Shown now;
             collectShown(m_window.contentItem(), m_window, now);
             for (const auto &[item, place] : std::as_const(now)) {

@@ -226,6 +226,26 @@ TEST_F(RecordingSectionModelTest, AnEntryWithoutProgramOrThatCannotBeReadGoesUnd
     EXPECT_EQ(DesktopAppEntry::read(invalid), (DesktopAppEntry{u"broken"_qs, u"broken"_qs}));
     EXPECT_EQ(DesktopAppEntry::read(dataHome() + u"/missing.desktop"_qs),
         (DesktopAppEntry{u"missing"_qs, u"missing"_qs}));
+
+    // A control character in the program (a damaged Exec line) names no program; one in the file's
+    // name gives no identifier, and nothing is stored.
+    const struct {
+        const char *name;
+        QByteArray exec;
+    } damaged[] = {
+        {"a NUL", QByteArray("Exec=zo") + '\0' + "om %U\n"},
+        {"an escape", "Exec=\"/opt/z\\toom\"\n"},
+        {"a control character", "Exec=env LANG=C zo\x01om\n"},
+    };
+    for (const auto &c : damaged) {
+        SCOPED_TRACE(c.name);
+        const QUrl entry = desktopFile(u"zoom.desktop"_qs, "[Desktop Entry]\nName=Zoom\n" + c.exec);
+        EXPECT_EQ(DesktopAppEntry::read(entry.toLocalFile()), (DesktopAppEntry{u"zoom"_qs, u"Zoom"_qs}));
+    }
+    const QUrl controlName = desktopFile(u"zo\u0001om.desktop"_qs, "[Desktop Entry]\nName=Zoom\nExec=\n");
+    EXPECT_EQ(DesktopAppEntry::read(controlName.toLocalFile()).id, QString());
+    section->addExcludedApp(controlName);
+    EXPECT_TRUE(AppExclusions::entries(Defaults::shared()).isEmpty());
 }
 
 TEST_F(RecordingSectionModelTest, TheLoginSwitchWritesTheEntryAndShowsTheActualState)

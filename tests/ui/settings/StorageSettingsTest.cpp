@@ -176,6 +176,9 @@ TEST_F(BackupTest, ANotesFolderIsTakenOnlyWhenEmptyOrALibrary)
     QDir().mkpath(home() + u"/Documenti"_qs);
     const QString current = tempPath(u"current"_qs);
     QDir().mkpath(current);
+    // A name that only looks like a meeting's: one that ends in a line feed.
+    const QString lookalike = tempPath(u"lookalike"_qs);
+    makeMeetingFolder(lookalike, u"2026-01-01_10-00-00\n"_qs, {{u"meta.json"_qs, R"({"title":"x"})"}});
     const struct {
         const char *name;
         QByteArray value; // JSON
@@ -191,6 +194,10 @@ TEST_F(BackupTest, ANotesFolderIsTakenOnlyWhenEmptyOrALibrary)
         {"an empty folder", "\"" + empty.toUtf8() + "/\"", empty, ""},
         {"a library", "\"" + library.toUtf8() + "\"", library, ""},
         {"a library of meetings", "\"" + tempPath(u"x/../meetings"_qs).toUtf8() + "\"", meetings, ""},
+        {"a meeting name and a line feed",
+            "\"" + lookalike.toUtf8() + "\"",
+            std::nullopt,
+            "non è vuota e non contiene note di Norvane"},
     };
     Defaults::shared().set(u"recordingsFolder"_qs, current);
     const QStringList homeBefore = QDir(home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

@@ -128,6 +128,7 @@ TEST_F(SelectionBarTest, MovingTheSelectionWritesEachMeetingWithOneReload)
     select({kA, kB, QStringLiteral("2020-01-01_00-00-00")});
     bar->moveSelected(QStringLiteral("Beta"));
     EXPECT_EQ(reloads.count(), 1);
+    store->waitForWrites(); // the files follow on the store's write thread
     EXPECT_EQ(projectOf(kA), QStringLiteral("Beta"));
     EXPECT_EQ(projectOf(kB), QStringLiteral("Beta"));
     EXPECT_EQ(projectOf(kC), QStringLiteral("Beta"));
@@ -139,6 +140,7 @@ TEST_F(SelectionBarTest, MovingTheSelectionWritesEachMeetingWithOneReload)
     select({kB, kC});
     bar->moveSelected({});
     EXPECT_EQ(reloads.count(), 1);
+    store->waitForWrites();
     EXPECT_EQ(projectOf(kB), std::nullopt);
     EXPECT_EQ(projectOf(kC), std::nullopt);
     EXPECT_FALSE(QFile::exists(metaPath(kB)));

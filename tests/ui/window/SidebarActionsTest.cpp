@@ -230,6 +230,7 @@ TEST_F(SidebarActionsTest, MovingThroughTheMenuWritesOnlyTheProjectKey)
 
     // "Nessun progetto" on a meeting whose file holds only the project removes the file.
     sidebar->moveMeeting(kLoose, QStringLiteral("Beta"));
+    settle();
     EXPECT_TRUE(hasMeta(kLoose));
     sidebar->moveMeeting(kLoose, QString());
     settle();

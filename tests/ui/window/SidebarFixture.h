@@ -76,8 +76,16 @@ protected:
         MeetingIndex::shared().waitForIdle();
         settle();
     }
-    static void settle()
+    void settle()
     {
+        // What the store writes on its write thread is written, and the library read again after
+        // a project's files.
+        if (store) {
+            EXPECT_TRUE(waitUntil([this] {
+                store->waitForWrites();
+                return !store->isWriting() && !store->isProjectWorkRunning() && !store->isReloadingInBackground();
+            }));
+        }
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
