@@ -11,6 +11,7 @@
 #include "Core/store/MeetingStore.h"
 #include "app/AppCommands.h"
 #include "app/CompositionRoot.h"
+#include "app/PageProbe.h"
 #include "app/ProblemReportSources.h"
 #include "app/SettingsOpener.h"
 #include "app/StartupProbe.h"
@@ -37,6 +38,8 @@
 #include "platform/hotkeys/XcbHotKeys.h"
 #include "platform/portal/ColorSchemePortal.h"
 #include "platform/session/QuitSignals.h"
+#include "ui/actions/ActionsViewModel.h"
+#include "ui/home/HomeViewModel.h"
 #include "ui/settings/InfoSectionModel.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/theme/IconTable.h"
@@ -90,6 +93,8 @@ NorvaneApp::NorvaneApp(int &argc, char **argv, const QString &version)
 NorvaneApp::~NorvaneApp()
 {
     // Windows and the delegate go before the models they show.
+    m_pageProbe.reset();
+    m_probe.reset();
     m_delegate.reset();
     m_engine.reset();
     m_root.reset();
@@ -152,6 +157,10 @@ int NorvaneApp::run()
     // thread and the QML engine's loader.
     QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     MeetingStore::shared().reloadInBackground(true);
+    // The actions page's first rows and the home page's actions of the day are worked out
+    // ahead, on a worker, from the first list on.
+    ActionsViewModel::prepareOpening(MeetingStore::shared());
+    HomeViewModel::prepareToday(MeetingStore::shared());
     // The question across meetings hears of the calendar and the profile, as the page's does.
     ContentViewModel::setQuestionSources([this] { return m_root->calendar().events(); }, &m_root->profile());
 
@@ -205,6 +214,8 @@ int NorvaneApp::run()
     // The start-up benchmark reads what this reports.
     if (auto *quick = qobject_cast<QQuickWindow *>(m_mainWindow.data()); quick && StartupProbe::asked())
         m_probe = std::make_unique<StartupProbe>(*quick, MeetingStore::shared());
+    if (auto *quick = qobject_cast<QQuickWindow *>(m_mainWindow.data()); quick && PageProbe::asked())
+        m_pageProbe = std::make_unique<PageProbe>(*quick, MeetingStore::shared());
 
     AppDelegate::Parts parts;
     parts.model = &m_root->recorder();

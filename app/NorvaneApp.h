@@ -15,6 +15,7 @@ class QQmlApplicationEngine;
 class QTranslator;
 class QWindow;
 class QuickNote;
+class PageProbe;
 class QuickPanelProbe;
 class SettingsOpener;
 class SingleInstance;
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<QuickPanelProbe> m_panelProbe; // looks at the panel: goes before it
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<StartupProbe> m_probe; // the start-up benchmark's, when asked for
+    std::unique_ptr<PageProbe> m_pageProbe; // the real-window benchmark's, when asked for
     QPointer<QWindow> m_mainWindow;
     std::unique_ptr<WindowPlace> m_windowPlace; // of m_mainWindow
     std::unique_ptr<SettingsOpener> m_settings;

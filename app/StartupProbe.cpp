@@ -1,7 +1,11 @@
 #include "app/StartupProbe.h"
 
 #include "Core/store/MeetingStore.h"
+#include "app/PageProbe.h"
+#include "ui/window/ContentViewModel.h"
+#include "ui/window/SidebarModel.h"
 
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -55,27 +59,51 @@ void StartupProbe::mark(const QString &step)
 
 StartupProbe::StartupProbe(QQuickWindow &window, MeetingStore &store, QObject *parent)
     : QObject(parent)
+    , m_window(window)
+    , m_store(store)
+    , m_frames(window, [this](const FrameWatch::Frame &frame) { this->frame(frame); })
 {
-    connect(&window, &QQuickWindow::frameSwapped, this, &StartupProbe::firstFrame);
+    m_frames.setCheck([this] { return libraryShown() ? 1 : 0; });
     connect(
         &store,
         &MeetingStore::meetingsReloaded,
         this,
-        [] { say("library shown\n"); },
+        [] { say("library published\n"); },
         Qt::SingleShotConnection);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &StartupProbe::tick);
 }
 
-void StartupProbe::firstFrame()
+void StartupProbe::frame(const FrameWatch::Frame &frame)
 {
+    if (frame.state != 0 && !std::exchange(m_shown, true)) {
+        say("library shown\n");
+        m_frames.setCheck({});
+    }
     if (std::exchange(m_framed, true))
         return;
     say("first frame\n");
-    m_window.start();
+    m_watch.start();
     m_since.start();
     m_timer.start();
+}
+
+bool StartupProbe::libraryShown() const
+{
+    if (!m_store.isLoaded())
+        return false;
+    const bool empty = m_store.meetings().isEmpty();
+    const auto *sidebar = m_window.findChild<SidebarModel *>();
+    if (!sidebar || sidebar->building() || (!empty && !sidebar->hasMeetings()))
+        return false;
+    // The page the window opens on, with what it shows of the library.
+    QQuickItem *page = PageProbe::shownPage(m_window);
+    if (!PageProbe::pageShowsContent(page))
+        return false;
+    if (auto *home = page->property("model").value<QObject *>(); home && page->objectName() == u"homePage")
+        return empty || !home->property("recentIDs").toStringList().isEmpty();
+    return true;
 }
 
 void StartupProbe::tick()
@@ -84,10 +112,10 @@ void StartupProbe::tick()
     const qint64 late = m_since.nsecsElapsed() - qint64(kTickMs) * 1'000'000;
     if (late > m_longestNs) {
         m_longestNs = late;
-        m_longestAtMs = m_window.elapsed();
+        m_longestAtMs = m_watch.elapsed();
     }
     m_since.start();
-    if (m_window.elapsed() < kWatchedMs)
+    if (m_watch.elapsed() < kWatchedMs)
         return;
     m_timer.stop();
     const QByteArray line = "longest stall: " + QByteArray::number(double(m_longestNs) / 1e6, 'f', 1) + " ms, "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FrameWatch.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -8,9 +10,11 @@ class MeetingStore;
 class QQuickWindow;
 
 // What the start-up benchmark reads from the application on its standard output: "first frame"
-// when the window has drawn, "library shown" when the store has published its first reload,
-// then, ten seconds after the first frame, "longest stall: N ms", the longest time the main
-// thread kept a timer of 5 ms waiting, and when. Made only when the benchmark asks for it.
+// when the window has drawn, "library published" when the store has published its first
+// reload, "library shown" at the first frame that shows it (the sidebar's list built from it,
+// the home page's recent recordings), then, ten seconds after the first frame,
+// "longest stall: N ms", the longest time the main thread kept a timer of 5 ms waiting, and
+// when. Made only when the benchmark asks for it.
 class StartupProbe : public QObject
 {
 public:
@@ -23,12 +27,18 @@ public:
     static void mark(const QString &step);
 
 private:
-    void firstFrame();
+    void frame(const FrameWatch::Frame &frame);
+    [[nodiscard]] bool libraryShown() const;
     void tick();
+
+    QQuickWindow &m_window;
+    MeetingStore &m_store;
+    FrameWatch m_frames;
+    bool m_shown = false;
 
     QTimer m_timer;
     QElapsedTimer m_since; // since the last tick
-    QElapsedTimer m_window; // since the first frame
+    QElapsedTimer m_watch; // since the first frame
     qint64 m_longestNs = 0;
     qint64 m_longestAtMs = 0; // since the first frame
     bool m_framed = false;

@@ -106,4 +106,13 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+double threadRunWaitMs()
+{
+    // "/proc/thread-self/schedstat": time on a core, time waiting in the run queue, slices (ns).
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    return stat.readAll().split(' ').value(1).toDouble() / 1e6;
+}
+
 } // namespace BenchWorkspace

@@ -44,4 +44,8 @@ void reportPercentiles(benchmark::State &state, std::vector<double> samples, con
 // from what workers do meanwhile.
 double threadCpuMs();
 
+// The time the calling thread has been ready to run but waiting for a core, in milliseconds
+// (the kernel's scheduler statistics): what a loaded machine adds to a thread that does not block.
+double threadRunWaitMs();
+
 } // namespace BenchWorkspace

@@ -1,6 +1,8 @@
 // Selecting a meeting in a large library (NORVANE_BENCH_MEETINGS, 10,000 by default), from the
 // window's selection to the next frame drawn with the meeting's page laid out: median and 99th
-// percentile; beside it the floor, the same window's page drawn again whole.
+// percentile; beside it the floor, the same window's page drawn again whole. Beside the wall
+// time, the main thread's CPU time, its time ready but given no core, and the rest (asleep on a
+// wait, a lock or the disk): on a loaded machine they say on what a slow selection waited.
 #include "Core/base/Defaults.h"
 #include "Core/files/index/MeetingIndex.h"
 #include "Core/store/MeetingStore.h"
@@ -98,11 +100,14 @@ void select(benchmark::State &state, const std::function<QString(int)> &idAt)
     std::vector<double> samples;
     std::vector<double> complete;
     std::vector<double> cpu;
+    std::vector<double> runWait;
+    std::vector<double> blocked;
     int next = 0;
     for (auto _ : state) {
         const QString id = idAt(next++);
         QElapsedTimer clock;
         const double cpuBefore = BenchWorkspace::threadCpuMs();
+        const double waitBefore = BenchWorkspace::threadRunWaitMs();
         clock.start();
         w.model->openMeeting(id);
         loop.exec();
@@ -110,6 +115,10 @@ void select(benchmark::State &state, const std::function<QString(int)> &idAt)
         state.SetIterationTime(ms / 1000);
         samples.push_back(ms);
         cpu.push_back(BenchWorkspace::threadCpuMs() - cpuBefore);
+        runWait.push_back(BenchWorkspace::threadRunWaitMs() - waitBefore);
+        // The rest of the wall time the main thread was off its core by its own doing: asleep
+        // in a wait, on a lock or on the disk.
+        blocked.push_back(std::max(0.0, ms - cpu.back() - runWait.back()));
         if (w.model->pageMeetingID() != id)
             state.SkipWithError("the page shows another meeting");
         state.PauseTiming();
@@ -125,6 +134,10 @@ void select(benchmark::State &state, const std::function<QString(int)> &idAt)
     BenchWorkspace::reportPercentiles(state, std::move(complete), "complete_");
     // The main thread's own time of the same stretch: what the machine's other work cannot add.
     BenchWorkspace::reportPercentiles(state, std::move(cpu), "cpu_");
+    // Of the rest, the time it was ready but given no core (the machine's load), and the time it
+    // slept on something it waited for.
+    BenchWorkspace::reportPercentiles(state, std::move(runWait), "runwait_");
+    BenchWorkspace::reportPercentiles(state, std::move(blocked), "blocked_");
     state.counters["meetings"] = double(w.ids.size());
 }
 

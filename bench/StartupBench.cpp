@@ -1,10 +1,11 @@
 // The start of the `norvane` process over a generated library (10,000 meetings, or
-// NORVANE_BENCH_MEETINGS) until its main window's first frame, against the sum of an empty QML
-// window's first frame (a process of its own, this program in its window mode) and one reload
-// of the same library in this process; the target is within 1.3× of that sum. Also reported:
-// the time until the library is shown, the longest time the application's main thread held a
-// timer of 5 ms up in the 10 seconds after the first frame (target: 50 ms), and its resident
-// memory then.
+// NORVANE_BENCH_MEETINGS) until its main window shows the library (the first frame with the
+// sidebar's list and the home page's recent recordings built from it: what the user waits for),
+// against the sum of an empty QML window's first frame (a process of its own, this program in
+// its window mode) and one reload of the same library in this process; the target is within
+// 1.3× of that sum (shown_ratio). Also reported: the window's first frame (app_ms, ratio), the
+// longest time the application's main thread held a timer of 5 ms up in the 10 seconds after
+// the first frame (target: 50 ms), and its resident memory then.
 //
 // The application reads its settings from its own home: they are written there, and a launch
 // that names another storage root than the library's is an error, not a figure.
@@ -160,7 +161,7 @@ void startupAgainstFloor(benchmark::State &state)
             state.SkipWithError("no first frame, no library or no stall report");
             return;
         }
-        state.SetIterationTime(launched.firstFrame);
+        state.SetIterationTime(launched.shown);
         app.push_back(launched.firstFrame);
         shown.push_back(launched.shown);
         empty.push_back(bare.firstFrame);

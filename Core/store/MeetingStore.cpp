@@ -241,7 +241,7 @@ void MeetingStore::reload()
         ++m_generation;
         setMeetings({});
         reloadActions();
-        m_loaded = true;
+        markLoaded();
         m_shelf.recount(std::nullopt, std::nullopt);
         Q_EMIT meetingsReloaded();
         return;
@@ -265,7 +265,7 @@ void MeetingStore::reload()
             return ActionBook::noteStamps(meeting);
         },
         &m_library.lastRead()));
-    m_loaded = true;
+    markLoaded();
     m_shelf.recountIn(root);
     // On the count known so far; a new count asks again.
     readTrashAhead();

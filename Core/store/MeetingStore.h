@@ -84,6 +84,7 @@ class MeetingStore : public QObject
     Q_PROPERTY(QList<ActionItem> actions READ actions NOTIFY actionsChanged)
     Q_PROPERTY(QList<DeletedTodo> deletedTodos READ deletedTodos WRITE setDeletedTodos NOTIFY deletedTodosChanged)
     Q_PROPERTY(QList<DecisionItem> decisions READ decisions NOTIFY decisionsChanged)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
 
 public:
     using StringMap = QMap<QString, QString>;
@@ -140,6 +141,9 @@ public:
     // Whether the library is still on its way in for the first time: a background reload runs
     // and none has been published yet.
     bool isFirstLoadRunning() const { return m_background.running && !m_loaded; }
+    // Whether the library has been read at least once: until then an empty list says nothing
+    // about the library, and the views say they are loading.
+    bool isLoaded() const { return m_loaded; }
 
     // Whether reload() would read anything of the library again (another root, a folder added,
     // gone or changed, or one too fresh to trust at the last load), looked at on the thread pool;
@@ -590,6 +594,8 @@ Q_SIGNALS:
     void meetingsReloaded();
     // Everything the store queued for its write thread is on the disk (see isWriting()).
     void writesIdle();
+    // Once, just before the first meetingsReloaded().
+    void loadedChanged();
     // The note files were scanned for a search the full-text index could not answer: the same
     // text now gives more results.
     void searchResultsChanged();
@@ -609,6 +615,11 @@ private:
     void publishPrepared(std::shared_ptr<Prepared> prepared);
     void publishPreparedLists(std::shared_ptr<Prepared> prepared);
     void disposePrepared(std::shared_ptr<Prepared> prepared);
+    void markLoaded()
+    {
+        if (!std::exchange(m_loaded, true))
+            Q_EMIT loadedChanged();
+    }
 
     void setMeetings(QList<Meeting> meetings);
     // After the trash moved one meeting out of the library or back into it.

@@ -213,7 +213,7 @@ void MeetingStore::publishPreparedLists(std::shared_ptr<Prepared> shared)
         }
     }
     disposePrepared(std::move(shared));
-    m_loaded = true;
+    markLoaded();
     m_shelf.recountIn(Storage::recordingsDirectory());
     Q_EMIT meetingsReloaded();
     if (std::exchange(m_background.again, false))

@@ -2291,6 +2291,10 @@
         <source>Ancora nessuna registrazione.</source>
         <translation>No recordings yet.</translation>
     </message>
+    <message>
+        <source>Caricamento delle registrazioni…</source>
+        <translation>Loading recordings…</translation>
+    </message>
 </context>
 <context>
     <name>HomeToday</name>
@@ -6015,6 +6019,10 @@
     <message>
         <source>Norvane · Link non disabilitato</source>
         <translation>Norvane · Link not disabled</translation>
+    </message>
+    <message>
+        <source>Caricamento delle registrazioni…</source>
+        <translation>Loading recordings…</translation>
     </message>
 </context>
 <context>

@@ -41,10 +41,15 @@ Item {
             rowModel: line.rowModel
             enabled: !line.selecting
         }
-        StateChip {
+        // Made only for an action that carries a state.
+        Loader {
             id: state
-            rowModel: line.rowModel
+            active: line.rowModel.state !== 0
+            visible: active
             enabled: !line.selecting
+            sourceComponent: StateChip {
+                rowModel: line.rowModel
+            }
         }
         Rectangle {
             objectName: "handBadge"

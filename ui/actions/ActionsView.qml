@@ -24,9 +24,13 @@ Item {
         onOpenFolderRequested: (name) => page.openProjectRequested(name)
     }
 
-    // The notes are read again from disk once the page shows what the store holds.
+    // The notes are read again from disk once the page shows what the store holds; the rows
+    // past the view are made from then on, so that the first frame makes only those in view.
     FirstFrame {
-        onDrawn: model.reloadActions()
+        onDrawn: {
+            list.cacheBuffer = 400
+            model.reloadActions()
+        }
     }
 
     ListView {
@@ -41,7 +45,7 @@ Item {
         topMargin: 32
         bottomMargin: 32
         model: model.rows
-        cacheBuffer: 400
+        cacheBuffer: 0
 
         header: ActionsHeader {
             x: page.columnX

@@ -5,6 +5,8 @@
 #include "Core/services/UserProfile.h"
 #include "Core/store/MeetingStore.h"
 #include "ui/actions/ActionGrouping.h"
+#include "ui/actions/ActionsAhead.h"
+#include "ui/actions/ActionsOpening.h"
 #include "ui/actions/OffThread.h"
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ShortDate.h"
@@ -79,19 +81,6 @@ namespace {
 qsizetype s_offThreadFrom = 4096;
 // The rows a first look at a long list shows: a window's height of them and the list's cache.
 constexpr qsizetype kFirstRows = 48;
-
-// Keeps the `count` smallest entries seen in `top`, a max-heap.
-template <typename Entry> void keepSmallest(std::vector<Entry> &top, const Entry &entry, qsizetype count)
-{
-    if (qsizetype(top.size()) < count) {
-        top.push_back(entry);
-        std::push_heap(top.begin(), top.end());
-    } else if (entry < top.front()) {
-        std::pop_heap(top.begin(), top.end());
-        top.back() = entry;
-        std::push_heap(top.begin(), top.end());
-    }
-}
 
 // Runs the work on a worker, or here when it is short.
 template <typename Work, typename Done> void runFor(QObject *context, bool worker, Work work, Done done)
@@ -455,7 +444,7 @@ std::vector<ActionsListModel::Group> ActionsViewModel::firstRows(const View &vie
                                                    : 0;
         ++totals[size_t(g)];
         const Entry entry{g, ActionGrouping::sortKey(order, fact.due, fact.meeting, qint64(i))};
-        keepSmallest(top, entry, kFirstRows);
+        ActionsOpening::keepSmallest(top, entry, kFirstRows);
     }
     std::sort_heap(top.begin(), top.end());
     std::vector<ActionsListModel::Group> groups;
@@ -517,7 +506,7 @@ void ActionsViewModel::rebuildOffThread()
     m_factsPending = true;
     m_groupsPending = true;
     if (worker && m_rows.count() == 0 && wanted == View{.day = m_day})
-        firstRowsOfItems(all);
+        openingRows();
     runFor(
         this,
         worker,
@@ -546,37 +535,30 @@ void ActionsViewModel::rebuildOffThread()
     announce();
 }
 
-void ActionsViewModel::firstRowsOfItems(const QList<ActionItem> &all)
+void ActionsViewModel::openingRows()
 {
-    // The page as it opens: the open actions in due buckets, none filtered out.
-    m_openCount = m_doneCount = m_mineCount = m_stateCount = m_filteredCount = 0;
-    qsizetype totals[5] = {};
-    std::vector<std::pair<qint32, ActionGrouping::SortKey>> top;
-    top.reserve(size_t(kFirstRows) + 1);
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const ActionItem &item = all.at(i);
-        if (item.done) {
-            ++m_doneCount;
-            continue;
-        }
-        ++m_openCount;
-        if (item.state != ActionState::none)
-            ++m_stateCount;
-        const int bucket = ActionGrouping::bucketIndex(item, m_day);
-        ++totals[bucket];
-        const std::pair entry{qint32(bucket), ActionGrouping::sortKey(ActionGrouping::Order::due, item.sortKeys(), i)};
-        keepSmallest(top, entry, kFirstRows);
-    }
+    // The page as it opens: the open actions in due buckets, none filtered out, worked out
+    // ahead of the click over a long list.
+    ActionsOpening::Rows rows = opening(*m_store).take(m_day);
+    m_openCount = rows.open;
+    m_doneCount = rows.done;
+    m_stateCount = rows.withState;
+    m_mineCount = 0;
     m_filteredCount = m_openCount;
-    std::sort_heap(top.begin(), top.end());
-    std::vector<ActionsListModel::Group> groups;
-    for (const auto &[bucket, key] : top) {
-        if (groups.empty() || groups.back().bucket != bucket)
-            groups.push_back(ActionsListModel::Group{bucket, {}, {}, totals[bucket]});
-        groups.back().items.push_back(qint32(key.at));
-        --groups.back().hidden;
-    }
-    m_rows.reset(ActionsListModel::Layout::buckets, std::move(groups));
+    m_rows.reset(ActionsListModel::Layout::buckets, std::move(rows.groups));
+}
+
+ActionsAhead<ActionsOpening::Rows> &ActionsViewModel::opening(MeetingStore &store)
+{
+    return ActionsAhead<ActionsOpening::Rows>::of(
+        store,
+        [](const QList<ActionItem> &all, const QDate &day) { return ActionsOpening::compute(all, day, kFirstRows); },
+        s_offThreadFrom);
+}
+
+void ActionsViewModel::prepareOpening(MeetingStore &store)
+{
+    (void)opening(store);
 }
 
 void ActionsViewModel::takeFacts(Built &built)

@@ -3,6 +3,7 @@
 #include "Core/store/ActionItem.h"
 #include "Core/store/MeetingStore.h"
 #include "ui/actions/ActionsListModel.h"
+#include "ui/actions/ActionsOpening.h"
 #include "ui/actions/MeetingRuns.h"
 
 #include <QDate>
@@ -21,6 +22,7 @@
 #include <vector>
 
 class ProfileView;
+template <typename Value> class ActionsAhead;
 
 // The actions page: its state (all of it starts afresh with each page), the counts and texts it
 // derives from the store's actions, and the flat list of rows it shows, which holds positions
@@ -86,6 +88,11 @@ public:
     [[nodiscard]] static QString quickLabel(QuickFilter quick, int mineCount);
     // Lists of at least this many actions are derived on a worker (tests move it); the size before.
     static qsizetype setOffThreadFromForTests(qsizetype actions);
+    // Has the page's opening rows worked out ahead, after each change of the store's actions,
+    // so that opening the page over a large library takes them at once.
+    static void prepareOpening(MeetingStore &store);
+    // The page's opening rows as they follow the store.
+    [[nodiscard]] static ActionsAhead<ActionsOpening::Rows> &opening(MeetingStore &store);
     [[nodiscard]] static QString stateLabel(std::optional<ActionState> state);
 
     ActionsListModel *rows() { return &m_rows; }
@@ -238,7 +245,7 @@ private:
     // pass.
     [[nodiscard]] std::vector<ActionsListModel::Group> firstRows(const View &view, int *filtered) const;
     // The same for the page as it opens, from the store's list, with the counts.
-    void firstRowsOfItems(const QList<ActionItem> &all);
+    void openingRows();
     [[nodiscard]] std::vector<qsizetype> runStarts() const;
     [[nodiscard]] View view() const;
     [[nodiscard]] bool worthAWorker(qsizetype actions) const;

@@ -75,34 +75,35 @@ AbstractButton {
                 ? Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.12)
                 : Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.05)
         }
-        Shape {
-            visible: !chip.rowModel.hasOwner
+        // The dashed outline of "Assegna" only: most rows show an owner.
+        Loader {
             anchors.fill: parent
-            ShapePath {
-                strokeColor: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.15)
-                strokeWidth: 1
-                strokeStyle: ShapePath.DashLine
-                dashPattern: [3, 2]
-                fillColor: "transparent"
-                startX: (chip.height - 1) / 2 + 0.5
-                startY: 0.5
-                PathLine { x: chip.width - 0.5 - (chip.height - 1) / 2; y: 0.5 }
-                PathArc {
-                    x: chip.width - 0.5 - (chip.height - 1) / 2; y: chip.height - 0.5
-                    radiusX: (chip.height - 1) / 2; radiusY: radiusX
-                }
-                PathLine { x: (chip.height - 1) / 2 + 0.5; y: chip.height - 0.5 }
-                PathArc {
-                    x: (chip.height - 1) / 2 + 0.5; y: 0.5
-                    radiusX: (chip.height - 1) / 2; radiusY: radiusX
+            active: !chip.rowModel.hasOwner
+            sourceComponent: Shape {
+                ShapePath {
+                    strokeColor: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.15)
+                    strokeWidth: 1
+                    strokeStyle: ShapePath.DashLine
+                    dashPattern: [3, 2]
+                    fillColor: "transparent"
+                    startX: (chip.height - 1) / 2 + 0.5
+                    startY: 0.5
+                    PathLine { x: chip.width - 0.5 - (chip.height - 1) / 2; y: 0.5 }
+                    PathArc {
+                        x: chip.width - 0.5 - (chip.height - 1) / 2; y: chip.height - 0.5
+                        radiusX: (chip.height - 1) / 2; radiusY: radiusX
+                    }
+                    PathLine { x: (chip.height - 1) / 2 + 0.5; y: chip.height - 0.5 }
+                    PathArc {
+                        x: (chip.height - 1) / 2 + 0.5; y: 0.5
+                        radiusX: (chip.height - 1) / 2; radiusY: radiusX
+                    }
                 }
             }
         }
     }
 
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
-    }
+    // The row's own handler shows the pointing hand over the whole row.
     QuickHelp {
         text: chip.rowModel.ownerHelp
     }

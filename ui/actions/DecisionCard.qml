@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import Norvane.Theme
 
 // One meeting's decisions: the project chip, the meeting button and one row per decision.
@@ -47,7 +46,7 @@ SoftCard {
 
                 contentItem: Row {
                     spacing: 4
-                    IconImage {
+                    ThemeIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 10
                         height: 10
@@ -113,7 +112,7 @@ SoftCard {
                         color: ThemeManager.secondaryLabel
                         font.pixelSize: Fonts.subheadline * ThemeManager.textScale
                     }
-                    IconImage {
+                    ThemeIcon {
                         id: chevron
                         anchors.verticalCenter: parent.verticalCenter
                         width: 9
@@ -146,7 +145,7 @@ SoftCard {
                     width: parent.width
                     spacing: 10
 
-                    IconImage {
+                    ThemeIcon {
                         y: 3
                         width: 11
                         height: 11

@@ -47,9 +47,7 @@ AbstractButton {
         color: Qt.rgba(button.tone.r, button.tone.g, button.tone.b, 0.12)
     }
 
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
-    }
+    // The row's own handler shows the pointing hand over the whole row.
     QuickHelp {
         text: button.rowModel.dueHelp
     }

@@ -47,9 +47,7 @@ AbstractButton {
         color: Qt.rgba(ThemeManager.ink.r, ThemeManager.ink.g, ThemeManager.ink.b, 0.07)
     }
 
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
-    }
+    // The row's own handler shows the pointing hand over the whole row.
     QuickHelp {
         text: qsTr("Cambia stato")
     }

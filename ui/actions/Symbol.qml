@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Norvane.Theme
 import Norvane.Actions
 
 // One symbol of the icon table, square, in a colour.
-IconImage {
+ThemeIcon {
     id: symbol
 
     property string symbolName
@@ -12,7 +11,5 @@ IconImage {
 
     width: size
     height: size
-    sourceSize.width: size
-    sourceSize.height: size
     name: symbolName.length > 0 ? Icons.name(symbolName) : ""
 }

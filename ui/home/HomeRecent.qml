@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Norvane.Theme
 import Norvane.Home
 
-// The four newest recordings as cards, or the line that says there are none yet.
+// The four newest recordings as cards, or the line that says there are none yet; while the
+// library is still being read, a line that says so.
 Column {
     id: recent
 
@@ -12,8 +13,15 @@ Column {
     spacing: 20
 
     Text {
+        objectName: "homeLoadingRecordings"
+        visible: recent.model.loading
+        text: qsTr("Caricamento delle registrazioni…")
+        color: ThemeManager.secondaryLabel
+    }
+
+    Text {
         objectName: "homeNoRecordings"
-        visible: recent.model.recentIDs.length === 0
+        visible: !recent.model.loading && recent.model.recentIDs.length === 0
         text: qsTr("Ancora nessuna registrazione.")
         color: ThemeManager.secondaryLabel
     }

@@ -1,5 +1,8 @@
 #include "ui/home/HomeViewModel.h"
 
+#include "ui/actions/ActionsAhead.h"
+#include "ui/home/TodayActions.h"
+
 #include "Core/base/Clock.h"
 #include "Core/base/DateText.h"
 #include "Core/base/TextKit.h"
@@ -92,6 +95,12 @@ HomeViewModel::HomeViewModel(QObject *parent)
 
 HomeViewModel::~HomeViewModel() = default;
 
+void HomeViewModel::componentComplete()
+{
+    m_building = false;
+    recomputeStore();
+}
+
 void HomeViewModel::setStore(MeetingStore *store)
 {
     if (m_store == store)
@@ -116,9 +125,12 @@ void HomeViewModel::setStore(MeetingStore *store)
                 recomputeToday();
         });
         connect(m_store, &MeetingStore::folderColorsChanged, this, &HomeViewModel::recomputeMemory);
+        connect(m_store, &MeetingStore::loadedChanged, this, &HomeViewModel::loadingChanged);
     }
     Q_EMIT storeChanged();
-    recomputeStore();
+    Q_EMIT loadingChanged();
+    if (!m_building)
+        recomputeStore();
 }
 
 void HomeViewModel::setCalendar(CalendarStore *calendar)
@@ -141,6 +153,8 @@ void HomeViewModel::setCalendar(CalendarStore *calendar)
         connect(m_calendar, &CalendarStore::selectedCalendarIDsChanged, this, changed);
     }
     Q_EMIT calendarChanged();
+    if (m_building)
+        return;
     recomputeCalendar();
     recomputeMemory();
 }
@@ -394,36 +408,37 @@ bool HomeViewModel::dueIsLate(const QDateTime &due, const QDateTime &now)
 
 namespace {
 
-// Today's actions are the open ones due before the start of tomorrow, overdue ones included;
-// earliest first, equal instants in the store's order.
-bool isToday(const ActionItem &item, qint64 tomorrow)
-{
-    return !item.done && item.due && item.due->isValid() && item.sortKeys().dueMSecs < tomorrow;
-}
-
-std::pair<qint64, qint64> todayKey(const QList<ActionItem> &all, qint32 at)
-{
-    return {all.at(at).sortKeys().dueMSecs, at};
-}
+// From how many actions the day's are worked out ahead on a worker.
+qsizetype s_todayAheadFrom = 4096;
 
 } // namespace
+
+qsizetype HomeViewModel::setTodayAheadFromForTests(qsizetype actions)
+{
+    return std::exchange(s_todayAheadFrom, actions);
+}
+
+bool HomeViewModel::todayWorkedOutAhead(MeetingStore &store, const QDate &day)
+{
+    return ActionsAhead<TodayActions>::of(store, &TodayActions::compute, s_todayAheadFrom).current(day).has_value();
+}
+
+void HomeViewModel::prepareToday(MeetingStore &store)
+{
+    (void)ActionsAhead<TodayActions>::of(store, &TodayActions::compute, s_todayAheadFrom);
+}
 
 void HomeViewModel::recomputeToday()
 {
     m_todayDay = now().toLocalTime().date();
-    m_tomorrow = m_todayDay.addDays(1).startOfDay().toMSecsSinceEpoch();
+    m_tomorrow = TodayActions::tomorrowOf(m_todayDay);
     m_today.clear();
     if (m_store) {
-        const QList<ActionItem> &all = m_store->actions();
-        m_todayRuns.build(all);
-        std::vector<std::pair<qint64, qint64>> keys;
-        for (qsizetype i = 0; i < all.size(); ++i)
-            if (isToday(all.at(i), m_tomorrow))
-                keys.push_back(todayKey(all, qint32(i)));
-        std::sort(keys.begin(), keys.end());
-        m_today.reserve(keys.size());
-        for (const auto &[due, at] : keys)
-            m_today.push_back(qint32(at));
+        // Worked out ahead over a long list, else here.
+        TodayActions today
+            = ActionsAhead<TodayActions>::of(*m_store, &TodayActions::compute, s_todayAheadFrom).take(m_todayDay);
+        m_todayRuns = std::move(today.runs);
+        m_today = std::move(today.positions);
     }
     showToday();
 }
@@ -442,7 +457,11 @@ void HomeViewModel::onActionRows(const RowChanges &changes)
     }
     const QList<ActionItem> &all = m_store->actions();
     if (!changes.added.isEmpty() || !changes.removed.isEmpty() || changes.reordered) {
-        const auto remap = m_todayRuns.update(all, MeetingRuns<ActionItem>::meetingsOf(changes));
+        if (!m_todayRuns)
+            m_todayRuns = std::make_shared<MeetingRuns<ActionItem>>();
+        else if (m_todayRuns.use_count() > 1)
+            m_todayRuns = std::make_shared<MeetingRuns<ActionItem>>(*m_todayRuns);
+        const auto remap = m_todayRuns->update(all, MeetingRuns<ActionItem>::meetingsOf(changes));
         if (!remap.ok) {
             recomputeToday();
             recomputeMemory();
@@ -458,7 +477,7 @@ void HomeViewModel::onActionRows(const RowChanges &changes)
             placeToday(at);
     } else {
         for (const QString &id : changes.changed) {
-            const qsizetype at = m_todayRuns.find(all, id);
+            const qsizetype at = m_todayRuns ? m_todayRuns->find(all, id) : -1;
             if (at < 0) {
                 recomputeToday();
                 recomputeMemory();
@@ -476,11 +495,11 @@ void HomeViewModel::placeToday(qint32 at)
     const QList<ActionItem> &all = m_store->actions();
     if (const auto found = std::find(m_today.begin(), m_today.end(), at); found != m_today.end())
         m_today.erase(found);
-    if (!isToday(all.at(at), m_tomorrow))
+    if (!TodayActions::isToday(all.at(at), m_tomorrow))
         return;
-    const auto key = todayKey(all, at);
+    const auto key = TodayActions::key(all, at);
     const auto place = std::partition_point(m_today.cbegin(), m_today.cend(), [&](qint32 other) {
-        return todayKey(all, other) < key;
+        return TodayActions::key(all, other) < key;
     });
     m_today.insert(m_today.begin() + (place - m_today.cbegin()), at);
 }

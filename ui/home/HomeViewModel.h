@@ -15,10 +15,12 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,9 +30,10 @@ class Clock;
 // events, today's actions and the recent recordings. Each section is computed again on the
 // signals it reads; today's actions are positions in the store's list that its row signals
 // patch. The page writes nothing itself but a new draft for an event.
-class HomeViewModel : public QObject
+class HomeViewModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(MeetingStore *store READ store WRITE setStore NOTIFY storeChanged)
@@ -58,6 +61,8 @@ class HomeViewModel : public QObject
     Q_PROPERTY(HomeRows *todayRows READ todayRows CONSTANT)
     Q_PROPERTY(int moreToday READ moreToday NOTIFY todayChanged)
     Q_PROPERTY(QStringList recentIDs READ recentIDs NOTIFY recentChanged)
+    // The library is still being read: the recent recordings are not known to be none.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
     // The 28 phrases shown when there is no memory line.
@@ -72,6 +77,10 @@ public:
 
     explicit HomeViewModel(QObject *parent = nullptr);
     ~HomeViewModel() override;
+
+    // Made by a page, the sections are computed once, when every property has been set.
+    void classBegin() override { m_building = true; }
+    void componentComplete() override;
 
     [[nodiscard]] MeetingStore *store() const { return m_store; }
     void setStore(MeetingStore *store);
@@ -107,10 +116,19 @@ public:
     [[nodiscard]] HomeRows *todayRows() const { return m_todayRows; }
     [[nodiscard]] int moreToday() const { return m_moreToday; }
     [[nodiscard]] QStringList recentIDs() const { return m_recentIDs; }
+    [[nodiscard]] bool loading() const { return m_store && !m_store->isLoaded(); }
     // The due pill's text at `now`: "oggi", "oggi 14:30", "in ritardo", else the time.
     [[nodiscard]] static QString dueLabel(const QDateTime &due, bool hasTime, const QDateTime &now);
     // Red: before the start of today.
     [[nodiscard]] static bool dueIsLate(const QDateTime &due, const QDateTime &now);
+
+    // Has today's actions worked out ahead, after each change of the store's actions, so that
+    // opening the page over a large library takes them at once.
+    static void prepareToday(MeetingStore &store);
+    // Tests: from how many actions they are worked out ahead (returns the last value), and
+    // whether they are, for the store's list as it is and that day.
+    static qsizetype setTodayAheadFromForTests(qsizetype actions);
+    [[nodiscard]] static bool todayWorkedOutAhead(MeetingStore &store, const QDate &day);
 
     // After the page's first frame: the notes are read again, and today's actions follow (each
     // visit builds a new model, with a new phrase).
@@ -147,6 +165,7 @@ Q_SIGNALS:
     void calendarStateChanged();
     void todayChanged();
     void recentChanged();
+    void loadingChanged();
     // The window's callbacks.
     void openRequested(const QString &meetingID);
     void openMemoryRequested(const QString &meetingID, const QString &file, int line);
@@ -187,8 +206,10 @@ private:
     int m_moreToday = 0;
     // Today's actions as positions in the store's list, earliest first; the day they are of.
     std::vector<qint32> m_today;
-    MeetingRuns<ActionItem> m_todayRuns;
+    // Shared with the list worked out ahead until a change patches them.
+    std::shared_ptr<MeetingRuns<ActionItem>> m_todayRuns;
     QDate m_todayDay;
     qint64 m_tomorrow = 0;
     QStringList m_recentIDs;
+    bool m_building = false; // a page is still setting the properties
 };

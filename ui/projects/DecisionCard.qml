@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Norvane.Theme
 
@@ -62,7 +61,7 @@ Item {
             Item {
                 Layout.fillWidth: true
             }
-            IconImage {
+            ThemeIcon {
                 name: Icons.name("chevron.right")
                 sourceSize: Qt.size(9, 9)
                 color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.26)
@@ -77,7 +76,7 @@ Item {
                 width: column.width
                 spacing: 8
 
-                IconImage {
+                ThemeIcon {
                     y: 2
                     name: Icons.name("checkmark.seal.fill")
                     sourceSize: Qt.size(10, 10)

@@ -1,5 +1,8 @@
 #include "ui/theme/IconTable.h"
 
+#include "ui/theme/ShadowImages.h"
+#include "ui/theme/SymbolImages.h"
+
 #include <QIcon>
 #include <QStandardPaths>
 #include <QtDebug>
@@ -149,6 +152,35 @@ QString IconTable::name(const QString &symbol)
         return {};
     }
     return *it;
+}
+
+QString IconTable::image(const QString &iconName, const QColor &color)
+{
+    return SymbolImages::source(iconName, color);
+}
+
+QString IconTable::shadow(double blur, double cornerRadius)
+{
+    return ShadowImages::source(blur, cornerRadius);
+}
+
+int IconTable::shadowBorder(double blur, double cornerRadius)
+{
+    return ShadowImages::border(blur, cornerRadius);
+}
+
+double IconTable::shadowStrength()
+{
+    return ShadowImages::referenceStrength;
+}
+
+IconTable *IconTable::create(QQmlEngine *engine, QJSEngine *)
+{
+    if (engine) {
+        SymbolImages::installInto(*engine);
+        ShadowImages::installInto(*engine);
+    }
+    return new IconTable;
 }
 
 void IconTable::installThemeFallback()

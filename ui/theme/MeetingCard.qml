@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Norvane.Theme
 
 // One meeting in a list: title, date, the note's opening line and the markers. The page wraps
@@ -31,7 +30,7 @@ Item {
         width: card.width - 32
         spacing: 12
 
-        IconImage {
+        ThemeIcon {
             y: 2
             width: Fonts.title3
             height: Fonts.title3

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Norvane.Theme
 
 // The card's marker row: duration, brief, attachments, published or private, project, chevron.
@@ -21,7 +20,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
 
-            IconImage {
+            ThemeIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Fonts.caption2
                 height: Fonts.caption2
@@ -36,7 +35,7 @@ Item {
             }
         }
 
-        IconImage {
+        ThemeIcon {
             visible: row.model.hasBrief
             anchors.verticalCenter: parent.verticalCenter
             width: Fonts.caption
@@ -45,7 +44,7 @@ Item {
             color: row.faint
         }
 
-        IconImage {
+        ThemeIcon {
             visible: row.model.hasAttachments
             anchors.verticalCenter: parent.verticalCenter
             width: Fonts.caption
@@ -54,7 +53,7 @@ Item {
             color: row.faint
         }
 
-        IconImage {
+        ThemeIcon {
             objectName: "publication"
             anchors.verticalCenter: parent.verticalCenter
             width: Fonts.caption
@@ -83,7 +82,7 @@ Item {
         }
     }
 
-    IconImage {
+    ThemeIcon {
         anchors.right: parent.right
         anchors.verticalCenter: markers.verticalCenter
         width: Fonts.caption2

@@ -27,9 +27,9 @@ Item {
             iconCenterX = host.mapToItem(null, host.width / 2, 0).x
     }
 
-    onShowingChanged: measure()
-    onWidthChanged: measure()
-    Component.onCompleted: measure()
+    // Measured when the tip shows: most hosts are never hovered, and a list makes many.
+    onShowingChanged: if (showing) measure()
+    onWidthChanged: if (showing) measure()
 
     HoverHandler {
         id: hover

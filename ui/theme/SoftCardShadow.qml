@@ -1,8 +1,8 @@
 import QtQuick
 import Norvane.Theme
 
-// The soft shadow under a card, stronger and lower while hovered. Drawn as stacked rounded
-// rectangles, which every scene graph backend renders.
+// The soft shadow under a card, stronger and lower while hovered: stacked rounded rings, drawn
+// once for every card of the same blur and corner (see ShadowImages) and stretched to the card.
 Item {
     id: shadow
 
@@ -22,17 +22,18 @@ Item {
 
     // Each ring adds 1/8 of the strength, so the shadow is darkest (its full strength) at the
     // card's edge and fades out over the blur radius.
-    Repeater {
-        model: 8
-        Rectangle {
-            required property int index
-            readonly property real spread: shadow.blur * (index + 1) / 8
-            x: -spread
-            y: shadow.offsetY - spread
-            width: shadow.width + 2 * spread
-            height: shadow.height + 2 * spread
-            radius: shadow.cornerRadius + spread
-            color: Qt.rgba(0, 0, 0, shadow.strength / 8)
-        }
+    BorderImage {
+        readonly property int edge: Icons.shadowBorder(shadow.blur, shadow.cornerRadius)
+
+        x: shadow.cornerRadius - edge
+        y: shadow.offsetY + shadow.cornerRadius - edge
+        width: shadow.width - 2 * shadow.cornerRadius + 2 * edge
+        height: shadow.height - 2 * shadow.cornerRadius + 2 * edge
+        border.left: edge
+        border.right: edge
+        border.top: edge
+        border.bottom: edge
+        source: Icons.shadow(shadow.blur, shadow.cornerRadius)
+        opacity: shadow.strength / Icons.shadowStrength
     }
 }

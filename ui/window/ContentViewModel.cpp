@@ -3,6 +3,7 @@
 #include "Core/ai/questions/AskAllModel.h"
 #include "Core/ai/questions/CompareModel.h"
 #include "Core/base/Defaults.h"
+#include "Core/base/FreeMemory.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
@@ -76,6 +77,9 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     , m_selectionBar(new SelectionBarModel(*this))
 {
     watchPresentations();
+    m_giveBack.setSingleShot(true);
+    m_giveBack.setInterval(3000);
+    connect(&m_giveBack, &QTimer::timeout, this, [] { FreeMemory::giveBackSoon(); });
     m_askAllModel->setEventsSource(s_questionEvents);
     m_askAllModel->setProfile(s_questionProfile);
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::route);
@@ -813,6 +817,7 @@ void ContentViewModel::route()
     m_page = page;
     m_pageMeeting = meeting;
     Q_EMIT pageChanged();
+    m_giveBack.start();
 }
 
 QString ContentViewModel::pageName() const

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -568,4 +569,7 @@ private:
     int m_sectionCount = 0;
     Page m_page = Page::home;
     std::optional<Meeting> m_pageMeeting;
+    // A while after the last change of page, what the pages left go back to the system: their
+    // models' lists come and go by the megabyte and stay in the allocator's heaps otherwise.
+    QTimer m_giveBack;
 };

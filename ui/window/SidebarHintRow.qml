@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Norvane.Theme
 import Norvane.Window
 
@@ -24,7 +23,7 @@ Item {
         width: parent.width - item.insetLeading - 12
         spacing: 8
 
-        IconImage {
+        ThemeIcon {
             anchors.verticalCenter: parent.verticalCenter
             visible: item.trayHint
             width: 14

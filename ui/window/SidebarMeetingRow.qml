@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Norvane.Theme
 import Norvane.Window
 
@@ -44,7 +43,7 @@ Item {
             width: parent.width - 20
             spacing: 8
 
-            IconImage {
+            ThemeIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: item.row.selecting
                 width: 15

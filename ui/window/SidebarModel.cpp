@@ -148,6 +148,12 @@ MeetingStore *SidebarModel::store() const
     return m_view ? m_view->store() : nullptr;
 }
 
+bool SidebarModel::libraryLoading() const
+{
+    const MeetingStore *library = store();
+    return library && !library->isLoaded();
+}
+
 void SidebarModel::setView(ContentViewModel *view)
 {
     if (m_view == view)
@@ -158,6 +164,7 @@ void SidebarModel::setView(ContentViewModel *view)
             disconnect(m_view->store(), nullptr, this, nullptr);
     }
     m_view = view;
+    Q_EMIT loadingChanged();
     if (m_view) {
         const auto structural = [this] {
             m_navKept = false;
@@ -183,7 +190,8 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(m_view, &ContentViewModel::selectedIDsChanged, this, ticks);
 
         MeetingStore *library = m_view->store();
-        const auto later = [this] { scheduleRefresh(); };
+        // What changes only counts: a build under way takes the new ones when it is applied.
+        const auto later = [this] { scheduleRefresh(true); };
         const auto rebuild = [this] {
             m_rebuildQueued = true;
             m_navKept = false;
@@ -192,6 +200,10 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(library, &MeetingStore::meetingsChanged, this, &SidebarModel::onMeetingsChanged);
         connect(library, &MeetingStore::meetingRowsChanged, this, &SidebarModel::onMeetingRowsChanged);
         connect(library, &MeetingStore::meetingsReloaded, this, later);
+        connect(library, &MeetingStore::loadedChanged, this, [this] {
+            changed(QStringLiteral("hint"), {TitleRole, LibraryEmptyRole});
+            Q_EMIT loadingChanged();
+        });
         connect(library, &MeetingStore::foldersChanged, this, rebuild);
         connect(library, &MeetingStore::folderColorsChanged, this, rebuild);
         connect(library, &MeetingStore::decisionsChanged, this, later);
@@ -206,7 +218,7 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(library, &MeetingStore::shelfCountsChanged, this, later);
         const auto people = [this] {
             m_peopleDirty = true;
-            scheduleRefresh();
+            scheduleRefresh(true);
         };
         // The store says when the owners may have changed: an action ticked leaves them.
         connect(library, &MeetingStore::actionsChanged, this, later);
@@ -304,6 +316,9 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
         case SidebarRow::Kind::emptyProject:
             return tr("vuota");
         case SidebarRow::Kind::rootHint:
+            // An empty list says nothing before the library has been read.
+            if (libraryLoading())
+                return tr("Caricamento delle registrazioni…");
             return row.libraryEmpty ? tr("Nessuna nota, per ora. Gli incontri che registri finiscono qui.")
                                     : tr("Trascina qui una nota per toglierla da un progetto.");
         case SidebarRow::Kind::section:
@@ -365,7 +380,7 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     case TickedRole:
         return ticked;
     case LibraryEmptyRole:
-        return row.libraryEmpty;
+        return row.libraryEmpty && !libraryLoading();
     case FirstRole:
         return index.row() == 0;
     }
@@ -377,8 +392,10 @@ QStringList SidebarModel::projects() const
     return m_projects;
 }
 
-void SidebarModel::scheduleRefresh()
+void SidebarModel::scheduleRefresh(bool countsOnly)
 {
+    if (!countsOnly)
+        m_countsOnly = false;
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
@@ -391,9 +408,17 @@ void SidebarModel::scheduleRefresh()
             // The hits may have changed with the library: the search is asked again.
             if (m_view && !m_view->searchText().isEmpty()) {
                 m_refreshQueued = false;
+                m_countsOnly = true;
                 search();
                 return;
             }
+            // The list being built is of the library as it still is: it is applied with the
+            // counts of then, and nothing is built again for them.
+            if (m_building && m_countsOnly) {
+                m_refreshQueued = false;
+                return;
+            }
+            m_countsOnly = true;
             if (!patchMeetings())
                 refresh();
         },
@@ -535,6 +560,7 @@ QCoro::Task<void> SidebarModel::runSearch(quint64 ticket, QString text)
 void SidebarModel::refresh()
 {
     m_refreshQueued = false;
+    m_countsOnly = true;
     // A build still on its way is of an older state.
     ++m_buildTicket;
     m_building = false;
@@ -578,6 +604,11 @@ void SidebarModel::buildOffThread()
                     return;
                 }
                 m_building = false;
+                // The badges as they are now: counts that moved during the build.
+                const QList<SidebarRow> sections = sectionRows();
+                for (qsizetype i = 0; i < sections.size() && i < built->rows.size(); ++i)
+                    if (built->rows.at(i).key == sections.at(i).key)
+                        built->rows[i] = sections.at(i);
                 finish(std::move(*built));
                 dispose(std::move(built));
             },
@@ -953,24 +984,23 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
     QHash<QString, QList<qsizetype>> byProject;
     byProject.reserve(listed.size());
     QList<qsizetype> loose;
-    QSet<QString> seenMeetings;
-    seenMeetings.reserve(meetings.size());
+    // Where each meeting is listed, by id; one look-up per meeting also finds an id met twice.
     QHash<QString, QString> shownUnder;
     shownUnder.reserve(meetings.size());
     bool distinct = true;
     for (qsizetype i = 0; i < meetings.size(); ++i) {
         const Meeting &meeting = meetings.at(i);
-        if (seenMeetings.contains(meeting.id)) {
+        const qsizetype before = shownUnder.size();
+        QString &place = shownUnder[meeting.id];
+        if (shownUnder.size() == before) {
             distinct = false;
             continue; // the first of an id wins, as everywhere in the store
         }
-        seenMeetings.insert(meeting.id);
         if (meeting.folderName && listed.contains(*meeting.folderName)) {
             byProject[*meeting.folderName].append(i);
-            shownUnder.insert(meeting.id, *meeting.folderName);
+            place = *meeting.folderName;
         } else {
             loose.append(i);
-            shownUnder.insert(meeting.id, QString());
         }
     }
     if (distinct)

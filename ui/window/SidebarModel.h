@@ -39,6 +39,8 @@ class SidebarModel : public QAbstractListModel
     Q_PROPERTY(QStringList projects READ projects NOTIFY projectsChanged)
     Q_PROPERTY(bool hasMeetings READ hasMeetings NOTIFY hasMeetingsChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
+    // The library has not been read yet: no count and no empty list means anything.
+    Q_PROPERTY(bool loading READ libraryLoading NOTIFY loadingChanged)
 
 public:
     enum Role {
@@ -97,6 +99,7 @@ public:
     [[nodiscard]] QStringList projects() const;
     [[nodiscard]] bool hasMeetings() const { return m_hasMeetings; }
     [[nodiscard]] bool searching() const { return m_searching; }
+    [[nodiscard]] bool libraryLoading() const;
 
     // Rebuilds the rows from the store and the window's state now (a store change does it on
     // the next turn of the event loop, once for all its signals).
@@ -169,11 +172,13 @@ Q_SIGNALS:
     void projectsChanged();
     void hasMeetingsChanged();
     void searchingChanged();
+    void loadingChanged();
 
 private:
     [[nodiscard]] MeetingStore *store() const;
     [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
-    void scheduleRefresh();
+    // `countsOnly`: what changed moves only the counts of the rows, not the rows.
+    void scheduleRefresh(bool countsOnly = false);
     void recount();
     // What the navigation list is made of, copied here so that a worker can build the rows.
     struct NavigationInputs {
@@ -240,6 +245,7 @@ private:
     // The row of each key; a row taken out or put in shifts the rows after it lazily.
     ShiftedPositions m_index;
     bool m_refreshQueued = false;
+    bool m_countsOnly = true; // every change since the last refresh moved only counts
     // The navigation list of a large library is built on a thread of its own; a refresh meanwhile
     // drops what it is building.
     std::unique_ptr<QThreadPool> m_builder;

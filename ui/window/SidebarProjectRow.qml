@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Norvane.Theme
 import Norvane.Window
 
@@ -60,7 +59,7 @@ Item {
                 visible: item.row.hovered
                 tint: item.tint
             }
-            IconImage {
+            ThemeIcon {
                 anchors.centerIn: parent
                 visible: !item.row.hovered
                 width: 15

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Norvane.Theme
 import Norvane.Window
 
@@ -39,7 +38,7 @@ Item {
                 width: 22
                 height: 16
                 anchors.verticalCenter: parent.verticalCenter
-                IconImage {
+                ThemeIcon {
                     anchors.centerIn: parent
                     width: 15
                     height: 15

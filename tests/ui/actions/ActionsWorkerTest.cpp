@@ -1,5 +1,6 @@
 #include "tests/ui/ModelMirror.h"
 #include "tests/ui/actions/ActionsFixture.h"
+#include "ui/actions/ActionsAhead.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -105,6 +107,39 @@ protected:
         return out;
     }
 
+    // Each way the store changes the list of actions.
+    std::vector<std::pair<const char *, std::function<void()>>> changes()
+    {
+        return {
+            {"tick", [&] { ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Compito 7.1")))); }},
+            {"due date",
+                [&] {
+                    ASSERT_TRUE(store->setDueDate(*action(QStringLiteral("Compito 9.2")),
+                        QDateTime(QDate(2026, 2, 27), QTime(0, 0), Qt::LocalTime),
+                        false));
+                }},
+            {"owner",
+                [&] { ASSERT_TRUE(store->setOwner(*action(QStringLiteral("Compito 4.2")), QStringLiteral("Mark"))); }},
+            {"edit with a new row",
+                [&] {
+                    writeFile(root + QLatin1Char('/') + meetings.at(4) + QStringLiteral("/notes.md"),
+                        "# Riunione\n- [ ] Nuova riga in cima 📅 2026-02-26\n- [ ] **Marco** — Compito nuovo\n");
+                    store->reload();
+                }},
+            {"add by hand",
+                [&] {
+                    ASSERT_TRUE(store->addManualAction(QStringLiteral("Spedire il pacco"),
+                        find(meetings.at(2)),
+                        std::nullopt,
+                        std::nullopt,
+                        false));
+                }},
+            {"delete", [&] { ASSERT_TRUE(store->deleteAction(*action(QStringLiteral("Compito 12.4")))); }},
+            {"move to a project", [&] { ASSERT_TRUE(store->assign(find(meetings.at(3)), QStringLiteral("Acme"))); }},
+            {"trash", [&] { ASSERT_TRUE(store->trash(find(meetings.at(10)))); }},
+        };
+    }
+
     Meeting find(const QString &id) const
     {
         for (const Meeting &m : store->meetings())
@@ -174,37 +209,9 @@ TEST_F(ActionsWorkerTest, TheTopRowsComeAtOnceAndTheRestIsInsertedAfterThem)
 // what it holds.
 TEST_F(ActionsWorkerTest, AChangeWhileAWorkerIsBusyIsNotLost)
 {
-    const std::pair<const char *, std::function<void()>> changes[] = {
-        {"tick", [&] { ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Compito 7.1")))); }},
-        {"due date",
-            [&] {
-                ASSERT_TRUE(store->setDueDate(*action(QStringLiteral("Compito 9.2")),
-                    QDateTime(QDate(2026, 2, 27), QTime(0, 0), Qt::LocalTime),
-                    false));
-            }},
-        {"owner",
-            [&] { ASSERT_TRUE(store->setOwner(*action(QStringLiteral("Compito 4.2")), QStringLiteral("Mark"))); }},
-        {"edit with a new row",
-            [&] {
-                writeFile(root + QLatin1Char('/') + meetings.at(4) + QStringLiteral("/notes.md"),
-                    "# Riunione\n- [ ] Nuova riga in cima 📅 2026-02-26\n- [ ] **Marco** — Compito nuovo\n");
-                store->reload();
-            }},
-        {"add by hand",
-            [&] {
-                ASSERT_TRUE(store->addManualAction(QStringLiteral("Spedire il pacco"),
-                    find(meetings.at(2)),
-                    std::nullopt,
-                    std::nullopt,
-                    false));
-            }},
-        {"delete", [&] { ASSERT_TRUE(store->deleteAction(*action(QStringLiteral("Compito 12.4")))); }},
-        {"move to a project", [&] { ASSERT_TRUE(store->assign(find(meetings.at(3)), QStringLiteral("Acme"))); }},
-        {"trash", [&] { ASSERT_TRUE(store->trash(find(meetings.at(10)))); }},
-    };
     for (const LayoutCase &layout : layouts()) {
         SCOPED_TRACE(layout.name);
-        for (const auto &[name, change] : changes) {
+        for (const auto &[name, change] : changes()) {
             SCOPED_TRACE(name);
             for (const bool reading : {true, false}) {
                 SCOPED_TRACE(reading ? "while the list is read" : "while it is grouped");
@@ -229,6 +236,33 @@ TEST_F(ActionsWorkerTest, AChangeWhileAWorkerIsBusyIsNotLost)
                 EXPECT_EQ(texts.rows(), texts.actual());
             }
         }
+    }
+}
+
+// A page opens with first rows worked out ahead for the list as it is: before any change they
+// are the rows a pass over the list gives, and after one a new page opens with the rows of the
+// new list, never the old ones (whose positions name other actions by then).
+TEST_F(ActionsWorkerTest, APageOpensWithTheRowsOfTheListAsItIsNow)
+{
+    const QDate today = Clock::shared().now().toLocalTime().date();
+    ActionsViewModel::prepareOpening(*store);
+    const auto worked = [&] { return ActionsViewModel::opening(*store).current(today).has_value(); };
+    auto all = changes();
+    all.insert(all.begin(), {"none", [] {}});
+    for (const auto &[name, change] : all) {
+        SCOPED_TRACE(name);
+        library();
+        ASSERT_TRUE(waitUntil(worked));
+        change();
+        const auto whole = atOnce(layouts().first());
+        ActionsViewModel &vm = makePage();
+        const QList<ActionsListRow> first = vm.rows()->rows();
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_EQ(first, std::get<0>(whole).mid(0, first.size()));
+        EXPECT_EQ(vm.openCount(), std::get<1>(whole));
+        EXPECT_EQ(vm.doneCount(), std::get<2>(whole));
+        EXPECT_EQ(vm.statesInUse(), std::get<5>(whole));
+        ASSERT_TRUE(settle(vm));
     }
 }
 

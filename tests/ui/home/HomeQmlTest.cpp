@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <optional>
+
 Q_IMPORT_QML_PLUGIN(Norvane_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_NotesPlugin)
 Q_IMPORT_QML_PLUGIN(Norvane_HomePlugin)
@@ -86,6 +88,8 @@ protected:
     std::shared_ptr<CalendarBackendFake> m_backend = std::make_shared<CalendarBackendFake>();
     std::unique_ptr<CalendarStore> m_calendar;
     MeetingStore m_store;
+    // A second store over the same library, not read yet; it outlives the view.
+    std::optional<MeetingStore> m_unread;
 };
 
 } // namespace
@@ -158,6 +162,25 @@ TEST_F(HomeQmlTest, TheHomeScreenHandsOnAndTheBriefIsSaved)
         return brief && brief->property("text").toString() == u"Brief pronto"_qs;
     }));
     EXPECT_EQ(visibleNamed("homeNote", 1)->property("text").toString(), u"Apri nota"_qs);
+}
+
+// A library not read yet is not said to hold no recordings: the page says it is loading, and
+// the cards come with the reading.
+TEST_F(HomeQmlTest, ALibraryNotReadYetIsLoadingNotEmpty)
+{
+    m_unread.emplace();
+    m_unread->setClock([this] { return m_clock.now(); });
+    QQuickItem *page = showFile(u"Norvane/Home/HomeView.qml"_qs,
+        QSize(1000, 900),
+        {{u"store"_qs, QVariant::fromValue(&*m_unread)}, {u"calendar"_qs, QVariant::fromValue(m_calendar.get())}});
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(visibleNamed("homeLoadingRecordings"));
+    EXPECT_FALSE(shownNow("homeNoRecordings"));
+
+    m_unread->reload();
+    EXPECT_TRUE(visibleNamed("homeRecentCard"));
+    EXPECT_FALSE(shownNow("homeLoadingRecordings"));
+    EXPECT_FALSE(shownNow("homeNoRecordings"));
 }
 
 // Without access and in an empty library the cards say so.

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <set>
@@ -314,8 +315,13 @@ namespace {
 
 // Today's actions follow the store's row signals; after each kind of change they are the rows a
 // page made afresh would show.
+// Also for a page that takes them as they were worked out ahead, on a worker, for the list of
+// then: never the old ones after a change.
 TEST_F(HomeViewModelTest, TodaysActionsMatchAFreshPageAfterEveryKindOfChange)
 {
+    const qsizetype aheadFrom = HomeViewModel::setTodayAheadFromForTests(0);
+    const auto restore = qScopeGuard([&] { HomeViewModel::setTodayAheadFromForTests(aheadFrom); });
+    HomeViewModel::prepareToday(m_store);
     m_clock.set(QDateTime(QDate(2026, 12, 17), QTime(16, 0)));
     meeting(u"2026-12-10_10-00-00"_qs,
         {{u"meta.json"_qs, R"({"title":"Riunione"})"},
@@ -369,7 +375,15 @@ TEST_F(HomeViewModelTest, TodaysActionsMatchAFreshPageAfterEveryKindOfChange)
     };
     for (const auto &[name, change] : changes) {
         SCOPED_TRACE(name);
+        ASSERT_TRUE(
+            waitUntil([&] { return HomeViewModel::todayWorkedOutAhead(m_store, m_clock.now().toLocalTime().date()); }));
         change();
+        HomeViewModel ahead;
+        ahead.setClock(&m_clock);
+        ahead.setStore(&m_store);
+        EXPECT_EQ(m_home->todayRows()->rows(), ahead.todayRows()->rows()) << "taken from the list before the change";
+        ASSERT_TRUE(
+            waitUntil([&] { return HomeViewModel::todayWorkedOutAhead(m_store, m_clock.now().toLocalTime().date()); }));
         HomeViewModel fresh;
         fresh.setClock(&m_clock);
         fresh.setStore(&m_store);

@@ -36,6 +36,8 @@ struct World {
     QTcpServer silent; // accepts and never answers: a request stays pending
     AskAllModel ask;
     CompareModel compare;
+    // A store that never reads its library: the home page as a start shows it, loading.
+    MeetingStore unread;
 
     World()
     {
@@ -161,6 +163,9 @@ QList<ScreenView> AcrossScreens::insertBefore(const QList<ScreenView> &listed, c
     const QVariantMap homeProps = paged("qrc:/qt/qml/Norvane/Home/HomeView.qml",
         {{u"store"_qs, QVariant::fromValue(store)},
             {u"calendar"_qs, QVariant::fromValue<QObject *>(world.calendar.get())}});
+    const QVariantMap loadingProps = paged("qrc:/qt/qml/Norvane/Home/HomeView.qml",
+        {{u"store"_qs, QVariant::fromValue<QObject *>(&world.unread)},
+            {u"calendar"_qs, QVariant::fromValue<QObject *>(world.calendar.get())}});
     const QVariantMap askProps = paged("qrc:/qt/qml/Norvane/Projects/AskAllView.qml",
         {{u"model"_qs, QVariant::fromValue<QObject *>(&world.ask)}, {u"store"_qs, QVariant::fromValue(store)}});
     const QVariantMap compareProps = paged("qrc:/qt/qml/Norvane/Projects/ComparisonView.qml",
@@ -233,6 +238,12 @@ QList<ScreenView> AcrossScreens::insertBefore(const QList<ScreenView> &listed, c
             },
             {},
             homeProps},
+        {u"home-loading"_qs,
+            home,
+            QSize(1000, 900),
+            [&world] { world.install(1, true, world.pending()); },
+            {},
+            loadingProps},
         {u"brief-intent"_qs,
             brief,
             QSize(700, 700),

@@ -225,7 +225,19 @@ TEST_F(SidebarModelTest, ProjectTreeFlattensAndShowsFiveOfManyProjects)
 
 TEST_F(SidebarModelTest, HintsUnderRegistrazioniSayWhyNothingIsThere)
 {
+    // Before the library has been read the list is empty and says so only as loading.
+    settle();
+    EXPECT_TRUE(sidebar->libraryLoading());
+    EXPECT_FALSE(role(QStringLiteral("hint"), Role::LibraryEmptyRole).toBool());
+    EXPECT_EQ(role(QStringLiteral("hint"), Role::TitleRole).toString(),
+        QStringLiteral("Caricamento delle registrazioni…"));
+    QSignalSpy loading(sidebar.get(), &SidebarModel::loadingChanged);
+    QSignalSpy hintChanged(sidebar.get(), &QAbstractItemModel::dataChanged);
+
     reload();
+    EXPECT_FALSE(sidebar->libraryLoading());
+    EXPECT_EQ(loading.size(), 1);
+    EXPECT_FALSE(hintChanged.isEmpty());
     EXPECT_EQ(tree(), QStringList({QStringLiteral("root"), QStringLiteral("hint")}));
     EXPECT_TRUE(role(QStringLiteral("hint"), Role::LibraryEmptyRole).toBool());
     EXPECT_EQ(role(QStringLiteral("hint"), Role::TitleRole).toString(),
@@ -673,6 +685,41 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
             ASSERT_EQ(sidebar->rows(), fresh.rows()) << "step " << step;
             EXPECT_EQ(sidebar->rowOf(sidebar->rows().last().key), sidebar->rowCount() - 1) << "step " << step;
         }
+    }
+}
+
+// A count that moves while a large library's list is built on the worker (the decisions read, an
+// action ticked) is not lost: the list lands with the counts of then, not those its build
+// started from.
+TEST_F(SidebarModelTest, CountsThatMoveWhileTheListIsBuiltShowWhenItLands)
+{
+    meeting(day(1),
+        meta(QStringLiteral("Budget")),
+        "# Budget\n\n## Azioni\n- [ ] **Anna** – mandare il verbale\n- [ ] **Bruno** – chiamare il fornitore\n"
+        "\n## Decisioni\n- Si parte a maggio\n");
+    meeting(day(2), meta(QStringLiteral("Verifica")));
+    reload();
+    ASSERT_EQ(role(QStringLiteral("section:decisions"), Role::CountRole).toInt(), 0);
+    sidebar->buildOffThreadFrom(0);
+
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"decisions read", [&] { store->reloadDecisions(); }},
+        {"an action ticked", [&] { ASSERT_TRUE(store->toggleAction(store->actions().first())); }},
+    };
+    for (const auto &[name, move] : moves) {
+        SCOPED_TRACE(name);
+        sidebar->refresh();
+        ASSERT_TRUE(sidebar->building());
+        move();
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return !sidebar->building();
+        }));
+        EXPECT_EQ(role(QStringLiteral("section:actions"), Role::CountRole).toInt(), store->openActionCount());
+        EXPECT_EQ(role(QStringLiteral("section:decisions"), Role::CountRole).toInt(), 1);
+        SidebarModel fresh;
+        fresh.setView(view.get());
+        EXPECT_EQ(sidebar->rows(), fresh.rows());
     }
 }
 
