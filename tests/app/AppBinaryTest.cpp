@@ -1364,6 +1364,18 @@ TEST_F(AppBinaryTest, TheWindowKeepsItsSizePlaceAndMaximisedStateAcrossACallAndA
         20s))
         << describe();
     const QRect normal = mainWindow()->rect;
+    // The application has taken that size in before the next gesture: a busy one gets the
+    // resize and the maximise in one batch, and Qt hands it only the last geometry of a batch.
+    const QString defaults = configHome() + u"/Norvane/defaults.json"_qs;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QJsonObject kept
+                = QJsonDocument::fromJson(readFile(defaults)).object().value(u"mainWindowFrame"_qs).toObject();
+            return std::abs(kept.value(u"width"_qs).toInt() - normal.width()) <= 2
+                && std::abs(kept.value(u"height"_qs).toInt() - normal.height()) <= 2;
+        },
+        20s))
+        << "the size chosen was not kept: " << readFile(defaults).toStdString();
     ASSERT_TRUE(wmctrl({u"-r"_qs, u"Norvane"_qs, u"-b"_qs, u"add,maximized_vert,maximized_horz"_qs}));
     ASSERT_TRUE(waitUntil([&] { return mainWindow() && mainWindow()->maximised; }, 20s)) << describe();
 
