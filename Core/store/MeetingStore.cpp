@@ -380,6 +380,7 @@ void MeetingStore::rowMovedIn(const QString &meetingID)
 }
 
 // The id by value: a caller may hand in a field of the list this replaces.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void MeetingStore::rowRewritten(QString meetingID, bool decisions)
 {
     const auto full = [this, decisions] {
