@@ -74,6 +74,27 @@ double toReferenceSeconds(const QDateTime &date)
     return double(date.toMSecsSinceEpoch() - referenceEpochOffset * 1000) / 1000.0;
 }
 
+qint64 epochMSecs(const QDateTime &date)
+{
+    if (!date.isValid() || date.timeSpec() != Qt::LocalTime)
+        return date.toMSecsSinceEpoch();
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid())
+        return date.toMSecsSinceEpoch();
+    const QDateTime zoned(date.date(), date.time(), zone);
+    if (!zoned.isValid())
+        return date.toMSecsSinceEpoch();
+    // Near a change of the clock the two may pick different sides of a repeated hour: Qt's answer
+    // there, a few hours a year.
+    const qint64 at = zoned.toMSecsSinceEpoch();
+    constexpr qint64 margin = 3 * 3600 * 1000;
+    const QTimeZone utc = QTimeZone::utc();
+    if (zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(at - margin, utc))
+        != zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(at + margin, utc)))
+        return date.toMSecsSinceEpoch();
+    return at;
+}
+
 QDateTime fromReferenceSeconds(double seconds)
 {
     if (!std::isfinite(seconds))

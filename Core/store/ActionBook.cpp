@@ -1,6 +1,7 @@
 #include "Core/store/ActionBook.h"
 
 #include "Core/base/Clock.h"
+#include "Core/base/Dates.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/TextKit.h"
 #include "Core/store/ActionLine.h"
@@ -297,6 +298,7 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
     // within a meeting.
     QList<ActionItem> items;
     SeenActions seen;
+    std::optional<qint64> meetingMSecs; // worked out at the first action, once
     // Literals: every item of the library shares their text.
     for (const QString &file : {QStringLiteral("notes.md"), QStringLiteral("mynotes.md")}) {
         const std::optional<QString> text = FileIO::textOrNone(MeetingFolder::path(meeting.folder, file));
@@ -324,7 +326,9 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
             item.due = todo->due;
             item.hasTime = todo->hasTime;
             item.state = todo->state;
-            item.stampKeys();
+            if (!meetingMSecs)
+                meetingMSecs = Dates::epochMSecs(meeting.date);
+            item.stampKeys(*meetingMSecs);
             items.append(std::move(item));
         }
     }

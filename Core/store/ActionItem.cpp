@@ -1,5 +1,6 @@
 #include "Core/store/ActionItem.h"
 
+#include "Core/base/Dates.h"
 #include "Core/base/RawEnum.h"
 #include "Core/store/ActionLine.h"
 #include "Core/store/HashOptional.h"
@@ -59,12 +60,17 @@ QString marker(ActionState state)
 
 void ActionItem::stampKeys()
 {
+    stampKeys(Dates::epochMSecs(meetingDate));
+}
+
+void ActionItem::stampKeys(qint64 meetingMSecs)
+{
     keys = Keys{};
     if (due) {
-        keys.dueMSecs = due->toMSecsSinceEpoch();
+        keys.dueMSecs = Dates::epochMSecs(*due);
         keys.dueDay = due->toLocalTime().date().toJulianDay();
     }
-    keys.meetingMSecs = meetingDate.toMSecsSinceEpoch();
+    keys.meetingMSecs = meetingMSecs;
     keysStamped.value = true;
 }
 

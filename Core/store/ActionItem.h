@@ -64,8 +64,10 @@ struct ActionItem {
     };
     Keys keys;
 
-    // Fills `keys` from `due` and `meetingDate`.
+    // Fills `keys` from `due` and `meetingDate`; a caller stamping several items of one meeting
+    // hands in the meeting's instant, worked out once.
     void stampKeys();
+    void stampKeys(qint64 meetingMSecs);
     // The stamped keys, or keys worked out now for an item that was never stamped.
     [[nodiscard]] Keys sortKeys() const;
 

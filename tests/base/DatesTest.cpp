@@ -126,4 +126,28 @@ TEST(DatesTest, GenericPatterns)
     EXPECT_EQ(literal->time(), QTime(7, 5));
 }
 
+// The instant a local time is placed at without the C library agrees with Qt's own, on
+// ordinary days, both sides of each change of the clock (the ambiguous autumn hour included),
+// the spring gap's first real time, and far from now; other time specs pass through.
+TEST(DatesTest, EpochOfALocalTimeMatchesQt)
+{
+    const QList<QDateTime> local = {
+        QDateTime(QDate(2024, 1, 15), QTime(9, 30), Qt::LocalTime),
+        QDateTime(QDate(2024, 7, 1), QTime(23, 59, 59, 999), Qt::LocalTime),
+        QDateTime(QDate(2024, 3, 31), QTime(1, 59, 59), Qt::LocalTime),
+        QDateTime(QDate(2024, 3, 31), QTime(3, 0), Qt::LocalTime),
+        *Dates::parseFolderID(QStringLiteral("2024-03-31_02-30-00")),
+        QDateTime(QDate(2024, 10, 27), QTime(1, 59, 59), Qt::LocalTime),
+        QDateTime(QDate(2024, 10, 27), QTime(2, 30), Qt::LocalTime),
+        QDateTime(QDate(2024, 10, 27), QTime(3, 0), Qt::LocalTime),
+        QDateTime(QDate(1975, 6, 1), QTime(12, 0), Qt::LocalTime),
+        QDateTime(QDate(2061, 12, 31), QTime(18, 0), Qt::LocalTime),
+        utc(2024, 10, 27, 0, 30, 0),
+        QDateTime(QDate(2024, 5, 5), QTime(10, 0), QTimeZone(3600 * 5)),
+    };
+    for (const QDateTime &date : local)
+        EXPECT_EQ(Dates::epochMSecs(date), date.toMSecsSinceEpoch()) << date.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(Dates::epochMSecs(QDateTime()), QDateTime().toMSecsSinceEpoch());
+}
+
 } // namespace
