@@ -1,5 +1,6 @@
 #include "Core/base/DateText.h"
 
+#include "Core/base/Dates.h"
 #include "Core/base/IcuStrings.h"
 #include "Core/base/UiLanguage.h"
 
@@ -63,7 +64,7 @@ QString formatWith(const icu::DateFormat *formatter, const QDateTime &date)
     if (!formatter || !date.isValid())
         return QString();
     icu::UnicodeString out;
-    formatter->format(UDate(date.toMSecsSinceEpoch()), out);
+    formatter->format(UDate(Dates::epochMSecs(date)), out);
     return IcuStrings::toQString(out);
 }
 
@@ -154,7 +155,7 @@ QString relative(const QDateTime &date, const QDateTime &now)
     if (U_FAILURE(status) || !calendar)
         return QString();
     calendar->setTime(UDate(now.toMSecsSinceEpoch()), status);
-    const UDate when = UDate(date.toMSecsSinceEpoch());
+    const UDate when = UDate(Dates::epochMSecs(date));
     struct Unit {
         UCalendarDateFields field;
         URelativeDateTimeUnit unit;

@@ -1,5 +1,6 @@
 #include "Core/store/MeetingLibrary.h"
 
+#include "Core/base/Dates.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/Json.h"
 #include "Core/base/Log.h"
@@ -275,11 +276,11 @@ std::optional<qsizetype> MeetingLibrary::placeOf(const QString &name, const QDat
 {
     // The list is newest first: the meetings of that date stand together, found by halving.
     if (date.isValid()) {
-        const qint64 instant = date.toMSecsSinceEpoch();
+        const qint64 instant = Dates::epochMSecs(date);
         auto at = std::partition_point(m_sorted.cbegin(), m_sorted.cend(), [instant](const Meeting &other) {
-            return other.date.toMSecsSinceEpoch() > instant;
+            return Dates::epochMSecs(other.date) > instant;
         });
-        for (; at != m_sorted.cend() && at->date.toMSecsSinceEpoch() == instant; ++at)
+        for (; at != m_sorted.cend() && Dates::epochMSecs(at->date) == instant; ++at)
             if (at->id == name)
                 return at - m_sorted.cbegin();
     }
@@ -300,9 +301,9 @@ MeetingLibrary::Reread MeetingLibrary::putAt(qsizetype oldPlace, Meeting meeting
     }
     // Where a sort of the listing would put it: after every meeting of a later or equal date,
     // found in the list as it is (the meeting itself still at its old place, by its old date).
-    const qint64 instant = meeting.date.toMSecsSinceEpoch();
+    const qint64 instant = Dates::epochMSecs(meeting.date);
     qsizetype place = std::partition_point(m_sorted.cbegin(), m_sorted.cend(), [instant](const Meeting &other) {
-        return other.date.toMSecsSinceEpoch() >= instant;
+        return Dates::epochMSecs(other.date) >= instant;
     }) - m_sorted.cbegin();
     if (place > oldPlace)
         --place; // its own old place goes
@@ -328,9 +329,9 @@ MeetingLibrary::Reread MeetingLibrary::putAt(qsizetype oldPlace, Meeting meeting
 // The list is newest first, so the place is found by halving, each step one time-zone lookup.
 qsizetype MeetingLibrary::sortedPlace(const Meeting &meeting) const
 {
-    const qint64 instant = meeting.date.toMSecsSinceEpoch();
+    const qint64 instant = Dates::epochMSecs(meeting.date);
     const auto later = std::partition_point(m_sorted.cbegin(), m_sorted.cend(), [instant](const Meeting &other) {
-        return other.date.toMSecsSinceEpoch() >= instant;
+        return Dates::epochMSecs(other.date) >= instant;
     });
     return later - m_sorted.cbegin();
 }
@@ -400,7 +401,7 @@ void MeetingLibrary::sortNewestFirst(QList<Meeting> &meetings)
     std::vector<std::optional<qint64>> instants(read.size());
     const auto instant = [&](qsizetype i) {
         if (!instants[i])
-            instants[i] = read[i].date.toMSecsSinceEpoch();
+            instants[i] = Dates::epochMSecs(read[i].date);
         return *instants[i];
     };
     std::vector<qsizetype> order(read.size());
