@@ -40,6 +40,12 @@ RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings)
     return sortFromCache(m_cache.rebuild(meetings, &ActionBook::noteStamps));
 }
 
+RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings,
+    const MeetingItemCache<DecisionItem>::StampsOf &stampsOf)
+{
+    return sortFromCache(m_cache.rebuild(meetings, stampsOf));
+}
+
 RowChanges DecisionBook::rebuild(const QList<Meeting> &meetings, const QSet<QString> &changed)
 {
     return sortFromCache(m_cache.rebuild(meetings, &ActionBook::noteStamps, &changed));

@@ -16,6 +16,8 @@ public:
 
     // Up to date with the meetings and the notes as they stand on disk.
     RowChanges rebuild(const QList<Meeting> &meetings);
+    // The same with the notes' stamps as a read of the library just took them.
+    RowChanges rebuild(const QList<Meeting> &meetings, const MeetingItemCache<DecisionItem>::StampsOf &stampsOf);
     // The same when the notes of no meeting outside `changed` changed since the last rebuild.
     RowChanges rebuild(const QList<Meeting> &meetings, const QSet<QString> &changed);
     // What it knows of every meeting's notes, for a look for changes on another thread.

@@ -10,6 +10,8 @@
 
 #include <QTimer>
 
+#include <thread>
+
 struct MeetingStore::Prepared {
     quint64 generation = 0;
     QString root;
@@ -96,20 +98,25 @@ void MeetingStore::startBackgroundReload()
         p.inputPositions = NoteSearch::inputPositions(p.inputs);
         p.spellings = ProjectCatalog::spelledProjects(meetings);
         const MeetingLibrary &library = p.library;
-        p.actionChanges = p.actions.rebuild(
-            meetings,
-            [&library](const Meeting &meeting) {
-                if (const std::optional<MeetingFolder::NoteStamps> stamps = library.noteStamps(meeting.id))
-                    return *stamps;
-                return ActionBook::noteStamps(meeting);
-            },
-            &library.lastRead());
-        p.badge = ActionBook::countBadge(p.actions.items());
-        // Where each meeting's rows stand, for the first edit after the publication (a project
-        // renamed re-spells its rows there).
-        p.actions.layOutNow();
-        if (p.decisions)
-            p.decisionChanges = p.decisions->rebuild(meetings);
+        // The notes' stamps as the read just took them: no second look at every note.
+        const auto stampsOf = [&library](const Meeting &meeting) {
+            if (const std::optional<MeetingFolder::NoteStamps> stamps = library.noteStamps(meeting.id))
+                return *stamps;
+            return ActionBook::noteStamps(meeting);
+        };
+        {
+            // The decisions read the same notes as the actions, on a thread of their own beside
+            // them: each read waits on its files as much as it works.
+            std::jthread decisionsRead;
+            if (p.decisions)
+                decisionsRead = std::jthread(
+                    [&p, &meetings, &stampsOf] { p.decisionChanges = p.decisions->rebuild(meetings, stampsOf); });
+            p.actionChanges = p.actions.rebuild(meetings, stampsOf, &library.lastRead());
+            p.badge = ActionBook::countBadge(p.actions.items());
+            // Where each meeting's rows stand, for the first edit after the publication (a
+            // project renamed re-spells its rows there).
+            p.actions.layOutNow();
+        }
         p.before.clear();
         QMetaObject::invokeMethod(
             this,
