@@ -3037,30 +3037,6 @@
             <numerusform> — %n too large for the sync server: they stay on this computer only</numerusform>
         </translation>
     </message>
-    <message>
-        <source>Formatto…</source>
-        <translation>Formatting…</translation>
-    </message>
-    <message>
-        <source>Formatto… %1/%2</source>
-        <translation>Formatting… %1/%2</translation>
-    </message>
-    <message>
-        <source>Riformatta</source>
-        <translation>Reformat</translation>
-    </message>
-    <message>
-        <source>Formatta con AI</source>
-        <translation>Format with AI</translation>
-    </message>
-    <message>
-        <source>Puoi navigare nell'app: la formattazione continua e verrà salvata da sola.</source>
-        <translation>You can keep using the app: formatting goes on and will be saved by itself.</translation>
-    </message>
-    <message>
-        <source>Un'altra nota è in formattazione: attendere la fine.</source>
-        <translation>Another note is being formatted: wait until it ends.</translation>
-    </message>
 </context>
 <context>
     <name>MeetingDossier</name>
@@ -6868,6 +6844,30 @@
     <message>
         <source>L'audio è rimasto sul dispositivo che ha registrato: lì lo spazio di sincronizzazione è pieno.</source>
         <translation>The audio stayed on the device that recorded it: its sync storage is full.</translation>
+    </message>
+    <message>
+        <source>Formatto…</source>
+        <translation>Formatting…</translation>
+    </message>
+    <message>
+        <source>Formatto… %1/%2</source>
+        <translation>Formatting… %1/%2</translation>
+    </message>
+    <message>
+        <source>Riformatta</source>
+        <translation>Reformat</translation>
+    </message>
+    <message>
+        <source>Formatta con AI</source>
+        <translation>Format with AI</translation>
+    </message>
+    <message>
+        <source>Puoi navigare nell'app: la formattazione continua e verrà salvata da sola.</source>
+        <translation>You can keep using the app: formatting goes on and will be saved by itself.</translation>
+    </message>
+    <message>
+        <source>Un'altra nota è in formattazione: attendere la fine.</source>
+        <translation>Another note is being formatted: wait until it ends.</translation>
     </message>
 </context>
 <context>

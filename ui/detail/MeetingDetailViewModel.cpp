@@ -33,7 +33,6 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     , m_services(services)
     , m_store(services.store ? services.store : &MeetingStore::shared())
     , m_recorder(services.recorder ? services.recorder : RecorderModel::shared())
-    , m_formatter(services.formatter ? services.formatter : &TranscriptFormatter::shared())
     , m_theme(services.theme ? services.theme : &ThemeManager::shared())
     , m_drafts(services.drafts ? services.drafts : &DraftCache::shared())
     , m_timers(services.timers ? services.timers : &TimerSource::system())
@@ -70,13 +69,6 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
         connect(this, signal, this, &MeetingDetailViewModel::aiTabChanged);
     connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::publicationChanged);
     connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::sharePopoverChanged);
-    if (m_formatter) {
-        m_formatterMeeting = m_formatter->activeMeetingID();
-        connect(m_formatter,
-            &TranscriptFormatter::activeMeetingIDChanged,
-            this,
-            &MeetingDetailViewModel::onFormatterChanged);
-    }
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, &MeetingDetailViewModel::onApplicationState);
         connect(app, &QCoreApplication::aboutToQuit, this, &MeetingDetailViewModel::applicationQuitting);
@@ -327,15 +319,6 @@ QString MeetingDetailViewModel::historyCurrentText() const
     return m_tab == Tab::personal ? m_personalNotes : m_aiNotesDraft;
 }
 
-void MeetingDetailViewModel::setShowFormatted(bool on)
-{
-    if (on == m_showFormatted)
-        return;
-    m_showFormatted = on;
-    Q_EMIT transcriptChanged();
-    Q_EMIT derivedChanged();
-}
-
 // ---- Files
 
 QString MeetingDetailViewModel::path(const QString &file) const
@@ -376,7 +359,7 @@ void MeetingDetailViewModel::appear()
         m_shareIncludeTranscript = NoteSharing::includesTranscript(*meeting());
     }
     Q_EMIT chatChanged();
-    m_formattedTranscript = readOrEmpty(QStringLiteral("transcript-formatted.txt"));
+    m_transcript->load();
     m_cachedTranscript = readOrEmpty(QStringLiteral("transcript.txt"));
     Q_EMIT transcriptChanged();
     if (!hasRecording())
@@ -423,7 +406,7 @@ void MeetingDetailViewModel::refreshDerived()
 
 QString MeetingDetailViewModel::shownTranscript() const
 {
-    return m_showFormatted && !m_formattedTranscript.isEmpty() ? m_formattedTranscript : m_rawTranscript;
+    return m_transcript->showsFormattedText() ? m_transcript->formattedTranscript() : m_rawTranscript;
 }
 
 QString MeetingDetailViewModel::tabText() const
@@ -512,21 +495,20 @@ void MeetingDetailViewModel::openFolder()
         QDesktopServices::openUrl(QUrl::fromLocalFile(meeting()->folder));
 }
 
-// ---- Formatted transcript arriving
+// ---- The transcript tab
 
-void MeetingDetailViewModel::onFormatterChanged()
+void MeetingDetailViewModel::connectTranscriptTab()
 {
-    const std::optional<QString> old = m_formatterMeeting;
-    m_formatterMeeting = m_formatter->activeMeetingID();
-    if (!meeting() || old != meeting()->id || m_formatterMeeting)
-        return;
-    const QString text = readOrEmpty(QStringLiteral("transcript-formatted.txt"));
-    m_formatError = m_formatter->lastError(meeting()->id);
-    if (!text.isEmpty()) {
-        m_formattedTranscript = text;
-        if (!m_formatError)
-            m_showFormatted = true;
-    }
-    Q_EMIT transcriptChanged();
-    Q_EMIT derivedChanged();
+    m_transcript = new TranscriptTab(*m_context,
+        m_store,
+        m_services.formatter ? m_services.formatter : &TranscriptFormatter::shared(),
+        this);
+    // The tab's choice of form is the transcript the page shows and writes notes from.
+    connect(m_transcript, &TranscriptTab::formatChanged, this, &MeetingDetailViewModel::transcriptChanged);
+    connect(m_transcript, &TranscriptTab::shownTextChanged, this, &MeetingDetailViewModel::derivedChanged);
+    connect(m_transcript, &TranscriptTab::transcribed, this, &MeetingDetailViewModel::refreshDerived);
+    connect(this, &MeetingDetailViewModel::derivedChanged, m_transcript, [this] {
+        m_transcript->setFiles({!m_rawTranscript.isEmpty(), m_hasAudio, m_recoverableAudio});
+    });
+    connect(this, &MeetingDetailViewModel::transcriptChanged, m_transcript, &TranscriptTab::refresh);
 }

@@ -14,6 +14,7 @@
 #include "ui/detail/ConflictBanners.h"
 #include "ui/detail/MeetingPageContext.h"
 #include "ui/detail/PageNotice.h"
+#include "ui/detail/TranscriptTab.h"
 
 #include <QDateTime>
 #include <QList>
@@ -106,9 +107,6 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QDateTime editDate READ editDate WRITE setEditDate NOTIFY editDateChanged)
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
     Q_PROPERTY(QString shareError READ shareError NOTIFY shareErrorChanged)
-    // The transcript tab.
-    Q_PROPERTY(bool showFormatted READ showFormatted WRITE setShowFormatted NOTIFY transcriptChanged)
-    Q_PROPERTY(QString formatError READ formatError NOTIFY transcriptChanged)
     // The two note tabs (MeetingDetailViewModelTabs.cpp).
     Q_PROPERTY(bool personalBlank READ personalBlank NOTIFY personalNotesChanged)
     Q_PROPERTY(bool personalPreviewEmpty READ personalPreviewEmpty NOTIFY personalNotesChanged)
@@ -230,7 +228,6 @@ public:
     bool hasAudio() const { return m_hasAudio; }
     bool recoverableAudio() const { return m_recoverableAudio; }
     QString cachedTranscript() const { return m_cachedTranscript; }
-    QString formattedTranscript() const { return m_formattedTranscript; }
     const QList<QAPair> &chat() const { return m_chat; }
     QString templateID() const { return m_templateID; }
     SummaryDetail detailLevel() const { return m_detailLevel; }
@@ -255,9 +252,6 @@ public:
     void setEditDate(const QDateTime &date);
     bool working() const { return m_working; }
     QString shareError() const { return m_shareError.value_or(QString()); }
-    bool showFormatted() const { return m_showFormatted; }
-    void setShowFormatted(bool on);
-    QString formatError() const { return m_formatError.value_or(QString()); }
 
     // ---- Loading (MeetingDetailViewModel.cpp)
 
@@ -437,7 +431,6 @@ private:
     void trackDirty(Note note);
     void setDirty(Note note, bool dirty);
     [[nodiscard]] bool containsTerm(const QString &text, const QStringList &terms) const;
-    void onFormatterChanged();
     void onApplicationState();
     void restoreCachedDrafts();
     [[nodiscard]] bool flushBeforeLineEdit(const QString &file);
@@ -470,7 +463,6 @@ private:
     Services m_services;
     QPointer<MeetingStore> m_store;
     QPointer<RecorderModel> m_recorder;
-    QPointer<TranscriptFormatter> m_formatter;
     QPointer<ThemeManager> m_theme;
     QPointer<DraftCache> m_drafts;
     TimerSource *m_timers = nullptr;
@@ -527,10 +519,6 @@ private:
     QString m_chatQuestion;
     bool m_asking = false;
     std::optional<QString> m_chatError;
-    QString m_formattedTranscript;
-    bool m_showFormatted = true;
-    std::optional<QString> m_formatError;
-    bool m_recovering = false;
 
     // Derived on every change of the store or the recorder.
     QString m_savedAINote;
@@ -542,8 +530,6 @@ private:
     // What each stand-in editor showed after the page last put its draft in.
     QString m_editorShown[2];
     bool m_editorKnown[2] = {false, false};
-    // The formatter's meeting before its last change.
-    std::optional<QString> m_formatterMeeting;
     bool m_appeared = false;
     class AudioJump *m_jump = nullptr;
 
@@ -818,74 +804,17 @@ private:
     int m_followupRemedy = 0;
     int m_debriefRemedy = 0;
 
-    // ---- The transcript tab (MeetingDetailViewModelTranscript.cpp)
-    Q_PROPERTY(int transcriptView READ transcriptViewRaw NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool hasSegments READ hasSegments NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool offersFormatPicker READ offersFormatPicker NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool offersFormat READ offersFormat NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool formatEnabled READ formatEnabled NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool formattingThis READ formattingThis NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString formatLabel READ formatLabel NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString formatHint READ formatHint NOTIFY transcriptTabChanged)
-    Q_PROPERTY(int aboveCard READ aboveCardRaw NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString playerAudioPath READ playerAudioPath NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString meetingFolder READ meetingFolder NOTIFY meetingChanged)
-    Q_PROPERTY(bool recovering READ recovering NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool transcribeEnabled READ transcribeEnabled NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool showsNoAudioText READ showsNoAudioText NOTIFY transcriptTabChanged)
+    // ---- The transcript tab (TranscriptTab)
+    Q_PROPERTY(TranscriptTab *transcript READ transcript CONSTANT)
 
 public:
-    // What the transcript tab shows: nothing to show, the player over the timed segments, the
-    // raw text in its card, or the formatted prose in its card.
-    enum class TranscriptView { none = 0, synced = 1, plain = 2, formatted = 3 };
-    Q_ENUM(TranscriptView)
-    // What stands above the card when the full player does not show.
-    enum class AboveCard { nothing = 0, playerBar = 1, heldElsewhere = 2 };
-    Q_ENUM(AboveCard)
-
-    TranscriptView transcriptView() const;
-    int transcriptViewRaw() const { return int(transcriptView()); }
-    bool hasSegments() const { return m_segmentCount > 0; }
-    bool offersFormatPicker() const { return !m_formattedTranscript.isEmpty(); }
-    bool offersFormat() const;
-    bool formatEnabled() const;
-    bool formattingThis() const;
-    QString formatLabel() const;
-    // "Formatto… 3/7" while this meeting formats (never past the total), else what a run would do.
-    [[nodiscard]] static QString formatButtonLabel(bool formatting, int done, int total, bool hasFormatted);
-    QString formatHint() const;
-    AboveCard aboveCard() const;
-    int aboveCardRaw() const { return int(aboveCard()); }
-    // The playable recording, else the folder's "mixed_16k.wav".
-    QString playerAudioPath() const;
-    QString meetingFolder() const { return m_context->folder(); }
-    bool recovering() const { return m_recovering; }
-    bool transcribeEnabled() const { return !m_recovering && !recorderBusy(); }
-    bool showsNoAudioText() const { return !m_recoverableAudio && !m_hasAudio; }
-
-    // The format button: starts the shared formatter on this meeting, or shows why it refused.
-    Q_INVOKABLE void formatTranscript();
-    // "Annulla" of this meeting's formatting; what it saved stays for the next run.
-    Q_INVOKABLE bool cancelFormat();
-    // "Trascrivi l'audio": the recorder transcribes the recording; refused (false) while one
-    // started here is running.
-    Q_INVOKABLE bool runTranscribe();
-
-Q_SIGNALS:
-    void transcriptTabChanged();
+    TranscriptTab *transcript() const { return m_transcript; }
 
 private:
+    // Makes the tab and keeps it in step with what the page reads from disk.
     void connectTranscriptTab();
-    void refreshTranscriptTab();
-    void setRecovering(bool on);
-    static QCoro::Task<> recoverInBackground(
-        QPointer<MeetingDetailViewModel> page, QPointer<RecorderModel> recorder, QString folder);
 
-    // "transcript.json" as last counted, known by its size and time.
-    qint64 m_segmentsSize = -1;
-    qint64 m_segmentsTime = -1;
-    qsizetype m_segmentCount = 0;
-    bool m_audioHeldElsewhere = false;
+    TranscriptTab *m_transcript = nullptr;
 
     // ---- This meeting's note request: its failure shown on the page with a retry, and its
     // cancellation (MeetingDetailViewModelSaving.cpp)
