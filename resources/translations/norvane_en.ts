@@ -2941,22 +2941,6 @@
         <translation>Summary copied</translation>
     </message>
     <message>
-        <source>La nota è online, ma il link non è stato salvato nella cartella dell'incontro. Riprova: verrà aggiornata la stessa pagina.</source>
-        <translation>The note is online, but its link was not saved in the meeting's folder. Try again: the same page will be updated.</translation>
-    </message>
-    <message>
-        <source>Pubblicata: link copiato negli appunti</source>
-        <translation>Published: link copied to the clipboard</translation>
-    </message>
-    <message>
-        <source>La pagina online è stata ritirata, ma la cartella dell'incontro non è stata aggiornata.</source>
-        <translation>The online page was withdrawn, but the meeting's folder was not updated.</translation>
-    </message>
-    <message>
-        <source>Link copiato negli appunti</source>
-        <translation>Link copied to the clipboard</translation>
-    </message>
-    <message>
         <source>Spostamento nel cestino non riuscito: le note non sono ancora salvate.</source>
         <translation>Moving to the trash failed: the notes are not saved yet.</translation>
     </message>
@@ -4176,6 +4160,25 @@
     <message>
         <source>Usa «%1»</source>
         <translation>Use “%1”</translation>
+    </message>
+</context>
+<context>
+    <name>PageSharing</name>
+    <message>
+        <source>La nota è online, ma il link non è stato salvato nella cartella dell'incontro. Riprova: verrà aggiornata la stessa pagina.</source>
+        <translation>The note is online, but its link was not saved in the meeting's folder. Try again: the same page will be updated.</translation>
+    </message>
+    <message>
+        <source>Pubblicata: link copiato negli appunti</source>
+        <translation>Published: link copied to the clipboard</translation>
+    </message>
+    <message>
+        <source>La pagina online è stata ritirata, ma la cartella dell'incontro non è stata aggiornata.</source>
+        <translation>The online page was withdrawn, but the meeting's folder was not updated.</translation>
+    </message>
+    <message>
+        <source>Link copiato negli appunti</source>
+        <translation>Link copied to the clipboard</translation>
     </message>
 </context>
 <context>

@@ -11,7 +11,6 @@
 #include "Core/services/ShareServiceHttp.h"
 #include "Core/store/MeetingAudio.h"
 #include "Core/store/MeetingStore.h"
-#include "Core/store/NoteSharing.h"
 #include "Core/sync/SyncConflicts.h"
 #include "ui/detail/DraftCache.h"
 #include "ui/theme/ClockText.h"
@@ -36,7 +35,6 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     , m_theme(services.theme ? services.theme : &ThemeManager::shared())
     , m_drafts(services.drafts ? services.drafts : &DraftCache::shared())
     , m_timers(services.timers ? services.timers : &TimerSource::system())
-    , m_share(services.share ? services.share : std::make_shared<ShareServiceHttp>())
     , m_context(new MeetingPageContext(m_recorder, this))
     , m_notice(new PageNotice(*m_timers, this))
 {
@@ -67,8 +65,11 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
              &MeetingDetailViewModel::transcriptChanged,
              &MeetingDetailViewModel::settingsChanged})
         connect(this, signal, this, &MeetingDetailViewModel::aiTabChanged);
-    connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::publicationChanged);
-    connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::sharePopoverChanged);
+    m_sharing = new PageSharing(*m_context,
+        m_store,
+        services.share ? services.share : std::make_shared<ShareServiceHttp>(),
+        *m_notice,
+        this);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, &MeetingDetailViewModel::onApplicationState);
         connect(app, &QCoreApplication::aboutToQuit, this, &MeetingDetailViewModel::applicationQuitting);
@@ -204,18 +205,6 @@ QString MeetingDetailViewModel::projectName() const
     return meeting() ? meeting()->folderName.value_or(QString()) : QString();
 }
 
-bool MeetingDetailViewModel::published() const
-{
-    return m_heldPublication || (meeting() && meeting()->publishedURL.has_value());
-}
-
-QString MeetingDetailViewModel::publishedURL() const
-{
-    if (m_heldPublication)
-        return m_heldPublication->url;
-    return meeting() ? meeting()->publishedURL.value_or(QString()) : QString();
-}
-
 bool MeetingDetailViewModel::hasRecording() const
 {
     return meeting() && MeetingStore::hasRecording(*meeting());
@@ -258,14 +247,6 @@ void MeetingDetailViewModel::setShowDatePicker(bool on)
         return;
     m_showDatePicker = on;
     Q_EMIT showDatePickerChanged();
-}
-
-void MeetingDetailViewModel::setWorking(bool on)
-{
-    if (on == m_working)
-        return;
-    m_working = on;
-    Q_EMIT workingChanged();
 }
 
 // ---- State setters
@@ -356,7 +337,7 @@ void MeetingDetailViewModel::appear()
         m_templateID = m_store->templateID(*meeting());
         m_detailLevel = m_store->detail(*meeting());
         m_chat = ChatStore::load(meeting()->folder);
-        m_shareIncludeTranscript = NoteSharing::includesTranscript(*meeting());
+        m_sharing->appear();
     }
     Q_EMIT chatChanged();
     m_transcript->load();

@@ -14,6 +14,7 @@
 #include "ui/detail/ConflictBanners.h"
 #include "ui/detail/MeetingPageContext.h"
 #include "ui/detail/PageNotice.h"
+#include "ui/detail/PageSharing.h"
 #include "ui/detail/TranscriptTab.h"
 
 #include <QDateTime>
@@ -52,7 +53,7 @@ class WhisperTranscriber;
 // the texts it derives from disk, and the two note drafts kept in step with their files
 // (autosave 0.7 s after the last change, merge of disk changes into unsaved edits, restore of
 // an earlier version). The QML page binds it; every rule a test must reach lives here.
-// Saving is in MeetingDetailViewModelSaving.cpp, the web copy in MeetingDetailViewModelSharing.cpp.
+// Saving is in MeetingDetailViewModelSaving.cpp.
 class MeetingDetailViewModel : public QObject
 {
     Q_OBJECT
@@ -70,8 +71,6 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString dateText READ dateText NOTIFY meetingChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY meetingChanged)
     Q_PROPERTY(QString projectName READ projectName NOTIFY meetingChanged)
-    Q_PROPERTY(bool published READ published NOTIFY publicationChanged)
-    Q_PROPERTY(QString publishedURL READ publishedURL NOTIFY publicationChanged)
     Q_PROPERTY(bool hasRecording READ hasRecording NOTIFY derivedChanged)
     // Drafts.
     Q_PROPERTY(QString personalNotes READ personalNotes WRITE setPersonalNotes NOTIFY personalNotesChanged)
@@ -105,8 +104,6 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString historyFile READ historyFile NOTIFY showHistoryChanged)
     Q_PROPERTY(bool showDatePicker READ showDatePicker WRITE setShowDatePicker NOTIFY showDatePickerChanged)
     Q_PROPERTY(QDateTime editDate READ editDate WRITE setEditDate NOTIFY editDateChanged)
-    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
-    Q_PROPERTY(QString shareError READ shareError NOTIFY shareErrorChanged)
     // The two note tabs (MeetingDetailViewModelTabs.cpp).
     Q_PROPERTY(bool personalBlank READ personalBlank NOTIFY personalNotesChanged)
     Q_PROPERTY(bool personalPreviewEmpty READ personalPreviewEmpty NOTIFY personalNotesChanged)
@@ -198,10 +195,6 @@ public:
     QString dateText() const;
     QString durationText() const;
     QString projectName() const;
-    // Published as "meta.json" says, or by a publication the page holds because it could not
-    // be written there.
-    bool published() const;
-    QString publishedURL() const;
     bool hasRecording() const;
 
     QString personalNotes() const { return m_personalNotes; }
@@ -250,8 +243,6 @@ public:
     void setShowDatePicker(bool on);
     QDateTime editDate() const { return m_editDate; }
     void setEditDate(const QDateTime &date);
-    bool working() const { return m_working; }
-    QString shareError() const { return m_shareError.value_or(QString()); }
 
     // ---- Loading (MeetingDetailViewModel.cpp)
 
@@ -318,16 +309,6 @@ public:
     [[nodiscard]] bool aiNoteEditedSinceGenerated() const;
     // At quit: what cannot be written goes to an emergency copy the user is told of.
     void applicationQuitting();
-
-    // ---- The web copy (MeetingDetailViewModelSharing.cpp)
-
-    // Publishes the Markdown as the meeting's web page, or updates the page already published;
-    // the link goes on the clipboard once "meta.json" holds it. False while a publish or a
-    // withdrawal is running, or without a meeting.
-    Q_INVOKABLE bool publish(const QString &markdown);
-    // Withdraws the web page; false while a publish or a withdrawal is running.
-    Q_INVOKABLE bool unpublish();
-    Q_INVOKABLE void copyPublishedLink();
 
     // ---- The note tabs (MeetingDetailViewModelTabs.cpp)
 
@@ -406,9 +387,6 @@ Q_SIGNALS:
     void showHistoryChanged();
     void showDatePickerChanged();
     void editDateChanged();
-    void workingChanged();
-    void shareErrorChanged();
-    void publicationChanged();
     void transcriptChanged();
     void chatChanged();
     void aiTabChanged();
@@ -434,31 +412,6 @@ private:
     void onApplicationState();
     void restoreCachedDrafts();
     [[nodiscard]] bool flushBeforeLineEdit(const QString &file);
-    void setWorking(bool on);
-
-    // A publication the service made that "meta.json" does not hold.
-    struct Publication {
-        QString id;
-        QString url;
-        QString key;
-    };
-    static QCoro::Task<> publishInBackground(QPointer<MeetingDetailViewModel> page,
-        QPointer<MeetingStore> store,
-        std::shared_ptr<ShareServiceHttp> share,
-        Meeting meeting,
-        QString markdown,
-        std::optional<QString> transcript,
-        std::optional<QString> existingId,
-        std::optional<QString> existingKey);
-    static QCoro::Task<> unpublishInBackground(QPointer<MeetingDetailViewModel> page,
-        QPointer<MeetingStore> store,
-        std::shared_ptr<ShareServiceHttp> share,
-        Meeting meeting,
-        QString id,
-        std::optional<QString> key);
-    void setShareError(const std::optional<QString> &error);
-    void setHeldPublication(const std::optional<Publication> &publication);
-    void shareFailed(const QString &error);
 
     Services m_services;
     QPointer<MeetingStore> m_store;
@@ -466,7 +419,6 @@ private:
     QPointer<ThemeManager> m_theme;
     QPointer<DraftCache> m_drafts;
     TimerSource *m_timers = nullptr;
-    std::shared_ptr<ShareServiceHttp> m_share;
 
     QString m_meetingID;
     // The meeting's record, shared read-only with the page's concerns.
@@ -499,13 +451,8 @@ private:
     Tab m_tab = Tab::ai;
     bool m_showNewAction = false;
     QString m_cachedTranscript;
-    bool m_working = false;
-    bool m_confirmDisableShare = false;
     bool m_showDatePicker = false;
     QDateTime m_editDate = QDateTime::currentDateTime();
-    std::optional<QString> m_shareError;
-    bool m_showShare = false;
-    bool m_shareIncludeTranscript = false;
     std::optional<FollowUpResult> m_followup;
     std::optional<FollowUpKind> m_followupBusy;
     bool m_showDebrief = false;
@@ -514,7 +461,6 @@ private:
     std::optional<QString> m_debriefError;
     std::optional<QString> m_followupError;
     int m_attachRefresh = 0;
-    std::optional<Publication> m_heldPublication;
     QList<QAPair> m_chat;
     QString m_chatQuestion;
     bool m_asking = false;
@@ -891,34 +837,12 @@ private:
     bool m_attaching = false;
     std::shared_ptr<FolderRevealer> m_revealer;
 
-    // ---- The web-link popover (MeetingDetailViewModelSharePopover.cpp)
-    Q_PROPERTY(bool showShare READ showShare WRITE setShowShare NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool shareIncludeTranscript READ shareIncludeTranscript WRITE setShareIncludeTranscript NOTIFY
-            sharePopoverChanged)
-    Q_PROPERTY(
-        bool confirmDisableShare READ confirmDisableShare WRITE setConfirmDisableShare NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool offersShareTranscript READ offersShareTranscript NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool shareTranscriptUnknown READ shareTranscriptUnknown NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool shareConfigured READ shareConfigured NOTIFY sharePopoverChanged)
+    // ---- The web copy and its popover (PageSharing)
+    Q_PROPERTY(PageSharing *sharing READ sharing CONSTANT)
 
 public:
-    bool showShare() const { return m_showShare; }
-    // Opening takes the transcript choice from what the meeting says.
-    void setShowShare(bool on);
-    bool shareIncludeTranscript() const { return m_shareIncludeTranscript; }
-    // Writes the choice ("share.transcript.<id>") and publishes nothing.
-    void setShareIncludeTranscript(bool on);
-    bool confirmDisableShare() const { return m_confirmDisableShare; }
-    void setConfirmDisableShare(bool on);
-    // There is a transcript the page could carry.
-    bool offersShareTranscript() const;
-    // A page published by an earlier version, not known to carry the transcript or not.
-    bool shareTranscriptUnknown() const;
-    // A share server and its token are set (this build has none of its own): read on opening.
-    bool shareConfigured() const;
-    // "Disabilita" in the alert.
-    Q_INVOKABLE void confirmUnpublish();
+    PageSharing *sharing() const { return m_sharing; }
 
-Q_SIGNALS:
-    void sharePopoverChanged();
+private:
+    PageSharing *m_sharing = nullptr;
 };

@@ -244,7 +244,7 @@ TEST_F(TranscriptTabQmlTest, ThePopoverShowsTheLinkAndTheBarItsFiles)
     ASSERT_TRUE(named(u"attachmentsBar"_qs));
     EXPECT_EQ(itemsNamed(m_view->rootObject(), u"attachmentChip"_qs).size(), 2);
 
-    model->setShowShare(true);
+    model->sharing()->setShowShare(true);
     settle();
     QQuickItem *link = named(u"publishedLink"_qs);
     ASSERT_TRUE(link);
@@ -252,15 +252,15 @@ TEST_F(TranscriptTabQmlTest, ThePopoverShowsTheLinkAndTheBarItsFiles)
     EXPECT_FALSE(named(u"createLinkButton"_qs));
     press(named(u"copyLinkButton"_qs));
     press(named(u"disableShareButton"_qs));
-    EXPECT_TRUE(model->confirmDisableShare());
+    EXPECT_TRUE(model->sharing()->confirmDisableShare());
     settle();
     QQuickItem *cancel = itemNamed(m_view->contentItem(), u"cancelDisableShare"_qs);
     ASSERT_TRUE(cancel);
     EXPECT_TRUE(cancel->isVisible());
     press(cancel);
-    EXPECT_FALSE(model->confirmDisableShare());
-    EXPECT_TRUE(model->published());
-    EXPECT_FALSE(model->working());
+    EXPECT_FALSE(model->sharing()->confirmDisableShare());
+    EXPECT_TRUE(model->sharing()->published());
+    EXPECT_FALSE(model->sharing()->working());
 
     for (const QVariant &chip : model->attachmentChips())
         model->removeAttachment(chip.toMap().value(u"path"_qs).toString());
