@@ -2941,22 +2941,6 @@
         <translation>Summary copied</translation>
     </message>
     <message>
-        <source>La nota è online, ma il link non è stato salvato nella cartella dell'incontro. Riprova: verrà aggiornata la stessa pagina.</source>
-        <translation>The note is online, but its link was not saved in the meeting's folder. Try again: the same page will be updated.</translation>
-    </message>
-    <message>
-        <source>Pubblicata: link copiato negli appunti</source>
-        <translation>Published: link copied to the clipboard</translation>
-    </message>
-    <message>
-        <source>La pagina online è stata ritirata, ma la cartella dell'incontro non è stata aggiornata.</source>
-        <translation>The online page was withdrawn, but the meeting's folder was not updated.</translation>
-    </message>
-    <message>
-        <source>Link copiato negli appunti</source>
-        <translation>Link copied to the clipboard</translation>
-    </message>
-    <message>
         <source>Spostamento nel cestino non riuscito: le note non sono ancora salvate.</source>
         <translation>Moving to the trash failed: the notes are not saved yet.</translation>
     </message>
@@ -3036,30 +3020,6 @@
             <numerusform> — %n too large for the sync server: it stays on this computer only</numerusform>
             <numerusform> — %n too large for the sync server: they stay on this computer only</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>Formatto…</source>
-        <translation>Formatting…</translation>
-    </message>
-    <message>
-        <source>Formatto… %1/%2</source>
-        <translation>Formatting… %1/%2</translation>
-    </message>
-    <message>
-        <source>Riformatta</source>
-        <translation>Reformat</translation>
-    </message>
-    <message>
-        <source>Formatta con AI</source>
-        <translation>Format with AI</translation>
-    </message>
-    <message>
-        <source>Puoi navigare nell'app: la formattazione continua e verrà salvata da sola.</source>
-        <translation>You can keep using the app: formatting goes on and will be saved by itself.</translation>
-    </message>
-    <message>
-        <source>Un'altra nota è in formattazione: attendere la fine.</source>
-        <translation>Another note is being formatted: wait until it ends.</translation>
     </message>
 </context>
 <context>
@@ -4200,6 +4160,25 @@
     <message>
         <source>Usa «%1»</source>
         <translation>Use “%1”</translation>
+    </message>
+</context>
+<context>
+    <name>PageSharing</name>
+    <message>
+        <source>La nota è online, ma il link non è stato salvato nella cartella dell'incontro. Riprova: verrà aggiornata la stessa pagina.</source>
+        <translation>The note is online, but its link was not saved in the meeting's folder. Try again: the same page will be updated.</translation>
+    </message>
+    <message>
+        <source>Pubblicata: link copiato negli appunti</source>
+        <translation>Published: link copied to the clipboard</translation>
+    </message>
+    <message>
+        <source>La pagina online è stata ritirata, ma la cartella dell'incontro non è stata aggiornata.</source>
+        <translation>The online page was withdrawn, but the meeting's folder was not updated.</translation>
+    </message>
+    <message>
+        <source>Link copiato negli appunti</source>
+        <translation>Link copied to the clipboard</translation>
     </message>
 </context>
 <context>
@@ -6868,6 +6847,30 @@
     <message>
         <source>L'audio è rimasto sul dispositivo che ha registrato: lì lo spazio di sincronizzazione è pieno.</source>
         <translation>The audio stayed on the device that recorded it: its sync storage is full.</translation>
+    </message>
+    <message>
+        <source>Formatto…</source>
+        <translation>Formatting…</translation>
+    </message>
+    <message>
+        <source>Formatto… %1/%2</source>
+        <translation>Formatting… %1/%2</translation>
+    </message>
+    <message>
+        <source>Riformatta</source>
+        <translation>Reformat</translation>
+    </message>
+    <message>
+        <source>Formatta con AI</source>
+        <translation>Format with AI</translation>
+    </message>
+    <message>
+        <source>Puoi navigare nell'app: la formattazione continua e verrà salvata da sola.</source>
+        <translation>You can keep using the app: formatting goes on and will be saved by itself.</translation>
+    </message>
+    <message>
+        <source>Un'altra nota è in formattazione: attendere la fine.</source>
+        <translation>Another note is being formatted: wait until it ends.</translation>
     </message>
 </context>
 <context>

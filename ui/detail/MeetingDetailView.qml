@@ -159,7 +159,7 @@ Item {
     }
 
     Loader {
-        readonly property bool wanted: detail.confirmDisableShare
+        readonly property bool wanted: detail.sharing.confirmDisableShare
         active: false
         onWantedChanged: if (wanted) active = true
         Component.onCompleted: if (wanted) active = true

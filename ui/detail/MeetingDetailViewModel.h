@@ -14,6 +14,8 @@
 #include "ui/detail/ConflictBanners.h"
 #include "ui/detail/MeetingPageContext.h"
 #include "ui/detail/PageNotice.h"
+#include "ui/detail/PageSharing.h"
+#include "ui/detail/TranscriptTab.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,7 +53,7 @@ class WhisperTranscriber;
 // the texts it derives from disk, and the two note drafts kept in step with their files
 // (autosave 0.7 s after the last change, merge of disk changes into unsaved edits, restore of
 // an earlier version). The QML page binds it; every rule a test must reach lives here.
-// Saving is in MeetingDetailViewModelSaving.cpp, the web copy in MeetingDetailViewModelSharing.cpp.
+// Saving is in MeetingDetailViewModelSaving.cpp.
 class MeetingDetailViewModel : public QObject
 {
     Q_OBJECT
@@ -69,8 +71,6 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString dateText READ dateText NOTIFY meetingChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY meetingChanged)
     Q_PROPERTY(QString projectName READ projectName NOTIFY meetingChanged)
-    Q_PROPERTY(bool published READ published NOTIFY publicationChanged)
-    Q_PROPERTY(QString publishedURL READ publishedURL NOTIFY publicationChanged)
     Q_PROPERTY(bool hasRecording READ hasRecording NOTIFY derivedChanged)
     // Drafts.
     Q_PROPERTY(QString personalNotes READ personalNotes WRITE setPersonalNotes NOTIFY personalNotesChanged)
@@ -104,11 +104,6 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString historyFile READ historyFile NOTIFY showHistoryChanged)
     Q_PROPERTY(bool showDatePicker READ showDatePicker WRITE setShowDatePicker NOTIFY showDatePickerChanged)
     Q_PROPERTY(QDateTime editDate READ editDate WRITE setEditDate NOTIFY editDateChanged)
-    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
-    Q_PROPERTY(QString shareError READ shareError NOTIFY shareErrorChanged)
-    // The transcript tab.
-    Q_PROPERTY(bool showFormatted READ showFormatted WRITE setShowFormatted NOTIFY transcriptChanged)
-    Q_PROPERTY(QString formatError READ formatError NOTIFY transcriptChanged)
     // The two note tabs (MeetingDetailViewModelTabs.cpp).
     Q_PROPERTY(bool personalBlank READ personalBlank NOTIFY personalNotesChanged)
     Q_PROPERTY(bool personalPreviewEmpty READ personalPreviewEmpty NOTIFY personalNotesChanged)
@@ -200,10 +195,6 @@ public:
     QString dateText() const;
     QString durationText() const;
     QString projectName() const;
-    // Published as "meta.json" says, or by a publication the page holds because it could not
-    // be written there.
-    bool published() const;
-    QString publishedURL() const;
     bool hasRecording() const;
 
     QString personalNotes() const { return m_personalNotes; }
@@ -230,7 +221,6 @@ public:
     bool hasAudio() const { return m_hasAudio; }
     bool recoverableAudio() const { return m_recoverableAudio; }
     QString cachedTranscript() const { return m_cachedTranscript; }
-    QString formattedTranscript() const { return m_formattedTranscript; }
     const QList<QAPair> &chat() const { return m_chat; }
     QString templateID() const { return m_templateID; }
     SummaryDetail detailLevel() const { return m_detailLevel; }
@@ -253,11 +243,6 @@ public:
     void setShowDatePicker(bool on);
     QDateTime editDate() const { return m_editDate; }
     void setEditDate(const QDateTime &date);
-    bool working() const { return m_working; }
-    QString shareError() const { return m_shareError.value_or(QString()); }
-    bool showFormatted() const { return m_showFormatted; }
-    void setShowFormatted(bool on);
-    QString formatError() const { return m_formatError.value_or(QString()); }
 
     // ---- Loading (MeetingDetailViewModel.cpp)
 
@@ -324,16 +309,6 @@ public:
     [[nodiscard]] bool aiNoteEditedSinceGenerated() const;
     // At quit: what cannot be written goes to an emergency copy the user is told of.
     void applicationQuitting();
-
-    // ---- The web copy (MeetingDetailViewModelSharing.cpp)
-
-    // Publishes the Markdown as the meeting's web page, or updates the page already published;
-    // the link goes on the clipboard once "meta.json" holds it. False while a publish or a
-    // withdrawal is running, or without a meeting.
-    Q_INVOKABLE bool publish(const QString &markdown);
-    // Withdraws the web page; false while a publish or a withdrawal is running.
-    Q_INVOKABLE bool unpublish();
-    Q_INVOKABLE void copyPublishedLink();
 
     // ---- The note tabs (MeetingDetailViewModelTabs.cpp)
 
@@ -412,9 +387,6 @@ Q_SIGNALS:
     void showHistoryChanged();
     void showDatePickerChanged();
     void editDateChanged();
-    void workingChanged();
-    void shareErrorChanged();
-    void publicationChanged();
     void transcriptChanged();
     void chatChanged();
     void aiTabChanged();
@@ -437,44 +409,16 @@ private:
     void trackDirty(Note note);
     void setDirty(Note note, bool dirty);
     [[nodiscard]] bool containsTerm(const QString &text, const QStringList &terms) const;
-    void onFormatterChanged();
     void onApplicationState();
     void restoreCachedDrafts();
     [[nodiscard]] bool flushBeforeLineEdit(const QString &file);
-    void setWorking(bool on);
-
-    // A publication the service made that "meta.json" does not hold.
-    struct Publication {
-        QString id;
-        QString url;
-        QString key;
-    };
-    static QCoro::Task<> publishInBackground(QPointer<MeetingDetailViewModel> page,
-        QPointer<MeetingStore> store,
-        std::shared_ptr<ShareServiceHttp> share,
-        Meeting meeting,
-        QString markdown,
-        std::optional<QString> transcript,
-        std::optional<QString> existingId,
-        std::optional<QString> existingKey);
-    static QCoro::Task<> unpublishInBackground(QPointer<MeetingDetailViewModel> page,
-        QPointer<MeetingStore> store,
-        std::shared_ptr<ShareServiceHttp> share,
-        Meeting meeting,
-        QString id,
-        std::optional<QString> key);
-    void setShareError(const std::optional<QString> &error);
-    void setHeldPublication(const std::optional<Publication> &publication);
-    void shareFailed(const QString &error);
 
     Services m_services;
     QPointer<MeetingStore> m_store;
     QPointer<RecorderModel> m_recorder;
-    QPointer<TranscriptFormatter> m_formatter;
     QPointer<ThemeManager> m_theme;
     QPointer<DraftCache> m_drafts;
     TimerSource *m_timers = nullptr;
-    std::shared_ptr<ShareServiceHttp> m_share;
 
     QString m_meetingID;
     // The meeting's record, shared read-only with the page's concerns.
@@ -507,13 +451,8 @@ private:
     Tab m_tab = Tab::ai;
     bool m_showNewAction = false;
     QString m_cachedTranscript;
-    bool m_working = false;
-    bool m_confirmDisableShare = false;
     bool m_showDatePicker = false;
     QDateTime m_editDate = QDateTime::currentDateTime();
-    std::optional<QString> m_shareError;
-    bool m_showShare = false;
-    bool m_shareIncludeTranscript = false;
     std::optional<FollowUpResult> m_followup;
     std::optional<FollowUpKind> m_followupBusy;
     bool m_showDebrief = false;
@@ -522,15 +461,10 @@ private:
     std::optional<QString> m_debriefError;
     std::optional<QString> m_followupError;
     int m_attachRefresh = 0;
-    std::optional<Publication> m_heldPublication;
     QList<QAPair> m_chat;
     QString m_chatQuestion;
     bool m_asking = false;
     std::optional<QString> m_chatError;
-    QString m_formattedTranscript;
-    bool m_showFormatted = true;
-    std::optional<QString> m_formatError;
-    bool m_recovering = false;
 
     // Derived on every change of the store or the recorder.
     QString m_savedAINote;
@@ -542,8 +476,6 @@ private:
     // What each stand-in editor showed after the page last put its draft in.
     QString m_editorShown[2];
     bool m_editorKnown[2] = {false, false};
-    // The formatter's meeting before its last change.
-    std::optional<QString> m_formatterMeeting;
     bool m_appeared = false;
     class AudioJump *m_jump = nullptr;
 
@@ -818,74 +750,17 @@ private:
     int m_followupRemedy = 0;
     int m_debriefRemedy = 0;
 
-    // ---- The transcript tab (MeetingDetailViewModelTranscript.cpp)
-    Q_PROPERTY(int transcriptView READ transcriptViewRaw NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool hasSegments READ hasSegments NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool offersFormatPicker READ offersFormatPicker NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool offersFormat READ offersFormat NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool formatEnabled READ formatEnabled NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool formattingThis READ formattingThis NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString formatLabel READ formatLabel NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString formatHint READ formatHint NOTIFY transcriptTabChanged)
-    Q_PROPERTY(int aboveCard READ aboveCardRaw NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString playerAudioPath READ playerAudioPath NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString meetingFolder READ meetingFolder NOTIFY meetingChanged)
-    Q_PROPERTY(bool recovering READ recovering NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool transcribeEnabled READ transcribeEnabled NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool showsNoAudioText READ showsNoAudioText NOTIFY transcriptTabChanged)
+    // ---- The transcript tab (TranscriptTab)
+    Q_PROPERTY(TranscriptTab *transcript READ transcript CONSTANT)
 
 public:
-    // What the transcript tab shows: nothing to show, the player over the timed segments, the
-    // raw text in its card, or the formatted prose in its card.
-    enum class TranscriptView { none = 0, synced = 1, plain = 2, formatted = 3 };
-    Q_ENUM(TranscriptView)
-    // What stands above the card when the full player does not show.
-    enum class AboveCard { nothing = 0, playerBar = 1, heldElsewhere = 2 };
-    Q_ENUM(AboveCard)
-
-    TranscriptView transcriptView() const;
-    int transcriptViewRaw() const { return int(transcriptView()); }
-    bool hasSegments() const { return m_segmentCount > 0; }
-    bool offersFormatPicker() const { return !m_formattedTranscript.isEmpty(); }
-    bool offersFormat() const;
-    bool formatEnabled() const;
-    bool formattingThis() const;
-    QString formatLabel() const;
-    // "Formatto… 3/7" while this meeting formats (never past the total), else what a run would do.
-    [[nodiscard]] static QString formatButtonLabel(bool formatting, int done, int total, bool hasFormatted);
-    QString formatHint() const;
-    AboveCard aboveCard() const;
-    int aboveCardRaw() const { return int(aboveCard()); }
-    // The playable recording, else the folder's "mixed_16k.wav".
-    QString playerAudioPath() const;
-    QString meetingFolder() const { return m_context->folder(); }
-    bool recovering() const { return m_recovering; }
-    bool transcribeEnabled() const { return !m_recovering && !recorderBusy(); }
-    bool showsNoAudioText() const { return !m_recoverableAudio && !m_hasAudio; }
-
-    // The format button: starts the shared formatter on this meeting, or shows why it refused.
-    Q_INVOKABLE void formatTranscript();
-    // "Annulla" of this meeting's formatting; what it saved stays for the next run.
-    Q_INVOKABLE bool cancelFormat();
-    // "Trascrivi l'audio": the recorder transcribes the recording; refused (false) while one
-    // started here is running.
-    Q_INVOKABLE bool runTranscribe();
-
-Q_SIGNALS:
-    void transcriptTabChanged();
+    TranscriptTab *transcript() const { return m_transcript; }
 
 private:
+    // Makes the tab and keeps it in step with what the page reads from disk.
     void connectTranscriptTab();
-    void refreshTranscriptTab();
-    void setRecovering(bool on);
-    static QCoro::Task<> recoverInBackground(
-        QPointer<MeetingDetailViewModel> page, QPointer<RecorderModel> recorder, QString folder);
 
-    // "transcript.json" as last counted, known by its size and time.
-    qint64 m_segmentsSize = -1;
-    qint64 m_segmentsTime = -1;
-    qsizetype m_segmentCount = 0;
-    bool m_audioHeldElsewhere = false;
+    TranscriptTab *m_transcript = nullptr;
 
     // ---- This meeting's note request: its failure shown on the page with a retry, and its
     // cancellation (MeetingDetailViewModelSaving.cpp)
@@ -962,34 +837,12 @@ private:
     bool m_attaching = false;
     std::shared_ptr<FolderRevealer> m_revealer;
 
-    // ---- The web-link popover (MeetingDetailViewModelSharePopover.cpp)
-    Q_PROPERTY(bool showShare READ showShare WRITE setShowShare NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool shareIncludeTranscript READ shareIncludeTranscript WRITE setShareIncludeTranscript NOTIFY
-            sharePopoverChanged)
-    Q_PROPERTY(
-        bool confirmDisableShare READ confirmDisableShare WRITE setConfirmDisableShare NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool offersShareTranscript READ offersShareTranscript NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool shareTranscriptUnknown READ shareTranscriptUnknown NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool shareConfigured READ shareConfigured NOTIFY sharePopoverChanged)
+    // ---- The web copy and its popover (PageSharing)
+    Q_PROPERTY(PageSharing *sharing READ sharing CONSTANT)
 
 public:
-    bool showShare() const { return m_showShare; }
-    // Opening takes the transcript choice from what the meeting says.
-    void setShowShare(bool on);
-    bool shareIncludeTranscript() const { return m_shareIncludeTranscript; }
-    // Writes the choice ("share.transcript.<id>") and publishes nothing.
-    void setShareIncludeTranscript(bool on);
-    bool confirmDisableShare() const { return m_confirmDisableShare; }
-    void setConfirmDisableShare(bool on);
-    // There is a transcript the page could carry.
-    bool offersShareTranscript() const;
-    // A page published by an earlier version, not known to carry the transcript or not.
-    bool shareTranscriptUnknown() const;
-    // A share server and its token are set (this build has none of its own): read on opening.
-    bool shareConfigured() const;
-    // "Disabilita" in the alert.
-    Q_INVOKABLE void confirmUnpublish();
+    PageSharing *sharing() const { return m_sharing; }
 
-Q_SIGNALS:
-    void sharePopoverChanged();
+private:
+    PageSharing *m_sharing = nullptr;
 };
