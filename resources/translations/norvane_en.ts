@@ -985,6 +985,46 @@
     </message>
 </context>
 <context>
+    <name>AttachmentsTab</name>
+    <message>
+        <source>Allegato aggiunto</source>
+        <translation>Attachment added</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati aggiunti</source>
+        <translation>
+            <numerusform>%n attachment added</numerusform>
+            <numerusform>%n attachments added</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 aggiunti · %2 non riusciti</source>
+        <translation>%1 added · %2 failed</translation>
+    </message>
+    <message>
+        <source>Allegato non riuscito</source>
+        <translation>Attachment failed</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati non riusciti</source>
+        <translation>
+            <numerusform>%n attachment failed</numerusform>
+            <numerusform>%n attachments failed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> — troppo grande per il server di sincronizzazione: resta solo su questo computer</source>
+        <translation> — too large for the sync server: it stays on this computer only</translation>
+    </message>
+    <message numerus="yes">
+        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
+        <translation>
+            <numerusform> — %n too large for the sync server: it stays on this computer only</numerusform>
+            <numerusform> — %n too large for the sync server: they stay on this computer only</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>AudioCompressor</name>
     <message>
         <source>Il file non contiene audio.</source>
@@ -2999,43 +3039,6 @@
     <message>
         <source>Le tue note non sono state salvate: il brief si apre quando lo sono.</source>
         <translation>Your notes were not saved: the brief opens once they are.</translation>
-    </message>
-    <message>
-        <source>Allegato aggiunto</source>
-        <translation>Attachment added</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n allegati aggiunti</source>
-        <translation>
-            <numerusform>%n attachment added</numerusform>
-            <numerusform>%n attachments added</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>%1 aggiunti · %2 non riusciti</source>
-        <translation>%1 added · %2 failed</translation>
-    </message>
-    <message>
-        <source>Allegato non riuscito</source>
-        <translation>Attachment failed</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n allegati non riusciti</source>
-        <translation>
-            <numerusform>%n attachment failed</numerusform>
-            <numerusform>%n attachments failed</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source> — troppo grande per il server di sincronizzazione: resta solo su questo computer</source>
-        <translation> — too large for the sync server: it stays on this computer only</translation>
-    </message>
-    <message numerus="yes">
-        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
-        <translation>
-            <numerusform> — %n too large for the sync server: it stays on this computer only</numerusform>
-            <numerusform> — %n too large for the sync server: they stay on this computer only</numerusform>
-        </translation>
     </message>
     <message>
         <source>Formatto…</source>

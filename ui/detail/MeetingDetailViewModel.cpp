@@ -87,7 +87,8 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     connectTranscriptTab();
     m_banners
         = new ConflictBanners(*m_context, m_services.conflicts ? m_services.conflicts : &SyncConflicts::shared(), this);
-    connect(this, &MeetingDetailViewModel::derivedChanged, this, &MeetingDetailViewModel::refreshAttachments);
+    m_attachments = new AttachmentsTab(*m_context, *m_notice, {m_services.revealer, m_services.syncOn}, this);
+    connect(this, &MeetingDetailViewModel::derivedChanged, m_attachments, &AttachmentsTab::refresh);
 }
 
 QString MeetingDetailViewModel::tabLabel(Tab tab)

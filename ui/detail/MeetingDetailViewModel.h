@@ -10,6 +10,7 @@
 #include "Core/services/CalendarStore.h"
 #include "Core/store/CalEvent.h"
 #include "Core/store/Meeting.h"
+#include "ui/detail/AttachmentsTab.h"
 #include "ui/detail/ChatListModel.h"
 #include "ui/detail/ConflictBanners.h"
 #include "ui/detail/MeetingPageContext.h"
@@ -34,9 +35,6 @@
 #include <optional>
 
 class DraftCache;
-namespace AttachmentFolder {
-struct AddResult;
-}
 class FolderRevealer;
 class MeetingStore;
 class ProfileContext;
@@ -521,7 +519,6 @@ private:
     std::optional<QString> m_debriefResult;
     std::optional<QString> m_debriefError;
     std::optional<QString> m_followupError;
-    int m_attachRefresh = 0;
     std::optional<Publication> m_heldPublication;
     QList<QAPair> m_chat;
     QString m_chatQuestion;
@@ -915,52 +912,14 @@ public:
 private:
     ConflictBanners *m_banners = nullptr;
 
-    // ---- Attachments (MeetingDetailViewModelAttachments.cpp)
-    Q_PROPERTY(int attachRefresh READ attachRefresh NOTIFY attachmentsChanged)
-    Q_PROPERTY(QVariantList attachmentChips READ attachmentChips NOTIFY attachmentsChanged)
-    Q_PROPERTY(bool attaching READ attaching NOTIFY attachingChanged)
+    // ---- Attachments (AttachmentsTab)
+    Q_PROPERTY(AttachmentsTab *attachments READ attachments CONSTANT)
 
 public:
-    static constexpr std::chrono::milliseconds attachToastDelay{2800};
-
-    int attachRefresh() const { return m_attachRefresh; }
-    // Each attachment as {path, name, icon, staysHere}, in the folder's order; read again on
-    // every change of the folder and the store, not when the page is drawn.
-    QVariantList attachmentChips() const { return m_attachmentChips; }
-    // A file that sync leaves on this computer: sync runs, is on, and the file is over 25 MiB.
-    [[nodiscard]] bool staysOnThisMac(const QString &path) const;
-    [[nodiscard]] static bool staysOnThisMac(qint64 size, bool syncOn);
-    // The result notice of attaching, in the order of its parts.
-    [[nodiscard]] static QString attachToastText(
-        int ok, int fail, int tooBig, const std::optional<QString> &why, bool syncOn);
-    void showAttachToast(int ok, int fail, int tooBig, const std::optional<QString> &why);
-
-    // "Allega file…" and the bar's "+": the page asks for the files.
-    Q_INVOKABLE void requestAttachments();
-    // The chosen files, copied in the dialog's order off the main thread (a file of hundreds
-    // of megabytes takes seconds); the notice comes once the last one is done. Files chosen
-    // while a copy runs are refused: `attaching` holds the page's "+" meanwhile.
-    Q_INVOKABLE void addAttachments(const QList<QUrl> &files);
-    [[nodiscard]] bool attaching() const { return m_attaching; }
-    Q_INVOKABLE void openAttachment(const QString &path);
-    Q_INVOKABLE void revealAttachment(const QString &path);
-    Q_INVOKABLE void removeAttachment(const QString &path);
-
-Q_SIGNALS:
-    void attachmentsChanged();
-    void attachmentsRequested();
-    void attachingChanged();
+    AttachmentsTab *attachments() const { return m_attachments; }
 
 private:
-    void refreshAttachments();
-    static QCoro::Task<> attachInBackground(
-        QPointer<MeetingDetailViewModel> page, QStringList sources, QString meetingFolder);
-    void attached(const QString &meetingFolder, const QList<AttachmentFolder::AddResult> &results);
-    [[nodiscard]] bool syncOn() const;
-
-    QVariantList m_attachmentChips;
-    bool m_attaching = false;
-    std::shared_ptr<FolderRevealer> m_revealer;
+    AttachmentsTab *m_attachments = nullptr;
 
     // ---- The web-link popover (MeetingDetailViewModelSharePopover.cpp)
     Q_PROPERTY(bool showShare READ showShare WRITE setShowShare NOTIFY sharePopoverChanged)
