@@ -3017,14 +3017,6 @@
         <translation>Your notes were not saved: try again once they are, so the action does not replace them.</translation>
     </message>
     <message>
-        <source>Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta.</source>
-        <translation>Answer not saved to your notes: it stays in the draft and will be written again.</translation>
-    </message>
-    <message>
-        <source>Salvato nelle tue note</source>
-        <translation>Saved to your notes</translation>
-    </message>
-    <message>
         <source>Cosa devo chiedere</source>
         <translation>What should I ask</translation>
     </message>
@@ -4839,6 +4831,17 @@
     <message>
         <source>Elimina progetto</source>
         <translation>Delete Project</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionsTab</name>
+    <message>
+        <source>Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta.</source>
+        <translation>Answer not saved to your notes: it stays in the draft and will be written again.</translation>
+    </message>
+    <message>
+        <source>Salvato nelle tue note</source>
+        <translation>Saved to your notes</translation>
     </message>
 </context>
 <context>

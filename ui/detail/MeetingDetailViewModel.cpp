@@ -3,7 +3,6 @@
 #include "Core/ai/formatter/TranscriptFormatter.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/TextKit.h"
-#include "Core/files/ChatStore.h"
 #include "Core/files/PersonalNotes.h"
 #include "Core/files/SafeFileName.h"
 #include "Core/files/index/SearchHighlight.h"
@@ -373,10 +372,9 @@ void MeetingDetailViewModel::appear()
     if (meeting() && m_store) {
         m_templateID = m_store->templateID(*meeting());
         m_detailLevel = m_store->detail(*meeting());
-        m_chat = ChatStore::load(meeting()->folder);
+        m_questions->load();
         m_shareIncludeTranscript = NoteSharing::includesTranscript(*meeting());
     }
-    Q_EMIT chatChanged();
     m_formattedTranscript = readOrEmpty(QStringLiteral("transcript-formatted.txt"));
     m_cachedTranscript = readOrEmpty(QStringLiteral("transcript.txt"));
     Q_EMIT transcriptChanged();
