@@ -985,6 +985,46 @@
     </message>
 </context>
 <context>
+    <name>AttachmentsTab</name>
+    <message>
+        <source>Allegato aggiunto</source>
+        <translation>Attachment added</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati aggiunti</source>
+        <translation>
+            <numerusform>%n attachment added</numerusform>
+            <numerusform>%n attachments added</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 aggiunti · %2 non riusciti</source>
+        <translation>%1 added · %2 failed</translation>
+    </message>
+    <message>
+        <source>Allegato non riuscito</source>
+        <translation>Attachment failed</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati non riusciti</source>
+        <translation>
+            <numerusform>%n attachment failed</numerusform>
+            <numerusform>%n attachments failed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> — troppo grande per il server di sincronizzazione: resta solo su questo computer</source>
+        <translation> — too large for the sync server: it stays on this computer only</translation>
+    </message>
+    <message numerus="yes">
+        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
+        <translation>
+            <numerusform> — %n too large for the sync server: it stays on this computer only</numerusform>
+            <numerusform> — %n too large for the sync server: they stay on this computer only</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>AudioCompressor</name>
     <message>
         <source>Il file non contiene audio.</source>
@@ -2961,14 +3001,6 @@
         <translation>Your notes were not saved: try again once they are, so the action does not replace them.</translation>
     </message>
     <message>
-        <source>Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta.</source>
-        <translation>Answer not saved to your notes: it stays in the draft and will be written again.</translation>
-    </message>
-    <message>
-        <source>Salvato nelle tue note</source>
-        <translation>Saved to your notes</translation>
-    </message>
-    <message>
         <source>Cosa devo chiedere</source>
         <translation>What should I ask</translation>
     </message>
@@ -2983,43 +3015,6 @@
     <message>
         <source>Le tue note non sono state salvate: il brief si apre quando lo sono.</source>
         <translation>Your notes were not saved: the brief opens once they are.</translation>
-    </message>
-    <message>
-        <source>Allegato aggiunto</source>
-        <translation>Attachment added</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n allegati aggiunti</source>
-        <translation>
-            <numerusform>%n attachment added</numerusform>
-            <numerusform>%n attachments added</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>%1 aggiunti · %2 non riusciti</source>
-        <translation>%1 added · %2 failed</translation>
-    </message>
-    <message>
-        <source>Allegato non riuscito</source>
-        <translation>Attachment failed</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n allegati non riusciti</source>
-        <translation>
-            <numerusform>%n attachment failed</numerusform>
-            <numerusform>%n attachments failed</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source> — troppo grande per il server di sincronizzazione: resta solo su questo computer</source>
-        <translation> — too large for the sync server: it stays on this computer only</translation>
-    </message>
-    <message numerus="yes">
-        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
-        <translation>
-            <numerusform> — %n too large for the sync server: it stays on this computer only</numerusform>
-            <numerusform> — %n too large for the sync server: they stay on this computer only</numerusform>
-        </translation>
     </message>
 </context>
 <context>
@@ -4815,6 +4810,17 @@
     <message>
         <source>Elimina progetto</source>
         <translation>Delete Project</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionsTab</name>
+    <message>
+        <source>Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta.</source>
+        <translation>Answer not saved to your notes: it stays in the draft and will be written again.</translation>
+    </message>
+    <message>
+        <source>Salvato nelle tue note</source>
+        <translation>Saved to your notes</translation>
     </message>
 </context>
 <context>

@@ -3,7 +3,6 @@
 #include "Core/ai/formatter/TranscriptFormatter.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/TextKit.h"
-#include "Core/files/ChatStore.h"
 #include "Core/files/PersonalNotes.h"
 #include "Core/files/SafeFileName.h"
 #include "Core/files/index/SearchHighlight.h"
@@ -80,7 +79,8 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     connectTranscriptTab();
     m_banners
         = new ConflictBanners(*m_context, m_services.conflicts ? m_services.conflicts : &SyncConflicts::shared(), this);
-    connect(this, &MeetingDetailViewModel::derivedChanged, this, &MeetingDetailViewModel::refreshAttachments);
+    m_attachments = new AttachmentsTab(*m_context, *m_notice, {m_services.revealer, m_services.syncOn}, this);
+    connect(this, &MeetingDetailViewModel::derivedChanged, m_attachments, &AttachmentsTab::refresh);
 }
 
 QString MeetingDetailViewModel::tabLabel(Tab tab)
@@ -336,10 +336,9 @@ void MeetingDetailViewModel::appear()
     if (meeting() && m_store) {
         m_templateID = m_store->templateID(*meeting());
         m_detailLevel = m_store->detail(*meeting());
-        m_chat = ChatStore::load(meeting()->folder);
+        m_questions->load();
         m_sharing->appear();
     }
-    Q_EMIT chatChanged();
     m_transcript->load();
     m_cachedTranscript = readOrEmpty(QStringLiteral("transcript.txt"));
     Q_EMIT transcriptChanged();

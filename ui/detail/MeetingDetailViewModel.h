@@ -10,12 +10,13 @@
 #include "Core/services/CalendarStore.h"
 #include "Core/store/CalEvent.h"
 #include "Core/store/Meeting.h"
-#include "ui/detail/ChatListModel.h"
+#include "ui/detail/AttachmentsTab.h"
 #include "ui/detail/ConflictBanners.h"
 #include "ui/detail/MeetingPageContext.h"
 #include "ui/detail/PageNotice.h"
 #include "ui/detail/PageSharing.h"
 #include "ui/detail/TranscriptTab.h"
+#include "ui/detail/QuestionsTab.h"
 
 #include <QDateTime>
 #include <QList>
@@ -36,9 +37,6 @@
 #include <optional>
 
 class DraftCache;
-namespace AttachmentFolder {
-struct AddResult;
-}
 class FolderRevealer;
 class MeetingStore;
 class ProfileContext;
@@ -221,7 +219,6 @@ public:
     bool hasAudio() const { return m_hasAudio; }
     bool recoverableAudio() const { return m_recoverableAudio; }
     QString cachedTranscript() const { return m_cachedTranscript; }
-    const QList<QAPair> &chat() const { return m_chat; }
     QString templateID() const { return m_templateID; }
     SummaryDetail detailLevel() const { return m_detailLevel; }
 
@@ -388,7 +385,6 @@ Q_SIGNALS:
     void showDatePickerChanged();
     void editDateChanged();
     void transcriptChanged();
-    void chatChanged();
     void aiTabChanged();
     void settingsChanged();
     void confirmRegenerateChanged();
@@ -460,11 +456,6 @@ private:
     std::optional<QString> m_debriefResult;
     std::optional<QString> m_debriefError;
     std::optional<QString> m_followupError;
-    int m_attachRefresh = 0;
-    QList<QAPair> m_chat;
-    QString m_chatQuestion;
-    bool m_asking = false;
-    std::optional<QString> m_chatError;
 
     // Derived on every change of the store or the recorder.
     QString m_savedAINote;
@@ -524,12 +515,9 @@ private:
     bool catchUpWithDisk(Note note);
     void watchMeetingFiles();
 
-    // ---- Questions on this meeting, the preparation of a call and the AI actions of the page
-    // (MeetingDetailViewModelQuestions.cpp, MeetingDetailViewModelFollowUps.cpp)
-    Q_PROPERTY(QString chatQuestion READ chatQuestion WRITE setChatQuestion NOTIFY chatQuestionChanged)
-    Q_PROPERTY(bool asking READ asking NOTIFY askingChanged)
-    Q_PROPERTY(QString chatError READ chatError NOTIFY chatErrorChanged)
-    Q_PROPERTY(ChatListModel *chatModel READ chatModel CONSTANT)
+    // ---- Questions on this meeting (QuestionsTab), the preparation of a call and the AI actions
+    // of the page (MeetingDetailViewModelPreparation.cpp, MeetingDetailViewModelFollowUps.cpp)
+    Q_PROPERTY(QuestionsTab *questions READ questions CONSTANT)
     Q_PROPERTY(bool apiKeyConfigured READ apiKeyConfigured NOTIFY derivedChanged)
     Q_PROPERTY(QString intentDraft READ intentDraft WRITE setIntentDraft NOTIFY intentDraftChanged)
     Q_PROPERTY(QString briefIntent READ briefIntent NOTIFY showBriefChanged)
@@ -557,35 +545,30 @@ private:
     Q_PROPERTY(bool hasDebriefError READ hasDebriefError NOTIFY debriefChanged)
     Q_PROPERTY(QString debriefError READ debriefErrorText NOTIFY debriefChanged)
     Q_PROPERTY(int debriefErrorRemedy READ debriefErrorRemedy NOTIFY debriefChanged)
-    Q_PROPERTY(int chatErrorRemedy READ chatErrorRemedy NOTIFY chatErrorChanged)
 
 public:
     // Where the AI settings, the calendar, the profile and the request options come from;
     // unset: the application's shared ones (tests give their own).
-    void setAIManager(AIManager *manager) { m_aiManager = manager; }
+    void setAIManager(AIManager *manager)
+    {
+        m_aiManager = manager;
+        m_questions->setAIManager(manager);
+    }
     void setCalendar(CalendarStore *calendar);
     // The calendar's events as a list given outright, in place of the calendar's (tests).
     void setEventsForTests(std::optional<QList<CalEvent>> events);
-    void setProfile(const ProfileContext *profile) { m_profile = profile; }
+    void setProfile(const ProfileContext *profile)
+    {
+        m_profile = profile;
+        m_questions->setProfile(this->profile());
+    }
     void setAIOptions(const AIService::Options &options);
 
-    QString chatQuestion() const { return m_chatQuestion; }
-    void setChatQuestion(const QString &text);
-    bool asking() const { return m_asking; }
-    QString chatError() const { return m_chatError.value_or(QString()); }
-    ChatListModel *chatModel() const { return m_chatModel; }
+    QuestionsTab *questions() const { return m_questions; }
     bool apiKeyConfigured() const;
-    // Sends the question field about this meeting; returns before the answer comes.
-    Q_INVOKABLE void askQuestion();
-    // "Pulisci": the conversation emptied and "chat.json" removed.
-    Q_INVOKABLE void clearChat();
     // Appends after the notes and a rule, then writes at once; false when the write failed
     // (the text stays in the draft, dirty, for the next save).
     Q_INVOKABLE bool appendToPersonalNotes(const QString &text);
-    // The notes hold "### " and the question.
-    [[nodiscard]] bool answerSaved(const QString &question) const;
-    // "Salva nelle mie note" of the pair at that row.
-    Q_INVOKABLE bool saveAnswer(int row);
 
     QString intentDraft() const { return m_intentDraft; }
     void setIntentDraft(const QString &text);
@@ -645,14 +628,11 @@ public:
     const std::optional<QString> &debriefResult() const { return m_debriefResult; }
     const std::optional<QString> &debriefError() const { return m_debriefError; }
     int debriefErrorRemedy() const { return m_debriefError ? m_debriefRemedy : 0; }
-    int chatErrorRemedy() const { return m_chatError ? m_chatRemedy : 0; }
 
     // "Annulla" of a request under way: it ends at once and shows no failure.
-    Q_INVOKABLE bool cancelAsk();
     Q_INVOKABLE bool cancelFollowUp();
     Q_INVOKABLE bool cancelDebrief();
-    // "Riprova" of a failure: the same request again (the failed question as it was asked).
-    Q_INVOKABLE void retryAsk();
+    // "Riprova" of a failure: the same request again.
     Q_INVOKABLE void retryFollowUp();
     Q_INVOKABLE void retryDebrief() { runDebrief(); }
 
@@ -668,9 +648,6 @@ public:
     Q_INVOKABLE void copyDebrief();
 
 Q_SIGNALS:
-    void chatQuestionChanged();
-    void askingChanged();
-    void chatErrorChanged();
     void intentDraftChanged();
     void showBriefChanged();
     void preparationChanged();
@@ -684,9 +661,6 @@ private:
     AIManager &aiManager() const;
     const ProfileContext &profile() const;
     QList<CalEvent> calendarEvents() const;
-    void setAsking(bool on);
-    void setChatError(const std::optional<QString> &error, int remedy = 0);
-    void chatUpdated();
     void writeIntent();
     bool manualEdit(int row, const std::function<bool(const QString &, int)> &edit);
     void setFollowupState(std::optional<FollowUpResult> result,
@@ -694,19 +668,6 @@ private:
         std::optional<QString> error,
         int remedy = 0);
     void setDebriefState(bool busy, std::optional<QString> result, std::optional<QString> error, int remedy = 0);
-    static QCoro::Task<> askInBackground(QPointer<MeetingDetailViewModel> page,
-        QPointer<MeetingStore> store,
-        QPointer<AIManager> manager,
-        AIService ai,
-        const ProfileContext *profile,
-        Meeting meeting,
-        QString question,
-        QList<QAPair> history,
-        AIProvider provider,
-        QString key,
-        qsizetype index,
-        QUuid pairId);
-    void answered(qsizetype index, const QUuid &pairId, const std::expected<QString, AIService::AIError> &answer);
     static QCoro::Task<> followUpInBackground(QPointer<MeetingDetailViewModel> page,
         QPointer<AIManager> manager,
         AIService ai,
@@ -733,20 +694,16 @@ private:
     std::optional<QList<CalEvent>> m_testEvents;
     const ProfileContext *m_profile = nullptr;
     std::unique_ptr<AIService> m_ai;
-    ChatListModel *m_chatModel = nullptr;
-    QUuid m_pendingPair;
+    QuestionsTab *m_questions = nullptr;
     // The requests under way, each cancellable, and what a retry sends again.
-    AIService::StopHandle m_askStop;
     AIService::StopHandle m_followupStop;
     AIService::StopHandle m_debriefStop;
-    QString m_failedQuestion;
     struct FollowUpInput {
         int kind = 0;
         QString notes;
         QString transcript;
     };
     std::optional<FollowUpInput> m_followupInput;
-    int m_chatRemedy = 0;
     int m_followupRemedy = 0;
     int m_debriefRemedy = 0;
 
@@ -790,52 +747,14 @@ public:
 private:
     ConflictBanners *m_banners = nullptr;
 
-    // ---- Attachments (MeetingDetailViewModelAttachments.cpp)
-    Q_PROPERTY(int attachRefresh READ attachRefresh NOTIFY attachmentsChanged)
-    Q_PROPERTY(QVariantList attachmentChips READ attachmentChips NOTIFY attachmentsChanged)
-    Q_PROPERTY(bool attaching READ attaching NOTIFY attachingChanged)
+    // ---- Attachments (AttachmentsTab)
+    Q_PROPERTY(AttachmentsTab *attachments READ attachments CONSTANT)
 
 public:
-    static constexpr std::chrono::milliseconds attachToastDelay{2800};
-
-    int attachRefresh() const { return m_attachRefresh; }
-    // Each attachment as {path, name, icon, staysHere}, in the folder's order; read again on
-    // every change of the folder and the store, not when the page is drawn.
-    QVariantList attachmentChips() const { return m_attachmentChips; }
-    // A file that sync leaves on this computer: sync runs, is on, and the file is over 25 MiB.
-    [[nodiscard]] bool staysOnThisMac(const QString &path) const;
-    [[nodiscard]] static bool staysOnThisMac(qint64 size, bool syncOn);
-    // The result notice of attaching, in the order of its parts.
-    [[nodiscard]] static QString attachToastText(
-        int ok, int fail, int tooBig, const std::optional<QString> &why, bool syncOn);
-    void showAttachToast(int ok, int fail, int tooBig, const std::optional<QString> &why);
-
-    // "Allega file…" and the bar's "+": the page asks for the files.
-    Q_INVOKABLE void requestAttachments();
-    // The chosen files, copied in the dialog's order off the main thread (a file of hundreds
-    // of megabytes takes seconds); the notice comes once the last one is done. Files chosen
-    // while a copy runs are refused: `attaching` holds the page's "+" meanwhile.
-    Q_INVOKABLE void addAttachments(const QList<QUrl> &files);
-    [[nodiscard]] bool attaching() const { return m_attaching; }
-    Q_INVOKABLE void openAttachment(const QString &path);
-    Q_INVOKABLE void revealAttachment(const QString &path);
-    Q_INVOKABLE void removeAttachment(const QString &path);
-
-Q_SIGNALS:
-    void attachmentsChanged();
-    void attachmentsRequested();
-    void attachingChanged();
+    AttachmentsTab *attachments() const { return m_attachments; }
 
 private:
-    void refreshAttachments();
-    static QCoro::Task<> attachInBackground(
-        QPointer<MeetingDetailViewModel> page, QStringList sources, QString meetingFolder);
-    void attached(const QString &meetingFolder, const QList<AttachmentFolder::AddResult> &results);
-    [[nodiscard]] bool syncOn() const;
-
-    QVariantList m_attachmentChips;
-    bool m_attaching = false;
-    std::shared_ptr<FolderRevealer> m_revealer;
+    AttachmentsTab *m_attachments = nullptr;
 
     // ---- The web copy and its popover (PageSharing)
     Q_PROPERTY(PageSharing *sharing READ sharing CONSTANT)

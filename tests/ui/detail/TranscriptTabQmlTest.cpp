@@ -262,8 +262,8 @@ TEST_F(TranscriptTabQmlTest, ThePopoverShowsTheLinkAndTheBarItsFiles)
     EXPECT_TRUE(model->sharing()->published());
     EXPECT_FALSE(model->sharing()->working());
 
-    for (const QVariant &chip : model->attachmentChips())
-        model->removeAttachment(chip.toMap().value(u"path"_qs).toString());
+    for (const QVariant &chip : model->attachments()->chips())
+        model->attachments()->remove(chip.toMap().value(u"path"_qs).toString());
     settle();
     EXPECT_FALSE(named(u"attachmentsBar"_qs));
 }
