@@ -1472,7 +1472,7 @@
     </message>
 </context>
 <context>
-    <name>ContentViewModel</name>
+    <name>ContentRouting</name>
     <message>
         <source>Home</source>
         <translation>Home</translation>
@@ -1513,6 +1513,9 @@
         <source>Confronta incontri</source>
         <translation>Compare meetings</translation>
     </message>
+</context>
+<context>
+    <name>ContentViewModel</name>
     <message>
         <source>Audio e video</source>
         <translation>Audio and video</translation>

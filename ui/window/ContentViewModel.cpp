@@ -3,7 +3,6 @@
 #include "Core/ai/questions/AskAllModel.h"
 #include "Core/ai/questions/CompareModel.h"
 #include "Core/base/Defaults.h"
-#include "Core/base/FreeMemory.h"
 #include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
@@ -17,7 +16,6 @@
 #include "ui/window/WindowKeys.h"
 
 #include <QGuiApplication>
-#include <QMetaEnum>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -70,19 +68,17 @@ ContentViewModel::ContentViewModel(QObject *parent)
 
 ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder, QObject *parent)
     : QObject(parent)
+    , m_context(new ContentContext(store, this))
     , m_store(&store)
     , m_askAllModel(new AskAllModel(this))
     , m_compareModel(new CompareModel(this))
     , m_callJoiner(new CallJoiner(this))
     , m_selectionBar(new SelectionBarModel(*this))
+    , m_routing(new ContentRouting(*m_context, this))
 {
     watchPresentations();
-    m_giveBack.setSingleShot(true);
-    m_giveBack.setInterval(3000);
-    connect(&m_giveBack, &QTimer::timeout, this, [] { FreeMemory::giveBackSoon(); });
     m_askAllModel->setEventsSource(s_questionEvents);
     m_askAllModel->setProfile(s_questionProfile);
-    connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::route);
     connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
     // A new storage root (the notes moved, another folder chosen) holds recordings of its own.
     connect(m_store, &MeetingStore::meetingsReloaded, this, &ContentViewModel::refreshInterruptedIfRootChanged);
@@ -90,23 +86,22 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     // page that shows it: a project page counts its meetings, which an action ticked leaves.
     connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::countSection);
     connect(m_store, &MeetingStore::actionsChanged, this, [this] {
-        if (m_page == Page::actions || m_page == Page::people)
+        if (m_routing->page() == ContentRouting::Page::actions || m_routing->page() == ContentRouting::Page::people)
             countSection();
     });
     connect(m_store, &MeetingStore::decisionsChanged, this, [this] {
-        if (m_page == Page::decisions)
+        if (m_routing->page() == ContentRouting::Page::decisions)
             countSection();
     });
     connect(m_store, &MeetingStore::deletedTodosChanged, this, [this] {
-        if (m_page == Page::trash)
+        if (m_routing->page() == ContentRouting::Page::trash)
             countSection();
     });
     connect(m_store, &MeetingStore::shelfCountsChanged, this, &ContentViewModel::countSection);
-    connect(this, &ContentViewModel::pageChanged, this, &ContentViewModel::countSection);
+    connect(m_routing, &ContentRouting::pageChanged, this, &ContentViewModel::countSection);
     // A failure that a key or a provider must mend offers its section from any page.
     connect(&SettingsLink::shared(), &SettingsLink::openRequested, this, &ContentViewModel::setSettingsSheet);
     setRecorder(recorder);
-    route();
 }
 
 ContentViewModel::~ContentViewModel() = default;
@@ -119,116 +114,29 @@ template <typename T> void ContentViewModel::assign(T &field, const T &value, vo
     Q_EMIT(this->*changed)();
 }
 
-QString ContentViewModel::rawValue(ViewMode mode)
-{
-    return mode == ViewMode::notes ? QStringLiteral("Riassunto") : QStringLiteral("Trascrizione");
-}
-
 void ContentViewModel::setRecorder(RecorderModel *recorder)
 {
-    if (m_recorder == recorder)
+    if (m_context->recorder() == recorder)
         return;
-    if (m_recorder)
-        disconnect(m_recorder, nullptr, this, nullptr);
-    m_recorder = recorder;
-    m_wasRecording = m_recorder && m_recorder->isRecording();
-    m_wasLive = m_recorder && m_recorder->isLiveSession();
-    if (m_recorder) {
-        connect(m_recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::route);
-        connect(m_recorder, &RecorderModel::activeMeetingIDChanged, this, &ContentViewModel::route);
-        connect(m_recorder, &RecorderModel::isRecordingChanged, this, &ContentViewModel::onRecordingChanged);
-        connect(m_recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::onLiveSessionChanged);
-        connect(m_recorder, &RecorderModel::sessionFinalized, this, &ContentViewModel::onSessionFinalized);
-        connect(m_recorder, &RecorderModel::statusChanged, this, &ContentViewModel::linkImportNoteChanged);
-        connect(m_recorder, &RecorderModel::isDownloadingLinkChanged, this, &ContentViewModel::linkImportNoteChanged);
+    if (RecorderModel *old = m_context->recorder())
+        disconnect(old, nullptr, this, nullptr);
+    // The parts that follow the recorder take it first: the pages route again.
+    m_context->setRecorder(recorder);
+    m_wasRecording = m_context->isRecording();
+    m_wasLive = m_context->isLiveSession();
+    if (recorder) {
+        connect(recorder, &RecorderModel::isRecordingChanged, this, &ContentViewModel::onRecordingChanged);
+        connect(recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::onLiveSessionChanged);
+        connect(recorder, &RecorderModel::sessionFinalized, this, &ContentViewModel::onSessionFinalized);
+        connect(recorder, &RecorderModel::statusChanged, this, &ContentViewModel::linkImportNoteChanged);
+        connect(recorder, &RecorderModel::isDownloadingLinkChanged, this, &ContentViewModel::linkImportNoteChanged);
         for (auto changed : {&RecorderModel::askHowItsGoingChanged,
                  &RecorderModel::importErrorChanged,
                  &RecorderModel::recoverErrorChanged,
                  &RecorderModel::noteErrorChanged})
-            connect(m_recorder, changed, this, &ContentViewModel::updatePresentation);
+            connect(recorder, changed, this, &ContentViewModel::updatePresentation);
     }
     Q_EMIT recorderChanged();
-    route();
-}
-
-// ---- Navigation
-
-void ContentViewModel::setSel(const Selection &sel)
-{
-    const Selection old = m_sel;
-    if (old == sel && !m_suppressHistory)
-        return;
-    m_sel = sel;
-    if (m_suppressHistory) {
-        setSuppressHistory(false);
-    } else if (old != sel) {
-        m_navHistory.append(old);
-        Q_EMIT navHistoryChanged();
-    }
-    if (m_memoryFocus && !(sel.isMeeting() && sel.payload() == m_memoryFocus->id))
-        setMemoryFocus(std::nullopt);
-    if (old != sel) {
-        Q_EMIT selChanged();
-        route();
-    }
-}
-
-void ContentViewModel::setSuppressHistory(bool value)
-{
-    assign(m_suppressHistory, value, &ContentViewModel::suppressHistoryChanged);
-}
-
-void ContentViewModel::setViewMode(ViewMode mode)
-{
-    assign(m_viewMode, mode, &ContentViewModel::viewModeChanged);
-}
-
-void ContentViewModel::openMeeting(const QString &id)
-{
-    setSel(Selection::meeting(id));
-}
-
-void ContentViewModel::openProject(const QString &name)
-{
-    setSel(Selection::folder(name));
-}
-
-void ContentViewModel::openSection(Selection::Kind kind)
-{
-    setSel(Selection::section(kind));
-}
-
-void ContentViewModel::openSectionNamed(const QString &kind)
-{
-    const auto named = Selection::kindNamed(kind);
-    if (named && !Selection::hasPayload(*named))
-        openSection(*named);
-}
-
-void ContentViewModel::goHome()
-{
-    setSel(Selection());
-}
-
-void ContentViewModel::goBack()
-{
-    if (m_navHistory.isEmpty())
-        return;
-    const Selection previous = m_navHistory.takeLast();
-    Q_EMIT navHistoryChanged();
-    setSuppressHistory(true);
-    setSel(previous);
-}
-
-bool ContentViewModel::isSelected(Selection::Kind kind, const QString &payload) const
-{
-    return m_sel.kind() == kind && (!Selection::hasPayload(kind) || m_sel.payload() == payload);
-}
-
-bool ContentViewModel::isSelectedNamed(const QString &kind, const QString &payload) const
-{
-    const auto named = Selection::kindNamed(kind);
-    return named && isSelected(*named, payload);
 }
 
 // ---- The pages' callbacks
@@ -239,7 +147,7 @@ void ContentViewModel::askAcrossAll(const QString &question)
         m_askAllModel->setQuestion(question);
         m_askAllModel->setAutorun(true);
     }
-    openSection(Selection::Kind::askAll);
+    m_routing->openSection(Selection::Kind::askAll);
 }
 
 void ContentViewModel::recordEvent(const CalEvent &event)
@@ -257,18 +165,9 @@ void ContentViewModel::recordEvent(const QString &title, const QString &eventID,
         meetingURL.isEmpty() ? std::nullopt : std::optional(meetingURL));
     if (!draft)
         return; // the store has logged why
-    openMeeting(draft->id);
-    if (m_recorder)
-        m_recorder->startRecording(*draft);
-}
-
-void ContentViewModel::openAtPlace(const QString &meetingID, const QString &file, int line)
-{
-    if (!file.isEmpty() && line >= 0)
-        setMemoryFocus(MemoryFocus{meetingID, file, line});
-    else
-        setMemoryFocus(std::nullopt);
-    openMeeting(meetingID);
+    m_routing->openMeeting(draft->id);
+    if (recorder())
+        recorder()->startRecording(*draft);
 }
 
 void ContentViewModel::compareWith(const QString &meetingID)
@@ -279,7 +178,7 @@ void ContentViewModel::compareWith(const QString &meetingID)
     // The same meeting twice compares nothing: the second is chosen on the page.
     if (m_compareModel->idB() == meetingID)
         m_compareModel->setIdB(std::nullopt);
-    openSection(Selection::Kind::compare);
+    m_routing->openSection(Selection::Kind::compare);
 }
 
 // ---- Window events
@@ -302,7 +201,7 @@ void ContentViewModel::appeared()
     Defaults &defaults = Defaults::shared();
     if (const auto id = defaults.string(WindowKeys::openNote.name())) {
         if (findMeeting(*id)) {
-            openMeeting(*id);
+            m_routing->openMeeting(*id);
         } else if (loading) {
             // Opened once the library is there, unless the user has chosen something meanwhile.
             connect(
@@ -310,8 +209,8 @@ void ContentViewModel::appeared()
                 &MeetingStore::meetingsReloaded,
                 this,
                 [this, id = *id] {
-                    if (m_sel == Selection() && findMeeting(id))
-                        openMeeting(id);
+                    if (m_routing->sel() == Selection() && findMeeting(id))
+                        m_routing->openMeeting(id);
                 },
                 Qt::SingleShotConnection);
         }
@@ -376,26 +275,6 @@ void ContentViewModel::requestSyncPass()
         m_sync->syncNow();
 }
 
-void ContentViewModel::setOpenRequest(const QString &meetingID)
-{
-    if (m_openRequest == meetingID)
-        return;
-    m_openRequest = meetingID;
-    Q_EMIT openRequestChanged();
-    if (meetingID.isEmpty())
-        return;
-    Q_EMIT raiseRequested();
-    openMeeting(meetingID);
-    // Cleared on the next turn, so a window that starts listening later does not open it again.
-    QTimer::singleShot(0, this, [this, meetingID] {
-        if (m_openRequest != meetingID)
-            return;
-        m_openRequest.clear();
-        Q_EMIT openRequestChanged();
-        Q_EMIT openRequestConsumed();
-    });
-}
-
 void ContentViewModel::expandFolders()
 {
     const QStringList collapsed
@@ -415,12 +294,12 @@ void ContentViewModel::onSessionFinalized(const QString &meetingID)
 {
     reloadStore(); // the new note's decisions count at once
     if (!meetingID.isEmpty())
-        openMeeting(meetingID);
+        m_routing->openMeeting(meetingID);
 }
 
 void ContentViewModel::onLiveSessionChanged()
 {
-    const bool live = m_recorder && m_recorder->isLiveSession();
+    const bool live = m_context->isLiveSession();
     const bool ended = m_wasLive && !live;
     m_wasLive = live;
     if (ended) {
@@ -443,11 +322,11 @@ void ContentViewModel::refreshInterrupted()
 
 bool ContentViewModel::mayOfferInterrupted() const
 {
-    if (m_recorder) {
-        if (m_recorder->isLiveSession())
+    if (recorder()) {
+        if (recorder()->isLiveSession())
             return false;
-        if (!m_recorder->recoverError().isEmpty() || !m_recorder->importError().isEmpty()
-            || !m_recorder->noteError().isEmpty())
+        if (!recorder()->recoverError().isEmpty() || !recorder()->importError().isEmpty()
+            || !recorder()->noteError().isEmpty())
             return false;
     }
     return !m_recovering;
@@ -571,16 +450,6 @@ void ContentViewModel::setHoveredFolder(const QString &value)
 void ContentViewModel::setSearchText(const QString &value)
 {
     assign(m_searchText, value, &ContentViewModel::searchTextChanged);
-}
-
-void ContentViewModel::setMemoryFocus(const std::optional<MemoryFocus> &focus)
-{
-    if (m_memoryFocus == focus)
-        return;
-    m_memoryFocus = focus;
-    Q_EMIT memoryFocusChanged();
-    if (m_page == Page::meeting)
-        Q_EMIT pageChanged();
 }
 
 void ContentViewModel::setSearchFocused(bool value)
@@ -726,21 +595,21 @@ void ContentViewModel::measureWidth(double width)
     Q_EMIT windowNarrowChanged();
     if (narrow)
         changeColumns(ColumnVisibility::detailOnly, false);
-    else if (!(m_recorder && m_recorder->isRecording()))
+    else if (!(m_context->isRecording()))
         changeColumns(ColumnVisibility::all, false);
 }
 
 void ContentViewModel::onRecordingChanged()
 {
-    const bool recording = m_recorder && m_recorder->isRecording();
+    const bool recording = m_context->isRecording();
     if (recording == m_wasRecording)
         return;
     m_wasRecording = recording;
     if (recording) {
-        const QString active = m_recorder->activeMeetingID();
+        const QString active = recorder()->activeMeetingID();
         const Selection target = active.isEmpty() ? Selection() : Selection::meeting(active);
-        if (m_sel != target)
-            setSel(target);
+        if (m_routing->sel() != target)
+            m_routing->setSel(target);
         if (m_columnVisibility == ColumnVisibility::all) {
             changeColumns(ColumnVisibility::detailOnly, true);
             assign(m_focusCollapsed, true, &ContentViewModel::focusCollapsedChanged);
@@ -752,158 +621,35 @@ void ContentViewModel::onRecordingChanged()
     }
 }
 
-std::optional<Meeting> ContentViewModel::findMeeting(const QString &id) const
-{
-    for (const Meeting &meeting : m_store->meetings()) {
-        if (meeting.id == id)
-            return meeting;
-    }
-    return std::nullopt;
-}
-
-// ---- Detail router
-
-void ContentViewModel::route()
-{
-    const bool live = m_recorder && m_recorder->isLiveSession();
-    const QString activeID = m_recorder ? m_recorder->activeMeetingID() : QString();
-    Page page = Page::home;
-    std::optional<Meeting> meeting;
-    switch (m_sel.kind()) {
-    case Selection::Kind::home:
-        page = live && activeID.isEmpty() ? Page::live : Page::home;
-        break;
-    case Selection::Kind::meeting:
-        if (live && activeID == m_sel.payload()) {
-            page = Page::live;
-        } else {
-            meeting = findMeeting(m_sel.payload());
-            page = meeting ? Page::meeting : Page::empty;
-        }
-        break;
-    case Selection::Kind::folder:
-        page = Page::folder;
-        break;
-    case Selection::Kind::askAll:
-        page = Page::askAll;
-        break;
-    case Selection::Kind::taccuino:
-        page = Page::taccuino;
-        break;
-    case Selection::Kind::actions:
-        page = Page::actions;
-        break;
-    case Selection::Kind::decisions:
-        page = Page::decisions;
-        break;
-    case Selection::Kind::people:
-        page = Page::people;
-        break;
-    case Selection::Kind::analytics:
-        page = Page::analytics;
-        break;
-    case Selection::Kind::compare:
-        page = Page::compare;
-        break;
-    case Selection::Kind::shared:
-        page = Page::shared;
-        break;
-    case Selection::Kind::trash:
-        page = Page::trash;
-        break;
-    }
-    if (page == m_page && meeting == m_pageMeeting)
-        return;
-    m_page = page;
-    m_pageMeeting = meeting;
-    Q_EMIT pageChanged();
-    m_giveBack.start();
-}
-
-QString ContentViewModel::pageName() const
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Page>().valueToKey(static_cast<int>(m_page)));
-}
-
-QString ContentViewModel::pageKey() const
-{
-    return QString::number(static_cast<int>(m_page)) + u'|' + m_sel.debugText();
-}
-
-QString ContentViewModel::focusFile() const
-{
-    if (m_page != Page::meeting || !m_memoryFocus || m_memoryFocus->id != pageMeetingID())
-        return {};
-    return m_memoryFocus->file;
-}
-
-int ContentViewModel::focusLine() const
-{
-    if (m_page != Page::meeting || !m_memoryFocus || m_memoryFocus->id != pageMeetingID())
-        return -1;
-    return m_memoryFocus->line;
-}
-
-QString ContentViewModel::sectionTitle() const
-{
-    switch (m_page) {
-    case Page::home:
-        return tr("Home");
-    case Page::askAll:
-        return tr("Chiedi a Norvane");
-    case Page::taccuino:
-        return tr("Taccuino");
-    case Page::actions:
-        return tr("Azioni");
-    case Page::decisions:
-        return tr("Decisioni");
-    case Page::people:
-        return tr("Persone");
-    case Page::shared:
-        return tr("Condivise");
-    case Page::analytics:
-        return tr("Andamento");
-    case Page::trash:
-        return tr("Cestino");
-    case Page::compare:
-        return tr("Confronta incontri");
-    case Page::folder:
-        return m_sel.payload();
-    case Page::live:
-    case Page::meeting:
-    case Page::empty:
-        break;
-    }
-    return {};
-}
+// ---- Section pages
 
 void ContentViewModel::countSection()
 {
     int count = 0;
-    switch (m_page) {
-    case Page::taccuino:
+    switch (m_routing->page()) {
+    case ContentRouting::Page::taccuino:
         count = m_store->taccuinoCount();
         break;
-    case Page::actions:
+    case ContentRouting::Page::actions:
         count = m_store->openActionCount();
         break;
-    case Page::decisions:
+    case ContentRouting::Page::decisions:
         count = int(m_store->decisions().size());
         break;
-    case Page::people:
+    case ContentRouting::Page::people:
         count = int(m_store->actionOwners().size());
         break;
-    case Page::shared:
+    case ContentRouting::Page::shared:
         count = int(std::count_if(m_store->meetings().cbegin(), m_store->meetings().cend(), [](const Meeting &m) {
             return m.publishedURL.has_value();
         }));
         break;
-    case Page::trash:
+    case ContentRouting::Page::trash:
         count = m_store->trashCount() + int(m_store->deletedTodos().size());
         break;
-    case Page::folder: {
+    case ContentRouting::Page::folder: {
         // Counted where they stand: a copy of a large project's meetings on every change costs a frame.
-        const QString project = m_sel.payload();
+        const QString project = m_routing->selPayload();
         count = int(std::count_if(m_store->meetings().cbegin(), m_store->meetings().cend(), [&](const Meeting &m) {
             return m.folderName == project;
         }));

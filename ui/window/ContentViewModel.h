@@ -2,7 +2,8 @@
 
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/Meeting.h"
-#include "ui/window/MemoryFocus.h"
+#include "ui/window/ContentContext.h"
+#include "ui/window/ContentRouting.h"
 #include "ui/window/RenameTarget.h"
 #include "ui/window/Selection.h"
 
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -48,16 +48,10 @@ class ContentViewModel : public QObject
     Q_PROPERTY(Presentation presentation READ presentation NOTIFY presentationChanged)
     Q_PROPERTY(QString presentationName READ presentationName NOTIFY presentationChanged)
     Q_PROPERTY(QString supportAddress READ supportAddress CONSTANT)
-    Q_PROPERTY(QString openRequest READ openRequest WRITE setOpenRequest NOTIFY openRequestChanged)
     Q_PROPERTY(bool columnAnimation READ columnAnimation NOTIFY columnVisibilityChanged)
 
-    Q_PROPERTY(Selection sel READ sel WRITE setSel NOTIFY selChanged)
-    Q_PROPERTY(QString selKind READ selKindName NOTIFY selChanged)
-    Q_PROPERTY(QString selPayload READ selPayload NOTIFY selChanged)
-    Q_PROPERTY(QList<Selection> navHistory READ navHistory NOTIFY navHistoryChanged)
-    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navHistoryChanged)
-    Q_PROPERTY(bool suppressHistory READ suppressHistory WRITE setSuppressHistory NOTIFY suppressHistoryChanged)
-    Q_PROPERTY(ViewMode viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    // What the window shows and the way back (ContentRouting).
+    Q_PROPERTY(ContentRouting *routing READ routing CONSTANT)
 
     Q_PROPERTY(QString settingsSheet READ settingsSheet WRITE setSettingsSheet NOTIFY settingsSheetChanged)
     Q_PROPERTY(bool showNewFolder READ showNewFolder WRITE setShowNewFolder NOTIFY showNewFolderChanged)
@@ -75,8 +69,6 @@ class ContentViewModel : public QObject
     Q_PROPERTY(QString draggingFolder READ draggingFolder WRITE setDraggingFolder NOTIFY draggingFolderChanged)
     Q_PROPERTY(QString hoveredFolder READ hoveredFolder WRITE setHoveredFolder NOTIFY hoveredFolderChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    Q_PROPERTY(bool hasMemoryFocus READ hasMemoryFocus NOTIFY memoryFocusChanged)
-    Q_PROPERTY(MemoryFocus memoryFocus READ memoryFocusValue NOTIFY memoryFocusChanged)
     Q_PROPERTY(bool searchFocused READ searchFocused WRITE setSearchFocused NOTIFY searchFocusedChanged)
     Q_PROPERTY(RenameTarget renameTarget READ renameTarget WRITE setRenameTarget NOTIFY renameTargetChanged)
     Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY renameTextChanged)
@@ -103,49 +95,15 @@ class ContentViewModel : public QObject
     Q_PROPERTY(bool focusCollapsed READ focusCollapsed NOTIFY focusCollapsedChanged)
     Q_PROPERTY(bool windowNarrow READ windowNarrow NOTIFY windowNarrowChanged)
 
-    Q_PROPERTY(Page page READ page NOTIFY pageChanged)
-    Q_PROPERTY(QString pageName READ pageName NOTIFY pageChanged)
-    Q_PROPERTY(QString pageKey READ pageKey NOTIFY pageChanged)
-    Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY pageChanged)
     Q_PROPERTY(int sectionCount READ sectionCount NOTIFY sectionCountChanged)
-    Q_PROPERTY(QString pageMeetingID READ pageMeetingID NOTIFY pageChanged)
-    Q_PROPERTY(QString pageMeetingTitle READ pageMeetingTitle NOTIFY pageChanged)
-    Q_PROPERTY(QString focusFile READ focusFile NOTIFY pageChanged)
-    Q_PROPERTY(int focusLine READ focusLine NOTIFY pageChanged)
 
 public:
-    // Which text a two-text pane shows; the meeting page takes it as 0 notes, 1 transcript.
-    enum class ViewMode {
-        notes,
-        transcript,
-    };
-    Q_ENUM(ViewMode)
-
     // Which columns of the split view show.
     enum class ColumnVisibility {
         all,
         detailOnly,
     };
     Q_ENUM(ColumnVisibility)
-
-    // The page the detail column shows.
-    enum class Page {
-        home,
-        live, // the live recording pane
-        meeting,
-        empty, // a meeting the store does not hold
-        folder,
-        askAll,
-        taccuino,
-        actions,
-        decisions,
-        people,
-        analytics,
-        compare,
-        shared,
-        trash,
-    };
-    Q_ENUM(Page)
 
     // The window's modal presentations in the order they queue: one shows at a time, and when it
     // closes the first of the others that is wanted shows next.
@@ -180,12 +138,10 @@ public:
     ContentViewModel(MeetingStore &store, RecorderModel *recorder, QObject *parent = nullptr);
     ~ContentViewModel() override;
 
-    // "Riassunto", "Trascrizione".
-    [[nodiscard]] static QString rawValue(ViewMode mode);
-    [[nodiscard]] static QList<ViewMode> allViewModes() { return {ViewMode::notes, ViewMode::transcript}; }
-
-    [[nodiscard]] MeetingStore *store() const { return m_store; }
-    [[nodiscard]] RecorderModel *recorder() const { return m_recorder; }
+    [[nodiscard]] MeetingStore *store() const { return &m_context->store(); }
+    [[nodiscard]] RecorderModel *recorder() const { return m_context->recorder(); }
+    // What the window's parts read alike; only this model changes it.
+    [[nodiscard]] const ContentContext &context() const { return *m_context; }
     void setRecorder(RecorderModel *recorder);
     // The calendar the window reloads; none: nothing to reload.
     [[nodiscard]] CalendarStore *calendar() const { return m_calendar; }
@@ -203,40 +159,14 @@ public:
     static void setQuestionSources(std::function<QList<CalEvent>()> events, const ProfileContext *profile);
     [[nodiscard]] CallJoiner *callJoiner() const { return m_callJoiner; }
     [[nodiscard]] SelectionBarModel *selectionBar() const { return m_selectionBar; }
-
-    // ---- Navigation
-    [[nodiscard]] Selection sel() const { return m_sel; }
-    // Every change passes through the history rule.
-    void setSel(const Selection &sel);
-    [[nodiscard]] QString selKindName() const { return Selection::kindName(m_sel.kind()); }
-    [[nodiscard]] QString selPayload() const { return m_sel.payload(); }
-    [[nodiscard]] const QList<Selection> &navHistory() const { return m_navHistory; }
-    [[nodiscard]] bool canGoBack() const { return !m_navHistory.isEmpty(); }
-    [[nodiscard]] bool suppressHistory() const { return m_suppressHistory; }
-    void setSuppressHistory(bool value);
-    [[nodiscard]] ViewMode viewMode() const { return m_viewMode; }
-    void setViewMode(ViewMode mode);
-
-    Q_INVOKABLE void openMeeting(const QString &id);
-    Q_INVOKABLE void openProject(const QString &name);
-    void openSection(Selection::Kind kind);
-    // By the kind's name, from QML: "actions", "trash", …; folder, meeting and unknown names do nothing.
-    Q_INVOKABLE void openSectionNamed(const QString &kind);
-    Q_INVOKABLE void goHome();
-    // Removes the last history entry and selects it without recording the page left.
-    Q_INVOKABLE void goBack();
-    [[nodiscard]] bool isSelected(Selection::Kind kind, const QString &payload = {}) const;
-    Q_INVOKABLE [[nodiscard]] bool isSelectedNamed(const QString &kind, const QString &payload = {}) const;
+    [[nodiscard]] ContentRouting *routing() const { return m_routing; }
 
     // ---- The pages' callbacks
-    Q_INVOKABLE void showActions() { openSection(Selection::Kind::actions); }
     // A question across all meetings: a text is handed to that page to be asked at once.
     Q_INVOKABLE void askAcrossAll(const QString &question);
     // Selects the meeting the store gives for the event, then starts recording into it.
     void recordEvent(const CalEvent &event);
     Q_INVOKABLE void recordEvent(const QString &title, const QString &eventID, const QString &meetingURL);
-    // Opens a meeting at a note file and line; without both it opens the meeting without one.
-    Q_INVOKABLE void openAtPlace(const QString &meetingID, const QString &file, int line);
     // "Confronta con…": the comparison page, with this meeting as the first of the two.
     Q_INVOKABLE void compareWith(const QString &meetingID);
 
@@ -249,9 +179,6 @@ public:
     Q_INVOKABLE void becameActive();
     // The search command: the sidebar's search field takes the keyboard focus.
     Q_INVOKABLE void focusSearch() { setSearchFocused(true); }
-    // A meeting to open, from elsewhere in the application; consumed on the next turn.
-    [[nodiscard]] QString openRequest() const { return m_openRequest; }
-    void setOpenRequest(const QString &meetingID);
     // Looks for interrupted recordings once the current turn ends.
     Q_INVOKABLE void refreshInterrupted();
     // The toolbar's refresh: the storage root and the calendar read again, and a sync pass.
@@ -296,11 +223,6 @@ public:
     void setHoveredFolder(const QString &value);
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &value);
-
-    [[nodiscard]] const std::optional<MemoryFocus> &memoryFocus() const { return m_memoryFocus; }
-    [[nodiscard]] bool hasMemoryFocus() const { return m_memoryFocus.has_value(); }
-    [[nodiscard]] MemoryFocus memoryFocusValue() const { return m_memoryFocus.value_or(MemoryFocus{}); }
-    void setMemoryFocus(const std::optional<MemoryFocus> &focus);
 
     [[nodiscard]] bool searchFocused() const { return m_searchFocused; }
     void setSearchFocused(bool value);
@@ -416,29 +338,12 @@ public:
     Q_INVOKABLE void toggleSidebar();
 
     // ---- Detail router
-    [[nodiscard]] Page page() const { return m_page; }
-    // The page's name, as QML compares it: "live", "meeting", "empty", "home", "actions", …
-    [[nodiscard]] QString pageName() const;
-    // Changes whenever a new page must be built: another selection, or the live pane in or out.
-    [[nodiscard]] QString pageKey() const;
-    // The meeting whose page shows (page meeting); empty otherwise.
-    [[nodiscard]] QString pageMeetingID() const { return m_pageMeeting ? m_pageMeeting->id : QString(); }
-    [[nodiscard]] QString pageMeetingTitle() const { return m_pageMeeting ? m_pageMeeting->title : QString(); }
-    [[nodiscard]] const std::optional<Meeting> &pageMeeting() const { return m_pageMeeting; }
-    // The place the meeting page opens at: empty and -1 unless the focus names the shown meeting.
-    [[nodiscard]] QString focusFile() const;
-    [[nodiscard]] int focusLine() const;
-    // For the pages still to come: the section's title and how many items it holds.
-    [[nodiscard]] QString sectionTitle() const;
+    // For the pages still to come: how many items the section holds.
     [[nodiscard]] int sectionCount() const { return m_sectionCount; }
 
 Q_SIGNALS:
     void recorderChanged();
     void syncEngineChanged();
-    void selChanged();
-    void navHistoryChanged();
-    void suppressHistoryChanged();
-    void viewModeChanged();
     void settingsSheetChanged();
     void showNewFolderChanged();
     void showAudioImporterChanged();
@@ -454,7 +359,6 @@ Q_SIGNALS:
     void draggingFolderChanged();
     void hoveredFolderChanged();
     void searchTextChanged();
-    void memoryFocusChanged();
     void searchFocusedChanged();
     void renameTargetChanged();
     void renameTextChanged();
@@ -473,20 +377,13 @@ Q_SIGNALS:
     void columnVisibilityChanged();
     void focusCollapsedChanged();
     void windowNarrowChanged();
-    void pageChanged();
     void sectionCountChanged();
-    void openRequestChanged();
     void presentationChanged();
-    // The application should come to the front (a meeting was asked for from elsewhere).
-    void raiseRequested();
-    // The open request was handled; the sender of the request clears its own value.
-    void openRequestConsumed();
 
 private:
     void requestSyncPass();
     template <typename T> void assign(T &field, const T &value, void (ContentViewModel::*changed)());
-    [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
-    void route();
+    [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const { return m_context->findMeeting(id); }
     void countSection();
     void onRecordingChanged();
     void onFoldersChanged();
@@ -504,23 +401,19 @@ private:
     void watchPresentations();
     void updatePresentation();
 
+    ContentContext *m_context;
     MeetingStore *m_store;
-    QPointer<RecorderModel> m_recorder;
     CalendarStore *m_calendar = nullptr;
     QPointer<SyncEngine> m_sync;
     AskAllModel *m_askAllModel;
     CompareModel *m_compareModel;
     CallJoiner *m_callJoiner;
     SelectionBarModel *m_selectionBar;
+    ContentRouting *m_routing;
     // The previous values the change handlers compare with.
     bool m_wasRecording = false;
     bool m_wasLive = false;
-    QString m_openRequest;
 
-    Selection m_sel;
-    QList<Selection> m_navHistory;
-    bool m_suppressHistory = false;
-    ViewMode m_viewMode = ViewMode::notes;
     QString m_settingsSheet;
     bool m_showNewFolder = false;
     bool m_showAudioImporter = false;
@@ -536,7 +429,6 @@ private:
     QString m_draggingFolder;
     QString m_hoveredFolder;
     QString m_searchText;
-    std::optional<MemoryFocus> m_memoryFocus;
     bool m_searchFocused = false;
     RenameTarget m_renameTarget;
     QString m_renameText;
@@ -567,9 +459,4 @@ private:
     QSet<Presentation> m_externallyWanted;
 
     int m_sectionCount = 0;
-    Page m_page = Page::home;
-    std::optional<Meeting> m_pageMeeting;
-    // A while after the last change of page, what the pages left go back to the system: their
-    // models' lists come and go by the megabyte and stay in the allocator's heaps otherwise.
-    QTimer m_giveBack;
 };

@@ -51,7 +51,7 @@ QCoro::Task<void> recoverAll(QPointer<ContentViewModel> view, QPointer<RecorderM
         }
     }
     if (view && failed)
-        view->openMeeting(*failed);
+        view->routing()->openMeeting(*failed);
     if (view) {
         view->setRecovering(false);
         view->refreshInterrupted();
@@ -81,7 +81,7 @@ void ContentViewModel::watchPresentations()
 
 bool ContentViewModel::wants(Presentation presentation) const
 {
-    const RecorderModel *recorder = m_recorder.data();
+    const RecorderModel *recorder = this->recorder();
     switch (presentation) {
     case Presentation::none:
         return false;
@@ -201,7 +201,7 @@ void ContentViewModel::setExternallyWanted(Presentation presentation, bool wante
 
 void ContentViewModel::dismiss(Presentation presentation)
 {
-    RecorderModel *recorder = m_recorder.data();
+    RecorderModel *recorder = this->recorder();
     switch (presentation) {
     case Presentation::none:
         break;
@@ -307,7 +307,7 @@ bool ContentViewModel::createNote()
     if (!draft)
         return false; // the store has logged why; the sheet keeps the title for another try
     setShowNewNote(false);
-    openMeeting(draft->id);
+    m_routing->openMeeting(draft->id);
     return true;
 }
 
@@ -319,19 +319,19 @@ void ContentViewModel::startLinkImport()
     setShowLinkImport(false);
     setLinkToImport({});
     // The recorder checks the link and reports on its status line and through its import error.
-    (void)importLink(m_recorder, link);
+    (void)importLink(recorder(), link);
 }
 
 bool ContentViewModel::linkDownloading() const
 {
-    return m_recorder && m_recorder->isDownloadingLink();
+    return recorder() && recorder()->isDownloadingLink();
 }
 
 QString ContentViewModel::linkImportNote() const
 {
-    if (!m_recorder || (!m_recorder->isDownloadingLink() && !m_linkImportCancelled))
+    if (!recorder() || (!recorder()->isDownloadingLink() && !m_linkImportCancelled))
         return {};
-    return m_recorder->status();
+    return recorder()->status();
 }
 
 void ContentViewModel::cancelLinkImport()
@@ -339,7 +339,7 @@ void ContentViewModel::cancelLinkImport()
     if (!linkDownloading())
         return;
     m_linkImportCancelled = true;
-    m_recorder->cancelLinkImport();
+    recorder()->cancelLinkImport();
     Q_EMIT linkImportNoteChanged();
 }
 
@@ -347,7 +347,7 @@ void ContentViewModel::importFile(const QUrl &file)
 {
     if (!file.isLocalFile() || file.toLocalFile().isEmpty())
         return;
-    (void)importPath(m_recorder, file.toLocalFile());
+    (void)importPath(recorder(), file.toLocalFile());
 }
 
 QStringList ContentViewModel::audioNameFilters()
@@ -376,7 +376,7 @@ void ContentViewModel::completeInterrupted()
     ++m_interruptedScan;
     setRecovering(true);
     setRecoverable({});
-    (void)recoverAll(QPointer<ContentViewModel>(this), m_recorder, folders);
+    (void)recoverAll(QPointer<ContentViewModel>(this), recorder(), folders);
 }
 
 void ContentViewModel::ignoreInterrupted()

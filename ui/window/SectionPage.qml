@@ -22,7 +22,7 @@ Item {
             color: ThemeManager.ink
             font.pixelSize: 26
             font.weight: Font.Bold
-            text: page.view ? page.view.sectionTitle : ""
+            text: page.view ? page.view.routing.sectionTitle : ""
         }
 
         Text {

@@ -212,8 +212,8 @@ void SelectionBarModel::trashSelected()
                 kept.append(meeting.title);
                 continue;
             }
-            if (m_view.sel() == Selection::meeting(meeting.id))
-                m_view.goHome();
+            if (m_view.routing()->sel() == Selection::meeting(meeting.id))
+                m_view.routing()->goHome();
             (void)store->trash(meeting);
         }
     }

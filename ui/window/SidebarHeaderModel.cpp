@@ -143,9 +143,9 @@ void SidebarHeaderModel::openLiveMeeting()
         return;
     const QString id = m_recorder ? m_recorder->activeMeetingID() : QString();
     if (id.isEmpty())
-        m_view->goHome();
+        m_view->routing()->goHome();
     else
-        m_view->openMeeting(id);
+        m_view->routing()->openMeeting(id);
 }
 
 void SidebarHeaderModel::newNote()

@@ -78,7 +78,7 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
         const QString id = QStringLiteral("2026-03-0%1_10-00-00").arg(++n);
         meeting(id, {{"notes.md", "# Nota\n"}, {"mynotes.md", "prima"}, {"transcript.txt", kTranscript}});
         auto page = open(id);
-        window.openMeeting(id);
+        window.routing()->openMeeting(id);
         const QString typed = QStringLiteral("scritto un attimo prima");
         page->setPersonalNotes(typed);
         refuseWrites(c.diskRefuses ? QStringList{QStringLiteral("mynotes.md")} : QStringList{});
@@ -101,7 +101,7 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
             EXPECT_FALSE(QFileInfo::exists(folder(id)));
             EXPECT_FALSE(page->personalDirty());
             if (c.fromSidebar) {
-                EXPECT_EQ(window.sel(), Selection());
+                EXPECT_EQ(window.routing()->sel(), Selection());
             }
         } else {
             EXPECT_FALSE(moved);
@@ -110,7 +110,7 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
             EXPECT_EQ(page->personalNotes(), typed);
             EXPECT_TRUE(page->personalDirty());
             if (c.fromSidebar) {
-                EXPECT_EQ(window.sel(), Selection::meeting(id)); // the page stays, with the text
+                EXPECT_EQ(window.routing()->sel(), Selection::meeting(id)); // the page stays, with the text
                 EXPECT_TRUE(logged(QStringLiteral("Incontro non spostato nel cestino")));
             } else {
                 EXPECT_TRUE(page->notice()->text().contains(QStringLiteral("non riuscito")));
@@ -139,7 +139,7 @@ TEST_F(PageTest, TrashingASelectionWritesTheOpenPageFirstAndKeepsWhatCannotBeWri
             meeting(id, {{"notes.md", "# Nota\n"}, {"mynotes.md", "prima"}});
         const QString open = ids.at(1);
         auto page = this->open(open);
-        window.openMeeting(open);
+        window.routing()->openMeeting(open);
         const QString typed = QStringLiteral("scritto un attimo prima");
         page->setPersonalNotes(typed);
         refuseWrites(diskRefuses ? QStringList{QStringLiteral("mynotes.md")} : QStringList{});
@@ -156,12 +156,12 @@ TEST_F(PageTest, TrashingASelectionWritesTheOpenPageFirstAndKeepsWhatCannotBeWri
             ASSERT_TRUE(inTrash);
             EXPECT_EQ(QString::fromUtf8(readFile(inTrash->folder + QStringLiteral("/mynotes.md"))), typed);
             EXPECT_FALSE(QFileInfo::exists(folder(open)));
-            EXPECT_EQ(window.sel(), Selection());
+            EXPECT_EQ(window.routing()->sel(), Selection());
         } else {
             EXPECT_FALSE(trashed(store, open));
             EXPECT_EQ(disk(open, QStringLiteral("mynotes.md")), QStringLiteral("prima"));
             EXPECT_TRUE(page->personalDirty());
-            EXPECT_EQ(window.sel(), Selection::meeting(open));
+            EXPECT_EQ(window.routing()->sel(), Selection::meeting(open));
             EXPECT_TRUE(logged(QStringLiteral("Incontri non spostati nel cestino")));
         }
         refuseWrites({});

@@ -9,7 +9,7 @@
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/support/HttpTestServer.h"
-#include "tests/ui/window/WindowFixture.h"
+#include "tests/ui/window/ContentFixture.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -23,133 +23,12 @@
 namespace {
 
 using Kind = Selection::Kind;
-using Page = ContentViewModel::Page;
+using Page = ContentRouting::Page;
 using Columns = ContentViewModel::ColumnVisibility;
 
-Selection meeting(const char *id)
+class ContentViewModelTest : public ContentFixture
 {
-    return Selection::meeting(QString::fromLatin1(id));
-}
-
-QString ids(const QList<Selection> &list)
-{
-    QStringList out;
-    for (const Selection &sel : list)
-        out.append(sel.debugText());
-    return out.join(u' ');
-}
-
-class ContentViewModelTest : public WindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        root = Storage::recordingsDirectory();
-        makeMeetingFolder(root,
-            QStringLiteral("2026-03-01_09-00-00"),
-            {{QStringLiteral("meta.json"), R"({"title":"Debrief con Nicolò","folder":"Beta"})"}});
-        makeMeetingFolder(root,
-            QStringLiteral("2026-03-02_15-30-00"),
-            {{QStringLiteral("meta.json"), R"({"title":"Sincronizzazione settimanale"})"}});
-        makeMeetingFolder(root,
-            QStringLiteral("2026-03-03_10-00-00"),
-            {{QStringLiteral("meta.json"), R"({"title":"Riunione budget Q2","folder":"Acme"})"}});
-        MeetingStore::shared().reload();
-        view = std::make_unique<ContentViewModel>(MeetingStore::shared(), model);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        WindowFixture::TearDown();
-    }
-
-    QString root;
-    std::unique_ptr<ContentViewModel> view;
 };
-
-// ---- History
-
-// One step of a navigation: select something, or press back.
-struct Back {
-};
-using Step = std::variant<Selection, Back>;
-
-struct HistoryCase {
-    const char *name;
-    QList<Step> steps;
-    Selection sel;
-    QList<Selection> history;
-};
-
-TEST_F(ContentViewModelTest, HistoryRecordsEachPageLeftAndNothingWhileGoingBack)
-{
-    const Selection a = meeting("A"), b = meeting("B"), c = meeting("C");
-    const QList<HistoryCase> cases = {
-        {"a first page", {a}, a, {Selection()}},
-        {"A then B", {a, b}, b, {Selection(), a}},
-        {"back from B", {a, b, Back{}}, a, {Selection()}},
-        {"back then C", {a, b, Back{}, c}, c, {Selection(), a}},
-        {"the same meeting twice", {a, a}, a, {Selection()}},
-        {"a project and a meeting of that name differ",
-            {Selection::folder(QStringLiteral("A")), a},
-            a,
-            {Selection(), Selection::folder(QStringLiteral("A"))}},
-        {"ids compare exactly", {a, meeting("a")}, meeting("a"), {Selection(), a}},
-        {"one entry per visit", {a, b, a, b}, b, {Selection(), a, b, a}},
-        {"back to the start", {a, Back{}, Back{}}, Selection(), {}},
-        {"home is a page like the others",
-            {a, Selection(), Selection::section(Kind::trash)},
-            Selection::section(Kind::trash),
-            {Selection(), a, Selection()}},
-    };
-    for (const HistoryCase &test : cases) {
-        SCOPED_TRACE(test.name);
-        ContentViewModel fresh(MeetingStore::shared(), model);
-        for (const Step &step : test.steps) {
-            if (std::holds_alternative<Back>(step))
-                fresh.goBack();
-            else
-                fresh.setSel(std::get<Selection>(step));
-        }
-        EXPECT_EQ(fresh.sel().debugText(), test.sel.debugText());
-        EXPECT_EQ(ids(fresh.navHistory()), ids(test.history));
-        EXPECT_FALSE(fresh.suppressHistory());
-    }
-}
-
-TEST_F(ContentViewModelTest, BackOpensAnEntryWhoseMeetingIsGoneAndShowsTheEmptyState)
-{
-    view->openMeeting(QStringLiteral("2026-03-02_15-30-00"));
-    view->goHome();
-    QDir(root + QStringLiteral("/2026-03-02_15-30-00")).removeRecursively();
-    MeetingStore::shared().reload();
-    ASSERT_TRUE(view->canGoBack());
-    view->goBack();
-    EXPECT_EQ(view->sel(), Selection::meeting(QStringLiteral("2026-03-02_15-30-00")));
-    EXPECT_EQ(view->page(), Page::empty);
-}
-
-TEST_F(ContentViewModelTest, MemoryFocusStaysOnlyWithItsMeeting)
-{
-    const QString id = QStringLiteral("2026-03-03_10-00-00");
-    view->openAtPlace(id, QStringLiteral("notes.md"), 12);
-    ASSERT_TRUE(view->hasMemoryFocus());
-    EXPECT_EQ(view->focusFile(), QStringLiteral("notes.md"));
-    EXPECT_EQ(view->focusLine(), 12);
-    view->openMeeting(id); // the same meeting again
-    EXPECT_TRUE(view->hasMemoryFocus());
-    view->openMeeting(QStringLiteral("2026-03-01_09-00-00"));
-    EXPECT_FALSE(view->hasMemoryFocus());
-    EXPECT_EQ(view->focusLine(), -1);
-
-    // A file without a line opens the meeting without a place, and clears an older one.
-    view->openAtPlace(id, QStringLiteral("notes.md"), 3);
-    view->openAtPlace(id, QStringLiteral("mynotes.md"), -1);
-    EXPECT_FALSE(view->hasMemoryFocus());
-    EXPECT_TRUE(view->focusFile().isEmpty());
-    EXPECT_EQ(view->sel(), Selection::meeting(id));
-}
 
 // ---- Columns
 
@@ -250,16 +129,16 @@ TEST_F(ContentViewModelTest, ColumnsFollowTheWidthRuleAndTheRecordingCollapse)
 TEST_F(ContentViewModelTest, ARecordingSelectsItsMeetingOrHomeAndKeepsItAfterwards)
 {
     const QString id = QStringLiteral("2026-03-02_15-30-00");
-    view->openSection(Kind::actions);
+    view->routing()->openSection(Kind::actions);
     startRecording(id);
-    EXPECT_EQ(view->sel(), Selection::meeting(id));
-    EXPECT_EQ(ids(view->navHistory()), QStringLiteral("home actions"));
+    EXPECT_EQ(view->routing()->sel(), Selection::meeting(id));
+    EXPECT_EQ(ids(view->routing()->navHistory()), QStringLiteral("home actions"));
     endSession();
-    EXPECT_EQ(view->sel(), Selection::meeting(id)); // not restored
+    EXPECT_EQ(view->routing()->sel(), Selection::meeting(id)); // not restored
 
-    view->openSection(Kind::trash);
+    view->routing()->openSection(Kind::trash);
     startRecording({});
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
 }
 
 TEST_F(ContentViewModelTest, ARecorderAlreadyRecordingAtStartIsNoChange)
@@ -268,87 +147,19 @@ TEST_F(ContentViewModelTest, ARecorderAlreadyRecordingAtStartIsNoChange)
     ContentViewModel late(MeetingStore::shared(), model);
     late.measureWidth(1000);
     EXPECT_TRUE(late.sidebarVisible());
-    EXPECT_EQ(late.sel(), Selection());
+    EXPECT_EQ(late.routing()->sel(), Selection());
     endSession();
     EXPECT_TRUE(late.sidebarVisible());
     EXPECT_FALSE(late.focusCollapsed());
 }
 
-// ---- Detail router
-
-TEST_F(ContentViewModelTest, RouterShowsOnePagePerSelection)
-{
-    const QString a = QStringLiteral("2026-03-02_15-30-00");
-    const QString b = QStringLiteral("2026-03-03_10-00-00");
-    struct RouteCase {
-        const char *name;
-        Selection sel;
-        QString liveOn; // the meeting recorded into; "-" for none, empty: no live session
-        Page page;
-    };
-    const QString none = QStringLiteral("-");
-    const QList<RouteCase> cases = {
-        {"home", Selection(), {}, Page::home},
-        {"a meeting", Selection::meeting(a), {}, Page::meeting},
-        {"an unknown meeting", meeting("2020-01-01_00-00-00"), {}, Page::empty},
-        {"an id that only nearly matches", Selection::meeting(a + u' '), {}, Page::empty},
-        {"a project that does not exist", Selection::folder(QStringLiteral("Nessuno")), {}, Page::folder},
-        {"ask all", Selection::section(Kind::askAll), {}, Page::askAll},
-        {"notebook", Selection::section(Kind::taccuino), {}, Page::taccuino},
-        {"actions", Selection::section(Kind::actions), {}, Page::actions},
-        {"decisions", Selection::section(Kind::decisions), {}, Page::decisions},
-        {"people", Selection::section(Kind::people), {}, Page::people},
-        {"analytics", Selection::section(Kind::analytics), {}, Page::analytics},
-        {"compare", Selection::section(Kind::compare), {}, Page::compare},
-        {"shared", Selection::section(Kind::shared), {}, Page::shared},
-        {"trash", Selection::section(Kind::trash), {}, Page::trash},
-        {"the meeting being recorded", Selection::meeting(a), a, Page::live},
-        {"another meeting while recording", Selection::meeting(b), a, Page::meeting},
-        {"home while recording into a meeting", Selection(), a, Page::home},
-        {"home while recording into none", Selection(), none, Page::live},
-        {"a meeting while recording into none", Selection::meeting(a), none, Page::meeting},
-    };
-    for (const RouteCase &test : cases) {
-        SCOPED_TRACE(test.name);
-        endSession();
-        if (!test.liveOn.isEmpty()) {
-            model->setActiveMeetingID(test.liveOn == none ? QString() : test.liveOn);
-            model->setIsLiveSession(true);
-        }
-        view->setSel(test.sel);
-        EXPECT_EQ(view->page(), test.page);
-        if (test.page == Page::meeting) {
-            EXPECT_EQ(view->pageMeetingID(), test.sel.payload());
-        }
-    }
-}
-
-TEST_F(ContentViewModelTest, RouterBuildsANewPageForEachSelectionAndWhenTheLiveSessionEnds)
-{
-    const QString a = QStringLiteral("2026-03-02_15-30-00");
-    const QString b = QStringLiteral("2026-03-03_10-00-00");
-    view->openMeeting(a);
-    const QString pageA = view->pageKey();
-    view->openMeeting(b);
-    EXPECT_NE(view->pageKey(), pageA); // same kind of page, a new one
-    view->openMeeting(a);
-    model->setActiveMeetingID(a);
-    model->setIsLiveSession(true);
-    EXPECT_EQ(view->page(), Page::live);
-    const QString live = view->pageKey();
-    endSession();
-    EXPECT_EQ(view->page(), Page::meeting);
-    EXPECT_NE(view->pageKey(), live);
-    EXPECT_EQ(view->pageMeetingTitle(), QStringLiteral("Sincronizzazione settimanale"));
-}
-
 TEST_F(ContentViewModelTest, SectionsStillToComeShowTheirTitleAndCount)
 {
-    view->openProject(QStringLiteral("Acme"));
-    EXPECT_EQ(view->sectionTitle(), QStringLiteral("Acme"));
+    view->routing()->openProject(QStringLiteral("Acme"));
+    EXPECT_EQ(view->routing()->sectionTitle(), QStringLiteral("Acme"));
     EXPECT_EQ(view->sectionCount(), 1);
-    view->openSection(Kind::shared);
-    EXPECT_EQ(view->sectionTitle(), QStringLiteral("Condivise"));
+    view->routing()->openSection(Kind::shared);
+    EXPECT_EQ(view->routing()->sectionTitle(), QStringLiteral("Condivise"));
     EXPECT_EQ(view->sectionCount(), 0);
     writeFile(root + QStringLiteral("/2026-03-01_09-00-00/meta.json"),
         R"({"title":"Debrief","publishedURL":"https://x.example/p#k"})");
@@ -361,12 +172,12 @@ TEST_F(ContentViewModelTest, SectionsStillToComeShowTheirTitleAndCount)
 TEST_F(ContentViewModelTest, AskingAcrossAllMeetingsHandsOnlyATextOn)
 {
     view->askAcrossAll(QString());
-    EXPECT_EQ(view->sel(), Selection::section(Kind::askAll));
+    EXPECT_EQ(view->routing()->sel(), Selection::section(Kind::askAll));
     EXPECT_TRUE(view->askAllModel()->question().isEmpty());
     EXPECT_FALSE(view->askAllModel()->autorun());
-    view->goHome();
+    view->routing()->goHome();
     view->askAcrossAll(QStringLiteral("Chi segue la migrazione?"));
-    EXPECT_EQ(view->sel(), Selection::section(Kind::askAll));
+    EXPECT_EQ(view->routing()->sel(), Selection::section(Kind::askAll));
     EXPECT_EQ(view->askAllModel()->question(), QStringLiteral("Chi segue la migrazione?"));
     EXPECT_TRUE(view->askAllModel()->autorun());
 }
@@ -378,19 +189,19 @@ TEST_F(ContentViewModelTest, CompareWithOpensTheComparisonWithTheMeetingFirst)
     CompareModel &compare = *view->compareModel();
     compare.setIdB(QStringLiteral("2026-03-01_09-00-00"));
     view->compareWith(QStringLiteral("2026-03-03_10-00-00"));
-    EXPECT_EQ(view->sel(), Selection::section(Kind::compare));
-    EXPECT_EQ(view->page(), ContentViewModel::Page::compare);
+    EXPECT_EQ(view->routing()->sel(), Selection::section(Kind::compare));
+    EXPECT_EQ(view->routing()->page(), ContentRouting::Page::compare);
     EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-03_10-00-00"));
     EXPECT_EQ(compare.idB(), QStringLiteral("2026-03-01_09-00-00"));
 
-    view->goHome();
+    view->routing()->goHome();
     view->compareWith(QStringLiteral("2026-03-01_09-00-00"));
     EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-01_09-00-00"));
     EXPECT_EQ(compare.idB(), std::nullopt);
 
-    view->goHome();
+    view->routing()->goHome();
     view->compareWith(QStringLiteral("2020-01-01_00-00-00"));
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
     EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-01_09-00-00"));
 }
 
@@ -398,9 +209,9 @@ TEST_F(ContentViewModelTest, RecordingAnEventSelectsItsMeetingEvenWhenTheRecorde
 {
     model->setIsRecording(true); // busy: the start is refused
     view->recordEvent(QStringLiteral("Standup"), QStringLiteral("evt-1"), QStringLiteral("https://meet.example/x"));
-    ASSERT_EQ(view->sel().kind(), Kind::meeting);
-    EXPECT_EQ(view->page(), Page::meeting);
-    EXPECT_EQ(view->pageMeetingTitle(), QStringLiteral("Standup"));
+    ASSERT_EQ(view->routing()->sel().kind(), Kind::meeting);
+    EXPECT_EQ(view->routing()->page(), Page::meeting);
+    EXPECT_EQ(view->routing()->pageMeetingTitle(), QStringLiteral("Standup"));
     EXPECT_TRUE(model->activeMeetingID().isEmpty());
 }
 
@@ -429,7 +240,7 @@ TEST_F(ContentViewModelTest, AppearingOpensTheOpenNoteMeetingAndAsksForOnboardin
         (void)defaults.set(QStringLiteral("didCompleteOnboarding"), test.onboarded);
         ContentViewModel fresh(MeetingStore::shared(), model);
         fresh.appeared();
-        EXPECT_EQ(fresh.sel(), test.sel);
+        EXPECT_EQ(fresh.routing()->sel(), test.sel);
         EXPECT_EQ(fresh.showOnboarding(), test.onboarding);
         EXPECT_FALSE(fresh.showWhatsNew());
         EXPECT_EQ(defaults.string(QStringLiteral("openNote")).value_or(QString()), test.openNote); // kept
@@ -457,36 +268,18 @@ TEST_F(ContentViewModelTest, ProjectsAreExpandedUnlessTheUserCollapsedThem)
     EXPECT_FALSE(view->isExpanded(QStringLiteral("Beta")));
 }
 
-TEST_F(ContentViewModelTest, AnOpenRequestOpensItsMeetingOnceAndIsClearedOnTheNextTurn)
-{
-    QSignalSpy raised(view.get(), &ContentViewModel::raiseRequested);
-    QSignalSpy consumed(view.get(), &ContentViewModel::openRequestConsumed);
-    view->setOpenRequest(QStringLiteral("2099-01-01_00-00-00")); // not checked against the store
-    EXPECT_EQ(view->sel(), meeting("2099-01-01_00-00-00"));
-    EXPECT_EQ(raised.count(), 1);
-    EXPECT_EQ(view->openRequest(), QStringLiteral("2099-01-01_00-00-00"));
-    ASSERT_TRUE(waitUntil([&] { return consumed.count() == 1; }));
-    EXPECT_TRUE(view->openRequest().isEmpty());
-
-    // An empty value opens nothing.
-    view->goHome();
-    view->setOpenRequest(QString());
-    EXPECT_EQ(view->sel(), Selection());
-    EXPECT_EQ(raised.count(), 1);
-}
-
 TEST_F(ContentViewModelTest, EveryFinalisedSessionReloadsAndSelectsItsMeeting)
 {
     const QString id = QStringLiteral("2026-03-05_11-00-00");
     makeMeetingFolder(root, id, {{QStringLiteral("meta.json"), R"({"title":"Nuova"})"}});
     model->setLastFinalizedID(id);
-    EXPECT_EQ(view->sel(), Selection::meeting(id));
-    EXPECT_EQ(view->page(), Page::meeting); // the reload found it
+    EXPECT_EQ(view->routing()->sel(), Selection::meeting(id));
+    EXPECT_EQ(view->routing()->page(), Page::meeting); // the reload found it
 
     // The same meeting finalised again (a regenerated note) is selected again.
-    view->goHome();
+    view->routing()->goHome();
     model->setLastFinalizedID(id);
-    EXPECT_EQ(view->sel(), Selection::meeting(id));
+    EXPECT_EQ(view->routing()->sel(), Selection::meeting(id));
 }
 
 TEST_F(ContentViewModelTest, InterruptedRecordingsAreLookedForOnTheNextTurnUnlessSomethingBlocks)
@@ -613,7 +406,6 @@ TEST_F(ContentViewModelTest, FocusSearchAndTheSheetsAreFieldsOfTheWindow)
     EXPECT_EQ(view->renameTarget().id(), QStringLiteral("m-2026-03-03_10-00-00"));
     view->renameFolder(QStringLiteral("Acme"));
     EXPECT_EQ(view->renameTarget().id(), QStringLiteral("f-Acme"));
-    EXPECT_EQ(ContentViewModel::rawValue(ContentViewModel::ViewMode::transcript), QStringLiteral("Trascrizione"));
 }
 
 } // namespace
@@ -668,18 +460,18 @@ TEST_F(ContentViewModelTest, TheStoppedMeetingShowsAtOnceAndItsDecisionsCount)
 {
     const QString id = QStringLiteral("2026-03-06_16-00-00");
     startRecording(id);
-    view->openMeeting(id);
-    EXPECT_EQ(view->page(), Page::live);
+    view->routing()->openMeeting(id);
+    EXPECT_EQ(view->routing()->page(), Page::live);
     makeMeetingFolder(root, id, {{QStringLiteral("mic.wav"), QByteArray(64, '\0')}});
     endSession();
-    EXPECT_EQ(view->page(), Page::meeting);
-    EXPECT_EQ(view->sel(), Selection::meeting(id));
+    EXPECT_EQ(view->routing()->page(), Page::meeting);
+    EXPECT_EQ(view->routing()->sel(), Selection::meeting(id));
 
     const qsizetype before = MeetingStore::shared().decisions().size();
     writeFile(root + u'/' + id + QStringLiteral("/notes.md"),
         "# Fornitore\n\n## Decisioni\n- Cambiare il corriere\n- Rivedere i costi\n");
     Q_EMIT model->sessionFinalized(id);
     EXPECT_EQ(MeetingStore::shared().decisions().size(), before + 2);
-    view->openSection(Kind::decisions);
+    view->routing()->openSection(Kind::decisions);
     EXPECT_EQ(view->sectionCount(), int(before + 2));
 }

@@ -265,7 +265,7 @@ TEST_F(SelectionBarTest, AnExportOfNothingOrACancelledPanelShowsNothing)
 TEST_F(SelectionBarTest, TrashingTheSelectionMovesEveryMeetingWithOneReloadAndLeavesTheOpenPage)
 {
     library();
-    view->openMeeting(kB);
+    view->routing()->openMeeting(kB);
     QSignalSpy reloads(store.get(), &MeetingStore::meetingsReloaded);
     select({kA, kB, QStringLiteral("2020-01-01_00-00-00")});
     view->setConfirmTrashSelected(true);
@@ -273,7 +273,7 @@ TEST_F(SelectionBarTest, TrashingTheSelectionMovesEveryMeetingWithOneReloadAndLe
     EXPECT_EQ(reloads.count(), 1);
     EXPECT_FALSE(view->confirmTrashSelected());
     EXPECT_FALSE(view->selecting());
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
     QStringList left;
     for (const Meeting &m : store->meetings())
         left.append(m.id);

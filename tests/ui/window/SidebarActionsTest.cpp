@@ -314,13 +314,13 @@ TEST_F(SidebarActionsTest, ConfirmationsDeleteAProjectAndTrashAMeeting)
     const int header = sidebar->rowOf(QStringLiteral("root"));
     EXPECT_GT(sidebar->rowOf(QStringLiteral("meeting:") + kInAcme), header);
 
-    view->openMeeting(kLoose);
+    view->routing()->openMeeting(kLoose);
     sidebar->askToTrash(kLoose);
     ASSERT_TRUE(view->hasPendingDelete());
     sidebar->confirmTrash();
     settle();
     EXPECT_FALSE(view->hasPendingDelete());
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
     EXPECT_EQ(sidebar->rowOf(QStringLiteral("meeting:") + kLoose), -1);
     EXPECT_EQ(role(QStringLiteral("section:trash"), SidebarModel::CountRole).toInt(), 1);
 }

@@ -149,10 +149,10 @@ TEST_F(SidebarHeaderTest, PillLeadsToTheRecordedMeetingAndButtonsSetTheWindowsFi
 {
     startRecording(QStringLiteral("2026-03-02_09-00-00"));
     header.openLiveMeeting();
-    EXPECT_EQ(view->sel(), Selection::meeting(QStringLiteral("2026-03-02_09-00-00")));
+    EXPECT_EQ(view->routing()->sel(), Selection::meeting(QStringLiteral("2026-03-02_09-00-00")));
     model->setActiveMeetingID({});
     header.openLiveMeeting();
-    EXPECT_EQ(view->sel(), Selection::section(Selection::Kind::home));
+    EXPECT_EQ(view->routing()->sel(), Selection::section(Selection::Kind::home));
 
     view->setNewNoteTitle(QStringLiteral("vecchio"));
     view->setNewNoteFolder(QStringLiteral("Acme"));

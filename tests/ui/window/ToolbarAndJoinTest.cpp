@@ -36,15 +36,15 @@ TEST_F(ToolbarTest, BackAndHomeAreEnabledByTheHistoryAndTheSelection)
 {
     EXPECT_FALSE(toolbar.backEnabled()); // right after launch
     EXPECT_FALSE(toolbar.homeEnabled()); // on the home page
-    view->openSection(Selection::Kind::actions);
+    view->routing()->openSection(Selection::Kind::actions);
     EXPECT_TRUE(toolbar.backEnabled());
     EXPECT_TRUE(toolbar.homeEnabled());
     toolbar.home();
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
     toolbar.back();
-    EXPECT_EQ(view->sel(), Selection::section(Selection::Kind::actions));
+    EXPECT_EQ(view->routing()->sel(), Selection::section(Selection::Kind::actions));
     toolbar.back();
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
     EXPECT_FALSE(toolbar.backEnabled());
 }
 
@@ -129,7 +129,7 @@ TEST_F(ToolbarTest, ImportIsOffForTheWholeSessionAndWhileANoteIsMade)
     EXPECT_FALSE(toolbar.importEnabled());
     toolbar.importFromFile();
     EXPECT_FALSE(view->showAudioImporter());
-    EXPECT_TRUE(toolbar.homeEnabled() || view->sel() == Selection());
+    EXPECT_TRUE(toolbar.homeEnabled() || view->routing()->sel() == Selection());
     stopRecording(); // the live session goes on
     EXPECT_FALSE(toolbar.importEnabled());
     endSession();

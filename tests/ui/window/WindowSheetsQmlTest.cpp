@@ -247,7 +247,7 @@ TEST_F(WindowSheetsQmlTest, TheSelectionBarTicksRowsSelectsAllAndEnds)
         << view->selectedIDs().join(u' ').toStdString();
     EXPECT_EQ(inWindow("selectedCount")->property("text").toString(), QStringLiteral("3 selezionate"));
     EXPECT_TRUE(inWindow("exportButton")->isEnabled());
-    EXPECT_EQ(view->sel(), Selection()); // ticked, not opened
+    EXPECT_EQ(view->routing()->sel(), Selection()); // ticked, not opened
 
     press(m_view.get(), Qt::Key_A, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return view->selectionBar()->allSelected(); }));

@@ -217,7 +217,7 @@ TEST_F(WindowSheetsTest, NewProjectsTakeTrimmedNamesAndBlankOnesDoNothing)
         }
         view->setShowNewFolder(false);
     }
-    EXPECT_EQ(view->sel(), Selection()); // nothing else changes
+    EXPECT_EQ(view->routing()->sel(), Selection()); // nothing else changes
 }
 
 TEST_F(WindowSheetsTest, NewNotesAreOpenedInTheirProjectWithOneReload)
@@ -251,8 +251,8 @@ TEST_F(WindowSheetsTest, NewNotesAreOpenedInTheirProjectWithOneReload)
             continue;
         }
         EXPECT_EQ(reloads.count(), 1);
-        ASSERT_TRUE(view->sel().isMeeting());
-        const QString id = view->sel().payload();
+        ASSERT_TRUE(view->routing()->sel().isMeeting());
+        const QString id = view->routing()->sel().payload();
         EXPECT_FALSE(before.contains(id));
         const QJsonObject meta = metaOf(id);
         EXPECT_EQ(meta.value(QStringLiteral("title")).toString(), QString::fromUtf8(c.title).trimmed());
@@ -261,7 +261,7 @@ TEST_F(WindowSheetsTest, NewNotesAreOpenedInTheirProjectWithOneReload)
         if (!c.project.isEmpty()) {
             EXPECT_EQ(projectOf(id), c.project);
         }
-        EXPECT_EQ(view->page(), ContentViewModel::Page::meeting);
+        EXPECT_EQ(view->routing()->page(), ContentRouting::Page::meeting);
     }
 }
 
@@ -270,13 +270,13 @@ TEST_F(WindowSheetsTest, ANoteThatCannotBeMadeKeepsTheSheetAndItsTitle)
     // A file where the storage root's folders go: nothing can be made under it.
     ASSERT_TRUE(QDir(root).removeRecursively());
     writeFile(root, "not a folder");
-    view->openSection(Selection::Kind::actions);
+    view->routing()->openSection(Selection::Kind::actions);
     view->setShowNewNote(true);
     view->setNewNoteTitle(QStringLiteral("Rinnovo"));
     EXPECT_FALSE(view->createNote());
     EXPECT_TRUE(view->showNewNote());
     EXPECT_EQ(view->newNoteTitle(), QStringLiteral("Rinnovo"));
-    EXPECT_EQ(view->sel(), Selection::section(Selection::Kind::actions));
+    EXPECT_EQ(view->routing()->sel(), Selection::section(Selection::Kind::actions));
 }
 
 TEST_F(WindowSheetsTest, ALinkIsKeptOnCancelAndEmptiedOnceItsImportStarts)

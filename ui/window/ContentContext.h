@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Core/store/Meeting.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class ContentViewModel;
+class MeetingStore;
+class RecorderModel;
+
+// What the parts of the window's model read alike: the shared store and the recorder, which may
+// come after the window. The window's model alone changes it; each part is handed it read-only
+// and follows recorderChanged.
+class ContentContext : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    explicit ContentContext(MeetingStore &store, QObject *parent = nullptr);
+
+    [[nodiscard]] MeetingStore &store() const { return *m_store; }
+    [[nodiscard]] RecorderModel *recorder() const;
+    [[nodiscard]] bool isRecording() const;
+    [[nodiscard]] bool isLiveSession() const;
+    // The store's record of that id; none when the store does not hold it.
+    [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
+
+Q_SIGNALS:
+    void recorderChanged();
+
+private:
+    friend class ContentViewModel;
+    // False when it is the recorder already held.
+    bool setRecorder(RecorderModel *recorder);
+
+    MeetingStore *m_store;
+    QPointer<RecorderModel> m_recorder;
+};
